@@ -119,6 +119,23 @@ protected:
         return shot;
     }
 
+    // Screenshot `name` once the screen holds still (two pictures in a row alike): the program
+    // logs what it shows before its cross-fades and rises have played. Gives up after a while
+    // and keeps the last picture; a picture is no check.
+    QImage screenshotOnceSettled(const QString& name) const
+    {
+        QImage last = desktop.screenshot(name);
+        waitUntil(
+            [&] {
+                const QImage shot = desktop.screenshot(name);
+                const bool still = changedShare(last, shot, shot.rect()) == 0;
+                last = shot;
+                return still;
+            },
+            std::chrono::seconds(10));
+        return last;
+    }
+
     Desktop desktop;
     TestService service{desktop.folder()};
 
@@ -357,11 +374,12 @@ protected:
         return false;
     }
 
-    // Opens the focused date field's picker, types `day` into its date box and confirms.
-    void pickDate(const Program& program, const QString& day)
+    // Opens the focused date field's picker (with `openKey`: Space for a button), types `day`
+    // into its date box and confirms.
+    void pickDate(const Program& program, const QString& day, const QString& openKey = QStringLiteral("Return"))
     {
         qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("Return"));
+        desktop.key(openKey);
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened date_picker"), before))
             << "the date picker never opened";
         // The picker's quick choices come first; its date box is a line edit of neither the form

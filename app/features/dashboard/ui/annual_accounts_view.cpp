@@ -39,6 +39,7 @@
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "offline/offline_hub.h"
@@ -254,6 +255,12 @@ AnnualAccountsView::AnnualAccountsView(ApiClient& api, Company company, FiscalYe
     m_tabs->addTab(m_yearEndTab, tabText(u"annual.tab_year_end"_s));
     m_tabs->addTab(consistencyTab, tabText(u"annual.tab_consistency"_s));
     column->addWidget(m_tabs, 1);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [](int index) {
+        static const char* const names[] = {"statements", "periods", "year_end", "consistency"};
+        if (index >= 0 && index < 4)
+            qCDebug(lcUi).noquote() << "annual accounts tab" << names[index];
+    });
+    qCDebug(lcUi).noquote() << "annual accounts year" << m_year.code << (m_year.isClosed ? "closed" : "open");
 
     connect(m_statements, &LiveQueryBase::changed, this, [this] { refreshYearEnd(); });
     refreshYearEnd();
@@ -435,6 +442,9 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
     noteRow->addWidget(note, 1);
     noteRow->addWidget(exportButton(u"financial-statements"_s));
     column->addLayout(noteRow);
+    qCDebug(lcUi).noquote() << "annual statements shown to"
+                            << (m_asOf ? m_asOf->toString(Qt::ISODate) : u"year"_s)
+                            << (statements.isBalanced ? "balanced" : "unbalanced");
 
     const auto headers = [&](QGridLayout* grid, int row) {
         const QStringList texts = annual::amountHeaders(m_year.code, statements.previousFiscalYearCode);
@@ -581,6 +591,8 @@ QWidget* AnnualAccountsView::buildPeriods(const PeriodBalance& balance)
     top->addStretch(1);
     top->addWidget(exportButton(u"balance-by-period"_s));
     column->addLayout(top);
+    qCDebug(lcUi).noquote() << "annual periods shown" << balance.accounts.size() << "accounts"
+                            << balance.periods.size() << "periods";
 
     auto* card = surfaceCard(u"annualPeriodsCard"_s);
     auto* inner = new QVBoxLayout(card);
@@ -592,6 +604,8 @@ QWidget* AnnualAccountsView::buildPeriods(const PeriodBalance& balance)
     table->verticalHeader()->hide();
     table->setShowGrid(false);
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Nothing to pick in it: Tab goes on to the next control instead of from cell to cell.
+    table->setTabKeyNavigation(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QFont headingFont = TextStyles::font(TextStyle::labelMedium);
     headingFont.setWeight(QFont::DemiBold);
@@ -743,6 +757,8 @@ QCoro::Task<void> AnnualAccountsView::exportFile(QString code, QString format)
 void AnnualAccountsView::refreshYearEnd()
 {
     if (m_yearEndBody) {
+        if (m_yearEndIntro)
+            m_yearEndIntro->setParent(nullptr);
         m_yearEndColumn->removeWidget(m_yearEndBody);
         m_yearEndBody->deleteLater();
     }
@@ -752,21 +768,26 @@ void AnnualAccountsView::refreshYearEnd()
     column->setContentsMargins(0, Spacing::gap(), 0, 0);
     column->setSpacing(Spacing::gap());
 
-    auto* intro = surfaceCard(u"annualYearEndIntro"_s);
-    auto* introColumn = new QVBoxLayout(intro);
-    const int pad = Spacing::card();
-    introColumn->setContentsMargins(pad, pad, pad, pad);
-    introColumn->setSpacing(Spacing::tight * 2);
-    auto* heading =
-        annualText(Strings::of(u"annual.year_end_intro"_s), TextStyle::bodyLarge, std::nullopt, QFont::DemiBold);
-    heading->setWordWrap(true);
-    introColumn->addWidget(heading);
-    for (const auto& key : {u"annual.year_end_step1"_s, u"annual.year_end_step2"_s, u"annual.year_end_step3"_s}) {
-        auto* step = annualText(Strings::of(key), TextStyle::bodyMedium, palette.inkMuted());
-        step->setWordWrap(true);
-        introColumn->addWidget(step);
+    if (!m_yearEndIntro) {
+        auto* intro = surfaceCard(u"annualYearEndIntro"_s);
+        auto* introColumn = new QVBoxLayout(intro);
+        const int pad = Spacing::card();
+        introColumn->setContentsMargins(pad, pad, pad, pad);
+        introColumn->setSpacing(Spacing::tight * 2);
+        auto* heading =
+            annualText(Strings::of(u"annual.year_end_intro"_s), TextStyle::bodyLarge, std::nullopt, QFont::DemiBold);
+        heading->setWordWrap(true);
+        introColumn->addWidget(heading);
+        for (const auto& key : {u"annual.year_end_step1"_s, u"annual.year_end_step2"_s, u"annual.year_end_step3"_s}) {
+            auto* step = annualText(Strings::of(key), TextStyle::bodyMedium, palette.inkMuted());
+            step->setWordWrap(true);
+            introColumn->addWidget(step);
+        }
+        m_yearEndIntro = new FadeSlideIn(intro);
+        m_yearEndIntro->setObjectName(u"annualYearEndIntroFade"_s);
     }
-    column->addWidget(intro);
+    column->addWidget(m_yearEndIntro);
+    m_yearEndIntro->show();
 
     const bool answered = !m_statements->loading() && (m_statements->value() || m_statements->error());
     const std::optional<Decimal> result =
@@ -805,6 +826,8 @@ void AnnualAccountsView::refreshYearEnd()
 
     m_yearEndBody = scrolling(page);
     m_yearEndColumn->addWidget(m_yearEndBody);
+    qCDebug(lcUi).noquote() << "annual year end" << m_year.code << "closing"
+                            << (button->isEnabled() ? "offered" : "unavailable");
 }
 
 QCoro::Task<void> AnnualAccountsView::closeYear()
@@ -868,6 +891,7 @@ QCoro::Task<void> AnnualAccountsView::closeYear()
             MessageBar::show(self, closingDoneText(year.code, done), kSavedBarColour, kSaveMessageTime);
             self->m_closing = false;
             self->refreshYearEnd();
+            qCDebug(lcUi).noquote() << "annual year closed" << year.code << "next" << done.nextFiscalYear.code;
             if (self->m_onYearClosed)
                 self->m_onYearClosed(done.nextFiscalYear);
         }
@@ -999,11 +1023,16 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
                     makeIcon(icon::chevronRight, PaletteRole::inkMuted).pixmap(IconSizes::menu, IconSizes::menu));
                 line->addWidget(chevron);
                 inner->addWidget(item);
+                if (mismatch.entryId == report.periodMismatches.front().entryId)
+                    tracePlace(item, u"annual first mismatch"_s);
             }
             column->addWidget(detail);
         }
     }
     column->addStretch(1);
+    qCDebug(lcUi).noquote() << "annual consistency shown" << (report.isConsistent ? "consistent" : "inconsistent")
+                            << "gaps" << report.missingNumbers.size() << "mismatches"
+                            << report.periodMismatches.size();
     return scrolling(page);
 }
 

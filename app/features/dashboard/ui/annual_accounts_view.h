@@ -89,6 +89,9 @@ private:
     QWidget* m_yearEndTab = nullptr;
     QVBoxLayout* m_yearEndColumn = nullptr;
     QWidget* m_yearEndBody = nullptr;
+    // The year-end explanation: made once and carried over each rebuild of the tab, so that it
+    // fades in the first time it is shown and not again at every change of the figures.
+    QPointer<QWidget> m_yearEndIntro;
     QVBoxLayout* m_exportBarHolder = nullptr;
     QList<QPointer<QWidget>> m_exportButtons;
 };

@@ -17,6 +17,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/fields/date_range_picker.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -418,7 +419,8 @@ QWidget* DashboardView::buildBody(const Json& answer)
     }
     chartHeader->addStretch(1);
     auto* chartSlot = new QVBoxLayout;
-    const auto showChart = [chartSlot, months, figures, palette] {
+    const QString period = periodName(m_period);
+    const auto showChart = [chartSlot, months, figures, palette, period] {
         while (auto* item = chartSlot->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -427,6 +429,9 @@ QWidget* DashboardView::buildBody(const Json& answer)
         chart->setObjectName(u"dashChart"_s);
         chart->setFixedHeight(kChartHeight);
         chartSlot->addWidget(chart);
+        qCDebug(lcUi).noquote() << "dashboard shown" << period
+                                << (gChartKind == MonthlyChart::Kind::bars ? "bars" : "area") << "months"
+                                << months.size();
     };
     QList<QToolButton*> switches;
     for (const auto& [name, kind, icon, tip] :

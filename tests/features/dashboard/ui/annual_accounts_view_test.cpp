@@ -18,6 +18,7 @@
 #include "features/vat/logic/biztax_entry.h"
 #include "kit/controls/kpi_card.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "l10n/app_locale.h"
@@ -32,6 +33,7 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/palette.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/preferences.h"
 
@@ -237,6 +239,38 @@ TEST_F(AnnualAccounts, EntriesOutsideTheYearAreAskedOnBothSides)
     }));
     list->findChild<QPushButton*>(u"close"_s)->click();
     ASSERT_TRUE(runUntil([&] { return !nav->routeOf(list) || nav->topmost() != nav->routeOf(list); }));
+}
+
+// The explanation fades in when the tab is first shown and stays put while the figures change;
+// under reduced motion it is there at once.
+TEST_F(AnnualAccounts, TheYearEndIntroFadesInOnceAndNotUnderReducedMotion)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        AppPreferencesState appearance;
+        appearance.themeId = u"papier"_s;
+        appearance.reduceMotion = reduced;
+        applyTheme(*qApp, appearance, false);
+        AnnualAccountsView* view = open(dossier.openYear);
+        auto* fade = view->findChild<FadeSlideIn*>(u"annualYearEndIntroFade"_s);
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->value(), 0.0) << "not shown yet";
+        EXPECT_EQ(fade->durationMs(), reduced ? 0 : Motion::fadeSlideInMs);
+        view->tabs()->setCurrentIndex(2);
+        if (reduced)
+            EXPECT_EQ(fade->value(), 1.0) << "no animation";
+        EXPECT_TRUE(runUntil([&] { return fade->value() == 1.0; }));
+
+        view->setAsOf(QDate(2025, 6, 30));
+        EXPECT_TRUE(runUntil([&] { return !view->statements()->loading(); }));
+        drainEvents();
+        EXPECT_EQ(view->findChild<FadeSlideIn*>(u"annualYearEndIntroFade"_s), fade) << "the same card, not faded again";
+        EXPECT_EQ(fade->value(), 1.0);
+        EXPECT_TRUE(fade->isVisible());
+        nav->pop();
+        drainEvents();
+    }
+    useTheme(u"papier"_s);
 }
 
 TEST_F(AnnualAccounts, AnAsOfDateReloadsTheStatementsOnly)

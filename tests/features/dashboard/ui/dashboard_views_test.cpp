@@ -1,6 +1,6 @@
 // The dashboard and trial balance tabs against the test service: what the period chips ask
-// for, the chart switch and its hover, the trial balance's figures and totals row, and their
-// pictures in a light and a dark theme.
+// for, the chart switch and its hover, the trial balance's figures by the Belgian, French and
+// Luxembourg charts, its table and grid forms, and their pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,9 +10,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <map>
+
 #include "features/dashboard/ui/dashboard_view.h"
 #include "features/dashboard/ui/monthly_chart.h"
 #include "features/dashboard/ui/trial_balance_view.h"
+#include "kit/grid/data_grid.h"
 #include "kit/controls/kpi_card.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
@@ -32,6 +35,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+void balanceGridMode(bool on)
+{
+    auto state = AppPreferences::instance().state.value();
+    state.gridMode = on;
+    AppPreferences::instance().state.set(state);
+}
+
+QString amountText(int units)
+{
+    return formatAmount(Decimal(units), AppPreferences::instance().state.value().numberFormat, u"fr"_s);
+}
+
 class DashboardViews : public TestServiceTest {
 protected:
     void SetUp() override
@@ -50,6 +65,7 @@ protected:
     void TearDown() override
     {
         host.reset();
+        balanceGridMode(false);
         drainEvents();
     }
     std::string dashboardPath() const
@@ -166,6 +182,87 @@ TEST_F(DashboardViews, TrialBalanceSumsTheBelgianChartAndClosesWithTheTotals)
             << "one balance side per line";
 }
 
+// The worked cases of the three charts: the same French lines read by the French and the
+// Belgian prefixes, and Luxembourg lines where 4011 counts as customers but 4012 as nothing.
+TEST_F(DashboardViews, TrialBalanceFiguresFollowTheDossiersChart)
+{
+    struct Case {
+        const char* pack;
+        const char* dossierPack; // the seeded dossier whose chart the lines come from
+        int cash, customers, suppliers, vat, result;
+        const char* vatCaption;
+    };
+    const Case cases[] = {
+        {"FR", "FR", 1700, 800, 600, 600, 1300, "À payer"},
+        {"BE", "FR", 0, 0, 0, -800, 1300, "À récupérer"},
+        {"LU", "LU", 1050, 800, 400, 380, 1220, "À payer"},
+    };
+    std::map<std::string, std::int64_t> seeded;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pack);
+        std::string token;
+        for (const auto& d : seed().dossiers)
+            if (d.countryPack == c.dossierPack && token.empty())
+                token = d.publicToken;
+        ASSERT_FALSE(token.empty());
+        if (!seeded.contains(token))
+            seeded[token] = service().data().seedTrialBalanceCase(token);
+        Company dossierCompany;
+        dossierCompany.publicToken = QString::fromStdString(token);
+        dossierCompany.countryPack = QString::fromLatin1(c.pack);
+        FiscalYear caseYear;
+        caseYear.id = seeded[token];
+        caseYear.code = u"2023"_s;
+        auto* view = show(new TrialBalanceView(*api, dossierCompany, caseYear));
+        ASSERT_TRUE(view->query()->value().has_value());
+        const auto card = [&](const QString& name) { return view->findChild<KpiCard*>(name); };
+        EXPECT_EQ(card(u"balanceCash"_s)->value(), amountText(c.cash));
+        EXPECT_EQ(card(u"balanceCustomers"_s)->value(), amountText(c.customers));
+        EXPECT_EQ(card(u"balanceSuppliers"_s)->value(), amountText(c.suppliers));
+        EXPECT_EQ(card(u"balanceVat"_s)->value(), amountText(c.vat));
+        EXPECT_EQ(card(u"balanceVat"_s)->caption(), QString::fromUtf8(c.vatCaption));
+        EXPECT_EQ(card(u"balanceResult"_s)->value(), amountText(c.result));
+        EXPECT_EQ(card(u"balanceResult"_s)->caption(), u"Bénéfice"_s);
+    }
+}
+
+// Grid mode shows the lines in the data grid with its totals row and the balance check below;
+// switching it off in the settings brings the table back without asking the service again.
+TEST_F(DashboardViews, TrialBalanceGridFormAndBackToTheTable)
+{
+    balanceGridMode(true);
+    auto* view = show(new TrialBalanceView(*api, company, year));
+    const TrialBalance balance = *view->query()->value();
+    ASSERT_FALSE(balance.lines.empty());
+    auto* grid = view->findChild<DataGrid*>(u"balanceGrid"_s);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(view->findChild<QTableWidget*>(u"balanceTable"_s), nullptr);
+    EXPECT_EQ(grid->gridId(), u"trial_balance"_s);
+    QStringList keys;
+    for (const GridColumn& column : grid->columns())
+        keys << column.key;
+    EXPECT_EQ(keys, (QStringList{u"account"_s, u"label"_s, u"debit"_s, u"credit"_s, u"debit_balance"_s,
+                                 u"credit_balance"_s}));
+    EXPECT_TRUE(grid->totalsShown());
+    const auto* status = view->findChild<QLabel*>(u"balanceGridStatusText"_s);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), balance.isBalanced ? u"Totaux (équilibrée)"_s : u"Totaux - DÉSÉQUILIBRE"_s);
+
+    const auto requests = service().requestsTo(dossier.path() + "/fiscal-years/" + std::to_string(year.id)
+                                               + "/trial-balance")
+                              .size();
+    balanceGridMode(false);
+    drainEvents();
+    EXPECT_EQ(view->findChild<DataGrid*>(u"balanceGrid"_s), nullptr);
+    auto* table = view->findChild<QTableWidget*>(u"balanceTable"_s);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), int(balance.lines.size()) + 1);
+    EXPECT_EQ(service().requestsTo(dossier.path() + "/fiscal-years/" + std::to_string(year.id) + "/trial-balance")
+                  .size(),
+              requests)
+        << "the form changes without a new request";
+}
+
 TEST_F(DashboardViews, Pictures)
 {
     const QString dir = shotDir();
@@ -184,9 +281,15 @@ TEST_F(DashboardViews, Pictures)
             drainEvents();
             view->grab().save(dir + u"/"_s + kind + u"-"_s + theme + u".png"_s);
         }
-        auto* balance = show(new TrialBalanceView(*api, company, year));
-        paintAsScreen(*balance, Palette::current());
-        balance->grab().save(dir + u"/trial-balance-"_s + theme + u".png"_s);
+        for (const bool gridForm : {false, true}) {
+            balanceGridMode(gridForm);
+            auto* balance = show(new TrialBalanceView(*api, company, year));
+            paintAsScreen(*balance, Palette::current());
+            drainEvents();
+            balance->grab().save(dir + (gridForm ? u"/trial-balance-grid-"_s : u"/trial-balance-"_s) + theme
+                                 + u".png"_s);
+        }
+        balanceGridMode(false);
     }
     useTheme(u"papier"_s);
 }

@@ -783,6 +783,18 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                         body.value("closed_year_entries", 100), body.value("lines", 2));
                     sendJson(res, 200, Json{{"open_year", seed.openYear}, {"closed_year", seed.closedYear}});
                 });
+    // Gives a dossier's open year the three findings of the consistency checks (a numbering
+    // gap, an entry dated in the year before, one booked in the wrong period).
+    router.post("/__control/year-end-findings",
+                [&store = context.store](const httplib::Request& req, httplib::Response& res) {
+                    const Json body = kv::parseJson(req.body);
+                    if (!body.is_object() || !body.contains("company") || !body["company"].is_string()) {
+                        sendError(res, 422, "Name the dossier in \"company\".");
+                        return;
+                    }
+                    SeedData(store).seedYearEndFindings(body["company"].get<std::string>());
+                    sendJson(res, 200, Json::object());
+                });
     router.post("/__control/provisional-numbers", [&store = context.store](const httplib::Request& req,
                                                                            httplib::Response& res) {
         const Json body = kv::parseJson(req.body);

@@ -391,6 +391,75 @@ void SeedData::seedYearEndFindings(const std::string& dossierToken)
     });
 }
 
+std::int64_t SeedData::seedTrialBalanceCase(const std::string& dossierToken)
+{
+    const DossierBooks b = books(dossierToken);
+    struct CaseLine {
+        const char* number;
+        const char* label;
+        long long debit;
+        long long credit;
+    };
+    // Both cases balance through a sale, so the result is that sale.
+    static const CaseLine french[] = {
+        {"512100", "Banque Crédit Lyonnais", 150000, 0},  {"530000", "Caisse", 20000, 0},
+        {"411000", "Clients", 80000, 0},                   {"401000", "Fournisseurs", 0, 60000},
+        {"445660", "TVA déductible sur ABS", 30000, 0},    {"445710", "TVA collectée", 0, 90000},
+        {"707000", "Ventes de marchandises", 0, 130000},
+    };
+    static const CaseLine luxembourg[] = {
+        {"401100", "Clients", 80000, 0},         {"401200", "Clients douteux", 15000, 0},
+        {"513100", "Banque", 100000, 0},         {"516000", "Caisse", 5000, 0},
+        {"441100", "Fournisseurs", 0, 40000},    {"421611", "TVA en amont", 12000, 0},
+        {"461411", "TVA en aval", 0, 50000},     {"702100", "Ventes de marchandises", 0, 122000},
+    };
+    return m_store.run([&](Database& db) {
+        Transaction transaction(db);
+        auto pack = db.prepare("SELECT country_pack FROM companies WHERE id = ?;");
+        pack.with(b.companyId).step();
+        const bool lu = pack.text(0) == "LU";
+        db.prepare("INSERT INTO fiscal_years (company_id, code, starts_on, ends_on, is_closed, closed_at) "
+                   "VALUES (?, '2023', '2023-01-01', '2023-12-31', 1, '2024-04-30T16:00:00Z');")
+            .with(b.companyId)
+            .run();
+        const std::int64_t year = db.lastInsertId();
+        for (int month = 1; month <= 12; ++month) {
+            const std::string mm = (month < 10 ? "0" : "") + std::to_string(month);
+            db.prepare("INSERT INTO periods (fiscal_year_id, number, label, starts_on, ends_on, is_locked) "
+                       "VALUES (?, ?, ?, ?, date(?, '+1 month', '-1 day'), 1);")
+                .with(year, month, mm + "/2023", "2023-" + mm + "-01", "2023-" + mm + "-01")
+                .run();
+        }
+        db.prepare(R"sql(
+            INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, label, status,
+                                         posted_at)
+            VALUES (?, ?, ?, 1, '2023-12-31', 'Balance de l''exercice 2023', 'posted', '2023-12-31T10:00:00Z');)sql")
+            .with(b.companyId, b.miscJournal, year)
+            .run();
+        const std::int64_t entry = db.lastInsertId();
+        int position = 0;
+        const auto add = [&](const CaseLine& line) {
+            db.prepare("INSERT OR IGNORE INTO accounts (company_id, number, label) VALUES (?, ?, ?);")
+                .with(b.companyId, line.number, line.label)
+                .run();
+            auto account = db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number = ?;");
+            account.with(b.companyId, line.number).step();
+            db.prepare("INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents, label) "
+                       "VALUES (?, ?, ?, ?, ?, ?);")
+                .with(entry, ++position, account.integer(0), line.debit, line.credit, line.label)
+                .run();
+        };
+        if (lu)
+            for (const CaseLine& line : luxembourg)
+                add(line);
+        else
+            for (const CaseLine& line : french)
+                add(line);
+        transaction.commit();
+        return year;
+    });
+}
+
 EntriesRegisterSeed SeedData::seedEntriesRegister(const std::string& dossierToken, int openYearEntries,
                                                   int closedYearEntries, int lines)
 {

@@ -139,6 +139,12 @@ public:
     // a sales invoice numbered one past a missing number, a rent entry of January 2026 booked
     // in the 2025 year, and a purchase of 2 April booked in period 03.
     void seedYearEndFindings(const std::string& dossierToken);
+    // A closed 2023 year holding one entry whose lines give the trial balance of the dossier's
+    // chart the figures of a worked case: French lines (banks 512, cash 53, customers 411,
+    // suppliers 401, VAT 445) for a French or a Belgian dossier, Luxembourg ones (customers 4011
+    // beside a 4012 account, banks 513 and 516, suppliers 4411, VAT 4216 and 4614) for a
+    // Luxembourg dossier. Accounts the chart lacks are added. Gives the year's id.
+    std::int64_t seedTrialBalanceCase(const std::string& dossierToken);
     // Books a bank payment of what the first supplier is owed (entry number 50 of the open
     // year's financial journal, 21 March 2025), so that his purchase is settled. Gives the entry.
     std::int64_t payFirstSupplier(const std::string& dossierToken);
