@@ -84,10 +84,13 @@ private:
     agenda::WallTime wallNow() const;
     void rebuild();
     void refreshViews();
+    void traceShown();
     QCoro::Task<void> edit(std::optional<agenda::AgendaItem> item, agenda::WallTime at,
                            std::optional<std::int64_t> assignee, std::optional<QString> kind);
     QCoro::Task<void> openDossier(QString token, std::optional<QString> tab);
     QCoro::Task<void> runItemAction(agenda::AgendaItem item, QString action);
+    QCoro::Task<void> showItemMenu(agenda::AgendaItem item, QPoint globalPos);
+    QCoro::Task<void> showSlotMenu(agenda::WallTime slot, QPoint globalPos);
 
     ApiClient& m_api;
     QString m_firm;
@@ -101,6 +104,7 @@ private:
     int m_gridScroll = agenda::grid::kInitialScroll;
     std::unique_ptr<Ticker> m_ticker;
     QPointer<LiveQuery<agenda::LoadedAgenda>> m_query;
+    QString m_lastTrace;
 
     QToolButton* m_back = nullptr;
     ShortcutScope* m_keys = nullptr;
