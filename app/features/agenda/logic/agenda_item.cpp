@@ -108,10 +108,9 @@ const Json& AgendaItem::emptyData()
     return empty;
 }
 
-AgendaItem AgendaItem::event(const Json& json, const QString& zone, const WallTime& now)
+AgendaItem AgendaItem::event(Json json, const QString& zone, const WallTime& now)
 {
     AgendaItem item;
-    item.m_data = std::make_shared<const Json>(json);
     if (const auto start = readTime(json, "starts_at", zone)) {
         item.m_start = start->wall;
         item.m_startInstant = start->instant;
@@ -122,17 +121,19 @@ AgendaItem AgendaItem::event(const Json& json, const QString& zone, const WallTi
         item.m_end = end->wall;
         item.m_endInstant = end->instant;
     }
+    // Read first, then moved into the item: the answer's map is not copied.
+    item.m_data = std::make_shared<const Json>(std::move(json));
     return item;
 }
 
-AgendaItem AgendaItem::deadline(const Json& json, const WallTime& now)
+AgendaItem AgendaItem::deadline(Json json, const WallTime& now)
 {
     AgendaItem item;
-    item.m_data = std::make_shared<const Json>(json);
     item.m_deadline = true;
     const auto text = json::strOrNull_(json::at(json, "due_on"));
     const QDate due = text ? QDate::fromString(*text, Qt::ISODate) : QDate();
     item.m_start = due.isValid() ? WallTime{due, 0} : now;
+    item.m_data = std::make_shared<const Json>(std::move(json));
     return item;
 }
 

@@ -65,8 +65,8 @@ std::optional<std::uint32_t> parseHexColour(const QString& text);
 class AgendaItem {
 public:
     // `zone` is the user's; `now` stands in for a start that is missing or unreadable.
-    static AgendaItem event(const Json& json, const QString& zone, const WallTime& now);
-    static AgendaItem deadline(const Json& json, const WallTime& now);
+    static AgendaItem event(Json json, const QString& zone, const WallTime& now);
+    static AgendaItem deadline(Json json, const WallTime& now);
 
     const Json& data() const { return m_data ? *m_data : emptyData(); }
     bool isDeadline() const { return m_deadline; }

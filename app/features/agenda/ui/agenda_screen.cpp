@@ -238,8 +238,8 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
             const QString firm = self->m_firm;
             const QString zone = self->zone();
             const WallTime now = self->wallNow();
-            const Json answer = co_await api.calendar().calendar(firm, range.from, range.to, deadlinesToo);
-            LoadedAgenda loaded = readCalendar(answer, zone, now);
+            Json answer = co_await api.calendar().calendar(firm, range.from, range.to, deadlinesToo);
+            LoadedAgenda loaded = readCalendar(std::move(answer), zone, now);
             co_return loaded;
         },
         {}, this);
