@@ -195,25 +195,30 @@ TEST_F(AgendaJourney, TheWeekShowsItsEventsAndDeadlinesAndTheViewsStepAndFilter)
     press(*program, QStringLiteral("agendaToday"));
     ASSERT_EQ(waitShown(*program, before, QStringLiteral(" week ")).from, week.from) << "Today did not come back";
 
-    // The member filter narrows here without asking the service: the seeded events are nobody's.
+    // The sidebar's team rows narrow here without asking the service: the seeded events are nobody's.
     const int loads = service.count("GET", calendarPath() + "$");
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("agendaMember"), 40)) << "Tab never reached the filter";
-    before = program->logCount();
-    desktop.key(QStringLiteral("Down"));
-    const Shown member = waitShown(*program, before, QStringLiteral(" member \\d+ "));
-    EXPECT_EQ(member.events, 0) << "a member holds none of the seeded events";
-    before = program->logCount();
-    desktop.key(QStringLiteral("End"));
-    const Shown nobody = waitShown(*program, before, QStringLiteral(" member -1 "));
-    EXPECT_EQ(nobody.events, 14);
+    const QRegularExpression memberRow(QStringLiteral("kv\\.ui: agenda member row (\\d+) at"));
+    ASSERT_TRUE(program->waitForLog(memberRow.pattern(), 0)) << "the sidebar shows no member";
+    const QString member = lastLogMatch(*program, memberRow, 0).captured(1);
+    const auto filterBy = [&](const QString& row, const QString& shown) {
+        const qsizetype mark = program->logCount();
+        EXPECT_TRUE(clickWhereShown(*program, QStringLiteral("agenda member row ") + row, 0,
+                                    [&] {
+                                        return program->logged(QStringLiteral("kv\\.ui: agenda shown .* member ")
+                                                                   + shown + QStringLiteral(" ready"),
+                                                               mark);
+                                    }))
+            << "the row " << row.toStdString() << " did not filter";
+        return waitShown(*program, mark, QStringLiteral(" member ") + shown + QStringLiteral(" "));
+    };
+    EXPECT_EQ(filterBy(member, member).events, 0) << "a member holds none of the seeded events";
+    EXPECT_EQ(filterBy(QStringLiteral("-1"), QStringLiteral("-1")).events, 14);
     desktop.screenshot(QStringLiteral("agenda-03-unassigned"));
-    before = program->logCount();
-    desktop.key(QStringLiteral("Home"));
-    EXPECT_EQ(waitShown(*program, before, QStringLiteral(" member all ")).events, 14);
+    EXPECT_EQ(filterBy(QStringLiteral("all"), QStringLiteral("all")).events, 14);
     EXPECT_EQ(service.count("GET", calendarPath() + "$"), loads) << "the member filter asked the service";
 
     // The deadlines switch asks again, without them.
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("agendaDeadlines"), 40)) << "Tab never reached the switch";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("agendaSideDeadlines"), 60)) << "Tab never reached the switch";
     before = program->logCount();
     desktop.key(QStringLiteral("space"));
     const Shown hidden = waitShown(*program, before, QStringLiteral(" deadlines 0 "));

@@ -161,6 +161,7 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     bar->addStretch(1);
 
     auto* deadlines = new QWidget(this);
+    m_deadlinesArea = deadlines;
     deadlines->setToolTip(Strings::of(u"ag.deadlines_hint"_s));
     auto* dl = new QHBoxLayout(deadlines);
     dl->setContentsMargins(6, 0, 6, 0);
@@ -181,6 +182,11 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     });
     bar->addWidget(m_member);
     outer->addLayout(bar);
+    m_filterRow = bar;
+    // Where the deadlines and the member filter go when the views leave them no room beside.
+    m_filterRowBelow = new QHBoxLayout();
+    m_filterRowBelow->addStretch(1);
+    outer->addLayout(m_filterRowBelow);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(u"agendaLoading"_s);
@@ -360,10 +366,36 @@ void AgendaScreen::shiftMiniMonth(int step)
     rebuild();
 }
 
+bool AgendaScreen::wide() const { return window() && window()->width() >= kSidebarFrom; }
+
 void AgendaScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_sidebar->setVisible(window() && window()->width() >= kSidebarFrom);
+    placeControls();
+}
+
+void AgendaScreen::placeControls()
+{
+    // From 960 px the sidebar holds the new-event button, the deadlines and the team: the
+    // toolbar keeps the navigation, the title and the views.
+    const bool sidebar = wide();
+    m_sidebar->setVisible(sidebar);
+    m_deadlinesArea->setVisible(!sidebar);
+    m_new->setVisible(!sidebar);
+    m_member->setVisible(!sidebar && m_member->count() >= 4); // the whole team, two members, nobody
+    // Beside the views while they fit (a middle window from about 900 px), else on a row below.
+    const int beside = m_views->minimumWidth() + m_deadlinesArea->sizeHint().width()
+                       + (m_member->isVisibleTo(this) ? m_member->width() : 0) + 32;
+    QHBoxLayout* const row = sidebar || beside <= width() ? m_filterRow : m_filterRowBelow;
+    if (row->indexOf(m_deadlinesArea) < 0) {
+        m_filterRow->removeWidget(m_deadlinesArea);
+        m_filterRow->removeWidget(m_member);
+        m_filterRowBelow->removeWidget(m_deadlinesArea);
+        m_filterRowBelow->removeWidget(m_member);
+        const int at = row == m_filterRow ? row->count() : 0;
+        row->insertWidget(at, m_deadlinesArea);
+        row->insertWidget(at + 1, m_member);
+    }
 }
 
 void AgendaScreen::setShowDeadlines(bool on)
@@ -396,7 +428,7 @@ void AgendaScreen::rebuild()
         const int index = m_state.memberFilter ? m_member->findData(QVariant::fromValue(*m_state.memberFilter)) : 0;
         m_member->setCurrentIndex(std::max(index, 0));
     }
-    m_member->setVisible(members.size() >= 2);
+    placeControls();
     m_sidebar->refresh(m_items, members, wallNow().date);
     refreshViews();
     traceShown();

@@ -17,6 +17,7 @@
 #include "util/live_query.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -85,6 +86,9 @@ private:
     void rebuild();
     void refreshViews();
     void traceShown();
+    bool wide() const;
+    // Which controls the toolbar shows at the window's width.
+    void placeControls();
     QCoro::Task<void> edit(std::optional<agenda::AgendaItem> item, agenda::WallTime at,
                            std::optional<std::int64_t> assignee, std::optional<QString> kind);
     QCoro::Task<void> openDossier(QString token, std::optional<QString> tab);
@@ -114,6 +118,9 @@ private:
     QLabel* m_title = nullptr;
     SegmentedControl* m_views = nullptr;
     KvSwitch* m_deadlines = nullptr;
+    QWidget* m_deadlinesArea = nullptr;
+    QHBoxLayout* m_filterRow = nullptr;
+    QHBoxLayout* m_filterRowBelow = nullptr;
     QComboBox* m_member = nullptr;
     QPushButton* m_new = nullptr;
     QProgressBar* m_progress = nullptr;

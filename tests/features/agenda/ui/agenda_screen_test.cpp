@@ -217,6 +217,38 @@ TEST_F(AgendaScreenTest, DeadlinesReloadAndTheMemberFilterSendsNothing)
     for (const AgendaItem& item : screen->state().itemsOn(screen->items(), QDate(2025, 3, 11)))
         EXPECT_EQ(item.assigneeId(), seed().admin.id);
 
+    // From 960 px the switch is the sidebar's.
+    auto* side = screen->findChild<QCheckBox*>(u"agendaSideDeadlines"_s);
+    QTest::mouseClick(side, Qt::LeftButton, {}, QPoint(8, side->height() / 2));
+    settle();
+    ASSERT_EQ(calls("GET").size(), 2u);
+    EXPECT_EQ(calls("GET")[1].queryValue("deadlines"), std::optional<std::string>("0"));
+}
+
+TEST_F(AgendaScreenTest, BelowTheSidebarTheToolbarTakesTheNewButtonTheDeadlinesAndTheFilter)
+{
+    open();
+    const auto shown = [&](const char* name) {
+        return screen->findChild<QWidget*>(QString::fromLatin1(name))->isVisible();
+    };
+    window->resize(960, 800);
+    kvtest::drainEvents();
+    EXPECT_TRUE(shown("agendaSidebar"));
+    EXPECT_FALSE(shown("agendaDeadlines"));
+    EXPECT_FALSE(shown("agendaMember"));
+    EXPECT_FALSE(shown("agendaNew"));
+    EXPECT_TRUE(shown("agendaViews"));
+    for (const int width : {959, 720}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        EXPECT_FALSE(shown("agendaSidebar")) << width;
+        EXPECT_TRUE(shown("agendaDeadlines")) << width;
+        EXPECT_TRUE(shown("agendaMember")) << width;
+        EXPECT_TRUE(shown("agendaNew")) << width;
+        EXPECT_TRUE(shown("agendaViews")) << width;
+        shoot(u"middle-"_s + QString::number(width));
+    }
+    // The toolbar's switch loads as the sidebar's does.
     QTest::mouseClick(screen->findChild<KvSwitch*>(u"agendaDeadlines"_s), Qt::LeftButton);
     settle();
     ASSERT_EQ(calls("GET").size(), 2u);
