@@ -2,7 +2,9 @@
 // Brussels: it opens on the seeded week of 10 March 2025, keeps the latest range when an
 // earlier answer lands last, creates an event from a slot with the fourteen keys in order, keeps
 // the editor open on a refused save, reloads for the deadlines switch and not for the member
-// filter, and deletes from the item menu. Pictures of each view in both themes.
+// filter, recolours and deletes from the item menu, opens the editor on a slot menu's kind,
+// takes a suggested guest, saves a reminder and a whole day and deletes from the editor, and
+// leaves the toolbar's filters to the sidebar from 960 px. Pictures of each view in both themes.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -376,6 +378,49 @@ TEST_F(AgendaScreenTest, AnExistingEventTakesASuggestedGuestAndSavesItsGuestsInO
                                                  + R"(","comptable@exemple.be"])"));
     EXPECT_EQ(sent["notify"], true);
     EXPECT_EQ(sent["color"], "#123456"); // a colour outside the swatches stays
+}
+
+TEST_F(AgendaScreenTest, TheEditorSavesAReminderAndAWholeDayAndDeletesAnEvent)
+{
+    open();
+    const auto editorOf = [&](const QString& title) {
+        for (const AgendaItem& item : screen->items())
+            if (item.title() == title)
+                screen->openItem(item);
+        EventEditor* ed = nullptr;
+        EXPECT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+        nav->finishAnimations();
+        return ed;
+    };
+    EventEditor* ed = editorOf(u"Permanence"_s);
+    ASSERT_NE(ed, nullptr);
+    // The reminder choices go none, 0, 10, 30 minutes: three steps down.
+    auto* reminder = ed->findChild<QComboBox*>(u"editorReminder"_s);
+    reminder->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(reminder, Qt::Key_Down);
+    EXPECT_EQ(ed->form().reminderMinutes, std::optional<std::int64_t>(30));
+    QTest::mouseClick(ed->findChild<KvSwitch*>(u"editorAllDay"_s), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_TRUE(ed->form().allDay);
+    EXPECT_FALSE(ed->findChild<QComboBox*>(u"editorFrom"_s)->isVisible());
+    QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return calls("PATCH").size() == 1u; }));
+    const kv::Json sent = kv::Json::parse(calls("PATCH")[0].body);
+    EXPECT_EQ(sent["reminder_minutes"], 30);
+    EXPECT_EQ(sent["all_day"], true);
+    EXPECT_EQ(sent["starts_at"], "2025-03-12T23:00:00.000Z"); // midnight in Brussels
+    EXPECT_TRUE(sent["ends_at"].is_null());                   // a whole day on one date has no end
+    settle();
+
+    ed = editorOf(u"Webinaire e-facturation"_s);
+    ASSERT_NE(ed, nullptr);
+    QTest::mouseClick(ed->findChild<QPushButton*>(u"editorDelete"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return calls("DELETE").size() == 1u; }));
+    settle();
+    nav->finishAnimations();
+    EXPECT_EQ(nav->topmost() ? nav->topmost()->content() : nullptr, screen); // the editor closed
+    EXPECT_FALSE(titles().contains(u"Webinaire e-facturation"_s));
 }
 
 TEST_F(AgendaScreenTest, TheSidebarHidesKindsAndFiltersWithoutLoadingButItsCalendarMoves)
