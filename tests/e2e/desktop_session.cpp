@@ -201,19 +201,39 @@ int TestService::count(const std::string& method, const std::string& pattern, co
     return found;
 }
 
-nlohmann::json TestService::getAs(const std::string& email, const std::string& password, const std::string& path) const
+namespace {
+
+// Signs in over HTTP as the program would; answers the bearer token.
+std::string signInOverHttp(httplib::Client& client, const std::string& email, const std::string& password)
 {
-    httplib::Client client("127.0.0.1", m_port);
     client.set_read_timeout(60, 0);
     const nlohmann::json credentials{{"email", email}, {"password", password}, {"device_name", "e2e"}};
     const auto login = client.Post("/v1/auth/login", credentials.dump(), "application/json");
     if (!login || login->status != 200)
         fail(QStringLiteral("the test account cannot sign in over HTTP"));
-    const std::string token = nlohmann::json::parse(login->body).value("token", std::string());
+    return nlohmann::json::parse(login->body).value("token", std::string());
+}
+
+} // namespace
+
+nlohmann::json TestService::getAs(const std::string& email, const std::string& password, const std::string& path) const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    const std::string token = signInOverHttp(client, email, password);
     const auto answer = client.Get("/v1" + path, {{"Authorization", "Bearer " + token}});
     if (!answer || answer->status != 200)
         return nlohmann::json();
     return nlohmann::json::parse(answer->body, nullptr, false);
+}
+
+int TestService::postAs(const std::string& email, const std::string& password, const std::string& path,
+                        const nlohmann::json& body) const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    const std::string token = signInOverHttp(client, email, password);
+    const auto answer =
+        client.Post("/v1" + path, {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
+    return answer ? answer->status : 0;
 }
 
 int TestService::control(const std::string& path, const nlohmann::json& body) const
@@ -342,10 +362,10 @@ void Desktop::key(const QString& combination) const
     xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), combination});
 }
 
-void Desktop::click(int x, int y) const
+void Desktop::click(int x, int y, int button) const
 {
     xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
-             QStringLiteral("1")});
+             QString::number(button)});
 }
 
 QImage Desktop::screenshot(const QString& name) const

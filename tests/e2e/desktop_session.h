@@ -72,6 +72,9 @@ public:
     std::vector<std::string> dossierTokens(const std::string& email, const std::string& password) const;
     // A GET of the service (path under "/v1") as that account; null when it fails.
     nlohmann::json getAs(const std::string& email, const std::string& password, const std::string& path) const;
+    // A POST of a JSON body to the service (path under "/v1") as that account; answers the status.
+    int postAs(const std::string& email, const std::string& password, const std::string& path,
+               const nlohmann::json& body) const;
     // Posts to one of the service's control paths ("/__control/..."); answers the status.
     int control(const std::string& path, const nlohmann::json& body = nlohmann::json::object()) const;
 
@@ -98,7 +101,8 @@ public:
     void type(const QString& text) const;
     // Presses a key combination (xdotool's names: "Return", "ctrl+q", "ctrl+2").
     void key(const QString& combination) const;
-    void click(int x, int y) const;
+    // Button 1 is the left one, 3 the right one.
+    void click(int x, int y, int button = 1) const;
     // The whole display as an image; also kept under the screenshot folder as `name`.png.
     QImage screenshot(const QString& name) const;
 

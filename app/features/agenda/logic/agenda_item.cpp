@@ -62,19 +62,19 @@ std::optional<std::int64_t> integerAt(const Json* v)
 
 } // namespace
 
-QString kindIcon(const QString& kind)
+QStringView kindIcon(const QString& kind)
 {
     if (kind == u"deadline")
-        return u"event_note"_s;
+        return u"event_note";
     if (kind == u"call")
-        return u"phone"_s;
+        return u"phone";
     if (kind == u"task")
-        return u"check_circle_outline"_s;
+        return u"check_circle_outline";
     if (kind == u"reminder")
-        return u"notifications_none"_s;
+        return u"notifications_none";
     if (kind == u"other")
-        return u"label_outline"_s;
-    return u"groups"_s;
+        return u"label_outline";
+    return u"groups";
 }
 
 ItemTint kindTint(const QString& kind)
@@ -102,10 +102,15 @@ std::optional<std::uint32_t> parseHexColour(const QString& text)
     return value;
 }
 
-AgendaItem AgendaItem::event(const Json& json, const QString& zone, const WallTime& now)
+const Json& AgendaItem::emptyData()
+{
+    static const Json empty = Json::object();
+    return empty;
+}
+
+AgendaItem AgendaItem::event(Json json, const QString& zone, const WallTime& now)
 {
     AgendaItem item;
-    item.m_data = json;
     if (const auto start = readTime(json, "starts_at", zone)) {
         item.m_start = start->wall;
         item.m_startInstant = start->instant;
@@ -116,28 +121,30 @@ AgendaItem AgendaItem::event(const Json& json, const QString& zone, const WallTi
         item.m_end = end->wall;
         item.m_endInstant = end->instant;
     }
+    // Read first, then moved into the item: the answer's map is not copied.
+    item.m_data = std::make_shared<const Json>(std::move(json));
     return item;
 }
 
-AgendaItem AgendaItem::deadline(const Json& json, const WallTime& now)
+AgendaItem AgendaItem::deadline(Json json, const WallTime& now)
 {
     AgendaItem item;
-    item.m_data = json;
     item.m_deadline = true;
     const auto text = json::strOrNull_(json::at(json, "due_on"));
     const QDate due = text ? QDate::fromString(*text, Qt::ISODate) : QDate();
     item.m_start = due.isValid() ? WallTime{due, 0} : now;
+    item.m_data = std::make_shared<const Json>(std::move(json));
     return item;
 }
 
-std::optional<std::int64_t> AgendaItem::id() const { return integerAt(json::at(m_data, "id")); }
+std::optional<std::int64_t> AgendaItem::id() const { return integerAt(json::at(data(), "id")); }
 
 QString AgendaItem::title() const
 {
     if (!m_deadline)
-        return textAt(m_data, "title").value_or(QString());
-    QString out = textAt(m_data, "label").value_or(QString());
-    if (const auto period = textAt(m_data, "period"))
+        return textAt(data(), "title").value_or(QString());
+    QString out = textAt(data(), "label").value_or(QString());
+    if (const auto period = textAt(data(), "period"))
         out += u" · "_s + *period;
     return out;
 }
@@ -146,15 +153,15 @@ QString AgendaItem::kind() const
 {
     if (m_deadline)
         return u"deadline"_s;
-    return textAt(m_data, "kind").value_or(u"meeting"_s);
+    return textAt(data(), "kind").value_or(u"meeting"_s);
 }
 
-std::optional<QString> AgendaItem::notes() const { return textAt(m_data, "notes"); }
-std::optional<QString> AgendaItem::location() const { return textAt(m_data, "location"); }
+std::optional<QString> AgendaItem::notes() const { return textAt(data(), "notes"); }
+std::optional<QString> AgendaItem::location() const { return textAt(data(), "location"); }
 
 std::optional<Json> AgendaItem::company() const
 {
-    const Json* v = json::at(m_data, "company");
+    const Json* v = json::at(data(), "company");
     if (v == nullptr || !v->is_object())
         return std::nullopt;
     return *v;
@@ -174,39 +181,39 @@ std::optional<QString> AgendaItem::companyName() const
 
 std::optional<QString> AgendaItem::assignee() const
 {
-    const Json* v = json::at(m_data, "assigned_to");
+    const Json* v = json::at(data(), "assigned_to");
     return (v != nullptr && v->is_object()) ? textAt(*v, "name") : std::nullopt;
 }
 
 std::optional<std::int64_t> AgendaItem::assigneeId() const
 {
-    const Json* v = json::at(m_data, "assigned_to");
+    const Json* v = json::at(data(), "assigned_to");
     return (v != nullptr && v->is_object()) ? integerAt(json::at(*v, "id")) : std::nullopt;
 }
 
 bool AgendaItem::done() const
 {
-    const Json* v = json::at(m_data, "done");
+    const Json* v = json::at(data(), "done");
     if (v != nullptr && v->is_boolean() && v->get<bool>())
         return true;
-    return m_deadline && textAt(m_data, "status") == u"done"_s;
+    return m_deadline && textAt(data(), "status") == u"done"_s;
 }
 
 bool AgendaItem::allDay() const
 {
     if (m_deadline)
         return true;
-    const Json* v = json::at(m_data, "all_day");
+    const Json* v = json::at(data(), "all_day");
     return v != nullptr && v->is_boolean() && v->get<bool>();
 }
 
-bool AgendaItem::overdue() const { return m_deadline && textAt(m_data, "status") == u"overdue"_s; }
+bool AgendaItem::overdue() const { return m_deadline && textAt(data(), "status") == u"overdue"_s; }
 
 ItemTint AgendaItem::tint() const
 {
     if (m_deadline)
         return {overdue() ? ItemTint::Role::error : ItemTint::Role::warning, 0};
-    const Json* v = json::at(m_data, "color");
+    const Json* v = json::at(data(), "color");
     if (v != nullptr && v->is_string())
         if (const auto own = parseHexColour(json::fromUtf8(v->get<std::string>())))
             return {ItemTint::Role::own, *own};

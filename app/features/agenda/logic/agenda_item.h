@@ -10,6 +10,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "models/json_read.h"
@@ -55,7 +56,7 @@ struct ItemTint {
 inline constexpr const char16_t* kEventKinds[] = {u"meeting", u"call", u"task", u"reminder", u"other"};
 
 // The icon name of a kind ("deadline" included); any other text reads as a meeting.
-QString kindIcon(const QString& kind);
+QStringView kindIcon(const QString& kind);
 // The colour of an event of that kind without a colour of its own.
 ItemTint kindTint(const QString& kind);
 // An "#RRGGBB" text as an opaque colour; anything else is none.
@@ -64,10 +65,10 @@ std::optional<std::uint32_t> parseHexColour(const QString& text);
 class AgendaItem {
 public:
     // `zone` is the user's; `now` stands in for a start that is missing or unreadable.
-    static AgendaItem event(const Json& json, const QString& zone, const WallTime& now);
-    static AgendaItem deadline(const Json& json, const WallTime& now);
+    static AgendaItem event(Json json, const QString& zone, const WallTime& now);
+    static AgendaItem deadline(Json json, const WallTime& now);
 
-    const Json& data() const { return m_data; }
+    const Json& data() const { return m_data ? *m_data : emptyData(); }
     bool isDeadline() const { return m_deadline; }
     const WallTime& start() const { return m_start; }
     const std::optional<WallTime>& end() const { return m_end; }
@@ -88,7 +89,7 @@ public:
     bool done() const;
     bool allDay() const;
     bool overdue() const;
-    QString icon() const { return kindIcon(kind()); }
+    QString icon() const { return kindIcon(kind()).toString(); }
     ItemTint tint() const;
 
     // Whether the item shows on `day`: from its start date to its end date, both included
@@ -96,7 +97,10 @@ public:
     bool coversDay(QDate day) const;
 
 private:
-    Json m_data;
+    static const Json& emptyData();
+
+    // Shared: the views copy items for every day they cover, and the map never changes once read.
+    std::shared_ptr<const Json> m_data;
     bool m_deadline = false;
     WallTime m_start;
     std::optional<WallTime> m_end;

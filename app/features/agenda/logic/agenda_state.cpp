@@ -152,18 +152,29 @@ const Json& listAt(const Json& answer, std::string_view key, const Json& empty)
 
 } // namespace
 
-LoadedAgenda readCalendar(const Json& answer, const QString& zone, const WallTime& now)
+LoadedAgenda readCalendar(Json answer, const QString& zone, const WallTime& now)
 {
     static const Json empty = Json::array();
     LoadedAgenda out;
     if (!answer.is_object())
         return out;
-    for (const Json& e : listAt(answer, "events", empty))
-        out.items.push_back(AgendaItem::event(e, zone, now));
-    for (const Json& d : listAt(answer, "deadlines", empty))
-        out.items.push_back(AgendaItem::deadline(d, now));
-    for (const Json& m : listAt(answer, "members", empty))
-        out.members.push_back(m);
+    // Checked first, then taken apart: each event and deadline moves into its item.
+    const auto take = [&](std::string_view key) {
+        std::vector<Json> elements;
+        if (&listAt(answer, key, empty) != &empty)
+            for (Json& element : answer[std::string(key)])
+                elements.push_back(std::move(element));
+        return elements;
+    };
+    std::vector<Json> events = take("events");
+    std::vector<Json> deadlines = take("deadlines");
+    std::vector<Json> members = take("members");
+    out.items.reserve(events.size() + deadlines.size());
+    for (Json& e : events)
+        out.items.push_back(AgendaItem::event(std::move(e), zone, now));
+    for (Json& d : deadlines)
+        out.items.push_back(AgendaItem::deadline(std::move(d), now));
+    out.members = std::move(members);
     sortItems(out.items);
     return out;
 }

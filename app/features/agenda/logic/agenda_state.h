@@ -77,6 +77,6 @@ struct LoadedAgenda {
 // Reads a calendar answer: events then deadlines, sorted. A key holding something other than
 // a list, or an element that is not an object, throws RecordReadError; an answer that is
 // not an object reads as empty.
-LoadedAgenda readCalendar(const Json& answer, const QString& zone, const WallTime& now);
+LoadedAgenda readCalendar(Json answer, const QString& zone, const WallTime& now);
 
 } // namespace kv::agenda

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,7 +11,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 #include "features/agenda/logic/agenda_requests.h"
 #include "features/agenda/ui/agenda_list_view.h"
@@ -27,7 +25,9 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/calendar.h"
@@ -161,6 +161,7 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     bar->addStretch(1);
 
     auto* deadlines = new QWidget(this);
+    m_deadlinesArea = deadlines;
     deadlines->setToolTip(Strings::of(u"ag.deadlines_hint"_s));
     auto* dl = new QHBoxLayout(deadlines);
     dl->setContentsMargins(6, 0, 6, 0);
@@ -181,6 +182,11 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     });
     bar->addWidget(m_member);
     outer->addLayout(bar);
+    m_filterRow = bar;
+    // Where the deadlines and the member filter go when the views leave them no room beside.
+    m_filterRowBelow = new QHBoxLayout();
+    m_filterRowBelow->addStretch(1);
+    outer->addLayout(m_filterRowBelow);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(u"agendaLoading"_s);
@@ -238,8 +244,8 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
             const QString firm = self->m_firm;
             const QString zone = self->zone();
             const WallTime now = self->wallNow();
-            const Json answer = co_await api.calendar().calendar(firm, range.from, range.to, deadlinesToo);
-            LoadedAgenda loaded = readCalendar(answer, zone, now);
+            Json answer = co_await api.calendar().calendar(firm, range.from, range.to, deadlinesToo);
+            LoadedAgenda loaded = readCalendar(std::move(answer), zone, now);
             co_return loaded;
         },
         {}, this);
@@ -360,10 +366,36 @@ void AgendaScreen::shiftMiniMonth(int step)
     rebuild();
 }
 
+bool AgendaScreen::wide() const { return window() && window()->width() >= kSidebarFrom; }
+
 void AgendaScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_sidebar->setVisible(window() && window()->width() >= kSidebarFrom);
+    placeControls();
+}
+
+void AgendaScreen::placeControls()
+{
+    // From 960 px the sidebar holds the new-event button, the deadlines and the team: the
+    // toolbar keeps the navigation, the title and the views.
+    const bool sidebar = wide();
+    m_sidebar->setVisible(sidebar);
+    m_deadlinesArea->setVisible(!sidebar);
+    m_new->setVisible(!sidebar);
+    m_member->setVisible(!sidebar && m_member->count() >= 4); // the whole team, two members, nobody
+    // Beside the views while they fit (a middle window from about 900 px), else on a row below.
+    const int beside = m_views->minimumWidth() + m_deadlinesArea->sizeHint().width()
+                       + (m_member->isVisibleTo(this) ? m_member->width() : 0) + 32;
+    QHBoxLayout* const row = sidebar || beside <= width() ? m_filterRow : m_filterRowBelow;
+    if (row->indexOf(m_deadlinesArea) < 0) {
+        m_filterRow->removeWidget(m_deadlinesArea);
+        m_filterRow->removeWidget(m_member);
+        m_filterRowBelow->removeWidget(m_deadlinesArea);
+        m_filterRowBelow->removeWidget(m_member);
+        const int at = row == m_filterRow ? row->count() : 0;
+        row->insertWidget(at, m_deadlinesArea);
+        row->insertWidget(at + 1, m_member);
+    }
 }
 
 void AgendaScreen::setShowDeadlines(bool on)
@@ -396,9 +428,43 @@ void AgendaScreen::rebuild()
         const int index = m_state.memberFilter ? m_member->findData(QVariant::fromValue(*m_state.memberFilter)) : 0;
         m_member->setCurrentIndex(std::max(index, 0));
     }
-    m_member->setVisible(members.size() >= 2);
+    placeControls();
     m_sidebar->refresh(m_items, members, wallNow().date);
     refreshViews();
+    traceShown();
+}
+
+// What the screen shows, for the end-to-end runs: the view and its days, the events and
+// deadlines its filters let through (done ones counted apart), and whether a load is running.
+void AgendaScreen::traceShown()
+{
+    if (!lcUi().isDebugEnabled())
+        return;
+    static const char* const views[] = {"day", "week", "month", "team", "list"};
+    const DayRange range = m_state.range();
+    int events = 0;
+    int deadlines = 0;
+    int done = 0;
+    for (const AgendaItem& item : m_items) {
+        if (!m_state.matchesMember(item) || m_state.hiddenKinds.contains(item.kind()))
+            continue;
+        bool shown = false;
+        for (QDate d = range.from; d <= range.to && !shown; d = d.addDays(1))
+            shown = item.coversDay(d);
+        if (!shown)
+            continue;
+        ++(item.isDeadline() ? deadlines : events);
+        done += item.done() && !item.isDeadline() ? 1 : 0;
+    }
+    const QString member = !m_state.memberFilter ? u"all"_s : QString::number(*m_state.memberFilter);
+    const QString line = u"agenda shown %1 %2 %3 events %4 done %5 deadlines %6 member %7 %8"_s.arg(
+        QString::fromLatin1(views[int(m_state.view)]), range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate),
+        QString::number(events), QString::number(done), QString::number(deadlines), member,
+        loading() ? u"loading"_s : u"ready"_s);
+    if (line == m_lastTrace)
+        return;
+    m_lastTrace = line;
+    qCDebug(lcUi).noquote() << line;
 }
 
 void AgendaScreen::refreshViews()
@@ -517,21 +583,14 @@ QCoro::Task<void> AgendaScreen::openDossier(QString token, std::optional<QString
 
 void AgendaScreen::itemMenu(const AgendaItem& item, QPoint globalPos)
 {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(u"agendaItemMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto* heading = menu->addAction(item.title());
-    heading->setEnabled(false);
-    QFont hf = menu->font();
-    hf.setBold(true);
-    heading->setFont(hf);
-    menu->addSeparator();
-    const auto add = [&](QStringView icon, const QString& key, const QString& value,
-                         PaletteRole role = PaletteRole::ink) {
-        QAction* a = menu->addAction(makeIcon(icon, role), Strings::of(key));
-        a->setObjectName(u"agendaMenu_"_s + value);
-        connect(a, &QAction::triggered, this,
-                [this, item, value] { launch(runItemAction(item, value), u"agenda menu"_s); });
+    launch(showItemMenu(item, globalPos), u"agenda menu"_s);
+}
+
+QCoro::Task<void> AgendaScreen::showItemMenu(AgendaItem item, QPoint globalPos)
+{
+    std::vector<ListMenuEntry> entries;
+    const auto add = [&](QStringView icon, const QString& key, const QString& value) {
+        entries.push_back(ListMenuEntry{value, Strings::of(key), icon});
     };
     if (item.isDeadline()) {
         add(u"event_note", u"ag.obligations"_s, u"company"_s);
@@ -542,48 +601,28 @@ void AgendaScreen::itemMenu(const AgendaItem& item, QPoint globalPos)
             add(u"radio_button_unchecked", u"ag.undone"_s, u"done"_s);
         else
             add(u"check_circle_outline", u"ag.mark_done"_s, u"done"_s);
-        auto* swatchRow = new QWidget(menu);
-        auto* row = new QHBoxLayout(swatchRow);
-        row->setContentsMargins(12, 4, 12, 4);
-        row->setSpacing(6);
+        ListMenuEntry swatches;
+        swatches.height = 36;
         const QString current = json::strOrNull_(json::at(item.data(), "color")).value_or(QString());
         for (const Hue hue : kSwatches) {
-            auto* disc = new QToolButton(swatchRow);
             const QString text = hueText(hue);
-            disc->setObjectName(u"agendaSwatch_"_s + text.mid(1));
-            disc->setToolTip(Strings::of(u"ag.f.color"_s));
-            disc->setAutoRaise(true);
-            disc->setFixedSize(24, 24);
-            QPixmap pm(24, 24);
-            pm.fill(Qt::transparent);
-            {
-                QPainter p(&pm);
-                p.setRenderHint(QPainter::Antialiasing);
-                if (text == current) {
-                    p.setPen(QPen(Palette::current().ink(), 2));
-                    p.drawEllipse(QRectF(1, 1, 22, 22));
-                }
-                p.setPen(Qt::NoPen);
-                p.setBrush(hueColour(hue));
-                p.drawEllipse(QRectF(2, 2, 20, 20));
-            }
-            disc->setIcon(QIcon(pm));
-            disc->setIconSize(QSize(24, 24));
-            connect(disc, &QToolButton::clicked, this, [this, menu, item, text] {
-                menu->close();
-                launch(runItemAction(item, u"color:"_s + text), u"agenda colour"_s);
-            });
-            row->addWidget(disc);
+            swatches.swatches.push_back({u"color:"_s + text, hueColour(hue), text == current});
         }
-        auto* swatches = new QWidgetAction(menu);
-        swatches->setDefaultWidget(swatchRow);
-        menu->addAction(swatches);
+        entries.push_back(std::move(swatches));
         if (item.companyToken())
             add(u"folder_open", u"cm.open"_s, u"company"_s);
-        menu->addSeparator();
-        add(u"delete_outline", u"ag.delete"_s, u"delete"_s, PaletteRole::error);
+        entries.back().dividerAfter = true;
+        add(u"delete_outline", u"ag.delete"_s, u"delete"_s);
+        entries.back().destructive = true;
     }
-    menu->popup(globalPos);
+    QPointer<AgendaScreen> self(this);
+    const QRect anchor(globalPos, QSize(1, 1));
+    ListMenuHeading heading = ListMenuHeading::of(item.title());
+    const QString name = u"agendaItemMenu"_s;
+    const std::optional<QString> chosen =
+        co_await showListMenu(this, anchor, std::move(entries), std::move(heading), -1, name);
+    if (self && chosen)
+        co_await self->runItemAction(std::move(item), *chosen);
 }
 
 QCoro::Task<void> AgendaScreen::runItemAction(AgendaItem item, QString action)
@@ -636,22 +675,26 @@ QCoro::Task<void> AgendaScreen::runItemAction(AgendaItem item, QString action)
 
 void AgendaScreen::slotMenu(const WallTime& slot, QPoint globalPos)
 {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(u"agendaSlotMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    launch(showSlotMenu(slot, globalPos), u"agenda slot menu"_s);
+}
+
+QCoro::Task<void> AgendaScreen::showSlotMenu(WallTime slot, QPoint globalPos)
+{
     const QLocale locale = agendaui::formattingLocale();
-    auto* heading = menu->addAction(formatSkeleton(locale, DateSkeleton::MMMEd, slot.date) + u' '
-                                    + formatSkeleton(locale, DateSkeleton::Hm, slot.date, slot.minute));
-    heading->setEnabled(false);
-    menu->addSeparator();
+    ListMenuHeading heading = ListMenuHeading::of(formatSkeleton(locale, DateSkeleton::MMMEd, slot.date) + u' '
+                                                  + formatSkeleton(locale, DateSkeleton::Hm, slot.date, slot.minute));
+    std::vector<ListMenuEntry> entries;
     for (const char16_t* kind : kEventKinds) {
         const QString k = QString::fromUtf16(kind);
-        QAction* a = menu->addAction(makeIcon(kindIcon(k), PaletteRole::ink), Strings::of(u"ag.kind."_s + k));
-        a->setObjectName(u"agendaSlot_"_s + k);
-        connect(a, &QAction::triggered, this,
-                [this, slot, k] { launch(edit(std::nullopt, slot, m_state.proposedAssignee(), k), u"agenda slot"_s); });
+        entries.push_back(ListMenuEntry{k, Strings::of(u"ag.kind."_s + k), kindIcon(k)});
     }
-    menu->popup(globalPos);
+    QPointer<AgendaScreen> self(this);
+    const QRect anchor(globalPos, QSize(1, 1));
+    const QString name = u"agendaSlotMenu"_s;
+    const std::optional<QString> chosen =
+        co_await showListMenu(this, anchor, std::move(entries), std::move(heading), -1, name);
+    if (self && chosen)
+        co_await self->edit(std::nullopt, slot, self->m_state.proposedAssignee(), *chosen);
 }
 
 } // namespace kv

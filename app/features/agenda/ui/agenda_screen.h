@@ -17,6 +17,7 @@
 #include "util/live_query.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -84,10 +85,16 @@ private:
     agenda::WallTime wallNow() const;
     void rebuild();
     void refreshViews();
+    void traceShown();
+    bool wide() const;
+    // Which controls the toolbar shows at the window's width.
+    void placeControls();
     QCoro::Task<void> edit(std::optional<agenda::AgendaItem> item, agenda::WallTime at,
                            std::optional<std::int64_t> assignee, std::optional<QString> kind);
     QCoro::Task<void> openDossier(QString token, std::optional<QString> tab);
     QCoro::Task<void> runItemAction(agenda::AgendaItem item, QString action);
+    QCoro::Task<void> showItemMenu(agenda::AgendaItem item, QPoint globalPos);
+    QCoro::Task<void> showSlotMenu(agenda::WallTime slot, QPoint globalPos);
 
     ApiClient& m_api;
     QString m_firm;
@@ -101,6 +108,7 @@ private:
     int m_gridScroll = agenda::grid::kInitialScroll;
     std::unique_ptr<Ticker> m_ticker;
     QPointer<LiveQuery<agenda::LoadedAgenda>> m_query;
+    QString m_lastTrace;
 
     QToolButton* m_back = nullptr;
     ShortcutScope* m_keys = nullptr;
@@ -110,6 +118,9 @@ private:
     QLabel* m_title = nullptr;
     SegmentedControl* m_views = nullptr;
     KvSwitch* m_deadlines = nullptr;
+    QWidget* m_deadlinesArea = nullptr;
+    QHBoxLayout* m_filterRow = nullptr;
+    QHBoxLayout* m_filterRowBelow = nullptr;
     QComboBox* m_member = nullptr;
     QPushButton* m_new = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -12,6 +12,7 @@
 #include "features/agenda/ui/agenda_screen.h"
 #include "kit/controls/buttons.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/tones.h"
@@ -223,6 +224,7 @@ void AgendaSidebar::refresh(const std::vector<AgendaItem>& items, const std::vec
             p.drawEllipse(QRectF(1, 1, 10, 10));
         }
         b->setIcon(QIcon(dot));
+        tracePlace(b, u"agenda member row "_s + (id ? QString::number(*id) : u"all"_s));
         connect(b, &QToolButton::clicked, this, [this, id, selected] {
             // The selected row again, or the whole team: no filter.
             m_screen.setMemberFilter(selected || !id ? std::nullopt : id);

@@ -1,14 +1,18 @@
 #include "features/agenda/ui/event_editor.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,6 +25,7 @@
 #include "kit/fields/date_picker.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/calendar.h"
@@ -81,6 +86,62 @@ protected:
 
 private:
     Hue m_hue;
+};
+
+// One known person offered under the guest box: initials on a disc, the name, the address below.
+class SuggestionRow : public QAbstractButton {
+public:
+    SuggestionRow(const Member& member, QWidget* parent) : QAbstractButton(parent), m_member(member)
+    {
+        setObjectName(u"editorSuggestion_"_s + member.email);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus); // the keyboard stays in the input
+        setFixedHeight(40);
+        setToolTip(member.email);
+    }
+    const Member& member() const { return m_member; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& pal = Palette::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse())
+            p.fillRect(rect(), pal.surfaceAlt());
+        const QRectF disc(8, (height() - 26) / 2.0, 26, 26);
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.accentSoft());
+        p.drawEllipse(disc);
+        QFont f = font();
+        f.setPixelSize(10);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(pal.accent());
+        p.drawText(disc, Qt::AlignCenter, attendeeInitials(m_member.name.isEmpty() ? m_member.email : m_member.name));
+        const QRectF text(disc.right() + 10, 0, width() - disc.right() - 18, height());
+        const bool named = !m_member.name.isEmpty();
+        f.setPixelSize(13);
+        f.setBold(false);
+        p.setFont(f);
+        p.setPen(pal.ink());
+        const QFontMetrics fm(f);
+        p.drawText(named ? text.adjusted(0, 3, 0, -height() / 2.0) : text,
+                   named ? Qt::AlignLeft | Qt::AlignBottom : Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(named ? m_member.name : m_member.email, Qt::ElideRight, int(text.width())));
+        if (named) {
+            f.setPixelSize(11);
+            p.setFont(f);
+            p.setPen(pal.inkMuted());
+            p.drawText(text.adjusted(0, height() / 2.0, 0, -3), Qt::AlignLeft | Qt::AlignTop,
+                       QFontMetrics(f).elidedText(m_member.email, Qt::ElideRight, int(text.width())));
+        }
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    Member m_member;
 };
 
 } // namespace
@@ -270,6 +331,8 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
         if (separatorAtEnd.match(t).hasMatch()) {
             m_form.addAttendees(t);
             refresh();
+        } else {
+            rebuildSuggestions();
         }
     });
     connect(m_guestInput, &QLineEdit::returnPressed, this, [this] {
@@ -284,6 +347,13 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
         }
     });
     col->addWidget(m_guestBox);
+    m_suggestions = new QFrame(body);
+    m_suggestions->setObjectName(u"editorSuggestions"_s);
+    m_suggestions->setFrameShape(QFrame::StyledPanel);
+    auto* suggestions = new QVBoxLayout(m_suggestions);
+    suggestions->setContentsMargins(2, 2, 2, 2);
+    suggestions->setSpacing(0);
+    col->addWidget(m_suggestions);
     m_notifyRow = new QWidget(body);
     auto* notifyRow = new QHBoxLayout(m_notifyRow);
     notifyRow->setContentsMargins(0, 0, 0, 0);
@@ -353,8 +423,20 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     outer->addLayout(buttons);
 
     refresh();
-    if (m_form.isNew)
-        m_title->setFocus();
+}
+
+void EventEditor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_form.isNew || m_titleFocused)
+        return;
+    m_titleFocused = true;
+    // A new event starts with its title. Given before the editor is in the window, the focus
+    // would be lost there and the navigator would give it to the first button (the close).
+    QTimer::singleShot(0, m_title, [title = QPointer<QLineEdit>(m_title)] {
+        if (title)
+            title->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void EventEditor::rebuildTimes()
@@ -413,6 +495,31 @@ void EventEditor::rebuildGuests()
     m_guests->addWidget(m_guestInput);
 }
 
+void EventEditor::rebuildSuggestions()
+{
+    const std::vector<Member> offered = attendeeSuggestions(m_members, m_form.attendees, m_form.attendeeInput);
+    QLayout* rows = m_suggestions->layout();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const Member& member : offered) {
+        auto* row = new SuggestionRow(member, m_suggestions);
+        connect(row, &QAbstractButton::clicked, this, [this, address = member.email] {
+            // The address goes in lower case and the input empties; the keyboard stays there.
+            m_form.attendeeInput.clear();
+            m_form.addAttendees(address);
+            refresh();
+            m_guestInput->setFocus();
+        });
+        rows->addWidget(row);
+    }
+    m_suggestions->setVisible(!offered.empty());
+}
+
 void EventEditor::refresh()
 {
     for (QToolButton* chip : m_kinds)
@@ -443,6 +550,7 @@ void EventEditor::refresh()
     m_guestInput->setPlaceholderText(
         Strings::of(m_form.attendees.isEmpty() ? u"ag.f.attendees_hint"_s : u"ag.f.attendees_more"_s));
     rebuildGuests();
+    rebuildSuggestions();
     m_notifyRow->setVisible(!m_form.attendees.isEmpty());
     m_notify->setValue(m_form.notify);
     m_notifyCaption->setText(Strings::of(m_form.hasUninvited() ? u"ag.notify_new"_s : u"ag.notify_update"_s));
@@ -451,6 +559,9 @@ void EventEditor::refresh()
     for (QToolButton* s : m_swatches)
         s->setChecked(m_form.colour == hueText(static_cast<SwatchButton*>(s)->hue()));
     setBusy(m_busy);
+    // For the end-to-end runs: the times the editor shows after each change.
+    qCDebug(lcUi).noquote() << "agenda editor" << m_form.kind << "from" << agendaui::hm(m_form.from) << "to"
+                            << agendaui::hm(m_form.shownEnd()) << "guests" << m_form.attendees.size();
 }
 
 void EventEditor::setBusy(bool on)

@@ -16,6 +16,7 @@
 #include "models/company.h"
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -46,11 +47,14 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
     void rebuildTimes();
     void rebuildGuests();
+    // The known people the guest input matches, under the guest box.
+    void rebuildSuggestions();
     QCoro::Task<void> save();
     QCoro::Task<void> remove();
     QCoro::Task<void> pickDate(bool end);
@@ -66,6 +70,7 @@ private:
     agenda::EventEditorForm m_form;
     QString m_zone;
     bool m_busy = false;
+    bool m_titleFocused = false;
 
     QLineEdit* m_title = nullptr;
     std::vector<QToolButton*> m_kinds;
@@ -83,6 +88,7 @@ private:
     QWidget* m_guestBox = nullptr;
     FlowLayout* m_guests = nullptr;
     QLineEdit* m_guestInput = nullptr;
+    QFrame* m_suggestions = nullptr;
     QWidget* m_notifyRow = nullptr;
     KvSwitch* m_notify = nullptr;
     QLabel* m_notifyCaption = nullptr;

@@ -1,6 +1,7 @@
 #include "features/agenda/ui/time_grid_view.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@
 
 #include "features/agenda/ui/agenda_actions.h"
 #include "features/agenda/ui/agenda_paint.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/tones.h"
@@ -272,6 +274,47 @@ protected:
                 p.fillRect(QRectF(x, y - 1, w, 2), red);
             }
         }
+        tracePlaces();
+    }
+
+    // Where the blocks and the selected day's hour slots show on screen, for the end-to-end
+    // runs ("agenda block <id> <kind> at <x> <y>", "agenda slot <day> <hh:mm> at <x> <y>");
+    // each said again when it moves, or "hidden" when scrolled out of sight.
+    void tracePlaces()
+    {
+        if (!lcUi().isDebugEnabled())
+            return;
+        const auto& c = m_grid->content();
+        const double w = dayWidth(width(), c.days.size());
+        const QRegion seen = visibleRegion();
+        QHash<QString, QPoint> now;
+        const auto place = [&](const QString& what, QPointF centre) {
+            const QPoint inside = centre.toPoint();
+            now.insert(what, seen.contains(inside) ? mapToGlobal(inside) : QPoint(-1, -1));
+        };
+        for (std::size_t i = 0; i < c.days.size(); ++i) {
+            const double x = grid::kGutter + i * w;
+            for (const Placed& placed : layoutDay(c.days[i], timedOn(c, c.days[i])))
+                if (const auto id = placed.item.id(); id && placed.item.start().date == c.days[i]) {
+                    const BlockRect r = blockRect(placed, w);
+                    place(u"agenda block %1 %2"_s.arg(*id).arg(placed.item.kind()),
+                          QPointF(x + r.left + r.width / 2, placed.top + std::min(placed.height / 2, 10.0)));
+                }
+            if (c.days[i] != c.state.selectedDay)
+                continue;
+            for (int h = 0; h < 24; ++h)
+                place(u"agenda slot %1 %2"_s.arg(c.days[i].toString(Qt::ISODate), agendaui::hm(h * 60)),
+                      QPointF(x + w / 2, lineY(h * 60) + grid::kHourHeight / 4));
+        }
+        for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+            if (m_traced.value(it.key(), QPoint(-2, -2)) == it.value())
+                continue;
+            if (it.value().x() < 0)
+                qCDebug(lcUi).noquote() << it.key() << "hidden";
+            else
+                qCDebug(lcUi).noquote() << it.key() << "at" << it.value().x() << it.value().y();
+        }
+        m_traced = std::move(now);
     }
 
     void paintBlock(QPainter& p, const Placed& placed, double x, double w, const Palette& pal) const
@@ -394,6 +437,7 @@ protected:
 private:
     TimeGridView* m_grid;
     AgendaActions& m_actions;
+    QHash<QString, QPoint> m_traced;
 };
 
 } // namespace

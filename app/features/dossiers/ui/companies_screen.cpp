@@ -15,7 +15,7 @@
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "shell/compliance_door.h"
 #include "features/dossiers/ui/company_collection.h"
-#include "features/dossiers/ui/dossier_list_menu.h"
+#include "kit/navigation/list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"

@@ -11,6 +11,7 @@
 
 #include "kit/controls/kit_style.h"
 #include "kit/controls/small_controls.h"
+#include "kit/navigation/ui_trace.h"
 #include "theme/palette.h"
 
 namespace kv {
@@ -228,9 +229,12 @@ QWidget* CompanyCollection::build(int index)
         card->setOnMenu(menu);
         item = card;
     }
+    QWidget* const shown = item;
     if (m_entrance && m_layout == ListLayout::grid)
         item = new FadeSlideIn(item, (index % kStaggerEvery) * kStaggerMs);
     item->setParent(viewport());
+    // Where each dossier shows, for the end-to-end runs that open its menu with a right click.
+    tracePlace(shown, u"dossier "_s + company.publicToken);
     return item;
 }
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "features/dossiers/ui/dossier_list_menu.h"
+#include "kit/navigation/list_menu.h"
 #include "kit/controls/beta_badge.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"

@@ -2,14 +2,16 @@
 // Brussels: it opens on the seeded week of 10 March 2025, keeps the latest range when an
 // earlier answer lands last, creates an event from a slot with the fourteen keys in order, keeps
 // the editor open on a refused save, reloads for the deadlines switch and not for the member
-// filter, and deletes from the item menu. Pictures of each view in both themes.
+// filter, recolours and deletes from the item menu, opens the editor on a slot menu's kind,
+// takes a suggested guest, saves a reminder and a whole day and deletes from the editor, and
+// leaves the toolbar's filters to the sidebar from 960 px. Pictures of each view in both themes.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,8 +22,10 @@
 #include "features/agenda/ui/time_grid_view.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
+#include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "support/fake_clock.h"
@@ -215,34 +219,208 @@ TEST_F(AgendaScreenTest, DeadlinesReloadAndTheMemberFilterSendsNothing)
     for (const AgendaItem& item : screen->state().itemsOn(screen->items(), QDate(2025, 3, 11)))
         EXPECT_EQ(item.assigneeId(), seed().admin.id);
 
+    // From 960 px the switch is the sidebar's.
+    auto* side = screen->findChild<QCheckBox*>(u"agendaSideDeadlines"_s);
+    QTest::mouseClick(side, Qt::LeftButton, {}, QPoint(8, side->height() / 2));
+    settle();
+    ASSERT_EQ(calls("GET").size(), 2u);
+    EXPECT_EQ(calls("GET")[1].queryValue("deadlines"), std::optional<std::string>("0"));
+}
+
+TEST_F(AgendaScreenTest, BelowTheSidebarTheToolbarTakesTheNewButtonTheDeadlinesAndTheFilter)
+{
+    open();
+    const auto shown = [&](const char* name) {
+        return screen->findChild<QWidget*>(QString::fromLatin1(name))->isVisible();
+    };
+    window->resize(960, 800);
+    kvtest::drainEvents();
+    EXPECT_TRUE(shown("agendaSidebar"));
+    EXPECT_FALSE(shown("agendaDeadlines"));
+    EXPECT_FALSE(shown("agendaMember"));
+    EXPECT_FALSE(shown("agendaNew"));
+    EXPECT_TRUE(shown("agendaViews"));
+    for (const int width : {959, 720}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        EXPECT_FALSE(shown("agendaSidebar")) << width;
+        EXPECT_TRUE(shown("agendaDeadlines")) << width;
+        EXPECT_TRUE(shown("agendaMember")) << width;
+        EXPECT_TRUE(shown("agendaNew")) << width;
+        EXPECT_TRUE(shown("agendaViews")) << width;
+        shoot(u"middle-"_s + QString::number(width));
+    }
+    // The toolbar's switch loads as the sidebar's does.
     QTest::mouseClick(screen->findChild<KvSwitch*>(u"agendaDeadlines"_s), Qt::LeftButton);
     settle();
     ASSERT_EQ(calls("GET").size(), 2u);
     EXPECT_EQ(calls("GET")[1].queryValue("deadlines"), std::optional<std::string>("0"));
 }
 
-TEST_F(AgendaScreenTest, TheItemMenuDeletesWithItsSnack)
+TEST_F(AgendaScreenTest, TheItemMenuRecoloursWithItsSwatchesAndDeletesWithItsSnack)
 {
     open();
-    std::optional<AgendaItem> target;
-    for (const AgendaItem& item : screen->items())
-        if (item.title() == u"Rappel acomptes")
-            target = item;
-    ASSERT_TRUE(target);
-    screen->itemMenu(*target, screen->mapToGlobal(QPoint(200, 200)));
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        menu = screen->findChild<QMenu*>(u"agendaItemMenu"_s);
-        return menu && menu->isVisible();
-    }));
+    const auto find = [&](const QString& title) {
+        std::optional<AgendaItem> found;
+        for (const AgendaItem& item : screen->items())
+            if (item.title() == title)
+                found = item;
+        return found;
+    };
+    const auto openMenu = [&](const AgendaItem& item) {
+        screen->itemMenu(item, screen->mapToGlobal(QPoint(200, 200)));
+        ListMenuPanel* menu = nullptr;
+        EXPECT_TRUE(kvtest::runUntil([&] { return (menu = kvtest::topmostOf<ListMenuPanel>(window.get(), nav)); }));
+        nav->finishAnimations();
+        return menu;
+    };
+    // "Bilan annuel" carries a colour outside the swatches: none is ringed.
+    const auto annual = find(u"Bilan annuel"_s);
+    ASSERT_TRUE(annual);
+    ListMenuPanel* menu = openMenu(*annual);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->heading().text, u"Bilan annuel"_s);
+    EXPECT_FALSE(menu->heading().company);
+    EXPECT_EQ(menu->values().join(u','),
+              u"edit,duplicate,done,color:#7C3AED,color:#0EA5E9,color:#10B981,color:#F59E0B,color:#EF4444,"
+              "color:#DB2777,color:#64748B,company,delete"_s);
+    const auto swatchRow = std::find_if(menu->entries().begin(), menu->entries().end(),
+                                        [](const ListMenuEntry& e) { return !e.swatches.empty(); });
+    ASSERT_NE(swatchRow, menu->entries().end());
+    EXPECT_TRUE(std::none_of(swatchRow->swatches.begin(), swatchRow->swatches.end(),
+                             [](const ListMenuSwatch& w) { return w.checked; }));
     shoot(u"item-menu"_s);
-    QAction* remove = menu->findChild<QAction*>(u"agendaMenu_delete"_s);
-    ASSERT_NE(remove, nullptr);
-    remove->trigger();
+    // The keyboard walks into the swatch row and picks its second colour.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Right);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::runUntil([&] { return calls("PATCH").size() == 1u; }));
+    EXPECT_EQ(kv::Json::parse(calls("PATCH")[0].body), kv::Json::parse(R"({"color":"#0EA5E9"})"));
+    settle();
+    const auto recoloured = find(u"Bilan annuel"_s);
+    ASSERT_TRUE(recoloured);
+    menu = openMenu(*recoloured);
+    ASSERT_NE(menu, nullptr);
+    const auto row = std::find_if(menu->entries().begin(), menu->entries().end(),
+                                  [](const ListMenuEntry& e) { return !e.swatches.empty(); });
+    ASSERT_NE(row, menu->entries().end());
+    EXPECT_TRUE(row->swatches[1].checked);
+    menu->choose(u"delete"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return calls("DELETE").size() == 1u; }));
     settle();
-    EXPECT_FALSE(titles().contains(u"Rappel acomptes"_s));
+    EXPECT_FALSE(titles().contains(u"Bilan annuel"_s));
     ASSERT_NE(MessageBar::current(screen), nullptr);
+}
+
+TEST_F(AgendaScreenTest, TheSlotMenuNamesItsSlotAndOpensTheEditorOnTheChosenKind)
+{
+    open();
+    screen->slotMenu({QDate(2025, 3, 12), 14 * 60}, screen->mapToGlobal(QPoint(300, 300)));
+    ListMenuPanel* menu = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (menu = kvtest::topmostOf<ListMenuPanel>(window.get(), nav)); }));
+    nav->finishAnimations();
+    EXPECT_EQ(menu->heading().text, u"mer. 12 mars 14:00"_s);
+    EXPECT_EQ(menu->values().join(u','), u"meeting,call,task,reminder,other"_s);
+    shoot(u"slot-menu"_s);
+    menu->choose(u"call"_s);
+    EventEditor* ed = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+    EXPECT_EQ(ed->form().kind, u"call"_s);
+    EXPECT_EQ(ed->form().date, QDate(2025, 3, 12));
+    EXPECT_EQ(ed->form().from, 14 * 60);
+}
+
+TEST_F(AgendaScreenTest, AnExistingEventTakesASuggestedGuestAndSavesItsGuestsInOrder)
+{
+    open();
+    std::optional<AgendaItem> annual;
+    for (const AgendaItem& item : screen->items())
+        if (item.title() == u"Bilan annuel")
+            annual = item;
+    ASSERT_TRUE(annual);
+    screen->openItem(*annual);
+    EventEditor* ed = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+    nav->finishAnimations();
+    // The invited guest keeps the capitals it was stored with.
+    EXPECT_EQ(ed->form().attendees, QStringList{u"Gerant@Boulangerie.be"_s});
+    ASSERT_NE(ed->findChild<QWidget*>(u"editorGuest_Gerant@Boulangerie.be"_s), nullptr);
+    auto* caption = ed->findChild<QLabel*>(u"editorNotifyCaption"_s);
+    EXPECT_EQ(caption->text(), Strings::of(u"ag.notify_update"_s));
+
+    // Part of a member's name proposes the member; the row adds the address in lower case.
+    const QString collaborator = QString::fromStdString(seed().collaborator.email);
+    const QString lastName = QString::fromStdString(seed().collaborator.name).split(u' ').last();
+    auto* input = ed->findChild<QLineEdit*>(u"editorAttendeeInput"_s);
+    auto* suggestions = ed->findChild<QWidget*>(u"editorSuggestions"_s);
+    EXPECT_FALSE(suggestions->isVisible());
+    input->setFocus();
+    QTest::keyClicks(input, lastName.left(4).toUpper());
+    kvtest::drainEvents();
+    ASSERT_TRUE(suggestions->isVisible());
+    auto* row = ed->findChild<QAbstractButton*>(u"editorSuggestion_"_s + collaborator);
+    ASSERT_NE(row, nullptr);
+    shoot(u"editor-suggestions"_s);
+    QTest::mouseClick(row, Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(ed->form().attendees, (QStringList{u"Gerant@Boulangerie.be"_s, collaborator.toLower()}));
+    EXPECT_TRUE(input->text().isEmpty());
+    EXPECT_FALSE(suggestions->isVisible());
+    EXPECT_EQ(caption->text(), Strings::of(u"ag.notify_new"_s));
+
+    // A guest typed but not committed still goes with the save.
+    QTest::keyClicks(input, u"Comptable@Exemple.be"_s);
+    QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return calls("PATCH").size() == 1u; }));
+    const kv::Json sent = kv::Json::parse(calls("PATCH")[0].body);
+    EXPECT_EQ(sent["attendees"], kv::Json::parse(R"(["Gerant@Boulangerie.be",")" + collaborator.toLower().toStdString()
+                                                 + R"(","comptable@exemple.be"])"));
+    EXPECT_EQ(sent["notify"], true);
+    EXPECT_EQ(sent["color"], "#123456"); // a colour outside the swatches stays
+}
+
+TEST_F(AgendaScreenTest, TheEditorSavesAReminderAndAWholeDayAndDeletesAnEvent)
+{
+    open();
+    const auto editorOf = [&](const QString& title) {
+        for (const AgendaItem& item : screen->items())
+            if (item.title() == title)
+                screen->openItem(item);
+        EventEditor* ed = nullptr;
+        EXPECT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+        nav->finishAnimations();
+        return ed;
+    };
+    EventEditor* ed = editorOf(u"Permanence"_s);
+    ASSERT_NE(ed, nullptr);
+    // The reminder choices go none, 0, 10, 30 minutes: three steps down.
+    auto* reminder = ed->findChild<QComboBox*>(u"editorReminder"_s);
+    reminder->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(reminder, Qt::Key_Down);
+    EXPECT_EQ(ed->form().reminderMinutes, std::optional<std::int64_t>(30));
+    QTest::mouseClick(ed->findChild<KvSwitch*>(u"editorAllDay"_s), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_TRUE(ed->form().allDay);
+    EXPECT_FALSE(ed->findChild<QComboBox*>(u"editorFrom"_s)->isVisible());
+    QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return calls("PATCH").size() == 1u; }));
+    const kv::Json sent = kv::Json::parse(calls("PATCH")[0].body);
+    EXPECT_EQ(sent["reminder_minutes"], 30);
+    EXPECT_EQ(sent["all_day"], true);
+    EXPECT_EQ(sent["starts_at"], "2025-03-12T23:00:00.000Z"); // midnight in Brussels
+    EXPECT_TRUE(sent["ends_at"].is_null());                   // a whole day on one date has no end
+    settle();
+
+    ed = editorOf(u"Webinaire e-facturation"_s);
+    ASSERT_NE(ed, nullptr);
+    QTest::mouseClick(ed->findChild<QPushButton*>(u"editorDelete"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return calls("DELETE").size() == 1u; }));
+    settle();
+    nav->finishAnimations();
+    EXPECT_EQ(nav->topmost() ? nav->topmost()->content() : nullptr, screen); // the editor closed
+    EXPECT_FALSE(titles().contains(u"Webinaire e-facturation"_s));
 }
 
 TEST_F(AgendaScreenTest, TheSidebarHidesKindsAndFiltersWithoutLoadingButItsCalendarMoves)

@@ -20,7 +20,7 @@
 #include "features/dossiers/ui/companies_screen.h"
 #include "features/dossiers/ui/company_card.h"
 #include "features/dossiers/ui/company_collection.h"
-#include "features/dossiers/ui/dossier_list_menu.h"
+#include "kit/navigation/list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/workspace/ui/company_screen.h"
 #include "kit/controls/buttons.h"

@@ -245,7 +245,7 @@ void registerCalendarRoutes(Router& router, RouteContext& context)
                    sendJson(res, 201, {{"event", present(db, f, *findItem(db, f.token, "calendar_event", id))}});
                });
 
-    // The switch that fills the agenda: {"count": n, "from": "YYYY-MM-DD", "days": n}.
+    // The switch that fills the agenda: {"count": n, "from": "YYYY-MM-DD", "days": n, "deadlines": n}.
     onCalendar(router, context, &Router::post, "/__seed",
                [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
                    const auto body = objectBody(req, res);
@@ -257,6 +257,22 @@ void registerCalendarRoutes(Router& router, RouteContext& context)
                        return;
                    }
                    seedAgendaEvents(db, f.token, body->value("count", 0), from, body->value("days", 42));
+                   // "deadlines": n open filing deadlines of the firm's first dossier, one a day from `from`.
+                   const int deadlines = body->value("deadlines", 0);
+                   auto first =
+                       db.prepare("SELECT public_token FROM companies WHERE firm_id = ? ORDER BY name LIMIT 1;");
+                   first.with(f.firmId);
+                   if (deadlines > 0 && first.step()) {
+                       const std::string dossier = first.text(0);
+                       for (int i = 0; i < deadlines; ++i)
+                           addItem(db, f.token, "calendar_deadline",
+                                   {{"label", "Précompte professionnel"},
+                                    {"period", from.substr(0, 7)},
+                                    {"kind", "withholding_tax"},
+                                    {"due_on", shiftDay(from, i)},
+                                    {"status", "open"},
+                                    {"company", dossier}});
+                   }
                    sendJson(res, 200, {{"ok", true}});
                });
 
