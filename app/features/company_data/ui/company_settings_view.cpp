@@ -381,7 +381,9 @@ QWidget* CompanySettingsView::fiscalYearsPage()
     const std::vector<FiscalYearRow> rows =
         fiscalYearRows(m_company.fiscalYears, datePatternFor(AppLocale::instance().code.value()), m_zone);
     int r = 1;
+    QStringList shown;
     for (const FiscalYearRow& row : rows) {
+        shown << row.year.code + u':' + (row.year.isClosed ? u"closed"_s : u"open"_s);
         QLabel* code = plainLabel(row.year.code, 13, 600, TextTone::ink, card);
         code->setObjectName(u"fyCode"_s);
         grid->addWidget(code, r, 0);
@@ -413,6 +415,7 @@ QWidget* CompanySettingsView::fiscalYearsPage()
         ++r;
     }
     column->addLayout(grid);
+    qCDebug(lcUi).noquote() << u"company fiscal years "_s + shown.join(u' ');
     column->addSpacing(16);
     column->addWidget(plainLabel(Strings::of(u"settings.chart_of_accounts"_s), 16, 700, TextTone::ink, card));
     QLabel* chart = plainLabel(

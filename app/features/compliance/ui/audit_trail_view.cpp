@@ -24,6 +24,7 @@
 #include "kit/fields/date_range_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/cloud.h"
@@ -456,6 +457,11 @@ void AuditTrailView::render()
     m_next->setEnabled(pager.canGoOn());
     m_pageText->setText(pager.text());
     renderRows();
+    const QString first = m_state.items().empty() ? QString() : dateOf(m_state.items().front());
+    qCDebug(lcUi).noquote() << u"audit shown page %1 of %2 rows %3 zone %4 first %5"_s.arg(pager.page)
+                                   .arg(pager.pages())
+                                   .arg(m_state.items().size())
+                                   .arg(m_zone, first);
 }
 
 void AuditTrailView::renderRows()
@@ -695,9 +701,10 @@ QCoro::Task<void> AuditTrailView::exportAs(QString format)
     }
     if (!self)
         co_return;
-    if (bytes)
-        co_await saveFileWithFeedback(this, name, *bytes);
-    else if (failure)
+    if (bytes) {
+        const bool saved = co_await saveFileWithFeedback(this, name, *bytes);
+        qCDebug(lcUi).noquote() << "audit export" << (saved ? "saved" : "not saved") << format;
+    } else if (failure)
         MessageBar::show(this, *failure, kErrorBarColour, kAuditMessage);
     if (!self)
         co_return;
