@@ -1,8 +1,8 @@
 // A new user reads a dossier's data quality and its audit trail with keyboard and mouse: the
 // score ring and its checks, a check followed to its tab, the duplicate pairs dialog and one
-// pair merged; the audit trail searched, paged and exported as CSV, then the time zone changed
-// from the account menu and the trail's times following it. What the views did is read from
-// their "kv.ui" lines; what they asked, from the service.
+// pair merged; the audit trail searched, paged, an event unfolded and the trail exported as
+// CSV, then the time zone changed from the account menu and the trail's times following it.
+// What the views did is read from their "kv.ui" lines; what they asked, from the service.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +134,7 @@ TEST_F(QualityAuditJourney, TheChecksOpenTheirTabsAndADuplicatePairIsMerged)
     EXPECT_GT(service.count("GET", company + "/quality$"), reports);
 }
 
-TEST_F(QualityAuditJourney, TheAuditTrailIsSearchedPagedExportedAndFollowsTheTimeZone)
+TEST_F(QualityAuditJourney, TheAuditTrailIsSearchedPagedUnfoldedExportedAndFollowsTheTimeZone)
 {
     auto program = start();
     const QString dossier = signInAndOpen(*program, QStringLiteral("Vandamme"));
@@ -170,6 +170,17 @@ TEST_F(QualityAuditJourney, TheAuditTrailIsSearchedPagedExportedAndFollowsTheTim
     EXPECT_EQ(shown[4], QStringLiteral("Europe/Brussels"));
     desktop.screenshot(QStringLiteral("audit-02-page-2"));
 
+    // Enter on an event unfolds it; the keyboard stays on it.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("auditRow_"), 40)) << "Tab never reached an event";
+    const QString row = lastFocusLine(*program, 0).section(u'/', 0, 0);
+    before = program->logCount();
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: audit unfolded 1$"), before))
+        << "the event did not unfold; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return lastFocusLine(*program, before).startsWith(row + u'/'); }))
+        << "the keyboard left the unfolded event";
+    desktop.screenshot(QStringLiteral("audit-03-unfolded"));
+
     // The CSV of the filtered trail, saved in the program's folder as the service sent it.
     const QSet<QString> earlier = filesNamed(QStringLiteral("*.csv"));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("auditCsv"), 200)) << "Tab never reached CSV";
@@ -204,7 +215,7 @@ TEST_F(QualityAuditJourney, TheAuditTrailIsSearchedPagedExportedAndFollowsTheTim
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus timeZoneSearch"), before))
         << "the zone picker's search never took the keyboard";
     desktop.type(QStringLiteral("London"));
-    desktop.screenshot(QStringLiteral("audit-03-zone-picker"));
+    desktop.screenshot(QStringLiteral("audit-04-zone-picker"));
     before = program->logCount();
     desktop.key(QStringLiteral("Return"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: time zone saved Europe/London$"), before))
@@ -227,7 +238,7 @@ TEST_F(QualityAuditJourney, TheAuditTrailIsSearchedPagedExportedAndFollowsTheTim
     before = program->logCount();
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed timeZone$"), before));
-    desktop.screenshot(QStringLiteral("audit-04-london"));
+    desktop.screenshot(QStringLiteral("audit-05-london"));
 }
 
 } // namespace

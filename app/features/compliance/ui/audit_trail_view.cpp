@@ -1,5 +1,6 @@
 #include "features/compliance/ui/audit_trail_view.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -355,7 +356,18 @@ void AuditTrailView::toggle(const QString& eventKey)
 {
     if (!m_state.expanded.remove(eventKey))
         m_state.expanded.insert(eventKey);
+    // The rows are made afresh: the keyboard that unfolded one stays on it rather than going to
+    // whatever follows the list.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool keyboardHere = focused && m_scroll->isAncestorOf(focused);
     renderRows();
+    if (keyboardHere)
+        for (const QString& name : {u"auditRow_"_s + eventKey, u"auditCard_"_s + eventKey})
+            if (auto* block = m_scroll->findChild<QWidget*>(name)) {
+                block->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    qCDebug(lcUi).noquote() << "audit unfolded" << m_state.expanded.size();
 }
 
 QCoro::Task<void> AuditTrailView::load(Request request)
