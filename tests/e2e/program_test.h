@@ -253,6 +253,19 @@ protected:
         return waitUntil([&] { return name.match(lastFocusLine(program, 0)).hasMatch(); });
     }
 
+    // Ctrl+K, a few letters of a view's name, Enter: the palette opens it; waits for `shown` (a
+    // pattern of the log) past the keys.
+    void openFromPalette(const Program& program, const QString& typed, const QString& shown)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("ctrl+k"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus paletteQuery"), before)) << "no command palette";
+        desktop.type(typed);
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(shown, before))
+            << "the palette did not show " << shown.toStdString() << "; log in " << program.logFile().toStdString();
+    }
+
     // Tabs to a control (named as the focus lines name it) and presses it.
     void press(const Program& program, const QString& name)
     {

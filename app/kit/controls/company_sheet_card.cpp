@@ -24,6 +24,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/fields/lookup_source_badge.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
@@ -284,6 +285,7 @@ QCoro::Task<void> CompanySheetCard::runRefresh()
         co_return;
     m_refreshing = false;
     refreshHeader();
+    qCDebug(lcUi).noquote() << "sheet" << (failure ? "refresh failed" : "refreshed");
     if (!failure) {
         MessageBar::show(this, Strings::of(u"sheet.refreshed"_s), kSavedBarColour, std::chrono::seconds(4));
         co_return;

@@ -568,6 +568,7 @@ QCoro::Task<void> CompanySettingsView::applyDetectedSheet(CompanySheet sheet)
         fillFromCompany(applied);
         ++m_sheetRevision;
         report(Strings::of(u"lookup.applied"_s, {{u"name"_s, applied.name}}), true);
+        qCDebug(lcUi).noquote() << u"company sheet applied"_s;
     } catch (const ApiException& e) {
         if (!self)
             co_return;
@@ -576,6 +577,7 @@ QCoro::Task<void> CompanySettingsView::applyDetectedSheet(CompanySheet sheet)
             m_legalForm.reset();
         m_companyDirty = true;
         report(e.userText(), false);
+        qCDebug(lcUi).noquote() << u"company sheet apply refused"_s;
     }
     if (!self)
         co_return;

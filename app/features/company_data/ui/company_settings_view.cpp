@@ -370,18 +370,22 @@ QWidget* CompanySettingsView::fiscalYearsPage()
     grid->setVerticalSpacing(8);
     const QStringList headings{u"settings.fy_code"_s, u"settings.fy_range"_s, u"settings.fy_periods"_s,
                                u"settings.fy_status"_s};
-    const int widths[] = {110, 240, 100};
+    // The first columns' least widths, as wide as their content when that is wider: narrow
+    // windows keep the periods button in sight.
+    const int widths[] = {56, 170, 56};
     for (int c = 0; c < headings.size(); ++c) {
         QLabel* h = plainLabel(Strings::of(headings[c]), 12, 600, TextTone::muted, card);
         if (c < 3)
-            h->setFixedWidth(widths[c]);
+            grid->setColumnMinimumWidth(c, widths[c]);
         grid->addWidget(h, 0, c);
     }
     grid->setColumnStretch(3, 1);
     const std::vector<FiscalYearRow> rows =
         fiscalYearRows(m_company.fiscalYears, datePatternFor(AppLocale::instance().code.value()), m_zone);
     int r = 1;
+    QStringList shown;
     for (const FiscalYearRow& row : rows) {
+        shown << row.year.code + u':' + (row.year.isClosed ? u"closed"_s : u"open"_s);
         QLabel* code = plainLabel(row.year.code, 13, 600, TextTone::ink, card);
         code->setObjectName(u"fyCode"_s);
         grid->addWidget(code, r, 0);
@@ -400,9 +404,13 @@ QWidget* CompanySettingsView::fiscalYearsPage()
         if (!row.note.isEmpty()) {
             QLabel* note = plainLabel(row.note, 12, 400, TextTone::muted, status);
             note->setObjectName(u"fyNote"_s);
-            statusRow->addWidget(note);
+            // A closed year's sentence is long: it wraps, so the periods button stays in sight.
+            note->setWordWrap(true);
+            statusRow->addWidget(note, 1);
+            status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        } else {
+            statusRow->addStretch(1);
         }
-        statusRow->addStretch(1);
         grid->addWidget(status, r, 3);
         QPushButton* manage = makeButton(u"fyManage"_s, ButtonVariant::Outlined, card);
         manage->setText(Strings::of(u"company.periods"_s));
@@ -413,6 +421,7 @@ QWidget* CompanySettingsView::fiscalYearsPage()
         ++r;
     }
     column->addLayout(grid);
+    qCDebug(lcUi).noquote() << u"company fiscal years "_s + shown.join(u' ');
     column->addSpacing(16);
     column->addWidget(plainLabel(Strings::of(u"settings.chart_of_accounts"_s), 16, 700, TextTone::ink, card));
     QLabel* chart = plainLabel(

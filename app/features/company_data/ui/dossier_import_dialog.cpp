@@ -17,6 +17,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -233,6 +234,14 @@ QCoro::Task<void> DossierImportDialog::send(bool commit)
     m_state.busy = false;
     m_state.committing = false;
     refresh();
+    if (m_state.report)
+        qCDebug(lcUi).noquote() << "dossier import"
+                                << (m_state.done ? "committed"
+                                    : commit     ? "refused"
+                                                 : "checked")
+                                << "errors" << dossier_import::errorsOf(*m_state.report).size();
+    else
+        qCDebug(lcUi).noquote() << "dossier import failed";
 }
 
 QCoro::Task<void> DossierImportDialog::downloadTemplate()
@@ -255,7 +264,8 @@ QCoro::Task<void> DossierImportDialog::downloadTemplate()
         refresh();
         co_return;
     }
-    co_await saveFileWithFeedback(this, dossier_import::templateFileName(kind), *bytes, m_saver);
+    const bool saved = co_await saveFileWithFeedback(this, dossier_import::templateFileName(kind), *bytes, m_saver);
+    qCDebug(lcUi).noquote() << "dossier import template" << (saved ? "saved" : "not saved") << kind;
 }
 
 QStringList DossierImportDialog::previewLines() const

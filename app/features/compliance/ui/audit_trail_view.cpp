@@ -1,5 +1,6 @@
 #include "features/compliance/ui/audit_trail_view.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "kit/fields/date_range_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/cloud.h"
@@ -354,7 +356,18 @@ void AuditTrailView::toggle(const QString& eventKey)
 {
     if (!m_state.expanded.remove(eventKey))
         m_state.expanded.insert(eventKey);
+    // The rows are made afresh: the keyboard that unfolded one stays on it rather than going to
+    // whatever follows the list.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool keyboardHere = focused && m_scroll->isAncestorOf(focused);
     renderRows();
+    if (keyboardHere)
+        for (const QString& name : {u"auditRow_"_s + eventKey, u"auditCard_"_s + eventKey})
+            if (auto* block = m_scroll->findChild<QWidget*>(name)) {
+                block->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    qCDebug(lcUi).noquote() << "audit unfolded" << m_state.expanded.size();
 }
 
 QCoro::Task<void> AuditTrailView::load(Request request)
@@ -456,6 +469,11 @@ void AuditTrailView::render()
     m_next->setEnabled(pager.canGoOn());
     m_pageText->setText(pager.text());
     renderRows();
+    const QString first = m_state.items().empty() ? QString() : dateOf(m_state.items().front());
+    qCDebug(lcUi).noquote() << u"audit shown page %1 of %2 rows %3 zone %4 first %5"_s.arg(pager.page)
+                                   .arg(pager.pages())
+                                   .arg(m_state.items().size())
+                                   .arg(m_zone, first);
 }
 
 void AuditTrailView::renderRows()
@@ -695,9 +713,10 @@ QCoro::Task<void> AuditTrailView::exportAs(QString format)
     }
     if (!self)
         co_return;
-    if (bytes)
-        co_await saveFileWithFeedback(this, name, *bytes);
-    else if (failure)
+    if (bytes) {
+        const bool saved = co_await saveFileWithFeedback(this, name, *bytes);
+        qCDebug(lcUi).noquote() << "audit export" << (saved ? "saved" : "not saved") << format;
+    } else if (failure)
         MessageBar::show(this, *failure, kErrorBarColour, kAuditMessage);
     if (!self)
         co_return;

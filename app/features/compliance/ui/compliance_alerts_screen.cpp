@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
+#include <QUrl>
 
 #include "features/compliance/logic/compliance_card.h"
 #include "features/compliance/ui/compliance_art.h"
@@ -23,6 +24,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/pull_to_reload.h"
+#include "kit/controls/remote_image.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
@@ -110,6 +112,32 @@ QSize DashboardRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     return {option.rect.width(), kRowHeight};
 }
 
+QString DashboardRowDelegate::pictureAddress(const Company& company)
+{
+    if (company.iconUrl && !company.iconUrl->trimmed().isEmpty())
+        return company.iconUrl->trimmed();
+    if (company.logoUrl && !company.logoUrl->trimmed().isEmpty())
+        return company.logoUrl->trimmed();
+    return {};
+}
+
+bool DashboardRowDelegate::showsPicture(const QString& token) const
+{
+    const auto known = m_dossiers.find(token);
+    return known != m_dossiers.end() && m_pictures.contains(pictureAddress(known->second));
+}
+
+QCoro::Task<void> DashboardRowDelegate::fetchPicture(QPointer<DashboardRowDelegate> self, QString address)
+{
+    const std::optional<QImage> image = co_await RemoteImageLoader::shared().load(QUrl(address));
+    // A picture that does not load leaves the initials.
+    if (!self || !image || image->isNull())
+        co_return;
+    self->m_pictures[address] = *image;
+    if (auto* view = qobject_cast<QAbstractItemView*>(self->parent()))
+        view->viewport()->update();
+}
+
 void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Palette& palette = Palette::current();
@@ -145,12 +173,31 @@ void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     if (m_state.selecting()) {
         drawIcon(*p, lead, m_state.isSelected(row.token) ? u"check_box" : u"check_box_outline_blank",
                  m_state.isSelected(row.token) ? PaletteRole::accent : PaletteRole::inkMuted);
+    } else if (const auto known = m_dossiers.find(row.token);
+               known != m_dossiers.end() && m_pictures.contains(pictureAddress(known->second))) {
+        // The dossier's avatar as the dossier list shows it: its picture, covering the tile.
+        const QImage& picture = m_pictures.at(pictureAddress(known->second));
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(lead), 9, 9);
+        p->save();
+        p->setRenderHint(QPainter::SmoothPixmapTransform);
+        p->setClipPath(clip);
+        const QImage scaled = picture.scaled(lead.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p->drawImage(
+            QPoint(lead.x() + (lead.width() - scaled.width()) / 2, lead.y() + (lead.height() - scaled.height()) / 2),
+            scaled);
+        p->restore();
     } else {
+        if (known != m_dossiers.end())
+            if (const QString address = pictureAddress(known->second);
+                !address.isEmpty() && m_asked.insert(address).second)
+                launch(fetchPicture(QPointer<DashboardRowDelegate>(const_cast<DashboardRowDelegate*>(this)), address),
+                       u"dashboard avatar"_s);
         p->setPen(Qt::NoPen);
         p->setBrush(palette.accentSoft());
         p->drawRoundedRect(QRectF(lead), 9, 9);
-        // A dossier of the user's list shows its avatar's initials; another, its name's first letter.
-        const auto known = m_dossiers.find(row.token);
+        // A dossier of the user's list shows its avatar's initials (until its picture comes);
+        // another, its name's first letter.
         const QString trimmed = row.name.trimmed();
         p->setPen(palette.accent());
         p->setFont(known != m_dossiers.end() ? kit::font(11, 800) : kit::font(15, 700));

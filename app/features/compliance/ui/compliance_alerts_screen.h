@@ -4,6 +4,7 @@
 // again; the list is exported as a spreadsheet or a PDF report. The list paints only the rows
 // in view, so a firm of thousands of dossiers scrolls and searches as one of fifty.
 #include <QAbstractListModel>
+#include <QImage>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -12,11 +13,12 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 
 #include "features/compliance/logic/compliance_dashboard.h"
-#include "shell/compliance_door.h"
 #include "models/company.h"
+#include "shell/compliance_door.h"
 
 class QLabel;
 class QLineEdit;
@@ -58,12 +60,21 @@ public:
                          const std::map<QString, Company>& dossiers, QString zone, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Whether the dossier's picture has arrived: it covers the row's initials from then on.
+    bool showsPicture(const QString& token) const;
 
 private:
+    // The dossier's icon, else its logo; empty for none.
+    static QString pictureAddress(const Company& company);
+    static QCoro::Task<void> fetchPicture(QPointer<DashboardRowDelegate> self, QString address);
+
     const ComplianceDashboard& m_state;
     const DashboardListModel& m_model;
     const std::map<QString, Company>& m_dossiers;
     QString m_zone;
+    // Pictures by address, asked for when a row first shows one (the list is virtualised).
+    mutable std::map<QString, QImage> m_pictures;
+    mutable std::set<QString> m_asked;
 };
 
 class ComplianceAlertsScreen : public QWidget {

@@ -1,5 +1,6 @@
 #include "features/compliance/ui/duplicate_pairs_dialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -61,6 +63,8 @@ DuplicatePairsDialog::DuplicatePairsDialog(ApiClient& api, Company company, QWid
     : QWidget(parent), m_api(api), m_company(std::move(company))
 {
     setObjectName(u"DuplicatePairsDialog"_s);
+    // Holds the keyboard while its list is made afresh (see showState).
+    setFocusPolicy(Qt::ClickFocus);
     setFixedWidth(kContentWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -115,6 +119,11 @@ QCoro::Task<void> DuplicatePairsDialog::load()
 
 void DuplicatePairsDialog::showState()
 {
+    // The list is made afresh: a button of the old one holding the keyboard (the pair just
+    // compared) would hand it, as it goes, to the screen behind the dialog. The dialog keeps it,
+    // and gives it to the new list's first pair.
+    if (const QWidget* focused = QApplication::focusWidget(); focused && focused != m_refresh && isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
     while (QLayoutItem* item = m_body->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -135,6 +144,7 @@ void DuplicatePairsDialog::showState()
         return;
     }
     m_body->setContentsMargins(0, 0, 0, 0);
+    qCDebug(lcUi).noquote() << "quality pairs shown" << m_pairs->size();
     if (m_pairs->empty()) {
         auto* empty = line(Strings::of(u"quality.pairs.empty"_s), TextStyle::bodyMedium, true);
         empty->setObjectName(u"pairsEmpty"_s);
@@ -194,6 +204,9 @@ void DuplicatePairsDialog::showState()
     // As tall as its rows, up to the cap; beyond it the list scrolls.
     scroll->setFixedHeight(std::min(height, kListMaxHeight));
     m_body->addWidget(scroll);
+    if (hasFocus())
+        if (auto* first = list->findChild<QPushButton*>(u"pairCompare"_s))
+            first->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> DuplicatePairsDialog::compare(DuplicatePair pair)

@@ -8,10 +8,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
+#include <QUrl>
 
 #include "features/compliance/ui/compliance_art.h"
 #include "features/compliance/ui/failure_page.h"
@@ -20,6 +22,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/pull_to_reload.h"
+#include "kit/controls/remote_image.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/icons/icon.h"
@@ -102,12 +105,18 @@ protected:
     }
 };
 
-// A building on the surface variant with the level's icon in a small badge at its corner.
+// The dossier's logo on the surface variant (the box stays empty while it loads or when it
+// does not), or a building when the dossier has none; the level's icon in a small badge at its
+// corner.
 class NotificationAvatar : public QWidget {
 public:
-    NotificationAvatar(QString level, QWidget* parent) : QWidget(parent), m_level(std::move(level))
+    NotificationAvatar(QString level, const QString& logo, QWidget* parent)
+        : QWidget(parent), m_level(std::move(level)), m_withLogo(!logo.isEmpty())
     {
+        setObjectName(u"cpNotifAvatar"_s);
         setFixedSize(kAvatar + 4, kAvatar + 4);
+        if (!logo.isEmpty())
+            launch(fetchLogo(QPointer<NotificationAvatar>(this), QUrl(logo)), u"notification logo"_s);
     }
 
 protected:
@@ -116,10 +125,24 @@ protected:
         const Palette& palette = Palette::current();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setPen(Qt::NoPen);
         p.setBrush(palette.surfaceAlt());
-        p.drawRoundedRect(QRectF(0, 0, kAvatar, kAvatar), 10, 10);
-        drawIcon(p, QRectF(8, 8, 20, 20), u"business", PaletteRole::inkMuted);
+        const QRectF box(0, 0, kAvatar, kAvatar);
+        p.drawRoundedRect(box, 10, 10);
+        if (!m_withLogo) {
+            drawIcon(p, QRectF(8, 8, 20, 20), u"business", PaletteRole::inkMuted);
+        } else if (!m_logo.isNull()) {
+            // Covering the box: the picture's shorter side fills it, the rest is cut.
+            QPainterPath clip;
+            clip.addRoundedRect(box, 10, 10);
+            p.save();
+            p.setClipPath(clip);
+            const QImage scaled =
+                m_logo.scaled(QSize(kAvatar, kAvatar), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            p.drawImage(QPointF((kAvatar - scaled.width()) / 2.0, (kAvatar - scaled.height()) / 2.0), scaled);
+            p.restore();
+        }
         const QRectF badge(kAvatar - 14, kAvatar - 14, 18, 18);
         p.setBrush(palette.surface());
         p.drawEllipse(badge);
@@ -128,8 +151,30 @@ protected:
     }
 
 private:
+    static QCoro::Task<void> fetchLogo(QPointer<NotificationAvatar> self, QUrl url)
+    {
+        const std::optional<QImage> image = co_await RemoteImageLoader::shared().load(url);
+        // A picture that does not load leaves the box empty.
+        if (self && image && !image->isNull()) {
+            self->m_logo = *image;
+            self->update();
+        }
+    }
+
     QString m_level;
+    bool m_withLogo;
+    QImage m_logo;
 };
+
+QString companyLogo(const Json& item)
+{
+    const auto company = item.find("company");
+    if (company == item.end() || !company->is_object())
+        return {};
+    const auto logo = company->find("logo_url");
+    return logo != company->end() && logo->is_string() ? QString::fromStdString(logo->get<std::string>()).trimmed()
+                                                       : QString();
+}
 
 QToolButton* miniAction(QWidget* parent, const QString& name, QStringView icon, const QString& tip)
 {
@@ -167,7 +212,7 @@ NotificationRow::NotificationRow(const Json& item, QString label, QString ago, Q
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 10, 10);
     row->setSpacing(12);
-    row->addWidget(new NotificationAvatar(m_level, this), 0, Qt::AlignTop);
+    row->addWidget(new NotificationAvatar(m_level, companyLogo(item), this), 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     auto* name = new ElidedLabel(companyName(item), this);

@@ -17,6 +17,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/reports.h"
@@ -256,6 +257,8 @@ QWidget* QualityView::buildPage(const QualityReport& report)
     column->addStretch(1);
     scroll->setWidget(page);
     fillList();
+    qCDebug(lcUi).noquote()
+        << u"quality shown %1/%2 open %3"_s.arg(report.score).arg(report.total).arg(lists.open.size());
     return scroll;
 }
 

@@ -14,6 +14,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/cloud.h"
@@ -172,6 +173,7 @@ QCoro::Task<void> TimeZoneTile::save(QString zone)
     }
     if (!self)
         co_return;
+    qCDebug(lcUi).noquote() << "time zone" << (failure ? "refused" : "saved") << zone;
     if (failure)
         MessageBar::show(this, failure->isEmpty() ? Strings::of(u"error.generic"_s) : *failure, kErrorBarColour,
                          kZoneMessage);

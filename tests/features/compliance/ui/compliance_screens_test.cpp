@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "features/compliance/ui/compliance_alerts_screen.h"
 #include "features/compliance/ui/compliance_bell.h"
@@ -381,6 +382,84 @@ TEST_F(ComplianceScreensTest, ARowShowsItsButtonsOnHoverOrFocus)
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(row, &enter);
     EXPECT_TRUE(row->actionsShown());
+}
+
+// A dossier's logo covers the row's avatar once it has loaded; while it loads, or when it does
+// not, the box stays empty; a dossier without one shows a building.
+TEST_F(ComplianceScreensTest, ARowShowsItsDossiersLogoOnceLoaded)
+{
+    const auto item = [](const Json& company) {
+        return Json{{"id", 1}, {"type", "vat_changed"}, {"level", "info"}, {"read", false}, {"company", company}};
+    };
+    const std::string logo = baseUrl().chopped(3).toStdString() + "/files/maps/1.png";
+    const auto avatarOf = [](NotificationRow* row) { return row->findChild<QWidget*>(u"cpNotifAvatar"_s); };
+    const std::string missing = baseUrl().chopped(3).toStdString() + "/files/maps/none.png";
+    NotificationRow* plain = nullptr;
+    NotificationRow* broken = nullptr;
+    NotificationRow* withLogo = nullptr;
+    // A row without a logo, one whose logo is not found and one with a logo; answers what the
+    // avatar of the second looks like.
+    const auto rows = [&] {
+        auto* host = show(new QWidget);
+        auto* column = new QVBoxLayout(host);
+        plain = new NotificationRow(item({{"name", "Sans logo"}, {"logo_url", nullptr}}), u"x"_s, u"y"_s);
+        broken = new NotificationRow(item({{"name", "Logo perdu"}, {"logo_url", missing}}), u"x"_s, u"y"_s);
+        withLogo = new NotificationRow(item({{"name", "Avec logo"}, {"logo_url", logo}}), u"x"_s, u"y"_s);
+        for (NotificationRow* row : {plain, broken, withLogo})
+            column->addWidget(row);
+        column->addStretch(1);
+        kvtest::drainEvents();
+        return avatarOf(broken)->grab().toImage();
+    };
+    const QImage empty = rows();
+    ASSERT_NE(avatarOf(withLogo), nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return avatarOf(withLogo)->grab().toImage() != empty; }))
+        << "the logo never showed";
+    EXPECT_NE(avatarOf(plain)->grab().toImage(), empty) << "no building for a dossier without a logo";
+    ASSERT_TRUE(kvtest::runUntil([&] { return !sent("GET", "/files/maps/none.png").empty(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(avatarOf(broken)->grab().toImage(), empty) << "a logo that is not found fills the box";
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            const QImage none = rows();
+            ASSERT_TRUE(kvtest::runUntil([&] { return avatarOf(withLogo)->grab().toImage() != none; }));
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/compliance-notification-logo-"_s + theme + u".png"_s);
+        }
+    }
+}
+
+// A dossier of the user's list with a picture shows it in its dashboard row once it has
+// arrived; the rows keep their initials until then.
+TEST_F(ComplianceScreensTest, ADashboardRowShowsItsDossiersPicture)
+{
+    const kvts::SeedDossier& seeded = seed().dossiers.at(0);
+    const std::string picture = baseUrl().chopped(3).toStdString() + "/files/maps/1.png";
+    service().withDatabase([&](kvts::Database& db) {
+        db.prepare("UPDATE companies SET logo_url = ? WHERE public_token = ?;").with(picture, seeded.publicToken).run();
+    });
+    auto* screen = dashboard();
+    auto* rows = qobject_cast<DashboardRowDelegate*>(screen->list()->itemDelegate());
+    ASSERT_NE(rows, nullptr);
+    const QString token = QString::fromStdString(seeded.publicToken);
+    EXPECT_FALSE(rows->showsPicture(token));
+    screen->searchField()->setText(QString::fromStdString(seeded.name));
+    ASSERT_TRUE(kvtest::runUntil([&] { return rows->showsPicture(token); })) << "the dossier's picture never came";
+    EXPECT_FALSE(rows->showsPicture(QString::fromStdString(seed().dossiers.at(1).publicToken)));
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            auto* shown = dashboard();
+            auto* painted = qobject_cast<DashboardRowDelegate*>(shown->list()->itemDelegate());
+            shown->searchField()->setText(QString::fromStdString(seeded.name));
+            ASSERT_TRUE(kvtest::runUntil([&] { return painted->showsPicture(token); }));
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/compliance-dashboard-avatar-"_s + theme + u".png"_s);
+        }
+    }
 }
 
 // ---- pictures -------------------------------------------------------------------------------
