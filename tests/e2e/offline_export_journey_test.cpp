@@ -9,24 +9,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace kv::e2e {
 namespace {
 
 class OfflineExportJourney : public ProgramTest {
 protected:
-    // Runs an outside tool on a saved file; answers its exit code with its words for the failure.
-    static std::pair<int, std::string> check(const QString& tool, const QStringList& arguments)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(tool, arguments);
-        if (!process.waitForFinished(120000))
-            return {-1, tool.toStdString() + " never finished"};
-        return {process.exitCode(), process.readAll().toStdString()};
-    }
-
     // The one file matching `glob` added since `earlier`; empty (with a failure) otherwise.
     QString addedFile(const QString& glob, const QSet<QString>& earlier)
     {
@@ -99,7 +87,7 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
         << "not saved with the device's note; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("offline-export-01-documents"));
     if (const QString zip = addedFile(QStringLiteral("documents_*.zip"), documentZips); !zip.isEmpty()) {
-        const auto [code, words] = check(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
+        const auto [code, words] = checkWithTool(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
         EXPECT_EQ(code, 0) << words;
     }
 
@@ -123,7 +111,7 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
         << "no CODA ZIP from the device; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("offline-export-02-coda"));
     if (const QString zip = addedFile(QStringLiteral("CODA_*.zip"), codaZips); !zip.isEmpty()) {
-        const auto [code, words] = check(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
+        const auto [code, words] = checkWithTool(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
         EXPECT_EQ(code, 0) << words;
     }
 
@@ -148,7 +136,7 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
         << "no statements from the device; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("offline-export-03-statements"));
     if (const QString pdf = addedFile(QStringLiteral("*.pdf"), pdfs); !pdf.isEmpty()) {
-        const auto [code, words] = check(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        const auto [code, words] = checkWithTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
         EXPECT_EQ(code, 0) << words;
     }
 
