@@ -192,16 +192,7 @@ TEST_F(ExportsScreenJourney, ALedgerByJobAPreviewAndTheFullDossierOnTheDeviceWit
     EXPECT_EQ(service.count("GET", company + "/exports/general-ledger$", "(^|&)format=pdf(&|$)"), 1);
 
     // The dossier taken along for offline use, from the synchronisation panel.
-    before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openPanel(*program));
-    const QString availability = QStringLiteral("kv\\.ui: offline availability ") + dossier;
-    ASSERT_TRUE(program->waitForLog(availability + QStringLiteral(" .* button enabled"), before))
-        << "the panel offers no download";
-    before = program->logCount();
-    press(*program, QStringLiteral("offlineDownload"));
-    ASSERT_TRUE(program->waitForLog(availability + QStringLiteral(" downloaded 1 running 0 bar none"), before))
-        << "the download never ended; log in " << program->logFile().toStdString();
-    ASSERT_NO_FATAL_FAILURE(closePanel(*program));
+    ASSERT_NO_FATAL_FAILURE(downloadForOffline(*program, dossier));
 
     // The service stops answering: the full dossier is assembled on the device, first cancelled
     // while its progress shows.

@@ -47,24 +47,13 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
     ASSERT_NO_FATAL_FAILURE(pickFiscalYear(*program, yearId.get<std::int64_t>()));
 
     // The panel's download takes the whole dossier onto the device.
-    qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openPanel(*program));
-    const QString availability = QStringLiteral("kv\\.ui: offline availability ") + dossier;
-    ASSERT_TRUE(program->waitForLog(availability + QStringLiteral(" .* button enabled"), before))
-        << "the panel offers no download";
-    before = program->logCount();
-    press(*program, QStringLiteral("offlineDownload"));
-    ASSERT_TRUE(program->waitForLog(availability + QStringLiteral(" downloaded 1 running 0 bar none"), before))
-        << "the download never ended; log in " << program->logFile().toStdString();
-    EXPECT_FALSE(program->logged(availability + QStringLiteral(" .* partial 1"), before))
-        << "the download left parts missing";
-    ASSERT_NO_FATAL_FAILURE(closePanel(*program));
+    ASSERT_NO_FATAL_FAILURE(downloadForOffline(*program, dossier));
 
     // The service stops answering.
     ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
 
     // Documents tab: the page selected, then "other formats", the files as they are.
-    before = program->logCount();
+    qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+3"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents shown [1-9]"), before))
         << "the documents tab showed no documents offline; log in " << program->logFile().toStdString();

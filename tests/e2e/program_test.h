@@ -291,6 +291,24 @@ protected:
         return found;
     }
 
+    // The synchronisation panel's download takes the whole dossier onto the device, without a
+    // part missing; the panel is closed again.
+    void downloadForOffline(const Program& program, const QString& dossier)
+    {
+        qsizetype before = program.logCount();
+        ASSERT_NO_FATAL_FAILURE(openPanel(program));
+        const QString availability = QStringLiteral("kv\\.ui: offline availability ") + dossier;
+        ASSERT_TRUE(program.waitForLog(availability + QStringLiteral(" .* button enabled"), before))
+            << "the panel offers no download";
+        before = program.logCount();
+        press(program, QStringLiteral("offlineDownload"));
+        ASSERT_TRUE(program.waitForLog(availability + QStringLiteral(" downloaded 1 running 0 bar none"), before))
+            << "the download never ended; log in " << program.logFile().toStdString();
+        EXPECT_FALSE(program.logged(availability + QStringLiteral(" .* partial 1"), before))
+            << "the download left parts missing";
+        ASSERT_NO_FATAL_FAILURE(closePanel(program));
+    }
+
     void closePanel(const Program& program)
     {
         const qsizetype before = program.logCount();
