@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <vector>
@@ -190,6 +191,13 @@ TEST_F(ExportJobsDockTest, EachFormComesInAndLeavesOverItsCornerWithoutTakingACl
     EXPECT_EQ(places.size(), 2u);
     EXPECT_NE(std::find(places.begin(), places.end(), pill), places.end());
     EXPECT_NE(std::find(places.begin(), places.end(), dock->geometry()), places.end());
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        // Half-way: the panel coming in over the pill that leaves.
+        auto* run = motions(window.get()).front()->findChild<QVariantAnimation*>();
+        ASSERT_NE(run, nullptr);
+        ASSERT_TRUE(kvtest::runUntil([&] { return run->currentTime() >= ExportJobsDock::kMotionMs / 2; }));
+        window->grab().save(dir + u"/exports-dock-motion-papier.png"_s);
+    }
     ASSERT_TRUE(kvtest::runUntil([&] { return motions(window.get()).empty(); }));
 
     // Hidden: the dock is gone at once; its picture leaves without taking a click.
