@@ -179,6 +179,7 @@ QCoro::Task<std::optional<ExportFlowResult>> resolveTelling(QPointer<QWidget> wh
         failure = std::current_exception();
     }
     if (cancelled) {
+        qCDebug(lcUi).noquote() << "export cancelled";
         showCancelled(where);
         co_return std::nullopt;
     }
@@ -238,8 +239,13 @@ QCoro::Task<void> exportDossierAndSave(QWidget* context, OfflineHub* hub, QStrin
     const QString title = Strings::of(u"lx.progress.dossier"_s);
     const std::optional<ExportFlowResult> produced =
         co_await resolveTelling(where, hub, forceLocal, std::move(server), title, std::move(work));
-    if (produced && where)
-        co_await saveProduced(where, *produced);
+    if (!produced || !where)
+        co_return;
+    const bool saved = co_await saveProduced(where, *produced);
+    // A device's archive is saved with its note on where it came from.
+    qCDebug(lcUi).noquote() << "export full-dossier" << (saved ? "saved" : "not-saved")
+                            << (produced->serverFile ? "service" : "device")
+                            << (produced->path == ExportPath::fallback ? "fallback" : "");
 }
 
 QCoro::Task<void> downloadExportFile(QWidget* context, ApiClient& api, OfflineHub* hub, ExportRequest request,
@@ -276,6 +282,7 @@ QCoro::Task<void> previewExportPdf(QWidget* context, ApiClient& api, OfflineHub*
             const QString name = previewFileName(file.fileName);
             const QString path = co_await saver.writeTempFile(name, file.bytes);
             const bool opened = co_await saver.openFile(path);
+            qCDebug(lcUi).noquote() << "export preview" << request.code << (opened ? "opened" : "not-opened");
             if (where) {
                 if (opened) {
                     MessageBar::hideCurrent(where);
@@ -316,6 +323,7 @@ QCoro::Task<void> previewExportPdf(QWidget* context, ApiClient& api, OfflineHub*
         parts << subtitle;
     parts << Strings::of(u"lx.preview_local"_s) << localExportInfo(*produced->localResult, fallback);
     const std::optional<QString> shownUnder = parts.join(u" · "_s);
+    qCDebug(lcUi).noquote() << "export preview" << request.code << "device" << (fallback ? "fallback" : "");
     co_await showDocumentPreviewBytes(where, bytes, name, request.label, shownUnder);
 }
 

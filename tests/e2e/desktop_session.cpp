@@ -382,8 +382,10 @@ QImage Desktop::screenshot(const QString& name) const
 
 // ---- Program -------------------------------------------------------------------------------
 
+QString programBinary() { return QStringLiteral(KV_KESTRAVON_BINARY); }
+
 Program::Program(const Desktop& desktop, const TestService& service, const QStringList& arguments,
-                 const QString& logName)
+                 const QString& logName, const QString& binary)
     : m_desktop(desktop)
 {
     m_logFile = testFolder() + QLatin1Char('/') + logName + QStringLiteral(".log");
@@ -400,7 +402,8 @@ Program::Program(const Desktop& desktop, const TestService& service, const QStri
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.remove(QStringLiteral("LANGUAGE"));
     environment.remove(QStringLiteral("LC_ALL"));
-    m_child.start(QStringLiteral(KV_KESTRAVON_BINARY), arguments, environment, m_logFile, QProcess::MergedChannels);
+    m_child.start(binary.isEmpty() ? programBinary() : binary, arguments, environment, m_logFile,
+                  QProcess::MergedChannels);
 }
 
 Program::~Program() { m_child.stop(10s); }

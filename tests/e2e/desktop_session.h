@@ -118,8 +118,9 @@ private:
 // The `kestravon` program on a desktop.
 class Program {
 public:
+    // `binary` is the program to start; none: the one just built (programBinary()).
     Program(const Desktop& desktop, const TestService& service, const QStringList& arguments = {},
-            const QString& logName = QStringLiteral("kestravon"));
+            const QString& logName = QStringLiteral("kestravon"), const QString& binary = {});
     ~Program();
 
     Child& child() { return m_child; }
@@ -147,6 +148,9 @@ private:
     Child m_child;
     QString m_logFile;
 };
+
+// The program the journeys start, as built; its export worker lies beside it.
+QString programBinary();
 
 // Whether the part `area` of `image` shows something: more than a few distinct colours.
 bool showsSomething(const QImage& image, const QRect& area);

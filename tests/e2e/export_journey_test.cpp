@@ -35,12 +35,6 @@ protected:
         return newest;
     }
 
-    static QByteArray head(const QString& path, int size)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.read(size) : QByteArray();
-    }
-
     // The widget the keyboard is in, as the last focus line names it.
     static QString lastFocus(const Program& program)
     {
@@ -133,7 +127,7 @@ TEST_F(ExportJourney, ANewUserExportsTheFilteredListInEveryFormatAndFindsTheFile
         EXPECT_EQ(service.count("POST", exportPath), ++asked);
         const QString file = newestExport(f.extension);
         ASSERT_FALSE(file.isEmpty()) << "no saved ." << f.extension.toStdString() << " file";
-        EXPECT_TRUE(head(file, f.magic.size()) == f.magic) << file.toStdString();
+        EXPECT_TRUE(fileHead(file, f.magic.size()) == f.magic) << file.toStdString();
         EXPECT_GT(QFileInfo(file).size(), 0);
     }
     desktop.screenshot(QStringLiteral("export-03-saved"));

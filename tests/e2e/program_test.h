@@ -11,6 +11,8 @@
 #include <memory>
 
 #include <QDirIterator>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -152,9 +154,9 @@ protected:
     }
 
     std::unique_ptr<Program> start(const QStringList& arguments = {},
-                                   const QString& logName = QStringLiteral("kestravon"))
+                                   const QString& logName = QStringLiteral("kestravon"), const QString& binary = {})
     {
-        auto program = std::make_unique<Program>(desktop, service, arguments, logName);
+        auto program = std::make_unique<Program>(desktop, service, arguments, logName, binary);
         EXPECT_FALSE(program->waitForWindow().isEmpty()) << "the main window never showed";
         return program;
     }
@@ -319,11 +321,47 @@ protected:
         return found;
     }
 
+    // The synchronisation panel's download takes the whole dossier onto the device, without a
+    // part missing; the panel is closed again.
+    void downloadForOffline(const Program& program, const QString& dossier)
+    {
+        qsizetype before = program.logCount();
+        ASSERT_NO_FATAL_FAILURE(openPanel(program));
+        const QString availability = QStringLiteral("kv\\.ui: offline availability ") + dossier;
+        ASSERT_TRUE(program.waitForLog(availability + QStringLiteral(" .* button enabled"), before))
+            << "the panel offers no download";
+        before = program.logCount();
+        press(program, QStringLiteral("offlineDownload"));
+        ASSERT_TRUE(program.waitForLog(availability + QStringLiteral(" downloaded 1 running 0 bar none"), before))
+            << "the download never ended; log in " << program.logFile().toStdString();
+        EXPECT_FALSE(program.logged(availability + QStringLiteral(" .* partial 1"), before))
+            << "the download left parts missing";
+        ASSERT_NO_FATAL_FAILURE(closePanel(program));
+    }
+
     void closePanel(const Program& program)
     {
         const qsizetype before = program.logCount();
         desktop.key(QStringLiteral("Escape"));
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed sync_panel"), before));
+    }
+
+    // Runs an outside tool (unzip, qpdf) on a saved file; answers its exit code with its words.
+    static std::pair<int, std::string> checkWithTool(const QString& tool, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(tool, arguments);
+        if (!process.waitForFinished(120000))
+            return {-1, tool.toStdString() + " never finished"};
+        return {process.exitCode(), process.readAll().toStdString()};
+    }
+
+    // The first `size` bytes of a saved file; empty when it cannot be read.
+    static QByteArray fileHead(const QString& path, int size)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.read(size) : QByteArray();
     }
 
     // Every file under the desktop's folders whose name matches `glob`.

@@ -6,10 +6,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "kit/controls/kit_style.h"
 #include "kit/fields/date_picker.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -187,6 +190,7 @@ void ExportProgressDialog::setProgress(double fraction, const QString& step)
         m_bar->setRange(0, 0);
     }
     m_step->setText(step.isEmpty() ? QString() : Strings::of(u"lx.progress.step"_s, {{u"step"_s, step}}));
+    qCDebug(lcUi).noquote() << "export progress" << int(std::max(fraction, 0.0) * 1000) << step;
 }
 
 QPointer<ExportProgressDialog> openExportProgress(QWidget* context, const QString& title,

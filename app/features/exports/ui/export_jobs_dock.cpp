@@ -7,13 +7,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -23,6 +23,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/motion.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "util/async.h"
@@ -42,6 +43,7 @@ constexpr int kRingStroke = 3;
 constexpr int kBarHeight = 6;
 constexpr int kRowIndent = 16;
 constexpr double kPanelHeightShare = 0.7;
+constexpr double kSmallestScale = 0.85;
 
 QColor statusColour(const ExportJobInfo& job)
 {
@@ -191,6 +193,72 @@ QLabel* dockText(const QString& text, QWidget* parent)
     return label;
 }
 
+// A form of the dock coming in or leaving: its picture, faded and scaled between 0.85 and 1.0
+// around the bottom-right corner. It takes no click: the dock below it (or nothing) does.
+class DockMotion : public QWidget {
+public:
+    enum class Way { in, out };
+
+    DockMotion(QPixmap picture, Way way, QWidget* parent) : QWidget(parent), m_picture(std::move(picture)), m_way(way)
+    {
+        setObjectName(u"exportJobsMotion"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        m_run = new QVariantAnimation(this);
+        m_run->setStartValue(0.0);
+        m_run->setEndValue(1.0);
+        m_run->setDuration(ExportJobsDock::kMotionMs);
+        // Coming in overshoots a little; leaving speeds up as it goes.
+        m_run->setEasingCurve(way == Way::in ? QEasingCurve::OutBack : QEasingCurve::InCubic);
+        connect(m_run, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+    QVariantAnimation* run() const { return m_run; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const double t = m_run->currentValue().toDouble();
+        // How far the form is in: 1 is fully there.
+        const double presence = m_way == Way::in ? t : 1.0 - t;
+        const double scale = kSmallestScale + (1.0 - kSmallestScale) * presence;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(std::clamp(presence, 0.0, 1.0));
+        p.translate(width(), height());
+        p.scale(scale, scale);
+        p.translate(-width(), -height());
+        p.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    Way m_way;
+    QVariantAnimation* m_run = nullptr;
+};
+
+QString formName(ExportJobsDock::Form form)
+{
+    switch (form) {
+    case ExportJobsDock::Form::pill:
+        return u"pill"_s;
+    case ExportJobsDock::Form::panel:
+        return u"panel"_s;
+    case ExportJobsDock::Form::none:
+        break;
+    }
+    return u"none"_s;
+}
+
+// A job as the dock's trace line names it: "<id>:running|failed|ready|downloaded".
+QString traced(const ExportJobInfo& job)
+{
+    const QString state = job.isActive()     ? u"running"_s
+                          : !job.isDone()    ? u"failed"_s
+                          : job.downloaded() ? u"downloaded"_s
+                                             : u"ready"_s;
+    return QString::number(job.id()) + u':' + state;
+}
+
 } // namespace
 
 ExportJobsDock::ExportJobsDock(ExportJobs* jobs, QWidget* parent, Now now) : QWidget(parent), m_now(std::move(now))
@@ -201,7 +269,6 @@ ExportJobsDock::ExportJobsDock(ExportJobs* jobs, QWidget* parent, Now now) : QWi
     m_fade = new QGraphicsOpacityEffect(this);
     m_fade->setOpacity(1.0);
     setGraphicsEffect(m_fade);
-    m_motion = new QPropertyAnimation(m_fade, "opacity", this);
     m_ticker.setInterval(kTickMs);
     connect(&m_ticker, &QTimer::timeout, this, &ExportJobsDock::tick);
     if (parent)
@@ -246,6 +313,21 @@ void ExportJobsDock::rebuild()
     const Form next = !state.visible() ? Form::none : state.expanded ? Form::panel : Form::pill;
     const Form before = m_form;
     m_form = next;
+    if (lcUi().isDebugEnabled()) {
+        QStringList jobs;
+        if (next != Form::none)
+            for (const ExportJobInfo& job : m_jobs->jobs())
+                jobs << traced(job);
+        qCDebug(lcUi).noquote() << "export dock" << formName(next) << jobs.join(u' ');
+    }
+    const bool moving = before != next && Motion::of(kMotionMs) > 0;
+    if (before != next) {
+        // A form still coming in gives way to the next at once.
+        delete m_entering.data();
+        m_fade->setOpacity(1.0);
+    }
+    if (moving && m_content && isVisible())
+        leave(m_content->grab(), geometry());
     delete m_content;
     m_content = nullptr;
     if (next == Form::none) {
@@ -263,16 +345,50 @@ void ExportJobsDock::rebuild()
         m_ticker.stop();
     }
     show();
+    m_content->show();
     place();
-    if (before != next) {
-        m_motion->stop();
-        m_motion->setDuration(Motion::of(kMotionMs));
-        m_motion->setEasingCurve(QEasingCurve::OutBack);
-        m_motion->setStartValue(0.0);
-        m_motion->setEndValue(1.0);
-        m_motion->start();
-    }
     tick();
+    if (moving)
+        enter();
+}
+
+void ExportJobsDock::leave(const QPixmap& picture, const QRect& where)
+{
+    QWidget* host = parentWidget();
+    if (!host)
+        return;
+    auto* motion = new DockMotion(picture, DockMotion::Way::out, host);
+    motion->setGeometry(where);
+    // Just under the dock, so whatever lies above both (the lock screen) stays above.
+    motion->stackUnder(this);
+    motion->show();
+    connect(motion->run(), &QVariantAnimation::finished, motion, &QObject::deleteLater);
+    motion->run()->start();
+}
+
+void ExportJobsDock::enter()
+{
+    QWidget* host = parentWidget();
+    if (!host || !m_content)
+        return;
+    layout()->activate();
+    auto* motion = new DockMotion(m_content->grab(), DockMotion::Way::in, host);
+    motion->setGeometry(geometry());
+    motion->stackUnder(this);
+    stackUnder(motion);
+    // The dock itself shows once its picture has come all the way in; it takes clicks at once.
+    m_fade->setOpacity(0.0);
+    motion->show();
+    QPointer<QGraphicsOpacityEffect> fade(m_fade);
+    QPointer<QWidget> entering(motion);
+    m_entering = motion;
+    connect(motion->run(), &QVariantAnimation::finished, this, [this, fade, entering] {
+        if (fade && m_entering == entering)
+            fade->setOpacity(1.0);
+        if (entering)
+            entering->deleteLater();
+    });
+    motion->run()->start();
 }
 
 void ExportJobsDock::tick()

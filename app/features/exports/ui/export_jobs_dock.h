@@ -13,7 +13,7 @@
 #include "util/clock.h"
 
 class QGraphicsOpacityEffect;
-class QPropertyAnimation;
+class QPixmap;
 
 namespace kv {
 
@@ -45,6 +45,9 @@ private:
     QWidget* makePill();
     QWidget* makePanel();
     QWidget* makeRow(const ExportJobInfo& job);
+    // The change of form: the old form's picture leaves from `where`, the new one comes in.
+    void leave(const QPixmap& picture, const QRect& where);
+    void enter();
 
     QPointer<ExportJobs> m_jobs;
     Now m_now;
@@ -52,7 +55,8 @@ private:
     QWidget* m_content = nullptr;
     QTimer m_ticker;
     QGraphicsOpacityEffect* m_fade = nullptr;
-    QPropertyAnimation* m_motion = nullptr;
+    // The picture of the form coming in, over the dock while it does.
+    QPointer<QWidget> m_entering;
 };
 
 } // namespace kv

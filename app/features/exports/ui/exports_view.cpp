@@ -935,6 +935,10 @@ QWidget* ExportsView::makeRow(const ExportDefinition& definition)
                 });
             }
         }
+        // The keyboard's walk through the formats, for those who follow the screen in the trace.
+        connect(menu, &QMenu::hovered, this, [code = definition.code](QAction* action) {
+            qCDebug(lcUi).noquote() << "exports format" << code << action->objectName();
+        });
         more->setMenu(menu);
         tailFlow->addWidget(more);
     }

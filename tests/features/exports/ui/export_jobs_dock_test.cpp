@@ -1,15 +1,22 @@
 // The jobs' dock over a window: nothing while the list is empty or hidden (clicks go through),
 // the pill's summary, the panel's rows (texts of a ready, a failed and a running job, their
-// actions), and the ticker that runs only while a job does.
+// actions), the ticker that runs only while a job does, and each form's coming in and leaving,
+// scaled around the corner without taking a click (none under reduced motion).
 #include <gtest/gtest.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <vector>
 
 #include "features/exports/logic/export_jobs.h"
 #include "features/exports/ui/export_jobs_dock.h"
 #include "features/exports/ui/exports_fixture.h"
+#include "kit/controls/motion.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
@@ -131,6 +138,77 @@ TEST_F(ExportJobsDockTest, ThePillWithoutARunningJob)
     jobs->setExpanded(false);
     EXPECT_EQ(pillText(), Strings::of(u"xj.pill_ready"_s, {{u"n"_s, u"1"_s}}));
     EXPECT_FALSE(dock->ticking());
+}
+
+// The pictures of the forms in motion over the window; none once they have played.
+std::vector<QWidget*> motions(QWidget* window)
+{
+    std::vector<QWidget*> out;
+    for (QWidget* w : window->findChildren<QWidget*>(u"exportJobsMotion"_s, Qt::FindDirectChildrenOnly))
+        out.push_back(w);
+    return out;
+}
+
+TEST_F(ExportJobsDockTest, EachFormComesInAndLeavesOverItsCornerWithoutTakingAClick)
+{
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(dock->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    // Under reduced motion (the tests' theme) every change is at once.
+    ASSERT_TRUE(Motion::reduced());
+    listed(R"([{"id": 1, "status": "running", "format": "pdf", "label": "Grand livre"}])");
+    ASSERT_EQ(dock->form(), ExportJobsDock::Form::pill);
+    EXPECT_TRUE(motions(window.get()).empty());
+    EXPECT_EQ(fade->opacity(), 1.0);
+    jobs->hide();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_TRUE(motions(window.get()).empty());
+
+    kv::AppPreferencesState moving;
+    moving.themeId = u"papier"_s;
+    moving.reduceMotion = false;
+    kv::applyTheme(*qApp, moving, false);
+    ASSERT_FALSE(Motion::reduced());
+
+    // In: the pill's picture over the dock, which takes clicks at once and shows once it is in.
+    jobs->setExpanded(false);
+    ASSERT_EQ(dock->form(), ExportJobsDock::Form::pill);
+    ASSERT_EQ(motions(window.get()).size(), 1u);
+    QWidget* coming = motions(window.get()).front();
+    EXPECT_TRUE(coming->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(coming->geometry(), dock->geometry());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(fade->opacity(), 0.0);
+    ASSERT_TRUE(kvtest::runUntil([&] { return motions(window.get()).empty(); }));
+    EXPECT_EQ(fade->opacity(), 1.0);
+
+    // Pill to panel: the pill leaves from where it was while the panel comes in.
+    const QRect pill = dock->geometry();
+    jobs->setExpanded(true);
+    ASSERT_EQ(dock->form(), ExportJobsDock::Form::panel);
+    std::vector<QRect> places;
+    for (QWidget* w : motions(window.get()))
+        places.push_back(w->geometry());
+    EXPECT_EQ(places.size(), 2u);
+    EXPECT_NE(std::find(places.begin(), places.end(), pill), places.end());
+    EXPECT_NE(std::find(places.begin(), places.end(), dock->geometry()), places.end());
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        // Half-way: the panel coming in over the pill that leaves.
+        auto* run = motions(window.get()).front()->findChild<QVariantAnimation*>();
+        ASSERT_NE(run, nullptr);
+        ASSERT_TRUE(kvtest::runUntil([&] { return run->currentTime() >= ExportJobsDock::kMotionMs / 2; }));
+        window->grab().save(dir + u"/exports-dock-motion-papier.png"_s);
+    }
+    ASSERT_TRUE(kvtest::runUntil([&] { return motions(window.get()).empty(); }));
+
+    // Hidden: the dock is gone at once; its picture leaves without taking a click.
+    const QRect panel = dock->geometry();
+    jobs->hide();
+    EXPECT_FALSE(dock->isVisible());
+    ASSERT_EQ(motions(window.get()).size(), 1u);
+    EXPECT_EQ(motions(window.get()).front()->geometry(), panel);
+    EXPECT_TRUE(motions(window.get()).front()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(kvtest::runUntil([&] { return motions(window.get()).empty(); }));
+    useTheme(u"papier"_s);
 }
 
 } // namespace

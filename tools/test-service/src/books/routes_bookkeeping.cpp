@@ -423,21 +423,6 @@ void listEntries(Database& db, const DossierContext& dossier, const httplib::Req
                   {"total", total}});
 }
 
-// A small workbook with one sheet of inline strings: what a spreadsheet program opens.
-std::string entriesXlsx(const std::vector<std::vector<std::string>>& rows)
-{
-    std::string sheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        sheet += "<row r=\"" + std::to_string(r + 1) + "\">";
-        for (const std::string& cell : rows[r])
-            sheet += "<c t=\"inlineStr\"><is><t>" + xmlEscaped(cell) + "</t></is></c>";
-        sheet += "</row>";
-    }
-    sheet += "</sheetData></worksheet>";
-    return xlsxWorkbook("Ecritures", sheet);
-}
-
 void exportEntries(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     const auto body = readJsonObject(req, res);
@@ -478,8 +463,8 @@ void exportEntries(Database& db, const DossierContext& dossier, const httplib::R
         }
     }
     if (format == "xlsx") {
-        sendFile(res, entriesXlsx(rows), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                 "entries.xlsx");
+        sendFile(res, xlsxOfRows("Ecritures", rows),
+                 "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "entries.xlsx");
         return;
     }
     std::string csv;

@@ -82,6 +82,8 @@ std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& f
 // A minimal Office Open XML workbook of one sheet named `sheetName`, whose worksheet part is
 // `sheetXml` (a whole <worksheet> document): what a spreadsheet program opens.
 std::string xlsxWorkbook(const std::string& sheetName, const std::string& sheetXml);
+// The same workbook with one row of inline strings per row of `rows`.
+std::string xlsxOfRows(const std::string& sheetName, const std::vector<std::vector<std::string>>& rows);
 // A one-page PDF that shows the given lines of text.
 std::string simplePdf(const std::vector<std::string>& lines);
 // A real PDF of several A4 pages in standard Helvetica (libharu): each page shows the title,

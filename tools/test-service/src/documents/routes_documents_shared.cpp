@@ -301,6 +301,20 @@ std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& f
     return out;
 }
 
+std::string xlsxOfRows(const std::string& sheetName, const std::vector<std::vector<std::string>>& rows)
+{
+    std::string sheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        sheet += "<row r=\"" + std::to_string(r + 1) + "\">";
+        for (const std::string& cell : rows[r])
+            sheet += "<c t=\"inlineStr\"><is><t>" + xmlEscaped(cell) + "</t></is></c>";
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    return xlsxWorkbook(sheetName, sheet);
+}
+
 std::string xlsxWorkbook(const std::string& sheetName, const std::string& sheetXml)
 {
     const std::string types =

@@ -378,9 +378,26 @@ std::pair<std::string, std::string> exportFile(Database& db, std::int64_t compan
             files.emplace_back(memberText(r.body, "filename"), r.content);
         return {zipArchive(files), "application/zip"};
     }
-    if (code == "third-parties")
-        return {partiesCsv(db, companyId), "text/csv; charset=utf-8"};
-    return {entriesCsv(db, companyId, filter), "text/csv; charset=utf-8"};
+    const std::string csv = code == "third-parties" ? partiesCsv(db, companyId) : entriesCsv(db, companyId, filter);
+    if (format == "xlsx") {
+        // The same rows as a workbook a spreadsheet program opens.
+        std::vector<std::vector<std::string>> rows;
+        std::size_t start = 0;
+        while (start < csv.size()) {
+            const std::size_t end = std::min(csv.find('\n', start), csv.size());
+            std::vector<std::string> cells;
+            std::size_t cell = start;
+            while (cell <= end) {
+                const std::size_t stop = std::min(csv.find(';', cell), end);
+                cells.push_back(csv.substr(cell, stop - cell));
+                cell = stop + 1;
+            }
+            rows.push_back(std::move(cells));
+            start = end + 1;
+        }
+        return {xlsxOfRows(type.en, rows), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
+    }
+    return {csv, "text/csv; charset=utf-8"};
 }
 
 std::optional<KeptRecord> userJob(Database& db, const httplib::Request& req, httplib::Response& res,

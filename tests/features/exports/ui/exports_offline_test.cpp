@@ -1,0 +1,144 @@
+// The exports tab over a real offline hub that counts the service as gone: a download takes
+// the direct road at once (no job is asked for), and that road makes the file on the device
+// without asking the service.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "features/exports/logic/export_jobs.h"
+#include "features/exports/ui/exports_fixture.h"
+#include "features/exports/ui/exports_view.h"
+#include "offline/local_store.h"
+#include "offline/offline_hub.h"
+#include "offline/sync_engine.h"
+#include "services/endpoints/companies.h"
+#include "shell/export_actions.h"
+#include "support/fake_clock.h"
+#include "support/navigator_window.h"
+#include "support/offline_contracts.h"
+#include "support/run_task.h"
+#include "util/async.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class ExportsOfflineTest : public kvtest::ExportsServiceTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::ExportsServiceTest::SetUp();
+        nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));
+        token = QString::fromStdString(seed().dossiers.at(0).publicToken);
+        const auto read = kvtest::run(api->companies().company(token));
+        ASSERT_TRUE(read.value);
+        company = *read.value;
+        fiscalYear = company.fiscalYears.front();
+
+        LocalStoreOptions options;
+        options.folder = dir.filePath(u"kestravon_offline"_s);
+        options.secrets = &vault;
+        auto store = kvtest::run(LocalStore::bootstrap(options));
+        ASSERT_TRUE(store.value && (*store.value)->available());
+        hub = std::make_unique<OfflineHub>(*store.value, u"device"_s, kvtest::offlineContracts());
+        kvtest::run(hub->setSessionUser(u"7"_s));
+        // What the offline download kept of the dossier: its place in the list, its year and
+        // its chart of accounts.
+        cache(u"/companies"_s, {}, Json::array({Json{{"public_token", token.toStdString()}, {"name", "Dossier"}}}));
+        cache(u"/companies/"_s + token + u"/fiscal-years"_s, {},
+              Json::array({Json{{"id", fiscalYear.id},
+                                {"code", fiscalYear.code.toStdString()},
+                                {"starts_on", fiscalYear.startsOn.date().toString(Qt::ISODate).toStdString()},
+                                {"ends_on", fiscalYear.endsOn.date().toString(Qt::ISODate).toStdString()}}}));
+        cache(u"/companies/"_s + token + u"/accounts"_s, {{u"postable"_s, u"0"_s}},
+              Json::array({Json{{"id", 1}, {"number", "550000"}, {"label", "Banque"}}}));
+        hub->engine().reportUnreachable();
+        ASSERT_FALSE(hub->isOnline());
+
+        jobs = std::make_unique<ExportJobs>(*api, memory.of(u"1"_s),
+                                            ExportJobs::Options{.tickers = clock.factory(), .now = {}});
+        service().clearRequests();
+    }
+    void TearDown() override
+    {
+        kvtest::ExportsServiceTest::TearDown();
+        window.reset();
+        jobs.reset();
+        if (hub)
+            kvtest::run(hub->store().flush());
+        hub.reset();
+        kvtest::drainEvents();
+    }
+    void cache(const QString& path, const QMap<QString, QString>& query, Json body)
+    {
+        kvtest::run(hub->store().writeCache(LocalStore::cacheKey(hub->userScope(), path, query), std::move(body)));
+    }
+    std::size_t asked(const std::string& path) { return service().requestsTo(path).size(); }
+
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    QTemporaryDir dir;
+    std::unique_ptr<OfflineHub> hub;
+    kvtest::FakeClock clock;
+    ExportJobsMemory memory;
+    std::unique_ptr<ExportJobs> jobs;
+    QString token;
+    Company company;
+    FiscalYear fiscalYear;
+};
+
+TEST_F(ExportsOfflineTest, ADownloadGoesToTheDeviceAtOnceWithoutAJobOrARequest)
+{
+    // The tab with the registry of jobs at hand: offline, a download never asks for one.
+    std::vector<std::pair<QString, bool>> direct;
+    ExportsView::Scope scope;
+    scope.jobs = jobs.get();
+    scope.hub = hub.get();
+    ExportActions actions;
+    actions.download = [&direct](QWidget*, ExportRequest request, QString format,
+                                 bool forceLocal) -> QCoro::Task<void> {
+        direct.emplace_back(request.code + u':' + format, forceLocal);
+        co_return;
+    };
+    scope.actions = actions;
+    auto* view = new ExportsView(*api, company, fiscalYear, scope);
+    nav->open(RouteKind::page, view, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->catalog().has_value(); }));
+    const std::optional<ExportDefinition> accounts = view->catalog()->byCode(u"accounts"_s);
+    ASSERT_TRUE(accounts);
+    view->download(*accounts, u"csv"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return direct.size() == 1; }));
+    EXPECT_EQ(direct[0].first, u"accounts:csv"_s);
+    EXPECT_FALSE(direct[0].second) << "the device is the road, not a forced choice";
+    EXPECT_EQ(asked("/v1/companies/" + token.toStdString() + "/export-jobs"), 0u);
+    EXPECT_TRUE(jobs->jobs().empty());
+
+    // The direct road itself: the device's worker makes the file; the service is never asked.
+    LocalExportEngineOptions options = deviceExportOptions();
+    options.workerProgram = QStringLiteral(KV_EXPORT_WORKER);
+    bool serverAsked = false;
+    ServerExportCall server = [&serverAsked]() -> QCoro::Task<DownloadedFile> {
+        serverAsked = true;
+        co_return DownloadedFile{};
+    };
+    std::optional<std::optional<ExportFlowResult>> produced;
+    LocalExportRequest request = localExportRequest(view->requestOf(*accounts), u"csv"_s);
+    launch(
+        [&]() -> QCoro::Task<void> {
+            produced = co_await produceExport(nav, hub.get(), request, false, server, options);
+        },
+        u"offline export"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return produced.has_value(); }));
+    EXPECT_FALSE(serverAsked);
+    ASSERT_TRUE(produced->has_value()) << "the device made no file";
+    const ExportFlowResult& made = **produced;
+    EXPECT_EQ(made.path, ExportPath::local);
+    ASSERT_TRUE(made.localResult);
+    EXPECT_EQ(made.localResult->origin, LocalExportOrigin::device);
+    EXPECT_TRUE(made.localResult->bytes.contains("550000"));
+    EXPECT_EQ(asked("/v1/companies/" + token.toStdString() + "/exports/accounts"), 0u);
+}
+
+} // namespace
