@@ -5,11 +5,15 @@
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <csignal>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 
 #include <sys/prctl.h>
@@ -94,12 +98,28 @@ QCoro::Task<Json> runExport(Json job, ExportProgress onProgress, ExportCancelTok
 {
     if (token.cancelled())
         throw LocalExportCancelled();
+    // A dossier's job is megabytes of records: encoding it on the interface thread froze the
+    // window for a third of a second before the worker even started.
+    // A named future: g++ 12 mishandles a lambda temporary inside the co_await expression.
+    QFuture<std::pair<QByteArray, std::exception_ptr>> encoding =
+        QtConcurrent::run([job = std::move(job)]() -> std::pair<QByteArray, std::exception_ptr> {
+            try {
+                return {exportFrame(cborOf(job)), nullptr};
+            } catch (...) {
+                return {{}, std::current_exception()};
+            }
+        });
+    auto encoded = co_await encoding;
+    if (encoded.second)
+        std::rethrow_exception(encoded.second);
+    if (token.cancelled())
+        throw LocalExportCancelled();
     auto run = std::make_shared<ExportRun>();
     QProcess& process = run->process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The worker ends with the program, however the program ends.
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    const QByteArray frame = exportFrame(cborOf(job));
+    const QByteArray frame = std::move(encoded.first);
     ExportRun* raw = run.get();
     QObject::connect(&process, &QProcess::started, raw, [raw, frame] {
         raw->process.write(frame);
@@ -130,6 +150,13 @@ QCoro::Task<Json> runExport(Json job, ExportProgress onProgress, ExportCancelTok
     process.start(program, QStringList{}, QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (!run->complete)
         co_await qCoro(raw, &ExportRun::done);
+    if (process.state() != QProcess::NotRunning) {
+        // The worker has answered and is on its way out: the run lives until it is gone, so
+        // that the process is never destroyed while it still runs.
+        auto keep = std::make_shared<std::shared_ptr<ExportRun>>(run);
+        QObject::connect(&process, &QProcess::finished, raw,
+                         [keep] { QTimer::singleShot(0, [keep] { keep->reset(); }); });
+    }
     if (run->failure)
         std::rethrow_exception(run->failure);
     co_return Json(run->answer);
