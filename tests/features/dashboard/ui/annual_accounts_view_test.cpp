@@ -199,6 +199,16 @@ TEST_F(AnnualAccounts, ChecksShowTheirFindingsAndLeadToTheEntries)
     nav->pop();
     nav->finishAnimations();
     drainEvents();
+    // The keyboard reaches it too: Return on the row opens the same entry.
+    auto* mismatch = view->findChild<QWidget*>(u"annualMismatch"_s);
+    EXPECT_NE(mismatch->focusPolicy() & Qt::TabFocus, 0);
+    ASSERT_TRUE(runUntil([&] { return window->findChild<QWidget*>(u"entryZoom"_s) == nullptr; }));
+    mismatch->setFocus();
+    QTest::keyClick(mismatch, Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return window->findChild<QWidget*>(u"entryZoom"_s) != nullptr; }));
+    nav->pop();
+    nav->finishAnimations();
+    drainEvents();
     QTest::mouseClick(view->findChild<QWidget*>(u"annualCheck-dates"_s), Qt::LeftButton);
     auto* list = topmostOf<AlertDialog>(window.get(), nav);
     ASSERT_NE(list, nullptr);
