@@ -18,6 +18,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -212,6 +213,9 @@ QCoro::Task<void> ThirdPartyEntriesTab::load(bool keepTicks)
         m_error = failure;
     }
     rebuild();
+    if (m_answer)
+        qCDebug(lcUi).noquote() << "thirdPartySheet entries" << m_answer->lines.size() << "lettered"
+                                << m_answer->letteredCount;
     Q_EMIT settled();
 }
 
@@ -263,6 +267,7 @@ void ThirdPartyEntriesTab::rebuild()
     const DateFormat dates = dateFormat();
     const QDateTime now = QDateTime::currentDateTime();
     const QColor tint = kit::withAlpha(toneColour(Tone::violet), 0.06);
+    bool remindShown = false; // the first line a reminder can go for says where it shows
     for (int row = 0; row < int(shown.size()); ++row) {
         const ThirdPartyEntryLine& line = *shown[std::size_t(row)];
         const bool ticked = m_ticks.has(line.id);
@@ -324,6 +329,10 @@ void ThirdPartyEntriesTab::rebuild()
             makeIcon(u"notifications_active", overdue ? toneColour(Tone::amber) : Palette::current().inkMuted()));
         remindButton->setToolTip(entText(u"tp_entries.remind"_s));
         remindButton->setEnabled(overdue && !m_busy);
+        if (overdue && !remindShown) {
+            remindShown = true;
+            tracePlace(remindButton, u"thirdPartySheet place remind"_s);
+        }
         connect(remindButton, &QToolButton::clicked, this, [this, id] { launch(remind(id), u"third party remind"_s); });
         row2->addWidget(zoomButton);
         row2->addWidget(remindButton);
