@@ -129,6 +129,8 @@ void ThirdPartyEntriesTab::build()
          entText(u"tp_entries.col_reminder"_s), entText(u"tp_entries.col_comment"_s), QString()});
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Tab goes on to the lines' buttons and the actions below, as everywhere else in the sheet.
+    m_table->setTabKeyNavigation(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(cComment, QHeaderView::Stretch);
     m_table->setColumnWidth(cTick, ControlMetrics::height());
@@ -267,7 +269,6 @@ void ThirdPartyEntriesTab::rebuild()
     const DateFormat dates = dateFormat();
     const QDateTime now = QDateTime::currentDateTime();
     const QColor tint = kit::withAlpha(toneColour(Tone::violet), 0.06);
-    bool remindShown = false; // the first line a reminder can go for says where it shows
     for (int row = 0; row < int(shown.size()); ++row) {
         const ThirdPartyEntryLine& line = *shown[std::size_t(row)];
         const bool ticked = m_ticks.has(line.id);
@@ -329,10 +330,6 @@ void ThirdPartyEntriesTab::rebuild()
             makeIcon(u"notifications_active", overdue ? toneColour(Tone::amber) : Palette::current().inkMuted()));
         remindButton->setToolTip(entText(u"tp_entries.remind"_s));
         remindButton->setEnabled(overdue && !m_busy);
-        if (overdue && !remindShown) {
-            remindShown = true;
-            tracePlace(remindButton, u"thirdPartySheet place remind"_s);
-        }
         connect(remindButton, &QToolButton::clicked, this, [this, id] { launch(remind(id), u"third party remind"_s); });
         row2->addWidget(zoomButton);
         row2->addWidget(remindButton);
