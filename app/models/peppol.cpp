@@ -185,6 +185,16 @@ PeppolLookupResult PeppolLookupResult::fromJson(const Json& json)
     });
 }
 
+QString peppolDocumentShortLabel(const QString& identifier)
+{
+    QString kept = identifier;
+    if (const qsizetype cut = kept.indexOf(QStringLiteral("##")); cut > 0)
+        kept = kept.left(cut);
+    if (const qsizetype last = kept.lastIndexOf(QStringLiteral("::")); last > 0 && kept.indexOf(QStringLiteral("::")) > 0)
+        kept = kept.mid(last + 2);
+    return kept.isEmpty() ? identifier : kept;
+}
+
 PeppolCheckItem PeppolCheckItem::fromJson(const Json& json)
 {
     return json::readRecord("PeppolCheckItem", [&] {

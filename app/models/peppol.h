@@ -134,6 +134,10 @@ struct PeppolLookupResult {
     static PeppolLookupResult fromJson(const Json& json);
 };
 
+// A document type's short name: the part before "##" (when it is not at the start), then the
+// part after the last "::" (when not at the start); the whole identifier when that leaves nothing.
+QString peppolDocumentShortLabel(const QString& identifier);
+
 // The re-check of one third party.
 struct PeppolCheckItem {
     std::int64_t id = 0;

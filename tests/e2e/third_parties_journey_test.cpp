@@ -1,7 +1,9 @@
 // A new user goes through the customers of the dossier seeded with a thousand parties: the tab
 // lists them, a search narrows them on the service, the inactive chip narrows them here, the
 // aged balance comes at the dossier's books, and one customer ticked in select mode is exported
-// to a CSV file in the program's export folder. Keys from xdotool; what the program shows is
+// to a CSV file in the program's export folder; a customer's sheet is edited and saved, and
+// another one's is checked with VIES, lettered, reminded and its totals set side by side for
+// two years. Keys from xdotool; what the program shows is
 // read from its "kv.ui" lines, what it asked from the service's request log.
 #include "program_test.h"
 
@@ -134,6 +136,73 @@ TEST_F(ThirdPartiesJourney, ASheetOpenedFromTheListIsEditedAndSaved)
     const nlohmann::json& record = party.contains("data") ? party["data"] : party;
     EXPECT_EQ(record.value("email", std::string()), "compta@journey-sheet.test") << party.dump();
     desktop.screenshot(QStringLiteral("third-party-sheet-02-saved"));
+}
+
+TEST_F(ThirdPartiesJourney, ASheetIsCheckedLetteredRemindedAndItsYearsCompared)
+{
+    auto program = start({}, QStringLiteral("third-party-checks"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Brasserie De Smet"));
+    ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
+    const std::string base = "^/v1/companies/" + dossier.toStdString();
+
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+6"));
+    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer .* ready"), before)) << "not the 602 customers";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("thirdPartiesGrid"), 40)) << "Tab never reached the list";
+    desktop.key(QStringLiteral("Down"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet open [1-9]\\d* customer"), before))
+        << "Enter did not open the sheet; log in " << program->logFile().toStdString();
+    const QString id =
+        lastMatch(*program, QStringLiteral("kv\\.ui: thirdPartySheet open (\\d+) customer"), before).value(1);
+    ASSERT_FALSE(id.isEmpty());
+    const std::string party = base + "/third-parties/" + id.toStdString();
+
+    // The VIES and register check goes to the service.
+    press(*program, QStringLiteral("tpViesCheck"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", party + "/activity-check$"); })) << "no VIES check";
+    desktop.screenshot(QStringLiteral("third-party-checks-01-vies"));
+
+    // The open items: the automatic lettering is asked for, and the list comes again after it.
+    before = program->logCount();
+    press(*program, QStringLiteral("tpTab1"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet entries [1-9]\\d* lettered"), before))
+        << "the open items never came; log in " << program->logFile().toStdString();
+    before = program->logCount();
+    press(*program, QStringLiteral("tpLetterAuto"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", party + "/letter-auto$"); })) << "no lettering asked";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet entries [1-9]\\d* lettered"), before))
+        << "the open items did not come again after the lettering";
+
+    // Its overdue invoice is reminded from the bell of its line.
+    press(*program, QStringLiteral("tpRemind_\\d+"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", party + "/entries/\\d+/remind$"); }))
+        << "no reminder sent; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("third-party-checks-02-reminded"));
+
+    // The totals: the first panel opens on a year; the second is given another one.
+    before = program->logCount();
+    press(*program, QStringLiteral("tpTab2"));
+    const QString totals = QStringLiteral("kv\\.ui: thirdPartySheet totals tpTotalsPanel%1 year (\\d+) ready");
+    ASSERT_TRUE(program->waitForLog(totals.arg(0), before)) << "the first panel has no figures";
+    const QString first = lastMatch(*program, totals.arg(0), before).value(1);
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("tpTotalsYear/"), 20)) << "Tab never reached a year";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("tpTotalsYear/"), 20)) << "Tab never reached the second year";
+    QString second;
+    for (int tries = 0; tries < 4 && (second.isEmpty() || second == first); ++tries) {
+        const qsizetype picked = program->logCount();
+        desktop.key(QStringLiteral("space"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened select"), picked)) << "no year menu";
+        desktop.key(QStringLiteral("Down"));
+        desktop.key(QStringLiteral("Return"));
+        if (program->waitForLog(totals.arg(1), picked))
+            second = lastMatch(*program, totals.arg(1), picked).value(1);
+    }
+    ASSERT_FALSE(second.isEmpty()) << "the second panel never had figures";
+    EXPECT_NE(second, first) << "the two panels show the same year";
+    EXPECT_GE(service.count("GET", party + "/totals$", "fiscal_year_id=" + second.toStdString()), 1);
+    desktop.screenshot(QStringLiteral("third-party-checks-03-totals"));
 }
 
 } // namespace

@@ -13,10 +13,10 @@
 #include "features/compliance/logic/compliance_card.h"
 #include "features/compliance/ui/brevalund_activation_group.h"
 #include "features/compliance/ui/failure_page.h"
-#include "features/compliance/ui/peppol_mark.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/compliance_parts.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/peppol_marks.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
@@ -285,7 +285,10 @@ void ComplianceView::rebuildBody()
     // Peppol.
     auto* peppol = new CpGroup(Strings::of(u"cp.sec_peppol"_s));
     peppol->setObjectName(u"cpPeppolGroup"_s);
-    peppol->addRow(rowOf(card.peppol, nullptr, new CpIconTile({}, new PeppolMark(17, card.peppolRegistered))));
+    auto* mark = new PeppolMark(17, card.peppolRegistered);
+    mark->setRegistered(card.peppolRegistered, Strings::of(card.peppolRegistered ? u"cp.pp.registered_tip"_s
+                                                                                  : u"cp.pp.unregistered_tip"_s));
+    peppol->addRow(rowOf(card.peppol, nullptr, new CpIconTile({}, mark)));
     if (card.peppolIdentifier) {
         auto* id = new QLabel(*card.peppolIdentifier);
         id->setObjectName(u"cpPeppolIdentifier"_s);

@@ -11,6 +11,7 @@
 
 #include "features/third_parties/logic/bulk_peppol_check.h"
 #include "features/third_parties/logic/third_party_entries.h"
+#include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/third_parties/ui/third_party_rows.h"
 #include "features/third_parties/ui/third_party_sheet.h"
@@ -273,6 +274,17 @@ QWidget* ThirdPartiesView::buildListArea()
             grid->callbacks().onCurrentChanged = [self](std::optional<int> row) {
                 if (self)
                     self->m_cursor = row.value_or(-1);
+            };
+            grid->callbacks().interceptCellTap = [self, grid](int row, int column, Qt::KeyboardModifiers) {
+                // Outside select mode the Peppol mark of a party looks it up on the network.
+                if (!self || self->m_selectMode || row < 0 || row >= int(self->m_visible.size()) || column < 0
+                    || column >= int(grid->columns().size()) || grid->columns()[column].key != u"peppol"_s)
+                    return false;
+                const ThirdParty& party = self->m_visible[std::size_t(row)];
+                if (!peppolStateOf(party, self->m_peppolResults) && !self->m_pending.contains(party.id))
+                    return false;
+                launch(self->openPeppol(party), u"party peppol"_s);
+                return true;
             };
             grid->callbacks().interceptTap = [self](int row) {
                 // Outside select mode a click opens the party; in it, it ticks the party.
@@ -633,6 +645,18 @@ QCoro::Task<void> ThirdPartiesView::open(ThirdParty party)
     args.thirdParty = std::move(party);
     co_await showThirdPartySheet(this, m_api, std::move(args));
     if (self && self->stillShown())
+        self->reload();
+}
+
+QCoro::Task<void> ThirdPartiesView::openPeppol(ThirdParty party)
+{
+    QPointer<ThirdPartiesView> self(this);
+    const std::optional<bool> stored = party.peppolRegistered;
+    ApiClient& api = m_api;
+    const QString token = m_company.publicToken;
+    const std::optional<PeppolLookupResult> found = co_await showPeppolParticipantDialog(this, api, token, party);
+    // The Peppol results of a bulk check stay as they are; a changed registration reloads the list.
+    if (found && self && self->stillShown() && std::optional<bool>(found->registered) != stored)
         self->reload();
 }
 

@@ -93,6 +93,8 @@ public:
     void reload();
     QCoro::Task<void> open(ThirdParty party);
     QCoro::Task<void> create();
+    // The participant dialog of a party's Peppol mark.
+    QCoro::Task<void> openPeppol(ThirdParty party);
     QCoro::Task<void> createOfKind(QString kind);
     QCoro::Task<void> checkPeppolAll();
     QCoro::Task<void> deleteSelected();

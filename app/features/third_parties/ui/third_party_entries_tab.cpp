@@ -18,6 +18,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -128,6 +129,8 @@ void ThirdPartyEntriesTab::build()
          entText(u"tp_entries.col_reminder"_s), entText(u"tp_entries.col_comment"_s), QString()});
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Tab goes on to the lines' buttons and the actions below, as everywhere else in the sheet.
+    m_table->setTabKeyNavigation(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(cComment, QHeaderView::Stretch);
     m_table->setColumnWidth(cTick, ControlMetrics::height());
@@ -212,6 +215,9 @@ QCoro::Task<void> ThirdPartyEntriesTab::load(bool keepTicks)
         m_error = failure;
     }
     rebuild();
+    if (m_answer)
+        qCDebug(lcUi).noquote() << "thirdPartySheet entries" << m_answer->lines.size() << "lettered"
+                                << m_answer->letteredCount;
     Q_EMIT settled();
 }
 

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 
 #include "features/third_parties/logic/third_party_category_rules.h"
+#include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_party_activity_tab.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/third_parties/ui/third_party_entries_tab.h"
@@ -21,6 +22,8 @@
 #include "kit/controls/card_shadow.h"
 #include "kit/controls/company_sheet_card.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
+#include "kit/controls/peppol_marks.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -814,8 +817,7 @@ QWidget* ThirdPartySheetView::buildForm()
     if (!isNew())
         vatRow->addWidget(buildViesBlock(form), 2, Qt::AlignTop);
     column->addLayout(vatRow);
-    m_peppolText = sheetLabel(QString(), TextStyles::bodyMedium(), form, u"tpPeppol"_s);
-    column->addWidget(m_peppolText);
+    column->addWidget(buildPeppolBlock(form));
     m_form28150 = new SelectField(form);
     m_form28150->setObjectName(u"tpForm28150"_s);
     connect(m_form28150, &SelectField::changeRequested, this, [this](const QVariant& value) {
@@ -914,6 +916,56 @@ QWidget* ThirdPartySheetView::buildViesBlock(QWidget* parent)
                        static_cast<QWidget*>(m_apply)})
         column->addWidget(w, 0, Qt::AlignLeft);
     return m_viesBlock;
+}
+
+QWidget* ThirdPartySheetView::buildPeppolBlock(QWidget* parent)
+{
+    auto* block = new QWidget(parent);
+    block->setObjectName(u"tpPeppolBlock"_s);
+    auto* row = new QHBoxLayout(block);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Spacing::gap());
+    m_peppolMark = new PeppolMark(20, false, block);
+    row->addWidget(m_peppolMark, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_peppolText = new ElidedLabel(QString(), block);
+    m_peppolText->setObjectName(u"tpPeppol"_s);
+    QFont semiBold = TextStyles::bodyMedium();
+    semiBold.setWeight(QFont::DemiBold);
+    m_peppolText->setFont(semiBold);
+    texts->addWidget(m_peppolText);
+    m_peppolChecked = sheetLabel(QString(), TextStyles::bodySmall(), block, u"tpPeppolChecked"_s);
+    setTextTone(m_peppolChecked, TextTone::muted);
+    texts->addWidget(m_peppolChecked);
+    row->addLayout(texts, 1);
+    m_peppolDetails = makeButton(u"tpPeppolDetails"_s, ButtonVariant::Outlined, block);
+    m_peppolDetails->setText(tr_(u"tp.peppol_details"_s));
+    m_peppolDetails->setIcon(peppolIcon(16, Palette::current().ink()));
+    m_peppolDetails->setEnabled(!isNew());
+    m_peppolDetails->setToolTip(isNew() ? tr_(u"tp.vies_save_first"_s) : QString());
+    connect(m_peppolDetails, &QPushButton::clicked, this, [this] { launch(openPeppol(), u"third party peppol"_s); });
+    row->addWidget(m_peppolDetails, 0, Qt::AlignTop);
+    return block;
+}
+
+QCoro::Task<void> ThirdPartySheetView::openPeppol()
+{
+    if (isNew())
+        co_return;
+    QPointer<ThirdPartySheetView> self(this);
+    ThirdParty party = *currentParty();
+    party.peppolRegistered = m_checks.peppolRegistered;
+    ApiClient& api = m_api;
+    const QString token = m_args.companyToken;
+    const std::optional<PeppolLookupResult> found = co_await showPeppolParticipantDialog(this, api, token, party);
+    if (!self || !found)
+        co_return;
+    m_checks.peppolRegistered = found->registered;
+    if (found->identifier)
+        m_checks.peppolIdentifier = found->identifier;
+    m_checks.peppolCheckedAt = found->checkedAt.value_or(QDateTime::currentDateTimeUtc());
+    refreshChecks();
 }
 
 QWidget* ThirdPartySheetView::buildActions()
@@ -1057,11 +1109,18 @@ void ThirdPartySheetView::refreshChecks()
     };
     if (m_peppolText) {
         const QString status = !c.peppolRegistered   ? tr_(u"tp.peppol_unknown"_s)
-                               : *c.peppolRegistered ? tr_(u"tp.peppol_registered"_s)
-                                                     : tr_(u"tp.peppol_not_registered"_s);
-        m_peppolText->setText(joined({status, c.peppolIdentifier.value_or(QString())}));
+                               : *c.peppolRegistered ? tr_(u"peppol.lookup_registered"_s)
+                                                     : tr_(u"peppol.lookup_not_registered"_s);
+        m_peppolMark->setRegistered(c.peppolRegistered.value_or(false), status);
+        m_peppolText->setFullText(joined({status, c.peppolIdentifier.value_or(QString())}));
         setTextColour(m_peppolText,
                       c.peppolRegistered == true ? toneColour(Tone::green) : Palette::current().inkMuted());
+        const QString zone = m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone();
+        m_peppolChecked->setText(c.peppolCheckedAt && c.peppolCheckedAt->isValid()
+                                     ? tr_(u"peppol.checked_at"_s,
+                                           {{u"date"_s, dateTimeFormat(zone).format(*c.peppolCheckedAt)}})
+                                     : QString());
+        m_peppolChecked->setVisible(!m_peppolChecked->text().isEmpty());
     }
     if (!m_viesBlock)
         return;

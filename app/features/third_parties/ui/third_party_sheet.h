@@ -32,6 +32,8 @@ namespace kv {
 
 class ApiClient;
 class Route;
+class ElidedLabel;
+class PeppolMark;
 class SelectField;
 class ShortcutScope;
 class SegmentedControl;
@@ -93,6 +95,8 @@ public:
     // A tap beside the sheet: unsaved input is asked about first, as closing does.
     QCoro::Task<void> veilTapped();
     QCoro::Task<void> checkVies();
+    // Looks the party up on the Peppol network; what the dialog answers is shown in the sheet.
+    QCoro::Task<void> openPeppol();
     // Lays a register sheet over the party: on the service for a saved party, else in the form.
     QCoro::Task<void> applyRegistrySheet(CompanySheet sheet);
     // Refetches the register sheet on the service and refills the form from the answer.
@@ -143,6 +147,7 @@ private:
     QWidget* buildForm();
     QWidget* buildActions();
     QWidget* buildViesBlock(QWidget* parent);
+    QWidget* buildPeppolBlock(QWidget* parent);
     QWidget* textField(const QString& key, QWidget* parent, bool required = false, const QString& hint = {});
     QWidget* select(const QString& labelKey, const QString& errorKey, SelectField* field, QWidget* parent);
     void refreshValues();
@@ -205,7 +210,10 @@ private:
     QLabel* m_retainmentText = nullptr;
     QLabel* m_summaryText = nullptr;
     QPushButton* m_apply = nullptr;
-    QLabel* m_peppolText = nullptr;
+    PeppolMark* m_peppolMark = nullptr;
+    ElidedLabel* m_peppolText = nullptr;
+    QLabel* m_peppolChecked = nullptr;
+    QPushButton* m_peppolDetails = nullptr;
     QStackedWidget* m_body = nullptr;
     QWidget* m_formPage = nullptr;
     QStackedWidget* m_formStack = nullptr;

@@ -11,6 +11,7 @@
 #include "features/third_parties/ui/third_party_sheet_parts.h"
 #include "kit/controls/kit_style.h"
 #include "kit/fields/select_field.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -175,6 +176,8 @@ QCoro::Task<void> ThirdPartyTotalsPanel::load()
     m_error = failure;
     m_loading = false;
     redraw();
+    qCDebug(lcUi).noquote() << "thirdPartySheet totals" << objectName() << "year" << m_year->id
+                            << (m_totals ? "ready" : "failed");
 }
 
 void ThirdPartyTotalsPanel::redraw()

@@ -167,16 +167,6 @@ bool peppolTransportEditable(const PeppolStatus& status)
     return status.isActive() && !status.isExternal() && status.transport.has_value();
 }
 
-QString peppolDocumentShortLabel(const QString& identifier)
-{
-    QString kept = identifier;
-    if (const qsizetype cut = kept.indexOf(u"##"_s); cut > 0)
-        kept = kept.left(cut);
-    if (const qsizetype last = kept.lastIndexOf(u"::"_s); last > 0 && kept.indexOf(u"::"_s) > 0)
-        kept = kept.mid(last + 2);
-    return kept.isEmpty() ? identifier : kept;
-}
-
 std::vector<PeppolDocumentGroup> groupPeppolDocuments(const std::vector<PeppolDocumentType>& types)
 {
     std::vector<PeppolDocumentGroup> groups;

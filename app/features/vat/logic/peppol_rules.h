@@ -103,10 +103,6 @@ inline constexpr std::array<PeppolTransportSwitch, 7> kPeppolTransportSwitches{{
 // The switches change the registration only once it is active here and the state carries them.
 bool peppolTransportEditable(const PeppolStatus& status);
 
-// A document type's short name: the part before "##" (when it is not at the start), then the
-// part after the last "::" (when not at the start); the whole identifier when that leaves nothing.
-QString peppolDocumentShortLabel(const QString& identifier);
-
 struct PeppolDocumentGroup {
     QString family; // empty: the types without a family
     std::vector<PeppolDocumentType> types;

@@ -1,7 +1,5 @@
 #include "features/vat/ui/peppol_parts.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -18,11 +16,9 @@
 #include "kit/icons/peppol_glyph.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/delayed_tip.h"
-#include "kit/controls/flow_layout.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
-#include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -44,7 +40,6 @@ namespace kv {
 
 namespace {
 
-constexpr std::chrono::milliseconds kCopiedTime{3000};
 constexpr std::chrono::milliseconds kRowTipDelay{600};
 
 QString ptx(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
@@ -61,41 +56,12 @@ void paintRed(QPushButton* button)
 
 } // namespace
 
-QLabel* peppolMuted(const QString& text, TextStyle style)
-{
-    auto* label = vatLabel(text, style);
-    setTextColour(label, vatMutedInk());
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel* peppolMono(const QString& text, int pixelSize)
-{
-    auto* label = vatLabel(text, TextStyle::amount);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    return label;
-}
-
 QLabel* iconLabel(QStringView name, const QColor& colour, int size)
 {
     auto* label = new QLabel;
     label->setPixmap(makeIcon(name, colour).pixmap(size, size));
     label->setFixedSize(size, size);
     return label;
-}
-
-QColor peppolRegisteredColour() { return QColor::fromRgba(brand::kViolet); }
-
-QIcon peppolIcon(int size, const QColor& colour)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.fill(Qt::transparent);
-    pixmap.setDevicePixelRatio(2);
-    QPainter p(&pixmap);
-    paintPeppolGlyph(p, QRectF(0, 0, size, size), colour);
-    return QIcon(pixmap);
 }
 
 // ---- logo and copy -------------------------------------------------------------------------
@@ -119,68 +85,7 @@ void PeppolLogo::paintEvent(QPaintEvent*)
     p.drawText(QRectF(28, 0, width() - 28, height()), Qt::AlignVCenter | Qt::AlignLeft, u"peppol"_s);
 }
 
-PeppolCopyButton::PeppolCopyButton(QString text, QWidget* parent) : QToolButton(parent), m_text(std::move(text))
-{
-    setObjectName(u"peppolCopy"_s);
-    setAutoRaise(true);
-    setIcon(makeIcon(u"content_copy", vatMutedInk()));
-    setIconSize(QSize(16, 16));
-    setToolTip(ptx(u"peppol.copy"_s));
-    connect(this, &QToolButton::clicked, this, [this] {
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(m_text);
-        MessageBar::show(this, ptx(u"peppol.copied"_s), kSavedBarColour, kCopiedTime);
-    });
-}
-
 // ---- access point, documents -------------------------------------------------------------------
-
-bool peppolAccessPointHasValue(const PeppolAccessPoint& point)
-{
-    return point.providerName || point.smpHost || point.endpointUrl || point.technicalContact;
-}
-
-PeppolAccessPointRows::PeppolAccessPointRows(const PeppolAccessPoint& point, QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    const struct {
-        const char* field;
-        const std::optional<QString>& value;
-        bool mono;
-    } rows[] = {{"provider_name", point.providerName, false},
-                {"smp_host", point.smpHost, true},
-                {"endpoint_url", point.endpointUrl, true},
-                {"technical_contact", point.technicalContact, false}};
-    for (const auto& r : rows) {
-        if (!r.value || r.value->isEmpty())
-            continue;
-        auto* row = new QHBoxLayout;
-        row->setSpacing(4);
-        auto* label = peppolMuted(ptx(u"peppol.access_point."_s + QString::fromLatin1(r.field)));
-        label->setFixedWidth(150);
-        label->setWordWrap(false);
-        QLabel* value = r.mono ? peppolMono(*r.value, 12) : vatLabel(*r.value, TextStyle::bodyMedium);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setWordWrap(true);
-        row->addWidget(label, 0, Qt::AlignTop);
-        row->addWidget(value, 1);
-        layout->addLayout(row);
-    }
-}
-
-PeppolDocumentChip::PeppolDocumentChip(const QString& identifier, QWidget* parent)
-    : QLabel(peppolDocumentShortLabel(identifier), parent)
-{
-    setObjectName(u"peppolDocumentChip"_s);
-    setTextFormat(Qt::PlainText);
-    QFont f = TextStyles::font(TextStyle::amount);
-    f.setPixelSize(11);
-    setFont(f);
-    setToolTip(identifier);
-    applyStyle(this, {StyleRule(u"QLabel"_s).border(Palette::current().border()).radius(6).padding(u"3px 8px"_s)});
-}
 
 PeppolDocumentTable::PeppolDocumentTable(const std::vector<PeppolDocumentType>& types, QWidget* parent)
     : QWidget(parent)
@@ -236,57 +141,6 @@ PeppolDocumentTable::PeppolDocumentTable(const std::vector<PeppolDocumentType>& 
 }
 
 // ---- look-up details and the call log ---------------------------------------------------------
-
-PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const QString& zone, QWidget* parent)
-    : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(6);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(12);
-    const QColor tone = toneColour(result.registered ? Tone::green : Tone::slate);
-    auto* badge = new StatusBadge(ptx(result.registered ? u"peppol.lookup_registered"_s : u"peppol.lookup_not_registered"_s),
-                                  tone,
-                                  makeIcon(result.registered ? u"check_circle_outline" : u"remove_circle_outline", tone));
-    badge->setObjectName(u"peppolLookupBadge"_s);
-    first->addWidget(badge);
-    if (result.identifier && !result.identifier->isEmpty()) {
-        auto* id = peppolMono(*result.identifier, 13);
-        id->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        first->addWidget(id);
-        first->addWidget(new PeppolCopyButton(*result.identifier));
-    }
-    first->addStretch(1);
-    layout->addLayout(first);
-    if (result.accessPoint && peppolAccessPointHasValue(*result.accessPoint)) {
-        layout->addSpacing(6);
-        layout->addWidget(vatWeighted(vatLabel(ptx(u"peppol.lookup_access_point"_s), TextStyle::labelLarge), QFont::Bold));
-        layout->addWidget(new PeppolAccessPointRows(*result.accessPoint));
-    }
-    if (!result.documentTypes.isEmpty()) {
-        layout->addSpacing(6);
-        layout->addWidget(vatWeighted(vatLabel(ptx(u"peppol.lookup_documents"_s), TextStyle::labelLarge), QFont::Bold));
-        auto* chips = new QWidget;
-        auto* flow = new FlowLayout(6, chips, 6);
-        for (const QString& id : result.documentTypes)
-            flow->addWidget(new PeppolDocumentChip(id));
-        layout->addWidget(chips);
-    }
-    QStringList footer;
-    if (result.checkedAt && result.checkedAt->isValid())
-        footer << ptx(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(zone).format(*result.checkedAt)}});
-    if (result.source && !result.source->isEmpty())
-        footer << ptx(u"peppol.lookup_source"_s, {{u"source"_s, ptx(u"peppol.source."_s + *result.source)}});
-    if (!footer.isEmpty() && result.stale)
-        footer << ptx(u"peppol.stale"_s);
-    if (!footer.isEmpty()) {
-        layout->addSpacing(4);
-        auto* text = peppolMuted(footer.join(u" · "_s));
-        text->setObjectName(u"peppolLookupFooter"_s);
-        layout->addWidget(text);
-    }
-}
 
 PeppolLogRow::PeppolLogRow(const PeppolApiLog& log, const QString& zone, QWidget* parent) : QWidget(parent)
 {

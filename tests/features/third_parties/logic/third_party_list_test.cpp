@@ -1,6 +1,13 @@
 // The list's client-side rules: the filters, the inactive count, the Peppol state
-// a row shows, the parties a bulk check makes pulse, and the bytes of the CSV of a selection.
+// a row shows, the parties a bulk check makes pulse, and the bytes of the CSV of a selection
+// (which LibreOffice, when installed, reads back as written).
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "features/third_parties/logic/third_party_list.h"
 #include "util/vat_number.h"
@@ -120,6 +127,48 @@ TEST(ThirdPartyList, CsvBytes)
     EXPECT_TRUE(selectedPartiesCsv(fetched, balances, {9}).isEmpty());
     EXPECT_TRUE(selectedPartiesCsv(fetched, balances, {}).isEmpty());
     EXPECT_TRUE(selectedPartiesCsv({}, balances, {1}).isEmpty());
+}
+
+// A spreadsheet reads the file as the user gets it: seven columns under "code", and a code that
+// looks like a formula stays the text it was.
+TEST(ThirdPartyList, CsvReadsBackInLibreOffice)
+{
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<ThirdParty> fetched = {
+        listedParty({{"id", 1}, {"code", "C1"}, {"name", "Lupus; \"Brasserie\""}, {"country", "BE"}}),
+        listedParty({{"id", 2}, {"code", "=cmd"}, {"name", "=1+1"}, {"country", "FR"}}),
+    };
+    QFile written(dir.filePath(u"parties.csv"_s));
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(selectedPartiesCsv(fetched, {}, {1, 2}));
+    written.close();
+    // Read as UTF-8 with ";" between fields, written back as shown with "," between them.
+    QProcess process;
+    process.start(soffice, {u"-env:UserInstallation=file://"_s + dir.filePath(u"profile"_s), u"--headless"_s,
+                            u"--infilter=Text - txt - csv (StarCalc):59,34,76,1"_s, u"--convert-to"_s,
+                            u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"_s, u"--outdir"_s,
+                            dir.filePath(u"out"_s), written.fileName()});
+    // No time limit of ours: a slow machine is no failure; the suite's own limit stops a hang.
+    process.waitForFinished(-1);
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QFile read(dir.filePath(u"out/parties.csv"_s));
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly)) << process.readAllStandardOutput().toStdString();
+    QStringList lines = QString::fromUtf8(read.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line = line.trimmed();
+    ASSERT_EQ(lines.size(), 3) << lines.join(u" | "_s).toStdString();
+    const QStringList head = lines[0].split(u',');
+    EXPECT_EQ(head.size(), 7);
+    EXPECT_EQ(head.value(0), u"code"_s); // the byte order mark is no part of the first cell
+    EXPECT_TRUE(lines[1].startsWith(u"C1,\"Lupus; \"\"Brasserie\"\"\","_s)) << lines[1].toStdString();
+    // Neither cell was computed: the code keeps its "=cmd" and the name its "=1+1".
+    const QStringList formula = lines[2].split(u',');
+    EXPECT_TRUE(formula.value(0).endsWith(u"=cmd"_s)) << lines[2].toStdString();
+    EXPECT_TRUE(formula.value(1).endsWith(u"=1+1"_s)) << lines[2].toStdString();
 }
 
 TEST(ThirdPartyList, CsvRoundsHalvesAwayFromZero)

@@ -5,20 +5,25 @@
 // KV_SHOT_DIR set, pictures of the list and the aged balance in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/third_parties/ui/third_parties_view.h"
+#include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
@@ -303,6 +308,39 @@ TEST_F(ThirdPartiesViewTest, AnotherRefusalStopsBothLoopsAndIsShownInstead)
     EXPECT_FALSE(view->checking());
     EXPECT_TRUE(view->pendingPeppol().isEmpty());
     EXPECT_TRUE(view->peppolResults().isEmpty());
+}
+
+TEST_F(ThirdPartiesViewTest, APeppolMarkLooksThePartyUpAndAChangedRegistrationReloads)
+{
+    open(seed().partyList.token);
+    const auto& rows = view->visibleRows();
+    const auto marked = std::find_if(rows.begin(), rows.end(), [](const ThirdParty& p) { return p.peppolRegistered; });
+    ASSERT_NE(marked, rows.end()) << "no party with a Peppol state";
+    const int row = int(marked - rows.begin());
+    const std::int64_t id = marked->id;
+    const bool stored = *marked->peppolRegistered;
+    const auto& columns = view->grid()->columns();
+    const auto peppol = std::find_if(columns.begin(), columns.end(), [](const GridColumn& c) { return c.key == u"peppol"_s; });
+    ASSERT_NE(peppol, columns.end());
+    const int column = int(peppol - columns.begin());
+    ASSERT_TRUE(view->grid()->callbacks().interceptCellTap);
+    const std::size_t lists = service().requestsTo(path("/third-parties")).size();
+    const std::string lookup = path("/third-parties/" + std::to_string(id) + "/peppol");
+    Json answer{{"identifier", "0208:0417497106"}, {"registered", !stored}, {"document_types", Json::array()},
+                {"stale", false}};
+    service().forceAnswer(lookup, {.status = 200, .body = answer}, 1);
+    EXPECT_TRUE(view->grid()->callbacks().interceptCellTap(row, column, {}));
+    QPointer<PeppolParticipantDialog> dialog;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        dialog = window->findChild<PeppolParticipantDialog*>();
+        return dialog && dialog->result().has_value() && !dialog->isBusy();
+    }));
+    dialog->findChild<QPushButton*>(u"peppolParticipantClose"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !dialog; }));
+    // The registration changed: the list asks again; the bulk check's results stay as they were.
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(path("/third-parties")).size() > lists; }));
+    EXPECT_TRUE(view->peppolResults().isEmpty());
+    EXPECT_EQ(service().requestsTo(lookup).size(), 1u);
 }
 
 TEST_F(ThirdPartiesViewTest, AgedBalanceAtADate)

@@ -2,25 +2,31 @@
 // field errors, a refused deletion, closing and a tap on the veil with and without input,
 // minimising into the dock and coming back from it (a 404 only makes a new party), a register
 // sheet applied over unsaved input, the VIES check, lettering over a refreshed list, the totals
-// panels and a new category; with KV_SHOT_DIR set, pictures in a light and a dark theme.
+// panels, a new category and the Peppol participant dialog; with KV_SHOT_DIR set, pictures in a light and a dark theme.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 #include "features/books/ui/new_third_party_dialog.h"
+#include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/third_parties/ui/third_party_activity_tab.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/third_parties/ui/third_party_entries_tab.h"
 #include "features/third_parties/ui/third_party_sheet.h"
 #include "features/third_parties/ui/third_party_totals_tab.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/peppol_marks.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dock/dock_question.h"
 #include "kit/dock/sheet_dock.h"
@@ -30,6 +36,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
+#include "services/endpoints/dossier_records.h"
 #include "services/endpoints/third_parties.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -408,6 +415,27 @@ TEST_F(ThirdPartySheetTest, TheViesCheckMergesIntoTheSheet)
     EXPECT_EQ(service().requestsTo(path("/third-parties/" + std::to_string(id) + "/activity-check")).size(), 1u);
 }
 
+TEST_F(ThirdPartySheetTest, AValidityOnlyRegisterSheetOffersNothingToApply)
+{
+    // A French party: the register knows only whether VIES accepts its number.
+    const auto created = kvtest::run(api->dossierRecords().createThirdParty(
+        token, Json{{"type", "customer"}, {"name", "Lumière Distribution SAS"}, {"vat_number", "FR59542051180"},
+                    {"country", "FR"}}));
+    ASSERT_TRUE(created.value.has_value());
+    const std::optional<ThirdParty> french = created.value;
+    ThirdPartySheetView* sheet = open(party(french->id));
+    const QString name = sheet->field(u"name"_s)->text();
+    click(sheet, u"tpViesCheck"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return sheet->checks().revision == 1; }));
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return service().requestsTo(path("/third-parties/" + std::to_string(french->id) + "/sheet")).size() > 0; }));
+    kvtest::drainEvents();
+    EXPECT_TRUE(sheet->findChild<QLabel*>(u"tpRegistrySummary"_s)->isHidden());
+    EXPECT_TRUE(sheet->findChild<QPushButton*>(u"tpRegistryApply"_s)->isHidden());
+    EXPECT_EQ(sheet->field(u"name"_s)->text(), name);
+    EXPECT_FALSE(sheet->isDirty());
+}
+
 Json entriesAnswer(std::vector<std::tuple<int, double, const char*>> lines)
 {
     Json rows = Json::array();
@@ -578,6 +606,121 @@ TEST_F(ThirdPartySheetTest, CategoriesEnterFollowsTheAddButton)
     EXPECT_TRUE(changed);
 }
 
+// A participant look-up as the service answers it.
+Json peppolAnswer(bool registered, bool stale, const char* identifier)
+{
+    return Json{{"identifier", identifier ? Json(identifier) : Json(nullptr)},
+                {"registered", registered},
+                {"access_point", registered ? Json{{"provider_name", "Billit NV"}, {"smp_host", "smp.peppol.be"},
+                                                   {"endpoint_url", ""}, {"technical_contact", nullptr}}
+                                            : Json(nullptr)},
+                {"document_types", registered ? Json::array({"busdox-docid-qns::urn:x::Invoice##urn:y::2.1",
+                                                             "CreditNote"})
+                                              : Json::array()},
+                {"source", stale ? Json("directory") : Json(nullptr)},
+                {"checked_at", stale ? Json("2025-01-06T09:30:00Z") : Json(nullptr)},
+                {"stale", stale}};
+}
+
+TEST_F(ThirdPartySheetTest, PeppolDetailsShowTheFreshAnswerAfterAStaleOneAndTheSheetTakesIt)
+{
+    // A party the service's network knows (its number ends with an even digit).
+    const auto listed = kvtest::run(api->thirdParties().thirdParties(token));
+    ASSERT_TRUE(listed.value.has_value());
+    const auto known = std::find_if(listed.value->begin(), listed.value->end(), [](const ThirdParty& p) {
+        const QString number = p.enterpriseNumber.value_or(p.vatNumber.value_or(QString()));
+        return !number.isEmpty() && number.back().isDigit() && number.back().digitValue() % 2 == 0;
+    });
+    ASSERT_NE(known, listed.value->end());
+    const std::string peppol = path("/third-parties/" + std::to_string(known->id) + "/peppol");
+    ThirdPartySheetView* sheet = open(party(known->id));
+    // The service answers its last check, stale: the dialog asks again at once, with a refresh.
+    click(sheet, u"tpPeppolDetails"_s);
+    auto* dialog = top<PeppolParticipantDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->result() && !dialog->result()->stale; }));
+    const auto requests = service().requestsTo(peppol);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].queryValue("refresh"), "0");
+    EXPECT_EQ(requests[1].queryValue("refresh"), "1");
+    EXPECT_FALSE(dialog->isBusy());
+    kvtest::drainEvents();
+    // The network's identifiers by their short names, the identifier with its copy button, and
+    // when and where it was checked.
+    QStringList chips;
+    for (auto* chip : dialog->findChildren<PeppolDocumentChip*>())
+        chips << chip->text();
+    EXPECT_EQ(chips, (QStringList{u"Invoice"_s, u"CreditNote"_s}));
+    EXPECT_NE(dialog->findChild<PeppolCopyButton*>(), nullptr);
+    auto* footer = dialog->findChild<QLabel*>(u"peppolLookupFooter"_s);
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(footer->text().contains(u"SML + SMP"_s)) << footer->text().toStdString();
+    EXPECT_FALSE(footer->text().contains(u"périmé"_s));
+    EXPECT_TRUE(dialog->findChild<PeppolMark*>()->isRegistered());
+    const QString identifier = *dialog->result()->identifier;
+    click(dialog, u"peppolParticipantClose"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return sheet->checks().peppolRegistered == true; }));
+    EXPECT_EQ(sheet->checks().peppolIdentifier, identifier);
+    EXPECT_TRUE(sheet->checks().peppolCheckedAt.has_value());
+    EXPECT_TRUE(sheet->findChild<ElidedLabel*>(u"tpPeppol"_s)->fullText().contains(identifier));
+    EXPECT_TRUE(sheet->findChild<PeppolMark*>()->isRegistered());
+}
+
+TEST_F(ThirdPartySheetTest, PeppolDetailsAFailureKeepsTheStoredFlagAndClosingEarlyChangesNothing)
+{
+    const std::int64_t id = books().firstCustomer;
+    const std::string peppol = path("/third-parties/" + std::to_string(id) + "/peppol");
+    ThirdPartySheetView* sheet = open(party(id));
+    const ThirdPartyCheckState before = sheet->checks();
+
+    // A refused first look-up: only its message, the mark on the party's stored flag.
+    service().forceAnswer(peppol, {.status = 422, .message = "Le service Peppol ne répond pas."}, 1);
+    click(sheet, u"tpPeppolDetails"_s);
+    auto* dialog = top<PeppolParticipantDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->error().has_value() && !dialog->isBusy(); }));
+    kvtest::drainEvents();
+    EXPECT_FALSE(dialog->result().has_value());
+    auto* message = dialog->findChild<QLabel*>(u"peppolParticipantError"_s);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), *dialog->error());
+    EXPECT_EQ(dialog->findChild<PeppolMark*>()->isRegistered(), before.peppolRegistered.value_or(false));
+    auto* refresh = dialog->findChild<QPushButton*>(u"peppolParticipantRefresh"_s);
+    EXPECT_TRUE(refresh->isEnabled());
+    // A refresh then answers, fresh: no second look-up, and the message goes.
+    service().forceAnswer(peppol, {.status = 200, .body = peppolAnswer(false, false, nullptr)}, 1);
+    refresh->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->result().has_value() && !dialog->isBusy(); }));
+    kvtest::drainEvents();
+    EXPECT_FALSE(dialog->error().has_value());
+    EXPECT_EQ(service().requestsTo(peppol).size(), 2u);
+    EXPECT_EQ(dialog->findChild<PeppolCopyButton*>(), nullptr); // no identifier, no copy
+    EXPECT_EQ(dialog->findChild<PeppolAccessPointRows*>(), nullptr);
+    // Dismissed without its close button: the sheet keeps what it showed.
+    const QPointer<PeppolParticipantDialog> first(dialog);
+    dialog->finish(std::nullopt);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !first; }));
+    EXPECT_EQ(sheet->checks().peppolCheckedAt, before.peppolCheckedAt);
+    EXPECT_EQ(sheet->checks().peppolRegistered, before.peppolRegistered);
+
+    // Closed before the first answer: none, and the late answer finds no dialog.
+    service().addDelay(peppol, std::chrono::seconds(30), 1);
+    click(sheet, u"tpPeppolDetails"_s);
+    QPointer<PeppolParticipantDialog> waiting;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        waiting = sheet->window()->findChild<PeppolParticipantDialog*>();
+        return waiting && waiting->isBusy() && waiting->isVisible();
+    }));
+    EXPECT_NE(waiting->findChild<QWidget*>(u"peppolParticipantWaiting"_s), nullptr);
+    click(waiting, u"peppolParticipantClose"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !waiting; }));
+    service().releaseDelays();
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(peppol).size() == 3u; }));
+    kvtest::drainEvents();
+    EXPECT_EQ(sheet->checks().peppolRegistered, before.peppolRegistered);
+    EXPECT_EQ(sheet->checks().peppolCheckedAt, before.peppolCheckedAt);
+}
+
 TEST_F(ThirdPartySheetTest, Pictures)
 {
     const QString dir = shotDir();
@@ -592,6 +735,22 @@ TEST_F(ThirdPartySheetTest, Pictures)
         ASSERT_NE(sheet, nullptr);
         kvtest::drainEvents();
         window->grab().save(dir + u"/third-party-form-"_s + theme + u".png"_s);
+        const std::string peppol = path("/third-parties/" + std::to_string(id) + "/peppol");
+        Json found = peppolAnswer(true, false, "0208:0417497106");
+        found["checked_at"] = "2025-03-03T08:15:12Z";
+        found["source"] = "sml+smp";
+        service().forceAnswer(peppol, {.status = 200, .body = found}, 1);
+        click(sheet, u"tpPeppolDetails"_s);
+        auto* dialog = top<PeppolParticipantDialog>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(kvtest::runUntil([&] { return dialog->result().has_value() && !dialog->isBusy(); }));
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/third-party-peppol-"_s + theme + u".png"_s);
+        const QPointer<PeppolParticipantDialog> shown(dialog);
+        click(dialog, u"peppolParticipantClose"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !shown; }));
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/third-party-form-peppol-"_s + theme + u".png"_s);
         service().forceAnswer(
             entries,
             {.status = 200,

@@ -17,8 +17,9 @@
 // GET    third-parties/{id}/entries?lettered&fiscal_year_id   {"rows", "summary"}
 // POST   third-parties/{id}/entries/{line}/remind              {"line": ..., "ok": true}
 // POST   third-parties/{id}/letter|unletter {"line_ids"}, POST third-parties/{id}/letter-auto
-// GET    third-parties/{id}/totals?fiscal_year_id&mode        {"rows", "total"}
-// GET    third-parties/{id}/sheet; POST third-parties/{id}/apply-sheet {"identifier", "refresh", "overwrite"}
+// GET    third-parties/{id}/totals?fiscal_year_id&mode        {"rows", "total"}: period 0 carries
+//        what earlier years left, 99 the year's lines outside its months
+// GET    third-parties/{id}/sheet (outside Belgium, validity only); POST third-parties/{id}/apply-sheet {"identifier", "refresh", "overwrite"}
 // POST   third-parties/peppol/check-all {"only_stale", "limit"}: one batch; with only_stale, the
 //        parties checked in the last seven days wait; each check is kept (party_list_facts.h)
 #include "books/accounting_routes.h"
@@ -241,6 +242,14 @@ Json sheetJson(Database& db, std::int64_t partyId)
         FROM third_parties WHERE id = ?;)sql");
     q.with(partyId).step();
     const auto number = q.textOrNull(1).value_or(q.textOrNull(2).value_or(std::string()));
+    // A party outside Belgium has no register here: its sheet says only whether VIES knows its number.
+    if (q.text(6) != "BE")
+        return Json{{"sheet", Json{{"valid", true},
+                                   {"vat_number", q.textOrNull(2) ? Json(q.text(2)) : Json(nullptr)},
+                                   {"country", q.text(6)},
+                                   {"fetched_at", "2025-03-01T08:00:00Z"}}},
+                    {"sheet_at", "2025-03-01T08:00:00Z"},
+                    {"map", nullptr}};
     return Json{{"sheet", Json{{"name", q.text(0)},
                                {"status", Json{{"code", "AC"}, {"label", "Actif"}, {"active", true}}},
                                {"enterprise_number", number},
@@ -648,20 +657,34 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   }
                   std::map<std::int64_t, std::pair<std::string, std::int64_t>> byPeriod;
                   std::int64_t total = 0;
+                  const auto amountOf = [&mode](const LedgerLine& l) {
+                      return mode == "debit"    ? std::max<std::int64_t>(l.amount, 0)
+                             : mode == "credit" ? std::max<std::int64_t>(-l.amount, 0)
+                                                : l.amount;
+                  };
+                  auto start = db.prepare("SELECT starts_on FROM fiscal_years WHERE id = ?;");
+                  start.with(*yearId).step();
+                  const std::string startsOn = start.text(0);
+                  // What earlier years left on the party opens the year, as period 0.
+                  std::int64_t carried = 0;
+                  for (const LedgerLine& l : ledger(db, captureId(req, 2), std::nullopt))
+                      if (l.entryDate < startsOn)
+                          carried += amountOf(l);
+                  if (carried != 0) {
+                      byPeriod[0] = {"Report à nouveau", carried};
+                      total += carried;
+                  }
                   for (const LedgerLine& l : ledger(db, captureId(req, 2), yearId)) {
                       auto p = db.prepare(R"sql(
                           SELECT number, label FROM periods
                           WHERE fiscal_year_id = ?1 AND starts_on <= ?2 AND ends_on >= ?2;)sql");
                       p.bind(1, *yearId).bind(2, l.entryDate);
-                      if (!p.step())
-                          continue;
-                      const std::int64_t amount = mode == "debit"    ? std::max<std::int64_t>(l.amount, 0)
-                                                  : mode == "credit" ? std::max<std::int64_t>(-l.amount, 0)
-                                                                     : l.amount;
-                      auto& slot = byPeriod[p.integer(0)];
-                      slot.first = p.text(1);
-                      slot.second += amount;
-                      total += amount;
+                      // A line of the year outside its months is a closing one: period 99.
+                      const bool inMonth = p.step();
+                      auto& slot = byPeriod[inMonth ? p.integer(0) : 99];
+                      slot.first = inMonth ? p.text(1) : "Clôture";
+                      slot.second += amountOf(l);
+                      total += amountOf(l);
                   }
                   Json rows = Json::array();
                   for (const auto& [number, slot] : byPeriod)

@@ -413,8 +413,18 @@ void registerVatRoutes(Router& router, RouteContext& context)
                   auto q =
                       db.prepare("SELECT COALESCE(enterprise_number, vat_number, '') FROM third_parties WHERE id = ?;");
                   q.with(id).step();
-                  Json answer = lookupJson("0208:" + q.text(0), knownParticipant(q.text(0)));
-                  answer["stale"] = queryParam(req, "refresh") != std::optional<std::string>("1");
+                  const bool registered = knownParticipant(q.text(0));
+                  Json answer = lookupJson("0208:" + q.text(0), registered);
+                  // A party answers with the network's own identifiers of what it accepts.
+                  if (registered)
+                      answer["document_types"] = Json::array({documentTypes()[0]["id"], documentTypes()[1]["id"]});
+                  // Without a refresh the service answers its last check, older and stale; a refresh
+                  // asks the SMP again.
+                  const bool refresh = queryParam(req, "refresh") == std::optional<std::string>("1");
+                  answer["stale"] = !refresh;
+                  answer["source"] = refresh ? "sml+smp" : "directory";
+                  if (!refresh)
+                      answer["checked_at"] = "2025-01-06T09:30:00Z";
                   sendJson(res, 200, answer);
               });
     onDossier(router, context, "POST", "/peppol/brevalund/request",

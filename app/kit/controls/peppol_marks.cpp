@@ -1,0 +1,224 @@
+#include "kit/controls/peppol_marks.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+#include "kit/controls/flow_layout.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/peppol_glyph.h"
+#include "l10n/strings.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "theme/tones.h"
+#include "util/formats.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPeppolCopiedTime{3000};
+
+QColor mutedInk() { return Palette::current().inkMuted(); }
+
+QLabel* peppolText(const QString& text, TextStyle style)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TextStyles::font(style));
+    return label;
+}
+
+QLabel* weighted(QLabel* label, QFont::Weight weight)
+{
+    QFont font = label->font();
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+QLabel* peppolMuted(const QString& text, TextStyle style)
+{
+    auto* label = peppolText(text, style);
+    setTextColour(label, mutedInk());
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* peppolMono(const QString& text, int pixelSize)
+{
+    auto* label = peppolText(text, TextStyle::amount);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    label->setFont(f);
+    return label;
+}
+
+QColor peppolRegisteredColour() { return QColor::fromRgba(brand::kViolet); }
+
+QIcon peppolIcon(int size, const QColor& colour)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.fill(Qt::transparent);
+    pixmap.setDevicePixelRatio(2);
+    QPainter p(&pixmap);
+    paintPeppolGlyph(p, QRectF(0, 0, size, size), colour);
+    return QIcon(pixmap);
+}
+
+QColor peppolMarkColour(std::optional<bool> registered)
+{
+    if (registered == true)
+        return peppolRegisteredColour();
+    QColor muted = mutedInk();
+    muted.setAlphaF(registered ? 0.45f : 0.25f);
+    return muted;
+}
+
+PeppolMark::PeppolMark(int size, bool registered, QWidget* parent) : QWidget(parent), m_size(size)
+{
+    setObjectName(u"peppolMark"_s);
+    setFixedSize(size, size);
+    setRegistered(registered);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
+}
+
+void PeppolMark::setRegistered(bool registered, const QString& tooltip)
+{
+    m_registered = registered;
+    setToolTip(!tooltip.isEmpty() ? tooltip
+                                  : Strings::of(registered ? u"peppol.lookup_registered"_s
+                                                           : u"peppol.lookup_not_registered"_s));
+    update();
+}
+
+void PeppolMark::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintPeppolGlyph(p, QRectF(0, 0, m_size, m_size), peppolMarkColour(m_registered));
+}
+
+PeppolCopyButton::PeppolCopyButton(QString text, QWidget* parent) : QToolButton(parent), m_text(std::move(text))
+{
+    setObjectName(u"peppolCopy"_s);
+    setAutoRaise(true);
+    setIcon(makeIcon(u"content_copy", mutedInk()));
+    setIconSize(QSize(16, 16));
+    setToolTip(Strings::of(u"peppol.copy"_s));
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(m_text);
+        MessageBar::show(this, Strings::of(u"peppol.copied"_s), kSavedBarColour, kPeppolCopiedTime);
+    });
+}
+
+bool peppolAccessPointHasValue(const PeppolAccessPoint& point)
+{
+    return point.providerName || point.smpHost || point.endpointUrl || point.technicalContact;
+}
+
+PeppolAccessPointRows::PeppolAccessPointRows(const PeppolAccessPoint& point, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    const struct {
+        const char* field;
+        const std::optional<QString>& value;
+        bool mono;
+    } rows[] = {{"provider_name", point.providerName, false},
+                {"smp_host", point.smpHost, true},
+                {"endpoint_url", point.endpointUrl, true},
+                {"technical_contact", point.technicalContact, false}};
+    for (const auto& r : rows) {
+        if (!r.value || r.value->isEmpty())
+            continue;
+        auto* row = new QHBoxLayout;
+        row->setSpacing(4);
+        auto* label = peppolMuted(Strings::of(u"peppol.access_point."_s + QString::fromLatin1(r.field)));
+        label->setFixedWidth(150);
+        label->setWordWrap(false);
+        QLabel* value = r.mono ? peppolMono(*r.value, 12) : peppolText(*r.value, TextStyle::bodyMedium);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setWordWrap(true);
+        row->addWidget(label, 0, Qt::AlignTop);
+        row->addWidget(value, 1);
+        layout->addLayout(row);
+    }
+}
+
+PeppolDocumentChip::PeppolDocumentChip(const QString& identifier, QWidget* parent)
+    : QLabel(peppolDocumentShortLabel(identifier), parent)
+{
+    setObjectName(u"peppolDocumentChip"_s);
+    setTextFormat(Qt::PlainText);
+    QFont f = TextStyles::font(TextStyle::amount);
+    f.setPixelSize(11);
+    setFont(f);
+    setToolTip(identifier);
+    applyStyle(this, {StyleRule(u"QLabel"_s).border(Palette::current().border()).radius(6).padding(u"3px 8px"_s)});
+}
+
+PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const QString& zone, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(6);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(12);
+    const QColor tone = toneColour(result.registered ? Tone::green : Tone::slate);
+    auto* badge = new StatusBadge(Strings::of(result.registered ? u"peppol.lookup_registered"_s : u"peppol.lookup_not_registered"_s),
+                                  tone,
+                                  makeIcon(result.registered ? u"check_circle_outline" : u"remove_circle_outline", tone));
+    badge->setObjectName(u"peppolLookupBadge"_s);
+    first->addWidget(badge);
+    if (result.identifier && !result.identifier->isEmpty()) {
+        auto* id = peppolMono(*result.identifier, 13);
+        id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        first->addWidget(id);
+        first->addWidget(new PeppolCopyButton(*result.identifier));
+    }
+    first->addStretch(1);
+    layout->addLayout(first);
+    if (result.accessPoint && peppolAccessPointHasValue(*result.accessPoint)) {
+        layout->addSpacing(6);
+        layout->addWidget(weighted(peppolText(Strings::of(u"peppol.lookup_access_point"_s), TextStyle::labelLarge), QFont::Bold));
+        layout->addWidget(new PeppolAccessPointRows(*result.accessPoint));
+    }
+    if (!result.documentTypes.isEmpty()) {
+        layout->addSpacing(6);
+        layout->addWidget(weighted(peppolText(Strings::of(u"peppol.lookup_documents"_s), TextStyle::labelLarge), QFont::Bold));
+        auto* chips = new QWidget;
+        auto* flow = new FlowLayout(6, chips, 6);
+        for (const QString& id : result.documentTypes)
+            flow->addWidget(new PeppolDocumentChip(id));
+        layout->addWidget(chips);
+    }
+    QStringList footer;
+    if (result.checkedAt && result.checkedAt->isValid())
+        footer << Strings::of(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(zone).format(*result.checkedAt)}});
+    if (result.source && !result.source->isEmpty())
+        footer << Strings::of(u"peppol.lookup_source"_s, {{u"source"_s, Strings::of(u"peppol.source."_s + *result.source)}});
+    if (!footer.isEmpty() && result.stale)
+        footer << Strings::of(u"peppol.stale"_s);
+    if (!footer.isEmpty()) {
+        layout->addSpacing(4);
+        auto* text = peppolMuted(footer.join(u" · "_s));
+        text->setObjectName(u"peppolLookupFooter"_s);
+        layout->addWidget(text);
+    }
+}
+
+} // namespace kv

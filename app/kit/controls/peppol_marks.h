@@ -1,0 +1,82 @@
+#pragma once
+// The Peppol network's marks and a participant look-up's details, as the registration screen
+// and the third parties' sheet show them: the glyph in the colour of a registration, the copy
+// button, the access point's rows, the document chips and the details of one look-up.
+#include <QIcon>
+#include <QLabel>
+#include <QToolButton>
+#include <QWidget>
+
+#include <optional>
+
+#include "models/peppol.h"
+#include "theme/theme.h"
+
+namespace kv {
+
+// Small muted text that wraps, and text in the amount font at a given size.
+QLabel* peppolMuted(const QString& text, TextStyle style = TextStyle::bodySmall);
+QLabel* peppolMono(const QString& text, int pixelSize);
+
+// The registered look is violet; not registered the muted ink at 45 %, never checked at 25 %.
+QColor peppolRegisteredColour();
+QColor peppolMarkColour(std::optional<bool> registered);
+
+// The network's glyph in one colour.
+QIcon peppolIcon(int size, const QColor& colour);
+
+// The glyph in the colour of `registered`, with a tooltip saying it (or `tooltip` when given);
+// it follows the theme.
+class PeppolMark : public QWidget {
+    Q_OBJECT
+public:
+    PeppolMark(int size, bool registered, QWidget* parent = nullptr);
+    void setRegistered(bool registered, const QString& tooltip = {});
+    bool isRegistered() const { return m_registered; }
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_size;
+    bool m_registered = false;
+};
+
+// Puts its text on the clipboard and says so.
+class PeppolCopyButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit PeppolCopyButton(QString text, QWidget* parent = nullptr);
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Whether one of the four values is there (an empty text counts).
+bool peppolAccessPointHasValue(const PeppolAccessPoint& point);
+
+// Provider, SMP host, endpoint and technical contact; a row without a value is left out.
+class PeppolAccessPointRows : public QWidget {
+    Q_OBJECT
+public:
+    explicit PeppolAccessPointRows(const PeppolAccessPoint& point, QWidget* parent = nullptr);
+};
+
+// A document type's short name in a thin outlined box, the full identifier as tooltip.
+class PeppolDocumentChip : public QLabel {
+    Q_OBJECT
+public:
+    explicit PeppolDocumentChip(const QString& identifier, QWidget* parent = nullptr);
+};
+
+// What a participant look-up answered: registered or not, the identifier, the access point,
+// the accepted documents and when and where it was checked (in the user's zone).
+class PeppolLookupDetails : public QWidget {
+    Q_OBJECT
+public:
+    PeppolLookupDetails(const PeppolLookupResult& result, const QString& zone, QWidget* parent = nullptr);
+};
+
+} // namespace kv
