@@ -137,11 +137,14 @@ int main(int argc, char** argv)
 
     const double ours = kvbench::bestOf3([&] { (void)buildBiztaxPdf(preparation, {}, settings); });
     const double bare = kvbench::bestOf3([&] { (void)bareLibharu(placed, pages); });
+    // How much of our time goes into the report itself (values formatted, rows made), before any layout.
+    const double reportOnly = kvbench::bestOf3([&] { (void)biztaxReport(preparation, {}, settings); });
     const double oursRate = pages / ours;
     const double bareRate = pages / bare;
     const double ratio = oursRate / bareRate;
     std::printf("biztax PDF, %d fields on %d pages: ours %.1f pages/s, bare libharu %.1f pages/s\n", fields, pages,
                 oursRate, bareRate);
+    std::printf("of our time, the report before its layout: %.0f %%\n", 100.0 * reportOnly / ours);
     std::printf("%-58s %7.2f  (goal >= 0.8) %s\n", "pages per second, ours / bare libharu", ratio,
                 ratio >= 0.8 ? "met" : "MISSED");
     return 0;
