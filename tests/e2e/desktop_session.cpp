@@ -201,7 +201,8 @@ int TestService::count(const std::string& method, const std::string& pattern, co
     return found;
 }
 
-nlohmann::json TestService::getAs(const std::string& email, const std::string& password, const std::string& path) const
+std::optional<std::string> TestService::bytesAs(const std::string& email, const std::string& password,
+                                                const std::string& path) const
 {
     httplib::Client client("127.0.0.1", m_port);
     client.set_read_timeout(60, 0);
@@ -212,8 +213,14 @@ nlohmann::json TestService::getAs(const std::string& email, const std::string& p
     const std::string token = nlohmann::json::parse(login->body).value("token", std::string());
     const auto answer = client.Get("/v1" + path, {{"Authorization", "Bearer " + token}});
     if (!answer || answer->status != 200)
-        return nlohmann::json();
-    return nlohmann::json::parse(answer->body, nullptr, false);
+        return std::nullopt;
+    return answer->body;
+}
+
+nlohmann::json TestService::getAs(const std::string& email, const std::string& password, const std::string& path) const
+{
+    const std::optional<std::string> body = bytesAs(email, password, path);
+    return body ? nlohmann::json::parse(*body, nullptr, false) : nlohmann::json();
 }
 
 int TestService::control(const std::string& path, const nlohmann::json& body) const

@@ -72,6 +72,9 @@ public:
     std::vector<std::string> dossierTokens(const std::string& email, const std::string& password) const;
     // A GET of the service (path under "/v1") as that account; null when it fails.
     nlohmann::json getAs(const std::string& email, const std::string& password, const std::string& path) const;
+    // The same GET's body as sent (a file the program saves, to compare byte for byte); none when it fails.
+    std::optional<std::string> bytesAs(const std::string& email, const std::string& password,
+                                       const std::string& path) const;
     // Posts to one of the service's control paths ("/__control/..."); answers the status.
     int control(const std::string& path, const nlohmann::json& body = nlohmann::json::object()) const;
 
