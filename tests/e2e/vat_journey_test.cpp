@@ -21,9 +21,12 @@ namespace {
 
 class VatJourney : public ProgramTest {
 protected:
+    // Waits for the tab to show `pattern` past `after`, and for the page it made then to stand
+    // alone: during the cross-fade the page going out still holds buttons Tab can reach.
     bool vatShows(const Program& program, const QString& pattern, qsizetype after)
     {
-        return program.waitForLog(QStringLiteral("kv\\.ui: vat shown ") + pattern, after);
+        const qsizetype shown = program.waitForLogLine(QStringLiteral("kv\\.ui: vat shown ") + pattern, after);
+        return shown >= 0 && program.waitForLog(QStringLiteral("kv\\.ui: results settled vatResults$"), shown);
     }
 
     // Clicks the period's card of 2025 until the tab has it selected with its detail (a return's
@@ -249,7 +252,8 @@ TEST_F(VatJourney, ADossierIsRegisteredOnPeppolGivenATransportAndDeregistered)
     ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
     const std::string base = "^/v1/companies/" + dossier.toStdString() + "/peppol";
     const auto shows = [&](const QString& pattern, qsizetype after) {
-        return program->waitForLog(QStringLiteral("kv\\.ui: peppol shown ") + pattern, after);
+        const qsizetype shown = program->waitForLogLine(QStringLiteral("kv\\.ui: peppol shown ") + pattern, after);
+        return shown >= 0 && program->waitForLog(QStringLiteral("kv\\.ui: results settled peppolResults$"), shown);
     };
 
     // The Peppol entry lies below the fold of the sidebar (under its foot): the wheel over the
@@ -306,7 +310,7 @@ TEST_F(VatJourney, ADossierIsRegisteredOnPeppolGivenATransportAndDeregistered)
     desktop.type(QStringLiteral("0208:0417497106"));
     before = program->logCount();
     press(*program, QStringLiteral("peppolLookupAction"));
-    ASSERT_TRUE(shows(QStringLiteral(".* lookup found "), before)) << "nothing found";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: peppol shown .* lookup found "), before)) << "nothing found";
     EXPECT_TRUE(service.saw("GET", base + "/lookup$"));
     desktop.screenshot(QStringLiteral("peppol-02-lookup"));
 
