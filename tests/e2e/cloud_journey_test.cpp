@@ -48,23 +48,6 @@ protected:
         return seen;
     }
 
-    // Clicks the sidebar entry of a workspace tab where the program last drew it.
-    void clickSidebarEntry(const Program& program, const QString& tab)
-    {
-        const QRegularExpression at(
-            QStringLiteral("kv\\.ui: sidebar entry company\\.tab\\.%1 at (-?\\d+) (-?\\d+)").arg(tab));
-        QPoint point(-1, -1);
-        ASSERT_TRUE(waitUntil([&] {
-            const QStringList lines = program.logLines();
-            for (const QString& line : lines)
-                if (const auto m = at.match(line); m.hasMatch())
-                    point = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
-            return point.x() >= 0;
-        })) << "the sidebar never showed tab "
-            << tab.toStdString();
-        desktop.click(point.x(), point.y());
-    }
-
     // Mirrored files on the desktop's private data folder.
     QStringList mirroredFiles() const
     {

@@ -216,14 +216,21 @@ std::string signInOverHttp(httplib::Client& client, const std::string& email, co
 
 } // namespace
 
-nlohmann::json TestService::getAs(const std::string& email, const std::string& password, const std::string& path) const
+std::optional<std::string> TestService::bytesAs(const std::string& email, const std::string& password,
+                                                const std::string& path) const
 {
     httplib::Client client("127.0.0.1", m_port);
     const std::string token = signInOverHttp(client, email, password);
     const auto answer = client.Get("/v1" + path, {{"Authorization", "Bearer " + token}});
     if (!answer || answer->status != 200)
-        return nlohmann::json();
-    return nlohmann::json::parse(answer->body, nullptr, false);
+        return std::nullopt;
+    return answer->body;
+}
+
+nlohmann::json TestService::getAs(const std::string& email, const std::string& password, const std::string& path) const
+{
+    const std::optional<std::string> body = bytesAs(email, password, path);
+    return body ? nlohmann::json::parse(*body, nullptr, false) : nlohmann::json();
 }
 
 int TestService::postAs(const std::string& email, const std::string& password, const std::string& path,

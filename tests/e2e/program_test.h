@@ -412,6 +412,23 @@ protected:
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed fiscal-year-menu"), before));
     }
 
+    // Clicks the sidebar entry of a workspace tab where the program last drew it.
+    void clickSidebarEntry(const Program& program, const QString& tab)
+    {
+        const QRegularExpression at(
+            QStringLiteral("kv\\.ui: sidebar entry company\\.tab\\.%1 at (-?\\d+) (-?\\d+)").arg(tab));
+        QPoint point(-1, -1);
+        ASSERT_TRUE(waitUntil([&] {
+            const QStringList lines = program.logLines();
+            for (const QString& line : lines)
+                if (const auto m = at.match(line); m.hasMatch())
+                    point = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+            return point.x() >= 0;
+        })) << "the sidebar never showed tab "
+            << tab.toStdString();
+        desktop.click(point.x(), point.y());
+    }
+
     // Presses Tab until the keyboard reaches a widget whose name contains `name`, at most `presses` times.
     bool tabUntilFocused(const Program& program, const QString& name, int presses)
     {

@@ -9,6 +9,7 @@
 #include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/navigation/ui_trace.h"
 
 namespace kv {
 
@@ -58,10 +59,18 @@ LiveResultsBase::LiveResultsBase(LiveQueryBase* query, std::function<void()> ret
         m_outgoing = nullptr;
         if (m_current)
             m_current->setGraphicsEffect(nullptr);
+        traceSettled();
     });
 
     if (query)
         connect(query, &LiveQueryBase::changed, this, &LiveResultsBase::refresh);
+}
+
+void LiveResultsBase::traceSettled() const
+{
+    // Until then the body going out still holds its controls, which Tab can reach.
+    if (!objectName().isEmpty())
+        qCDebug(lcUi).noquote() << "results settled" << objectName();
 }
 
 void LiveResultsBase::refresh()
@@ -112,6 +121,7 @@ void LiveResultsBase::replaceBody(QWidget* incoming, Body kind)
         if (m_outgoing)
             m_outgoing->deleteLater();
         m_outgoing = nullptr;
+        traceSettled();
         return;
     }
     auto* inEffect = new QGraphicsOpacityEffect(incoming);

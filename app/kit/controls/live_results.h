@@ -52,6 +52,8 @@ protected:
 
 private:
     void replaceBody(QWidget* incoming, Body kind);
+    // "results settled <name>" on the "kv.ui" lines once a new body stands alone.
+    void traceSettled() const;
     void setStrip(bool shown);
 
     QPointer<LiveQueryBase> m_query;

@@ -24,6 +24,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/peppol.h"
@@ -439,6 +440,8 @@ AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QString
                                     {{u"supported"_s, QString::number(countSupported(types, supportedIds))},
                                      {u"total"_s, QString::number(types.size())}}));
             count->setObjectName(u"peppolCatalogueCount"_s);
+            qCDebug(lcUi).noquote() << "peppol catalogue shown" << types.size() << "supported"
+                                    << countSupported(types, supportedIds);
             layout->addWidget(count);
             auto* scroll = new QScrollArea;
             scroll->setWidgetResizable(true);

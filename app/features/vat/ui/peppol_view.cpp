@@ -35,6 +35,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -235,7 +236,34 @@ PeppolView::PeppolView(ApiClient& api, Company company, QString zone,
         m_query, [this](const PeppolStatus& status) { return buildCards(status); }, [this] { m_query->run(); });
     results->setObjectName(u"peppolResults"_s);
     layout->addWidget(results, 1);
+    connect(this, &PeppolView::stateChanged, this, &PeppolView::traceState);
     m_query->run();
+}
+
+void PeppolView::traceState() const
+{
+    if (!lcUi().isDebugEnabled() || !m_query->value())
+        return;
+    // "peppol shown <status> busy <0|1> transport <switch>=<0|1>,... lookup <none|busy|found|error>
+    // logs <closed|loading|count>".
+    const PeppolStatus& status = *m_query->value();
+    QStringList switches;
+    for (const PeppolTransportSwitch& s : kPeppolTransportSwitches) {
+        const QString name = s.name.toString();
+        switches << name
+                        + (m_savingFlags.contains(name)                       ? u"=saving"_s
+                           : status.transport && status.transport->flag(name) ? u"=1"_s
+                                                                              : u"=0"_s);
+    }
+    const QString lookup = m_lookupBusy     ? u"busy"_s
+                           : m_lookupError  ? u"error"_s
+                           : m_lookupResult ? u"found"_s
+                                            : u"none"_s;
+    const QString logs = !m_logsExpanded   ? u"closed"_s
+                         : m_logs->value() ? QString::number(m_logs->value()->size())
+                                           : u"loading"_s;
+    qCDebug(lcUi).noquote() << "peppol shown" << status.effectiveStatus() << "busy" << int(m_busy) << "transport"
+                            << switches.join(u',') << "lookup" << lookup << "logs" << logs;
 }
 
 PeppolView::~PeppolView()
@@ -271,6 +299,7 @@ QWidget* PeppolView::buildCards(const PeppolStatus&)
     fillDocuments();
     fillLookup();
     fillLogs();
+    traceState();
     return scroll;
 }
 
@@ -875,6 +904,7 @@ void PeppolView::fillLogs()
     auto* results = new LiveResults<std::vector<PeppolApiLog>>(
         m_logs,
         [zone](const std::vector<PeppolApiLog>& logs) -> QWidget* {
+            qCDebug(lcUi).noquote() << "peppol logs shown" << logs.size();
             if (logs.empty()) {
                 auto* empty = peppolMuted(t(u"peppol.logs_empty"_s), TextStyle::bodyMedium);
                 empty->setObjectName(u"peppolLogsEmpty"_s);

@@ -68,6 +68,8 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // Writes what the screen shows on the "kv.ui" lines end-to-end runs follow.
+    void traceState() const;
     // One call that answers the status: busy while it runs, its answer shown and announced with
     // `doneKey`; a refusal is shown, and the status asked again when `reloadOnRefusal`.
     QCoro::Task<void> runStatusCall(std::function<QCoro::Task<PeppolStatus>()> call, QString doneKey,

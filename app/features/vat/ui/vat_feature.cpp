@@ -24,13 +24,11 @@ void registerVatFeature(FeatureRegistry& registry)
                      .order = 1100,
                      .reloadsOnLocalChange = true,
                      .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
-                         // Validating, replacing or reopening books or reverses entries: the
-                         // workspace refreshes what shows them.
-                         QPointer<WorkspaceContext> workspace(&context);
-                         return new VatView(api, context.company(), context.fiscalYear(), [workspace] {
-                             if (workspace)
-                                 workspace->reportEntryBooked();
-                         });
+                         // Validating, replacing or reopening books or reverses entries, but the
+                         // tab shows none of them and the entries' tabs are made afresh when
+                         // chosen: telling the workspace would only make this tab again, on the
+                         // workspace's year, without the period and the message the user had.
+                         return new VatView(api, context.company(), context.fiscalYear(), {});
                      }});
     // The corporate-tax preparation, opened by the annual accounts and the firm's tax pane.
     registry.provide(BiztaxEntry{&BiztaxView::open});

@@ -21,6 +21,7 @@
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -329,6 +330,9 @@ void VatMovementsDialog::rebuild()
     totalLine->addSpacing(kMovActionsColumn);
     column->addLayout(totalLine);
     area->addWidget(content);
+    qCDebug(lcUi).noquote() << "vat movements shown" << m_shown.size() << "of" << total << "mismatch"
+                            << (mismatch ? u"yes"_s : u"no"_s) << "opening"
+                            << (m_openingEntryId ? QString::number(*m_openingEntryId) : u"none"_s);
     Q_EMIT rebuilt();
 }
 

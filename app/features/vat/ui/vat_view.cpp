@@ -29,6 +29,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -388,7 +389,28 @@ void VatView::applyState()
     if (m_listingSpinner)
         m_listingSpinner->setVisible(m_listingBusy);
     installShortcuts();
+    traceState();
     Q_EMIT stateChanged();
+}
+
+void VatView::traceState() const
+{
+    if (!lcUi().isDebugEnabled())
+        return;
+    // "vat shown <year> <period>=<status>,... cursor <period> selected <period> detail <return id>
+    // busy <period>": a period without a return says "none", one still to come "future".
+    QStringList states;
+    for (const VatPeriodCard& c : m_periods)
+        states << QString::number(c.period) + u'='
+                      + (c.declaration     ? c.declaration->status
+                         : isActionable(c) ? u"none"_s
+                                           : u"future"_s);
+    const auto period = [](const std::optional<std::int64_t>& p) { return p ? QString::number(*p) : u"none"_s; };
+    const VatPeriodCard* under = cursorPeriod(m_periods, m_cursor);
+    qCDebug(lcUi).noquote() << "vat shown" << m_year << (states.isEmpty() ? u"-"_s : states.join(u',')) << "cursor"
+                            << period(under ? std::optional(under->period) : std::nullopt) << "selected"
+                            << period(m_selected) << "detail" << (m_detail ? QString::number(m_detail->id) : u"none"_s)
+                            << "busy" << period(m_busyPeriod);
 }
 
 const VatPeriodCard* VatView::card(std::int64_t period) const
@@ -502,9 +524,11 @@ QCoro::Task<void> VatView::run(std::int64_t period, Step step)
     if (other)
         std::rethrow_exception(other);
     if (failure) {
+        qCDebug(lcUi).noquote() << "vat step" << period << "failed";
         snack(*failure, true);
         co_return;
     }
+    qCDebug(lcUi).noquote() << "vat step" << period << "done";
     m_query->run();
 }
 
@@ -829,6 +853,8 @@ QWidget* VatView::periodCard(const VatPeriodCard& c)
     auto* top = new QHBoxLayout;
     auto* label = vatWeighted(vatLabel(c.label, TextStyle::titleMedium), QFont::ExtraBold);
     top->addWidget(label, 1);
+    // Its title, the one part of the card that is no button.
+    tracePlace(label, u"vat card "_s + QString::number(period));
     const VatPeriodStatus status = vatPeriodStatus(c);
     auto* chip = vatChip(Strings::of(vatPeriodStatusKey(status)), vatPeriodStatusTone(status));
     chip->setObjectName(u"vatStatus"_s);
@@ -891,6 +917,7 @@ QWidget* VatView::actions(const VatPeriodCard& c, bool compact)
             button->setToolTip(Strings::of(u"fd.vat.xml_tooltip"_s));
             auto* menu = new QMenu(button);
             menu->setObjectName(u"vatXmlMenu"_s);
+            connect(menu, &QMenu::aboutToShow, this, [] { qCDebug(lcUi).noquote() << "vat xml menu shown"; });
             const VatPeriodCard kept = c;
             const auto entry = [&](const QString& key, std::optional<bool> representative) {
                 QAction* item = menu->addAction(Strings::of(key));

@@ -77,6 +77,8 @@ private:
     const VatPeriodCard* activePeriod() const;
     void setBusy(std::optional<std::int64_t> period);
     void applyState();
+    // Writes what the tab shows on the "kv.ui" lines end-to-end runs follow.
+    void traceState() const;
     void installShortcuts();
 
     QWidget* buildContent(const VatYear& year);

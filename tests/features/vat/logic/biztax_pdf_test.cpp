@@ -2,7 +2,10 @@
 // the value texts, texts the standard fonts cannot print, and a document that PDF tools read.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -135,6 +138,72 @@ TEST(BiztaxPdf, ADocumentPdfToolsReadWithTextsTheStandardFontsCanPrint)
           u"Aide à la préparation -"_s, u"Réserves disponibles"_s, u"Sans rubrique"_s, u"Pour l'administration"_s,
           u"Imprimé le 09/03/2026."_s, u"1 / 1"_s})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+}
+
+// What a tool of poppler or qpdf prints; none when it is not installed.
+std::optional<QString> toolOutput(const QString& tool, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+        return std::nullopt;
+    QProcess run;
+    run.start(tool, arguments);
+    run.waitForFinished(-1);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+// A long preparation, so the document runs over several pages: each footer counts them all.
+TEST(BiztaxPdf, EveryPageIsA4InTheStandardHelveticaAndCountsThePages)
+{
+    Json fields = Json::array();
+    for (int i = 0; i < 160; ++i)
+        fields.push_back(Json{{"code", std::to_string(1100 + i)},
+                              {"label", "Report → suivant € " + std::to_string(i)},
+                              {"source", "computed"},
+                              {"type", "amount"},
+                              {"amount", std::to_string(1000 + i) + ".5"}});
+    const Json answer{{"fiscal_year", Json{{"code", "2025"}}},
+                      {"company", Json{{"name", "Garage Lambert SA"}}},
+                      {"sections", Json::array({Json{{"key", "long"}, {"title", "Reports"}, {"fields", fields}}})}};
+    const QByteArray bytes = buildBiztaxPdf(BiztaxPreparation::fromJson(answer), {}, kFrench);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"long.pdf"_s);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    const std::optional<QString> info = toolOutput(u"pdfinfo"_s, {file});
+    const std::optional<QString> fonts = toolOutput(u"pdffonts"_s, {file});
+    if (!info || !fonts || QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        GTEST_SKIP() << "poppler's tools are not installed";
+    if (const std::optional<QString> check = toolOutput(u"qpdf"_s, {u"--check"_s, file}))
+        EXPECT_TRUE(check->contains(u"No syntax or stream encoding errors"_s)) << check->toStdString();
+
+    const QRegularExpression pagesLine(u"Pages:\\s+(\\d+)"_s);
+    const int pages = pagesLine.match(*info).captured(1).toInt();
+    ASSERT_GE(pages, 2) << info->toStdString();
+    EXPECT_TRUE(info->contains(u"595.28 x 841.89 pts"_s)) << info->toStdString();
+
+    // Past the two heading lines, one line per font: every one Helvetica, none embedded.
+    const QStringList lines = fonts->split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty()) << fonts->toStdString();
+    for (const QString& line : lines) {
+        const QStringList columns = line.simplified().split(u' ');
+        EXPECT_TRUE(columns.value(0).startsWith(u"Helvetica"_s)) << line.toStdString();
+        EXPECT_EQ(columns.value(columns.size() - 5), u"no"_s) << line.toStdString(); // "emb", fifth from the end
+    }
+
+    for (int page = 1; page <= pages; ++page) {
+        const QString n = QString::number(page);
+        const QString text =
+            toolOutput(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, n, u"-l"_s, n, file, u"-"_s}).value_or(QString());
+        EXPECT_TRUE(text.contains(n + u" / "_s + QString::number(pages))) << "page " << page;
+    }
+    const QString all = extracted(file);
+    EXPECT_TRUE(all.contains(u"Report -> suivant"_s)) << all.left(600).toStdString();
+    EXPECT_TRUE(all.contains(u"EUR"_s));
+    EXPECT_FALSE(all.contains(u"→"_s));
+    EXPECT_FALSE(all.contains(u"€"_s));
 }
 
 } // namespace

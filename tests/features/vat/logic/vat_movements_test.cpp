@@ -2,6 +2,12 @@
 // texts as shown, the order with its ties, the sums, the gap with the return, and the CSV bytes.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include "features/vat/logic/vat_movements.h"
 
 using namespace Qt::StringLiterals;
@@ -172,6 +178,29 @@ TEST(VatMovementCsv, BytesOfASmallFixture)
     EXPECT_EQ(csv, expected);
     EXPECT_EQ(vatMovementsCsvName(u"T1 2024"_s, u"54"_s), u"tva_T1_2024_grille_54.csv"_s);
     EXPECT_EQ(vatMovementsCsvName(u"Mars/2025 (é)"_s, u"81"_s), u"tva_Mars_2025__grille_81.csv"_s);
+
+    // A spreadsheet reads it as the user would open it (";" and UTF-8): the heading first, and the
+    // label from outside as text, never a formula.
+    const QString office = QStandardPaths::findExecutable(u"soffice"_s);
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"movements.csv"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(csv);
+    file.close();
+    QProcess convert;
+    convert.start(office, {u"-env:UserInstallation=file://"_s + dir.filePath(u"profile"_s), u"--headless"_s,
+                           u"--infilter=CSV:59,34,76,1"_s, u"--convert-to"_s, u"fods"_s, u"--outdir"_s, dir.path(),
+                           file.fileName()});
+    ASSERT_TRUE(convert.waitForFinished(300000));
+    QFile sheet(dir.filePath(u"movements.fods"_s));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly)) << convert.readAllStandardError().toStdString();
+    const QString xml = QString::fromUtf8(sheet.readAll());
+    static const QRegularExpression firstCell(u"<table:table-cell[^>]*>\\s*<text:p>([^<]*)</text:p>"_s);
+    EXPECT_EQ(firstCell.match(xml).captured(1), u"date"_s);
+    EXPECT_TRUE(xml.contains(u"=cmd</text:p>"_s));
+    EXPECT_FALSE(xml.contains(u"table:formula"_s));
 }
 
 } // namespace

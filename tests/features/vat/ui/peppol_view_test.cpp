@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "features/vat/ui/peppol_view.h"
@@ -272,6 +273,19 @@ TEST_F(PeppolViewTest, LookupsAsTyped)
     ASSERT_TRUE(settled());
     EXPECT_FALSE(view->lookupResult().has_value());
     EXPECT_EQ(view->lookupError(), u"Identifiant invalide."_s);
+}
+
+TEST_F(PeppolViewTest, EnterInTheLookupFieldLooksUp)
+{
+    open(kRegistered);
+    auto* input = find<QLineEdit>(u"peppolLookupInput"_s);
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    QTest::keyClicks(input, u"0208:0417497106"_s);
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(service().requestsTo(path("/peppol/lookup")).size(), 1u);
+    EXPECT_TRUE(view->lookupResult().has_value());
 }
 
 TEST_F(PeppolViewTest, TheLogLoadsOnFirstOpeningOnly)
