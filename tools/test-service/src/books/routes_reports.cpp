@@ -221,47 +221,91 @@ void trialBalance(Database& db, const DossierContext& dossier, const httplib::Re
                                   {"is_balanced", debit == credit}}}});
 }
 
+// A year's figures as the statements give them: class 1-5 accounts make the balance sheet
+// (debit balances are assets), 6 and 7 the income statement; the result closes the liabilities.
+struct StatementFigures {
+    std::map<char, std::int64_t> byClass;
+    std::int64_t assets = 0;
+    std::int64_t liabilities = 0;
+    std::int64_t charges = 0;
+    std::int64_t products = 0;
+    std::int64_t result = 0;
+};
+
+StatementFigures statementFigures(Database& db, std::int64_t yearId, const std::optional<std::string>& to)
+{
+    StatementFigures f;
+    for (const AccountSums& s : accountSums(db, yearId, to))
+        if (!s.number.empty())
+            f.byClass[s.number[0]] += s.debit - s.credit;
+    for (char c = '1'; c <= '5'; ++c) {
+        const std::int64_t balance = f.byClass[c];
+        (balance > 0 ? f.assets : f.liabilities) += balance > 0 ? balance : -balance;
+    }
+    f.charges = f.byClass['6'];
+    f.products = -f.byClass['7'];
+    f.result = f.products - f.charges;
+    f.liabilities += f.result;
+    return f;
+}
+
+// The year that ends the day before `yearId` starts, in the same dossier.
+std::optional<std::int64_t> previousYearOf(Database& db, std::int64_t yearId)
+{
+    auto q = db.prepare("SELECT p.id FROM fiscal_years p JOIN fiscal_years y ON y.id = ?1 "
+                        "WHERE p.company_id = y.company_id AND p.ends_on = date(y.starts_on, '-1 day');");
+    q.with(yearId);
+    if (!q.step())
+        return std::nullopt;
+    return q.integer(0);
+}
+
 void financialStatements(Database& db, const DossierContext& dossier, const httplib::Request& req,
                          httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
         return;
     const std::int64_t yearId = captureId(req, 2);
-    // Class 1-5 accounts make the balance sheet (debit balances are assets), 6 and 7 the
-    // income statement; the year's result closes the liabilities side.
-    std::map<char, std::int64_t> byClass;
-    for (const AccountSums& s : accountSums(db, yearId, queryParam(req, "to")))
-        if (!s.number.empty())
-            byClass[s.number[0]] += s.debit - s.credit;
-    std::int64_t assets = 0;
-    std::int64_t liabilities = 0;
+    StatementFigures now = statementFigures(db, yearId, queryParam(req, "to"));
+    // The previous year is compared whole, whatever date this one is read at.
+    const std::optional<std::int64_t> previousId = previousYearOf(db, yearId);
+    std::optional<StatementFigures> before;
+    if (previousId)
+        before = statementFigures(db, *previousId, std::nullopt);
+    const auto previous = [&](std::int64_t StatementFigures::*field) -> Json {
+        return before ? units((*before).*field) : Json(nullptr);
+    };
     Json balanceSheet = Json::array();
     for (char c = '1'; c <= '5'; ++c) {
-        const std::int64_t balance = byClass[c];
-        if (balance == 0)
+        const std::int64_t balance = now.byClass[c];
+        const std::int64_t was = before ? before->byClass[c] : 0;
+        if (balance == 0 && was == 0)
             continue;
-        const bool asset = balance > 0;
-        (asset ? assets : liabilities) += asset ? balance : -balance;
+        // A class sits on the side of this year's balance, or of last year's when it is empty now.
+        const bool asset = balance != 0 ? balance > 0 : was > 0;
         balanceSheet.push_back(Json{{"code", std::string(1, c)},
                                     {"label", std::string("Classe ") + c},
                                     {"side", asset ? "asset" : "liability"},
                                     {"group", false},
                                     {"detail", false},
                                     {"amount", units(asset ? balance : -balance)},
-                                    {"previous_amount", nullptr}});
+                                    {"previous_amount", before ? units(asset ? was : -was) : Json(nullptr)}});
     }
-    const std::int64_t charges = byClass['6'];
-    const std::int64_t products = -byClass['7'];
-    const std::int64_t result = products - charges;
-    liabilities += result;
     balanceSheet.push_back(Json{{"code", "14"},
                                 {"label", "Résultat de l'exercice"},
                                 {"side", "liability"},
                                 {"group", false},
                                 {"detail", false},
-                                {"amount", units(result)},
-                                {"previous_amount", nullptr}});
+                                {"amount", units(now.result)},
+                                {"previous_amount", previous(&StatementFigures::result)}});
     const YearRange range = yearRange(db, yearId);
+    Json previousYear = nullptr;
+    Json previousTotals = nullptr;
+    if (previousId) {
+        const YearRange was = yearRange(db, *previousId);
+        previousYear = Json{{"id", *previousId}, {"code", was.code}, {"starts_on", was.startsOn}, {"ends_on", was.endsOn}};
+        previousTotals = Json{{"assets", units(before->assets)}, {"liabilities", units(before->liabilities)}};
+    }
     sendJson(res, 200,
              Json{{"balance_sheet", balanceSheet},
                   {"income_statement", Json::array({Json{{"code", "60/64"},
@@ -269,24 +313,24 @@ void financialStatements(Database& db, const DossierContext& dossier, const http
                                                          {"side", "charge"},
                                                          {"group", false},
                                                          {"detail", false},
-                                                         {"amount", units(charges)},
-                                                         {"previous_amount", nullptr}},
+                                                         {"amount", units(now.charges)},
+                                                         {"previous_amount", previous(&StatementFigures::charges)}},
                                                     Json{{"code", "70/74"},
                                                          {"label", "Produits"},
                                                          {"side", "product"},
                                                          {"group", false},
                                                          {"detail", false},
-                                                         {"amount", units(products)},
-                                                         {"previous_amount", nullptr}}})},
-                  {"totals", Json{{"assets", units(assets)},
-                                  {"liabilities", units(liabilities)},
-                                  {"is_balanced", assets == liabilities}}},
-                  {"result", units(result)},
+                                                         {"amount", units(now.products)},
+                                                         {"previous_amount", previous(&StatementFigures::products)}}})},
+                  {"totals", Json{{"assets", units(now.assets)},
+                                  {"liabilities", units(now.liabilities)},
+                                  {"is_balanced", now.assets == now.liabilities}}},
+                  {"result", units(now.result)},
                   {"fiscal_year_starts_on", range.startsOn},
                   {"fiscal_year_ends_on", range.endsOn},
-                  {"previous_fiscal_year", nullptr},
-                  {"previous_totals", nullptr},
-                  {"previous_result", nullptr}});
+                  {"previous_fiscal_year", previousYear},
+                  {"previous_totals", previousTotals},
+                  {"previous_result", previous(&StatementFigures::result)}});
 }
 
 // The twelve months after `endsOn`, with their periods, as the service makes the next year
