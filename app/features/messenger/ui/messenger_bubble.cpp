@@ -26,6 +26,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/history.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -182,6 +183,9 @@ MessengerBubble::MessengerBubble(MessengerThreadView& view, std::int64_t id, QWi
     m_actions->hide();
     outer->addLayout(m_row);
     refresh();
+    // The user's own messages say where they stand: end-to-end runs point at them to act.
+    if (m_mine)
+        tracePlace(this, u"messenger bubble %1"_s.arg(id));
 }
 
 void MessengerBubble::setSeparator(const QString& day)
@@ -408,6 +412,8 @@ void MessengerBubble::rebuildContent()
         button->setToolTip(tip);
         connect(button, &QToolButton::clicked, this, std::move(act));
         m_actions->layout()->addWidget(button);
+        if (m_mine)
+            tracePlace(button, u"messenger bubble %1 %2"_s.arg(m_id).arg(name));
     };
     const std::int64_t id = m_id;
     QPointer<MessengerThreadView> view(&m_view);
@@ -493,6 +499,9 @@ void MessengerBubble::enterEvent(QEnterEvent* event)
     m_hover = true;
     showFileMenus(true);
     m_actions->setVisible(m_actions->layout()->count() > 0);
+    // Laid out at once: the actions stand where they will stay before the pointer moves on.
+    m_actions->layout()->activate();
+    layout()->activate();
     QWidget::enterEvent(event);
 }
 

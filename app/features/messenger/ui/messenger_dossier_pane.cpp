@@ -23,6 +23,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -250,6 +251,8 @@ void MessengerDossierPane::fillList(QVBoxLayout* rows, QWidget* owner, bool inSh
         add->setIcon(makeIcon(u"lock"_s, PaletteRole::accent));
         connect(add, &QPushButton::clicked, this, startPrivate);
         rows->addWidget(add);
+        if (!inSheet)
+            tracePlace(add, u"messenger new private"_s);
     }
 }
 

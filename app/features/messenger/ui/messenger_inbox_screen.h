@@ -38,10 +38,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Escape leaves the page, as its back arrow does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuild();
     void applyLayout();
+    void leave();
 
     ApiClient& m_api;
     QPointer<Session> m_session;

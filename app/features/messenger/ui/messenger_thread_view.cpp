@@ -25,6 +25,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -184,6 +185,8 @@ void MessengerThreadView::buildReady()
             [this] { m_handled->setHideHandled(!m_handled->hideHandled()); });
     headerRow->addWidget(m_handledToggle);
     headerRow->addWidget(searchButton);
+    tracePlace(m_handledToggle, u"messenger handled toggle"_s);
+    tracePlace(searchButton, u"messenger search"_s);
     column->addWidget(header);
 
     m_searchBar = new QWidget(ready);
@@ -313,6 +316,7 @@ void MessengerThreadView::buildReady()
     m_attach->setToolTip(Strings::of(u"mh.attach_tip"_s));
     connect(m_attach, &QToolButton::clicked, this, [this] { launch(pickFiles(), u"messenger: pick"_s); });
     inputRow->addWidget(m_attach, 0, Qt::AlignBottom);
+    tracePlace(m_attach, u"messenger attach"_s);
     m_input = new QPlainTextEdit(m_composer);
     m_input->setObjectName(u"messengerInput"_s);
     m_input->setPlaceholderText(Strings::of(u"messenger.placeholder"_s));
@@ -322,6 +326,7 @@ void MessengerThreadView::buildReady()
     connect(m_input, &QPlainTextEdit::textChanged, this, &MessengerThreadView::onInput);
     connect(m_input, &QPlainTextEdit::cursorPositionChanged, this, &MessengerThreadView::refreshMentions);
     inputRow->addWidget(m_input, 1);
+    tracePlace(m_input, u"messenger input"_s);
     m_send = makeButton(u"messengerSend"_s, ButtonVariant::Filled, m_composer);
     m_send->setIcon(makeIcon(u"send"_s, palette.onAccent()));
     m_send->setToolTip(Strings::of(u"messenger.send"_s));
@@ -456,6 +461,29 @@ void MessengerThreadView::relink()
                                 ? Strings::of(u"mh.handled_hidden_one"_s)
                                 : Strings::of(u"mh.handled_hidden_many"_s, {{u"n"_s, QString::number(hidden)}}));
     m_empty->setVisible(m_thread.messages().empty());
+    m_shownCount = static_cast<int>(m_bubbles.size()) - hidden;
+    m_hiddenCount = hidden;
+    traceShown();
+}
+
+void MessengerThreadView::traceShown()
+{
+    // What the thread shows, once per change: end-to-end runs follow the conversation by it.
+    if (!lcUi().isDebugEnabled() || m_loading)
+        return;
+    const QString line = u"messenger thread %1 loaded %2 more %3 shown %4 hidden %5 pending %6 reply %7 %8"_s
+                             .arg(m_options.conversation.value_or(u"group"_s))
+                             .arg(m_thread.messages().size())
+                             .arg(m_thread.hasMore() ? u"yes"_s : u"no"_s)
+                             .arg(m_shownCount)
+                             .arg(m_hiddenCount)
+                             .arg(m_attachments.pending().size())
+                             .arg(m_replyTo ? QString::number(*m_replyTo) : u"none"_s)
+                             .arg(m_sending ? u"sending"_s : m_error.isEmpty() ? u"ready"_s : u"failed"_s);
+    if (line == m_lastTrace)
+        return;
+    m_lastTrace = line;
+    qCDebug(lcUi).noquote() << line;
 }
 
 void MessengerThreadView::applyTyping()
@@ -678,6 +706,7 @@ void MessengerThreadView::refreshMentions()
             }
         });
         rows->addWidget(row);
+        tracePlace(row, u"messenger mention %1"_s.arg(c.id));
         ++i;
     }
 }
@@ -762,6 +791,7 @@ void MessengerThreadView::refreshComposer()
         Strings::of(u"messenger.sending"_s, {{u"pct"_s, QString::number(qRound(m_progress * 100))}}));
     m_attach->setEnabled(!m_sending);
     m_send->setEnabled(!m_sending && (!m_input->toPlainText().trimmed().isEmpty() || !m_attachments.pending().empty()));
+    traceShown();
 }
 
 QCoro::Task<void> MessengerThreadView::send()
@@ -991,8 +1021,12 @@ void MessengerThreadView::showHits()
             m_hits->widget());
         row->setObjectName(u"messengerHit"_s);
         m_hitRows->addWidget(row);
+        if (id)
+            tracePlace(row, u"messenger hit %1"_s.arg(*id));
     }
     m_hitRows->addStretch(1);
+    if (lcUi().isDebugEnabled())
+        qCDebug(lcUi).noquote() << "messenger hits" << matches.size();
     m_scroll->hide();
     m_hits->show();
 }
@@ -1011,6 +1045,7 @@ QCoro::Task<void> MessengerThreadView::jumpTo(std::int64_t id)
     m_stickToEnd = false;
     if (const auto it = m_bubbles.find(id); it != m_bubbles.end()) {
         QPointer<MessengerBubble> bubble(it->second);
+        tracePlace(bubble, u"messenger jumped %1"_s.arg(id));
         QTimer::singleShot(0, this, [self, bubble] {
             if (self && bubble)
                 self->m_scroll->ensureWidgetVisible(bubble, 0, self->m_scroll->viewport()->height() * 2 / 5);

@@ -103,6 +103,7 @@ private:
     void relink();
     void applyTyping();
     void refreshComposer();
+    void traceShown();
     void refreshMentions();
     void toBottom();
     void onInput();
@@ -159,6 +160,9 @@ private:
     // Only the answer to the latest text counts: a slower earlier one never replaces its hits.
     std::unique_ptr<LiveQuery<Json>> m_search;
     QString m_searchText;
+    int m_shownCount = 0;
+    int m_hiddenCount = 0;
+    QString m_lastTrace;
 };
 
 } // namespace kv

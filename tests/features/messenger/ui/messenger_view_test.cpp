@@ -23,6 +23,7 @@
 #include "features/messenger/ui/messenger_bubble.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
+#include "features/messenger/ui/messenger_inbox_button.h"
 #include "features/messenger/ui/messenger_inbox_screen.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_thread_view.h"
@@ -360,6 +361,37 @@ TEST_F(MessengerViewTest, HandledMarksReachTheServiceBesideTheAppearance)
     ASSERT_TRUE(stored.value);
     EXPECT_EQ(stored.value->value("theme", ""), "encre");
     EXPECT_EQ(stored.value->at("messenger_handled"), Json::array({id}));
+}
+
+TEST_F(MessengerViewTest, TheInboxButtonOpensTheInboxAndItsCountFallsOnReading)
+{
+    using namespace std::chrono_literals;
+    auto* page = new QWidget;
+    auto* button = new MessengerInboxButton(*api, {.tickers = clock.factory()}, page);
+    nav->open(RouteKind::page, page, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return button->shown(); }));
+    EXPECT_TRUE(button->isVisibleTo(page));
+    const std::int64_t before = button->unreadTotal();
+    ASSERT_GE(before, 5);
+
+    // Pressed: the inbox, where the dossier with five unread messages is opened and read.
+    button->click();
+    MessengerInboxScreen* inbox = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (inbox = window->findChild<MessengerInboxScreen*>()) != nullptr; }));
+    nav->finishAnimations();
+    settle();
+    inbox->open({{"company", company().toStdString()}, {"name", "Dossier"}});
+    ASSERT_TRUE(kvtest::runUntil([&] { return inbox->pane() && loaded(inbox->pane()->threadView()); }));
+    settle();
+    clock.advance(MessengerThreadView::kPollEvery);
+    settle();
+
+    // Left with its back arrow: the button asks again and the count has fallen by what was read.
+    inbox->findChild<QPushButton*>(u"messengerInboxLeave"_s)->click();
+    nav->finishAnimations();
+    EXPECT_TRUE(kvtest::runUntil([&] { return button->unreadTotal() == before - 5; }))
+        << "before " << before << ", now " << button->unreadTotal();
 }
 
 TEST_F(MessengerViewTest, PaneSwitchesToTheCompactBarBelow760)
