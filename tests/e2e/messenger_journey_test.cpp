@@ -69,6 +69,30 @@ std::map<qint64, QPoint> msgOwnBubblesInSight(const Program& program)
     return out;
 }
 
+// Where `place` says something stands once it has said the same for a few looks in a row (a
+// thread lays itself out and scrolls after it shows, hover actions settle as the row makes room);
+// null when it never settles.
+QPoint msgSteady(const std::function<QPoint()>& place)
+{
+    QPoint at;
+    int steady = 0;
+    waitUntil([&] {
+        const QPoint now = place();
+        steady = !now.isNull() && now == at ? steady + 1 : 0;
+        at = now;
+        return steady >= 4;
+    });
+    return steady >= 4 ? at : QPoint();
+}
+
+// Where the user's message `id` stands while in sight; null when it is not.
+QPoint msgOwnBubbleAt(const Program& program, qint64 id)
+{
+    const auto own = msgOwnBubblesInSight(program);
+    const auto it = own.find(id);
+    return it == own.end() ? QPoint() : it->second;
+}
+
 class MessengerJourney : public ProgramTest {
 protected:
     // Signs in, opens the firm's messenger from the inbox button of the dossier list, then the
@@ -129,49 +153,26 @@ protected:
     {
         static const QRegularExpression any(QStringLiteral("kv\\.ui: messenger bubble (\\d+) (?:at|hidden)"));
         qint64 newest = 0;
-        QPoint at;
-        int steady = 0;
-        waitUntil([&] {
+        const QPoint at = msgSteady([&] {
             for (const QString& line : program.logLines())
                 if (const auto m = any.match(line); m.hasMatch())
                     newest = std::max(newest, m.captured(1).toLongLong());
-            const auto own = msgOwnBubblesInSight(program);
-            const auto it = own.find(newest);
-            const QPoint now = it == own.end() ? QPoint() : it->second;
-            steady = !now.isNull() && now == at ? steady + 1 : 0;
-            at = now;
-            return steady >= 4;
+            return msgOwnBubbleAt(program, newest);
         });
-        return steady >= 4 ? newest : 0;
+        return at.isNull() ? 0 : newest;
     }
 
     // Rests the pointer on the message (its hover actions come), then clicks its `action`.
     void actOn(const Program& program, qint64 id, const QString& action)
     {
-        QPoint bubble;
-        int still = 0;
-        waitUntil([&] {
-            const auto own = msgOwnBubblesInSight(program);
-            const auto it = own.find(id);
-            const QPoint now = it == own.end() ? QPoint() : it->second;
-            still = !now.isNull() && now == bubble ? still + 1 : 0;
-            bubble = now;
-            return still >= 4;
-        });
+        const QPoint bubble = msgSteady([&] { return msgOwnBubbleAt(program, id); });
         ASSERT_FALSE(bubble.isNull()) << "message " << id << " is not in sight";
         const qsizetype before = program.logCount();
         desktop.xdotool({QStringLiteral("mousemove"), QString::number(bubble.x()), QString::number(bubble.y())});
         // The actions come in and settle as the row makes room for them: the click goes where the
         // action has stood for a few looks in a row.
         const QString what = QStringLiteral("messenger bubble %1 %2").arg(id).arg(action);
-        QPoint at;
-        int steady = 0;
-        waitUntil([&] {
-            const QPoint now = placeOf(program, what, before);
-            steady = !now.isNull() && now == at ? steady + 1 : 0;
-            at = now;
-            return steady >= 4;
-        });
+        const QPoint at = msgSteady([&] { return placeOf(program, what, before); });
         ASSERT_FALSE(at.isNull()) << "hovering message " << id << " showed no " << action.toStdString() << "; log in "
                                   << program.logFile().toStdString();
         desktop.click(at.x(), at.y());
@@ -277,8 +278,7 @@ TEST_F(MessengerJourney, AReplyWithAMentionAndAPickedFileThenOlderPages)
     EXPECT_EQ(last["reply_to"].value("message", std::string()), answeredText);
 
     // The wheel over the thread goes back in time: older pages come as the top nears.
-    const qint64 newest = newestOwnInSight(*program);
-    const QPoint area = msgOwnBubblesInSight(*program)[newest];
+    const QPoint area = msgOwnBubbleAt(*program, newestOwnInSight(*program));
     ASSERT_FALSE(area.isNull()) << "the message sent is not in sight";
     before = program->logCount();
     desktop.xdotool({QStringLiteral("mousemove"), QString::number(area.x()), QString::number(area.y())});

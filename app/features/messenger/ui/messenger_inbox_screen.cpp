@@ -9,6 +9,7 @@
 
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/logic/messenger_stamps.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "kit/controls/buttons.h"
@@ -36,6 +37,7 @@ MessengerInboxScreen::MessengerInboxScreen(ApiClient& api, Session* session, std
       m_initial(std::move(initialCompany), std::move(initialName)), m_tickers(std::move(tickers))
 {
     setObjectName(u"MessengerInboxScreen"_s);
+    m_pictures = new MessengerAvatarPictures(this);
     auto* column = new QVBoxLayout(this);
     auto* titleRow = new QHBoxLayout();
     auto* leaveButton = makeButton(u"messengerInboxLeave"_s, ButtonVariant::Text, this);
@@ -158,9 +160,15 @@ void MessengerInboxScreen::rebuild()
             {.title = text(*row, "name"),
              .when = last && last->is_object() ? stamps.when(text(*last, "created_at"), now) : QString(),
              .subtitle = lastMessagePreview(*row),
-             .initialsOf = text(*row, "name"),
+             .initialsOf = {},
              .unread = unreadOf(*row),
-             .selected = m_selected == company},
+             .selected = m_selected == company,
+             .avatar = new MessengerAvatar(
+                 m_pictures, {.url = text(*row, "icon_url").isEmpty() ? text(*row, "logo_url") : text(*row, "icon_url"),
+                              .name = text(*row, "name"),
+                              .initials = {},
+                              .size = 40}),
+             .chip = {}},
             [this, copy] { open(copy); }, m_listColumn);
         line->setObjectName(u"messengerInboxRow-"_s + company);
         m_rows->addWidget(line);

@@ -22,6 +22,7 @@ namespace kv {
 class Session;
 
 class ApiClient;
+class MessengerAvatarPictures;
 class MessengerDossierPane;
 
 class MessengerInboxScreen : public QWidget {
@@ -65,6 +66,7 @@ private:
     QLabel* m_pick = nullptr;
     QPushButton* m_back = nullptr;
     QPointer<MessengerDossierPane> m_pane;
+    MessengerAvatarPictures* m_pictures = nullptr; // shared by the rows' avatars
 };
 
 } // namespace kv

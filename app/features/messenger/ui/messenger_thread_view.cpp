@@ -18,7 +18,9 @@
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/logic/messenger_stamps.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_bubble.h"
+#include "features/messenger/ui/messenger_drop_overlay.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
@@ -92,6 +94,7 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     : QWidget(parent), m_api(api), m_options(std::move(options))
 {
     setObjectName(u"MessengerThreadView"_s);
+    m_pictures = new MessengerAvatarPictures(this);
     m_handled = handledOf(m_options.session, this);
     connect(m_handled, &MessengerHandled::changed, this, [this] {
         for (auto& [id, bubble] : m_bubbles)
@@ -122,6 +125,8 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     failedColumn->addStretch(1);
     m_states->addWidget(failed);
     buildReady();
+    // Over everything, the whole area: clicks and drops pass through it.
+    m_dropOverlay = new MessengerDropOverlay(this);
 
     m_pollTicker = m_options.tickers ? m_options.tickers() : qtTickers()();
     connect(m_pollTicker.get(), &Ticker::tick, this, [this] { launch(poll(), u"messenger: poll"_s); });
@@ -161,6 +166,11 @@ void MessengerThreadView::buildReady()
     auto* header = new QWidget(ready);
     header->setObjectName(u"messengerHeader"_s);
     auto* headerRow = new QHBoxLayout(header);
+    m_headerAvatarSlot = new QWidget(header);
+    m_headerAvatarSlot->setFixedSize(kHeaderAvatar, kHeaderAvatar);
+    new QHBoxLayout(m_headerAvatarSlot);
+    m_headerAvatarSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(m_headerAvatarSlot, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout();
     m_title = new QLabel(header);
     m_title->setObjectName(u"messengerTitle"_s);
@@ -263,7 +273,11 @@ void MessengerThreadView::buildReady()
         co_return co_await client->messenger().messengerSearch(company, textNow, conversation);
     });
     connect(m_search.get(), &LiveQueryBase::changed, this, [this] {
-        if (m_search->error() && !m_search->loading())
+        // Only an answer changes the hits: rows made again while the next one is asked would
+        // slip from under a press.
+        if (m_search->loading())
+            return;
+        if (m_search->error())
             toast(failureText(m_search->error()));
         showHits();
     });
@@ -338,6 +352,23 @@ void MessengerThreadView::buildReady()
     refreshComposer();
 }
 
+void MessengerThreadView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_dropOverlay)
+        m_dropOverlay->setGeometry(rect());
+}
+
+void MessengerThreadView::setDropHovering(bool hovering)
+{
+    const bool shown = hovering && m_thread.canWrite() && !m_loading && m_error.isEmpty();
+    m_dropOverlay->setPending(static_cast<int>(m_attachments.pending().size()));
+    m_dropOverlay->setGeometry(rect());
+    m_dropOverlay->setVisible(shown);
+    if (shown)
+        m_dropOverlay->raise();
+}
+
 void MessengerThreadView::showState()
 {
     if (m_loading)
@@ -353,6 +384,31 @@ void MessengerThreadView::applyHeader()
 {
     const Json& conversation = m_thread.conversation();
     const std::vector<Json> participants = objects(conversation, "participants");
+    // The dossier's picture for its group, the first person of the client for a private one.
+    QString avatarUrl;
+    QString avatarName = m_options.dossierName;
+    if (flag(conversation, "private")) {
+        for (const Json& p : participants)
+            if (text(p, "side") == u"company"_s) {
+                avatarUrl = text(p, "avatar");
+                avatarName = text(p, "name");
+                break;
+            }
+    } else if (const Json* shop = json::at(conversation, "shop"); shop && shop->is_object()) {
+        avatarUrl = text(*shop, "avatar");
+        if (const QString name = text(*shop, "name"); !name.isEmpty())
+            avatarName = name;
+    }
+    if (const QString key = avatarUrl + u'\n' + avatarName; key != m_headerAvatarKey || !m_headerAvatar) {
+        m_headerAvatarKey = key;
+        if (m_headerAvatar)
+            m_headerAvatar->deleteLater();
+        m_headerAvatar = new MessengerAvatar(
+            m_pictures, {.url = avatarUrl, .name = avatarName, .initials = {}, .size = kHeaderAvatar},
+            m_headerAvatarSlot);
+        m_headerAvatar->setObjectName(u"messengerHeaderAvatar"_s);
+        m_headerAvatarSlot->layout()->addWidget(m_headerAvatar);
+    }
     if (flag(conversation, "private")) {
         QStringList company;
         bool outside = false;
@@ -479,7 +535,9 @@ void MessengerThreadView::traceShown()
                              .arg(m_hiddenCount)
                              .arg(m_attachments.pending().size())
                              .arg(m_replyTo ? QString::number(*m_replyTo) : u"none"_s)
-                             .arg(m_sending ? u"sending"_s : m_error.isEmpty() ? u"ready"_s : u"failed"_s);
+                             .arg(m_sending           ? u"sending"_s
+                                  : m_error.isEmpty() ? u"ready"_s
+                                                      : u"failed"_s);
     if (line == m_lastTrace)
         return;
     m_lastTrace = line;
@@ -791,6 +849,8 @@ void MessengerThreadView::refreshComposer()
         Strings::of(u"messenger.sending"_s, {{u"pct"_s, QString::number(qRound(m_progress * 100))}}));
     m_attach->setEnabled(!m_sending);
     m_send->setEnabled(!m_sending && (!m_input->toPlainText().trimmed().isEmpty() || !m_attachments.pending().empty()));
+    if (m_dropOverlay)
+        m_dropOverlay->setPending(static_cast<int>(m_attachments.pending().size()));
     traceShown();
 }
 
@@ -1013,7 +1073,13 @@ void MessengerThreadView::showHits()
         auto* row = new MessengerListRow(
             {.title = body.isEmpty() ? Strings::of(u"messenger.files"_s) : body,
              .subtitle = text(hit, "sender_name") + u" · "_s + stamps.stamp(text(hit, "created_at"), now),
-             .initialsOf = !firm.isEmpty() && text(hit, "sender_avatar").isEmpty() ? firm : text(hit, "sender_name")},
+             .initialsOf = {},
+             .avatar = new MessengerAvatar(
+                 m_pictures,
+                 {.url = text(hit, "sender_avatar"),
+                  .name = !firm.isEmpty() && text(hit, "sender_avatar").isEmpty() ? firm : text(hit, "sender_name"),
+                  .initials = {},
+                  .size = kHitAvatar})},
             [this, id] {
                 if (id)
                     launch(jumpTo(*id), u"messenger: jump"_s);
