@@ -5,7 +5,7 @@
 
 #include "features/messenger/logic/messenger_lists.h"
 #include "features/messenger/ui/messenger_inbox_screen.h"
-#include "kit/controls/kit_style.h"
+#include "kit/controls/count_badge.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
@@ -96,21 +96,9 @@ void MessengerInboxButton::paintEvent(QPaintEvent* event)
     QToolButton::paintEvent(event);
     if (m_unreadTotal <= 0)
         return;
-    const QString label = messenger::badgeText(m_unreadTotal);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QFont font = kit::font(9, 700);
-    const QFontMetrics fm(font);
-    const int h = fm.height() + 2;
-    const int w = std::max(h, fm.horizontalAdvance(label) + 8);
-    const QRectF box(width() - w - 1, 1, w, h);
     const Palette& palette = Palette::current();
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette.accent());
-    p.drawRoundedRect(box, h / 2.0, h / 2.0);
-    p.setPen(palette.onAccent());
-    p.setFont(font);
-    p.drawText(box, Qt::AlignCenter, label);
+    paintCornerBadge(p, rect(), messenger::badgeText(m_unreadTotal), palette.accent(), palette.onAccent());
 }
 
 } // namespace kv
