@@ -6,7 +6,7 @@
 #include "features/compliance/logic/compliance_notifications.h"
 #include "features/compliance/logic/link_requests.h"
 #include "features/compliance/ui/notifications_panel.h"
-#include "kit/controls/kit_style.h"
+#include "kit/controls/count_badge.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
@@ -141,18 +141,7 @@ void ComplianceBell::paintEvent(QPaintEvent* event)
     if (text.isEmpty())
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QFont font = kit::font(9, 700);
-    const QFontMetrics fm(font);
-    const int h = fm.height() + 2;
-    const int w = std::max(h, fm.horizontalAdvance(text) + 8);
-    const QRectF box(width() - w - 1, 1, w, h);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::current().error());
-    p.drawRoundedRect(box, h / 2.0, h / 2.0);
-    p.setPen(Qt::white);
-    p.setFont(font);
-    p.drawText(box, Qt::AlignCenter, text);
+    paintCornerBadge(p, rect(), text, Palette::current().error(), Qt::white);
 }
 
 } // namespace kv

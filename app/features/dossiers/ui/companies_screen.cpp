@@ -14,6 +14,7 @@
 #include "features/agenda/logic/agenda_entry.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "shell/compliance_door.h"
+#include "shell/messenger_door.h"
 #include "features/dossiers/ui/company_collection.h"
 #include "kit/navigation/list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
@@ -263,8 +264,18 @@ void CompaniesScreen::showEvent(QShowEvent* event)
     placeBell();
 }
 
+void CompaniesScreen::placeInbox()
+{
+    const auto* entry = FeatureRegistry::find<MessengerInboxEntry>(this);
+    if (!entry || !entry->button || (m_bar->inbox() && m_inboxSession == m_session))
+        return;
+    m_inboxSession = m_session;
+    m_bar->setInbox(entry->button(m_api, {.session = m_session, .tickers = {}}, m_bar));
+}
+
 void CompaniesScreen::placeBell()
 {
+    placeInbox();
     const auto* entry = FeatureRegistry::find<ComplianceEntry>(this);
     const bool withFirm = activeFirm().has_value();
     if (!entry || !entry->bell || (m_bar->bell() && m_bellForFirm == withFirm && m_bellSession == m_session))

@@ -176,9 +176,11 @@ private:
     // The bell of the title bar, made again when the active firm comes or goes (its link
     // requests belong to a firm) or the session changes.
     void placeBell();
+    void placeInbox();
     QCoro::Task<void> pushCompliance();
     std::optional<bool> m_bellForFirm;
     QPointer<Session> m_bellSession;
+    QPointer<Session> m_inboxSession;
 };
 
 } // namespace kv

@@ -346,6 +346,14 @@ void FirmBar::setBell(QWidget* bell)
     rebuild();
 }
 
+void FirmBar::setInbox(QWidget* inbox)
+{
+    if (m_inbox && m_inbox != inbox)
+        m_inbox->deleteLater();
+    m_inbox = inbox;
+    rebuild();
+}
+
 int FirmBar::windowWidth() const
 {
     const QWidget* w = window();
@@ -396,6 +404,8 @@ void FirmBar::rebuild()
         m_account->setParent(this);
     if (m_bell && m_actions && m_bell->parentWidget() == m_actions)
         m_bell->setParent(this);
+    if (m_inbox && m_actions && m_inbox->parentWidget() == m_actions)
+        m_inbox->setParent(this);
     while (QLayoutItem* item = m_row->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -513,6 +523,11 @@ void FirmBar::rebuild()
     m_theme->setParent(actions);
     actionRow->addWidget(m_theme);
     m_theme->show();
+    if (m_inbox) {
+        m_inbox->setParent(actions);
+        actionRow->addWidget(m_inbox, 0, Qt::AlignVCenter);
+        m_inbox->show();
+    }
     if (m_bell) {
         m_bell->setParent(actions);
         actionRow->addWidget(m_bell, 0, Qt::AlignVCenter);

@@ -93,6 +93,9 @@ public:
     // The notification bell, before the account button; kept across rebuilds (none: no bell).
     void setBell(QWidget* bell);
     QWidget* bell() const { return m_bell.data(); }
+    // The messenger's inbox button, before the bell; kept across rebuilds (none: no button).
+    void setInbox(QWidget* inbox);
+    QWidget* inbox() const { return m_inbox.data(); }
     const FirmBarModel& model() const { return m_model; }
 
     FirmChip* chip() const { return m_chip; }
@@ -142,6 +145,7 @@ private:
     QPointer<QWidget> m_actions;
     QPointer<QWidget> m_account;
     QPointer<QWidget> m_bell;
+    QPointer<QWidget> m_inbox;
 };
 
 // ---- Toolbar card -------------------------------------------------------------------

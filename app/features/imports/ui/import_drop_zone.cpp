@@ -14,8 +14,8 @@
 #include <numbers>
 #include <optional>
 
-#include "features/imports/logic/dash_intervals.h"
 #include "features/imports/logic/import_drop_rules.h"
+#include "kit/controls/dashed_outline.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
@@ -50,45 +50,10 @@ struct DropOverlaySizes {
 const QColor kTileFrom = QColor::fromRgba(brand::kSky);
 const QColor kTileTo = QColor::fromRgba(brand::kViolet);
 
-// The cumulative length at each point of a polyline.
-QList<double> lengthsAlong(const QPolygonF& line)
-{
-    QList<double> at;
-    at.reserve(line.size());
-    double total = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (i > 0)
-            total += QLineF(line[i - 1], line[i]).length();
-        at.append(total);
-    }
-    return at;
-}
-
-// The part of `line` between the lengths `from` and `to` along it.
-QPolygonF pieceOf(const QPolygonF& line, const QList<double>& at, double from, double to)
-{
-    QPolygonF piece;
-    for (qsizetype i = 1; i < line.size(); ++i) {
-        const double a = at[i - 1];
-        const double b = at[i];
-        if (b < from)
-            continue;
-        if (a > to)
-            break;
-        const auto point = [&](double s) {
-            return b > a ? line[i - 1] + (line[i] - line[i - 1]) * ((s - a) / (b - a)) : line[i];
-        };
-        if (piece.isEmpty())
-            piece << point(std::max(from, a));
-        piece << point(std::min(to, b));
-    }
-    return piece;
-}
-
-// One closed contour of the frame's outline and the length along it at each of its points.
-struct FrameContour {
-    QPolygonF line;
-    QList<double> at;
+// The drop frame's dashes: 10 long every 17, travelling with the pulse.
+struct DashPattern {
+    static constexpr double dash = 10;
+    static constexpr double period = 17; // a dash and the gap after it
 };
 
 // The moving dashed frame: a rounded outline inset by half the stroke, dashed along each of its
@@ -98,35 +63,17 @@ struct DashedBorderPainter {
     double dashOffset = 0;
 
     // The outline's contours in `box`: they only change with the box, not with the dashes.
-    static QList<FrameContour> contoursOf(const QRectF& box, double radius = DropOverlaySizes::frameRadius)
+    static QList<DashedContour> contoursOf(const QRectF& box, double radius = DropOverlaySizes::frameRadius)
     {
-        const double inset = DropOverlaySizes::stroke / 2;
-        QPainterPath outline;
-        outline.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
-        // Flattened four times finer than a point, so that the corners stay round on dense screens.
-        constexpr double fine = 4;
-        QList<FrameContour> out;
-        for (QPolygonF contour : outline.toSubpathPolygons(QTransform::fromScale(fine, fine))) {
-            contour = QTransform::fromScale(1 / fine, 1 / fine).map(contour);
-            if (contour.size() > 1 && contour.constFirst() != contour.constLast())
-                contour << contour.constFirst();
-            out.append({contour, lengthsAlong(contour)});
-        }
-        return out;
+        return roundedContours(box, radius, DropOverlaySizes::stroke);
     }
 
-    void paint(QPainter& p, const QList<FrameContour>& contours) const
+    void paint(QPainter& p, const QList<DashedContour>& contours) const
     {
         QPen pen(color, DropOverlaySizes::stroke);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
-        p.save();
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        for (const FrameContour& contour : contours)
-            for (const DashInterval& dash : dashIntervals(contour.at.constLast(), dashOffset))
-                p.drawPolyline(pieceOf(contour.line, contour.at, dash.from, dash.to));
-        p.restore();
+        paintDashes(p, contours, pen, DashPattern::dash, DashPattern::period, dashOffset);
     }
 };
 
@@ -219,7 +166,7 @@ private:
     struct Shape {
         QSize size;
         Layout layout;
-        QList<FrameContour> contours;
+        QList<DashedContour> contours;
     };
 
     const Shape& shape() const

@@ -1,7 +1,5 @@
 #include "features/messenger/logic/messenger_lists.h"
 
-#include <algorithm>
-
 #include "features/messenger/logic/messenger_records.h"
 #include "l10n/strings.h"
 
@@ -12,6 +10,15 @@ namespace kv::messenger {
 QString badgeText(std::int64_t count) { return count >= 100 ? u"99+"_s : QString::number(count); }
 
 std::int64_t unreadOf(const Json& row) { return tolerantId(json::at(row, "unread")).value_or(0); }
+
+InboxBadge inboxBadgeOf(const Json& answer)
+{
+    const Json* enabled = json::at(answer, "enabled");
+    const Json* items = json::at(answer, "items");
+    return {.unreadTotal = tolerantId(json::at(answer, "unread_total")).value_or(0),
+            .shown = enabled && enabled->is_boolean() && enabled->get<bool>() && items && items->is_array()
+                     && !items->empty()};
+}
 
 QString lastMessagePreview(const Json& row)
 {

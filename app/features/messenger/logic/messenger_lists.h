@@ -25,6 +25,14 @@ inline bool inboxIsWide(int width) { return width >= kInboxWideFrom; }
 QString badgeText(std::int64_t count);
 std::int64_t unreadOf(const Json& row);
 
+// What the title bars' inbox button makes of the inbox's answer: the total of unread messages
+// (0 when missing) and whether it shows at all (the messenger on and at least one dossier).
+struct InboxBadge {
+    std::int64_t unreadTotal = 0;
+    bool shown = false;
+};
+InboxBadge inboxBadgeOf(const Json& answer);
+
 // "Vous : text", "Name : text", the text, "Fichier(s) joint(s)" or empty without last message.
 QString lastMessagePreview(const Json& row);
 

@@ -5,29 +5,31 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "features/messenger/logic/messenger_avatar_rules.h"
 #include "features/messenger/logic/messenger_filing.h"
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_records.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
 #include "features/messenger/ui/messenger_list_row.h"
+#include "features/messenger/ui/messenger_picture_viewer.h"
 #include "features/messenger/ui/messenger_thread_view.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/remote_image.h"
 #include "kit/dialogs/document_preview.h"
-#include "features/messenger/ui/messenger_picture_viewer.h"
-#include "services/api_client.h"
-#include "services/endpoints/history.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/endpoints/history.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
@@ -167,9 +169,8 @@ MessengerBubble::MessengerBubble(MessengerThreadView& view, std::int64_t id, QWi
     outer->addWidget(m_author);
     m_row = new QHBoxLayout();
     m_row->setSpacing(8);
-    m_avatar = new QLabel(this);
-    m_avatar->setFixedSize(32, 32);
-    m_avatar->setAlignment(Qt::AlignCenter);
+    m_avatar = new QWidget(this);
+    m_avatar->setFixedSize(kAvatar, kAvatar);
     auto* body = new BubbleBody(this);
     m_body = body;
     m_body->setMaximumWidth(kMaxWidth);
@@ -182,6 +183,9 @@ MessengerBubble::MessengerBubble(MessengerThreadView& view, std::int64_t id, QWi
     m_actions->hide();
     outer->addLayout(m_row);
     refresh();
+    // The user's own messages say where they stand: end-to-end runs point at them to act.
+    if (m_mine)
+        tracePlace(this, u"messenger bubble %1"_s.arg(id));
 }
 
 void MessengerBubble::setSeparator(const QString& day)
@@ -212,10 +216,22 @@ void MessengerBubble::applyAuthor(const Json& m)
     m_author->setText(firmName.isEmpty() ? author : author + u" · "_s + firmName);
     setTextColour(m_author, palette.inkMuted());
     setTextColour(m_separator, palette.inkMuted());
-    const bool picture = !text(m, "sender_avatar").isEmpty();
-    m_avatar->setText(m_grouped || m_mine ? QString()
-                                          : initialsOf(!firmName.isEmpty() && !picture ? firmName : author));
-    setTextColour(m_avatar, palette.accent());
+    const QString picture = text(m, "sender_avatar");
+    const bool shown = !m_grouped && !m_mine;
+    if (shown && !m_avatarPicture) {
+        // A company without a picture of its own shows the firm's initials, as its author line says.
+        auto* avatar = new MessengerAvatar(m_view.pictures(),
+                                           {.url = picture,
+                                            .name = !firmName.isEmpty() && picture.isEmpty() ? firmName : author,
+                                            .initials = {},
+                                            .size = kAvatar},
+                                           m_avatar);
+        avatar->setObjectName(u"messengerBubbleAvatar"_s);
+        avatar->setFixedSize(kAvatar, kAvatar);
+        m_avatarPicture = avatar;
+    }
+    if (m_avatarPicture)
+        m_avatarPicture->setVisible(shown);
 }
 
 void MessengerBubble::refresh()
@@ -408,6 +424,8 @@ void MessengerBubble::rebuildContent()
         button->setToolTip(tip);
         connect(button, &QToolButton::clicked, this, std::move(act));
         m_actions->layout()->addWidget(button);
+        if (m_mine)
+            tracePlace(button, u"messenger bubble %1 %2"_s.arg(m_id).arg(name));
     };
     const std::int64_t id = m_id;
     QPointer<MessengerThreadView> view(&m_view);
@@ -471,8 +489,8 @@ QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& col
     });
     const Json* filing = json::at(file, "filing");
     if (m_view.canWrite() && filing && filing->is_object()) {
-        QAction* toDocuments = menu->addAction(makeIcon(u"folder"_s, PaletteRole::inkMuted),
-                                               Strings::of(u"mh.file_to_documents"_s));
+        QAction* toDocuments =
+            menu->addAction(makeIcon(u"folder"_s, PaletteRole::inkMuted), Strings::of(u"mh.file_to_documents"_s));
         toDocuments->setObjectName(u"file"_s);
         toDocuments->setToolTip(Strings::of(u"mh.file_to_documents_hint"_s));
         menu->setToolTipsVisible(true);
@@ -493,6 +511,9 @@ void MessengerBubble::enterEvent(QEnterEvent* event)
     m_hover = true;
     showFileMenus(true);
     m_actions->setVisible(m_actions->layout()->count() > 0);
+    // Laid out at once: the actions stand where they will stay before the pointer moves on.
+    m_actions->layout()->activate();
+    layout()->activate();
     QWidget::enterEvent(event);
 }
 

@@ -29,6 +29,7 @@ public:
     static constexpr int kPictureWidth = 280;
     static constexpr int kPictureHeight = 220;
     static constexpr qint64 kPictureBytes = 25 * 1024 * 1024;
+    static constexpr int kAvatar = 32;
 
     MessengerBubble(MessengerThreadView& view, std::int64_t id, QWidget* parent = nullptr);
 
@@ -64,7 +65,8 @@ private:
     QString m_separatorText;
     QLabel* m_separator = nullptr;
     QLabel* m_author = nullptr;
-    QLabel* m_avatar = nullptr;
+    QWidget* m_avatar = nullptr; // the author's place, kept when grouped so that bubbles line up
+    QPointer<QWidget> m_avatarPicture;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_content = nullptr;
     QHBoxLayout* m_row = nullptr;

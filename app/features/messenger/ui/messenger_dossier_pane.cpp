@@ -23,6 +23,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -50,11 +51,11 @@ public:
     StackedAvatars(MessengerAvatarPictures* pictures, const Json& first, const Json& second)
     {
         setFixedSize(kRowAvatar, kRowAvatar);
-        auto* back = new MessengerAvatar(
-            pictures, {.url = text(first, "avatar"), .name = nameOr(first), .size = 28}, this);
+        auto* back =
+            new MessengerAvatar(pictures, {.url = text(first, "avatar"), .name = nameOr(first), .size = 28}, this);
         back->move(0, 0);
-        m_front = new MessengerAvatar(
-            pictures, {.url = text(second, "avatar"), .name = nameOr(second), .size = 24}, this);
+        m_front =
+            new MessengerAvatar(pictures, {.url = text(second, "avatar"), .name = nameOr(second), .size = 24}, this);
         m_front->move(kRowAvatar - 24, kRowAvatar - 24);
     }
     static QString nameOr(const Json& member)
@@ -205,10 +206,9 @@ void MessengerDossierPane::fillList(QVBoxLayout* rows, QWidget* owner, bool inSh
     const QString groupPreview = group ? lastMessagePreview(*group) : QString();
     addRow(u"messengerGroupRow"_s, Strings::of(u"msgp.group"_s),
            groupPreview.isEmpty() ? Strings::of(u"msgp.group_sub"_s) : groupPreview, group,
-           new MessengerAvatar(m_pictures,
-                               {.url = group ? text(*group, "avatar") : QString(),
-                                .name = m_options.dossierName,
-                                .size = kRowAvatar}),
+           new MessengerAvatar(
+               m_pictures,
+               {.url = group ? text(*group, "avatar") : QString(), .name = m_options.dossierName, .size = kRowAvatar}),
            QString(), !m_selected, chooseRow(std::nullopt));
     auto* sectionRow = new QWidget(owner);
     auto* sectionLine = new QHBoxLayout(sectionRow);
@@ -250,6 +250,8 @@ void MessengerDossierPane::fillList(QVBoxLayout* rows, QWidget* owner, bool inSh
         add->setIcon(makeIcon(u"lock"_s, PaletteRole::accent));
         connect(add, &QPushButton::clicked, this, startPrivate);
         rows->addWidget(add);
+        if (!inSheet)
+            tracePlace(add, u"messenger new private"_s);
     }
 }
 
@@ -348,8 +350,7 @@ void MessengerDossierPane::newPrivate()
                 self->refresh();
             } catch (const ApiException& e) {
                 if (self)
-                    MessageBar::show(self,
-                                     e.code == u"read_only"_s ? Strings::of(u"msgp.read_only"_s) : e.message,
+                    MessageBar::show(self, e.code == u"read_only"_s ? Strings::of(u"msgp.read_only"_s) : e.message,
                                      kErrorBarColour, std::chrono::seconds(4));
             }
         },
@@ -373,12 +374,24 @@ void MessengerDossierPane::resizeEvent(QResizeEvent* event)
 
 void MessengerDossierPane::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    if (m_thread)
+        m_thread->setDropHovering(true);
+}
+
+void MessengerDossierPane::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (m_thread)
+        m_thread->setDropHovering(false);
+    QWidget::dragLeaveEvent(event);
 }
 
 void MessengerDossierPane::dropEvent(QDropEvent* event)
 {
+    if (m_thread)
+        m_thread->setDropHovering(false);
     // Local files only: an address dragged from a browser is no file to send.
     std::vector<PickedFile> files;
     for (const QUrl& url : event->mimeData()->urls())

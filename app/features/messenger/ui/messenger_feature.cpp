@@ -4,6 +4,7 @@
 
 #include "features/messenger/ui/messenger_avatar_card.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
+#include "features/messenger/ui/messenger_inbox_button.h"
 #include "features/messenger/ui/messenger_inbox_screen.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
@@ -11,6 +12,7 @@
 #include "session/session.h"
 #include "session/session_keeper.h"
 #include "shell/feature_registry.h"
+#include "shell/messenger_door.h"
 #include "shell/workspace_context.h"
 #include "util/async.h"
 
@@ -70,6 +72,10 @@ void registerMessengerFeature(FeatureRegistry& registry)
         launch(navigator->showDialog(dialog, options), u"messenger avatar"_s);
     };
     registry.addAccountMenuRow(kAvatarMenuOrder, std::move(avatarRow));
+
+    registry.provide(MessengerInboxEntry{.button = [](ApiClient& api, MessengerInboxHost host, QWidget* parent) -> QWidget* {
+        return new MessengerInboxButton(api, std::move(host), parent);
+    }});
 
     registry.addScreen(screen_names::messenger, [](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {
         Session* session = arguments.sessions ? arguments.sessions->current() : nullptr;

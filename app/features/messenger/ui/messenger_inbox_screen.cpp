@@ -1,6 +1,7 @@
 #include "features/messenger/ui/messenger_inbox_screen.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,9 +9,13 @@
 
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/logic/messenger_stamps.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "kit/controls/buttons.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/messenger.h"
@@ -32,13 +37,22 @@ MessengerInboxScreen::MessengerInboxScreen(ApiClient& api, Session* session, std
       m_initial(std::move(initialCompany), std::move(initialName)), m_tickers(std::move(tickers))
 {
     setObjectName(u"MessengerInboxScreen"_s);
+    m_pictures = new MessengerAvatarPictures(this);
     auto* column = new QVBoxLayout(this);
+    auto* titleRow = new QHBoxLayout();
+    auto* leaveButton = makeButton(u"messengerInboxLeave"_s, ButtonVariant::Text, this);
+    leaveButton->setIcon(makeIcon(u"arrow_back"_s, PaletteRole::ink));
+    leaveButton->setToolTip(Strings::of(u"dbar.back"_s));
+    leaveButton->setAccessibleName(Strings::of(u"dbar.back"_s));
+    connect(leaveButton, &QPushButton::clicked, this, &MessengerInboxScreen::leave);
+    titleRow->addWidget(leaveButton);
     auto* title = new QLabel(Strings::of(u"messenger.title"_s), this);
     title->setObjectName(u"messengerInboxTitle"_s);
     QFont bold = title->font();
     bold.setWeight(QFont::DemiBold);
     title->setFont(bold);
-    column->addWidget(title);
+    titleRow->addWidget(title, 1);
+    column->addLayout(titleRow);
     auto* row = new QHBoxLayout();
     const MessengerListColumn list =
         makeMessengerListColumn(this, u"messengerInboxSearch"_s, u"messenger.search_dossier"_s);
@@ -146,12 +160,19 @@ void MessengerInboxScreen::rebuild()
             {.title = text(*row, "name"),
              .when = last && last->is_object() ? stamps.when(text(*last, "created_at"), now) : QString(),
              .subtitle = lastMessagePreview(*row),
-             .initialsOf = text(*row, "name"),
+             .initialsOf = {},
              .unread = unreadOf(*row),
-             .selected = m_selected == company},
+             .selected = m_selected == company,
+             .avatar = new MessengerAvatar(
+                 m_pictures, {.url = text(*row, "icon_url").isEmpty() ? text(*row, "logo_url") : text(*row, "icon_url"),
+                              .name = text(*row, "name"),
+                              .initials = {},
+                              .size = 40}),
+             .chip = {}},
             [this, copy] { open(copy); }, m_listColumn);
         line->setObjectName(u"messengerInboxRow-"_s + company);
         m_rows->addWidget(line);
+        tracePlace(line, u"messenger inbox row "_s + company);
     }
     applyLayout();
 }
@@ -171,6 +192,22 @@ void MessengerInboxScreen::applyLayout()
     m_pick->setVisible(wide && !chosen);
     if (m_pane)
         m_pane->setVisible(chosen);
+}
+
+void MessengerInboxScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        leave();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MessengerInboxScreen::leave()
+{
+    if (Navigator* nav = Navigator::of(this))
+        if (Route* route = nav->routeOf(this); route && route->kind() == RouteKind::page)
+            route->close();
 }
 
 void MessengerInboxScreen::resizeEvent(QResizeEvent* event)

@@ -22,6 +22,7 @@ namespace kv {
 class Session;
 
 class ApiClient;
+class MessengerAvatarPictures;
 class MessengerDossierPane;
 
 class MessengerInboxScreen : public QWidget {
@@ -38,10 +39,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Escape leaves the page, as its back arrow does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuild();
     void applyLayout();
+    void leave();
 
     ApiClient& m_api;
     QPointer<Session> m_session;
@@ -62,6 +66,7 @@ private:
     QLabel* m_pick = nullptr;
     QPushButton* m_back = nullptr;
     QPointer<MessengerDossierPane> m_pane;
+    MessengerAvatarPictures* m_pictures = nullptr; // shared by the rows' avatars
 };
 
 } // namespace kv

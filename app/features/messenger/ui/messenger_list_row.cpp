@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "features/messenger/logic/messenger_avatar_rules.h"
 #include "features/messenger/logic/messenger_lists.h"
 #include "l10n/strings.h"
@@ -100,10 +102,18 @@ void MessengerListRow::mouseReleaseEvent(QMouseEvent* event)
         m_open();
 }
 
+QFont scaledMessengerFont(QFont font, double factor)
+{
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+    else if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
+}
+
 MsgPrivateChip::MsgPrivateChip(QString label, QWidget* parent) : QWidget(parent), m_label(std::move(label))
 {
-    QFont f = font();
-    f.setPointSizeF(f.pointSizeF() * 0.8);
+    QFont f = scaledMessengerFont(font(), 0.8);
     f.setWeight(QFont::DemiBold);
     setFont(f);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #pragma once
 // A row of the messenger's lists (conversations of a dossier, dossiers of the inbox): initials,
 // a title with the time of the last message, the preview under it and the unread badge.
+#include <QFont>
 #include <QWidget>
 
 #include <cstdint>
@@ -52,6 +53,10 @@ protected:
 private:
     QString m_label;
 };
+
+// `font` made `factor` times its size, in pixels or points as it is set (the program's fonts
+// are set in pixels, where the point size reads -1).
+QFont scaledMessengerFont(QFont font, double factor);
 
 // Takes every item out of `layout`; their widgets go once the event loop comes back.
 void clearMessengerLayout(QLayout* layout);

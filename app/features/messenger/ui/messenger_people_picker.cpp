@@ -12,6 +12,7 @@
 #include "features/messenger/logic/messenger_avatar_rules.h"
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/ui/messenger_avatar.h"
+#include "features/messenger/ui/messenger_list_row.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/spinner.h"
@@ -177,8 +178,7 @@ void MessengerPeoplePicker::rebuildRows()
             const auto small = [&](const QString& objectName, const QString& value, const QColor& colour,
                                    bool italic) {
                 auto* label = plainLabel(objectName, value, row);
-                QFont f = label->font();
-                f.setPointSizeF(f.pointSizeF() * 0.85);
+                QFont f = scaledMessengerFont(label->font(), 0.85);
                 f.setItalic(italic);
                 label->setFont(f);
                 setTextColour(label, colour);

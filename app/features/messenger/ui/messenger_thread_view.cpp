@@ -18,13 +18,16 @@
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/logic/messenger_stamps.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_bubble.h"
+#include "features/messenger/ui/messenger_drop_overlay.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -91,6 +94,7 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     : QWidget(parent), m_api(api), m_options(std::move(options))
 {
     setObjectName(u"MessengerThreadView"_s);
+    m_pictures = new MessengerAvatarPictures(this);
     m_handled = handledOf(m_options.session, this);
     connect(m_handled, &MessengerHandled::changed, this, [this] {
         for (auto& [id, bubble] : m_bubbles)
@@ -121,6 +125,8 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     failedColumn->addStretch(1);
     m_states->addWidget(failed);
     buildReady();
+    // Over everything, the whole area: clicks and drops pass through it.
+    m_dropOverlay = new MessengerDropOverlay(this);
 
     m_pollTicker = m_options.tickers ? m_options.tickers() : qtTickers()();
     connect(m_pollTicker.get(), &Ticker::tick, this, [this] { launch(poll(), u"messenger: poll"_s); });
@@ -160,6 +166,11 @@ void MessengerThreadView::buildReady()
     auto* header = new QWidget(ready);
     header->setObjectName(u"messengerHeader"_s);
     auto* headerRow = new QHBoxLayout(header);
+    m_headerAvatarSlot = new QWidget(header);
+    m_headerAvatarSlot->setFixedSize(kHeaderAvatar, kHeaderAvatar);
+    new QHBoxLayout(m_headerAvatarSlot);
+    m_headerAvatarSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(m_headerAvatarSlot, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout();
     m_title = new QLabel(header);
     m_title->setObjectName(u"messengerTitle"_s);
@@ -184,6 +195,8 @@ void MessengerThreadView::buildReady()
             [this] { m_handled->setHideHandled(!m_handled->hideHandled()); });
     headerRow->addWidget(m_handledToggle);
     headerRow->addWidget(searchButton);
+    tracePlace(m_handledToggle, u"messenger handled toggle"_s);
+    tracePlace(searchButton, u"messenger search"_s);
     column->addWidget(header);
 
     m_searchBar = new QWidget(ready);
@@ -260,7 +273,11 @@ void MessengerThreadView::buildReady()
         co_return co_await client->messenger().messengerSearch(company, textNow, conversation);
     });
     connect(m_search.get(), &LiveQueryBase::changed, this, [this] {
-        if (m_search->error() && !m_search->loading())
+        // Only an answer changes the hits: rows made again while the next one is asked would
+        // slip from under a press.
+        if (m_search->loading())
+            return;
+        if (m_search->error())
             toast(failureText(m_search->error()));
         showHits();
     });
@@ -313,6 +330,7 @@ void MessengerThreadView::buildReady()
     m_attach->setToolTip(Strings::of(u"mh.attach_tip"_s));
     connect(m_attach, &QToolButton::clicked, this, [this] { launch(pickFiles(), u"messenger: pick"_s); });
     inputRow->addWidget(m_attach, 0, Qt::AlignBottom);
+    tracePlace(m_attach, u"messenger attach"_s);
     m_input = new QPlainTextEdit(m_composer);
     m_input->setObjectName(u"messengerInput"_s);
     m_input->setPlaceholderText(Strings::of(u"messenger.placeholder"_s));
@@ -322,6 +340,7 @@ void MessengerThreadView::buildReady()
     connect(m_input, &QPlainTextEdit::textChanged, this, &MessengerThreadView::onInput);
     connect(m_input, &QPlainTextEdit::cursorPositionChanged, this, &MessengerThreadView::refreshMentions);
     inputRow->addWidget(m_input, 1);
+    tracePlace(m_input, u"messenger input"_s);
     m_send = makeButton(u"messengerSend"_s, ButtonVariant::Filled, m_composer);
     m_send->setIcon(makeIcon(u"send"_s, palette.onAccent()));
     m_send->setToolTip(Strings::of(u"messenger.send"_s));
@@ -331,6 +350,23 @@ void MessengerThreadView::buildReady()
     column->addWidget(m_composer);
     m_states->addWidget(ready);
     refreshComposer();
+}
+
+void MessengerThreadView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_dropOverlay)
+        m_dropOverlay->setGeometry(rect());
+}
+
+void MessengerThreadView::setDropHovering(bool hovering)
+{
+    const bool shown = hovering && m_thread.canWrite() && !m_loading && m_error.isEmpty();
+    m_dropOverlay->setPending(static_cast<int>(m_attachments.pending().size()));
+    m_dropOverlay->setGeometry(rect());
+    m_dropOverlay->setVisible(shown);
+    if (shown)
+        m_dropOverlay->raise();
 }
 
 void MessengerThreadView::showState()
@@ -348,6 +384,31 @@ void MessengerThreadView::applyHeader()
 {
     const Json& conversation = m_thread.conversation();
     const std::vector<Json> participants = objects(conversation, "participants");
+    // The dossier's picture for its group, the first person of the client for a private one.
+    QString avatarUrl;
+    QString avatarName = m_options.dossierName;
+    if (flag(conversation, "private")) {
+        for (const Json& p : participants)
+            if (text(p, "side") == u"company"_s) {
+                avatarUrl = text(p, "avatar");
+                avatarName = text(p, "name");
+                break;
+            }
+    } else if (const Json* shop = json::at(conversation, "shop"); shop && shop->is_object()) {
+        avatarUrl = text(*shop, "avatar");
+        if (const QString name = text(*shop, "name"); !name.isEmpty())
+            avatarName = name;
+    }
+    if (const QString key = avatarUrl + u'\n' + avatarName; key != m_headerAvatarKey || !m_headerAvatar) {
+        m_headerAvatarKey = key;
+        if (m_headerAvatar)
+            m_headerAvatar->deleteLater();
+        m_headerAvatar = new MessengerAvatar(
+            m_pictures, {.url = avatarUrl, .name = avatarName, .initials = {}, .size = kHeaderAvatar},
+            m_headerAvatarSlot);
+        m_headerAvatar->setObjectName(u"messengerHeaderAvatar"_s);
+        m_headerAvatarSlot->layout()->addWidget(m_headerAvatar);
+    }
     if (flag(conversation, "private")) {
         QStringList company;
         bool outside = false;
@@ -456,6 +517,31 @@ void MessengerThreadView::relink()
                                 ? Strings::of(u"mh.handled_hidden_one"_s)
                                 : Strings::of(u"mh.handled_hidden_many"_s, {{u"n"_s, QString::number(hidden)}}));
     m_empty->setVisible(m_thread.messages().empty());
+    m_shownCount = static_cast<int>(m_bubbles.size()) - hidden;
+    m_hiddenCount = hidden;
+    traceShown();
+}
+
+void MessengerThreadView::traceShown()
+{
+    // What the thread shows, once per change: end-to-end runs follow the conversation by it.
+    if (!lcUi().isDebugEnabled() || m_loading)
+        return;
+    const QString line = u"messenger thread %1 loaded %2 more %3 shown %4 hidden %5 pending %6 reply %7 %8"_s
+                             .arg(m_options.conversation.value_or(u"group"_s))
+                             .arg(m_thread.messages().size())
+                             .arg(m_thread.hasMore() ? u"yes"_s : u"no"_s)
+                             .arg(m_shownCount)
+                             .arg(m_hiddenCount)
+                             .arg(m_attachments.pending().size())
+                             .arg(m_replyTo ? QString::number(*m_replyTo) : u"none"_s)
+                             .arg(m_sending           ? u"sending"_s
+                                  : m_error.isEmpty() ? u"ready"_s
+                                                      : u"failed"_s);
+    if (line == m_lastTrace)
+        return;
+    m_lastTrace = line;
+    qCDebug(lcUi).noquote() << line;
 }
 
 void MessengerThreadView::applyTyping()
@@ -678,6 +764,7 @@ void MessengerThreadView::refreshMentions()
             }
         });
         rows->addWidget(row);
+        tracePlace(row, u"messenger mention %1"_s.arg(c.id));
         ++i;
     }
 }
@@ -762,6 +849,9 @@ void MessengerThreadView::refreshComposer()
         Strings::of(u"messenger.sending"_s, {{u"pct"_s, QString::number(qRound(m_progress * 100))}}));
     m_attach->setEnabled(!m_sending);
     m_send->setEnabled(!m_sending && (!m_input->toPlainText().trimmed().isEmpty() || !m_attachments.pending().empty()));
+    if (m_dropOverlay)
+        m_dropOverlay->setPending(static_cast<int>(m_attachments.pending().size()));
+    traceShown();
 }
 
 QCoro::Task<void> MessengerThreadView::send()
@@ -983,7 +1073,13 @@ void MessengerThreadView::showHits()
         auto* row = new MessengerListRow(
             {.title = body.isEmpty() ? Strings::of(u"messenger.files"_s) : body,
              .subtitle = text(hit, "sender_name") + u" · "_s + stamps.stamp(text(hit, "created_at"), now),
-             .initialsOf = !firm.isEmpty() && text(hit, "sender_avatar").isEmpty() ? firm : text(hit, "sender_name")},
+             .initialsOf = {},
+             .avatar = new MessengerAvatar(
+                 m_pictures,
+                 {.url = text(hit, "sender_avatar"),
+                  .name = !firm.isEmpty() && text(hit, "sender_avatar").isEmpty() ? firm : text(hit, "sender_name"),
+                  .initials = {},
+                  .size = kHitAvatar})},
             [this, id] {
                 if (id)
                     launch(jumpTo(*id), u"messenger: jump"_s);
@@ -991,8 +1087,12 @@ void MessengerThreadView::showHits()
             m_hits->widget());
         row->setObjectName(u"messengerHit"_s);
         m_hitRows->addWidget(row);
+        if (id)
+            tracePlace(row, u"messenger hit %1"_s.arg(*id));
     }
     m_hitRows->addStretch(1);
+    if (lcUi().isDebugEnabled())
+        qCDebug(lcUi).noquote() << "messenger hits" << matches.size();
     m_scroll->hide();
     m_hits->show();
 }
@@ -1011,6 +1111,7 @@ QCoro::Task<void> MessengerThreadView::jumpTo(std::int64_t id)
     m_stickToEnd = false;
     if (const auto it = m_bubbles.find(id); it != m_bubbles.end()) {
         QPointer<MessengerBubble> bubble(it->second);
+        tracePlace(bubble, u"messenger jumped %1"_s.arg(id));
         QTimer::singleShot(0, this, [self, bubble] {
             if (self && bubble)
                 self->m_scroll->ensureWidgetVisible(bubble, 0, self->m_scroll->viewport()->height() * 2 / 5);

@@ -34,6 +34,8 @@ class Session;
 
 class ApiClient;
 
+class MessengerAvatar;
+class MessengerAvatarPictures;
 class MessengerBubble;
 
 class MessengerThreadView : public QWidget {
@@ -54,6 +56,8 @@ public:
     static constexpr std::chrono::milliseconds kPollEvery{4000};
     static constexpr int kOlderTrigger = 120; // pixels from the top that fetch an older page
     static constexpr int kMaxLength = 5000;
+    static constexpr int kHeaderAvatar = 36;
+    static constexpr int kHitAvatar = 36;
 
     MessengerThreadView(ApiClient& api, Options options, QWidget* parent = nullptr);
     ~MessengerThreadView() override;
@@ -71,12 +75,16 @@ public:
     // Hands a received file of message `id` to the service's automatic filing again.
     void fileToDocuments(std::int64_t id, const Json& file);
     void toast(const QString& text);
+    // Files are dragged over the pane: the invitation shows while the user may write.
+    void setDropHovering(bool hovering);
     QStringList mentionNames() const;
     std::vector<messenger::MentionCandidate> candidates() const;
     const messenger::MentionMenuState& mentionMenu() const { return m_mentions; }
     QString timeOf(const QString& value) const;
     QString dayOf(const QString& value) const;
     const QString& company() const { return m_options.company; }
+    // The pictures of this conversation's people, each loaded once while the view lives.
+    MessengerAvatarPictures* pictures() const { return m_pictures; }
     ApiClient& api() const { return m_api; }
     // What the filing lines of this conversation's files are made with.
     MessengerFilingChip::Options filingOptions() const;
@@ -92,6 +100,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildReady();
@@ -103,6 +112,7 @@ private:
     void relink();
     void applyTyping();
     void refreshComposer();
+    void traceShown();
     void refreshMentions();
     void toBottom();
     void onInput();
@@ -132,6 +142,10 @@ private:
 
     QStackedLayout* m_states = nullptr;
     QLabel* m_errorText = nullptr;
+    MessengerAvatarPictures* m_pictures = nullptr;
+    QWidget* m_headerAvatarSlot = nullptr;
+    QPointer<MessengerAvatar> m_headerAvatar;
+    QString m_headerAvatarKey;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QToolButton* m_handledToggle = nullptr;
@@ -159,6 +173,10 @@ private:
     // Only the answer to the latest text counts: a slower earlier one never replaces its hits.
     std::unique_ptr<LiveQuery<Json>> m_search;
     QString m_searchText;
+    int m_shownCount = 0;
+    int m_hiddenCount = 0;
+    QString m_lastTrace;
+    class MessengerDropOverlay* m_dropOverlay = nullptr;
 };
 
 } // namespace kv

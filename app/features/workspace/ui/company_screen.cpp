@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 
 #include "shell/compliance_door.h"
+#include "shell/messenger_door.h"
 #include "features/workspace/logic/workspace_offline.h"
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_bar.h"
@@ -460,8 +461,20 @@ void CompanyScreen::showEvent(QShowEvent* event)
     rebuild();
 }
 
+void CompanyScreen::placeInbox()
+{
+    const auto* entry = FeatureRegistry::find<MessengerInboxEntry>(this);
+    if (!entry || !entry->button || m_bar->inbox())
+        return;
+    QWidget* button = entry->button(m_api, {.session = m_session, .tickers = {}}, m_bar);
+    // The guided tour points at the way into the firm's messenger from here.
+    button->setProperty("kvTourAnchor", u"tour2.messenger_inbox"_s);
+    m_bar->setInbox(button);
+}
+
 void CompanyScreen::placeBell()
 {
+    placeInbox();
     const auto* entry = FeatureRegistry::find<ComplianceEntry>(this);
     if (!entry || !entry->bell)
         return;

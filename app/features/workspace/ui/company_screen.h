@@ -185,6 +185,7 @@ private:
     bool m_shown = false;
     // The notification bell of the title bar and the dashboard its panel leads to.
     void placeBell();
+    void placeInbox();
     QCoro::Task<void> pushCompliance();
 };
 

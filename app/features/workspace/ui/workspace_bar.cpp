@@ -158,6 +158,8 @@ void WorkspaceBar::rebuild()
         m_account->setParent(this);
     if (m_bell && m_bell->parentWidget() == m_content)
         m_bell->setParent(this);
+    if (m_inbox && m_inbox->parentWidget() == m_content)
+        m_inbox->setParent(this);
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -196,6 +198,11 @@ void WorkspaceBar::rebuild()
             row->addWidget(new BarDivider(22, 6, content), 0, Qt::AlignVCenter);
         else
             row->addSpacing(8);
+        if (m_inbox) {
+            m_inbox->setParent(content);
+            row->addWidget(m_inbox, 0, Qt::AlignVCenter);
+            m_inbox->show();
+        }
         if (m_bell) {
             m_bell->setParent(content);
             row->addWidget(m_bell, 0, Qt::AlignVCenter);
@@ -324,6 +331,14 @@ void WorkspaceBar::setBell(QWidget* bell)
     if (m_bell && m_bell != bell)
         m_bell->deleteLater();
     m_bell = bell;
+    rebuild();
+}
+
+void WorkspaceBar::setInbox(QWidget* inbox)
+{
+    if (m_inbox && m_inbox != inbox)
+        m_inbox->deleteLater();
+    m_inbox = inbox;
     rebuild();
 }
 

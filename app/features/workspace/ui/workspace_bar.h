@@ -61,6 +61,9 @@ public:
     // The notification bell, before the account button; kept across rebuilds (none: no bell).
     void setBell(QWidget* bell);
     QWidget* bell() const { return m_bell.data(); }
+    // The messenger's inbox button, before the bell; kept across rebuilds (none: no button).
+    void setInbox(QWidget* inbox);
+    QWidget* inbox() const { return m_inbox.data(); }
 
     // What is shown, for tests and tools.
     FiscalYearSelector* fiscalYearSelector() const;
@@ -91,6 +94,7 @@ private:
     QPointer<QMenu> m_menu;
     QPointer<QWidget> m_account;
     QPointer<QWidget> m_bell;
+    QPointer<QWidget> m_inbox;
 };
 
 } // namespace kv

@@ -149,6 +149,31 @@ TEST(MessengerInbox, SearchChoiceAndInitialDossier)
     EXPECT_FALSE(none.takeAfterLoad(items));
 }
 
+TEST(MessengerInbox, TheBarButtonShowsOnlyWithTheMessengerOnAndADossier)
+{
+    const Json row = {{"company", "a"}};
+    const struct {
+        const char* what;
+        Json answer;
+        std::int64_t total;
+        bool shown;
+    } cases[] = {
+        {"on with a dossier", {{"enabled", true}, {"items", {row}}, {"unread_total", 7}}, 7, true},
+        {"total missing", {{"enabled", true}, {"items", {row}}}, 0, true},
+        {"total as text", {{"enabled", true}, {"items", {row}}, {"unread_total", "12"}}, 12, true},
+        {"no dossier", {{"enabled", true}, {"items", Json::array()}, {"unread_total", 3}}, 3, false},
+        {"items not a list", {{"enabled", true}, {"items", row}}, 0, false},
+        {"off", {{"enabled", false}, {"items", {row}}, {"unread_total", 4}}, 4, false},
+        {"enabled missing", {{"items", {row}}}, 0, false},
+        {"enabled as text", {{"enabled", "true"}, {"items", {row}}}, 0, false},
+    };
+    for (const auto& c : cases) {
+        const InboxBadge badge = inboxBadgeOf(c.answer);
+        EXPECT_EQ(badge.unreadTotal, c.total) << c.what;
+        EXPECT_EQ(badge.shown, c.shown) << c.what;
+    }
+}
+
 TEST(MessengerAvatarRules, Initials)
 {
     const std::vector<std::pair<QString, QString>> cases{

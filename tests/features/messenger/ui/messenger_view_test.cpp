@@ -5,10 +5,12 @@
 
 #include <QAction>
 #include <QDir>
-#include <QMenu>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -16,13 +18,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/ui/messenger_bubble.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
+#include "features/messenger/ui/messenger_drop_overlay.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
+#include "features/messenger/ui/messenger_inbox_button.h"
 #include "features/messenger/ui/messenger_inbox_screen.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_thread_view.h"
@@ -362,6 +367,80 @@ TEST_F(MessengerViewTest, HandledMarksReachTheServiceBesideTheAppearance)
     EXPECT_EQ(stored.value->at("messenger_handled"), Json::array({id}));
 }
 
+TEST_F(MessengerViewTest, TheInboxButtonOpensTheInboxAndItsCountFallsOnReading)
+{
+    using namespace std::chrono_literals;
+    auto* page = new QWidget;
+    auto* button = new MessengerInboxButton(*api, {.tickers = clock.factory()}, page);
+    nav->open(RouteKind::page, page, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return button->shown(); }));
+    EXPECT_TRUE(button->isVisibleTo(page));
+    const std::int64_t before = button->unreadTotal();
+    ASSERT_GE(before, 5);
+
+    // Pressed: the inbox, where the dossier with five unread messages is opened and read.
+    button->click();
+    MessengerInboxScreen* inbox = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (inbox = window->findChild<MessengerInboxScreen*>()) != nullptr; }));
+    nav->finishAnimations();
+    settle();
+    inbox->open({{"company", company().toStdString()}, {"name", "Dossier"}});
+    ASSERT_TRUE(kvtest::runUntil([&] { return inbox->pane() && loaded(inbox->pane()->threadView()); }));
+    settle();
+    clock.advance(MessengerThreadView::kPollEvery);
+    settle();
+
+    // Left with its back arrow: the button asks again and the count has fallen by what was read.
+    inbox->findChild<QPushButton*>(u"messengerInboxLeave"_s)->click();
+    nav->finishAnimations();
+    EXPECT_TRUE(kvtest::runUntil([&] { return button->unreadTotal() == before - 5; }))
+        << "before " << before << ", now " << button->unreadTotal();
+}
+
+TEST_F(MessengerViewTest, DraggedFilesShowTheInvitationUntilTheyLeaveOrDrop)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    auto* overlay = view->findChild<MessengerDropOverlay*>(u"messengerDropOverlay"_s);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->isVisibleTo(view));
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(makeFile(u"scan.pdf"_s, "%PDF-1.4"))});
+    const auto enter = [&] {
+        QDragEnterEvent event(QPoint(40, 40), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane, &event);
+        return event.isAccepted();
+    };
+    // Over the pane and away again: shown, then gone, nothing added.
+    EXPECT_TRUE(enter());
+    EXPECT_TRUE(overlay->isVisibleTo(view));
+    EXPECT_EQ(overlay->geometry(), view->rect());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(pane, &leave);
+    EXPECT_FALSE(overlay->isVisibleTo(view));
+    EXPECT_TRUE(view->attachments().pending().empty());
+    // Dropped: gone at once, the file admitted, and the next drag counts it.
+    enter();
+    QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane, &drop);
+    EXPECT_FALSE(overlay->isVisibleTo(view));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->attachments().pending().size() == 1; }));
+    enter();
+    EXPECT_EQ(overlay->pending(), 1);
+    QCoreApplication::sendEvent(pane, &leave);
+
+    // A member who only reads is not invited.
+    nav->pop();
+    nav->finishAnimations();
+    ApiClient reader(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
+                     tokenFor(seed().collaborator.email));
+    pane = openPaneOf(reader, company());
+    enter();
+    EXPECT_FALSE(pane->threadView()->findChild<MessengerDropOverlay*>(u"messengerDropOverlay"_s)->isVisibleTo(pane));
+}
+
 TEST_F(MessengerViewTest, PaneSwitchesToTheCompactBarBelow760)
 {
     MessengerDossierPane* pane = openPane();
@@ -516,6 +595,16 @@ TEST_F(MessengerViewTest, Pictures)
         QTest::keyClicks(input, u"Merci @"_s);
         kvtest::drainEvents();
         shot(u"mention-menu"_s);
+        {
+            QMimeData dragged;
+            dragged.setUrls({QUrl::fromLocalFile(makeFile(u"scan.pdf"_s, "%PDF-1.4"))});
+            QDragEnterEvent over(QPoint(40, 40), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(pane, &over);
+            kvtest::drainEvents();
+            shot(u"drop-overlay"_s);
+            QDragLeaveEvent away;
+            QCoreApplication::sendEvent(pane, &away);
+        }
         window->resize(700, 760);
         kvtest::drainEvents();
         shot(u"pane-compact"_s);

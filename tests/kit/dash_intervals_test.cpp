@@ -1,7 +1,7 @@
-// The dashes of the drop invitation's frame along one contour.
+// The dashes of a drop frame along one contour (the imports' pattern: 10 long every 17).
 #include <gtest/gtest.h>
 
-#include "features/imports/logic/dash_intervals.h"
+#include "kit/controls/dashed_outline.h"
 
 using namespace kv;
 
@@ -34,7 +34,7 @@ TEST(DashIntervals, DashesOfTenEverySeventeenCutToTheContour)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Dashes got = dashIntervals(c.length, c.offset);
+        const Dashes got = dashIntervals(c.length, c.offset, 10, 17);
         ASSERT_EQ(got.size(), c.expected.size());
         for (qsizetype i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i].from, c.expected[i].from, 1e-9) << "dash " << i;
