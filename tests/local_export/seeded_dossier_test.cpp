@@ -14,6 +14,7 @@
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
 #include "offline/prefetch.h"
+#include "services/api_client.h"
 #include "services/http/http_client.h"
 #include "support/keeping_hook.h"
 #include "support/manual_time.h"
@@ -27,6 +28,21 @@ using namespace Qt::StringLiterals;
 using namespace kv;
 
 namespace {
+
+// As the program asks them: the families the service words in the user's language carry a
+// "locale" (the VAT returns among them), and the download keeps them under it.
+class WordedRequests : public HttpInterceptor {
+public:
+    QCoro::Task<HookOutcome> onRequest(HttpRequest& request) override
+    {
+        if (ApiClient::userLocalePath().match(request.path).hasMatch()) {
+            Json query = request.query.is_object() ? request.query : Json::object();
+            query["locale"] = "nl";
+            request.query = std::move(query);
+        }
+        co_return HookOutcome::next();
+    }
+};
 
 class SeededDossierTest : public kvtest::TestServiceTest {
 protected:
@@ -47,6 +63,7 @@ protected:
         client = std::make_unique<HttpClient>(baseUrl());
         client->headers().set(u"Authorization"_s, u"Bearer "_s + adminToken());
         client->headers().set(u"X-Device-Id"_s, u"device-7"_s);
+        client->addInterceptor(std::make_shared<WordedRequests>());
         client->addInterceptor(std::make_shared<kvtest::KeepingHook>(*hub));
         hub->useClientForTesting(client.get());
         ASSERT_TRUE(kvtest::run(hub->setSessionUser(QString::number(seed().admin.id))).value);
