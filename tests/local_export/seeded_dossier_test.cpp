@@ -189,9 +189,12 @@ TEST_F(SeededDossierTest, TheEngineMakesTheBooksOnTheDeviceAndKeepsTheServicesAn
     // What the download kept is enough for the device: the service's kept copies of these
     // are not what comes out.
     for (const QString& type : {u"general-ledger"_s, u"purchases"_s, u"trial-balance"_s, u"vat-summary"_s}) {
-        const auto made = produce(type, u"pdf"_s);
-        ASSERT_TRUE(made.value) << type.toStdString();
-        EXPECT_EQ(made.value->origin, LocalExportOrigin::device) << type.toStdString();
+        for (const QString& format : {u"pdf"_s, u"xlsx"_s, u"csv"_s}) {
+            const auto made = produce(type, format);
+            ASSERT_TRUE(made.value) << type.toStdString() << ' ' << format.toStdString();
+            EXPECT_EQ(made.value->origin, LocalExportOrigin::device)
+                << type.toStdString() << ' ' << format.toStdString();
+        }
     }
     // The annual accounts need what only the service computes: its kept PDF stands in.
     const auto kept = produce(u"annual-accounts"_s, u"pdf"_s);
