@@ -7,35 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-
 namespace kv::e2e {
 namespace {
 
 class OfflineExportJourney : public ProgramTest {
 protected:
-    // Runs an outside tool on a saved file; answers its exit code with its words for the failure.
-    static std::pair<int, std::string> check(const QString& tool, const QStringList& arguments)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(tool, arguments);
-        if (!process.waitForFinished(120000))
-            return {-1, tool.toStdString() + " never finished"};
-        return {process.exitCode(), process.readAll().toStdString()};
-    }
-
-    // The one file matching `glob` added since `earlier`; empty (with a failure) otherwise.
-    QString addedFile(const QString& glob, const QSet<QString>& earlier)
-    {
-        const QSet<QString> added = filesNamed(glob) - earlier;
-        EXPECT_EQ(added.size(), 1) << "no single new " << glob.toStdString() << " under "
-                                   << desktop.folder().toStdString();
-        return added.size() == 1 ? *added.begin() : QString();
-    }
-
     // The CODA card's export dialog, opened from its button.
     void openCodaExport(const Program& program)
     {
@@ -59,24 +35,13 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
     ASSERT_NO_FATAL_FAILURE(pickFiscalYear(*program, yearId.get<std::int64_t>()));
 
     // The panel's download takes the whole dossier onto the device.
-    qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openPanel(*program));
-    const QString availability = QStringLiteral("kv\\.ui: offline availability ") + dossier;
-    ASSERT_TRUE(program->waitForLog(availability + QStringLiteral(" .* button enabled"), before))
-        << "the panel offers no download";
-    before = program->logCount();
-    press(*program, QStringLiteral("offlineDownload"));
-    ASSERT_TRUE(program->waitForLog(availability + QStringLiteral(" downloaded 1 running 0 bar none"), before))
-        << "the download never ended; log in " << program->logFile().toStdString();
-    EXPECT_FALSE(program->logged(availability + QStringLiteral(" .* partial 1"), before))
-        << "the download left parts missing";
-    ASSERT_NO_FATAL_FAILURE(closePanel(*program));
+    ASSERT_NO_FATAL_FAILURE(downloadForOffline(*program, dossier));
 
     // The service stops answering.
     ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
 
     // Documents tab: the page selected, then "other formats", the files as they are.
-    before = program->logCount();
+    qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+3"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents shown [1-9]"), before))
         << "the documents tab showed no documents offline; log in " << program->logFile().toStdString();
@@ -99,7 +64,7 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
         << "not saved with the device's note; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("offline-export-01-documents"));
     if (const QString zip = addedFile(QStringLiteral("documents_*.zip"), documentZips); !zip.isEmpty()) {
-        const auto [code, words] = check(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
+        const auto [code, words] = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
         EXPECT_EQ(code, 0) << words;
     }
 
@@ -123,7 +88,7 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
         << "no CODA ZIP from the device; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("offline-export-02-coda"));
     if (const QString zip = addedFile(QStringLiteral("CODA_*.zip"), codaZips); !zip.isEmpty()) {
-        const auto [code, words] = check(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
+        const auto [code, words] = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
         EXPECT_EQ(code, 0) << words;
     }
 
@@ -148,7 +113,7 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
         << "no statements from the device; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("offline-export-03-statements"));
     if (const QString pdf = addedFile(QStringLiteral("*.pdf"), pdfs); !pdf.isEmpty()) {
-        const auto [code, words] = check(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        const auto [code, words] = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
         EXPECT_EQ(code, 0) << words;
     }
 

@@ -9,8 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QDirIterator>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -304,6 +306,45 @@ protected:
         while (it.hasNext())
             found.insert(it.next());
         return found;
+    }
+
+    // The one file matching `glob` added since `earlier`; empty (with a failure) otherwise.
+    QString addedFile(const QString& glob, const QSet<QString>& earlier)
+    {
+        const QSet<QString> added = filesNamed(glob) - earlier;
+        EXPECT_EQ(added.size(), 1) << "no single new " << glob.toStdString() << " under "
+                                   << desktop.folder().toStdString();
+        return added.size() == 1 ? *added.begin() : QString();
+    }
+
+    // Runs an outside tool (unzip, qpdf, pdftotext) on a saved file; answers its exit code and
+    // its words.
+    static std::pair<int, std::string> runTool(const QString& tool, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(tool, arguments);
+        if (!process.waitForFinished(120000))
+            return {-1, tool.toStdString() + " never finished"};
+        return {process.exitCode(), process.readAll().toStdString()};
+    }
+
+    // The synchronisation panel's download takes the open dossier onto the device, and the
+    // panel closes again.
+    void downloadForOffline(const Program& program, const QString& dossier)
+    {
+        qsizetype before = program.logCount();
+        ASSERT_NO_FATAL_FAILURE(openPanel(program));
+        const QString availability = QStringLiteral("kv\\.ui: offline availability ") + dossier;
+        ASSERT_TRUE(program.waitForLog(availability + QStringLiteral(" .* button enabled"), before))
+            << "the panel offers no download";
+        before = program.logCount();
+        press(program, QStringLiteral("offlineDownload"));
+        ASSERT_TRUE(program.waitForLog(availability + QStringLiteral(" downloaded 1 running 0 bar none"), before))
+            << "the download never ended; log in " << program.logFile().toStdString();
+        EXPECT_FALSE(program.logged(availability + QStringLiteral(" .* partial 1"), before))
+            << "the download left parts missing";
+        ASSERT_NO_FATAL_FAILURE(closePanel(program));
     }
 
     // The id of the dossier's fiscal year `code`, as the service has it; null when it has none.
