@@ -93,8 +93,7 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
     }
 
     // The same period's bank statements as PDF: the format after CODA, picked with Right. The
-    // refreshed bank view leaves the keyboard in its table, whose Tab walks the cells: the tab
-    // is opened afresh to start from its top.
+    // tab is opened afresh to walk it from its top again.
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+3"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
