@@ -272,7 +272,9 @@ QString SingleExport::userName() const
 
 std::optional<QString> SingleExport::firmName() const
 {
-    const Json* firm = json::at(company(), "firm");
+    // company() gives a copy: it is held while the firm is read from it.
+    const Json record = company();
+    const Json* firm = json::at(record, "firm");
     if (!firm || !firm->is_object())
         return std::nullopt;
     return textOfValue(json::at(*firm, "name"));

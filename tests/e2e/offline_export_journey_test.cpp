@@ -7,23 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace kv::e2e {
 namespace {
 
 class OfflineExportJourney : public ProgramTest {
 protected:
-    // The one file matching `glob` added since `earlier`; empty (with a failure) otherwise.
-    QString addedFile(const QString& glob, const QSet<QString>& earlier)
-    {
-        const QSet<QString> added = filesNamed(glob) - earlier;
-        EXPECT_EQ(added.size(), 1) << "no single new " << glob.toStdString() << " under "
-                                   << desktop.folder().toStdString();
-        return added.size() == 1 ? *added.begin() : QString();
-    }
-
     // The CODA card's export dialog, opened from its button.
     void openCodaExport(const Program& program)
     {
@@ -105,8 +94,7 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
     }
 
     // The same period's bank statements as PDF: the format after CODA, picked with Right. The
-    // refreshed bank view leaves the keyboard in its table, whose Tab walks the cells: the tab
-    // is opened afresh to start from its top.
+    // tab is opened afresh to walk it from its top again.
     before = program->logCount();
     desktop.key(QStringLiteral("ctrl+3"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QDirIterator>
 #include <QFile>
@@ -372,6 +373,15 @@ protected:
         while (it.hasNext())
             found.insert(it.next());
         return found;
+    }
+
+    // The one file matching `glob` added since `earlier`; empty (with a failure) otherwise.
+    QString addedFile(const QString& glob, const QSet<QString>& earlier)
+    {
+        const QSet<QString> added = filesNamed(glob) - earlier;
+        EXPECT_EQ(added.size(), 1) << "no single new " << glob.toStdString() << " under "
+                                   << desktop.folder().toStdString();
+        return added.size() == 1 ? *added.begin() : QString();
     }
 
     // The id of the dossier's fiscal year `code`, as the service has it; null when it has none.

@@ -191,4 +191,29 @@ TEST(LocalExportScope, AClosedStoreRefusesEverythingFirst)
     EXPECT_EQ(out.errorAs<LocalExportDenied>()->reason, u"lx.denied.storage"_s);
 }
 
+TEST_F(LocalDataLoaderTest, AnswersKeptUnderTheUsersLanguageAreFound)
+{
+    // The client asks the VAT returns and the client listing with the interface's "locale": the
+    // download keeps them under it, and the device's reports read them all the same.
+    const Json years =
+        Json::array({Json{{"id", 4}, {"code", "2024"}, {"starts_on", "2024-01-01"}, {"ends_on", "2024-12-31"}}});
+    perimeter(Json::array({Json{{"public_token", "ACME"}, {"name", "Acme"}}}));
+    cache(u"/companies/ACME"_s, {}, Json{{"name", "Acme SA"}, {"fiscal_years", years}});
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-600);
+    cache(u"/companies/ACME/vat-declarations"_s, {{u"year"_s, u"2024"_s}, {u"locale"_s, u"nl"_s}},
+          Json{{"periods", Json::array({Json{{"label", "oud"}}})}}, earlier);
+    cache(u"/companies/ACME/vat-declarations"_s, {{u"year"_s, u"2024"_s}, {u"locale"_s, u"fr"_s}},
+          Json{{"periods", Json::array({Json{{"label", "récent"}}})}});
+    cache(u"/companies/ACME/vat-declarations/client-listing/2024"_s, {{u"locale"_s, u"en"_s}},
+          Json{{"year", 2024}, {"clients", Json::array()}});
+
+    LocalDataLoader loader(*hub);
+    const auto loaded = kvtest::run(loader.load(u"ACME"_s, 4));
+    ASSERT_TRUE(loaded.value);
+    const Json& data = loaded.value->data();
+    ASSERT_TRUE(data.contains("vat_declarations")) << data.dump();
+    EXPECT_EQ(data["vat_declarations"]["periods"][0]["label"], "récent") << "the latest answer";
+    EXPECT_EQ(data["client_listing"]["year"], 2024);
+}
+
 } // namespace

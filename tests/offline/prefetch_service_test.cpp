@@ -12,6 +12,7 @@
 #include "offline/offline_hub.h"
 #include "offline/prefetch.h"
 #include "services/http/http_client.h"
+#include "support/keeping_hook.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/offline_contracts.h"
@@ -24,30 +25,6 @@ using kv::Json;
 using kv::OfflinePrefetcher;
 
 namespace {
-
-// Keeps what the request hook would keep: answers of refreshes in the cache, files in the
-// file store, each under the key the request names.
-class KeepingHook : public kv::HttpInterceptor {
-public:
-    explicit KeepingHook(kv::OfflineHub& hub) : m_hub(hub) {}
-
-    QCoro::Task<kv::HookOutcome> onResponse(kv::HttpResponse& response) override
-    {
-        const kv::HttpRequest& request = response.request;
-        if (request.extra.cacheFile) {
-            co_await m_hub.store().writeFile(*request.extra.cacheFile, response.body.bytes);
-        } else if (request.extra.offlineRefresh && response.body.isJson()) {
-            kv::OfflineCache::Query query;
-            for (auto it = request.query.begin(); it != request.query.end(); ++it)
-                query.insert(QString::fromStdString(it.key()), kv::json::textOf(it.value()));
-            co_await m_hub.cache().put(request.path, query, response.body.json);
-        }
-        co_return kv::HookOutcome::next();
-    }
-
-private:
-    kv::OfflineHub& m_hub;
-};
 
 class PrefetchServiceTest : public kvtest::TestServiceTest {
 protected:
@@ -68,7 +45,7 @@ protected:
         client = std::make_unique<kv::HttpClient>(baseUrl());
         client->headers().set(u"Authorization"_s, u"Bearer "_s + adminToken());
         client->headers().set(u"X-Device-Id"_s, u"device-7"_s);
-        client->addInterceptor(std::make_shared<KeepingHook>(*hub));
+        client->addInterceptor(std::make_shared<kvtest::KeepingHook>(*hub));
         hub->useClientForTesting(client.get());
     }
 

@@ -223,9 +223,10 @@ TEST_F(RecordsJson, EntriesHaveTheirKindsAndBalance)
     const auto entries = ids(db, "SELECT id FROM journal_entries;");
     // Four of each dossier's ordinary books, and one for every other booked document of the
     // large inbox (its 2025 ones beyond the ordinary two, and twelve of 2024), and the booked
-    // twin among the third dossier's duplicates, and the open invoices of the large parties list.
-    ASSERT_EQ(entries.size(),
-              facts.dossiers.size() * 4 + kvts::SeedDocumentsInbox::kBooked - 2 + 12 + 1 + facts.partyList.entries);
+    // twin among the third dossier's duplicates, the open invoices of the large parties list and
+    // the second dossier's year of books.
+    ASSERT_EQ(entries.size(), facts.dossiers.size() * 4 + kvts::SeedDocumentsInbox::kBooked - 2 + 12 + 1
+                                  + facts.partyList.entries + kvts::kYearBooksEntries);
     for (auto id : entries) {
         const Json entry = kvts::journalEntryJson(db, id);
         const std::string what = "entry " + std::to_string(id);

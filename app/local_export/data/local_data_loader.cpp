@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "local_export/generators/export_text.h"
 #include "local_export/generators/local_reports.h"
 #include "models/json_tools.h"
 #include "offline/local_store.h"
@@ -50,7 +51,19 @@ QCoro::Task<std::optional<std::pair<Json, QDateTime>>> LocalDataLoader::exact(QS
 {
     if (!m_hub.store().available())
         co_return std::nullopt;
-    std::optional<CacheHit> hit = co_await m_hub.cache().exact(std::move(path), std::move(query));
+    std::optional<CacheHit> hit = co_await m_hub.cache().exact(path, query);
+    // The client words some families in the user's language and asks them with a "locale"
+    // (the VAT returns among them): their answers are kept under it. Asked without one, the
+    // latest answer in any of the languages stands in.
+    if (!hit && !query.contains(u"locale"_s)) {
+        for (const QString& language : ExportText::languages()) {
+            QMap<QString, QString> worded = query;
+            worded.insert(u"locale"_s, language);
+            std::optional<CacheHit> other = co_await m_hub.cache().exact(path, std::move(worded));
+            if (other && (!hit || other->storedAt > hit->storedAt))
+                hit = std::move(other);
+        }
+    }
     if (!hit)
         co_return std::nullopt;
     co_return std::optional(std::pair<Json, QDateTime>(std::move(hit->body), hit->storedAt));

@@ -286,15 +286,22 @@ QString pieceNumber(const Json& value)
     return QString::number(n).rightJustified(6, u'0');
 }
 
+void appendFixed2(std::string& out, double value)
+{
+    if (!std::isfinite(value) || !(std::fabs(value) < 1e21)) {
+        appendEcmaNumber(out, value);
+        return;
+    }
+    if (value < 0)
+        out += '-';
+    out += fixed2Magnitude(std::fabs(value));
+}
+
 QString fixed2(double value)
 {
-    if (!std::isfinite(value))
-        return ecmaNumberText(value);
-    const double m = std::fabs(value);
-    if (!(m < 1e21))
-        return ecmaNumberText(value);
-    const QString digits = QString::fromLatin1(fixed2Magnitude(m));
-    return value < 0 ? u'-' + digits : digits;
+    std::string out;
+    appendFixed2(out, value);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 } // namespace kv

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "models/json_read.h"
 
@@ -88,5 +89,7 @@ std::optional<double> decimalOfText(const QString& text);
 // magnitudes below 1e21): 0.125 "0.13", 1.005 "1.00", -0.004 "-0.00". The caller decides the
 // sign of a zero result. Magnitudes of 1e21 and above give the number rule's exponent form.
 QString fixed2(double value);
+// The same text appended to `out` (ASCII), for writers that build bytes.
+void appendFixed2(std::string& out, double value);
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -68,8 +69,21 @@ void appendString(std::string& out, QStringView text)
 {
     out += '"';
     const qsizetype n = text.size();
+    const char16_t* data = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
+        // A run of printable ASCII without quote or backslash goes in at once.
+        qsizetype run = i;
+        while (run < n && data[run] >= 0x20 && data[run] < 0x80 && data[run] != u'"' && data[run] != u'\\')
+            ++run;
+        if (run > i) {
+            const std::size_t at = out.size();
+            out.resize(at + std::size_t(run - i));
+            for (qsizetype j = i; j < run; ++j)
+                out[at + std::size_t(j - i)] = char(data[j]);
+            i = run - 1;
+            continue;
+        }
+        const char16_t u = data[i];
         switch (u) {
         case u'"':
             out += "\\\"";
@@ -121,7 +135,8 @@ void appendValue(std::string& out, const ReportValue& value)
     } else if (const bool* b = std::get_if<bool>(&value)) {
         out += *b ? "true" : "false";
     } else if (const std::int64_t* i = std::get_if<std::int64_t>(&value)) {
-        out += std::to_string(*i);
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, *i).ptr);
     } else if (const double* d = std::get_if<double>(&value)) {
         if (std::isfinite(*d))
             appendRealWithPoint(out, *d);
@@ -137,27 +152,29 @@ void appendValue(std::string& out, const ReportValue& value)
 QString reportFingerprint(const Report& report)
 {
     Sha256 digest;
+    // The whole text passes through this piece, handed to the digest in large parts: how the
+    // text is cut does not change the hash.
     std::string piece;
     auto text = [&](QStringView t) {
-        piece.clear();
-        piece = t.toUtf8().toStdString();
-        digest.update(piece);
+        const QByteArray utf8 = t.toUtf8();
+        piece.append(utf8.constData(), std::size_t(utf8.size()));
     };
     auto flush = [&] {
-        digest.update(piece);
-        piece.clear();
+        if (piece.size() >= 16384) {
+            digest.update(piece);
+            piece.clear();
+        }
     };
     text(report.code);
-    digest.update("|");
+    piece += '|';
     text(report.title);
-    digest.update("|");
+    piece += '|';
     text(report.subtitle);
     for (const auto& section : report.sections) {
-        digest.update("|");
+        piece += '|';
         text(section->kind());
-        digest.update("|");
+        piece += '|';
         text(section->title.value_or(QString()));
-        piece.clear();
         if (const auto* table = dynamic_cast<const TableSection*>(section.get())) {
             for (const ReportRow& row : table->rows) {
                 piece += '[';
@@ -202,6 +219,7 @@ QString reportFingerprint(const Report& report)
             }
         }
     }
+    digest.update(piece);
     return digest.hex();
 }
 

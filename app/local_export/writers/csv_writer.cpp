@@ -1,5 +1,7 @@
 #include "local_export/writers/csv_writer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "local_export/formats/formats.h"
@@ -55,25 +57,55 @@ QString quoted(const QString& text)
     return out;
 }
 
-QString num2OfNumber(double number)
+void appendNum2OfNumber(std::string& out, double number)
 {
-    const QString fixed = fixed2(number);
-    QString out = fixed;
-    out.replace(u'.', u',');
-    if (out == u"-0,00")
-        return u"0,00"_s;
-    return out;
+    const std::size_t start = out.size();
+    appendFixed2(out, number);
+    std::replace(out.begin() + std::ptrdiff_t(start), out.end(), '.', ',');
+    if (out.compare(start, std::string::npos, "-0,00") == 0)
+        out.erase(start, 1);
 }
+
+// The amount text of num2, appended.
+void appendNum2(std::string& out, const ReportValue& value)
+{
+    if (std::holds_alternative<std::monostate>(value))
+        return;
+    if (const QString* text = std::get_if<QString>(&value)) {
+        if (!text->isEmpty())
+            appendNum2OfNumber(out, decimalOfText(*text).value_or(0.0));
+        return;
+    }
+    if (const double* d = std::get_if<double>(&value))
+        return appendNum2OfNumber(out, *d);
+    if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
+        return appendNum2OfNumber(out, static_cast<double>(*i));
+    // A boolean's text ("true", "false") is no number.
+    out += "0,00";
+}
+
+void appendPhpFloat(std::string& out, double number)
+{
+    if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15) {
+        // Exact in 64 bits below 1e15; negative zero prints "0".
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(number)).ptr);
+        return;
+    }
+    appendRealWithPoint(out, number);
+}
+
+QString latin1Of(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
 
 } // namespace
 
-CsvWriter::CsvWriter() : m_buffer(QChar(0xFEFF)) {}
+CsvWriter::CsvWriter() : m_buffer("\xEF\xBB\xBF") {}
 
 QString CsvWriter::phpFloat(double number)
 {
-    if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15)
-        return truncatedIntegerText(number);
-    return realWithPointText(number);
+    std::string out;
+    appendPhpFloat(out, number);
+    return latin1Of(out);
 }
 
 QString CsvWriter::field(const ReportValue& value)
@@ -95,23 +127,131 @@ QString CsvWriter::field(const ReportValue& value)
     return needsQuotes(text) ? quoted(text) : text;
 }
 
+namespace {
+
+// The UTF-8 of the character at `i` (a surrogate pair counts as one), as Qt writes it: a lone
+// surrogate becomes "?". Answers how many UTF-16 units it took.
+qsizetype appendUtf8At(std::string& out, const char16_t* data, qsizetype i, qsizetype size)
+{
+    const char16_t u = data[i];
+    if (u < 0x80) {
+        out += char(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+        out += char(0x80 | (u & 0x3F));
+        return 1;
+    }
+    if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+        const char32_t c = QChar::surrogateToUcs4(u, data[i + 1]);
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (QChar::isSurrogate(u)) {
+        out += '?';
+        return 1;
+    }
+    out += char(0xE0 | (u >> 12));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+    return 1;
+}
+
+} // namespace
+
+void CsvWriter::appendText(QStringView text)
+{
+    const char16_t* data = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        // A run of ASCII goes in at once.
+        qsizetype run = i;
+        while (run < size && data[run] < 0x80)
+            ++run;
+        if (run > i) {
+            const std::size_t at = m_buffer.size();
+            m_buffer.resize(at + std::size_t(run - i));
+            char* to = m_buffer.data() + at;
+            for (qsizetype j = i; j < run; ++j)
+                *to++ = char(data[j]);
+            i = run;
+            continue;
+        }
+        i += appendUtf8At(m_buffer, data, i, size);
+    }
+}
+
+void CsvWriter::appendQuoted(QStringView text)
+{
+    // The field rule of field(): line breaks become spaces, then the text goes between double
+    // quotes, a double quote doubled unless a backslash comes before it.
+    const char16_t* data = text.utf16();
+    const qsizetype size = text.size();
+    m_buffer += '"';
+    bool escaped = false;
+    for (qsizetype i = 0; i < size;) {
+        char16_t c = data[i];
+        qsizetype taken = 1;
+        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n') {
+            c = u' ';
+            taken = 2;
+        } else if (c == u'\n') {
+            c = u' ';
+        }
+        if (c == u'\\') {
+            m_buffer += '\\';
+            escaped = true;
+        } else if (c == u'"') {
+            if (!escaped)
+                m_buffer += '"';
+            m_buffer += '"';
+            escaped = false;
+        } else {
+            escaped = false;
+            if (c < 0x80) {
+                m_buffer += char(c);
+            } else {
+                i += appendUtf8At(m_buffer, data, i, size);
+                continue;
+            }
+        }
+        i += taken;
+    }
+    m_buffer += '"';
+}
+
 void CsvWriter::appendField(const ReportValue& value)
 {
-    // Most texts have nothing to replace nor quote: straight into the buffer.
-    if (const QString* text = std::get_if<QString>(&value); text && !needsQuotes(*text))
-        m_buffer += *text;
-    else
-        m_buffer += field(value);
+    if (std::holds_alternative<std::monostate>(value))
+        return;
+    if (const QString* text = std::get_if<QString>(&value)) {
+        // Most texts have nothing to replace nor quote: straight into the buffer.
+        if (!needsQuotes(*text))
+            appendText(*text);
+        else
+            appendQuoted(*text);
+    } else if (const double* d = std::get_if<double>(&value)) {
+        appendPhpFloat(m_buffer, *d);
+    } else if (const std::int64_t* i = std::get_if<std::int64_t>(&value)) {
+        char digits[24];
+        m_buffer.append(digits, std::to_chars(digits, digits + sizeof digits, *i).ptr);
+    } else if (std::get<bool>(value)) {
+        m_buffer += '1';
+    }
 }
 
 void CsvWriter::row(const std::vector<ReportValue>& values)
 {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
-            m_buffer += u';';
+            m_buffer += ';';
         appendField(values[i]);
     }
-    m_buffer += u'\n';
+    m_buffer += '\n';
 }
 
 void CsvWriter::row(const QStringList& values)
@@ -123,7 +263,7 @@ void CsvWriter::row(const QStringList& values)
     row(fields);
 }
 
-QByteArray CsvWriter::bytes() const { return m_buffer.toUtf8(); }
+QByteArray CsvWriter::bytes() const { return QByteArray(m_buffer.data(), qsizetype(m_buffer.size())); }
 
 QByteArray CsvWriter::table(const std::vector<ReportValue>& header, const std::vector<std::vector<ReportValue>>& rows)
 {
@@ -145,28 +285,21 @@ QByteArray CsvWriter::table(const QStringList& header, const std::vector<std::ve
 
 QString CsvWriter::num2(const ReportValue& value)
 {
-    if (std::holds_alternative<std::monostate>(value))
-        return {};
-    if (const QString* text = std::get_if<QString>(&value)) {
-        if (text->isEmpty())
-            return {};
-        return num2OfNumber(decimalOfText(*text).value_or(0.0));
-    }
-    if (const double* d = std::get_if<double>(&value))
-        return num2OfNumber(*d);
-    if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
-        return num2OfNumber(static_cast<double>(*i));
-    // A boolean's text ("true", "false") is no number.
-    return u"0,00"_s;
+    std::string out;
+    appendNum2(out, value);
+    return latin1Of(out);
 }
 
 QString CsvWriter::num2(const Json& value)
 {
+    std::string out;
     if (value.is_number_integer() && !value.is_number_unsigned())
-        return num2OfNumber(static_cast<double>(value.get<std::int64_t>()));
-    if (value.is_number())
-        return num2OfNumber(value.get<double>());
-    return num2(reportValueOf(value));
+        appendNum2OfNumber(out, static_cast<double>(value.get<std::int64_t>()));
+    else if (value.is_number())
+        appendNum2OfNumber(out, value.get<double>());
+    else
+        return num2(reportValueOf(value));
+    return latin1Of(out);
 }
 
 QByteArray CsvWriter::report(const Report& report)
@@ -193,15 +326,15 @@ QByteArray CsvWriter::report(const Report& report)
             for (const ReportRow& r : table->rows) {
                 for (std::size_t c = 0; c < r.cells.size(); ++c) {
                     if (c > 0)
-                        writer.m_buffer += u';';
+                        writer.m_buffer += ';';
                     const ReportValue& cell = r.cells[c];
                     // An amount's text (digits, a sign, a comma) never needs quotes.
                     if (r.cells.size() != 1 && c < amounts.size() && amounts[c] && !isNull(cell))
-                        writer.m_buffer += num2(cell);
+                        appendNum2(writer.m_buffer, cell);
                     else
                         writer.appendField(cell);
                 }
-                writer.m_buffer += u'\n';
+                writer.m_buffer += '\n';
             }
             writer.row(std::vector<ReportValue>{});
         }

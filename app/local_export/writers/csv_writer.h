@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 #include "local_export/report/report.h"
@@ -48,8 +49,12 @@ public:
 
 private:
     void appendField(const ReportValue& value);
+    void appendText(QStringView text);
+    void appendQuoted(QStringView text);
 
-    QString m_buffer;
+    // UTF-8 from the start: converting a whole UTF-16 file at the end cost as much as the
+    // rest of the writing.
+    std::string m_buffer;
 };
 
 } // namespace kv

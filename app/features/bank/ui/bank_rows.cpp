@@ -262,6 +262,9 @@ QTableWidget* makeBankTable(QWidget* parent)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrows walk the lines; Tab goes on to the next control. A table that moved its cursor
+    // on Tab went round its rows and their controls for good: the keyboard never left it.
+    table->setTabKeyNavigation(false);
     table->setShowGrid(false);
     table->setWordWrap(false);
     table->horizontalHeader()->setStretchLastSection(false);

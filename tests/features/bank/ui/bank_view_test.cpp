@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "features/bank/ui/bank_rows.h"
@@ -134,6 +135,39 @@ TEST_F(BankViewFixture, FiltersReachTheCallAndTheRowsFollow)
     EXPECT_FALSE(last().hasQueryKey("amount_min"));
     EXPECT_EQ(last().queryValue("q"), "station") << "reset keeps the search";
     EXPECT_TRUE(minimum->text().isEmpty());
+}
+
+TEST(BankLinesTable, TabGoesOnPastTheLines)
+{
+    // The keyboard reaches the lines from the control before them (the CODA card's export
+    // after an export) and Tab walks the rows' own controls once, then leaves: it never goes
+    // round the rows again, which held a keyboard user in the table for good.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton(u"before"_s, &window);
+    column->addWidget(before);
+    QTableWidget* table = makeBankTable(&window);
+    column->addWidget(table);
+    auto* after = new QPushButton(u"after"_s, &window);
+    column->addWidget(after);
+    std::vector<BankTransaction> rows(3);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].id = std::int64_t(i) + 1;
+    fillBankTable(table, rows, BankRowsContext{});
+    window.resize(900, 400);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(kvtest::runUntil([&] { return window.isActiveWindow(); }));
+    before->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == before; }));
+    QWidget* now = before;
+    for (int i = 0; i < 20 && now && now != after; ++i) {
+        QTest::keyClick(now, Qt::Key_Tab);
+        kvtest::drainEvents();
+        now = QApplication::focusWidget();
+    }
+    EXPECT_EQ(now, after) << "Tab never left the lines";
 }
 
 TEST_F(BankViewFixture, BookingByProposalAskingOnlyForMedium)

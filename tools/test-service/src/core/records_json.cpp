@@ -506,20 +506,29 @@ Json journalEntryJson(Database& db, std::int64_t entryId)
     };
 
     auto lines = db.prepare(R"sql(
-        SELECT account_id, debit_cents, credit_cents, label, reconciliation_code, third_party_id
+        SELECT account_id, debit_cents, credit_cents, label, reconciliation_code, third_party_id, vat_code_id,
+               vat_base_cents
         FROM entry_lines WHERE entry_id = ? ORDER BY position, id;)sql");
     lines.with(entryId);
     Json lineList = Json::array();
-    while (lines.step())
-        lineList.push_back(Json{{"account", accountJson(db, lines.integer(0))},
-                                {"debit", amount(lines.integer(1))},
-                                {"credit", amount(lines.integer(2))},
-                                {"label", textOrNull(lines, 3)},
-                                {"reconciliation_code", textOrNull(lines, 4)},
-                                {"third_party_id", idOrNull(lines, 5)}});
+    while (lines.step()) {
+        Json line{{"account", accountJson(db, lines.integer(0))}, {"debit", amount(lines.integer(1))},
+                  {"credit", amount(lines.integer(2))},           {"label", textOrNull(lines, 3)},
+                  {"reconciliation_code", textOrNull(lines, 4)},  {"third_party_id", idOrNull(lines, 5)}};
+        // A line booked with a VAT code names it and the base it was computed on.
+        if (const auto vatCode = lines.integerOrNull(6)) {
+            line["vat_code_id"] = *vatCode;
+            line["vat_base"] = amount(lines.integerOrNull(7).value_or(0));
+        }
+        lineList.push_back(std::move(line));
+    }
     entry["lines"] = std::move(lineList);
     entry["status"] = q.text(8);
     entry["reversed_entry_id"] = idOrNull(q, 9);
+    if (q.text(8) == "reversed") {
+        auto by = db.prepare("SELECT id FROM journal_entries WHERE reversed_entry_id = ? ORDER BY id LIMIT 1;");
+        entry["reversed_by_entry_id"] = by.with(entryId).step() ? Json(by.integer(0)) : Json(nullptr);
+    }
     entry["posted_at"] = textOrNull(q, 10);
     entry["created_by"] = idOrNull(q, 11);
     entry["provisional_number"] = nullptr;

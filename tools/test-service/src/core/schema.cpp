@@ -269,7 +269,9 @@ CREATE TABLE entry_lines (
     credit_cents        INTEGER NOT NULL DEFAULT 0,
     label               TEXT,
     reconciliation_code TEXT,
-    third_party_id      INTEGER REFERENCES third_parties(id)
+    third_party_id      INTEGER REFERENCES third_parties(id),
+    vat_code_id         INTEGER REFERENCES vat_codes(id),
+    vat_base_cents      INTEGER
 );
 CREATE INDEX entry_lines_entry ON entry_lines(entry_id);
 

@@ -569,6 +569,7 @@ SeedFacts Seeder::run()
     seedEntryForms(m_db, facts);
     seedThirdPartyList(m_db, facts);
     seedBankFiles(m_db);
+    seedYearBooks(m_db, facts);
     transaction.commit();
     return facts;
 }

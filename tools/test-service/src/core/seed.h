@@ -125,5 +125,10 @@ void seedEntryForms(Database& db, const SeedFacts& facts);
 void seedThirdPartyList(Database& db, SeedFacts& facts);
 // seed_bank_files.cpp: CODA samples and card statements of the second dossier.
 void seedBankFiles(Database& db);
+// seed_year_books.cpp: a whole year of books (2024) in the second dossier, VAT codes and bases on its lines.
+void seedYearBooks(Database& db, const SeedFacts& facts);
+// The entries of that year: 36 invoices, one reversal, 16 purchases, 45 bank movements, one
+// regularisation.
+inline constexpr int kYearBooksEntries = 99;
 
 } // namespace kvts

@@ -1,0 +1,141 @@
+// A new user takes a year of a dossier along for offline use and, with the service gone, makes
+// its reports from the Exports tab on the device: the general ledger, the purchase book with
+// its VAT register, the trial balance and the VAT summary. Each PDF is saved with the device's
+// note and carries its totals, its carried-forward rows at every page break, its checks and its
+// page numbers, as pdftotext reads them. The dossier keeps its books in Dutch, so do its reports.
+#include "program_test.h"
+
+#include <gtest/gtest.h>
+
+namespace kv::e2e {
+namespace {
+
+class OfflineReportsJourney : public ProgramTest {
+protected:
+    // From the top of the window, Tab to the control `control` of the export row `code`.
+    void reachRowControl(const Program& program, const QString& code, const QString& control)
+    {
+        program.focus();
+        ASSERT_TRUE(tabUntilFocused(program, control + QStringLiteral("/exportRow_") + code + QStringLiteral("/"), 300))
+            << "Tab never reached " << control.toStdString() << " of " << code.toStdString() << "; log in "
+            << program.logFile().toStdString();
+    }
+
+    // Makes the export `code` as PDF with its row's button and answers the file saved for it
+    // (empty, with a failure, when none was).
+    QString exportPdf(const Program& program, const QString& code)
+    {
+        const QSet<QString> earlier = filesNamed(QStringLiteral("*.pdf"));
+        const qsizetype before = program.logCount();
+        reachRowControl(program, code, QStringLiteral("exportRowDownload"));
+        if (testing::Test::HasFatalFailure())
+            return {};
+        desktop.key(QStringLiteral("space"));
+        const QString done = QStringLiteral("kv\\.ui: export ") + code + QStringLiteral(" pdf");
+        if (!program.waitForLog(done + QStringLiteral(" (saved|not-saved)"), before)) {
+            ADD_FAILURE() << "the " << code.toStdString() << " export never ended; log in "
+                          << program.logFile().toStdString();
+            return {};
+        }
+        EXPECT_TRUE(program.logged(done + QStringLiteral(" saved device"), before))
+            << code.toStdString() << " not made on the device; log in " << program.logFile().toStdString();
+        return addedFile(QStringLiteral("*.pdf"), earlier);
+    }
+
+    // The pages of a PDF as pdftotext lays them out.
+    static QStringList pagesOf(const QString& pdf)
+    {
+        const auto [code, words] =
+            checkWithTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_EQ(code, 0) << words;
+        QStringList pages = QString::fromStdString(words).split(u'\f');
+        while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        return pages;
+    }
+
+    // Every page numbered "Pagina n / N"; where a table runs over a page break, the page
+    // before says what it carries forward at its foot and the page after brings it at its
+    // head; the total and the checks are there.
+    static void expectReport(const QString& pdf, const QString& total, const QString& check, bool carries)
+    {
+        const QStringList pages = pagesOf(pdf);
+        ASSERT_FALSE(pages.isEmpty()) << pdf.toStdString();
+        const qsizetype count = pages.size();
+        const QString out = QStringLiteral("Over te dragen");
+        const QString in = QStringLiteral("Overdracht");
+        int breaks = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString& page = pages.at(i);
+            EXPECT_TRUE(page.contains(QStringLiteral("Pagina %1 / %2").arg(i + 1).arg(count)))
+                << pdf.toStdString() << " page " << i + 1 << ":\n"
+                << page.toStdString();
+            if (page.contains(out)) {
+                ++breaks;
+                EXPECT_TRUE(i + 1 < count && pages.at(i + 1).contains(in))
+                    << pdf.toStdString() << " page " << i + 2 << " does not bring forward what page " << i + 1
+                    << " carries";
+            }
+            if (page.contains(in))
+                EXPECT_TRUE(i > 0 && pages.at(i - 1).contains(out))
+                    << pdf.toStdString() << " page " << i + 1 << " brings forward what page " << i << " never carried";
+        }
+        if (carries)
+            EXPECT_GT(breaks, 0) << pdf.toStdString() << ": a year of books fits no single page";
+        const QString all = pages.join(u'\n');
+        EXPECT_TRUE(all.contains(total)) << pdf.toStdString() << " has no " << total.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("Controles"))) << pdf.toStdString() << " has no checks";
+        EXPECT_TRUE(all.contains(check)) << pdf.toStdString() << " lacks the check " << check.toStdString();
+        const auto [code, words] = checkWithTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        EXPECT_EQ(code, 0) << words;
+    }
+};
+
+TEST_F(OfflineReportsJourney, ADownloadedYearMakesItsBooksBalancesAndVatOnTheDevice)
+{
+    auto program = start({}, QStringLiteral("offline-reports"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Van den Berg"));
+    ASSERT_FALSE(dossier.isEmpty());
+
+    // The year of books the service keeps for the dossier, chosen while it answers.
+    const nlohmann::json yearId = fiscalYearId(dossier, "2024");
+    ASSERT_TRUE(yearId.is_number_integer()) << "the dossier has no 2024 year";
+    ASSERT_NO_FATAL_FAILURE(pickFiscalYear(*program, yearId.get<std::int64_t>()));
+    ASSERT_NO_FATAL_FAILURE(downloadForOffline(*program, dossier));
+    EXPECT_GE(service.count("GET", "/v1/companies/[^/]+/vat-declarations$", "(^|&)year=2024"), 1)
+        << "the download did not keep the year's VAT returns";
+    ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
+
+    // The Exports tab lists the catalogue the download kept (or, without it, what the device
+    // makes); each row is made on the device.
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+0"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab exports$"), before)) << "no exports tab";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: exports catalogue [1-9]\\d* (device|service)"), before))
+        << "the exports tab offers nothing offline; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("offline-reports-01-catalogue"));
+
+    const QString ledger = exportPdf(*program, QStringLiteral("general-ledger"));
+    if (!ledger.isEmpty())
+        expectReport(ledger, QStringLiteral("Algemeen totaal"), QStringLiteral("Totaal debet gelijk aan totaal credit"),
+                     true);
+    const QString purchases = exportPdf(*program, QStringLiteral("purchases"));
+    if (!purchases.isEmpty())
+        expectReport(purchases, QStringLiteral("Totaal dagboek AKP"),
+                     QStringLiteral("Totaal debet gelijk aan totaal credit"), true);
+    const QString trial = exportPdf(*program, QStringLiteral("trial-balance"));
+    if (!trial.isEmpty())
+        expectReport(trial, QStringLiteral("Algemeen totaal"),
+                     QStringLiteral("Balans in evenwicht (opening, bewegingen en saldi)"), false);
+    const QString vat = exportPdf(*program, QStringLiteral("vat-summary"));
+    if (!vat.isEmpty())
+        expectReport(vat, QStringLiteral("Totaal verschuldigde belastingen"),
+                     QStringLiteral("Saldo gelijk aan de verschuldigde min de aftrekbare"), false);
+    desktop.screenshot(QStringLiteral("offline-reports-02-made"));
+
+    desktop.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(program->child().waitForExit(), 0);
+}
+
+} // namespace
+} // namespace kv::e2e
