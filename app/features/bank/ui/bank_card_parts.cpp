@@ -80,14 +80,6 @@ QWidget* bankChipFlow(const std::vector<BankChip>& chips, QWidget* parent)
     return holder;
 }
 
-void clearBankCardLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
 BankClickable::BankClickable(Tap tap, QWidget* parent) : QWidget(parent), m_tap(std::move(tap))
 {
     setCursor(Qt::PointingHandCursor);

@@ -32,8 +32,6 @@ QLabel* bankCardLabel(const QString& text, QWidget* parent, TextTone tone = Text
 QToolButton* bankCardIconButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent);
 // The chips side by side, going on to further lines when the width runs out.
 QWidget* bankChipFlow(const std::vector<BankChip>& chips, QWidget* parent);
-// Deletes every item of `layout` with its widget.
-void clearBankCardLayout(QLayout* layout);
 // In debug runs, logs where each segment of `control` shows ("<name>_<value|all> at x y") each
 // time it moves: end-to-end runs click a segment there.
 void traceBankSegments(SegmentedControl* control);

@@ -17,6 +17,7 @@
 #include "features/bank/ui/bank_cards.h"
 #include "features/bank/ui/bank_chip.h"
 #include "features/bank/ui/bank_row_check.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
@@ -102,7 +103,7 @@ private:
         m_loading->setVisible(m_state.loading());
         m_arrow->setPixmap(makeIcon(m_state.expanded() ? u"expand_less" : u"expand_more", PaletteRole::inkMuted)
                                .pixmap(kBankCardIcon, kBankCardIcon));
-        clearBankCardLayout(m_bodyLayout);
+        clearLayout(m_bodyLayout);
         const std::vector<CardStatement> shown = m_state.shown();
         m_body->setVisible(m_state.expanded());
         if (m_state.expanded())

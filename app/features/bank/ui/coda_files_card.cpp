@@ -14,6 +14,7 @@
 #include "features/bank/ui/bank_card_parts.h"
 #include "features/bank/ui/bank_cards.h"
 #include "features/bank/ui/bank_row_check.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/journal_chip.h"
@@ -199,7 +200,7 @@ private:
     void rebuildBody(const std::vector<CodaFile>& files)
     {
         m_builtNarrow.reset();
-        clearBankCardLayout(m_bodyLayout);
+        clearLayout(m_bodyLayout);
         m_body->setVisible(m_state.expanded());
         if (!m_state.expanded())
             return;

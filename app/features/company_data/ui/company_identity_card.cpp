@@ -12,6 +12,7 @@
 #include "features/company_data/ui/company_settings_view.h"
 #include "features/dossiers/logic/company_fields_entry.h"
 #include "features/dossiers/logic/lookup_state.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/company_sheet_card.h"
 #include "kit/controls/form_parts.h"

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "features/company_data/ui/company_settings_view.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kit_style.h"

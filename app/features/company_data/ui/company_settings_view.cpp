@@ -322,21 +322,6 @@ QWidget* CompanySettingsView::saveRow(const QString& name, bool dirty, bool savi
     return row;
 }
 
-void CompanySettingsView::clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-            delete inner;
-            continue;
-        }
-        delete item;
-    }
-}
-
 void CompanySettingsView::report(const QString& text, bool success)
 {
     MessageBar::show(this, text, success ? kSavedBarColour : kNeutralBarColour, std::chrono::seconds(success ? 4 : 6));

@@ -113,9 +113,6 @@ private:
 
     void report(const QString& text, bool success);
     static QString textKey(const QString& id, const QString& key) { return id + u'/' + key; }
-    // Empties a layout drawn again, nested rows too: what it held is hidden at once and deleted
-    // later (the button that asked for the redraw may be among it).
-    static void clearLayout(QLayout* layout);
     void adoptCompany(const Company& company);
 
     ApiClient& m_api;

@@ -9,6 +9,7 @@
 
 #include "features/company_data/logic/transfer_rules.h"
 #include "features/company_data/ui/dialog_parts.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/spinner.h"
@@ -60,14 +61,6 @@ QFont semibold(QFont font)
 {
     font.setWeight(QFont::DemiBold);
     return font;
-}
-
-void clearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "features/compliance/logic/audit_texts.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/flow_layout.h"
@@ -502,7 +503,7 @@ void AuditTrailView::renderRows()
     }
     rows->addStretch(1);
     const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    delete m_scroll->takeWidget();
+    discardWidget(m_scroll->takeWidget());
     m_scroll->setWidget(list);
     if (m_scroll->verticalScrollBar())
         m_scroll->verticalScrollBar()->setValue(scrolled);

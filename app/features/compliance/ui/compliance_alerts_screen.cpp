@@ -19,6 +19,7 @@
 #include "features/compliance/ui/compliance_art.h"
 #include "features/compliance/ui/compliance_bell.h"
 #include "features/compliance/ui/failure_page.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/compliance_parts.h"
 #include "kit/controls/kit_style.h"

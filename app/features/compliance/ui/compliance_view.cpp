@@ -13,6 +13,7 @@
 #include "features/compliance/logic/compliance_card.h"
 #include "features/compliance/ui/brevalund_activation_group.h"
 #include "features/compliance/ui/failure_page.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/compliance_parts.h"
 #include "kit/controls/flow_layout.h"
@@ -346,7 +347,7 @@ void ComplianceView::rebuildBody()
     }
     column->addStretch(1);
     const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    delete m_scroll->takeWidget();
+    discardWidget(m_scroll->takeWidget());
     m_scroll->setWidget(page);
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }

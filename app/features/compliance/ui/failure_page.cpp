@@ -3,17 +3,10 @@
 #include <QLayout>
 #include <QWidget>
 
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/small_controls.h"
 
 namespace kv {
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
 
 void showFailureOn(QWidget* page, const QString& message, std::function<void()> retry)
 {

@@ -5,13 +5,10 @@
 
 #include <functional>
 
-class QLayout;
 class QWidget;
 
 namespace kv {
 
-// Removes and deletes what `layout` holds.
-void clearLayout(QLayout* layout);
 // Puts the failure notice of `message` on `page` (which has a layout), in place of what it held.
 void showFailureOn(QWidget* page, const QString& message, std::function<void()> retry);
 

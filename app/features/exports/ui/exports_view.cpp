@@ -12,6 +12,7 @@
 
 #include "features/documents/logic/send_documents_entry.h"
 #include "features/exports/logic/export_jobs.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/kit_style.h"
@@ -489,7 +490,7 @@ void ExportsView::rebuild()
     m_area = makeCatalogArea();
     m_page->addWidget(m_area);
     m_page->addStretch(1);
-    delete m_scroll->takeWidget();
+    discardWidget(m_scroll->takeWidget());
     m_scroll->setWidget(page);
     m_scroll->verticalScrollBar()->setValue(scrolled);
     Q_EMIT rebuilt();

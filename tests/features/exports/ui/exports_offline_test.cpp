@@ -3,6 +3,9 @@
 // without asking the service.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "features/exports/logic/export_jobs.h"
@@ -139,6 +142,41 @@ TEST_F(ExportsOfflineTest, ADownloadGoesToTheDeviceAtOnceWithoutAJobOrARequest)
     EXPECT_EQ(made.localResult->origin, LocalExportOrigin::device);
     EXPECT_TRUE(made.localResult->bytes.contains("550000"));
     EXPECT_EQ(asked("/v1/companies/" + token.toStdString() + "/exports/accounts"), 0u);
+}
+
+TEST_F(ExportsOfflineTest, AFormatChosenInARowsMenuOutlivesTheRowsBeingMadeAgain)
+{
+    std::vector<QString> direct;
+    ExportsView::Scope scope;
+    scope.jobs = jobs.get();
+    scope.hub = hub.get();
+    ExportActions actions;
+    actions.download = [&direct](QWidget*, ExportRequest request, QString format, bool) -> QCoro::Task<void> {
+        direct.push_back(request.code + u':' + format);
+        co_return;
+    };
+    scope.actions = actions;
+    auto* view = new ExportsView(*api, company, fiscalYear, scope);
+    nav->open(RouteKind::page, view, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->catalog().has_value(); }));
+    QPointer<QAction> chosen;
+    for (QAction* action : view->findChildren<QAction*>())
+        if (action->objectName().startsWith(u"exportFormat_"_s)) {
+            chosen = action;
+            break;
+        }
+    ASSERT_TRUE(chosen) << "no row offers a choice of formats";
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(chosen->parent());
+    ASSERT_TRUE(menu);
+
+    // Offline the download starts at once and its row is drawn again as busy, from inside the
+    // menu's own signal: the menu and its action must still be there when Qt goes back to them.
+    chosen->trigger();
+    EXPECT_TRUE(chosen) << "the action was deleted inside its own trigger";
+    EXPECT_TRUE(menu) << "the menu was deleted while its action ran";
+    ASSERT_TRUE(kvtest::runUntil([&] { return direct.size() == 1; }));
+    EXPECT_TRUE(kvtest::runUntil([&] { return !chosen && !menu; })) << "the old row is never let go";
 }
 
 } // namespace
