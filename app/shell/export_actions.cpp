@@ -10,6 +10,7 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "local_export/generators/export_text.h"
 #include "local_export/local_export.h"
 #include "offline/offline_hub.h"
 #include "offline/sync_engine.h"
@@ -123,9 +124,11 @@ QCoro::Task<std::optional<LocalExportResult>> withExportProgress(QWidget* contex
 {
     auto token = std::make_shared<ExportCancelToken>();
     QPointer<ExportProgressDialog> dialog = openExportProgress(context, title, [token] { token->cancel(); });
-    const ExportProgress onProgress = [dialog](double fraction, const QString& step) {
+    // The worker names the report it makes by its type code: the user reads its title.
+    const ExportText texts(AppLocale::instance().code.value());
+    const ExportProgress onProgress = [dialog, texts](double fraction, const QString& step) {
         if (dialog)
-            dialog->setProgress(fraction, step);
+            dialog->setProgress(fraction, texts.maybe(u"types."_s + step + u".label"_s).value_or(step));
     };
     std::exception_ptr failure;
     std::optional<LocalExportResult> result;

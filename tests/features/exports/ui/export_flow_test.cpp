@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,12 +16,15 @@
 
 #include <csignal>
 
+#include <QCoro/QCoroFuture>
+
 #include "features/exports/ui/exports_fixture.h"
 #include "kit/controls/message_bar.h"
 #include "kit/exports/annual_accounts_export_bar.h"
 #include "kit/exports/export_parts.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "local_export/generators/export_text.h"
 #include "local_export/runner.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
@@ -195,6 +200,36 @@ TEST_F(ExportFlowTest, CancelKillsTheWorkerAtOnceAndNeitherTheVeilNorEscapeClose
     EXPECT_FALSE(outcome->has_value());
     EXPECT_TRUE(kvtest::runUntil([&] { return ::kill(pid, 0) != 0; }));
     EXPECT_TRUE(kvtest::runUntil([&] { return window->findChild<ExportProgressDialog*>() == nullptr; }));
+}
+
+TEST_F(ExportFlowTest, TheProgressNamesTheReportByItsTitleNotItsCode)
+{
+    // The worker reports the type code it makes; the dialog shows the report's title.
+    QPromise<void> release;
+    release.start();
+    bool ended = false;
+    launch(
+        [&]() -> QCoro::Task<void> {
+            DeviceExportWork work = [&release](ExportProgress onProgress,
+                                               ExportCancelToken&) -> QCoro::Task<LocalExportResult> {
+                onProgress(0.05, u"vat-summary"_s);
+                QFuture<void> gate = release.future();
+                co_await gate;
+                co_return LocalExportResult{};
+            };
+            co_await withExportProgress(nav, u"Export"_s, std::move(work));
+            ended = true;
+        },
+        u"named progress"_s);
+    ExportProgressDialog* dialog = kvtest::topmostOf<ExportProgressDialog>(window.get(), nav);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !dialog->stepLine()->text().isEmpty(); }));
+    const QString title = ExportText(kv::AppLocale::instance().code.value())(u"types.vat-summary.label"_s);
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_TRUE(dialog->stepLine()->text().contains(title)) << dialog->stepLine()->text().toStdString();
+    EXPECT_FALSE(dialog->stepLine()->text().contains(u"vat-summary"_s));
+    release.finish();
+    ASSERT_TRUE(kvtest::runUntil([&] { return ended; }));
 }
 
 TEST_F(ExportFlowTest, ACancelledDeviceExportSaysSoAndSavesNothing)
