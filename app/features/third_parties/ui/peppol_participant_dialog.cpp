@@ -33,6 +33,23 @@ namespace {
 
 constexpr int kParticipantWidth = 540;
 
+// One look-up of a party's participant: the answer, or the service's message.
+struct ParticipantLookUp {
+    std::optional<PeppolLookupResult> answer;
+    std::optional<QString> failure;
+};
+
+QCoro::Task<ParticipantLookUp> lookUpParticipant(ApiClient& api, QString token, std::int64_t id, bool refresh)
+{
+    ParticipantLookUp out;
+    try {
+        out.answer = co_await api.peppol().thirdPartyPeppol(token, id, refresh);
+    } catch (const ApiException& e) {
+        out.failure = e.message;
+    }
+    co_return out;
+}
+
 QLabel* participantText(const QString& text, TextStyle style, const QString& name)
 {
     auto* label = new QLabel(text);
@@ -111,25 +128,16 @@ QCoro::Task<void> PeppolParticipantDialog::load(bool refresh)
     m_busy = true;
     m_error.reset();
     refreshContent();
-    ApiClient& api = m_api;
-    const QString token = m_token;
-    const std::int64_t id = m_party.id;
-    std::optional<PeppolLookupResult> answer;
-    std::optional<QString> failure;
-    try {
-        answer = co_await api.peppol().thirdPartyPeppol(token, id, refresh);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    }
+    ParticipantLookUp got = co_await lookUpParticipant(m_api, m_token, m_party.id, refresh);
     if (!self)
         co_return;
     bool again = false;
-    if (answer) {
-        m_result = std::move(answer);
+    if (got.answer) {
+        m_result = std::move(got.answer);
         // A stale first answer is shown at once and checked again, the dialog staying usable.
         again = !refresh && m_result->stale;
     } else {
-        m_error = std::move(failure);
+        m_error = std::move(got.failure);
     }
     m_busy = false;
     refreshContent();
@@ -140,22 +148,13 @@ QCoro::Task<void> PeppolParticipantDialog::load(bool refresh)
 QCoro::Task<void> PeppolParticipantDialog::checkAgain()
 {
     QPointer<PeppolParticipantDialog> self(this);
-    ApiClient& api = m_api;
-    const QString token = m_token;
-    const std::int64_t id = m_party.id;
-    std::optional<PeppolLookupResult> answer;
-    std::optional<QString> failure;
-    try {
-        answer = co_await api.peppol().thirdPartyPeppol(token, id, true);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    }
+    ParticipantLookUp got = co_await lookUpParticipant(m_api, m_token, m_party.id, true);
     if (!self)
         co_return;
-    if (answer)
-        m_result = std::move(answer);
+    if (got.answer)
+        m_result = std::move(got.answer);
     else
-        m_error = std::move(failure);
+        m_error = std::move(got.failure);
     refreshContent();
 }
 
