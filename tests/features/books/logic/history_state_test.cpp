@@ -135,7 +135,11 @@ TEST_F(HistoryStateTest, LaterPagesStayUntilPageOneIsAnsweredAgain)
     service().releaseDelays();
     ASSERT_TRUE(settled(state));
     EXPECT_EQ(state.page(), 1);
-    EXPECT_FALSE(state.hasMore());
+    // Whether more follows is the service's word on page 1 now, not the forced pages' any more.
+    const auto first = kvtest::run(api->history().history(dossier(), historyRequestFilter(state.filters()), 1));
+    ASSERT_TRUE(first.value);
+    EXPECT_EQ(state.hasMore(), first.value->lastPage > 1);
+    EXPECT_EQ(state.revisions().size(), first.value->data.size());
     EXPECT_GE(state.revisions().size(), 8u);
     EXPECT_EQ(lastHistoryRequest().queryValue("user_id"), std::to_string(seed().admin.id));
     EXPECT_EQ(lastHistoryRequest().queryValue("page"), "1");
