@@ -265,7 +265,7 @@ QCoro::Task<void> downloadExportFile(QWidget* context, ApiClient& api, OfflineHu
 }
 
 QCoro::Task<void> previewExportPdf(QWidget* context, ApiClient& api, OfflineHub* hub, ExportRequest request,
-                                   QString subtitle)
+                                   QString subtitle, LocalExportEngineOptions options)
 {
     QPointer<QWidget> where(context);
     const bool localPossible = localExportAvailable(hub);
@@ -316,7 +316,8 @@ QCoro::Task<void> previewExportPdf(QWidget* context, ApiClient& api, OfflineHub*
         co_return DownloadedFile{};
     };
     LocalExportRequest local = localExportRequest(request, u"pdf"_s);
-    const std::optional<ExportFlowResult> produced = co_await produceExport(where, hub, std::move(local), true, none);
+    const std::optional<ExportFlowResult> produced =
+        co_await produceExport(where, hub, std::move(local), true, none, std::move(options));
     if (!produced || !produced->localResult || !where)
         co_return;
     const QByteArray bytes = produced->serverFile ? produced->serverFile->bytes : bytesOf(*produced->localResult);

@@ -68,7 +68,7 @@ QCoro::Task<void> downloadExportFile(QWidget* context, ApiClient& api, OfflineHu
 // The PDF: the service's in the desktop's reader; the device's in the application's preview
 // when the service cannot be reached or only its cached copy answered.
 QCoro::Task<void> previewExportPdf(QWidget* context, ApiClient& api, OfflineHub* hub, ExportRequest request,
-                                   QString subtitle);
+                                   QString subtitle, LocalExportEngineOptions options = deviceExportOptions());
 
 // The two above bound to the client and the hub, for the kit's export controls.
 ExportActions exportActions(ApiClient& api, OfflineHub* hub);

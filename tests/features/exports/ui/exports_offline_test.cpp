@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -20,6 +21,10 @@
 #include "support/navigator_window.h"
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
+#include "services/http/http_client.h"
+#include "l10n/strings.h"
+#include "util/file_saver.h"
+#include "support/recording_desktop.h"
 #include "util/async.h"
 
 using namespace Qt::StringLiterals;
@@ -177,6 +182,67 @@ TEST_F(ExportsOfflineTest, AFormatChosenInARowsMenuOutlivesTheRowsBeingMadeAgain
     EXPECT_TRUE(menu) << "the menu was deleted while its action ran";
     ASSERT_TRUE(kvtest::runUntil([&] { return direct.size() == 1; }));
     EXPECT_TRUE(kvtest::runUntil([&] { return !chosen && !menu; })) << "the old row is never let go";
+}
+
+// Answers the PDF of a catalogue export as the offline cache does: an old copy the device kept.
+class CachedPdfCopy : public HttpInterceptor {
+public:
+    QCoro::Task<HookOutcome> onRequest(HttpRequest& request) override
+    {
+        if (!request.path.contains(u"/exports/"_s))
+            co_return HookOutcome::next();
+        ++answered;
+        HttpResponse response;
+        response.status = 200;
+        response.body.kind = HttpBody::Kind::Bytes;
+        response.body.bytes = QByteArrayLiteral("%PDF-1.4 kept copy");
+        response.extra.fromCache = true;
+        response.request = request;
+        co_return HookOutcome::resolve(std::move(response));
+    }
+    int answered = 0;
+};
+
+TEST_F(ExportsOfflineTest, ACachedPreviewIsMadeAgainOnTheDeviceWithItsNote)
+{
+    kvtest::RecordingDesktop desktop;
+    QTemporaryDir previews;
+    FileSaver::instance().setSystem(&desktop);
+    FileSaver::instance().setPreviewFolder(previews.filePath(u"preview"_s));
+    auto copy = std::make_shared<CachedPdfCopy>();
+    api->httpClient()->addInterceptor(copy);
+    hub->engine().reportReachable();
+    ASSERT_TRUE(hub->isOnline());
+
+    ExportRequest request;
+    request.company = token;
+    request.code = u"accounts"_s;
+    request.label = u"Plan comptable"_s;
+    request.fiscalYearId = fiscalYear.id;
+    LocalExportEngineOptions options = deviceExportOptions();
+    options.workerProgram = QStringLiteral(KV_EXPORT_WORKER);
+    launch(
+        [nav = nav, &api = *api, hub = hub.get(), request, options]() -> QCoro::Task<void> {
+            co_await previewExportPdf(nav, api, hub, request, u"Exercice"_s, options);
+        },
+        u"cached preview"_s);
+    // The kept copy may be old: it is not opened, the device makes the PDF and says so.
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->findChild<QWidget*>(u"documentPreview"_s) != nullptr; }));
+    EXPECT_EQ(copy->answered, 1);
+    EXPECT_TRUE(desktop.openedFiles.isEmpty()) << "the cached copy went to the desktop's reader";
+    QString under;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        auto* line = window->findChild<QLabel*>(u"previewSubtitle"_s);
+        under = line ? line->toolTip() : QString();
+        return !under.isEmpty();
+    }));
+    EXPECT_TRUE(under.contains(Strings::of(u"lx.info.fallback"_s))) << under.toStdString();
+    EXPECT_TRUE(under.startsWith(u"Exercice"_s)) << under.toStdString();
+    EXPECT_EQ(asked("/v1/companies/" + token.toStdString() + "/exports/accounts"), 0u)
+        << "the kept copy answered: the service itself is never reached";
+    // The flow ends with the preview, which the window takes with it.
+    FileSaver::instance().setSystem(nullptr);
+    FileSaver::instance().resetForTests();
 }
 
 } // namespace
