@@ -147,6 +147,9 @@ TEST_F(CompanySettingsJourney, TheSheetIsDetectedAppliedAndRefreshedAndTheYearsC
         pressFor(*program, QStringLiteral("confirm"), QStringLiteral("kv\\.ui: route closed fiscal-year-confirm"), 10));
     ASSERT_TRUE(waitUntil([&] { return service.saw("POST", "^/v1" + path + "/fiscal-years/\\d+/close$"); }))
         << "the year was never closed";
+    // The dialog takes the answer in before its close button is pressed, as a user sees it change.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fiscal year dialog \\S+ (closed|open) answered$"), before))
+        << "the dialog never showed the closed year; log in " << program->logFile().toStdString();
     before = program->logCount();
     ASSERT_NO_FATAL_FAILURE(
         pressFor(*program, QStringLiteral("close/"), QStringLiteral("kv\\.ui: route closed fiscal-year$"), 40));

@@ -14,6 +14,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -343,6 +344,8 @@ QCoro::Task<void> FiscalYearDialog::closeOrReopen()
         m_error = failure;
     m_busy = false;
     refresh();
+    qCDebug(lcUi).noquote() << "fiscal year dialog" << m_year.code << (m_year.isClosed ? "closed" : "open")
+                            << (failure ? "refused" : "answered");
 }
 
 QCoro::Task<void> FiscalYearDialog::togglePeriod(Period period, bool locked)
