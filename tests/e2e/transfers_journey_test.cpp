@@ -10,7 +10,8 @@ namespace {
 
 class TransfersJourney : public ProgramTest {
 protected:
-    // Tab to the control named `name` in the dialog, press it and answer its confirmation.
+    // Tab to the control named `name` in the dialog, press it and answer its confirmation;
+    // returns once the dialog has listed the requests again after the answer.
     void pressAndConfirm(const Program& program, const QString& name)
     {
         ASSERT_TRUE(tabUntilFocused(program, name, 40)) << "Tab never reached " << name.toStdString();
@@ -19,7 +20,11 @@ protected:
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened transfer"), before))
             << "no confirmation; log in " << program.logFile().toStdString();
         ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("confirm"), 10)) << "Tab never reached the answer";
+        before = program.logCount();
         desktop.key(QStringLiteral("space"));
+        // Until then the next request's buttons are those of the rows about to go.
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: transfers listed "), before))
+            << "the requests were not listed again; log in " << program.logFile().toStdString();
     }
 };
 

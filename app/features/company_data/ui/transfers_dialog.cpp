@@ -19,6 +19,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -415,6 +416,8 @@ void TransfersDialog::rebuildLists()
     m_historyTitle->setVisible(history > 0);
     m_none->setVisible(m_items.empty());
     placeAgain();
+    // New rows: what held the keyboard in the old ones has gone.
+    qCDebug(lcUi).noquote() << "transfers listed" << pending << history;
 }
 
 void TransfersDialog::refresh()

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QCoro/QCoroSignal>
+
 #include "features/messenger/logic/messenger_filing.h"
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_records.h"
@@ -657,13 +659,17 @@ QCoro::Task<void> MessengerThreadView::poll()
     }
 }
 
-QCoro::Task<void> MessengerThreadView::loadOlder()
+QCoro::Task<bool> MessengerThreadView::loadOlder()
 {
     if (m_loadingOlder)
-        co_return;
+        co_return false;
     QPointer<MessengerThreadView> self(this);
     m_loadingOlder = true;
+    // Held here too: the gate opens for its waiters even when the view has gone meanwhile.
+    const std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    m_olderPage = gate;
     m_older->setEnabled(false);
+    bool came = false;
     const int offset = static_cast<int>(m_thread.messages().size());
     try {
         const Json page = co_await m_api.messenger().messengerThread(m_options.company, m_options.conversation, offset);
@@ -677,6 +683,7 @@ QCoro::Task<void> MessengerThreadView::loadOlder()
                     ids.push_back(*id);
             addBubbles(ids, true);
             relink();
+            came = true;
             // The messages on screen stay where they were: the position grows with the extent.
             QPointer<QScrollBar> keep(bar);
             const int value = bar->value();
@@ -693,6 +700,8 @@ QCoro::Task<void> MessengerThreadView::loadOlder()
         m_loadingOlder = false;
         m_older->setEnabled(true);
     }
+    gate->open();
+    co_return came;
 }
 
 void MessengerThreadView::onInput()
@@ -1101,9 +1110,19 @@ QCoro::Task<void> MessengerThreadView::jumpTo(std::int64_t id)
 {
     QPointer<MessengerThreadView> self(this);
     for (int pages = 0; pages < kJumpPages && !m_thread.contains(id) && m_thread.hasMore(); ++pages) {
-        co_await loadOlder();
+        if (m_loadingOlder && m_olderPage) {
+            const std::shared_ptr<Gate> inFlight = m_olderPage;
+            if (!inFlight->isOpen())
+                co_await qCoro(inFlight.get(), &Gate::opened);
+            if (!self)
+                co_return;
+            continue;
+        }
+        const bool came = co_await loadOlder();
         if (!self)
             co_return;
+        if (!came)
+            break; // the failure is on screen; asking again would only repeat it
     }
     m_searchBar->hide();
     m_hits->hide();

@@ -17,6 +17,7 @@
 #include "features/messenger/logic/messenger_thread.h"
 #include "features/messenger/logic/typing_notice.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
+#include "util/async.h"
 #include "util/clock.h"
 #include "util/live_query.h"
 
@@ -92,9 +93,11 @@ public:
 
     QCoro::Task<void> load();
     QCoro::Task<void> poll();
-    QCoro::Task<void> loadOlder();
+    // True when a page came in: a failure, or a page already on its way, brings none.
+    QCoro::Task<bool> loadOlder();
     QCoro::Task<void> send();
-    // Loads older pages until the message is there (40 at most), then shows it.
+    // Loads older pages until the message is there (40 at most), then shows it. A page already
+    // on its way (the reader scrolled up) is waited for, not counted as one that failed.
     QCoro::Task<void> jumpTo(std::int64_t id);
     static constexpr int kJumpPages = 40;
 
@@ -134,6 +137,8 @@ private:
     std::optional<std::int64_t> m_replyTo;
     bool m_loading = true;
     bool m_loadingOlder = false;
+    // Opens when the older page on its way has come in or failed.
+    std::shared_ptr<Gate> m_olderPage;
     bool m_sending = false;
     bool m_unreachable = false;
     bool m_stickToEnd = true;

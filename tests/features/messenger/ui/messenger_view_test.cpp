@@ -260,6 +260,21 @@ TEST_F(MessengerViewTest, SearchJumpsToAHitOlderThanTheLoadedPages)
     EXPECT_FALSE(field->isVisibleTo(view));
 }
 
+TEST_F(MessengerViewTest, AJumpWaitsForAnOlderPageAlreadyOnItsWay)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    view->findChild<QToolButton*>(u"messengerSearchButton"_s)->click();
+    view->findChild<QLineEdit*>(u"messengerSearchField"_s)->setText(u"message 3 au"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->findChildren<MessengerListRow*>(u"messengerHit"_s).isEmpty(); }));
+    // The reader had scrolled up: a page is asked for when the hit is pressed.
+    view->findChild<QPushButton*>(u"messengerLoadOlder"_s)->click();
+    QTest::mouseClick(view->findChildren<MessengerListRow*>(u"messengerHit"_s).front(), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->thread().messages().size() == 130; }));
+    settle();
+    EXPECT_FALSE(view->findChild<QScrollArea*>(u"messengerHits"_s)->isVisibleTo(view));
+}
+
 TEST_F(MessengerViewTest, APendingFilingIsFollowedToItsEnd)
 {
     using namespace std::chrono_literals;
