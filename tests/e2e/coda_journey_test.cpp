@@ -16,7 +16,7 @@ namespace kv::e2e {
 namespace {
 
 // The files the service holds for the dossier come from this folder of the source tree.
-QString codaSampleFolder() { return QStringLiteral(KV_SOURCE_ROOT "/tools/test-service/data/coda"); }
+QString codaSampleFolder() { return sourceRoot() + QStringLiteral("/tools/test-service/data/coda"); }
 
 class CodaJourney : public ProgramTest {
 protected:

@@ -391,6 +391,8 @@ QImage Desktop::screenshot(const QString& name) const
 
 QString programBinary() { return QStringLiteral(KV_KESTRAVON_BINARY); }
 
+QString sourceRoot() { return QStringLiteral(KV_SOURCE_ROOT); }
+
 Program::Program(const Desktop& desktop, const TestService& service, const QStringList& arguments,
                  const QString& logName, const QString& binary)
     : m_desktop(desktop)

@@ -154,6 +154,8 @@ private:
 
 // The program the journeys start, as built; its export worker lies beside it.
 QString programBinary();
+// The source tree this program was built from (for the service's sample files).
+QString sourceRoot();
 
 // Whether the part `area` of `image` shows something: more than a few distinct colours.
 bool showsSomething(const QImage& image, const QRect& area);

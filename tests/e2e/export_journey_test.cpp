@@ -50,8 +50,9 @@ protected:
     // Tab to the export button, Space, the dialog opens.
     void openExportDialog(const Program& program)
     {
-        if (!lastFocus(program).startsWith(QStringLiteral("exportButton/")))
+        if (!lastFocus(program).startsWith(QStringLiteral("exportButton/"))) {
             ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("exportButton"), 300)) << "Tab never reached Export";
+        }
         const qsizetype before = program.logCount();
         desktop.key(QStringLiteral("space"));
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route opened documentsExport"), before))

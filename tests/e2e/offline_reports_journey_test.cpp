@@ -76,12 +76,14 @@ protected:
                     << pdf.toStdString() << " page " << i + 2 << " does not bring forward what page " << i + 1
                     << " carries";
             }
-            if (page.contains(in))
+            if (page.contains(in)) {
                 EXPECT_TRUE(i > 0 && pages.at(i - 1).contains(out))
                     << pdf.toStdString() << " page " << i + 1 << " brings forward what page " << i << " never carried";
+            }
         }
-        if (carries)
+        if (carries) {
             EXPECT_GT(breaks, 0) << pdf.toStdString() << ": a year of books fits no single page";
+        }
         const QString all = pages.join(u'\n');
         EXPECT_TRUE(all.contains(total)) << pdf.toStdString() << " has no " << total.toStdString();
         EXPECT_TRUE(all.contains(QStringLiteral("Controles"))) << pdf.toStdString() << " has no checks";

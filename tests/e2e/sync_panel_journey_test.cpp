@@ -63,8 +63,9 @@ protected:
         const std::int64_t id =
             lastLogCapture(program, QStringLiteral("kv\\.ui: journal editor (\\d+)"), before).toLongLong();
         // The code of a journal in use cannot change: the editor starts in its label.
-        if (first < 0 || !program.logLines().at(first).contains(QStringLiteral("focus journalLabel/")))
+        if (first < 0 || !program.logLines().at(first).contains(QStringLiteral("focus journalLabel/"))) {
             EXPECT_TRUE(tabUntilFocused(program, QStringLiteral("journalLabel/"), 10));
+        }
         desktop.key(QStringLiteral("ctrl+a"));
         desktop.type(label);
         if (!description.isEmpty()) {

@@ -190,8 +190,9 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
     ASSERT_FALSE(xml.isEmpty());
     const QString xmlFile = savedWith(QStringLiteral("intervat_20251.xml"), xml);
     ASSERT_FALSE(xmlFile.isEmpty()) << "the XML was not saved as served";
-    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xmlFile}), 0);
+    }
 
     // Grid 54 through Ctrl+G: its movements, one entry opened and closed, the CSV saved.
     before = program->logCount();
@@ -240,8 +241,9 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
     ASSERT_FALSE(listing.isEmpty());
     const QString listingFile = savedWith(QStringLiteral("listing_clients_2025.xml"), listing);
     ASSERT_FALSE(listingFile.isEmpty()) << "the listing was not saved as served";
-    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), listingFile}), 0);
+    }
     desktop.screenshot(QStringLiteral("vat-05-saved"));
 }
 

@@ -21,6 +21,7 @@
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_picture_viewer.h"
 #include "features/messenger/ui/messenger_thread_view.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/remote_image.h"
 #include "kit/dialogs/document_preview.h"
@@ -268,7 +269,7 @@ void MessengerBubble::refresh()
     body->update();
 
     // The content is small; made afresh for this message only.
-    clearMessengerLayout(m_content);
+    clearLayout(m_content);
     if (const Json* reply = json::at(*m, "reply_to"); reply && reply->is_object() && !deleted) {
         auto* quote = plainLabel(text(*reply, "sender_name") + u" : "_s + text(*reply, "message"), m_body);
         quote->setObjectName(u"messengerReplyQuote"_s);
@@ -411,7 +412,7 @@ void MessengerBubble::refreshMarks()
 void MessengerBubble::rebuildContent()
 {
     // The hover actions: reply, handled, delete, as the record allows.
-    clearMessengerLayout(m_actions->layout());
+    clearLayout(m_actions->layout());
     const Json* m = m_view.thread().find(m_id);
     if (!m || flag(*m, "is_deleted"))
         return;

@@ -20,6 +20,7 @@
 #include "features/messenger/ui/messenger_people_picker.h"
 #include "features/messenger/ui/messenger_thread_view.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -170,7 +171,7 @@ void MessengerDossierPane::select(std::optional<std::int64_t> conversation)
 void MessengerDossierPane::fillList(QVBoxLayout* rows, QWidget* owner, bool inSheet)
 {
     const Palette& palette = Palette::current();
-    clearMessengerLayout(rows);
+    clearLayout(rows);
     // Inside the compact layout's sheet, a choice closes the sheet: a row after selecting, a new
     // private conversation before it starts.
     const auto chooseRow = [this, inSheet](std::optional<std::int64_t> id) {

@@ -13,6 +13,7 @@
 #include "features/messenger/ui/messenger_dossier_pane.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
@@ -134,7 +135,7 @@ void MessengerInboxScreen::open(const Json& row)
 void MessengerInboxScreen::rebuild()
 {
     const Palette& palette = Palette::current();
-    clearMessengerLayout(m_rows);
+    clearLayout(m_rows);
     const auto message = [&](const QString& value) {
         auto* label = new QLabel(value, m_listColumn);
         label->setObjectName(u"messengerInboxMessage"_s);

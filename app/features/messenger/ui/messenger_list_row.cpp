@@ -141,15 +141,6 @@ void MsgPrivateChip::paintEvent(QPaintEvent*)
     p.drawText(QRect(6 + icon + 3, 0, width() - icon - 9, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }
 
-void clearMessengerLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-}
-
 MessengerListColumn makeMessengerListColumn(QWidget* parent, const QString& searchName, const QString& hintKey)
 {
     MessengerListColumn out;

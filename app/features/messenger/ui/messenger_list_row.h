@@ -58,9 +58,6 @@ private:
 // are set in pixels, where the point size reads -1).
 QFont scaledMessengerFont(QFont font, double factor);
 
-// Takes every item out of `layout`; their widgets go once the event loop comes back.
-void clearMessengerLayout(QLayout* layout);
-
 // The column of a searchable list: the search field over the rows, which `rows` receives.
 struct MessengerListColumn {
     QWidget* column = nullptr;

@@ -16,6 +16,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <exception>
+
 #include "features/messenger/logic/messenger_filing.h"
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_records.h"
@@ -25,6 +27,7 @@
 #include "features/messenger/ui/messenger_drop_overlay.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
@@ -670,6 +673,7 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
     m_olderPage = gate;
     m_older->setEnabled(false);
     bool came = false;
+    std::exception_ptr failure;
     const int offset = static_cast<int>(m_thread.messages().size());
     try {
         const Json page = co_await m_api.messenger().messengerThread(m_options.company, m_options.conversation, offset);
@@ -695,12 +699,17 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
     } catch (const ApiException& e) {
         if (self)
             toast(e.message);
+    } catch (...) {
+        // Whatever else went wrong, the next page must still be asked for.
+        failure = std::current_exception();
     }
     if (self) {
         m_loadingOlder = false;
         m_older->setEnabled(true);
     }
     gate->open();
+    if (failure)
+        std::rethrow_exception(failure);
     co_return came;
 }
 
@@ -744,7 +753,7 @@ void MessengerThreadView::refreshMentions()
     if (!m_mentions.refresh(textNow, cursor, candidates()) && m_mentionBox->isVisible() == m_mentions.visible())
         return;
     QLayout* rows = m_mentionBox->layout();
-    clearMessengerLayout(rows);
+    clearLayout(rows);
     m_mentionBox->setVisible(m_mentions.visible());
     if (!m_mentions.visible())
         return;
@@ -840,7 +849,7 @@ void MessengerThreadView::refreshComposer()
         m_replyBand->setText(text(*reply, "sender_name") + u" : "_s + preview);
     }
     QLayout* chips = m_pendingStrip->layout();
-    clearMessengerLayout(chips);
+    clearLayout(chips);
     for (const PendingFile& file : m_attachments.pending()) {
         auto* chip = new QToolButton(m_pendingStrip);
         chip->setObjectName(u"messengerPendingChip"_s);
@@ -1065,7 +1074,7 @@ void MessengerThreadView::showHits()
 {
     if (!m_search->value() || m_searchText.size() < 2)
         return;
-    clearMessengerLayout(m_hitRows);
+    clearLayout(m_hitRows);
     const std::vector<Json> matches = objects(*m_search->value(), "matches");
     if (matches.empty()) {
         auto* none = mutedLabel(u"messengerSearchEmpty"_s, m_hits->widget());
@@ -1109,6 +1118,9 @@ void MessengerThreadView::showHits()
 QCoro::Task<void> MessengerThreadView::jumpTo(std::int64_t id)
 {
     QPointer<MessengerThreadView> self(this);
+    if (lcUi().isDebugEnabled())
+        qCDebug(lcUi).noquote() << "messenger jump" << id << "from" << m_thread.messages().size()
+                                << (m_loadingOlder ? "waiting" : "asking");
     for (int pages = 0; pages < kJumpPages && !m_thread.contains(id) && m_thread.hasMore(); ++pages) {
         if (m_loadingOlder && m_olderPage) {
             const std::shared_ptr<Gate> inFlight = m_olderPage;
@@ -1135,6 +1147,8 @@ QCoro::Task<void> MessengerThreadView::jumpTo(std::int64_t id)
             if (self && bubble)
                 self->m_scroll->ensureWidgetVisible(bubble, 0, self->m_scroll->viewport()->height() * 2 / 5);
         });
+    } else if (lcUi().isDebugEnabled()) {
+        qCDebug(lcUi).noquote() << "messenger jump" << id << "not found in" << m_thread.messages().size();
     }
 }
 
