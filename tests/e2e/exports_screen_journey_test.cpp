@@ -189,7 +189,11 @@ TEST_F(ExportsScreenJourney, ALedgerByJobAPreviewAndTheFullDossierOnTheDeviceWit
     const QString preview = opened().constLast();
     EXPECT_TRUE(preview.endsWith(QStringLiteral(".pdf"))) << preview.toStdString();
     EXPECT_EQ(fileHead(preview, 5), QByteArray("%PDF-")) << preview.toStdString();
-    EXPECT_EQ(service.count("GET", company + "/exports/general-ledger$", "(^|&)format=pdf(&|$)"), 1);
+    // Once, for the chosen period: the background download that opening the dossier started
+    // may keep the year's copy of the same export meanwhile.
+    EXPECT_EQ(service.count("GET", company + "/exports/general-ledger$",
+                            "^(?=(.*&)?format=pdf(&|$))(?=(.*&)?from=2025-01-01(&|$))"),
+              1);
 
     // The dossier taken along for offline use, from the synchronisation panel.
     ASSERT_NO_FATAL_FAILURE(downloadForOffline(*program, dossier));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -67,10 +68,20 @@ protected:
     // not yet, or when its last line says it is out of sight.
     static QPoint placeOf(const Program& program, const QString& what, qsizetype after)
     {
+        const QStringList lines = program.logLines();
+        return placeIn(lines, what, after, lines.size());
+    }
+
+    // The same among the lines from `from` up to (without) `to`.
+    static QPoint placeIn(const QStringList& lines, const QString& what, qsizetype from, qsizetype to)
+    {
         const QRegularExpression re(QStringLiteral("kv\\.ui: ") + what
                                     + QStringLiteral(" (?:at (-?\\d+) (-?\\d+)|hidden)$"));
-        const auto m = lastLogMatch(program, re, after);
-        return m.captured(1).isEmpty() ? QPoint() : QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+        QRegularExpressionMatch last;
+        for (qsizetype i = std::max<qsizetype>(from, 0); i < std::min(to, lines.size()); ++i)
+            if (auto m = re.match(lines.at(i)); m.hasMatch())
+                last = std::move(m);
+        return last.captured(1).isEmpty() ? QPoint() : QPoint(last.captured(1).toInt(), last.captured(2).toInt());
     }
 
     // The same, once the program has placed it (null when it never does).
@@ -81,25 +92,40 @@ protected:
         return at;
     }
 
-    // Clicks where the program shows `what` (placed since `after`) until `done` holds. A layout
-    // that settles after the place was read moves it, and the program logs where it went: the
-    // click is made again there.
+    // Clicks where the program shows `what` (placed since `after`) until `done` holds. The
+    // program says where each press landed ("press at"): a press counts as a hit when it fell
+    // in `what` ("pressed <what>"), or when `what` was still where the click aimed as the
+    // program took the press in. A hit is never repeated, so a control that opens or toggles
+    // sees one click; a miss (the layout moved after the place was read) is made again where
+    // `what` now is.
     bool clickWhereShown(const Program& program, const QString& what, qsizetype after,
                          const std::function<bool()>& done)
     {
+        // `what` is a pattern, as placeOf reads it.
+        const QRegularExpression hit(QStringLiteral("kv\\.ui: pressed ") + what + u'$');
         for (int attempt = 0; attempt < 5; ++attempt) {
             QPoint at;
             if (!waitUntil([&] { return !(at = placeOf(program, what, after)).isNull(); }))
                 return false;
             const qsizetype mark = program.logCount();
             desktop.click(at.x(), at.y());
+            qsizetype press = -1;
             if (!waitUntil([&] {
-                    const QPoint now = placeOf(program, what, mark);
-                    return done() || (!now.isNull() && now != at);
+                    const QStringList lines = program.logLines();
+                    for (qsizetype i = mark; i < lines.size() && press < 0; ++i)
+                        if (lines.at(i).startsWith(QStringLiteral("kv.ui: press at ")))
+                            press = i;
+                    return press >= 0 || done();
                 }))
                 return false;
-            if (done())
-                return true;
+            if (press < 0)
+                return true; // done before the press was even told
+            const QStringList lines = program.logLines();
+            bool landed = placeIn(lines, what, after, press) == at;
+            for (qsizetype i = mark; i < press && !landed; ++i)
+                landed = hit.match(lines.at(i)).hasMatch();
+            if (landed || done())
+                return waitUntil(done);
         }
         return false;
     }
@@ -439,14 +465,20 @@ protected:
         desktop.click(point.x(), point.y());
     }
 
-    // Presses Tab until the keyboard reaches a widget whose name contains `name`, at most `presses` times.
+    // Presses Tab until the keyboard reaches a widget whose name contains `name`, at most
+    // `presses` times. The focus each press gave is read after the program's line for that
+    // key: a focus the program moved by itself just before (a dialog giving the keyboard back)
+    // is not taken for the key's.
     bool tabUntilFocused(const Program& program, const QString& name, int presses)
     {
         for (int i = 0; i < presses; ++i) {
             const qsizetype before = program.logCount();
             desktop.key(QStringLiteral("Tab"));
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), before);
-            if (program.logged(QStringLiteral("kv\\.ui: focus .*") + name, before))
+            const qsizetype pressed = program.waitForLogLine(QStringLiteral("kv\\.ui: key Tab$"), before);
+            if (pressed < 0)
+                return false;
+            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
+            if (program.logged(QStringLiteral("kv\\.ui: focus .*") + name, pressed))
                 return true;
         }
         return false;

@@ -2,28 +2,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace kv {
 
 Q_LOGGING_CATEGORY(lcUi, "kv.ui", QtInfoMsg)
-
-void traceFocusChanges()
-{
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || !lcUi().isDebugEnabled())
-        return;
-    QObject::connect(app, &QApplication::focusChanged, app, [](QWidget*, QWidget* now) {
-        if (!now)
-            return;
-        // The named widget nearest the focus: fields are often unnamed editors inside a named control.
-        QString names;
-        for (const QWidget* w = now; w && names.count(QLatin1Char('/')) < 3; w = w->parentWidget())
-            if (!w->objectName().isEmpty())
-                names += w->objectName() + QLatin1Char('/');
-        qCDebug(lcUi).noquote() << "focus" << names + QString::fromLatin1(now->metaObject()->className());
-    });
-}
 
 namespace {
 
@@ -36,6 +21,8 @@ public:
         for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
             w->installEventFilter(this);
     }
+
+    const QString& what() const { return m_what; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -72,7 +59,81 @@ private:
     QPoint m_last{-2, -2};
 };
 
+// Says where each press lands ("pressed <what>" for every traced widget it falls in, then
+// "press at <x> <y>"), and when Tab or Shift+Tab arrives ("key Tab", "key Backtab"): a run
+// that clicked while the screen was still moving knows whether the press hit what it aimed
+// at, rather than guessing from where things went afterwards (a second click on a control
+// that did take the first one would undo it), and a run that tabs tells the focus its key
+// moved from a focus the program moved by itself. No other key is named: what the user
+// types stays out of the log.
+class InputTracer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            tracePress(qobject_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
+        else if (event->type() == QEvent::KeyPress)
+            traceKey(static_cast<QKeyEvent*>(event));
+        return false;
+    }
+
+private:
+    void tracePress(const QWidget* widget, const QMouseEvent* press)
+    {
+        // An unaccepted press travels up to the parents; one line per press is enough.
+        if (!widget || (press->timestamp() == m_pressStamp && press->globalPosition() == m_pressAt))
+            return;
+        m_pressStamp = press->timestamp();
+        m_pressAt = press->globalPosition();
+        for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+            for (const QObject* child : w->children())
+                if (const auto* tracer = dynamic_cast<const PlaceTracer*>(child))
+                    qCDebug(lcUi).noquote() << "pressed" << tracer->what();
+        // Last: a reader that sees it has the lines above already.
+        const QPoint at = press->globalPosition().toPoint();
+        qCDebug(lcUi).noquote() << "press at" << at.x() << at.y();
+    }
+
+    void traceKey(const QKeyEvent* key)
+    {
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            return;
+        // Each receiver up the chain sees the same press once.
+        if (key->timestamp() == m_keyStamp && key->key() == m_key)
+            return;
+        m_keyStamp = key->timestamp();
+        m_key = key->key();
+        qCDebug(lcUi).noquote() << "key" << (key->key() == Qt::Key_Tab ? "Tab" : "Backtab");
+    }
+
+    quint64 m_pressStamp = 0;
+    QPointF m_pressAt;
+    quint64 m_keyStamp = 0;
+    int m_key = 0;
+};
+
 } // namespace
+
+void traceFocusChanges()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || !lcUi().isDebugEnabled())
+        return;
+    QObject::connect(app, &QApplication::focusChanged, app, [](QWidget*, QWidget* now) {
+        if (!now)
+            return;
+        // The named widget nearest the focus: fields are often unnamed editors inside a named control.
+        QString names;
+        for (const QWidget* w = now; w && names.count(QLatin1Char('/')) < 3; w = w->parentWidget())
+            if (!w->objectName().isEmpty())
+                names += w->objectName() + QLatin1Char('/');
+        qCDebug(lcUi).noquote() << "focus" << names + QString::fromLatin1(now->metaObject()->className());
+    });
+    app->installEventFilter(new InputTracer(app));
+}
 
 void tracePlace(QWidget* widget, const QString& what)
 {
