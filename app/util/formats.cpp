@@ -64,30 +64,59 @@ QString amountLocaleTag(NumberFormatStyle style, const QString& language)
     return intlTagFor(language);
 }
 
-QString formatAmount(Decimal value, NumberFormatStyle style, const QString& language, bool blankIfZero)
+AmountFormat::AmountFormat(NumberFormatStyle style, const QString& language)
+{
+    const QLocale locale(amountLocaleTag(style, language));
+    m_group = locale.groupSeparator();
+    m_point = locale.decimalPoint();
+    m_minus = locale.negativeSign();
+}
+
+QString AmountFormat::operator()(Decimal value, bool blankIfZero) const
 {
     if (blankIfZero && value.isZero())
         return QString();
-    const QLocale locale(amountLocaleTag(style, language));
-    // Built from the decimal's own digits so that no amount passes through binary floating point,
-    // and without its checked rounding: the largest amounts round up past the type's range, and
-    // a formatter runs in paint code and slots, where nothing may throw.
-    const QString plain = value.toString(2); // "-1234.50", never "-0.00"
-    const bool negative = plain.startsWith(u'-');
-    const qsizetype point = plain.indexOf(u'.');
-    const QString whole = plain.mid(negative ? 1 : 0, point - (negative ? 1 : 0));
-    const QString cents = plain.mid(point + 1);
-    QString grouped;
-    const QString group = locale.groupSeparator();
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            grouped += group;
-        grouped += whole.at(i);
+    // Written from the decimal's own digits so that no amount passes through binary floating
+    // point, rounded to the cent (halves away from zero) on the magnitude without the checked
+    // arithmetic: the largest amounts round up past the type's range, and a formatter runs in
+    // paint code and slots, where nothing may throw.
+    const std::int64_t micros = value.micros();
+    const bool negative = micros < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(micros) : static_cast<std::uint64_t>(micros);
+    std::uint64_t cents = magnitude / 10'000 + (magnitude % 10'000 >= 5'000 ? 1 : 0);
+    const bool zero = cents == 0;
+    // Digits from the right: two of cents, then the whole part in groups of three.
+    char16_t digits[32];
+    int n = 0;
+    digits[n++] = char16_t(u'0' + cents % 10);
+    cents /= 10;
+    digits[n++] = char16_t(u'0' + cents % 10);
+    std::uint64_t whole = cents / 10;
+    QString text;
+    text.reserve(40);
+    if (negative && !zero) // never "-0,00"
+        text += m_minus;
+    char16_t wholeDigits[24];
+    int w = 0;
+    do {
+        wholeDigits[w++] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    for (int i = w - 1; i >= 0; --i) {
+        text += QChar(wholeDigits[i]);
+        if (i > 0 && i % 3 == 0)
+            text += m_group;
     }
-    QString text = grouped + locale.decimalPoint() + cents;
-    if (negative)
-        text.prepend(locale.negativeSign());
+    text += m_point;
+    text += QChar(digits[1]);
+    text += QChar(digits[0]);
     return text.trimmed();
+}
+
+QString formatAmount(Decimal value, NumberFormatStyle style, const QString& language, bool blankIfZero)
+{
+    return AmountFormat(style, language)(value, blankIfZero);
 }
 
 QString formatAmount(const QVariant& value, NumberFormatStyle style, const QString& language, bool blankIfZero)

@@ -43,6 +43,19 @@ QString amountLocaleTag(NumberFormatStyle style, const QString& language);
 // Two decimals (half away from zero), the grouping, decimal mark and minus of the style's
 // locale, no currency sign, no surrounding blanks. An empty text for zero when `blankIfZero`.
 QString formatAmount(Decimal value, NumberFormatStyle style, const QString& language, bool blankIfZero = false);
+
+// formatAmount with the locale's marks read once: a report or a grid that writes thousands of
+// amounts in one style keeps one.
+class AmountFormat {
+public:
+    AmountFormat(NumberFormatStyle style, const QString& language);
+    QString operator()(Decimal value, bool blankIfZero = false) const;
+
+private:
+    QString m_group;
+    QString m_point;
+    QString m_minus;
+};
 // Anything that is not a number is read from its text; unreadable or missing counts as zero.
 QString formatAmount(const QVariant& value, NumberFormatStyle style, const QString& language, bool blankIfZero = false);
 

@@ -3,7 +3,9 @@
 // grid 54 shows its movements a cent off the return, one entry opens, and the movements, its XML
 // and the client listing are saved (the XML byte for byte as sent, and well formed). On
 // the Peppol tab another dossier is registered, published, given a transport, used to look up a
-// participant, its catalogue and provider log read, and deregistered. Keys from xdotool, clicks
+// participant, its catalogue and provider log read, and deregistered. The corporate-tax
+// preparation, opened from the annual accounts, keeps a tick across a restart and saves its CSV
+// and its PDF, which qpdf, pdfinfo and pdftotext read. Keys from xdotool, clicks
 // where the program says it drew a card or a sidebar entry; what it shows is read from its
 // "kv.ui" lines, what it asked from the service's request log.
 #include "program_test.h"
@@ -146,22 +148,26 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
     ASSERT_NO_FATAL_FAILURE(selectPeriod(*program, 4, false, before));
     qsizetype done = runAction(*program, QStringLiteral("vatCreateDraft"), 4);
     ASSERT_GE(done, 0) << "no draft";
-    ASSERT_TRUE(vatShows(*program, QStringLiteral("2025 [^ ]*4=draft cursor \\S+ selected 4 detail \\d+ busy none"), done))
+    ASSERT_TRUE(
+        vatShows(*program, QStringLiteral("2025 [^ ]*4=draft cursor \\S+ selected 4 detail \\d+ busy none"), done))
         << "the draft is not shown; log in " << program->logFile().toStdString();
     done = runAction(*program, QStringLiteral("vatRecompute"), 4);
     ASSERT_GE(done, 0) << "not recomputed";
-    ASSERT_TRUE(vatShows(*program, QStringLiteral("2025 [^ ]*4=draft cursor \\S+ selected 4 detail \\d+ busy none"), done));
+    ASSERT_TRUE(
+        vatShows(*program, QStringLiteral("2025 [^ ]*4=draft cursor \\S+ selected 4 detail \\d+ busy none"), done));
     EXPECT_EQ(service.count("POST", base + "$"), 2);
     done = runAskedAction(*program, QStringLiteral("vatValidate"), QStringLiteral("vatValidateConfirm"), 4);
     ASSERT_GE(done, 0) << "not validated";
     // The tab stays on the year and the period the user had.
-    ASSERT_TRUE(vatShows(*program, QStringLiteral("2025 [^ ]*4=validated cursor \\S+ selected 4 detail \\d+ busy none"), done))
+    ASSERT_TRUE(
+        vatShows(*program, QStringLiteral("2025 [^ ]*4=validated cursor \\S+ selected 4 detail \\d+ busy none"), done))
         << "the validated return is not shown; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("vat-02-validated"));
     done = runAskedAction(*program, QStringLiteral("vatSubmit"), QStringLiteral("vatSubmitDialog"), 4,
                           QStringLiteral("INTERVAT-E2E-4"));
     ASSERT_GE(done, 0) << "not filed";
-    ASSERT_TRUE(vatShows(*program, QStringLiteral("2025 [^ ]*4=submitted cursor \\S+ selected 4 detail \\d+ busy none"), done));
+    ASSERT_TRUE(
+        vatShows(*program, QStringLiteral("2025 [^ ]*4=submitted cursor \\S+ selected 4 detail \\d+ busy none"), done));
     done = runAskedAction(*program, QStringLiteral("vatReplace"), QStringLiteral("vatReplaceDialog"), 4);
     ASSERT_GE(done, 0) << "not replaced";
     ASSERT_TRUE(vatShows(*program, QStringLiteral("2025 [^ ]*4=draft cursor \\S+ selected 4 .* busy none"), done));
@@ -201,8 +207,8 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("vatTextField"), 10)) << "no grid field";
     desktop.type(QStringLiteral("54"));
     press(*program, QStringLiteral("confirm"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: vat movements shown [1-9]\\d* of [1-9]\\d* mismatch yes"),
-                                    before))
+    ASSERT_TRUE(
+        program->waitForLog(QStringLiteral("kv\\.ui: vat movements shown [1-9]\\d* of [1-9]\\d* mismatch yes"), before))
         << "no movements, or no mismatch; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("vat-03-movements"));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("vatMovementOpen/"), 40)) << "Tab never reached an entry";
@@ -273,8 +279,9 @@ TEST_F(VatJourney, ADossierIsRegisteredOnPeppolGivenATransportAndDeregistered)
         const qsizetype wheel = program->logCount();
         desktop.xdotool({QStringLiteral("mousemove"), QString::number(vatEntry.x()), QString::number(vatEntry.y()),
                          QStringLiteral("click"), QStringLiteral("5")});
-        stopped = !at.isNull() && !program->waitForLog(QStringLiteral("kv\\.ui: ") + peppolEntry + QStringLiteral(" at "),
-                                                       wheel, std::chrono::seconds(3));
+        stopped = !at.isNull()
+                  && !program->waitForLog(QStringLiteral("kv\\.ui: ") + peppolEntry + QStringLiteral(" at "), wheel,
+                                          std::chrono::seconds(3));
         return false;
     })) << "the sidebar never brought the Peppol entry up";
     ASSERT_NO_FATAL_FAILURE(clickSidebarEntry(*program, QStringLiteral("peppol")));
@@ -312,7 +319,8 @@ TEST_F(VatJourney, ADossierIsRegisteredOnPeppolGivenATransportAndDeregistered)
     desktop.type(QStringLiteral("0208:0417497106"));
     before = program->logCount();
     press(*program, QStringLiteral("peppolLookupAction"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: peppol shown .* lookup found "), before)) << "nothing found";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: peppol shown .* lookup found "), before))
+        << "nothing found";
     EXPECT_TRUE(service.saw("GET", base + "/lookup$"));
     desktop.screenshot(QStringLiteral("peppol-02-lookup"));
 
@@ -342,6 +350,110 @@ TEST_F(VatJourney, ADossierIsRegisteredOnPeppolGivenATransportAndDeregistered)
         << "not deregistered; log in " << program->logFile().toStdString();
     EXPECT_TRUE(service.saw("DELETE", base + "$"));
     desktop.screenshot(QStringLiteral("peppol-05-deleted"));
+}
+
+TEST_F(VatJourney, ThePreparationKeepsATickAcrossARestartAndSavesItsCsvAndPdf)
+{
+    // The annual accounts, from the sidebar; their header opens the preparation of the year.
+    const auto openPreparation = [&](const Program& program) -> QRegularExpressionMatch {
+        const qsizetype before = program.logCount();
+        EXPECT_TRUE(clickWhereShown(
+            program, QStringLiteral("sidebar entry company\\.tab\\.annual_accounts"), 0,
+            [&] { return program.logged(QStringLiteral("kv\\.ui: workspace tab annual_accounts$"), before); }))
+            << "the sidebar did not open the annual accounts; log in " << program.logFile().toStdString();
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: annual statements shown to "), before));
+        press(program, QStringLiteral("annual-biztax"));
+        static const QRegularExpression ready(
+            QStringLiteral("kv\\.ui: biztax shown (\\S+) ready done (\\d+) of ([1-9]\\d*) idle"));
+        const qsizetype shown = program.waitForLogLine(ready.pattern(), before);
+        return shown < 0 ? QRegularExpressionMatch() : lastLogMatch(program, ready, before);
+    };
+
+    auto program = start({}, QStringLiteral("biztax-first"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Garage Lambert"));
+    ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
+    QRegularExpressionMatch shown = openPreparation(*program);
+    ASSERT_TRUE(shown.hasMatch()) << "no preparation shown; log in " << program->logFile().toStdString();
+    const QString year = shown.captured(1);
+    const int done = shown.captured(2).toInt();
+    const QString total = shown.captured(3);
+    desktop.screenshot(QStringLiteral("biztax-01-preparation"));
+
+    // One field ticked with the keyboard, then the program quits.
+    qsizetype before = program->logCount();
+    press(*program, QStringLiteral("bzDone"));
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: biztax shown %1 ready done %2 of %3 ").arg(year).arg(done + 1).arg(total), before))
+        << "the tick was not taken; log in " << program->logFile().toStdString();
+    desktop.key(QStringLiteral("ctrl+q"));
+    ASSERT_EQ(program->child().waitForExit(), 0);
+
+    // Started again, the preparation shows the tick it was left with.
+    program = start({}, QStringLiteral("biztax-second"));
+    ASSERT_GT(waitForDossierList(*program), 0);
+    program->focus();
+    ASSERT_EQ(openFirstMatch(*program, QStringLiteral("Garage Lambert")), dossier);
+    shown = openPreparation(*program);
+    ASSERT_TRUE(shown.hasMatch()) << "no preparation after the restart; log in " << program->logFile().toStdString();
+    EXPECT_EQ(shown.captured(2).toInt(), done + 1) << "the tick did not survive the restart";
+
+    // The CSV, as the service makes it.
+    before = program->logCount();
+    press(*program, QStringLiteral("bzCsv"));
+    QString csv;
+    ASSERT_TRUE(waitUntil([&] {
+        const QSet<QString> files = filesNamed(QStringLiteral("biztax-*.csv"));
+        csv = files.isEmpty() ? QString() : *files.begin();
+        return !csv.isEmpty() && QFileInfo(csv).size() > 20;
+    })) << "no CSV saved; log in "
+        << program->logFile().toStdString();
+    EXPECT_TRUE(fileHead(csv, 5).startsWith("code;")) << fileHead(csv, 40).toStdString();
+
+    // The PDF, made on the device: A4, Helvetica only, "n / N" on every page, the euro and the
+    // arrow in the letters the standard font has, and the tick printed.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: biztax shown \\S+ ready .* idle"), before));
+    press(*program, QStringLiteral("bzPdf"));
+    const QString pdfName = QStringLiteral("biztax_preparation_%1_%2.pdf").arg(dossier, year);
+    QString pdf;
+    ASSERT_TRUE(waitUntil([&] {
+        const QSet<QString> files = filesNamed(pdfName);
+        pdf = files.isEmpty() ? QString() : *files.begin();
+        return !pdf.isEmpty() && fileHead(pdf, 5) == "%PDF-" && QFileInfo(pdf).size() > 1000;
+    })) << "no "
+        << pdfName.toStdString() << " saved; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: biztax shown \\S+ ready .* idle"), before));
+    {
+        const auto [code, words] = checkWithTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        EXPECT_EQ(code, 0) << words;
+    }
+    {
+        const auto [code, words] = checkWithTool(QStringLiteral("pdfinfo"), {pdf});
+        EXPECT_EQ(code, 0) << words;
+        EXPECT_NE(words.find("595.28 x 841.89"), std::string::npos) << words;
+    }
+    {
+        const auto [code, words] = checkWithTool(QStringLiteral("pdffonts"), {pdf});
+        EXPECT_EQ(code, 0) << words;
+        EXPECT_NE(words.find("Helvetica"), std::string::npos) << words;
+        EXPECT_EQ(words.find(" yes "), std::string::npos) << "an embedded font: " << words;
+    }
+    const auto [code, words] =
+        checkWithTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_EQ(code, 0) << words;
+    const QStringList pages = QString::fromStdString(words).split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_FALSE(pages.isEmpty());
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (!pages.at(i).trimmed().isEmpty())
+            EXPECT_TRUE(pages.at(i).contains(QStringLiteral("%1 / %2").arg(i + 1).arg(pages.size())))
+                << "page " << i + 1 << " has no page number";
+    const QString text = QString::fromStdString(words);
+    EXPECT_TRUE(text.contains(QStringLiteral("EUR"))) << words;
+    EXPECT_TRUE(text.contains(QStringLiteral("->"))) << words;
+    EXPECT_TRUE(text.contains(QStringLiteral("\"agréés\" aux oeuvres"))) << words;
+    EXPECT_FALSE(text.contains(QChar(0x20AC))) << "a euro sign the standard font cannot print";
+    desktop.screenshot(QStringLiteral("biztax-02-saved"));
+    desktop.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(program->child().waitForExit(), 0);
 }
 
 } // namespace

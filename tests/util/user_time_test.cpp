@@ -168,6 +168,34 @@ TEST(FormatAmount, FollowsTheNumberStyle)
     EXPECT_EQ(kv::amountLocaleTag(NumberFormatStyle::language, QStringLiteral("nl")), QStringLiteral("nl_BE"));
 }
 
+TEST(FormatAmount, WritesTheDigitsOfEveryMagnitude)
+{
+    // One format kept for many amounts writes what formatAmount writes: groups at each third
+    // digit, the cent rounded half away from zero, no minus on what rounds to zero, and the
+    // type's two ends written whole.
+    const kv::AmountFormat anglo(kv::NumberFormatStyle::anglo, QStringLiteral("fr"));
+    const struct {
+        std::int64_t micros;
+        const char* text;
+    } cases[] = {
+        {0, "0.00"},
+        {-4'999, "0.00"},
+        {-5'000, "-0.01"},
+        {100'000'000, "100.00"},
+        {999'999'994'999, "999,999.99"},
+        {999'999'995'000, "1,000,000.00"},
+        {-1'234'567'000, "-1,234.57"},
+        {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854.78"},
+        {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854.78"},
+    };
+    for (const auto& c : cases) {
+        const kv::Decimal value = kv::Decimal::fromMicros(c.micros);
+        EXPECT_EQ(anglo(value), QString::fromLatin1(c.text)) << c.micros;
+        EXPECT_EQ(kv::formatAmount(value, kv::NumberFormatStyle::anglo, QStringLiteral("fr")), anglo(value));
+    }
+    EXPECT_EQ(anglo(kv::Decimal(), true), QString());
+}
+
 TEST(FormatAmount, WritesTheTypesEndsWithoutThrowing)
 {
     using kv::NumberFormatStyle;

@@ -49,6 +49,8 @@ PdfLayout::PdfLayout(const ExportFormats& formats, const ExportText& text, const
 int PdfLayout::lines(const QString& text, double width, double fontSize)
 {
     const int perLine = std::max(8, wholePart(width / (fontSize * 0.52)));
+    if (!text.contains(u'\n')) // most texts: no list of lines to make
+        return static_cast<int>(std::max<qsizetype>(1, (text.size() + perLine - 1) / perLine));
     int count = 0;
     for (const QStringView line : QStringView(text).split(u'\n'))
         count += std::max<qsizetype>(1, (line.size() + perLine - 1) / perLine);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "local_export/writers/pdf_layout.h"
 
@@ -15,16 +16,17 @@ namespace kv {
 
 QByteArray winAnsiBytes(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) {
+    // Written in place: a table page is thousands of texts.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'\t')
-            out += ' ';
+            *to++ = ' ';
         else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u > 0xFF)
-            out += '?';
+            *to++ = '?';
         else
-            out += static_cast<char>(u);
+            *to++ = static_cast<char>(u);
     }
     return out;
 }
@@ -152,6 +154,8 @@ public:
 
     void newPage(double width, double height)
     {
+        if (m_page)
+            strokeRules();
         endText();
         m_page = HPDF_AddPage(m_doc);
         forgetState();
@@ -234,6 +238,12 @@ public:
     std::vector<QByteArray> wrap(Face face, double size, const QByteArray& bytes, double boxWidth) const
     {
         std::vector<QByteArray> out;
+        // Most cells are one line that fits: measured once, nothing cut (trailing spaces, which a
+        // line drops, take the long way).
+        if (!bytes.contains('\n') && !bytes.endsWith(' ') && width(face, size, bytes) <= std::max(boxWidth, 1.0)) {
+            out.push_back(bytes);
+            return out;
+        }
         for (const QByteArray& paragraph : bytes.split('\n')) {
             QByteArray rest = paragraph;
             if (rest.isEmpty()) {
@@ -266,6 +276,7 @@ public:
 
     void fill(Rgb colour, double x, double top, double w, double h)
     {
+        strokeRules();
         endText();
         HPDF_Page_SetRGBFill(m_page, colour.r, colour.g, colour.b);
         m_fill = colour;
@@ -274,22 +285,40 @@ public:
         HPDF_Page_Fill(m_page);
     }
 
+    // Rules of one look are stroked together as one path: a table puts one under every row,
+    // and a text object closed and opened again around each costs more than the rule. They are
+    // drawn before anything that could cover them (a fill) or change what they draw on (a
+    // clip, a restore, the next page).
     void rule(const Rule& r, double x, double y, double w)
     {
+        if (m_ruleLook && !sameRule(*m_ruleLook, r))
+            strokeRules();
+        m_ruleLook = r;
+        m_rules.push_back({x, y, w});
+    }
+
+    void strokeRules()
+    {
+        if (m_rules.empty())
+            return;
         endText();
-        if (!m_stroke || m_stroke->width != r.width || m_stroke->colour.r != r.colour.r
-            || m_stroke->colour.g != r.colour.g || m_stroke->colour.b != r.colour.b) {
+        const Rule& r = *m_ruleLook;
+        if (!m_stroke || !sameRule(*m_stroke, r)) {
             HPDF_Page_SetLineWidth(m_page, static_cast<HPDF_REAL>(r.width));
             HPDF_Page_SetRGBStroke(m_page, r.colour.r, r.colour.g, r.colour.b);
             m_stroke = r;
         }
-        HPDF_Page_MoveTo(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - y));
-        HPDF_Page_LineTo(m_page, static_cast<HPDF_REAL>(x + w), static_cast<HPDF_REAL>(m_height - y));
+        for (const PendingRule& p : m_rules) {
+            HPDF_Page_MoveTo(m_page, static_cast<HPDF_REAL>(p.x), static_cast<HPDF_REAL>(m_height - p.y));
+            HPDF_Page_LineTo(m_page, static_cast<HPDF_REAL>(p.x + p.w), static_cast<HPDF_REAL>(m_height - p.y));
+        }
         HPDF_Page_Stroke(m_page);
+        m_rules.clear();
     }
 
     void clip(double x, double top, double w, double h)
     {
+        strokeRules();
         endText();
         HPDF_Page_GSave(m_page);
         ++m_saves;
@@ -300,6 +329,7 @@ public:
     }
     void restore()
     {
+        strokeRules();
         endText();
         if (HPDF_Page_GRestore(m_page) == HPDF_OK)
             --m_saves;
@@ -309,6 +339,8 @@ public:
 
     QByteArray save()
     {
+        if (m_page)
+            strokeRules();
         endText();
         HPDF_SaveToStream(m_doc);
         check("saving the document");
@@ -322,6 +354,13 @@ public:
     }
 
 private:
+    struct PendingRule {
+        double x, y, w;
+    };
+    static bool sameRule(const Rule& a, const Rule& b)
+    {
+        return a.width == b.width && a.colour.r == b.colour.r && a.colour.g == b.colour.g && a.colour.b == b.colour.b;
+    }
     HPDF_Font font(Face face) const { return m_fonts[static_cast<std::size_t>(face)]; }
     void forgetState()
     {
@@ -342,6 +381,8 @@ private:
     std::optional<Rule> m_stroke;
     HPDF_Font m_font = nullptr;
     double m_size = 0;
+    std::vector<PendingRule> m_rules;
+    std::optional<Rule> m_ruleLook;
 };
 
 // Draws the pages PdfLayout made, with the page header and footer.

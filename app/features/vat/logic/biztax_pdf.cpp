@@ -1,5 +1,8 @@
 #include "features/vat/logic/biztax_pdf.h"
 
+#include <QHash>
+#include <QSet>
+
 #include "l10n/strings.h"
 #include "local_export/formats/formats.h"
 #include "local_export/generators/export_text.h"
@@ -42,14 +45,41 @@ std::vector<ReportColumn> biztaxColumns(const BiztaxSection& section, const Bizt
     return columns;
 }
 
+// The texts every row repeats, looked up once per printout: a preparation has thousands of
+// fields and a handful of statuses.
+class BiztaxPdfTexts {
+public:
+    explicit BiztaxPdfTexts(const BiztaxPdfSettings& settings)
+        : m_settings(settings), m_shown(settings.language, settings.numberStyle),
+          m_toDecide(biztaxPdfText(settings, u"bz.to_decide"_s))
+    {}
+    QString value(const BiztaxField& field, const Json& value) const
+    {
+        if (field.type == u"flag" && !field.value.is_boolean())
+            return m_toDecide;
+        return biztaxShown(field, value, m_shown);
+    }
+    QString status(const BiztaxField& field)
+    {
+        const QString key = biztaxStatusKey(field);
+        auto it = m_statuses.constFind(key);
+        if (it == m_statuses.cend())
+            it = m_statuses.insert(key, biztaxPdfText(m_settings, key));
+        return it.value();
+    }
+
+private:
+    const BiztaxPdfSettings& m_settings;
+    BiztaxShownTexts m_shown;
+    QString m_toDecide;
+    QHash<QString, QString> m_statuses;
+};
+
 } // namespace
 
 QString biztaxPdfValue(const BiztaxField& field, const Json& value, const BiztaxPdfSettings& settings)
 {
-    if (field.type == u"flag" && !field.value.is_boolean())
-        return biztaxPdfText(settings, u"bz.to_decide"_s);
-    const std::optional<BiztaxCellText> cell = biztaxCell(field, value, settings.language, settings.numberStyle);
-    return cell ? cell->shown : QString();
+    return BiztaxPdfTexts(settings).value(field, value);
 }
 
 Report biztaxReport(const BiztaxPreparation& preparation, const QStringList& done, const BiztaxPdfSettings& settings)
@@ -58,21 +88,30 @@ Report biztaxReport(const BiztaxPreparation& preparation, const QStringList& don
                   biztaxPdfText(settings, u"bz.title"_s, {{u"fy"_s, preparation.fiscalYearCode}}));
     if (!preparation.disclaimer.isEmpty())
         report.text({preparation.disclaimer});
+    BiztaxPdfTexts texts(settings);
+    const QSet<QString> ticked(done.cbegin(), done.cend());
+    const QString tickedMark = u"X"_s;
+    const QString openMark = u"[  ]"_s;
+    const QString total = u"total"_s;
     for (const BiztaxSection& section : preparation.sections) {
         std::vector<ReportRow> rows;
+        rows.reserve(section.fields.size());
+        const std::size_t width = section.startEnd ? 6 : 5;
         for (const BiztaxField& field : section.fields) {
             ReportRow row;
-            row.kind = field.isTotal ? u"total"_s : QString();
+            if (field.isTotal)
+                row.kind = total;
+            row.cells.reserve(width);
             row.cells.emplace_back(field.code.value_or(QString()));
             row.cells.emplace_back(field.label);
             if (section.startEnd)
-                row.cells.emplace_back(biztaxPdfValue(field, field.amountStart, settings));
-            row.cells.emplace_back(biztaxPdfValue(field, biztaxMainValue(field), settings));
-            row.cells.emplace_back(biztaxPdfText(settings, biztaxStatusKey(field)));
+                row.cells.emplace_back(texts.value(field, field.amountStart));
+            row.cells.emplace_back(texts.value(field, biztaxMainValue(field)));
+            row.cells.emplace_back(texts.status(field));
             QString mark;
             if (field.code)
-                mark = done.contains(biztaxFieldKey(section, field)) ? u"X"_s : u"[  ]"_s;
-            row.cells.emplace_back(mark);
+                mark = ticked.contains(biztaxFieldKey(section, field)) ? tickedMark : openMark;
+            row.cells.emplace_back(std::move(mark));
             rows.push_back(std::move(row));
             // The note goes on a quieter line of its own under the item: table cells print one
             // paragraph each.

@@ -11,6 +11,8 @@ namespace kv {
 namespace {
 
 const Json kBiztaxNull;
+// Whole numbers this far from zero hold in a decimal's micro-units.
+constexpr std::int64_t kMaxDecimalWhole = 9'000'000'000'000;
 
 // The object items of a list, none when the value is no list.
 std::vector<const Json*> biztaxObjects(const Json& parent, std::string_view key)
@@ -42,6 +44,15 @@ std::optional<Decimal> biztaxDecimalOf(const Json& value)
 {
     if (value.is_null() || value.is_boolean() || value.is_object() || value.is_array())
         return std::nullopt;
+    // Numbers, the usual case, are read without their text: the double through its shortest
+    // digits, as its text would be read.
+    if (value.is_number_float())
+        return Decimal::fromDouble(value.get<double>());
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        const std::int64_t whole = value.get<std::int64_t>();
+        if (whole > -kMaxDecimalWhole && whole < kMaxDecimalWhole)
+            return Decimal(whole);
+    }
     try {
         return Decimal::parse(json::textOf(value));
     } catch (const std::exception&) {
@@ -189,6 +200,25 @@ BiztaxStatusTone biztaxStatusTone(const BiztaxField& field)
 }
 
 const Json& biztaxMainValue(const BiztaxField& field) { return field.type == u"amount" ? field.amount : field.value; }
+
+BiztaxShownTexts::BiztaxShownTexts(const QString& language, NumberFormatStyle style)
+    : amounts(style, language), yes(Strings::in(language, u"bz.yes"_s)), no(Strings::in(language, u"bz.no"_s))
+{}
+
+// The same choices as biztaxCell's, keeping only the shown text.
+QString biztaxShown(const BiztaxField& field, const Json& value, const BiztaxShownTexts& texts)
+{
+    if (field.type == u"amount") {
+        if (value.is_null())
+            return {};
+        return texts.amounts(biztaxDecimalOf(value).value_or(Decimal{}));
+    }
+    if (field.type == u"flag")
+        return field.value.is_boolean() ? (field.value.get<bool>() ? texts.yes : texts.no) : QString();
+    if (field.value.is_null())
+        return {};
+    return json::textOf(field.value);
+}
 
 std::optional<BiztaxCellText> biztaxCell(const BiztaxField& field, const Json& value, const QString& language,
                                          NumberFormatStyle style)

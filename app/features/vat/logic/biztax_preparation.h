@@ -13,6 +13,7 @@
 
 #include "models/json_read.h"
 #include "util/appearance.h"
+#include "util/formats.h"
 
 namespace kv {
 
@@ -96,6 +97,15 @@ struct BiztaxCellText {
 // `value` is read for an amount field only; any other type shows the field's "value".
 std::optional<BiztaxCellText> biztaxCell(const BiztaxField& field, const Json& value, const QString& language,
                                          NumberFormatStyle style);
+// What biztaxCell shows (empty for none), with the texts it needs made once: a printout reads
+// thousands of cells in one language and style.
+struct BiztaxShownTexts {
+    BiztaxShownTexts(const QString& language, NumberFormatStyle style);
+    AmountFormat amounts;
+    QString yes;
+    QString no;
+};
+QString biztaxShown(const BiztaxField& field, const Json& value, const BiztaxShownTexts& texts);
 // The main cell's value: "amount" for an amount field, "value" otherwise.
 const Json& biztaxMainValue(const BiztaxField& field);
 

@@ -32,6 +32,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "kit/platform/print_pdf.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -404,6 +405,10 @@ void BiztaxView::rebuild()
             QObject::disconnect(*once);
         });
     }
+    const QString state = m_loading ? u"loading"_s : !m_failure.isEmpty() ? u"failed"_s : u"ready"_s;
+    const BiztaxProgress progress = biztaxProgress(m_preparation, [this](const QString& key) { return isDone(key); });
+    qCDebug(lcUi).noquote() << "biztax shown" << m_fiscalYear.code << state << "done" << progress.done << "of"
+                            << progress.total << (m_busy ? "busy" : "idle");
     Q_EMIT stateChanged();
 }
 

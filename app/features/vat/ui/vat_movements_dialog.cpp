@@ -3,20 +3,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "features/third_parties/logic/third_party_entries.h"
+#include "features/vat/ui/vat_movements_grid.h"
 #include "features/vat/ui/vat_text_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
 #include "kit/dialogs/document_preview.h"
+#include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
@@ -30,6 +34,7 @@
 #include "services/endpoints/history.h"
 #include "services/endpoints/vat.h"
 #include "shell/feature_registry.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
 #include "theme/style_sheet.h"
@@ -50,6 +55,23 @@ constexpr int kMovBoxWidth = 1100;
 constexpr int kMovBoxHeight = 620;
 constexpr int kMovMoneyColumn = 108;
 constexpr int kMovActionsColumn = 88;
+constexpr int kMovGridActionsColumn = 72;
+constexpr int kMovGridButton = 28;
+constexpr int kMovGridProgress = 12;
+
+// The grid draws its row actions as icons: the entry being opened shows a still progress arc
+// in the place of its button, as the list's spinner does under reduced motion.
+QIcon movProgressIcon()
+{
+    QPixmap canvas(kMovGridProgress + 4, kMovGridProgress + 4);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Palette::current().accent(), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(3, 3, kMovGridProgress - 2, kMovGridProgress - 2), 90 * 16, -270 * 16);
+    p.end();
+    return QIcon(canvas);
+}
 
 QString movOptional(const std::optional<Decimal>& value) { return value ? vatAmountText(*value) : QString(); }
 
@@ -106,6 +128,11 @@ VatMovementsDialog::VatMovementsDialog(ApiClient& api, VatMovementsRequest reque
     frameColumn->addWidget(box);
     setContent(frame);
     addAnswer(Strings::of(u"common.close"_s), u"close"_s, false, QVariant());
+    // A change of grid mode in the settings lays the movements out again, without a new request.
+    AppPreferences::instance().state.listen(this, [this](const AppPreferencesState& state) {
+        if (m_movements && state.gridMode != m_gridForm)
+            rebuild();
+    });
 }
 
 QCoro::Task<void> VatMovementsDialog::load()
@@ -184,8 +211,26 @@ QWidget* VatMovementsDialog::buildBody()
     column->addLayout(tools);
     auto* summary = new QWidget;
     summary->setObjectName(u"vatMovementsSummary"_s);
-    new QVBoxLayout(summary);
-    summary->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* parts = new QVBoxLayout(summary);
+    parts->setContentsMargins(0, 0, 0, 0);
+    parts->setSpacing(10);
+    const auto part = [](const QString& name) {
+        auto* holder = new QWidget;
+        holder->setObjectName(name);
+        auto* inside = new QVBoxLayout(holder);
+        inside->setContentsMargins(0, 0, 0, 0);
+        return holder;
+    };
+    m_notice = part(u"vatMovementsNotice"_s);
+    parts->addWidget(m_notice);
+    // The total line stands close under the movements.
+    auto* movements = new QVBoxLayout;
+    movements->setSpacing(6);
+    m_listArea = part(u"vatMovementsList"_s);
+    movements->addWidget(m_listArea, 1);
+    m_totals = part(u"vatMovementsTotals"_s);
+    movements->addWidget(m_totals);
+    parts->addLayout(movements, 1);
     m_summary = summary;
     column->addWidget(summary, 1);
     return body;
@@ -217,24 +262,12 @@ void VatMovementsDialog::rebuild()
     if (auto* exportButton = findChild<QPushButton*>(u"vatMovementsCsv"_s))
         exportButton->setEnabled(!m_shown.empty());
 
-    // The old rows go at once from what the dialog holds; a button among them may be the one
+    // The old parts go at once from what the dialog holds; a button among them may be the one
     // whose click is being handled, so they are deleted later.
-    QLayout* area = m_summary->layout();
-    while (QLayoutItem* item = area->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
     const Decimal declared = m_request.declaredAmount;
     const bool mismatch = m_movements->mismatch(declared);
     const QString grid = m_request.grid;
+    clearLayout(m_notice->layout());
     if (mismatch) {
         auto* notice = vatLabel(
             Strings::of(u"vat.movements.mismatch"_s, {{u"declared"_s, vatAmountText(declared)},
@@ -247,9 +280,43 @@ void VatMovementsDialog::rebuild()
         QColor tint = toneColour(Tone::amber);
         tint.setAlphaF(0.1);
         applyStyle(notice, {StyleRule().background(tint).color(toneColour(Tone::amber)).radius(8).padding(10)});
-        column->addWidget(notice);
+        m_notice->layout()->addWidget(notice);
+    }
+    m_notice->setVisible(mismatch);
+
+    m_gridForm = AppPreferences::instance().current().gridMode;
+    QLayout* area = m_listArea->layout();
+    if (m_gridForm) {
+        if (!m_grid) {
+            clearLayout(area);
+            m_grid = buildGrid();
+            area->addWidget(m_grid);
+        }
+        m_gridRows = std::make_shared<VatMovementsGridRows>(*m_movements, m_shown);
+        m_grid->setRows(m_gridRows);
+        m_grid->setEmptyText(Strings::of(total == 0 ? u"vat.movements.empty"_s : u"vat.movements.no_match"_s));
+    } else {
+        clearLayout(area);
+        m_grid = nullptr;
+        m_gridRows.reset();
+        fillList(area);
     }
 
+    clearLayout(m_totals->layout());
+    m_totals->layout()->addWidget(totalLine(filtered, mismatch));
+    qCDebug(lcUi).noquote() << "vat movements shown" << m_shown.size() << "of" << total << "mismatch"
+                            << (mismatch ? u"yes"_s : u"no"_s) << "opening"
+                            << (m_openingEntryId ? QString::number(*m_openingEntryId) : u"none"_s) << "form"
+                            << (m_gridForm ? u"grid"_s : u"list"_s);
+    Q_EMIT rebuilt();
+}
+
+void VatMovementsDialog::fillList(QLayout* area)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
     // Header: a tap sorts by the column, a second tap reverses.
     auto* header = new QHBoxLayout;
     for (const MovColumn& c : kMovColumns) {
@@ -284,8 +351,9 @@ void VatMovementsDialog::rebuild()
     rowColumn->setContentsMargins(0, 0, 0, 0);
     rowColumn->setSpacing(2);
     if (m_shown.empty()) {
-        auto* empty = vatLabel(Strings::of(total == 0 ? u"vat.movements.empty"_s : u"vat.movements.no_match"_s),
-                               TextStyle::bodyMedium);
+        auto* empty =
+            vatLabel(Strings::of(m_movements->count() == 0 ? u"vat.movements.empty"_s : u"vat.movements.no_match"_s),
+                     TextStyle::bodyMedium);
         empty->setObjectName(u"vatMovementsEmpty"_s);
         setTextColour(empty, vatMutedInk());
         empty->setAlignment(Qt::AlignCenter);
@@ -297,24 +365,94 @@ void VatMovementsDialog::rebuild()
     scroll->setWidget(rows);
     m_rows = rows;
     column->addWidget(scroll, 1);
+    area->addWidget(content);
+}
 
-    // Total line.
+DataGrid* VatMovementsDialog::buildGrid()
+{
+    auto* grid = new DataGrid;
+    grid->setObjectName(u"vatMovementsGrid"_s);
+    grid->setGridId(u"vat_movements"_s);
+    grid->setColumns(VatMovementsGridRows::columns());
+    grid->setActionsWidth(kMovGridActionsColumn);
+    DataGrid::Callbacks& calls = grid->callbacks();
+    // The grid's rows are those of the rows object it was last given, in the dialog's order.
+    calls.onOpen = [this](int row) {
+        if (!m_openingEntryId && m_gridRows && row >= 0 && row < m_gridRows->count())
+            launch(openEntry(m_gridRows->index(row)), u"vat movement entry"_s);
+    };
+    calls.canPreview = [this](int row) {
+        if (!m_gridRows || row < 0 || row >= m_gridRows->count())
+            return false;
+        const VatGridMovement& m = m_movements->movement(m_gridRows->index(row));
+        return m.document && m.document->pdfUrl;
+    };
+    calls.onPreview = [this](int row) {
+        if (m_gridRows && row >= 0 && row < m_gridRows->count())
+            previewDocument(m_gridRows->index(row));
+    };
+    calls.actions = [this](int row) {
+        QList<GridRowAction> actions;
+        if (!m_gridRows || row < 0 || row >= m_gridRows->count())
+            return actions;
+        const std::size_t index = m_gridRows->index(row);
+        const VatGridMovement& m = m_movements->movement(index);
+        GridRowAction open;
+        open.width = kMovGridButton;
+        open.tooltip = Strings::of(u"vat.movements.open_entry"_s, {{u"ref"_s, m.reference}});
+        if (m_openingEntryId == m.entryId) {
+            open.icon = movProgressIcon();
+        } else if (m_openingEntryId) {
+            // One entry at a time: the others wait, greyed and deaf, until it is closed.
+            open.icon = makeIcon(icon::receipt, PaletteRole::inkMuted);
+        } else {
+            open.icon = makeIcon(icon::receipt, PaletteRole::accent);
+            open.trigger = [this, index] { launch(openEntry(index), u"vat movement entry"_s); };
+        }
+        actions.append(open);
+        if (m.document && m.document->pdfUrl) {
+            GridRowAction preview;
+            preview.width = kMovGridButton;
+            preview.icon = makeIcon(icon::visibility, PaletteRole::accent);
+            preview.tooltip = Strings::of(u"entries.document_preview"_s, {{u"ref"_s, m.document->shortLabel()}});
+            preview.trigger = [this, index] { previewDocument(index); };
+            actions.append(preview);
+        }
+        return actions;
+    };
+    return grid;
+}
+
+QWidget* VatMovementsDialog::totalLine(bool filtered, bool mismatch)
+{
     const VatMovementSums sums = m_movements->sums(m_shown);
-    auto* totalLine = new QHBoxLayout;
+    const Decimal declared = m_request.declaredAmount;
+    const QString grid = m_request.grid;
+    auto* line = new QWidget;
+    line->setObjectName(u"vatMovementsTotal"_s);
+    auto* totalLine = new QHBoxLayout(line);
+    totalLine->setContentsMargins(0, 0, 0, 0);
     const QString totalKey = filtered        ? u"vat.movements.total_filtered"_s
                              : grid == u"71" ? u"vat.movements.total_balance_71"_s
                              : grid == u"72" ? u"vat.movements.total_balance_72"_s
                                              : u"vat.movements.total"_s;
-    totalLine->addWidget(vatWeighted(vatLabel(Strings::of(totalKey), TextStyle::bodyMedium), QFont::Bold));
+    auto* label = vatWeighted(vatLabel(Strings::of(totalKey), TextStyle::bodyMedium), QFont::Bold);
+    label->setObjectName(u"vatMovementsTotalLabel"_s);
+    totalLine->addWidget(label);
     if (!filtered) {
+        const QColor colour = toneColour(mismatch ? Tone::amber : Tone::green);
+        auto* glyph = new QLabel;
+        glyph->setPixmap(
+            makeIcon(mismatch ? icon::warning : icon::checkCircle, colour).pixmap(IconSizes::menu, IconSizes::menu));
+        totalLine->addSpacing(12);
+        totalLine->addWidget(glyph);
         auto* hint = vatWeighted(
             vatLabel(Strings::of(mismatch ? u"vat.movements.total_mismatch"_s : u"vat.movements.total_matches"_s,
                                  {{u"grid"_s, grid}, {u"amount"_s, vatAmountText(declared)}}),
                      TextStyle::bodySmall),
             QFont::DemiBold);
         hint->setObjectName(u"vatMovementsMatch"_s);
-        setTextColour(hint, toneColour(mismatch ? Tone::amber : Tone::green));
-        totalLine->addSpacing(12);
+        setTextColour(hint, colour);
         totalLine->addWidget(hint);
     }
     totalLine->addStretch(1);
@@ -328,12 +466,7 @@ void VatMovementsDialog::rebuild()
     movPlace(totalLine, baseSum, kMovMoneyColumn, true);
     movPlace(totalLine, vatSum, kMovMoneyColumn, true);
     totalLine->addSpacing(kMovActionsColumn);
-    column->addLayout(totalLine);
-    area->addWidget(content);
-    qCDebug(lcUi).noquote() << "vat movements shown" << m_shown.size() << "of" << total << "mismatch"
-                            << (mismatch ? u"yes"_s : u"no"_s) << "opening"
-                            << (m_openingEntryId ? QString::number(*m_openingEntryId) : u"none"_s);
-    Q_EMIT rebuilt();
+    return line;
 }
 
 QWidget* VatMovementsDialog::row(std::size_t index)
@@ -364,9 +497,7 @@ QWidget* VatMovementsDialog::row(std::size_t index)
         label->setToolTip(*m.entryLabel);
     movPlace(line, label, 0);
     auto* account = vatLabel(m.accountNumber, TextStyle::amount);
-    account->setToolTip(m.vatCode
-                            ? m.accountLabel + u"\n"_s + Strings::of(u"vat.movements.vat_code"_s) + u' ' + *m.vatCode
-                            : m.accountLabel);
+    account->setToolTip(vatMovementAccountTip(m));
     movPlace(line, account, 72);
     const bool inVat = m_movements->valueInVatColumn();
     auto* base = vatWeighted(vatLabel(movOptional(m_movements->baseOf(index)), TextStyle::amount),
@@ -399,29 +530,36 @@ QWidget* VatMovementsDialog::row(std::size_t index)
         preview->setAutoRaise(true);
         preview->setIcon(makeIcon(icon::visibility, PaletteRole::accent));
         preview->setToolTip(Strings::of(u"entries.document_preview"_s, {{u"ref"_s, m.document->shortLabel()}}));
-        const EntryDocument doc = *m.document;
-        const QString reference = m.reference;
-        const QString subtitle =
-            QStringList{reference, m.thirdParty.value_or(QString()), vatAmountText(m.amount.toDecimal())}
-                .filter(QRegularExpression(u"."_s))
-                .join(u" · "_s);
-        connect(preview, &QToolButton::clicked, this, [this, doc, subtitle] {
-            QString title = doc.type.isEmpty() ? QString() : Strings::of(u"documents.type."_s + doc.type);
-            title = QString(title + u' ' + doc.number.value_or(QString())).trimmed();
-            if (title.isEmpty())
-                title = doc.shortLabel();
-            const QString url = *doc.pdfUrl;
-            PreviewUrlResolver resolve = [api = &m_api, token = m_request.company.publicToken, url]() {
-                return api->previewUrl(token, url);
-            };
-            launch(showDocumentPreview(this, m_api.history(), title, url, std::move(resolve), subtitle),
-                   u"vat movement preview"_s);
-        });
+        connect(preview, &QToolButton::clicked, this, [this, index] { previewDocument(index); });
         actionLine->addWidget(preview);
     }
     actions->setFixedWidth(kMovActionsColumn);
     line->addWidget(actions);
     return row;
+}
+
+void VatMovementsDialog::previewDocument(std::size_t index)
+{
+    if (!m_movements || index >= m_movements->count())
+        return;
+    const VatGridMovement& m = m_movements->movement(index);
+    if (!m.document || !m.document->pdfUrl)
+        return;
+    const EntryDocument& doc = *m.document;
+    const QString subtitle =
+        QStringList{m.reference, m.thirdParty.value_or(QString()), vatAmountText(m.amount.toDecimal())}
+            .filter(QRegularExpression(u"."_s))
+            .join(u" · "_s);
+    QString title = doc.type.isEmpty() ? QString() : Strings::of(u"documents.type."_s + doc.type);
+    title = QString(title + u' ' + doc.number.value_or(QString())).trimmed();
+    if (title.isEmpty())
+        title = doc.shortLabel();
+    const QString url = *doc.pdfUrl;
+    PreviewUrlResolver resolve = [api = &m_api, token = m_request.company.publicToken, url]() {
+        return api->previewUrl(token, url);
+    };
+    launch(showDocumentPreview(this, m_api.history(), title, url, std::move(resolve), subtitle),
+           u"vat movement preview"_s);
 }
 
 QCoro::Task<void> VatMovementsDialog::openEntry(std::size_t index)

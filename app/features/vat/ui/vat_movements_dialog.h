@@ -13,9 +13,11 @@
 
 #include "features/vat/logic/vat_movements.h"
 #include "kit/dialogs/wide_alert_dialog.h"
+#include "kit/grid/data_grid.h"
 #include "models/company.h"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -23,6 +25,7 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+class VatMovementsGridRows;
 
 struct VatMovementsRequest {
     Company company;
@@ -49,7 +52,10 @@ public:
 
     void sortBy(VatMovementColumn column);
     QCoro::Task<void> openEntry(std::size_t index);
+    void previewDocument(std::size_t index);
     QCoro::Task<void> exportCsv();
+    // In grid mode the movements stand in the data grid (none otherwise).
+    DataGrid* grid() const { return m_grid; }
 
 Q_SIGNALS:
     void rebuilt();
@@ -57,6 +63,10 @@ Q_SIGNALS:
 private:
     void rebuild();
     QWidget* buildBody();
+    // The list: a header that sorts and a row of widgets per movement.
+    void fillList(QLayout* area);
+    DataGrid* buildGrid();
+    QWidget* totalLine(bool filtered, bool mismatch);
     QWidget* row(std::size_t index);
 
     ApiClient& m_api;
@@ -71,6 +81,15 @@ private:
     QPointer<QLineEdit> m_searchField;
     QPointer<QWidget> m_rows;
     QPointer<QWidget> m_summary;
+    // The parts of the summary made again at each change: the mismatch notice, the movements
+    // (list or grid) and the total line. The grid stays across changes, so its scroll, its
+    // highlighted row and the keyboard stay where the user left them.
+    QPointer<QWidget> m_notice;
+    QPointer<QWidget> m_listArea;
+    QPointer<QWidget> m_totals;
+    QPointer<DataGrid> m_grid;
+    std::shared_ptr<const VatMovementsGridRows> m_gridRows;
+    bool m_gridForm = false;
 };
 
 // Shows the dialog over `context`'s window; completes when it closes.

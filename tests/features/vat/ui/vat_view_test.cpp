@@ -14,9 +14,11 @@
 #include "features/third_parties/ui/entry_zoom_dialog.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/vat/ui/vat_movements_dialog.h"
+#include "features/vat/ui/vat_movements_grid.h"
 #include "features/vat/ui/vat_view.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
@@ -30,6 +32,7 @@
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/preferences.h"
 #include "vat/vat_returns.h"
@@ -38,6 +41,19 @@ using namespace Qt::StringLiterals;
 using namespace kv;
 
 namespace {
+
+// Grid mode is a preference of the whole program: a test that turns it on turns it off again.
+class GridModeOn {
+public:
+    GridModeOn() { set(true); }
+    ~GridModeOn() { set(false); }
+    static void set(bool on)
+    {
+        AppPreferencesState state = AppPreferences::instance().state.value();
+        state.gridMode = on;
+        AppPreferences::instance().state.set(state);
+    }
+};
 
 class VatViewTest : public kvtest::TestServiceTest {
 protected:
@@ -308,6 +324,105 @@ TEST_F(VatViewTest, MovementsOfALaggingDraftSearchSortAndOpenOneEntryAtATime)
     ASSERT_TRUE(kvtest::runUntil([&] { return !movements->openingEntryId(); }));
 }
 
+TEST_F(VatViewTest, InGridModeTheMovementsStandInTheDataGridThatKeepsItsPlaceAcrossChanges)
+{
+    GridModeOn gridMode;
+    open(kvts::kVatMonthlyDossier);
+    VatMovementsDialog* movements = openMovements(1, u"54"_s);
+    ASSERT_NE(movements, nullptr);
+    DataGrid* grid = movements->grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(movements->findChildren<QWidget*>(u"vatMovementRow"_s).isEmpty());
+    EXPECT_EQ(grid->gridId(), u"vat_movements"_s);
+    QStringList keys;
+    for (const GridColumn& c : grid->columns())
+        keys << c.key;
+    EXPECT_EQ(keys, (QStringList{u"date"_s, u"journal"_s, u"number"_s, u"third_party"_s, u"label"_s, u"account"_s,
+                                 u"base"_s, u"vat"_s}));
+
+    // The rows are the dialog's, in its order; grid 54 carries its value (the line's amount) in the VAT column.
+    const std::vector<std::size_t> byDate = movements->shown();
+    const VatMovements& all = *movements->movements();
+    VatMovementsGridRows rows(all, byDate);
+    ASSERT_EQ(rows.count(), int(byDate.size()));
+    for (int row = 0; row < rows.count(); ++row) {
+        const VatGridMovement& m = all.movement(byDate[std::size_t(row)]);
+        EXPECT_EQ(rows.key(row), QString::number(m.lineId));
+        EXPECT_EQ(rows.text(row, VatMovementsGridRows::Number), m.formattedNumber());
+        EXPECT_EQ(rows.value(row, VatMovementsGridRows::Vat), GridValue(m.amount.toDecimal()));
+        if (m.base)
+            EXPECT_EQ(rows.value(row, VatMovementsGridRows::Base), GridValue(m.base->toDecimal()));
+        else
+            EXPECT_EQ(rows.value(row, VatMovementsGridRows::Base), GridValue(std::monostate{}));
+    }
+
+    // The grid's own order is the grid's alone: the dialog (and so its CSV) keeps the date order.
+    int labelColumn = -1;
+    for (int i = 0; i < grid->visibleColumns().size(); ++i)
+        if (grid->columns().at(grid->visibleColumns().at(i)).key == u"label")
+            labelColumn = i;
+    ASSERT_GE(labelColumn, 0);
+    const QPoint labelHeader = grid->headerCellRect(labelColumn).center() - QPoint(10, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, labelHeader);
+    kvtest::drainEvents();
+    ASSERT_TRUE(grid->layout().sort.has_value());
+    EXPECT_EQ(movements->shown(), byDate);
+
+    // A search hands the grid the rows kept; the same grid stays and says why it is empty.
+    auto* search = movements->findChild<QLineEdit*>(u"vatMovementsSearch"_s);
+    QTest::keyClicks(search, u"§§ nothing like it"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(movements->grid(), grid);
+    EXPECT_EQ(int(grid->displayedRows().size()), 0);
+    EXPECT_FALSE(movements->findChild<QPushButton*>(u"vatMovementsCsv"_s)->isEnabled());
+    EXPECT_EQ(movements->findChild<QLabel*>(u"vatMovementsTotalLabel"_s)->text(), u"Total (sélection)"_s);
+    search->clear();
+    kvtest::drainEvents();
+    ASSERT_EQ(int(grid->displayedRows().size()), int(byDate.size()));
+
+    // Enter on the highlighted row opens its entry; meanwhile no row's open action acts, and the
+    // grid (with the keyboard) outlives the change.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    const auto current = grid->currentRow();
+    ASSERT_TRUE(current.has_value());
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(movements->openingEntryId().has_value());
+    EXPECT_EQ(movements->grid(), grid);
+    EXPECT_TRUE(grid->hasFocus());
+    for (int row = 0; row < int(byDate.size()); ++row) {
+        const QList<GridRowAction> actions = grid->callbacks().actions(row);
+        ASSERT_FALSE(actions.isEmpty());
+        EXPECT_FALSE(actions.front().trigger) << row;
+    }
+    const std::optional<std::int64_t> opening = movements->openingEntryId();
+    grid->callbacks().onOpen(int(byDate.size()) - 1);
+    EXPECT_EQ(movements->openingEntryId(), opening);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<EntryZoomDialog>() != nullptr; }));
+    dialog<EntryZoomDialog>()->findChild<QPushButton*>(u"close"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !movements->openingEntryId(); }));
+    EXPECT_TRUE(grid->callbacks().actions(0).front().trigger);
+    EXPECT_EQ(grid->currentRow(), current);
+
+    // The user's order goes back to none (the cycle's third click) so the layout stored stays as it was.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, labelHeader);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, labelHeader, 500);
+    kvtest::drainEvents();
+    EXPECT_FALSE(grid->layout().sort.has_value());
+
+    // Leaving grid mode lays the same movements out as the list, without asking for them again.
+    ASSERT_TRUE(period(1).declaration.has_value());
+    const std::string movementsPath =
+        path("/vat-declarations/" + std::to_string(period(1).declaration->id) + "/grids/54/movements");
+    const std::size_t asked = service().requestsTo(movementsPath).size();
+    ASSERT_GT(asked, 0u);
+    GridModeOn::set(false);
+    kvtest::drainEvents();
+    EXPECT_EQ(movements->grid(), nullptr);
+    EXPECT_EQ(movements->findChildren<QWidget*>(u"vatMovementRow"_s).size(), qsizetype(byDate.size()));
+    EXPECT_EQ(service().requestsTo(movementsPath).size(), asked);
+}
+
 TEST_F(VatViewTest, Pictures)
 {
     const QString dir = shotDir();
@@ -334,6 +449,14 @@ TEST_F(VatViewTest, Pictures)
         window->grab().save(dir + u"/vat-entry-zoom-"_s + theme + u".png"_s);
         dialog<EntryZoomDialog>()->findChild<QPushButton*>(u"close"_s)->click();
         kvtest::runUntil([&] { return !movements->openingEntryId(); });
+        movements->findChild<QPushButton*>(u"close"_s)->click();
+        kvtest::runUntil([&] { return window->findChild<VatMovementsDialog*>() == nullptr; });
+
+        GridModeOn gridMode;
+        movements = openMovements(1, u"54"_s);
+        ASSERT_NE(movements, nullptr);
+        ASSERT_NE(movements->grid(), nullptr);
+        window->grab().save(dir + u"/vat-movements-grid-"_s + theme + u".png"_s);
         movements->findChild<QPushButton*>(u"close"_s)->click();
         kvtest::runUntil([&] { return window->findChild<VatMovementsDialog*>() == nullptr; });
     }

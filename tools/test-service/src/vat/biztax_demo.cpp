@@ -92,7 +92,8 @@ Json biztaxDemoPreparation(const BiztaxDemoScope& scope)
         {"1034", "Frais de restaurant non déductibles (31 %)", "computed", "amount", std::nullopt, 86671},
         {"1035", "Frais de vêtements non spécifiques", "manual", "amount"},
         {"1038", "Avantages sociaux non déductibles", "zero", "amount", std::nullopt, 0},
-        {"1039", "Libéralités", "manual", "amount", std::nullopt, 25000},
+        {"1039", "Libéralités", "manual", "amount", std::nullopt, 25000, nullptr, false, false,
+         "Dons “agréés” aux œuvres : au-delà de 500 000 € → réduction d'impôt, pas de déduction."},
         {"1040", "Total des dépenses non admises", "computed", "amount", std::nullopt, 810459, nullptr, true, true},
     };
     const std::vector<DemoField> result{
