@@ -66,6 +66,8 @@ void ComplianceDashboard::load(const Json& answer)
     m_summary = cpMap(answer, "summary");
     if (m_filter == u"any" && withAlerts() == 0)
         m_filter = u"all"_s;
+    ++m_rowsVersion;
+    reorder();
 }
 
 std::int64_t ComplianceDashboard::total() const
@@ -84,26 +86,29 @@ bool ComplianceDashboard::passesFilter(const DashboardRow& row) const
     return row.codes.contains(m_filter);
 }
 
-std::vector<int> ComplianceDashboard::visible() const
+void ComplianceDashboard::setSort(const QString& sort)
 {
-    const QString term = m_query.trimmed().toLower();
-    std::vector<int> out;
-    out.reserve(m_rows.size());
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        const DashboardRow& row = m_rows[std::size_t(i)];
-        if (passesFilter(row) && (term.isEmpty() || row.haystack.contains(term)))
-            out.push_back(i);
-    }
+    if (sort == m_sort)
+        return;
+    m_sort = sort;
+    reorder();
+}
+
+void ComplianceDashboard::reorder()
+{
+    std::vector<int> order(m_rows.size());
+    for (int i = 0; i < int(order.size()); ++i)
+        order[std::size_t(i)] = i;
     const auto& rows = m_rows;
     const auto byName = [&rows](int a, int b) { return rows[std::size_t(a)].sortName < rows[std::size_t(b)].sortName; };
     if (m_sort == u"name") {
-        std::stable_sort(out.begin(), out.end(), byName);
+        std::stable_sort(order.begin(), order.end(), byName);
     } else if (m_sort == u"checked") {
-        std::stable_sort(out.begin(), out.end(), [&rows](int a, int b) {
+        std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) {
             return rows[std::size_t(a)].checkedAt < rows[std::size_t(b)].checkedAt;
         });
     } else {
-        std::stable_sort(out.begin(), out.end(), [&rows, &byName](int a, int b) {
+        std::stable_sort(order.begin(), order.end(), [&rows, &byName](int a, int b) {
             const DashboardRow& ra = rows[std::size_t(a)];
             const DashboardRow& rb = rows[std::size_t(b)];
             if (ra.severity != rb.severity)
@@ -112,6 +117,26 @@ std::vector<int> ComplianceDashboard::visible() const
                 return ra.codes.size() > rb.codes.size();
             return byName(a, b);
         });
+    }
+    m_orderedHaystacks.clear();
+    m_orderedHaystacks.reserve(order.size());
+    for (const int i : order)
+        m_orderedHaystacks.push_back(m_rows[std::size_t(i)].haystack);
+    m_order = std::move(order);
+}
+
+std::vector<int> ComplianceDashboard::visible() const
+{
+    const QString term = m_query.trimmed().toLower();
+    const bool everyRow = m_filter == u"all";
+    std::vector<int> out;
+    out.reserve(m_order.size());
+    for (std::size_t k = 0; k < m_order.size(); ++k) {
+        if (!term.isEmpty() && !m_orderedHaystacks[k].contains(term))
+            continue;
+        const int i = m_order[k];
+        if (everyRow || passesFilter(m_rows[std::size_t(i)]))
+            out.push_back(i);
     }
     return out;
 }
@@ -182,6 +207,8 @@ void ComplianceDashboard::replaceRefreshed(const Json& data)
             if (!row.token.isEmpty() && old.token == row.token)
                 old = row;
     }
+    ++m_rowsVersion;
+    reorder();
 }
 
 QString dashboardRowSub(const DashboardRow& row, const QString& zone)

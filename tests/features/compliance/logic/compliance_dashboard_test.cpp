@@ -149,3 +149,23 @@ TEST(ComplianceDashboardTest, RefreshedRowsReplaceTheirsInPlace)
 }
 
 } // namespace
+
+// The order is kept between keystrokes: a refreshed row, a new load and a change of sort each
+// put the rows in order again, and a search keeps the sort's order.
+TEST(ComplianceDashboardTest, OrderFollowsRefreshedRowsLoadsAndSorts)
+{
+    ComplianceDashboard d = loaded(kRows, {{"with_alerts", 3}});
+    d.setFilter(u"all"_s);
+    // Echo's severity rises above everyone's; Charlie's drops to nothing.
+    d.replaceRefreshed(Json::array({row("e", "Echo", {"vat_not_in_vies"}, 5), row("c", "Charlie", {}, 0)}));
+    EXPECT_EQ(tokens(d), (QStringList{u"e"_s, u"b"_s, u"a"_s, u"c"_s, u"d"_s}));
+    d.setQuery(u"a"_s); // Alpha, bravo, Charlie, Delta
+    EXPECT_EQ(tokens(d), (QStringList{u"b"_s, u"a"_s, u"c"_s, u"d"_s}));
+    d.setSort(u"name"_s);
+    EXPECT_EQ(tokens(d), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+    d.setSort(u"severity"_s);
+    EXPECT_EQ(tokens(d), (QStringList{u"b"_s, u"a"_s, u"c"_s, u"d"_s}));
+    d.load(Json{{"data", Json::array({row("z", "Zulu", {}, 0), row("y", "Yankee", {"ceased"}, 1)})}});
+    d.setQuery({});
+    EXPECT_EQ(tokens(d), (QStringList{u"y"_s, u"z"_s}));
+}
