@@ -28,6 +28,26 @@ std::int64_t countAt(const Json& parent, std::string_view key)
     return found == parent.end() ? 0 : json::int_(&*found);
 }
 
+// The characters a text holds, one bit each (letters and digits their own, the rest sharing the
+// bits left): a row whose text lacks one of the search's characters is passed over without a
+// search through it.
+std::uint64_t characterSet(QStringView text)
+{
+    std::uint64_t bits = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        int bit;
+        if (u >= u'a' && u <= u'z')
+            bit = u - u'a';
+        else if (u >= u'0' && u <= u'9')
+            bit = 26 + (u - u'0');
+        else
+            bit = 36 + u % 28;
+        bits |= std::uint64_t(1) << bit;
+    }
+    return bits;
+}
+
 // Alerts a dossier always carries until someone acts: they do not make it "with alerts".
 bool routine(const QString& code) { return code == u"retainment_unchecked" || code == u"no_identifier"; }
 
@@ -120,19 +140,24 @@ void ComplianceDashboard::reorder()
     }
     m_orderedHaystacks.clear();
     m_orderedHaystacks.reserve(order.size());
-    for (const int i : order)
+    m_orderedCharacters.clear();
+    m_orderedCharacters.reserve(order.size());
+    for (const int i : order) {
         m_orderedHaystacks.push_back(m_rows[std::size_t(i)].haystack);
+        m_orderedCharacters.push_back(characterSet(m_rows[std::size_t(i)].haystack));
+    }
     m_order = std::move(order);
 }
 
 std::vector<int> ComplianceDashboard::visible() const
 {
     const QString term = m_query.trimmed().toLower();
+    const std::uint64_t needed = characterSet(term);
     const bool everyRow = m_filter == u"all";
     std::vector<int> out;
     out.reserve(m_order.size());
     for (std::size_t k = 0; k < m_order.size(); ++k) {
-        if (!term.isEmpty() && !m_orderedHaystacks[k].contains(term))
+        if (!term.isEmpty() && ((needed & ~m_orderedCharacters[k]) != 0 || !m_orderedHaystacks[k].contains(term)))
             continue;
         const int i = m_order[k];
         if (everyRow || passesFilter(m_rows[std::size_t(i)]))

@@ -88,6 +88,7 @@ private:
     // keeps any subset in the order a sort of that subset would give.
     std::vector<int> m_order;
     std::vector<QString> m_orderedHaystacks;
+    std::vector<std::uint64_t> m_orderedCharacters; // which characters each of those holds
     Json m_summary = Json::object();
     QString m_filter = QStringLiteral("any");
     QString m_sort = QStringLiteral("severity");

@@ -169,3 +169,21 @@ TEST(ComplianceDashboardTest, OrderFollowsRefreshedRowsLoadsAndSorts)
     d.setQuery({});
     EXPECT_EQ(tokens(d), (QStringList{u"y"_s, u"z"_s}));
 }
+
+// The search passes over rows lacking one of its characters before searching the others: rows
+// holding every character in another order, accents, digits and signs are still told apart.
+TEST(ComplianceDashboardTest, SearchMatchesWholeTextsOnly)
+{
+    ComplianceDashboard d = loaded(Json::array({row("s", "Société Générale", {}, 0, nullptr, "BE0123.456"),
+                                                row("h", "Hplà", {}, 0), row("p", "Plah", {}, 0)}),
+                                   {{"with_alerts", 0}});
+    const std::pair<QString, QStringList> cases[] = {
+        {u"ÉTÉ"_s, {u"s"_s}}, {u"été g"_s, {u"s"_s}}, {u"3.45"_s, {u"s"_s}},     {u"345"_s, {}},
+        {u"plà"_s, {u"h"_s}}, {u"pla"_s, {u"p"_s}},   {u"alp"_s, {}},           {u"x"_s, {}},
+        {u"l"_s, {u"h"_s, u"p"_s, u"s"_s}},
+    };
+    for (const auto& [query, expected] : cases) {
+        d.setQuery(query);
+        EXPECT_EQ(tokens(d), expected) << query.toStdString();
+    }
+}
