@@ -16,6 +16,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/motion.h"
 #include "kit/icons/icon.h"
 #include "theme/metrics.h"
@@ -129,6 +130,13 @@ namespace {
 
 QFont pillFont(bool small) { return kit::font(small ? 11 : 12, 600); }
 
+// Where a pill's label goes: after the dot, inside the padding.
+QRect pillTextBox(const QRect& box)
+{
+    const int textX = box.left() + kPillPadH + kDot + kPillGap;
+    return {textX, box.top(), std::max(0, box.right() + 1 - textX - kPillPadH), box.height()};
+}
+
 } // namespace
 
 QSize CpPill::sizeFor(const QString& label, bool small)
@@ -144,7 +152,19 @@ QSize CpPill::sizeHint() const { return sizeFor(m_label, m_small); }
 
 QSize CpPill::minimumSizeHint() const { return {kPillPadH + kDot + kPillGap + kPillPadH + 12, sizeHint().height()}; }
 
+QFont CpPill::labelFont(bool small) { return pillFont(small); }
+
+QString CpPill::fittedLabel(const QRect& box, const QString& label, bool small)
+{
+    return QFontMetrics(pillFont(small)).elidedText(label, Qt::ElideRight, pillTextBox(box).width());
+}
+
 void CpPill::paint(QPainter& p, const QRect& box, const QString& label, CpTone tone, bool small)
+{
+    paintFitted(p, box, fittedLabel(box, label, small), tone, pillFont(small));
+}
+
+void CpPill::paintFitted(QPainter& p, const QRect& box, const QString& fitted, CpTone tone, const QFont& font)
 {
     const Palette& palette = Palette::current();
     const QColor colour = cpToneColor(tone, palette);
@@ -155,12 +175,9 @@ void CpPill::paint(QPainter& p, const QRect& box, const QString& label, CpTone t
     p.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
     p.setBrush(colour);
     p.drawEllipse(QRectF(box.left() + kPillPadH, box.top() + (box.height() - kDot) / 2.0, kDot, kDot));
-    p.setFont(pillFont(small));
+    p.setFont(font);
     p.setPen(colour);
-    const int textX = box.left() + kPillPadH + kDot + kPillGap;
-    const QRect text(textX, box.top(), std::max(0, box.right() + 1 - textX - kPillPadH), box.height());
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(pillFont(small)).elidedText(label, Qt::ElideRight, text.width()));
+    p.drawText(pillTextBox(box), Qt::AlignVCenter | Qt::AlignLeft, fitted);
     p.restore();
 }
 
@@ -206,10 +223,7 @@ void CpGroup::addRow(QWidget* row)
 
 void CpGroup::clearRows()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rows);
     m_rowCount = 0;
 }
 

@@ -40,6 +40,12 @@ public:
     // The same pill drawn where no widget stands (a list's painted rows), and its width and height.
     static void paint(QPainter& painter, const QRect& box, const QString& label, CpTone tone, bool small);
     static QSize sizeFor(const QString& label, bool small);
+    // What `paint` does in two halves, for a list that paints the same rows again and keeps the
+    // first: the label elided as it shows in `box`, and the pill with that label in `font`
+    // (labelFont).
+    static QString fittedLabel(const QRect& box, const QString& label, bool small);
+    static void paintFitted(QPainter& painter, const QRect& box, const QString& fitted, CpTone tone, const QFont& font);
+    static QFont labelFont(bool small);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

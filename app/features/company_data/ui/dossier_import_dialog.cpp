@@ -11,6 +11,7 @@
 #include "features/company_data/ui/dialog_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/status_parts.h"
@@ -280,10 +281,7 @@ QStringList DossierImportDialog::previewLines() const
 
 void DossierImportDialog::rebuildPreview()
 {
-    while (QLayoutItem* item = m_previewLines->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_previewLines);
     m_preview->setVisible(m_state.report.has_value());
     if (!m_state.report)
         return;

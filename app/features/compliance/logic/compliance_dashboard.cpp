@@ -28,6 +28,26 @@ std::int64_t countAt(const Json& parent, std::string_view key)
     return found == parent.end() ? 0 : json::int_(&*found);
 }
 
+// The characters a text holds, one bit each (letters and digits their own, the rest sharing the
+// bits left): a row whose text lacks one of the search's characters is passed over without a
+// search through it.
+std::uint64_t characterSet(QStringView text)
+{
+    std::uint64_t bits = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        int bit;
+        if (u >= u'a' && u <= u'z')
+            bit = u - u'a';
+        else if (u >= u'0' && u <= u'9')
+            bit = 26 + (u - u'0');
+        else
+            bit = 36 + u % 28;
+        bits |= std::uint64_t(1) << bit;
+    }
+    return bits;
+}
+
 // Alerts a dossier always carries until someone acts: they do not make it "with alerts".
 bool routine(const QString& code) { return code == u"retainment_unchecked" || code == u"no_identifier"; }
 
@@ -66,6 +86,8 @@ void ComplianceDashboard::load(const Json& answer)
     m_summary = cpMap(answer, "summary");
     if (m_filter == u"any" && withAlerts() == 0)
         m_filter = u"all"_s;
+    ++m_rowsVersion;
+    reorder();
 }
 
 std::int64_t ComplianceDashboard::total() const
@@ -84,26 +106,29 @@ bool ComplianceDashboard::passesFilter(const DashboardRow& row) const
     return row.codes.contains(m_filter);
 }
 
-std::vector<int> ComplianceDashboard::visible() const
+void ComplianceDashboard::setSort(const QString& sort)
 {
-    const QString term = m_query.trimmed().toLower();
-    std::vector<int> out;
-    out.reserve(m_rows.size());
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        const DashboardRow& row = m_rows[std::size_t(i)];
-        if (passesFilter(row) && (term.isEmpty() || row.haystack.contains(term)))
-            out.push_back(i);
-    }
+    if (sort == m_sort)
+        return;
+    m_sort = sort;
+    reorder();
+}
+
+void ComplianceDashboard::reorder()
+{
+    std::vector<int> order(m_rows.size());
+    for (int i = 0; i < int(order.size()); ++i)
+        order[std::size_t(i)] = i;
     const auto& rows = m_rows;
     const auto byName = [&rows](int a, int b) { return rows[std::size_t(a)].sortName < rows[std::size_t(b)].sortName; };
     if (m_sort == u"name") {
-        std::stable_sort(out.begin(), out.end(), byName);
+        std::stable_sort(order.begin(), order.end(), byName);
     } else if (m_sort == u"checked") {
-        std::stable_sort(out.begin(), out.end(), [&rows](int a, int b) {
+        std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) {
             return rows[std::size_t(a)].checkedAt < rows[std::size_t(b)].checkedAt;
         });
     } else {
-        std::stable_sort(out.begin(), out.end(), [&rows, &byName](int a, int b) {
+        std::stable_sort(order.begin(), order.end(), [&rows, &byName](int a, int b) {
             const DashboardRow& ra = rows[std::size_t(a)];
             const DashboardRow& rb = rows[std::size_t(b)];
             if (ra.severity != rb.severity)
@@ -112,6 +137,31 @@ std::vector<int> ComplianceDashboard::visible() const
                 return ra.codes.size() > rb.codes.size();
             return byName(a, b);
         });
+    }
+    m_orderedHaystacks.clear();
+    m_orderedHaystacks.reserve(order.size());
+    m_orderedCharacters.clear();
+    m_orderedCharacters.reserve(order.size());
+    for (const int i : order) {
+        m_orderedHaystacks.push_back(m_rows[std::size_t(i)].haystack);
+        m_orderedCharacters.push_back(characterSet(m_rows[std::size_t(i)].haystack));
+    }
+    m_order = std::move(order);
+}
+
+std::vector<int> ComplianceDashboard::visible() const
+{
+    const QString term = m_query.trimmed().toLower();
+    const std::uint64_t needed = characterSet(term);
+    const bool everyRow = m_filter == u"all";
+    std::vector<int> out;
+    out.reserve(m_order.size());
+    for (std::size_t k = 0; k < m_order.size(); ++k) {
+        if (!term.isEmpty() && ((needed & ~m_orderedCharacters[k]) != 0 || !m_orderedHaystacks[k].contains(term)))
+            continue;
+        const int i = m_order[k];
+        if (everyRow || passesFilter(m_rows[std::size_t(i)]))
+            out.push_back(i);
     }
     return out;
 }
@@ -182,6 +232,8 @@ void ComplianceDashboard::replaceRefreshed(const Json& data)
             if (!row.token.isEmpty() && old.token == row.token)
                 old = row;
     }
+    ++m_rowsVersion;
+    reorder();
 }
 
 QString dashboardRowSub(const DashboardRow& row, const QString& zone)

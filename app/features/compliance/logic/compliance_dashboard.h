@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 #include "models/compliance_words.h"
@@ -42,13 +43,16 @@ public:
     void load(const Json& answer);
 
     const std::vector<DashboardRow>& rows() const { return m_rows; }
+    // Counts the changes of rows() (a load, refreshed rows): what a view keeps of a row holds
+    // while it stays the same.
+    std::uint64_t rowsVersion() const { return m_rowsVersion; }
     std::int64_t total() const;
     std::int64_t withAlerts() const;
 
     const QString& filter() const { return m_filter; }
     void setFilter(const QString& filter) { m_filter = filter; }
     const QString& sort() const { return m_sort; }
-    void setSort(const QString& sort) { m_sort = sort; }
+    void setSort(const QString& sort);
     const QString& query() const { return m_query; }
     void setQuery(const QString& query) { m_query = query; }
 
@@ -74,7 +78,17 @@ public:
     void replaceRefreshed(const Json& data);
 
 private:
+    // Puts every row in the sort's order again: after a load, a new sort or refreshed rows.
+    void reorder();
+
     std::vector<DashboardRow> m_rows;
+    std::uint64_t m_rowsVersion = 0;
+    // Every row in the sort's order, with its search text beside it. The order does not hang
+    // on the search or the filter: a keystroke only walks it, and a stable sort of all rows
+    // keeps any subset in the order a sort of that subset would give.
+    std::vector<int> m_order;
+    std::vector<QString> m_orderedHaystacks;
+    std::vector<std::uint64_t> m_orderedCharacters; // which characters each of those holds
     Json m_summary = Json::object();
     QString m_filter = QStringLiteral("any");
     QString m_sort = QStringLiteral("severity");

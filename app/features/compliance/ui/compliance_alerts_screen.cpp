@@ -31,6 +31,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "models/json_read.h"
 #include "services/api_client.h"
@@ -139,6 +140,62 @@ QCoro::Task<void> DashboardRowDelegate::fetchPicture(QPointer<DashboardRowDelega
         view->viewport()->update();
 }
 
+DashboardRowDelegate::Fonts DashboardRowDelegate::currentFonts()
+{
+    Fonts fonts{.name = TextStyles::bodyMedium(),
+                .sub = TextStyles::bodySmall(),
+                .pill = CpPill::labelFont(true),
+                .initials = kit::font(11, 800),
+                .letter = kit::font(15, 700)};
+    fonts.name.setWeight(QFont::DemiBold);
+    return fonts;
+}
+
+void DashboardRowDelegate::refreshLookKey(int textWidth) const
+{
+    LookKey key{.rowsVersion = m_state.rowsVersion(),
+                .textWidth = textWidth,
+                .language = AppLocale::instance().code.value(),
+                .fonts = currentFonts()};
+    if (key == m_lookKey && m_looks.size() == m_state.rows().size())
+        return;
+    m_lookKey = std::move(key);
+    m_looks.assign(m_state.rows().size(), RowLook{});
+}
+
+const DashboardRowDelegate::RowLook& DashboardRowDelegate::lookOf(int rowIndex, int textWidth) const
+{
+    RowLook& look = m_looks[std::size_t(rowIndex)];
+    if (look.made)
+        return look;
+    const DashboardRow& row = m_state.rows()[std::size_t(rowIndex)];
+    const Fonts& fonts = m_lookKey.fonts;
+    const QFontMetrics nf(fonts.name);
+    const QFontMetrics sf(fonts.sub);
+    look.name = nf.elidedText(row.name, Qt::ElideRight, textWidth);
+    look.sub = sf.elidedText(dashboardRowSub(row, m_zone), Qt::ElideRight, textWidth);
+    if (row.codes.isEmpty()) {
+        look.noAlert = sf.elidedText(Strings::of(u"cp.no_alert"_s), Qt::ElideRight, textWidth);
+    } else {
+        // Pills side by side while one of 40 px still fits; the last one cut to what is left.
+        int x = 0;
+        for (const Json& alert : cpObjects(row.raw, "alerts")) {
+            const QString code = alert.contains("code") ? cpWord(&alert.at("code")) : QString();
+            const QString level = alert.contains("level") ? cpWord(&alert.at("level")) : QString();
+            const QString label = Strings::of(u"cp.alert."_s + code);
+            const QSize size = CpPill::sizeFor(label, true);
+            const int w = std::min(size.width(), textWidth - x);
+            if (w < 40)
+                break;
+            const QRect box(x, 0, w, size.height());
+            look.pills.push_back({box, CpPill::fittedLabel(box, label, true), cpToneOf(level)});
+            x += w + 6;
+        }
+    }
+    look.made = true;
+    return look;
+}
+
 void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Palette& palette = Palette::current();
@@ -171,6 +228,9 @@ void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
 
     // Leading: the check box while choosing, else the dossier's initial.
     const QRect lead(r.left() + 12, r.top() + 12, kTile, kTile);
+    const int textX = lead.right() + 1 + 12;
+    const int textW = r.right() - 34 - textX;
+    refreshLookKey(textW);
     if (m_state.selecting()) {
         drawIcon(*p, lead, m_state.isSelected(row.token) ? u"check_box" : u"check_box_outline_blank",
                  m_state.isSelected(row.token) ? PaletteRole::accent : PaletteRole::inkMuted);
@@ -201,47 +261,31 @@ void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         // another, its name's first letter.
         const QString trimmed = row.name.trimmed();
         p->setPen(palette.accent());
-        p->setFont(known != m_dossiers.end() ? kit::font(11, 800) : kit::font(15, 700));
+        p->setFont(known != m_dossiers.end() ? m_lookKey.fonts.initials : m_lookKey.fonts.letter);
         p->drawText(lead, Qt::AlignCenter,
                     known != m_dossiers.end() ? known->second.initials()
                     : trimmed.isEmpty()       ? u"?"_s
                                               : trimmed.left(1).toUpper());
     }
 
-    const int textX = lead.right() + 1 + 12;
-    const int textW = r.right() - 34 - textX;
-    QFont nameFont = TextStyles::bodyMedium();
-    nameFont.setWeight(QFont::DemiBold);
-    p->setFont(nameFont);
+    const RowLook& look = lookOf(m_model.shown()[std::size_t(index.row())], textW);
+    const Fonts& fonts = m_lookKey.fonts;
+    p->setFont(fonts.name);
     p->setPen(palette.ink());
-    const QFontMetrics nf(nameFont);
-    p->drawText(QRect(textX, r.top() + 12, textW, nf.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                nf.elidedText(row.name, Qt::ElideRight, textW));
-    const QFont subFont = TextStyles::bodySmall();
-    const QFontMetrics sf(subFont);
-    p->setFont(subFont);
+    const QFontMetrics nf(fonts.name);
+    p->drawText(QRect(textX, r.top() + 12, textW, nf.height()), Qt::AlignLeft | Qt::AlignVCenter, look.name);
+    const QFontMetrics sf(fonts.sub);
+    p->setFont(fonts.sub);
     p->setPen(palette.inkMuted());
     const int subY = r.top() + 12 + nf.height() + 2;
-    p->drawText(QRect(textX, subY, textW, sf.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                sf.elidedText(dashboardRowSub(row, m_zone), Qt::ElideRight, textW));
+    p->drawText(QRect(textX, subY, textW, sf.height()), Qt::AlignLeft | Qt::AlignVCenter, look.sub);
     const int belowY = subY + sf.height() + 6;
     if (row.codes.isEmpty()) {
         p->setPen(palette.success());
-        p->drawText(QRect(textX, belowY, textW, sf.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    sf.elidedText(Strings::of(u"cp.no_alert"_s), Qt::ElideRight, textW));
+        p->drawText(QRect(textX, belowY, textW, sf.height()), Qt::AlignLeft | Qt::AlignVCenter, look.noAlert);
     } else {
-        int x = textX;
-        for (const Json& alert : cpObjects(row.raw, "alerts")) {
-            const QString code = alert.contains("code") ? cpWord(&alert.at("code")) : QString();
-            const QString level = alert.contains("level") ? cpWord(&alert.at("level")) : QString();
-            const QString label = Strings::of(u"cp.alert."_s + code);
-            const QSize size = CpPill::sizeFor(label, true);
-            const int w = std::min(size.width(), textX + textW - x);
-            if (w < 40)
-                break;
-            CpPill::paint(*p, QRect(x, belowY, w, size.height()), label, cpToneOf(level), true);
-            x += w + 6;
-        }
+        for (const RowLook::Pill& pill : look.pills)
+            CpPill::paintFitted(*p, pill.box.translated(textX, belowY), pill.label, pill.tone, fonts.pill);
     }
     drawIcon(*p, QRectF(r.right() - 28, r.center().y() - 9, 18, 18), u"chevron_right", PaletteRole::inkMuted);
     p->restore();
@@ -401,11 +445,16 @@ ComplianceAlertsScreen::ComplianceAlertsScreen(ApiClient& api, Options options, 
     m_list->setItemDelegate(
         new DashboardRowDelegate(m_state, *m_model, m_dossiers, Session::zoneOf(m_options.bell.session), m_list));
     m_list->setUniformItemSizes(true);
+    // Rows as wide as the list whatever the window's width: laid out again when it changes.
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->viewport()->setAutoFillBackground(false);
+    // The viewport fills itself with the screen's own background: an opaque list repaints
+    // alone, without the screen beneath it being painted first at every keystroke.
+    m_list->viewport()->setBackgroundRole(QPalette::Window);
+    m_list->viewport()->setAutoFillBackground(true);
     m_list->setContentsMargins(0, 0, 0, 24);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { activate(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
@@ -524,35 +573,40 @@ void ComplianceAlertsScreen::refreshList()
 
 void ComplianceAlertsScreen::updateHeader()
 {
-    m_counts->setText(Strings::of(u"cp.dash.count"_s, {{u"count"_s, QString::number(m_state.total())}}) + u" · "_s
-                      + Strings::of(u"cp.dash.with_alerts"_s, {{u"count"_s, QString::number(m_state.withAlerts())}}));
     const bool chosen = m_state.selecting() && !m_state.selected().isEmpty();
-    m_refresh->setText(
-        chosen ? Strings::of(u"cp.dash.refresh_selected"_s, {{u"count"_s, QString::number(m_state.selected().size())}})
-               : Strings::of(u"cp.dash.refresh_all"_s));
+    m_refresh->setEnabled(!m_refreshing && !m_model->shown().empty());
+    m_export->setEnabled(!m_exporting && !m_state.rows().empty());
+    m_select->setChecked(m_state.selecting());
+    // The texts are made again only when what they say has changed: a keystroke changes none.
+    const bool narrow = width() < kNarrowBelow;
+    HeaderWords words{m_state.total(),    m_state.withAlerts(), chosen ? m_state.selected().size() : -1,
+                      m_state.selecting(), m_state.sort(),       narrow,
+                      AppLocale::instance().code.value()};
+    if (words != m_headerWords) {
+        m_headerWords = std::move(words);
+        m_counts->setText(
+            Strings::of(u"cp.dash.count"_s, {{u"count"_s, QString::number(m_state.total())}}) + u" · "_s
+            + Strings::of(u"cp.dash.with_alerts"_s, {{u"count"_s, QString::number(m_state.withAlerts())}}));
+        m_refresh->setText(chosen ? Strings::of(u"cp.dash.refresh_selected"_s,
+                                                {{u"count"_s, QString::number(m_state.selected().size())}})
+                                  : Strings::of(u"cp.dash.refresh_all"_s));
+        m_select->setToolTip(Strings::of(m_state.selecting() ? u"cp.dash.cancel_select"_s : u"cp.dash.select"_s));
+        m_sort->setText(narrow ? Strings::of(u"cp.sort"_s) : Strings::of(u"cp.sort."_s + m_state.sort()));
+    }
     // Icons are set only when they change: a new icon lays the header out again, at every keystroke.
     const std::tuple<bool, bool, bool> look{m_refreshing, m_exporting, m_state.selecting()};
     const bool newLook = look != m_look;
     m_look = look;
-    if (newLook)
+    if (newLook) {
         m_refresh->setIcon(makeIcon(m_refreshing ? u"autorenew" : u"refresh", PaletteRole::onAccent));
-    m_refresh->setEnabled(!m_refreshing && !m_model->shown().empty());
-    m_export->setEnabled(!m_exporting && !m_state.rows().empty());
-    if (newLook)
         m_export->setIcon(makeIcon(m_exporting ? u"autorenew" : u"download", PaletteRole::ink));
-    m_select->setChecked(m_state.selecting());
-    if (newLook)
         m_select->setIcon(makeIcon(m_state.selecting() ? u"close" : u"checklist", PaletteRole::ink));
-    m_select->setToolTip(Strings::of(m_state.selecting() ? u"cp.dash.cancel_select"_s : u"cp.dash.select"_s));
-    m_sort->setText(width() < kNarrowBelow ? Strings::of(u"cp.sort"_s) : Strings::of(u"cp.sort."_s + m_state.sort()));
+    }
 }
 
 void ComplianceAlertsScreen::rebuildChips()
 {
-    while (QLayoutItem* item = m_chips->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_chips);
     for (const DashboardChip& chip : m_state.chips()) {
         auto* b = makeButton(u"cpChip_"_s + chip.filter, chip.selected ? ButtonVariant::Filled : ButtonVariant::Tonal);
         b->setText(chip.label);

@@ -4,6 +4,7 @@
 // again; the list is exported as a spreadsheet or a PDF report. The list paints only the rows
 // in view, so a firm of thousands of dossiers scrolls and searches as one of fifty.
 #include <QAbstractListModel>
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -11,10 +12,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "features/compliance/logic/compliance_dashboard.h"
 #include "models/company.h"
@@ -64,6 +67,41 @@ public:
     bool showsPicture(const QString& token) const;
 
 private:
+    // What a row shows that takes measuring: its texts elided to the width and its alerts' pills
+    // laid out, kept so that painting the row again (a keystroke, a hover, a scroll back) only
+    // draws. Kept while the rows, the width, the fonts and the language stay those it was made for.
+    struct RowLook {
+        struct Pill {
+            QRect box; // from the start of the row's text, on the line below it
+            QString label;
+            CpTone tone;
+        };
+        bool made = false;
+        QString name;
+        QString sub;
+        QString noAlert;
+        std::vector<Pill> pills;
+    };
+    struct Fonts {
+        QFont name;
+        QFont sub;
+        QFont pill;
+        QFont initials; // of a dossier of the user's list
+        QFont letter;   // of another
+        bool operator==(const Fonts&) const = default;
+    };
+    struct LookKey {
+        std::uint64_t rowsVersion = 0;
+        int textWidth = 0;
+        QString language;
+        Fonts fonts;
+        bool operator==(const LookKey&) const = default;
+    };
+    static Fonts currentFonts();
+    // Forgets every row's look when what it was made for has changed.
+    void refreshLookKey(int textWidth) const;
+    const RowLook& lookOf(int rowIndex, int textWidth) const;
+
     // The dossier's icon, else its logo; empty for none.
     static QString pictureAddress(const Company& company);
     static QCoro::Task<void> fetchPicture(QPointer<DashboardRowDelegate> self, QString address);
@@ -75,6 +113,8 @@ private:
     // Pictures by address, asked for when a row first shows one (the list is virtualised).
     mutable std::map<QString, QImage> m_pictures;
     mutable std::set<QString> m_asked;
+    mutable LookKey m_lookKey;
+    mutable std::vector<RowLook> m_looks; // by index into the state's rows
 };
 
 class ComplianceAlertsScreen : public QWidget {
@@ -128,6 +168,10 @@ private:
     std::optional<QString> m_failure;
     std::map<QString, Company> m_dossiers;
     std::optional<std::tuple<bool, bool, bool>> m_look; // refreshing, exporting, selecting, as shown
+    // What the header's texts say, as shown: total, with alerts, chosen (-1 for none), selecting,
+    // sort, narrow, language.
+    using HeaderWords = std::tuple<std::int64_t, std::int64_t, qsizetype, bool, QString, bool, QString>;
+    std::optional<HeaderWords> m_headerWords;
 
     QStackedLayout* m_stack = nullptr;
     QWidget* m_errorPage = nullptr;

@@ -23,6 +23,7 @@
 #include "features/dashboard/logic/year_end_rules.h"
 #include "features/third_parties/logic/third_party_entries.h"
 #include "features/vat/logic/biztax_entry.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/status_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
@@ -395,10 +396,7 @@ void AnnualAccountsView::refreshExportBar()
 {
     if (!m_exportBarHolder)
         return;
-    while (QLayoutItem* item = m_exportBarHolder->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_exportBarHolder);
     AnnualAccountsExportBar::Options options;
     options.company = m_company.publicToken;
     options.fiscalYearId = m_year.id;
@@ -715,10 +713,7 @@ QWidget* AnnualAccountsView::exportButton(const QString& code)
 void AnnualAccountsView::fillExportButton(QWidget* holder)
 {
     auto* row = static_cast<QHBoxLayout*>(holder->layout());
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(row);
     const QString code = holder->property("exportCode").toString();
     const QStringList formats = annual::formatsOf(m_catalog, code);
     const QString chosen = annual::defaultFormat(formats);
@@ -1151,10 +1146,7 @@ void AnnualAccountsView::fillOutsideList(QWidget* content, const std::vector<Jou
 {
     const Palette& palette = Palette::current();
     auto* column = static_cast<QVBoxLayout*>(content->layout());
-    while (QLayoutItem* item = column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(column);
     if (failure || entries.empty()) {
         auto* text = annualText(failure.value_or(Strings::of(u"ent.none"_s)), TextStyle::bodyMedium,
                                 failure ? toneColour(Tone::red) : palette.inkMuted());

@@ -13,6 +13,7 @@
 #include "features/dashboard/ui/monthly_chart.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/kpi_card.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/small_controls.h"
 #include "kit/fields/date_range_picker.h"
@@ -421,10 +422,7 @@ QWidget* DashboardView::buildBody(const Json& answer)
     auto* chartSlot = new QVBoxLayout;
     const QString period = periodName(m_period);
     const auto showChart = [chartSlot, months, figures, palette, period] {
-        while (auto* item = chartSlot->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        clearLayout(chartSlot);
         auto* chart = new MonthlyChart(gChartKind, months, figures, palette.success(), palette.accent());
         chart->setObjectName(u"dashChart"_s);
         chart->setFixedHeight(kChartHeight);

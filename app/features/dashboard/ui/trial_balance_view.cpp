@@ -8,6 +8,7 @@
 
 #include "features/dashboard/logic/trial_balance_figures.h"
 #include "kit/controls/kpi_card.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/small_controls.h"
 #include "kit/grid/data_grid.h"
@@ -169,10 +170,7 @@ QWidget* TrialBalanceView::buildPage(const TrialBalance& balance)
 void TrialBalanceView::fillList()
 {
     auto* slot = static_cast<QVBoxLayout*>(m_list->layout());
-    while (QLayoutItem* item = slot->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(slot);
     m_gridForm = AppPreferences::instance().current().gridMode;
     if (m_gridForm) {
         slot->addWidget(buildGrid(*m_shown), 1);

@@ -13,6 +13,7 @@
 
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/spinner.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/country_flag.h"
@@ -306,10 +307,7 @@ void ApproveLoginScreen::rebuildDetails()
         return;
     m_shownDetails = rows;
     m_shownCountry = country;
-    while (QLayoutItem* item = m_detailRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_detailRows);
     static const QHash<QString, QStringView> icons{{u"place"_s, icon::place}, {u"ip"_s, icon::lan},
                                                    {u"isp"_s, icon::wifi},    {u"device"_s, icon::desktopWindows},
                                                    {u"browser"_s, icon::web}, {u"time"_s, icon::schedule}};

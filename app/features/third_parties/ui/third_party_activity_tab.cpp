@@ -9,6 +9,7 @@
 #include "features/third_parties/ui/third_party_sheet_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
@@ -191,10 +192,7 @@ void ThirdPartyActivityTab::redraw()
     m_errorLabel->setText(!m_error.isEmpty() ? m_error : m_loadError);
     m_errorLabel->setVisible(!m_errorLabel->text().isEmpty());
 
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rows);
     if (!m_history)
         return;
     if (m_history->data.empty()) {

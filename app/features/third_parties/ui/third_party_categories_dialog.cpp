@@ -12,6 +12,7 @@
 #include "features/third_parties/ui/third_party_sheet_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -192,10 +193,7 @@ void ThirdPartyCategoriesPanel::redraw()
     m_add->setEnabled(!m_busy);
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rows);
     if (!m_categories) {
         m_rows->addStretch(1);
         return;

@@ -149,3 +149,41 @@ TEST(ComplianceDashboardTest, RefreshedRowsReplaceTheirsInPlace)
 }
 
 } // namespace
+
+// The order is kept between keystrokes: a refreshed row, a new load and a change of sort each
+// put the rows in order again, and a search keeps the sort's order.
+TEST(ComplianceDashboardTest, OrderFollowsRefreshedRowsLoadsAndSorts)
+{
+    ComplianceDashboard d = loaded(kRows, {{"with_alerts", 3}});
+    d.setFilter(u"all"_s);
+    // Echo's severity rises above everyone's; Charlie's drops to nothing.
+    d.replaceRefreshed(Json::array({row("e", "Echo", {"vat_not_in_vies"}, 5), row("c", "Charlie", {}, 0)}));
+    EXPECT_EQ(tokens(d), (QStringList{u"e"_s, u"b"_s, u"a"_s, u"c"_s, u"d"_s}));
+    d.setQuery(u"a"_s); // Alpha, bravo, Charlie, Delta
+    EXPECT_EQ(tokens(d), (QStringList{u"b"_s, u"a"_s, u"c"_s, u"d"_s}));
+    d.setSort(u"name"_s);
+    EXPECT_EQ(tokens(d), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+    d.setSort(u"severity"_s);
+    EXPECT_EQ(tokens(d), (QStringList{u"b"_s, u"a"_s, u"c"_s, u"d"_s}));
+    d.load(Json{{"data", Json::array({row("z", "Zulu", {}, 0), row("y", "Yankee", {"ceased"}, 1)})}});
+    d.setQuery({});
+    EXPECT_EQ(tokens(d), (QStringList{u"y"_s, u"z"_s}));
+}
+
+// The search passes over rows lacking one of its characters before searching the others: rows
+// holding every character in another order, accents, digits and signs are still told apart.
+TEST(ComplianceDashboardTest, SearchMatchesWholeTextsOnly)
+{
+    ComplianceDashboard d = loaded(Json::array({row("s", "Société Générale", {}, 0, nullptr, "BE0123.456"),
+                                                row("h", "Hplà", {}, 0), row("p", "Plah", {}, 0)}),
+                                   {{"with_alerts", 0}});
+    const std::pair<QString, QStringList> cases[] = {
+        {u"ÉTÉ"_s, {u"s"_s}}, {u"été g"_s, {u"s"_s}}, {u"3.45"_s, {u"s"_s}},     {u"345"_s, {}},
+        {u"plà"_s, {u"h"_s}}, {u"pla"_s, {u"p"_s}},   {u"alp"_s, {}},           {u"x"_s, {}},
+        {u"l"_s, {u"h"_s, u"p"_s, u"s"_s}},
+    };
+    for (const auto& [query, expected] : cases) {
+        d.setQuery(query);
+        EXPECT_EQ(tokens(d), expected) << query.toStdString();
+    }
+}

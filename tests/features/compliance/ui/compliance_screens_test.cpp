@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,6 +232,45 @@ TEST_F(ComplianceScreensTest, ARefusedBatchKeepsRowsAndSelection)
     EXPECT_EQ(barText(screen), u"Trop de dossiers."_s);
     EXPECT_TRUE(screen->state().selecting());
     EXPECT_EQ(screen->state().selected().size(), 1);
+}
+
+// A chip clicked with the mouse makes the chips again from inside its own click: the clicked one
+// leaves the row at once and is deleted only once the click is over. Typing in the search then
+// narrows the list in the sort's order.
+TEST_F(ComplianceScreensTest, AClickedChipFiltersAndTypingNarrowsTheList)
+{
+    auto* screen = dashboard();
+    QPushButton* all = nullptr;
+    for (QPushButton* chip : screen->chipButtons())
+        if (chip->objectName() == u"cpChip_all")
+            all = chip;
+    ASSERT_NE(all, nullptr);
+    const QPointer<QPushButton> clicked(all);
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(screen->state().filter(), u"all"_s);
+    EXPECT_FALSE(screen->chipButtons().contains(clicked.data()));
+    // Still there while the click ends, out of sight and out of the screen.
+    ASSERT_FALSE(clicked.isNull());
+    EXPECT_TRUE(clicked->isHidden());
+    EXPECT_EQ(clicked->parent(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clicked.isNull());
+    const int everyone = screen->list()->model()->rowCount();
+    ASSERT_GT(everyone, 1);
+
+    const QString name = screen->state().rows().front().name;
+    screen->searchField()->setFocus();
+    QTest::keyClicks(screen->searchField(), name.left(4));
+    const int narrowed = screen->list()->model()->rowCount();
+    EXPECT_GT(narrowed, 0);
+    EXPECT_LT(narrowed, everyone);
+    std::vector<int> expected = screen->state().visible();
+    ASSERT_EQ(int(expected.size()), narrowed);
+    for (int i = 0; i < narrowed; ++i)
+        EXPECT_EQ(screen->list()->model()->index(i, 0).data(DashboardListModel::TokenRole).toString(),
+                  screen->state().rows()[std::size_t(expected[std::size_t(i)])].token);
+    screen->searchField()->clear();
+    EXPECT_EQ(screen->list()->model()->rowCount(), everyone);
 }
 
 TEST_F(ComplianceScreensTest, SavedExportsAreTheServedBytesAndAnEmptyOneFails)
