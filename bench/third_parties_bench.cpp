@@ -142,14 +142,17 @@ double plain(const Answer& answer)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// The best of a few runs: the first pays for fonts and caches.
-template <typename F>
-double best(F run, const Answer& answer)
+// The best of several runs of each side, taken in turn, so that a busy moment of a shared machine
+// weighs on both alike; the first runs pay for fonts and caches.
+std::pair<double, double> bestOfBoth(const Answer& answer)
 {
-    double least = 1e18;
-    for (int i = 0; i < 5; ++i)
-        least = std::min(least, run(answer));
-    return least;
+    double oursLeast = 1e18;
+    double plainLeast = 1e18;
+    for (int i = 0; i < 11; ++i) {
+        oursLeast = std::min(oursLeast, ours(answer));
+        plainLeast = std::min(plainLeast, plain(answer));
+    }
+    return {oursLeast, plainLeast};
 }
 
 // The entries answer of a party with `count` open items, amounts cancelling out in pairs.
@@ -158,16 +161,20 @@ Json ledgerAnswer(int count)
     Json rows = Json::array();
     for (int i = 0; i < count; ++i) {
         const double amount = (i % 2 == 0 ? 1 : -1) * (12.5 + (i / 2) % 731 * 0.37);
+        char document[32];
+        char label[32];
+        std::snprintf(document, sizeof document, "F2025-%d", 10000 + i / 2);
+        std::snprintf(label, sizeof label, "Facture %d", 10000 + i / 2);
         rows.push_back(Json{{"line_id", 1 + i},
                             {"entry_id", 100000 + i / 2},
                             {"journal_code", i % 2 == 0 ? "VEN" : "BNK"},
                             {"entry_number", 1 + i / 2},
-                            {"document_number", "F2025-" + std::to_string(10000 + i / 2)},
+                            {"document_number", document},
                             {"entry_date", "2025-03-05"},
                             {"period_number", 3},
                             {"due_date", "2025-04-05"},
                             {"amount", amount},
-                            {"label", "Facture " + std::to_string(10000 + i / 2)},
+                            {"label", label},
                             {"reconciliation_code", nullptr}});
     }
     return Json{{"rows", rows}, {"summary", {{"balance", 0}, {"open_count", count}, {"lettered_count", 0}}}};
@@ -263,7 +270,7 @@ TickTimes tickAll(int count)
     QCoreApplication::processEvents();
 
     TickTimes best{1e18, 1e18};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 11; ++i) {
         best.ours = std::min(best.ours, oursTickAll(tab));
         best.plain = std::min(best.plain, plainTickAll(model, view, total, lines));
     }
@@ -281,8 +288,8 @@ int main(int argc, char** argv)
     GridLayoutStore::instance().setBackend(std::make_shared<PreferencesGridStateBackend>(*new Preferences()));
     const Answer small = makeAnswer(500);
     const Answer large = makeAnswer(5000);
-    const double oursSmall = best(ours, small), plainSmall = best(plain, small);
-    const double oursLarge = best(ours, large), plainLarge = best(plain, large);
+    const auto [oursSmall, plainSmall] = bestOfBoth(small);
+    const auto [oursLarge, plainLarge] = bestOfBoth(large);
     std::printf("%-34s %10s %10s %8s\n", "answer to first paint", "ours", "plain", "ratio");
     std::printf("%-34s %10.2f %10.2f %8.3f  ms\n", "500 parties", oursSmall, plainSmall, oursSmall / plainSmall);
     std::printf("%-34s %10.2f %10.2f %8.3f  ms\n", "5,000 parties", oursLarge, plainLarge, oursLarge / plainLarge);
