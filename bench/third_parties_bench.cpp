@@ -3,19 +3,34 @@
 // JSON text; ours builds the rows the tab paints (balances joined, marks drawn in the cells),
 // the plain one an item per cell. Two sizes show how each grows. Prints the times, the ratio
 // ours/plain (goal: at most 1.0) and the growth from the small size to the large one.
+//
+// Then a party's ledger of 20,000 open items, served by the in-process test service to the
+// sheet's entries tab: "tick all" and the ticked total shown and painted, against the same
+// cells in a plain QTableView whose first column is a check box, every box checked and the
+// same total summed and shown (goal: at most 1.0).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/test_service.h"
+#include "features/third_parties/logic/third_party_ledger_rules.h"
+#include "features/third_parties/ui/third_party_entries_tab.h"
 #include "features/third_parties/ui/third_party_rows.h"
+#include "features/third_parties/ui/third_party_sheet_parts.h"
 #include "kit/grid/data_grid.h"
 #include "kit/grid/grid_layout_store.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "support/memory_secret_store.h"
 #include "util/json_text.h"
 #include "util/preferences.h"
 
@@ -127,14 +142,140 @@ double plain(const Answer& answer)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// The best of a few runs: the first pays for fonts and caches.
-template <typename F>
-double best(F run, const Answer& answer)
+// The best of several runs of each side, taken in turn, so that a busy moment of a shared machine
+// weighs on both alike; the first runs pay for fonts and caches.
+std::pair<double, double> bestOfBoth(const Answer& answer)
 {
-    double least = 1e18;
-    for (int i = 0; i < 5; ++i)
-        least = std::min(least, run(answer));
-    return least;
+    double oursLeast = 1e18;
+    double plainLeast = 1e18;
+    for (int i = 0; i < 11; ++i) {
+        oursLeast = std::min(oursLeast, ours(answer));
+        plainLeast = std::min(plainLeast, plain(answer));
+    }
+    return {oursLeast, plainLeast};
+}
+
+// The entries answer of a party with `count` open items, amounts cancelling out in pairs.
+Json ledgerAnswer(int count)
+{
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const double amount = (i % 2 == 0 ? 1 : -1) * (12.5 + (i / 2) % 731 * 0.37);
+        char document[32];
+        char label[32];
+        std::snprintf(document, sizeof document, "F2025-%d", 10000 + i / 2);
+        std::snprintf(label, sizeof label, "Facture %d", 10000 + i / 2);
+        rows.push_back(Json{{"line_id", 1 + i},
+                            {"entry_id", 100000 + i / 2},
+                            {"journal_code", i % 2 == 0 ? "VEN" : "BNK"},
+                            {"entry_number", 1 + i / 2},
+                            {"document_number", document},
+                            {"entry_date", "2025-03-05"},
+                            {"period_number", 3},
+                            {"due_date", "2025-04-05"},
+                            {"amount", amount},
+                            {"label", label},
+                            {"reconciliation_code", nullptr}});
+    }
+    return Json{{"rows", rows}, {"summary", {{"balance", 0}, {"open_count", count}, {"lettered_count", 0}}}};
+}
+
+struct TickTimes {
+    double ours = 0;
+    double plain = 0;
+};
+
+// "Tick all" on the entries tab: the ticks, the count, the total and the repaint of the rows.
+double oursTickAll(ThirdPartyEntriesTab& tab)
+{
+    auto* total = tab.findChild<QLabel*>(u"tpEntriesTotal"_s);
+    QElapsedTimer timer;
+    timer.start();
+    tab.toggleAllTicks();
+    const QString shown = total->text();
+    const QPixmap shot = tab.table()->viewport()->grab();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (tab.ticks().size() == 0 || shown.isEmpty())
+        std::printf("tick all ticked nothing\n");
+    tab.toggleAllTicks(); // untimed: every box empty again
+    return ms;
+}
+
+// The same on a plain view: every box checked, the checked amounts summed at cents and shown.
+double plainTickAll(QStandardItemModel& model, QTableView& view, QLabel& total,
+                    const std::vector<ThirdPartyEntryLine>& lines)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Decimal sum;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        model.item(r, 0)->setCheckState(Qt::Checked);
+        sum += lines[std::size_t(r)].amount.toDecimal();
+    }
+    total.setText(partyAmount(sum.rounded(2)));
+    const QPixmap shot = view.viewport()->grab();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    for (int r = 0; r < model.rowCount(); ++r)
+        model.item(r, 0)->setCheckState(Qt::Unchecked);
+    return ms;
+}
+
+TickTimes tickAll(int count)
+{
+    kvts::TestService service;
+    service.start(0);
+    const std::string dossier = service.seed().dossiers.at(0).publicToken;
+    kvtest::MemorySecretStore store;
+    Preferences prefs;
+    DeviceIdentity identity{store, prefs};
+    ApiClient api(ApiClient::dioFor(QString::fromStdString(service.rootUrl())), prefs, store, identity,
+                  QString::fromStdString(service.issueToken(service.seed().admin.email)));
+    const Json answer = ledgerAnswer(count);
+    const ThirdParty party = ThirdParty::fromJson(
+        Json{{"id", 4242}, {"type", "customer"}, {"code", "C4242"}, {"name", "Brouwerij Klant NV"}, {"country", "BE"}});
+    service.forceAnswer("/v1/companies/" + dossier + "/third-parties/4242/entries", {.status = 200, .body = answer});
+
+    ThirdPartyEntriesTab tab(api, QString::fromStdString(dossier), party, {});
+    tab.resize(1400, 800);
+    tab.show();
+    while (!tab.answer() || tab.isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+
+    // The plain view holds the cells the tab shows.
+    const std::vector<ThirdPartyEntryLine>& lines = tab.answer()->lines;
+    QTableView view;
+    view.resize(1400, 800);
+    QLabel total;
+    QStandardItemModel model(int(lines.size()), 10);
+    for (int r = 0; r < int(lines.size()); ++r) {
+        const ThirdPartyEntryLine& line = lines[std::size_t(r)];
+        auto* check = new QStandardItem;
+        check->setCheckable(true);
+        check->setCheckState(Qt::Unchecked);
+        model.setItem(r, 0, check);
+        model.setItem(r, 1, new QStandardItem(line.journalCode));
+        model.setItem(r, 2, new QStandardItem(line.document()));
+        model.setItem(r, 3, new QStandardItem(u"mars 2025"_s));
+        model.setItem(r, 4, new QStandardItem(line.entryDate.date().toString(u"dd/MM/yyyy"_s)));
+        model.setItem(r, 5,
+                      new QStandardItem(line.dueDate ? line.dueDate->date().toString(u"dd/MM/yyyy"_s) : QString()));
+        model.setItem(r, 6, new QStandardItem(partyAmount(line.amount.toDecimal())));
+        model.setItem(r, 7, new QStandardItem(line.reconciliationCode.value_or(QString())));
+        model.setItem(r, 8, new QStandardItem(QString()));
+        model.setItem(r, 9, new QStandardItem(line.label.value_or(QString())));
+    }
+    view.setModel(&model);
+    view.show();
+    QCoreApplication::processEvents();
+
+    TickTimes best{1e18, 1e18};
+    for (int i = 0; i < 11; ++i) {
+        best.ours = std::min(best.ours, oursTickAll(tab));
+        best.plain = std::min(best.plain, plainTickAll(model, view, total, lines));
+    }
+    service.stop();
+    return best;
 }
 
 } // namespace
@@ -147,12 +288,16 @@ int main(int argc, char** argv)
     GridLayoutStore::instance().setBackend(std::make_shared<PreferencesGridStateBackend>(*new Preferences()));
     const Answer small = makeAnswer(500);
     const Answer large = makeAnswer(5000);
-    const double oursSmall = best(ours, small), plainSmall = best(plain, small);
-    const double oursLarge = best(ours, large), plainLarge = best(plain, large);
+    const auto [oursSmall, plainSmall] = bestOfBoth(small);
+    const auto [oursLarge, plainLarge] = bestOfBoth(large);
     std::printf("%-34s %10s %10s %8s\n", "answer to first paint", "ours", "plain", "ratio");
     std::printf("%-34s %10.2f %10.2f %8.3f  ms\n", "500 parties", oursSmall, plainSmall, oursSmall / plainSmall);
     std::printf("%-34s %10.2f %10.2f %8.3f  ms\n", "5,000 parties", oursLarge, plainLarge, oursLarge / plainLarge);
     std::printf("%-34s %10.2f %10.2f           (10 is linear)\n", "growth 500 -> 5,000", oursLarge / oursSmall,
                 plainLarge / plainSmall);
+    const TickTimes ticks = tickAll(20000);
+    std::printf("%-34s %10s %10s %8s\n", "tick all and the total", "ours", "plain", "ratio");
+    std::printf("%-34s %10.2f %10.2f %8.3f  ms\n", "20,000 open items", ticks.ours, ticks.plain,
+                ticks.ours / ticks.plain);
     return 0;
 }

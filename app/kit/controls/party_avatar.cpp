@@ -1,10 +1,14 @@
 #include "kit/controls/party_avatar.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+
+#include <cmath>
 
 #include "kit/controls/remote_image.h"
 #include "models/party_logo_table.h"
@@ -79,8 +83,10 @@ QString PartyAvatar::initials(const std::optional<QString>& name)
     for (QChar& c : cleaned)
         if (!c.isLetterOrNumber() && !c.isSpace() && c != u'\'' && c != u'-' && !c.isSurrogate() && !c.isMark())
             c = u' ';
+    // Lists paint an avatar on every row: the expression is compiled once.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QStringList words;
-    for (const QString& w : cleaned.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    for (const QString& w : cleaned.split(blanks, Qt::SkipEmptyParts))
         if (!legalFormWords().contains(w.toLower()))
             words << w;
     if (words.isEmpty())
@@ -164,20 +170,44 @@ void PartyAvatar::paintEvent(QPaintEvent*)
 
 void PartyAvatar::paintInitialsAvatar(QPainter& p, const QRectF& box, const QString& name)
 {
-    const double radius = box.width() * 0.32;
-    QPainterPath clip;
-    clip.addRoundedRect(box, radius, radius);
     const Palette& palette = Palette::current();
     const bool dark = palette.roles.dark;
     const QColor base = colorOf(name);
-    QColor fill = base;
-    fill.setAlphaF(dark ? 0.22f : 0.14f);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(clip, fill);
-    const QColor ink = mix(base, dark ? QColor(Qt::white) : QColor(Qt::black), dark ? 0.35 : 0.20);
-    detail::paintInitials(p, box, initials(name), box.width(), ink);
-    p.restore();
+    const QString letters = initials(name);
+    const double scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // Lists paint an avatar on every row, and initials and colours recur: each look is drawn
+    // once into an image, at the same fraction of a pixel, then copied.
+    const QPointF origin(std::floor(box.left()), std::floor(box.top()));
+    const QRectF inImage(box.topLeft() - origin, box.size());
+    const QString key = letters + u'\n' + QString::number(base.rgba(), 16) + (dark ? u'd' : u'l') + p.font().key()
+                        + u'/' + QString::number(inImage.left()) + u'/' + QString::number(inImage.top()) + u'/'
+                        + QString::number(box.width()) + u'/' + QString::number(box.height()) + u'/'
+                        + QString::number(scale);
+    static QHash<QString, QImage> drawn;
+    auto look = drawn.constFind(key);
+    if (look == drawn.constEnd()) {
+        if (drawn.size() > 512)
+            drawn.clear();
+        QImage image(
+            QSize(int(std::ceil((inImage.right() + 1) * scale)), int(std::ceil((inImage.bottom() + 1) * scale))),
+            QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter g(&image);
+        g.setFont(p.font());
+        const double radius = inImage.width() * 0.32;
+        QPainterPath clip;
+        clip.addRoundedRect(inImage, radius, radius);
+        QColor fill = base;
+        fill.setAlphaF(dark ? 0.22f : 0.14f);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.fillPath(clip, fill);
+        const QColor ink = mix(base, dark ? QColor(Qt::white) : QColor(Qt::black), dark ? 0.35 : 0.20);
+        detail::paintInitials(g, inImage, letters, inImage.width(), ink);
+        g.end();
+        look = drawn.insert(key, image);
+    }
+    p.drawImage(origin, *look);
 }
 
 } // namespace kv

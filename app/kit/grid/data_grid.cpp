@@ -900,8 +900,10 @@ void DataGrid::paintEvent(QPaintEvent*)
     frame.addRoundedRect(QRectF(all).adjusted(0.5, 0.5, -0.5, -0.5), Radii::control, Radii::control);
     p.fillPath(frame, pal.surface());
     p.setRenderHint(QPainter::Antialiasing, false);
+    // The rows are drawn without the frame's rounded clip: a path clip is replayed at every
+    // restore of the painter, and the cells save and restore it many times each. What they
+    // draw past the rounded corners is painted over once at the end.
     p.save();
-    p.setClipPath(frame);
 
     Fonts f;
     const double scale = std::max(0.1, Palette::current().scale * m_gridFontScale);
@@ -945,6 +947,9 @@ void DataGrid::paintEvent(QPaintEvent*)
     if (totalsShown())
         paintTotals(p, f, top + bh);
     p.restore();
+    QPainterPath outside;
+    outside.addRect(QRectF(all));
+    p.fillPath(outside.subtracted(frame), pal.background());
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(pal.border(), 1));
     p.setBrush(Qt::NoBrush);

@@ -51,6 +51,7 @@ struct CompanyFieldsEntry {
     struct Activities {
         std::vector<CompanyNace> values;
         QString errorText;
+        bool single = false; // one main activity, reported as one entry or none
         std::function<void(const std::vector<CompanyNace>&)> onChange;
     };
     struct Address {
@@ -61,6 +62,7 @@ struct CompanyFieldsEntry {
         QLineEdit* city = nullptr;
         QStringList countries;
         QHash<QString, QStringList> errors;
+        bool showCountry = true; // false: the owner's form chooses the country elsewhere
         std::function<void()> onEdit;
         std::function<void(const QString&)> onCountry;
     };

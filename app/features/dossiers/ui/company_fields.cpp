@@ -51,10 +51,12 @@ CompanyFieldsEntry companyFieldsEntry()
     };
     entry.activitiesPicker = [](ApiClient& api, CompanyFieldsEntry::Scope scope,
                                 CompanyFieldsEntry::Activities setup) -> QWidget* {
-        auto* picker = new NaceCodePicker(
-            &api,
-            {.country = scope.country, .companyToken = scope.token, .multiple = true, .errorText = setup.errorText},
-            setup.values);
+        auto* picker = new NaceCodePicker(&api,
+                                          {.country = scope.country,
+                                           .companyToken = scope.token,
+                                           .multiple = !setup.single,
+                                           .errorText = setup.errorText},
+                                          setup.values);
         if (setup.onChange)
             QObject::connect(picker, &NaceCodePicker::changed, picker, setup.onChange);
         return picker;
@@ -66,8 +68,8 @@ CompanyFieldsEntry companyFieldsEntry()
                               {.country = scope.country,
                                .companyToken = scope.token,
                                .countries = setup.countries,
-                               .showCountry = true,
-                               .countryChangeable = true,
+                               .showCountry = setup.showCountry,
+                               .countryChangeable = setup.showCountry,
                                .errors = setup.errors});
         if (setup.onEdit)
             QObject::connect(fields, &AddressFields::changed, fields, setup.onEdit);

@@ -165,6 +165,10 @@ Json ThirdPartyFormValues::draftData(std::optional<std::int64_t> partyId, const 
     data["natural_person"] = naturalPerson;
     data["default_vat_code_id"] = defaultVatCodeId ? Json(*defaultVatCodeId) : Json(nullptr);
     data["default_account_id"] = defaultAccountId ? Json(*defaultAccountId) : Json(nullptr);
+    // A legal form or activity chosen before the sheet went to the dock comes back with it, so
+    // the country it was chosen for and the code never part.
+    data["legal_form_code"] = legalFormCode ? Json(legalFormCode->toStdString()) : Json(nullptr);
+    data["nace_code"] = naceCode ? Json(naceCode->toStdString()) : Json(nullptr);
     return data;
 }
 
@@ -187,6 +191,18 @@ void ThirdPartyFormValues::applyDraft(const Json& data, const std::vector<VatCod
         vatStatus = *s;
     if (const auto t = textOrNone(json::at(data, "form_281_50")))
         form28150 = *t;
+    // A draft of an older version says nothing of them: the record's stay.
+    const auto code = [&](const char* key, std::optional<QString>& value) {
+        if (!data.is_object() || !data.contains(key))
+            return;
+        const Json& held = data.at(key);
+        if (held.is_null())
+            value.reset();
+        else if (held.is_string() && !held.get<std::string>().empty())
+            value = QString::fromStdString(held.get<std::string>());
+    };
+    code("legal_form_code", legalFormCode);
+    code("nace_code", naceCode);
     const Json* person = json::at(data, "natural_person");
     naturalPerson = person && person->is_boolean() && person->get<bool>();
     if (const Json* id = json::at(data, "default_vat_code_id"); id && id->is_number_integer())

@@ -9,15 +9,16 @@
 
 namespace kv {
 
-bool LedgerTicks::has(std::int64_t id) const { return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end(); }
+bool LedgerTicks::has(std::int64_t id) const { return m_index.contains(id); }
 
 void LedgerTicks::toggle(std::int64_t id)
 {
-    const auto found = std::find(m_ids.begin(), m_ids.end(), id);
-    if (found == m_ids.end())
+    if (m_index.remove(id))
+        std::erase(m_ids, id);
+    else {
         m_ids.push_back(id);
-    else
-        m_ids.erase(found);
+        m_index.insert(id);
+    }
 }
 
 void LedgerTicks::toggleAll(const std::vector<const ThirdPartyEntryLine*>& shown)
@@ -25,19 +26,25 @@ void LedgerTicks::toggleAll(const std::vector<const ThirdPartyEntryLine*>& shown
     const bool all =
         !shown.empty() && std::all_of(shown.begin(), shown.end(), [this](const auto* line) { return has(line->id); });
     if (all) {
-        m_ids.clear();
+        clear();
         return;
     }
+    m_ids.reserve(m_ids.size() + shown.size());
     for (const ThirdPartyEntryLine* line : shown)
-        if (!has(line->id))
+        if (!has(line->id)) {
             m_ids.push_back(line->id);
+            m_index.insert(line->id);
+        }
 }
 
 void LedgerTicks::keepLinesOf(const ThirdPartyEntries& answer)
 {
-    std::erase_if(m_ids, [&](std::int64_t id) {
-        return std::none_of(answer.lines.begin(), answer.lines.end(), [id](const auto& l) { return l.id == id; });
-    });
+    QSet<std::int64_t> held;
+    held.reserve(qsizetype(answer.lines.size()));
+    for (const ThirdPartyEntryLine& line : answer.lines)
+        held.insert(line.id);
+    std::erase_if(m_ids, [&](std::int64_t id) { return !held.contains(id); });
+    m_index.intersect(held);
 }
 
 std::vector<const ThirdPartyEntryLine*> shownLedgerLines(const ThirdPartyEntries& answer, bool nonZeroOnly)
@@ -70,9 +77,13 @@ LetteringState letteringState(const std::vector<const ThirdPartyEntryLine*>& sho
 
 std::vector<std::int64_t> linesToLetter(const ThirdPartyEntries& answer, const LedgerTicks& ticks)
 {
+    QSet<std::int64_t> held;
+    held.reserve(qsizetype(answer.lines.size()));
+    for (const ThirdPartyEntryLine& line : answer.lines)
+        held.insert(line.id);
     std::vector<std::int64_t> out;
     for (const std::int64_t id : ticks.ids())
-        if (std::any_of(answer.lines.begin(), answer.lines.end(), [id](const auto& l) { return l.id == id; }))
+        if (held.contains(id))
             out.push_back(id);
     return out;
 }

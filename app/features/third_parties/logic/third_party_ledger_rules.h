@@ -3,6 +3,7 @@
 // the ticks and what lettering sends, the colour of a lettering code, and the month a period of
 // a fiscal year stands for. Balances, lettering and reminders are the service's.
 #include <QDate>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -21,8 +22,13 @@ class LedgerTicks {
 public:
     bool has(std::int64_t id) const;
     void toggle(std::int64_t id);
-    void clear() { m_ids.clear(); }
+    void clear()
+    {
+        m_ids.clear();
+        m_index.clear();
+    }
     bool isEmpty() const { return m_ids.empty(); }
+    int size() const { return int(m_ids.size()); }
     const std::vector<std::int64_t>& ids() const { return m_ids; }
     // The header box: adds every shown line, or empties the ticks when all of them were ticked.
     void toggleAll(const std::vector<const ThirdPartyEntryLine*>& shown);
@@ -31,6 +37,7 @@ public:
 
 private:
     std::vector<std::int64_t> m_ids;
+    QSet<std::int64_t> m_index; // the same ids: a party's ledger may hold tens of thousands
 };
 
 // The answer's lines as the table shows them: all, or without the lines of exactly 0.

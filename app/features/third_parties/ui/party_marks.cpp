@@ -1,8 +1,12 @@
 #include "features/third_parties/ui/party_marks.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <cmath>
 
 #include "features/third_parties/logic/third_party_list.h"
 #include "kit/controls/kit_style.h"
@@ -24,31 +28,56 @@ constexpr int kPartyMarkHeight = 20;
 
 // A pill with rounded ends: the colour faint behind, a thin border, an icon and a label in it.
 int paintPartyPill(QPainter& p, const QRect& box, const QColor& colour, QStringView iconName, const QString& label,
-              double backgroundAlpha, double borderAlpha)
+                   double backgroundAlpha, double borderAlpha)
 {
     const QFont font = kit::font(11, 600);
     const int iconSize = iconName.isEmpty() ? 0 : 13;
-    const int textWidth = QFontMetrics(font).horizontalAdvance(label);
+    // A list paints the same few pills on every row: each look is measured and drawn once, then
+    // copied (the text's shaping is most of a pill's cost).
+    static QHash<QString, int> widths;
+    const QString widthKey = font.key() + u'\n' + label;
+    auto known = widths.constFind(widthKey);
+    if (known == widths.constEnd())
+        known = widths.insert(widthKey, QFontMetrics(font).horizontalAdvance(label));
+    const int textWidth = *known;
     const int width = 8 + iconSize + (iconSize ? 3 : 0) + textWidth + 8;
-    const QRectF pill(box.left(), box.center().y() - kPartyMarkHeight / 2.0 + 0.5, width, kPartyMarkHeight - 1);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    p.fillPath(path, kit::withAlpha(colour, backgroundAlpha));
-    if (borderAlpha > 0) {
-        p.setPen(QPen(kit::withAlpha(colour, borderAlpha), 1));
-        p.drawPath(path);
+    const double scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    static QHash<QString, QImage> drawn;
+    const QString key = widthKey + u'\n' + iconName.toString() + u'\n' + QString::number(colour.rgba(), 16) + u'\n'
+                        + QString::number(backgroundAlpha) + u'/' + QString::number(borderAlpha) + u'/'
+                        + QString::number(scale);
+    auto look = drawn.constFind(key);
+    if (look == drawn.constEnd()) {
+        if (drawn.size() > 256)
+            drawn.clear();
+        // One pixel of room around the pill for its antialiased edge.
+        QImage image(QSize(int(std::ceil((width + 2) * scale)), int(std::ceil((kPartyMarkHeight + 1) * scale))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter g(&image);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF pill(1, 0.5, width, kPartyMarkHeight - 1);
+        QPainterPath path;
+        path.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        g.fillPath(path, kit::withAlpha(colour, backgroundAlpha));
+        if (borderAlpha > 0) {
+            g.setPen(QPen(kit::withAlpha(colour, borderAlpha), 1));
+            g.drawPath(path);
+        }
+        double x = pill.left() + 8;
+        if (iconSize) {
+            drawIcon(g, QRectF(x, pill.center().y() - iconSize / 2.0, iconSize, iconSize), iconName, colour);
+            x += iconSize + 3;
+        }
+        g.setFont(font);
+        g.setPen(colour);
+        g.drawText(QRectF(x, pill.top(), textWidth + 1, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+        g.end();
+        look = drawn.insert(key, image);
     }
-    double x = pill.left() + 8;
-    if (iconSize) {
-        drawIcon(p, QRectF(x, pill.center().y() - iconSize / 2.0, iconSize, iconSize), iconName, colour);
-        x += iconSize + 3;
-    }
-    p.setFont(font);
-    p.setPen(colour);
-    p.drawText(QRectF(x, pill.top(), textWidth + 1, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
-    p.restore();
+    p.drawImage(QPointF(box.left() - 1, box.center().y() - kPartyMarkHeight / 2), *look);
     return width;
 }
 
@@ -60,15 +89,23 @@ int paintPartyKindBadge(QPainter& painter, const QRect& box, const PartyKindGues
 {
     const bool person = guess.kind == PartyKind::person;
     const QColor colour = person ? toneColour(Tone::teal) : Palette::current().accent();
-    return paintPartyPill(painter, box, colour, person ? icon::personOutline : icon::business,
-                     Strings::of(person ? u"pk.person"_s : u"pk.pro"_s), 0.10, 0.28);
+    // Every row of the list paints one: the two labels are looked up once per language.
+    static QString language;
+    static QString labels[2];
+    if (const QString current = AppLocale::instance().code.value(); current != language || labels[0].isEmpty()) {
+        language = current;
+        labels[0] = Strings::of(u"pk.pro"_s);
+        labels[1] = Strings::of(u"pk.person"_s);
+    }
+    return paintPartyPill(painter, box, colour, person ? icon::personOutline : icon::business, labels[person ? 1 : 0],
+                          0.10, 0.28);
 }
 
 int paintActivityMark(QPainter& painter, const QRect& box, const ThirdParty& party)
 {
     if (party.activityStatus == u"inactive"_s)
         return paintPartyPill(painter, box, Palette::current().warning(), icon::warningAmber,
-                         Strings::of(u"activity.inactive"_s), 0.12, 0);
+                              Strings::of(u"activity.inactive"_s), 0.12, 0);
     if (party.activityStatus != u"active"_s)
         return 0;
     painter.save();
@@ -85,7 +122,7 @@ int paintRetainmentBadge(QPainter& painter, const QRect& box, const ThirdParty& 
     if (party.retainmentStatus != u"obligation"_s)
         return 0;
     return paintPartyPill(painter, box, Palette::current().warning(), icon::warningAmber,
-                     Strings::of(u"tp.retainment_badge"_s), 0.12, 0);
+                          Strings::of(u"tp.retainment_badge"_s), 0.12, 0);
 }
 
 QString partyKindTooltip(const PartyKindGuess& guess)
@@ -97,7 +134,7 @@ QString activityTooltip(const ThirdParty& party)
 {
     if (party.activityStatus == u"inactive"_s) {
         // The register's day the company stopped, else when the change was seen, else the check.
-        const auto since = party.inactiveSince   ? party.inactiveSince
+        const auto since = party.inactiveSince       ? party.inactiveSince
                            : party.activityChangedAt ? party.activityChangedAt
                                                      : party.activityCheckedAt;
         if (party.registryStatusLabel && !party.registryStatusLabel->isEmpty())

@@ -5,7 +5,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -45,6 +47,32 @@ enum Column { cTick, cJournal, cDocument, cPeriod, cDate, cDue, cAmount, cLetter
 QString entText(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
 
 QColor letteringColour(const QString& code) { return opaqueColour(kLetteringHues[letteringColourIndex(code)]); }
+
+// Draws what a tick changes, the row's box and its tint, from the ticks themselves: ticking a
+// line, or every line of a long ledger, repaints the rows on screen and remakes no cell.
+class TickDelegate : public QStyledItemDelegate {
+public:
+    TickDelegate(std::function<bool(int row)> ticked, QObject* parent)
+        : QStyledItemDelegate(parent), m_ticked(std::move(ticked))
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const bool ticked = m_ticked(index.row());
+        if (index.column() == cTick) {
+            option->features |= QStyleOptionViewItem::HasDisplay;
+            option->text = ticked ? u"☑"_s : u"☐"_s;
+        }
+        // A lettering code keeps its own colour behind it.
+        if (ticked && !index.data(Qt::BackgroundRole).isValid())
+            option->backgroundBrush = kit::withAlpha(toneColour(Tone::violet), 0.06);
+    }
+
+private:
+    std::function<bool(int)> m_ticked;
+};
 
 } // namespace
 
@@ -134,6 +162,13 @@ void ThirdPartyEntriesTab::build()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(cComment, QHeaderView::Stretch);
     m_table->setColumnWidth(cTick, ControlMetrics::height());
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRowButtons(); });
+    connect(m_table->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeRowButtons(); });
+    m_table->setItemDelegate(new TickDelegate(
+        [this](int row) {
+            return row >= 0 && row < int(m_shownIds.size()) && m_ticks.has(m_shownIds[std::size_t(row)]);
+        },
+        m_table));
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section == cTick)
             toggleAllTicks();
@@ -141,9 +176,8 @@ void ThirdPartyEntriesTab::build()
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int col) {
         if (col == cActions || !m_answer)
             return;
-        const auto shown = shownLedgerLines(*m_answer, m_nonZeroOnly);
-        if (row >= 0 && row < int(shown.size()))
-            toggleTick(shown[std::size_t(row)]->id);
+        if (row >= 0 && row < int(m_shownIds.size()))
+            toggleTick(m_shownIds[std::size_t(row)]);
     });
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (!m_answer)
@@ -232,7 +266,7 @@ void ThirdPartyEntriesTab::setNonZeroOnly(bool on)
 void ThirdPartyEntriesTab::toggleTick(std::int64_t lineId)
 {
     m_ticks.toggle(lineId);
-    rebuild();
+    refreshTicks();
 }
 
 void ThirdPartyEntriesTab::toggleAllTicks()
@@ -240,12 +274,15 @@ void ThirdPartyEntriesTab::toggleAllTicks()
     if (!m_answer)
         return;
     m_ticks.toggleAll(shownLedgerLines(*m_answer, m_nonZeroOnly));
-    rebuild();
+    refreshTicks();
 }
 
 void ThirdPartyEntriesTab::rebuild()
 {
     if (!m_answer) {
+        m_shownIds.clear();
+        m_shownLines.clear();
+        m_state = {};
         refreshActions();
         return;
     }
@@ -261,26 +298,24 @@ void ThirdPartyEntriesTab::rebuild()
     m_letteredCount->setText(QString::number(a.letteredCount));
 
     const auto shown = shownLedgerLines(a, m_nonZeroOnly);
+    m_shownIds.clear();
+    m_shownIds.reserve(shown.size());
+    for (const ThirdPartyEntryLine* line : shown)
+        m_shownIds.push_back(line->id);
+    m_shownLines = shown;
     m_stack->setCurrentWidget(shown.empty() ? static_cast<QWidget*>(m_empty) : m_table);
-    const LetteringState state = letteringState(shown, m_ticks);
-    const bool allTicked = !shown.empty() && state.tickedShown == int(shown.size());
-    m_table->horizontalHeaderItem(cTick)->setText(allTicked ? u"☑"_s : m_ticks.isEmpty() ? u"☐"_s : u"▣"_s);
     m_table->setRowCount(int(shown.size()));
     const DateFormat dates = dateFormat();
     const QDateTime now = QDateTime::currentDateTime();
-    const QColor tint = kit::withAlpha(toneColour(Tone::violet), 0.06);
     for (int row = 0; row < int(shown.size()); ++row) {
         const ThirdPartyEntryLine& line = *shown[std::size_t(row)];
-        const bool ticked = m_ticks.has(line.id);
         const bool overdue = line.isOverdueAt(now);
         const auto cell = [&](int col, const QString& text) {
             auto* item = new QTableWidgetItem(text);
-            if (ticked)
-                item->setBackground(tint);
             m_table->setItem(row, col, item);
             return item;
         };
-        cell(cTick, ticked ? u"☑"_s : u"☐"_s);
+        cell(cTick, QString());
         cell(cJournal, line.journalCode);
         cell(cDocument, line.document())->setFont(TextStyles::amount());
         const LedgerPeriod period = ledgerPeriod(line.periodNumber, line.entryDate.date(), m_years);
@@ -314,6 +349,40 @@ void ThirdPartyEntriesTab::rebuild()
                 reminder->setToolTip(dates.format(line.reminderSentAt->toLocalTime().date()));
         }
         cell(cComment, line.label.value_or(QString()))->setForeground(Palette::current().inkMuted());
+    }
+    refreshTicks();
+    // The lines' buttons exist for the rows on screen only: a ledger of tens of thousands of
+    // lines would otherwise hold as many widgets, which every repaint of the table walks.
+    for (const int row : m_buttonRows)
+        m_table->removeCellWidget(row, cActions);
+    m_buttonRows.clear();
+    placeRowButtons();
+}
+
+void ThirdPartyEntriesTab::placeRowButtons()
+{
+    const int count = int(m_shownIds.size());
+    if (count == 0 || !m_answer)
+        return;
+    int first = m_table->rowAt(0);
+    int last = m_table->rowAt(m_table->viewport()->height() - 1);
+    first = std::max(0, (first < 0 ? 0 : first) - 2);
+    last = std::min(count - 1, (last < 0 ? count - 1 : last) + 2);
+    for (auto it = m_buttonRows.begin(); it != m_buttonRows.end();) {
+        if (*it < first || *it > last) {
+            m_table->removeCellWidget(*it, cActions);
+            it = m_buttonRows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int row = first; row <= last; ++row) {
+        if (m_buttonRows.contains(row))
+            continue;
+        const ThirdPartyEntryLine& line = *m_shownLines[std::size_t(row)];
+        const std::int64_t id = line.id;
+        const bool overdue = line.isOverdueAt(now);
         auto* buttons = new QWidget(m_table);
         auto* row2 = new QHBoxLayout(buttons);
         row2->setContentsMargins(0, 0, 0, 0);
@@ -322,7 +391,6 @@ void ThirdPartyEntriesTab::rebuild()
         zoomButton->setIcon(makeIcon(u"zoom_in", PaletteRole::ink));
         zoomButton->setToolTip(entText(u"tp_entries.zoom"_s));
         zoomButton->setEnabled(!m_busyLine);
-        const std::int64_t id = line.id;
         connect(zoomButton, &QToolButton::clicked, this, [this, id] { launch(zoom(id), u"third party entry zoom"_s); });
         auto* remindButton = new QToolButton(buttons);
         remindButton->setObjectName(u"tpRemind_"_s + QString::number(line.id));
@@ -334,21 +402,30 @@ void ThirdPartyEntriesTab::rebuild()
         row2->addWidget(zoomButton);
         row2->addWidget(remindButton);
         m_table->setCellWidget(row, cActions, buttons);
+        m_buttonRows.insert(row);
     }
-    m_selected->setText(entText(u"tp_entries.selected"_s, {{u"n"_s, QString::number(state.tickedShown)}}));
-    m_total->setText(partyAmount(state.total));
-    setTextColour(m_total, !state.anyTicked       ? Palette::current().ink()
-                           : state.total.isZero() ? toneColour(Tone::green)
-                                                  : toneColour(Tone::red));
+}
+
+void ThirdPartyEntriesTab::refreshTicks()
+{
+    if (!m_answer)
+        return;
+    m_state = letteringState(shownLedgerLines(*m_answer, m_nonZeroOnly), m_ticks);
+    const bool allTicked = !m_shownIds.empty() && m_state.tickedShown == int(m_shownIds.size());
+    m_table->horizontalHeaderItem(cTick)->setText(allTicked ? u"☑"_s : m_ticks.isEmpty() ? u"☐"_s : u"▣"_s);
+    m_selected->setText(entText(u"tp_entries.selected"_s, {{u"n"_s, QString::number(m_state.tickedShown)}}));
+    m_total->setText(partyAmount(m_state.total));
+    setTextColour(m_total, !m_state.anyTicked       ? Palette::current().ink()
+                           : m_state.total.isZero() ? toneColour(Tone::green)
+                                                    : toneColour(Tone::red));
+    m_table->viewport()->update();
     refreshActions();
 }
 
 void ThirdPartyEntriesTab::refreshActions()
 {
-    const LetteringState state =
-        m_answer ? letteringState(shownLedgerLines(*m_answer, m_nonZeroOnly), m_ticks) : LetteringState{};
-    m_letter->setEnabled(!m_busy && state.canLetter);
-    m_unletter->setEnabled(!m_busy && state.canUnletter);
+    m_letter->setEnabled(!m_busy && m_state.canLetter);
+    m_unletter->setEnabled(!m_busy && m_state.canUnletter);
     m_auto->setEnabled(!m_busy);
     m_errorLabel->setText(m_error);
 }

@@ -3,6 +3,7 @@
 // reminders, ticking lines to letter or unletter them, automatic lettering, a reminder on an
 // overdue line and the zoom on a line's entry.
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -63,6 +64,9 @@ private:
     QCoro::Task<void> run(std::function<QCoro::Task<QString>()> action, std::optional<std::int64_t> lineId);
     void build();
     void rebuild();
+    // What the ticks change: the boxes, the tint, the count, the total and the actions.
+    void refreshTicks();
+    void placeRowButtons();
     void refreshActions();
 
     ApiClient& m_api;
@@ -71,6 +75,10 @@ private:
     std::vector<FiscalYear> m_years;
     std::optional<ThirdPartyEntries> m_answer;
     LedgerTicks m_ticks;
+    std::vector<std::int64_t> m_shownIds;                 // the lines of the table's rows, in order
+    std::vector<const ThirdPartyEntryLine*> m_shownLines; // the same, in the answer
+    LetteringState m_state;                               // of the ticked shown lines
+    QSet<int> m_buttonRows;                               // the rows whose buttons are made
     QString m_lettered = QStringLiteral("all");
     std::optional<std::int64_t> m_yearId;
     bool m_nonZeroOnly = false;

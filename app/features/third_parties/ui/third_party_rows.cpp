@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 
+#include <cmath>
+
 #include "features/third_parties/ui/party_marks.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/party_avatar.h"
@@ -80,6 +82,39 @@ const QImage* partyRowFlag(const QString& code, double scale)
     return it->isNull() ? nullptr : &*it;
 }
 
+// A mark's glyph drawn once per look into an image, at the same fraction of a pixel, then copied:
+// every row of the list draws the same few.
+void drawRowIcon(QPainter& p, const QRectF& box, QStringView name, const QColor& colour)
+{
+    const double scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPointF origin(std::floor(box.left()), std::floor(box.top()));
+    const QRectF inImage(box.topLeft() - origin, box.size());
+    const QString key = name.toString() + u'/' + QString::number(colour.rgba(), 16) + u'/'
+                        + QString::number(inImage.left()) + u'/' + QString::number(inImage.top()) + u'/'
+                        + QString::number(box.width()) + u'/' + QString::number(scale);
+    static QHash<QString, QImage> drawn;
+    auto look = drawn.constFind(key);
+    if (look == drawn.constEnd()) {
+        if (drawn.size() > 256)
+            drawn.clear();
+        QImage image(
+            QSize(int(std::ceil((inImage.right() + 1) * scale)), int(std::ceil((inImage.bottom() + 1) * scale))),
+            QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter g(&image);
+        drawIcon(g, inImage, name, colour);
+        g.end();
+        look = drawn.insert(key, image);
+    }
+    p.drawImage(origin, *look);
+}
+
+void drawRowIcon(QPainter& p, const QRectF& box, QStringView name, PaletteRole role)
+{
+    drawRowIcon(p, box, name, roleColour(Palette::current(), role));
+}
+
 QRectF partySquareAt(const QRect& rect, int x, int size)
 {
     return QRectF(x, rect.center().y() - size / 2.0 + 0.5, size, size);
@@ -122,7 +157,8 @@ QList<GridColumn> partyColumns(PartyTableForm form)
                 partyColumn("peppol", "third_parties.col_peppol", GridColumnKind::boolean, 80, false),
                 partyColumn("country", "third_parties.col_country", GridColumnKind::text, 80, false),
                 [] {
-                    auto c = partyColumn("open_items", "third_parties.col_open_items", GridColumnKind::number, 120, false);
+                    auto c =
+                        partyColumn("open_items", "third_parties.col_open_items", GridColumnKind::number, 120, false);
                     c.total = true;
                     return c;
                 }(),
@@ -349,7 +385,7 @@ bool ThirdPartyRows::paintCell(QPainter* painter, const QRect& rect, int row, in
             x += w + 6;
         }
         if (p.pendingSync) {
-            drawIcon(g, partySquareAt(rect, x, 14), icon::cloudUpload, PaletteRole::inkMuted);
+            drawRowIcon(g, partySquareAt(rect, x, 14), icon::cloudUpload, PaletteRole::inkMuted);
             x += 20;
         }
         const QRect rest(x, rect.top(), std::max(0, rect.right() - x), rect.height());
@@ -372,9 +408,10 @@ bool ThirdPartyRows::paintCell(QPainter* painter, const QRect& rect, int row, in
         int x = rect.left() + textWidth + 6;
         if (!(p.activityStatus == u"unknown"_s && !p.viesValid)) {
             const auto [name, colour] = p.activityStatus == u"active"_s ? std::pair(icon::checkCircle, pal.success())
-                                        : p.activityStatus == u"inactive"_s ? std::pair(icon::cancel, pal.error())
-                                                                             : std::pair(icon::helpOutline, pal.inkMuted());
-            drawIcon(g, partySquareAt(rect, x, 15), name, colour);
+                                        : p.activityStatus == u"inactive"_s
+                                            ? std::pair(icon::cancel, pal.error())
+                                            : std::pair(icon::helpOutline, pal.inkMuted());
+            drawRowIcon(g, partySquareAt(rect, x, 15), name, colour);
             x += 19;
         }
         if (p.viesValid) {
@@ -382,12 +419,12 @@ bool ThirdPartyRows::paintCell(QPainter* painter, const QRect& rect, int row, in
                 paintIntraEuVatBadge(g, QPointF(x, rect.center().y() - 18 * 0.75 / 2), 18, *p.viesValid);
                 x += 22;
             } else {
-                drawIcon(g, partySquareAt(rect, x, 15), icon::cancel, pal.error());
+                drawRowIcon(g, partySquareAt(rect, x, 15), icon::cancel, pal.error());
                 x += 19;
             }
         }
         if (!p.isNaturalPerson)
-            drawIcon(g, partySquareAt(rect, x, 13), icon::workOutline, PaletteRole::inkMuted);
+            drawRowIcon(g, partySquareAt(rect, x, 13), icon::workOutline, PaletteRole::inkMuted);
         return true;
     }
     if (key == u"country"_s) {
@@ -405,9 +442,9 @@ QList<GridColumn> agedColumns()
     QList<GridColumn> columns{partyColumn("code", "grid.col.code", GridColumnKind::text, 120, true),
                               partyColumn("name", "grid.col.name", GridColumnKind::text, 260, true)};
     for (const char* bucket : kAgedBalanceBuckets) {
-        GridColumn c = GridColumn::titled(QString::fromLatin1(bucket),
-                                          u"third_parties.bucket."_s + QString::fromLatin1(bucket),
-                                          GridColumnKind::amount, 110);
+        GridColumn c =
+            GridColumn::titled(QString::fromLatin1(bucket), u"third_parties.bucket."_s + QString::fromLatin1(bucket),
+                               GridColumnKind::amount, 110);
         c.total = true;
         columns << c;
     }

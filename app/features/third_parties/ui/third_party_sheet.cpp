@@ -23,14 +23,16 @@
 #include "kit/controls/company_sheet_card.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
-#include "kit/controls/peppol_marks.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/peppol_marks.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dock/minimize_button.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -40,11 +42,11 @@
 #include "services/endpoints/dossier_records.h"
 #include "services/endpoints/third_parties.h"
 #include "shell/app_shell.h"
+#include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
-#include "util/user_time.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "theme/tones.h"
@@ -52,6 +54,7 @@
 #include "util/formats.h"
 #include "util/party_kind.h"
 #include "util/preferences.h"
+#include "util/user_time.h"
 
 namespace kv {
 
@@ -129,6 +132,34 @@ private:
     CardShadow m_shadow = CardShadow::dialog(Radii::dialog);
 };
 
+// Puts `made` in `host` in place of what it held, the keyboard staying where it was. A widget
+// made now would come last in the keyboard's order: its controls take the place of the old
+// ones, after the last control before the host.
+void replaceInHost(QWidget* host, QWidget* made)
+{
+    const FocusPath focus = FocusPath::capture(host);
+    clearLayout(host->layout());
+    if (!made)
+        return;
+    made->setParent(host);
+    host->layout()->addWidget(made);
+    QWidget* before = host->previousInFocusChain();
+    while (before != host && !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    std::vector<QWidget*> controls;
+    QWidget* top = host->window();
+    for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain())
+        if (made->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            controls.push_back(w);
+    if (before != host)
+        for (QWidget* control : controls) {
+            QWidget::setTabOrder(before, control);
+            before = control;
+        }
+    made->show();
+    focus.restore(host);
+}
+
 // The card's refresh action: the sheet may be gone by the time it is pressed.
 QCoro::Task<void> refreshThrough(QPointer<ThirdPartySheetView> sheet)
 {
@@ -146,6 +177,9 @@ QCoro::Task<std::optional<ThirdParty>> showThirdPartySheet(QWidget* context, Api
     if (!nav)
         co_return std::nullopt;
     auto answer = std::make_shared<std::optional<ThirdParty>>();
+    if (!args.fields)
+        if (const auto* fields = FeatureRegistry::find<CompanyFieldsEntry>(context))
+            args.fields = *fields;
     SheetDock* dock = args.dock ? args.dock : AppShell::dockOf(nav);
     auto* sheet = new ThirdPartySheetView(api, std::move(args), answer, dock);
     auto* holder = new SheetPlacement(sheet);
@@ -373,6 +407,7 @@ void ThirdPartySheetView::fill(const ThirdParty* party)
     if (party)
         m_current = *party;
     m_values = ThirdPartyFormValues::fromParty(party, m_vatCodes, m_accounts, m_kindByHand);
+    m_naceLabel.reset();
     m_checks = [&] {
         ThirdPartyCheckState fresh = ThirdPartyCheckState::of(party);
         fresh.revision = m_checks.revision;
@@ -409,12 +444,16 @@ void ThirdPartySheetView::fillFromSheet(const CompanySheet& sheet)
         m_values.country = country;
     if (sheet.legalFormCode && !sheet.legalFormCode->isEmpty())
         m_values.legalFormCode = sheet.legalFormCode;
-    if (const auto main = sheet.mainNace())
+    if (const auto main = sheet.mainNace()) {
         m_values.naceCode = main->code;
-    else if (!sheet.naceCodes.empty())
+        m_naceLabel = main->label;
+    } else if (!sheet.naceCodes.empty()) {
         m_values.naceCode = sheet.naceCodes.front().code;
-    else if (sheet.mainNaceCode)
+        m_naceLabel = sheet.naceCodes.front().label;
+    } else if (sheet.mainNaceCode) {
         m_values.naceCode = sheet.mainNaceCode;
+        m_naceLabel.reset();
+    }
     if (sheet.peppolActive) {
         m_checks.peppolRegistered = sheet.peppolActive;
         if (sheet.peppolId)
@@ -620,15 +659,14 @@ void ThirdPartySheetView::showTab(int index)
         page = tab;
         break;
     }
-    case 4:
-        {
-            QPointer<ThirdPartySheetView> self(this);
-            std::function<QCoro::Task<void>()> refresh = [self] { return refreshThrough(self); };
-            page = m_args.companySheetCard
-                       ? m_args.companySheetCard(m_api, m_args.companyToken, party->id, m_checks.revision,
-                                                 std::move(refresh), m_body)
-                       : registerSheetCard(m_api, m_args.companyToken, party->id, std::move(refresh), m_body);
-        }
+    case 4: {
+        QPointer<ThirdPartySheetView> self(this);
+        std::function<QCoro::Task<void>()> refresh = [self] { return refreshThrough(self); };
+        page = m_args.companySheetCard
+                   ? m_args.companySheetCard(m_api, m_args.companyToken, party->id, m_checks.revision,
+                                             std::move(refresh), m_body)
+                   : registerSheetCard(m_api, m_args.companyToken, party->id, std::move(refresh), m_body);
+    }
         if (!page)
             page = new QWidget(m_body);
         page->setObjectName(u"tpCompanySheetSlot"_s);
@@ -653,9 +691,21 @@ QWidget* ThirdPartySheetView::textField(const QString& key, QWidget* parent, boo
         sheetLabel(tr_(u"tp.field."_s + key) + (required ? u" *"_s : QString()), TextStyles::labelSmall(), box);
     setTextTone(label, TextTone::muted);
     column->addWidget(label);
-    auto* edit = new QLineEdit(box);
-    edit->setObjectName(u"tpField_"_s + key);
+    QLineEdit* edit = lineEdit(key, box);
     edit->setPlaceholderText(hint);
+    column->addWidget(edit);
+    auto* error = sheetLabel(QString(), TextStyles::bodySmall(), box, u"tpError_"_s + key);
+    setTextTone(error, TextTone::error);
+    error->hide();
+    column->addWidget(error);
+    m_errors[key] = error;
+    return box;
+}
+
+QLineEdit* ThirdPartySheetView::lineEdit(const QString& key, QWidget* parent)
+{
+    auto* edit = new QLineEdit(m_values.text(key), parent);
+    edit->setObjectName(u"tpField_"_s + key);
     if (key == u"code" || key == u"iban" || key == u"bic" || key == u"bank_account" || key == u"enterprise_number"
         || key == u"payment_terms_days")
         edit->setFont(TextStyles::amount());
@@ -669,14 +719,132 @@ QWidget* ThirdPartySheetView::textField(const QString& key, QWidget* parent, boo
         if (key == u"name")
             refreshActions();
     });
-    column->addWidget(edit);
-    auto* error = sheetLabel(QString(), TextStyles::bodySmall(), box, u"tpError_"_s + key);
-    setTextTone(error, TextTone::error);
-    error->hide();
-    column->addWidget(error);
     m_fields[key] = edit;
-    m_errors[key] = error;
-    return box;
+    return edit;
+}
+
+// ---- the dossier forms' fields ---------------------------------------------------------------
+
+QWidget* ThirdPartySheetView::legalFormPicker() const
+{
+    return m_legalFormHost ? m_legalFormHost->findChild<QWidget*>(u"tpLegalForm"_s) : nullptr;
+}
+
+QWidget* ThirdPartySheetView::nacePicker() const
+{
+    return m_naceHost ? m_naceHost->findChild<QWidget*>(u"tpNace"_s) : nullptr;
+}
+
+QWidget* ThirdPartySheetView::addressFields() const
+{
+    return m_addressHost ? m_addressHost->findChild<QWidget*>(u"tpAddress"_s) : nullptr;
+}
+
+QString ThirdPartySheetView::legalFormState() const
+{
+    return QStringList{m_values.country, m_values.legalFormCode.value_or(QString()), fieldError(u"legal_form_code"_s)}
+        .join(u'\x1f');
+}
+
+QString ThirdPartySheetView::naceState() const
+{
+    return QStringList{m_values.country, m_values.naceCode.value_or(QString()), fieldError(u"nace_code"_s)}.join(
+        u'\x1f');
+}
+
+QString ThirdPartySheetView::addressState() const
+{
+    QStringList parts{m_values.country};
+    for (const QString& key : {u"address"_s, u"street"_s, u"house_number"_s, u"box"_s, u"postal_code"_s, u"city"_s})
+        parts << fieldError(key);
+    return parts.join(u'\x1f');
+}
+
+void ThirdPartySheetView::refreshPickers()
+{
+    if (m_legalFormHost && legalFormState() != m_legalFormShown)
+        rebuildLegalForm();
+    if (m_naceHost && naceState() != m_naceShown)
+        rebuildNace();
+    if (m_addressHost && addressState() != m_addressShown)
+        rebuildAddress();
+}
+
+void ThirdPartySheetView::rebuildLegalForm()
+{
+    m_legalFormShown = legalFormState();
+    QPointer<ThirdPartySheetView> self(this);
+    QWidget* picker = m_args.fields->legalFormPicker(m_api, {m_values.country, m_args.companyToken},
+                                                     {.code = m_values.legalFormCode,
+                                                      .fallbackText = std::nullopt,
+                                                      .label = QString(),
+                                                      .errorText = fieldError(u"legal_form_code"_s),
+                                                      .onPick = [self](std::optional<LegalForm> form) {
+                                                          if (!self)
+                                                              return;
+                                                          self->m_values.legalFormCode =
+                                                              form ? std::optional(form->code) : std::nullopt;
+                                                          self->m_legalFormShown = self->legalFormState();
+                                                          self->markDirty();
+                                                      }});
+    picker->setObjectName(u"tpLegalForm"_s);
+    replaceInHost(m_legalFormHost, picker);
+}
+
+void ThirdPartySheetView::rebuildNace()
+{
+    m_naceShown = naceState();
+    std::vector<CompanyNace> values;
+    if (m_values.naceCode)
+        values.push_back({*m_values.naceCode, u"MAIN"_s, m_naceLabel});
+    QPointer<ThirdPartySheetView> self(this);
+    QWidget* picker =
+        m_args.fields->activitiesPicker(m_api, {m_values.country, m_args.companyToken},
+                                        {.values = std::move(values),
+                                         .errorText = fieldError(u"nace_code"_s),
+                                         .single = true,
+                                         .onChange = [self](const std::vector<CompanyNace>& chosen) {
+                                             if (!self)
+                                                 return;
+                                             self->m_values.naceCode =
+                                                 chosen.empty() ? std::nullopt : std::optional(chosen.front().code);
+                                             self->m_naceLabel = chosen.empty() ? std::nullopt : chosen.front().label;
+                                             self->m_naceShown = self->naceState();
+                                             self->markDirty();
+                                         }});
+    picker->setObjectName(u"tpNace"_s);
+    replaceInHost(m_naceHost, picker);
+}
+
+void ThirdPartySheetView::rebuildAddress()
+{
+    m_addressShown = addressState();
+    CompanyFieldsEntry::Address setup;
+    setup.street = lineEdit(u"address"_s, m_addressHost);
+    setup.houseNumber = lineEdit(u"house_number"_s, m_addressHost);
+    setup.box = lineEdit(u"box"_s, m_addressHost);
+    setup.postalCode = lineEdit(u"postal_code"_s, m_addressHost);
+    setup.city = lineEdit(u"city"_s, m_addressHost);
+    setup.countries = third_party_form::listedCountries();
+    setup.showCountry = false;
+    for (const auto& [key, messages] : m_fieldErrors)
+        setup.errors.insert(key, messages);
+    // The service names the street "address", as the record does.
+    if (const auto street = m_fieldErrors.find(u"address"_s); street != m_fieldErrors.end())
+        setup.errors[u"street"_s] += street->second;
+    QPointer<ThirdPartySheetView> self(this);
+    setup.onEdit = [self] {
+        if (!self)
+            return;
+        // A chosen city or street is written into the fields without an edit of their own.
+        for (const QString& key : {u"address"_s, u"house_number"_s, u"box"_s, u"postal_code"_s, u"city"_s})
+            if (QLineEdit* edit = self->field(key))
+                self->m_values.setText(key, edit->text());
+        self->markDirty();
+    };
+    QWidget* block = m_args.fields->addressFields(m_api, {m_values.country, m_args.companyToken}, std::move(setup));
+    block->setObjectName(u"tpAddress"_s);
+    replaceInHost(m_addressHost, block);
 }
 
 QWidget* ThirdPartySheetView::select(const QString& labelKey, const QString& errorKey, SelectField* field,
@@ -747,7 +915,25 @@ QWidget* ThirdPartySheetView::buildForm()
     column->addWidget(kindRow);
     line({{textField(u"code"_s, form, false, isNew() ? tr_(u"tp.code_hint"_s) : QString()), 1},
           {textField(u"name"_s, form, true), 3}});
-    line({{textField(u"enterprise_number"_s, form), 2}, {textField(u"contact_name"_s, form), 3}});
+    const bool lookups = m_args.fields && m_args.fields->legalFormPicker && m_args.fields->activitiesPicker
+                         && m_args.fields->addressFields;
+    const auto host = [form](const QString& name) {
+        auto* box = new QWidget(form);
+        box->setObjectName(name);
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        return box;
+    };
+    // The keyboard's order is the order of making: each slot after the control before it.
+    QWidget* enterpriseNumber = textField(u"enterprise_number"_s, form);
+    if (lookups) {
+        m_legalFormHost = host(u"tpLegalFormSlot"_s);
+        line({{enterpriseNumber, 2}, {m_legalFormHost, 3}});
+        m_naceHost = host(u"tpNaceSlot"_s);
+        line({{m_naceHost, 1}});
+    } else {
+        line({{enterpriseNumber, 2}});
+    }
 
     m_category = new SelectField(form);
     m_category->setObjectName(u"tpCategory"_s);
@@ -769,7 +955,8 @@ QWidget* ThirdPartySheetView::buildForm()
         markDirty();
         refreshValues();
     });
-    line({{select(u"cat.label"_s, u"category"_s, m_category, form), 1},
+    line({{textField(u"contact_name"_s, form), 2},
+          {select(u"cat.label"_s, u"category"_s, m_category, form), 1},
           {select(u"tp.field.language"_s, u"language"_s, m_language, form), 1}});
 
     m_country = new SelectField(form);
@@ -780,6 +967,7 @@ QWidget* ThirdPartySheetView::buildForm()
             // The legal form and the activity belong to the previous country's lists.
             m_values.legalFormCode.reset();
             m_values.naceCode.reset();
+            m_naceLabel.reset();
         }
         m_values.country = country;
         markDirty();
@@ -794,11 +982,19 @@ QWidget* ThirdPartySheetView::buildForm()
         refreshValues();
     });
     line({{select(u"tp.field.country"_s, u"country"_s, m_country, form), 2},
-          {select(u"tp.field.currency"_s, u"currency"_s, m_currency, form), 1}});
+          {select(u"tp.field.currency"_s, u"currency"_s, m_currency, form), 1},
+          {new QWidget(form), 1}});
 
     section(u"tp.section.address"_s, u"place"_s);
-    line({{textField(u"address"_s, form), 3}, {textField(u"house_number"_s, form), 1}, {textField(u"box"_s, form), 1}});
-    line({{textField(u"postal_code"_s, form), 1}, {textField(u"city"_s, form), 3}});
+    if (lookups) {
+        m_addressHost = host(u"tpAddressSlot"_s);
+        column->addWidget(m_addressHost);
+    } else {
+        line({{textField(u"address"_s, form), 3},
+              {textField(u"house_number"_s, form), 1},
+              {textField(u"box"_s, form), 1}});
+        line({{textField(u"postal_code"_s, form), 1}, {textField(u"city"_s, form), 3}});
+    }
     line({{textField(u"address_line_2"_s, form), 2}, {textField(u"phone"_s, form), 1}, {textField(u"fax"_s, form), 1}});
     line({{textField(u"email"_s, form), 2}, {textField(u"website"_s, form), 2}});
 
@@ -1076,6 +1272,7 @@ void ThirdPartySheetView::refreshValues()
     categories << SelectItem{kNewCategoryValue, tr_(u"cat.new"_s), {}};
     m_category->setItems(categories);
     m_category->setValue(current);
+    refreshPickers();
     m_filling = filling;
     refreshKind();
     refreshChecks();
@@ -1116,10 +1313,10 @@ void ThirdPartySheetView::refreshChecks()
         setTextColour(m_peppolText,
                       c.peppolRegistered == true ? toneColour(Tone::green) : Palette::current().inkMuted());
         const QString zone = m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone();
-        m_peppolChecked->setText(c.peppolCheckedAt && c.peppolCheckedAt->isValid()
-                                     ? tr_(u"peppol.checked_at"_s,
-                                           {{u"date"_s, dateTimeFormat(zone).format(*c.peppolCheckedAt)}})
-                                     : QString());
+        m_peppolChecked->setText(
+            c.peppolCheckedAt && c.peppolCheckedAt->isValid()
+                ? tr_(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(zone).format(*c.peppolCheckedAt)}})
+                : QString());
         m_peppolChecked->setVisible(!m_peppolChecked->text().isEmpty());
     }
     if (!m_viesBlock)
@@ -1211,6 +1408,7 @@ void ThirdPartySheetView::refreshErrors()
             markInvalid(found->second, !text.isEmpty());
     }
     m_sheetErrorLabel->setText(m_sheetError);
+    refreshPickers();
 }
 
 void ThirdPartySheetView::refreshActions()

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/dossiers/logic/company_fields_entry.h"
 #include "features/third_parties/logic/third_party_form.h"
 #include "kit/dock/docked_sheet.h"
 #include "kit/dock/minimizable_editor.h"
@@ -60,6 +61,9 @@ struct ThirdPartySheetArgs {
     CompanySheetCardFactory companySheetCard;
     // The dock it minimises into; none: the dock of the shell around the context.
     SheetDock* dock = nullptr;
+    // The dossier forms' legal-form, activity and address fields; none: those of the registry
+    // of the context's window (without them the address is typed in plain fields).
+    std::optional<CompanyFieldsEntry> fields;
 };
 
 // Shows the sheet over `context`'s window; answers the saved party, the party as the service
@@ -112,6 +116,11 @@ public:
     std::optional<ThirdParty> currentParty() const { return m_current ? m_current : m_args.thirdParty; }
     QLineEdit* field(const QString& key) const;
     QString fieldError(const QString& key) const;
+    // The legal-form, activity and address fields as the dossier forms make them (none
+    // without them).
+    QWidget* legalFormPicker() const;
+    QWidget* nacePicker() const;
+    QWidget* addressFields() const;
     QString sheetError() const;
     void setHeldRegistrySheet(std::optional<CompanySheet> sheet);
 
@@ -150,6 +159,17 @@ private:
     QWidget* buildPeppolBlock(QWidget* parent);
     QWidget* textField(const QString& key, QWidget* parent, bool required = false, const QString& hint = {});
     QWidget* select(const QString& labelKey, const QString& errorKey, SelectField* field, QWidget* parent);
+    QLineEdit* lineEdit(const QString& key, QWidget* parent);
+    // The legal-form, activity and address fields show what they were made with: they are
+    // made anew, in their place in the keyboard's order, when the country, their value or
+    // their errors change by anything else than the field itself.
+    void refreshPickers();
+    void rebuildLegalForm();
+    void rebuildNace();
+    void rebuildAddress();
+    QString legalFormState() const;
+    QString naceState() const;
+    QString addressState() const;
     void refreshValues();
     void refreshChecks();
     void refreshErrors();
@@ -200,6 +220,13 @@ private:
     SelectField* m_vatCode = nullptr;
     SelectField* m_account = nullptr;
     SelectField* m_category = nullptr;
+    QWidget* m_legalFormHost = nullptr;
+    QWidget* m_naceHost = nullptr;
+    QWidget* m_addressHost = nullptr;
+    QString m_legalFormShown; // the state each was made with (see refreshPickers)
+    QString m_naceShown;
+    QString m_addressShown;
+    std::optional<QString> m_naceLabel; // the chosen activity's label, until the code changes
     QCheckBox* m_naturalPerson = nullptr;
     SegmentedControl* m_kind = nullptr;
     QLabel* m_kindReason = nullptr;

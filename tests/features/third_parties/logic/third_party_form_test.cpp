@@ -136,12 +136,18 @@ TEST(ThirdPartyDraft, RoundTripsAndRefusesBadValues)
     typed.language = u"nl"_s;
     typed.defaultVatCodeId = 3;
     typed.defaultAccountId = 9;
+    typed.legalFormCode = u"014"_s;
     const Json data = typed.draftData(std::nullopt, u"supplier"_s);
     EXPECT_TRUE(data.at("third_party_id").is_null());
     EXPECT_EQ(data.at("fields").at("name"), " Brasserie ");
 
+    // Over the record's own choices: the draft's legal form, and its cleared activity.
     ThirdPartyFormValues restored;
+    restored.legalFormCode = u"610"_s;
+    restored.naceCode = u"56101"_s;
     restored.applyDraft(data, codes, accounts);
+    EXPECT_EQ(restored.legalFormCode, u"014"_s);
+    EXPECT_EQ(restored.naceCode, std::nullopt);
     EXPECT_EQ(restored.text(u"name"_s), u" Brasserie "_s);
     EXPECT_EQ(restored.currency, u"USD"_s);
     EXPECT_EQ(restored.language, u"nl"_s);
@@ -157,7 +163,8 @@ TEST(ThirdPartyDraft, RoundTripsAndRefusesBadValues)
                       {"form_281_50", 3},
                       {"natural_person", "true"},
                       {"default_vat_code_id", "3"},
-                      {"default_account_id", 404}};
+                      {"default_account_id", 404},
+                      {"legal_form_code", 14}};
     ThirdPartyFormValues kept = restored;
     kept.naturalPerson = true;
     kept.applyDraft(bad, codes, accounts);
@@ -171,6 +178,11 @@ TEST(ThirdPartyDraft, RoundTripsAndRefusesBadValues)
     EXPECT_FALSE(kept.naturalPerson);
     EXPECT_EQ(kept.defaultVatCodeId, 3);
     EXPECT_EQ(kept.defaultAccountId, 9);
+    // Not a code, or not said at all (an older draft): the values stay.
+    EXPECT_EQ(kept.legalFormCode, u"014"_s);
+    kept.naceCode = u"69201"_s;
+    kept.applyDraft(Json{{"fields", Json::object()}}, codes, accounts);
+    EXPECT_EQ(kept.naceCode, u"69201"_s);
 }
 
 TEST(ThirdPartyDock, IdAndTitle)

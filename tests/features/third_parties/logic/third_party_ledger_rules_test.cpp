@@ -82,6 +82,14 @@ TEST(Lettering, SendsTheTickedLinesOfTheLatestAnswerOnly)
     EXPECT_EQ(linesToLetter(refreshed, ticks), (std::vector<std::int64_t>{3, 1, 4}));
     ticks.keepLinesOf(refreshed);
     EXPECT_EQ(ticks.ids(), (std::vector<std::int64_t>{3, 1, 4}));
+    // What the ticks say of a line follows their list: the dropped line is no longer ticked,
+    // and one ticked again comes last.
+    EXPECT_FALSE(ticks.has(2));
+    EXPECT_EQ(letteringState(shownLedgerLines(refreshed, false), ticks).tickedShown, 3);
+    ticks.toggle(1);
+    EXPECT_FALSE(ticks.has(1));
+    ticks.toggle(1);
+    EXPECT_EQ(ticks.ids(), (std::vector<std::int64_t>{3, 4, 1}));
 }
 
 TEST(Lettering, UnletterSendsTickedShownLetteredLinesInShownOrder)
@@ -101,6 +109,8 @@ TEST(Lettering, HeaderBoxTicksAllThenNone)
     EXPECT_EQ(ticks.ids(), (std::vector<std::int64_t>{2, 1}));
     ticks.toggleAll(shown);
     EXPECT_TRUE(ticks.isEmpty());
+    EXPECT_FALSE(ticks.has(1));
+    EXPECT_FALSE(ticks.has(2));
 }
 
 TEST(LetteringColour, SameCodeSameColour)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include "features/books/ui/new_third_party_dialog.h"
+#include "features/dossiers/ui/dossiers_feature.h"
 #include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/third_parties/ui/third_party_activity_tab.h"
@@ -30,6 +32,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dock/dock_question.h"
 #include "kit/dock/sheet_dock.h"
+#include "kit/fields/lookup_kit.h"
 #include "kit/fields/select_field.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
@@ -63,6 +66,7 @@ protected:
             std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 950));
         registry.clear();
+        registerDossiersFeature(registry);
         registerThirdPartiesFeature(registry);
         FeatureRegistry::attach(window.get(), &registry);
         token = QString::fromStdString(seed().dossiers.at(0).publicToken);
@@ -148,6 +152,42 @@ protected:
                 *fin = true;
             }(nav, api.get(), company, std::move(draft), changed, done),
             u"test reopen"_s);
+    }
+    // Highlights the n-th option (from 0) of the options under `edit` and takes it with Enter.
+    // With a `search` path, once the service was asked for the whole text (`param`=`text`).
+    void choose(QLineEdit* edit, int index, const std::string& search = {}, const std::string& param = {},
+                const std::string& text = {})
+    {
+        auto* popup = edit->parentWidget()->findChild<LookupPopup*>();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            if (!search.empty()) {
+                const auto asked = service().requestsTo(search);
+                if (asked.empty() || asked.back().queryValue(param) != text)
+                    return false;
+            }
+            return popup->isOpen() && api->httpClient()->inFlight() == 0;
+        }));
+        kvtest::drainEvents();
+        for (int i = 0; i <= index; ++i)
+            QTest::keyClick(edit, Qt::Key_Down);
+        QTest::keyClick(edit, Qt::Key_Return);
+        kvtest::drainEvents();
+    }
+    // Tab from the control that has the keyboard; answers the one that has it then.
+    QWidget* tab()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        kvtest::drainEvents();
+        return QApplication::focusWidget();
+    }
+    QStringList texts(QWidget* in)
+    {
+        QStringList found;
+        for (auto* label : in->findChildren<QLabel*>())
+            if (label->isVisibleTo(in) && !label->text().isEmpty())
+                found << label->text();
+        return found;
     }
     std::string path(const std::string& tail) const { return "/v1/companies/" + token.toStdString() + tail; }
     std::size_t writesTo(const std::string& p, const std::string& method)
@@ -418,17 +458,20 @@ TEST_F(ThirdPartySheetTest, TheViesCheckMergesIntoTheSheet)
 TEST_F(ThirdPartySheetTest, AValidityOnlyRegisterSheetOffersNothingToApply)
 {
     // A French party: the register knows only whether VIES accepts its number.
-    const auto created = kvtest::run(api->dossierRecords().createThirdParty(
-        token, Json{{"type", "customer"}, {"name", "Lumière Distribution SAS"}, {"vat_number", "FR59542051180"},
-                    {"country", "FR"}}));
+    const auto created =
+        kvtest::run(api->dossierRecords().createThirdParty(token, Json{{"type", "customer"},
+                                                                       {"name", "Lumière Distribution SAS"},
+                                                                       {"vat_number", "FR59542051180"},
+                                                                       {"country", "FR"}}));
     ASSERT_TRUE(created.value.has_value());
     const std::optional<ThirdParty> french = created.value;
     ThirdPartySheetView* sheet = open(party(french->id));
     const QString name = sheet->field(u"name"_s)->text();
     click(sheet, u"tpViesCheck"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return sheet->checks().revision == 1; }));
-    ASSERT_TRUE(kvtest::runUntil(
-        [&] { return service().requestsTo(path("/third-parties/" + std::to_string(french->id) + "/sheet")).size() > 0; }));
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return service().requestsTo(path("/third-parties/" + std::to_string(french->id) + "/sheet")).size() > 0;
+    }));
     kvtest::drainEvents();
     EXPECT_TRUE(sheet->findChild<QLabel*>(u"tpRegistrySummary"_s)->isHidden());
     EXPECT_TRUE(sheet->findChild<QPushButton*>(u"tpRegistryApply"_s)->isHidden());
@@ -611,12 +654,14 @@ Json peppolAnswer(bool registered, bool stale, const char* identifier)
 {
     return Json{{"identifier", identifier ? Json(identifier) : Json(nullptr)},
                 {"registered", registered},
-                {"access_point", registered ? Json{{"provider_name", "Billit NV"}, {"smp_host", "smp.peppol.be"},
-                                                   {"endpoint_url", ""}, {"technical_contact", nullptr}}
+                {"access_point", registered ? Json{{"provider_name", "Billit NV"},
+                                                   {"smp_host", "smp.peppol.be"},
+                                                   {"endpoint_url", ""},
+                                                   {"technical_contact", nullptr}}
                                             : Json(nullptr)},
-                {"document_types", registered ? Json::array({"busdox-docid-qns::urn:x::Invoice##urn:y::2.1",
-                                                             "CreditNote"})
-                                              : Json::array()},
+                {"document_types", registered
+                                       ? Json::array({"busdox-docid-qns::urn:x::Invoice##urn:y::2.1", "CreditNote"})
+                                       : Json::array()},
                 {"source", stale ? Json("directory") : Json(nullptr)},
                 {"checked_at", stale ? Json("2025-01-06T09:30:00Z") : Json(nullptr)},
                 {"stale", stale}};
@@ -719,6 +764,112 @@ TEST_F(ThirdPartySheetTest, PeppolDetailsAFailureKeepsTheStoredFlagAndClosingEar
     kvtest::drainEvents();
     EXPECT_EQ(sheet->checks().peppolRegistered, before.peppolRegistered);
     EXPECT_EQ(sheet->checks().peppolCheckedAt, before.peppolCheckedAt);
+}
+
+// The dossier forms' legal-form, activity and address fields, reached and filled with the keyboard;
+// a change of country empties the lists of the former one; what the service refuses shows under
+// them; the choices are saved and shown again.
+TEST_F(ThirdPartySheetTest, LegalFormActivityAndAddressAreChosenByKeyboardAndSaved)
+{
+    const std::int64_t id = books().firstCustomer;
+    ThirdPartySheetView* sheet = open(party(id));
+    ASSERT_NE(sheet->legalFormPicker(), nullptr);
+    ASSERT_NE(sheet->nacePicker(), nullptr);
+    ASSERT_NE(sheet->addressFields(), nullptr);
+    auto* legal = sheet->legalFormPicker()->findChild<QLineEdit*>();
+    auto* nace = sheet->nacePicker()->findChild<QLineEdit*>();
+
+    sheet->field(u"enterprise_number"_s)->setFocus();
+    ASSERT_EQ(tab(), legal);
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
+    kvtest::drainEvents();
+    QTest::keyClicks(legal, u"anonyme"_s);
+    choose(legal, 0);
+    EXPECT_EQ(sheet->values().legalFormCode, u"014"_s);
+    EXPECT_TRUE(sheet->isDirty());
+    ASSERT_EQ(tab(), nace);
+    QTest::keyClicks(nace, u"11"_s);
+    choose(nace, 0, path("/reference/nace"), "q", "11");
+    EXPECT_EQ(sheet->values().naceCode, u"11050"_s);
+    EXPECT_EQ(nace->text(), u"11050 · Fabrication de bière"_s);
+    const auto searched = service().requestsTo(path("/reference/nace"));
+    ASSERT_FALSE(searched.empty());
+    EXPECT_EQ(searched.back().queryValue("country"), "BE");
+
+    // The postal code finds its city, and the street is looked up in it.
+    QLineEdit* postal = sheet->field(u"postal_code"_s);
+    postal->setFocus();
+    postal->selectAll();
+    QTest::keyClicks(postal, u"1000"_s);
+    choose(postal, 0, path("/lookup/cities"), "q", "1000");
+    EXPECT_EQ(sheet->values().text(u"city"_s), u"Bruxelles"_s);
+    QLineEdit* street = sheet->field(u"address"_s);
+    street->setFocus();
+    street->selectAll();
+    QTest::keyClicks(street, u"neuve"_s);
+    choose(street, 0, path("/lookup/streets"), "q", "neuve");
+    EXPECT_EQ(sheet->values().text(u"address"_s), u"Rue Neuve"_s);
+    EXPECT_EQ(service().requestsTo(path("/lookup/streets")).back().queryValue("zipcode"), "1000");
+    type(sheet, u"house_number"_s, u"45"_s);
+
+    // Refused: each message under its field, the choices kept, the keyboard's order too.
+    const std::string partyPath = path("/third-parties/" + std::to_string(id));
+    service().forceAnswer(partyPath,
+                          {.status = 422,
+                           .body = Json{{"message", "Données invalides."},
+                                        {"errors",
+                                         {{"legal_form_code", {"Forme inconnue."}},
+                                          {"nace_code", {"Code retiré."}},
+                                          {"address", {"Rue inconnue."}}}}}},
+                          1);
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !sheet->fieldError(u"nace_code"_s).isEmpty(); }));
+    kvtest::drainEvents();
+    EXPECT_TRUE(texts(sheet->legalFormPicker()).contains(u"Forme inconnue."_s));
+    EXPECT_TRUE(texts(sheet->nacePicker()).contains(u"Code retiré."_s));
+    EXPECT_TRUE(texts(sheet->addressFields()).contains(u"Rue inconnue."_s));
+    EXPECT_EQ(sheet->field(u"address"_s)->text(), u"Rue Neuve"_s);
+    legal = sheet->legalFormPicker()->findChild<QLineEdit*>();
+    EXPECT_EQ(legal->text(), u"SA · Société anonyme"_s);
+    sheet->field(u"enterprise_number"_s)->setFocus();
+    EXPECT_EQ(tab(), legal);
+
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(gone());
+    const auto sent = Json::parse(service().requestsTo(partyPath).back().body);
+    EXPECT_EQ(sent.at("legal_form_code"), "014");
+    EXPECT_EQ(sent.at("nace_code"), "11050");
+    EXPECT_EQ(sent.at("postal_code"), "1000");
+    EXPECT_EQ(sent.at("city"), "Bruxelles");
+    EXPECT_EQ(sent.at("address"), "Rue Neuve");
+    EXPECT_EQ(sent.at("house_number"), "45");
+
+    // Opened again: the saved choices, read from their lists.
+    sheet = open(party(id));
+    legal = sheet->legalFormPicker()->findChild<QLineEdit*>();
+    nace = sheet->nacePicker()->findChild<QLineEdit*>();
+    ASSERT_TRUE(kvtest::runUntil([&] { return legal->text() == u"SA · Société anonyme"_s; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return nace->text() == u"11050 · Fabrication de bière"_s; }));
+
+    // Another country: the legal form and the activity of the former one go, the lists are the
+    // new country's, and the keyboard still goes from the enterprise number to the legal form.
+    Q_EMIT sheet->findChild<SelectField*>(u"tpCountry"_s)->changeRequested(QVariant(u"FR"_s));
+    kvtest::drainEvents();
+    EXPECT_EQ(sheet->values().legalFormCode, std::nullopt);
+    EXPECT_EQ(sheet->values().naceCode, std::nullopt);
+    legal = sheet->legalFormPicker()->findChild<QLineEdit*>();
+    EXPECT_TRUE(legal->text().isEmpty());
+    EXPECT_TRUE(sheet->nacePicker()->findChild<QLineEdit*>()->text().isEmpty());
+    sheet->field(u"enterprise_number"_s)->setFocus();
+    ASSERT_EQ(tab(), legal);
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
+    kvtest::drainEvents();
+    QTest::keyClicks(legal, u"SAS"_s);
+    choose(legal, 0);
+    EXPECT_EQ(sheet->values().legalFormCode, u"5710"_s);
+    sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
+    click(question(), u"dock-question-discard"_s);
+    ASSERT_TRUE(gone());
 }
 
 TEST_F(ThirdPartySheetTest, Pictures)

@@ -297,7 +297,7 @@ Json thirdPartyJson(Database& db, std::int64_t thirdPartyId)
         SELECT id, type, code, name, vat_number, country, iban, bic, email, address, postal_code, city,
                contact_name, language, category, currency, vat_status, phone, payment_terms_days,
                is_natural_person, notes, default_vat_code_id, default_account_id, vies_valid, vies_checked_at,
-               enterprise_number, activity_status
+               enterprise_number, activity_status, legal_form_code, nace_code, house_number, box
         FROM third_parties WHERE id = ?;)sql");
     if (!q.with(thirdPartyId).step())
         missing("third party", thirdPartyId);
@@ -342,10 +342,10 @@ Json thirdPartyJson(Database& db, std::int64_t thirdPartyId)
         {"peppol_registered", nullptr},
         {"peppol_checked_at", nullptr},
         {"enterprise_number", textOrNull(q, 25)},
-        {"legal_form_code", nullptr},
-        {"house_number", nullptr},
-        {"box", nullptr},
-        {"nace_code", nullptr},
+        {"legal_form_code", textOrNull(q, 27)},
+        {"house_number", textOrNull(q, 29)},
+        {"box", textOrNull(q, 30)},
+        {"nace_code", textOrNull(q, 28)},
         {"company_sheet_at", nullptr},
         {"pending_sync", false},
         {"activity_status", q.text(26)},

@@ -236,7 +236,11 @@ CREATE TABLE third_parties (
     enterprise_number   TEXT,
     vies_valid          INTEGER,
     vies_checked_at     TEXT,
-    activity_status     TEXT NOT NULL DEFAULT 'unknown'
+    activity_status     TEXT NOT NULL DEFAULT 'unknown',
+    legal_form_code     TEXT,
+    nace_code           TEXT,
+    house_number        TEXT,
+    box                 TEXT
 );
 CREATE INDEX third_parties_company ON third_parties(company_id);
 

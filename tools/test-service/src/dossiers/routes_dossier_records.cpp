@@ -192,7 +192,8 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
                      errors.send(res);
                      return;
                  }
-                 createVatDraft(db, dossier, *vatSpan(static_cast<int>(*year), static_cast<int>(*period), monthly), res);
+                 createVatDraft(db, dossier, *vatSpan(static_cast<int>(*year), static_cast<int>(*period), monthly),
+                                res);
              });
 
     creation(router, context, "/third-parties",
@@ -224,12 +225,14 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
                  db.prepare(R"sql(
             INSERT INTO third_parties (company_id, type, code, name, vat_number, country, iban, bic, email, address,
                                        postal_code, city, contact_name, language, category, phone, notes,
-                                       enterprise_number, is_natural_person)
-            VALUES (?, ?, ?, ?, ?, COALESCE(?, 'BE'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);)sql")
+                                       enterprise_number, is_natural_person, legal_form_code, nace_code,
+                                       house_number, box)
+            VALUES (?, ?, ?, ?, ?, COALESCE(?, 'BE'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);)sql")
                      .with(access.companyId, type, code, *text("name"), text("vat_number"), text("country"),
                            text("iban"), text("bic"), text("email"), text("address"), text("postal_code"), text("city"),
                            text("contact_name"), text("language"), text("category"), text("phone"), text("notes"),
-                           text("enterprise_number"), body.value("is_natural_person", false) == true)
+                           text("enterprise_number"), body.value("is_natural_person", false) == true,
+                           text("legal_form_code"), text("nace_code"), text("house_number"), text("box"))
                      .run();
                  sendJson(res, 201, thirdPartyJson(db, db.lastInsertId()));
              });

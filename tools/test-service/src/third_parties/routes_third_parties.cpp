@@ -312,6 +312,10 @@ void updateParty(Database& db, const DossierContext& dossier, const httplib::Req
     const auto vat = text("vat_number");
     const auto iban = text("iban");
     const auto notes = text("notes");
+    const auto legalForm = text("legal_form_code");
+    const auto nace = text("nace_code");
+    const auto houseNumber = text("house_number");
+    const auto box = text("box");
     if (!errors.empty())
         return errors.send(res);
     if (name)
@@ -329,6 +333,10 @@ void updateParty(Database& db, const DossierContext& dossier, const httplib::Req
     set("vat_number", vat, db.prepare("UPDATE third_parties SET vat_number = ? WHERE id = ?;"));
     set("iban", iban, db.prepare("UPDATE third_parties SET iban = ? WHERE id = ?;"));
     set("notes", notes, db.prepare("UPDATE third_parties SET notes = ? WHERE id = ?;"));
+    set("legal_form_code", legalForm, db.prepare("UPDATE third_parties SET legal_form_code = ? WHERE id = ?;"));
+    set("nace_code", nace, db.prepare("UPDATE third_parties SET nace_code = ? WHERE id = ?;"));
+    set("house_number", houseNumber, db.prepare("UPDATE third_parties SET house_number = ? WHERE id = ?;"));
+    set("box", box, db.prepare("UPDATE third_parties SET box = ? WHERE id = ?;"));
     ensureRetainmentTable(db);
     sendJson(res, 200, partyJson(db, id));
 }
@@ -394,43 +402,44 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   changeCreatedCategories(db, dossier, *name, std::nullopt);
                   sendJson(res, 200, categories(db, dossier));
               });
-    onDossier(router, context, "POST", "/third-parties/peppol/check-all",
-              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  const auto body = readJsonObject(req, res);
-                  if (!body)
-                      return;
-                  const std::int64_t limit = std::clamp<std::int64_t>(body->value("limit", 8), 1, 50);
-                  const bool onlyStale = body->value("only_stale", false);
-                  ensurePartyListFacts(db);
-                  const std::string weekAgo = peppolStaleLimit();
-                  auto q = db.prepare(R"sql(
+    onDossier(
+        router, context, "POST", "/third-parties/peppol/check-all",
+        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+            const auto body = readJsonObject(req, res);
+            if (!body)
+                return;
+            const std::int64_t limit = std::clamp<std::int64_t>(body->value("limit", 8), 1, 50);
+            const bool onlyStale = body->value("only_stale", false);
+            ensurePartyListFacts(db);
+            const std::string weekAgo = peppolStaleLimit();
+            auto q = db.prepare(R"sql(
                       SELECT id, COALESCE(enterprise_number, vat_number, '') FROM third_parties
                       WHERE company_id = ? ORDER BY id;)sql");
-                  q.with(dossier.companyId);
-                  std::vector<std::pair<std::int64_t, std::string>> stale;
-                  while (q.step())
-                      stale.emplace_back(q.integer(0), q.text(1));
-                  if (onlyStale)
-                      std::erase_if(stale, [&](const auto& p) { return isPeppolCheckFresh(db, p.first, weekAgo); });
-                  Json results = Json::array();
-                  std::int64_t registered = 0;
-                  const std::int64_t total = static_cast<std::int64_t>(stale.size());
-                  const std::string now = nowIso();
-                  for (std::int64_t i = 0; i < std::min(total, limit); ++i) {
-                      const auto& [id, number] = stale[static_cast<std::size_t>(i)];
-                      const bool known = !number.empty() && (number.back() - '0') % 2 == 0;
-                      registered += known;
-                      notePeppolCheck(db, id, known, now);
-                      results.push_back(Json{{"id", id}, {"registered", known}, {"checked_at", now}, {"error", nullptr}});
-                  }
-                  sendJson(res, 200,
-                           Json{{"checked", static_cast<std::int64_t>(results.size())},
-                                {"registered", registered},
-                                {"errors", 0},
-                                {"skipped", 0},
-                                {"remaining", std::max<std::int64_t>(0, total - limit)},
-                                {"results", results}});
-              });
+            q.with(dossier.companyId);
+            std::vector<std::pair<std::int64_t, std::string>> stale;
+            while (q.step())
+                stale.emplace_back(q.integer(0), q.text(1));
+            if (onlyStale)
+                std::erase_if(stale, [&](const auto& p) { return isPeppolCheckFresh(db, p.first, weekAgo); });
+            Json results = Json::array();
+            std::int64_t registered = 0;
+            const std::int64_t total = static_cast<std::int64_t>(stale.size());
+            const std::string now = nowIso();
+            for (std::int64_t i = 0; i < std::min(total, limit); ++i) {
+                const auto& [id, number] = stale[static_cast<std::size_t>(i)];
+                const bool known = !number.empty() && (number.back() - '0') % 2 == 0;
+                registered += known;
+                notePeppolCheck(db, id, known, now);
+                results.push_back(Json{{"id", id}, {"registered", known}, {"checked_at", now}, {"error", nullptr}});
+            }
+            sendJson(res, 200,
+                     Json{{"checked", static_cast<std::int64_t>(results.size())},
+                          {"registered", registered},
+                          {"errors", 0},
+                          {"skipped", 0},
+                          {"remaining", std::max<std::int64_t>(0, total - limit)},
+                          {"results", results}});
+        });
     onDossier(router, context, "GET", "/third-parties/(\\d+)",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   ensureRetainmentTable(db);
