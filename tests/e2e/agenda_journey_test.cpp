@@ -1,11 +1,11 @@
 // A new user works in the firm agenda: it opens from the dossier list on this week, with the
 // team's events and the dossiers' deadlines the service holds for it; the views, the steps, the
 // member filter and the deadlines switch; an event made from a slot whose end follows its start;
-// a task marked done, an event recoloured, duplicated and deleted from its menu; and an event
-// planned for a dossier from the dossier list's menu. What the program shows is read from its
-// "kv.ui" lines ("agenda shown <view> <from> <to> events <n> done <n> deadlines <n> member <m>
-// ready"), where it drew blocks, slots and menu entries from their "at x y" lines, and what it
-// sent from the service's request log.
+// a task marked done, an event recoloured, duplicated and deleted from its menu; a deadline that
+// opens its dossier; and an event planned for a dossier from the dossier list's menu. What the
+// program shows is read from its "kv.ui" lines ("agenda shown <view> <from> <to> events <n> done
+// <n> deadlines <n> member <m> ready"), where it drew blocks, slots, deadlines and menu entries
+// from their "at x y" lines, and what it sent from the service's request log.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +309,24 @@ TEST_F(AgendaJourney, ASlotMakesAnEventWhoseEndFollowsItsStartAndTheMenuActsOnEv
     })) << "the menu did not delete the event";
     EXPECT_EQ(waitShown(*program, before, QStringLiteral(" events 8 ")).events, 8);
     desktop.screenshot(QStringLiteral("agenda-07-deleted"));
+}
+
+TEST_F(AgendaJourney, ADeadlineOpensItsDossier)
+{
+    auto program = start({}, QStringLiteral("agenda-deadline"));
+    const Shown week = openTheAgendaOnAFilledWeek(*program, 1);
+    ASSERT_GE(week.deadlines, 2);
+    static const QRegularExpression chip(QStringLiteral("kv\\.ui: (agenda deadline (\\S+) (\\S+)) at"));
+    ASSERT_TRUE(program->waitForLog(chip.pattern(), 0)) << "no deadline shown in the all-day strip";
+    const auto line = lastLogMatch(*program, chip, 0);
+    const std::string token = line.captured(3).toStdString();
+    const qsizetype before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, line.captured(1), 0, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: route opened company"), before);
+    })) << "the deadline opened no dossier; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return service.saw("GET", "/" + token + "(/|$)"); }))
+        << "the dossier " << token << " was never asked for";
+    desktop.screenshot(QStringLiteral("agenda-09-deadline-dossier"));
 }
 
 TEST_F(AgendaJourney, TheDossierListsMenuPlansAnEventForItsDossier)
