@@ -152,7 +152,7 @@ void paintChip(QPainter& p, const QRectF& exact, const agenda::AgendaItem& item,
     p.restore();
 }
 
-void drawLine(QPainter& p, const QRectF& box, const QString& text)
+void drawLine(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment across)
 {
     // Shaped once: a title that fits is drawn from its own layout, and only a longer one is
     // measured again to be cut.
@@ -165,12 +165,13 @@ void drawLine(QPainter& p, const QRectF& box, const QString& text)
     QTextLine line = layout.createLine();
     line.setLineWidth(box.width());
     layout.endLayout();
-    if (line.naturalTextWidth() <= box.width()) {
-        layout.draw(&p, QPointF(box.left(), box.top() + (box.height() - line.height()) / 2));
+    const double width = line.naturalTextWidth();
+    if (width <= box.width()) {
+        const double left = across == Qt::AlignHCenter ? box.left() + (box.width() - width) / 2 : box.left();
+        layout.draw(&p, QPointF(left, box.top() + (box.height() - line.height()) / 2));
         return;
     }
-    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(text, Qt::ElideRight, int(box.width())));
+    p.drawText(box, Qt::AlignVCenter | across, p.fontMetrics().elidedText(text, Qt::ElideRight, int(box.width())));
 }
 
 QString chipTip(const agenda::AgendaItem& item)

@@ -60,9 +60,9 @@ private:
 // after its start time). With `tiles`, the box is taken to whole pixels and copied from them.
 void paintChip(QPainter& p, const QRectF& box, const agenda::AgendaItem& item, const Palette& palette, bool dark,
                BoxTiles* tiles = nullptr);
-// One line of `text` in the painter's font, at the left of `box` and centred in its height,
-// cut with an ellipsis where it is wider.
-void drawLine(QPainter& p, const QRectF& box, const QString& text);
+// One line of `text` in the painter's font, at the left of `box` (or across its middle, with
+// Qt::AlignHCenter) and centred in its height, cut with an ellipsis where it is wider.
+void drawLine(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment across = Qt::AlignLeft);
 // The lines of an item's tooltip: title, dossier, start.
 QString chipTip(const agenda::AgendaItem& item);
 bool isDark(const Palette& palette);

@@ -109,8 +109,9 @@ void MonthGridView::paintEvent(QPaintEvent*)
     p.setFont(labels);
     p.setPen(pal.inkMuted());
     for (int i = 0; i < 7; ++i)
-        p.drawText(QRectF(i * w, 0, w, kLabelsHeight), Qt::AlignCenter,
-                   formatSkeleton(locale, DateSkeleton::E, QDate(2024, 1, 1).addDays(i)).toUpper());
+        agendaui::drawLine(p, QRectF(i * w, 0, w, kLabelsHeight),
+                           formatSkeleton(locale, DateSkeleton::E, QDate(2024, 1, 1).addDays(i)).toUpper(),
+                           Qt::AlignHCenter);
     const QFont& more = f;
     QFont plain = font();
     plain.setPixelSize(12);
@@ -146,7 +147,7 @@ void MonthGridView::paintEvent(QPaintEvent*)
         if (!today && !inMonth)
             number.setAlphaF(0.55);
         p.setPen(number);
-        p.drawText(badge, Qt::AlignCenter, QString::number(day.day()));
+        agendaui::drawLine(p, badge, QString::number(day.day()), Qt::AlignHCenter);
 
         const auto& listed = m_byDay[std::size_t(i)];
         if (c.compact) {
@@ -169,9 +170,8 @@ void MonthGridView::paintEvent(QPaintEvent*)
         if (fillOf.more > 0) {
             p.setFont(more);
             p.setPen(pal.inkMuted());
-            p.drawText(QRectF(cell.left() + 6, y, cell.width() - 8, agendaui::kChipHeight),
-                       Qt::AlignLeft | Qt::AlignVCenter,
-                       Strings::of(u"ag.more"_s, {{u"n"_s, QString::number(fillOf.more)}}));
+            agendaui::drawLine(p, QRectF(cell.left() + 6, y, cell.width() - 8, agendaui::kChipHeight),
+                               Strings::of(u"ag.more"_s, {{u"n"_s, QString::number(fillOf.more)}}));
         }
     }
 }
