@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "features/agenda/ui/agenda_day_list.h"
@@ -331,6 +332,15 @@ TEST_F(AgendaScreenTest, TheSlotMenuNamesItsSlotAndOpensTheEditorOnTheChosenKind
     EXPECT_EQ(ed->form().kind, u"call"_s);
     EXPECT_EQ(ed->form().date, QDate(2025, 3, 12));
     EXPECT_EQ(ed->form().from, 14 * 60);
+    // The chosen kind shows in the application's theme: its chip's ground is not the others'.
+    useTheme(u"papier"_s);
+    kvtest::drainEvents();
+    const auto ground = [&](const char* kind) {
+        const QImage chip = ed->findChild<QToolButton*>(u"editorKind_"_s + QLatin1String(kind))->grab().toImage();
+        return chip.pixel(3, chip.height() / 2);
+    };
+    EXPECT_NE(ground("call"), ground("meeting"));
+    EXPECT_EQ(ground("task"), ground("meeting"));
 }
 
 TEST_F(AgendaScreenTest, AnExistingEventTakesASuggestedGuestAndSavesItsGuestsInOrder)
