@@ -1,6 +1,7 @@
 // The firm agenda at 500 and at 5,000 events over six weeks: the load (parse the answer, read
-// the items, sort them), the month grid's first offscreen paint from the answer's text, and the
-// layout of a busy week's time grid; beside them the bare JSON parse of the same text. After
+// the items, sort them), the month grid's first offscreen paint from the answer's text and,
+// apart, from items already read, and the layout of a busy week's time grid; beside them the
+// bare JSON parse of the same text. After
 // the runs it prints the ratios 5,000 / 500 (ten times the events: at most 13) and the month's
 // first paint / parse only (at most 3).
 #include <QApplication>
@@ -111,6 +112,21 @@ void BM_MonthFirstPaint(benchmark::State& state)
     }
 }
 
+void BM_MonthPaintOnly(benchmark::State& state)
+{
+    const LoadedAgenda loaded = readCalendar(Json::parse(answerOf(int(state.range(0)))), kZone, kNow);
+    NoActions actions;
+    QImage canvas(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        MonthGridView view(actions);
+        view.resize(canvas.size());
+        AgendaState s = AgendaState::startingOn(QDate(2025, 3, 11), AgendaView::month);
+        view.setContent({s, loaded.items, QDate(2025, 3, 11), false});
+        view.render(&canvas);
+        benchmark::DoNotOptimize(canvas.bits());
+    }
+}
+
 void BM_BusyWeekLayout(benchmark::State& state)
 {
     const LoadedAgenda loaded = readCalendar(Json::parse(answerOf(int(state.range(0)))), kZone, kNow);
@@ -132,6 +148,7 @@ void BM_BusyWeekLayout(benchmark::State& state)
 BENCHMARK(BM_ParseOnly)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LoadAndSort)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MonthFirstPaint)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MonthPaintOnly)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BusyWeekLayout)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -338,8 +338,56 @@ bool statusActive_(std::optional<bool> active, const std::optional<QString>& sta
     return true;
 }
 
+namespace {
+
+// The form the service writes its instants in, "2025-03-11T09:30:00.000Z" or with an offset
+// ("+01:00") and without the fraction, read without the regular expression: an answer holds
+// thousands of them. Anything else (another form, a part out of range that rolls over) is
+// left to the full reading: none.
+std::optional<QDateTime> readServiceInstant(QStringView t)
+{
+    const auto number = [&](qsizetype at, qsizetype length, int& out) {
+        out = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            if (i >= t.size() || t[i].unicode() < u'0' || t[i].unicode() > u'9')
+                return false;
+            out = out * 10 + (t[i].unicode() - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+    if (t.size() < 20 || !number(0, 4, year) || t[4] != u'-' || !number(5, 2, month) || t[7] != u'-'
+        || !number(8, 2, day) || t[10] != u'T' || !number(11, 2, hour) || t[13] != u':' || !number(14, 2, minute)
+        || t[16] != u':' || !number(17, 2, second))
+        return std::nullopt;
+    qsizetype at = 19;
+    if (t[at] == u'.') {
+        if (!number(at + 1, 3, millis))
+            return std::nullopt;
+        at += 4;
+    }
+    int zoneMinutes = 0;
+    if (t.size() == at + 1 && t[at] == u'Z') {
+        // UTC
+    } else if (int zh = 0, zm = 0; t.size() == at + 6 && (t[at] == u'+' || t[at] == u'-') && number(at + 1, 2, zh)
+                                   && t[at + 3] == u':' && number(at + 4, 2, zm)) {
+        zoneMinutes = (t[at] == u'-' ? -1 : 1) * (zh * 60 + zm);
+    } else {
+        return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, millis);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC).addSecs(-qint64(zoneMinutes) * 60);
+}
+
+} // namespace
+
 std::optional<QDateTime> parseIsoDate(const QString& text)
 {
+    if (auto quick = readServiceInstant(text))
+        return quick;
     static const QRegularExpression re(
         QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"                         // date
                        "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?" // time

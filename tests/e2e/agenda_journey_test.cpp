@@ -1,11 +1,12 @@
 // A new user works in the firm agenda: it opens from the dossier list on this week, with the
 // team's events and the dossiers' deadlines the service holds for it; the views, the steps, the
 // member filter and the deadlines switch; an event made from a slot whose end follows its start;
-// a task marked done, an event recoloured, duplicated and deleted from its menu; and an event
+// a task marked done, an event recoloured, duplicated and deleted from its menu; a call made from
+// the slot menu with a guest and a reminder; a deadline that opens its dossier; and an event
 // planned for a dossier from the dossier list's menu. What the program shows is read from its
 // "kv.ui" lines ("agenda shown <view> <from> <to> events <n> done <n> deadlines <n> member <m>
-// ready"), where it drew blocks, slots and menu entries from their "at x y" lines, and what it
-// sent from the service's request log.
+// ready"), where it drew blocks, slots, deadlines and menu entries from their "at x y" lines, and
+// what it sent from the service's request log.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,79 @@ TEST_F(AgendaJourney, ASlotMakesAnEventWhoseEndFollowsItsStartAndTheMenuActsOnEv
     })) << "the menu did not delete the event";
     EXPECT_EQ(waitShown(*program, before, QStringLiteral(" events 8 ")).events, 8);
     desktop.screenshot(QStringLiteral("agenda-07-deleted"));
+}
+
+TEST_F(AgendaJourney, TheSlotMenuMakesACallWithAGuestAndAReminder)
+{
+    auto program = start({}, QStringLiteral("agenda-kind"));
+    ASSERT_EQ(openTheAgendaOnAFilledWeek(*program, 1).events, 1);
+
+    // A right click on the selected day's 11:00 offers the kinds; the call opens the editor.
+    const QRegularExpression slot(QStringLiteral("kv\\.ui: agenda slot (\\S+) 11:00 at"));
+    ASSERT_TRUE(program->waitForLog(slot.pattern(), 0)) << "no 11:00 slot shown";
+    const QString where = QStringLiteral("agenda slot ") + lastLogMatch(*program, slot, 0).captured(1) +
+                          QStringLiteral(" 11:00");
+    qsizetype before = program->logCount();
+    const QPoint at = placeOf(*program, where, 0);
+    ASSERT_FALSE(at.isNull());
+    desktop.click(at.x(), at.y(), 3);
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened agendaSlotMenu"), before)) << "no slot menu";
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("agendaSlotMenu entry call"), before, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: route opened agendaEventEditor"), before);
+    })) << "the menu's call opened no editor";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: agenda editor call from 11:00 to "), before))
+        << "the editor is not on a call at 11:00";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus editorTitle"), before))
+        << "the title has no keyboard";
+    desktop.type(QStringLiteral("Appel fournisseur"));
+
+    // A guest, taken at the space after the address.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("editorAttendeeInput"), 30)) << "Tab never reached the guests";
+    before = program->logCount();
+    desktop.type(QStringLiteral("nouveau@client.be "));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: agenda editor call .* guests 1"), before))
+        << "the address made no guest";
+    // A reminder, the next choice after none.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("editorReminder"), 20)) << "Tab never reached the reminder";
+    desktop.key(QStringLiteral("Down"));
+    desktop.screenshot(QStringLiteral("agenda-10-call"));
+
+    // Back to the title, whose Enter saves.
+    for (int i = 0; i < 20 && !lastFocusLine(*program, 0).startsWith(QStringLiteral("editorTitle")); ++i) {
+        const qsizetype mark = program->logCount();
+        desktop.key(QStringLiteral("shift+Tab"));
+        program->waitForLog(QStringLiteral("kv\\.ui: focus "), mark);
+    }
+    before = program->logCount();
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed agendaEventEditor"), before))
+        << "the editor did not close; log in " << program->logFile().toStdString();
+    const nlohmann::json made = lastBody("POST", calendarPath() + "$");
+    EXPECT_EQ(made.value("title", std::string()), "Appel fournisseur");
+    EXPECT_EQ(made.value("kind", std::string()), "call");
+    ASSERT_TRUE(made.contains("attendees") && made["attendees"].is_array() && made["attendees"].size() == 1u)
+        << made.dump();
+    EXPECT_NE(made["attendees"][0].dump().find("nouveau@client.be"), std::string::npos) << made.dump();
+    EXPECT_TRUE(made.value("reminder_minutes", nlohmann::json()).is_number()) << made.dump();
+    EXPECT_EQ(waitShown(*program, before, QStringLiteral(" events 2 ")).events, 2);
+}
+
+TEST_F(AgendaJourney, ADeadlineOpensItsDossier)
+{
+    auto program = start({}, QStringLiteral("agenda-deadline"));
+    const Shown week = openTheAgendaOnAFilledWeek(*program, 1);
+    ASSERT_GE(week.deadlines, 2);
+    static const QRegularExpression chip(QStringLiteral("kv\\.ui: (agenda deadline (\\S+) (\\S+)) at"));
+    ASSERT_TRUE(program->waitForLog(chip.pattern(), 0)) << "no deadline shown in the all-day strip";
+    const auto line = lastLogMatch(*program, chip, 0);
+    const std::string token = line.captured(3).toStdString();
+    const qsizetype before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, line.captured(1), 0, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: route opened company"), before);
+    })) << "the deadline opened no dossier; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return service.saw("GET", "/" + token + "(/|$)"); }))
+        << "the dossier " << token << " was never asked for";
+    desktop.screenshot(QStringLiteral("agenda-09-deadline-dossier"));
 }
 
 TEST_F(AgendaJourney, TheDossierListsMenuPlansAnEventForItsDossier)

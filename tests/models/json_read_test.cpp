@@ -150,13 +150,20 @@ TEST(JsonReadDate, AcceptsTheOtherIsoForms)
         {"2023-13-01", QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
         {"2024-01-01T24:00:00Z", QDateTime(QDate(2024, 1, 2), QTime(0, 0), QTimeZone::utc())},
         {"+002024-01-01", QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
+        // The service's own form, read apart from the others, and the same form out of range.
+        {"2024-03-31T08:15:30.250Z", QDateTime(QDate(2024, 3, 31), QTime(8, 15, 30, 250), QTimeZone::utc())},
+        {"2024-03-31T00:15:00-01:30", QDateTime(QDate(2024, 3, 31), QTime(1, 45), QTimeZone::utc())},
+        {"2024-03-31T00:15:00.000+01:00", QDateTime(QDate(2024, 3, 30), QTime(23, 15), QTimeZone::utc())},
+        {"2023-02-29T10:00:00.000Z", QDateTime(QDate(2023, 3, 1), QTime(10, 0), QTimeZone::utc())},
+        {"2024-01-01T23:60:00Z", QDateTime(QDate(2024, 1, 2), QTime(0, 0), QTimeZone::utc())},
     };
     for (const auto& c : cases) {
         const auto d = parseIsoDate(QString::fromUtf8(c.text));
         ASSERT_TRUE(d) << c.text;
         EXPECT_EQ(*d, c.expected) << c.text;
     }
-    for (const char* bad : {"2024-3-31", "2024-03-31T8:00", "yesterday", "2024-03-31Tnoon", "2024-03-31T10:00:00+2"})
+    for (const char* bad : {"2024-3-31", "2024-03-31T8:00", "yesterday", "2024-03-31Tnoon", "2024-03-31T10:00:00+2",
+                            "2024-03-31T10:00:00.00xZ", "2024-03-31T10:00:00Zz"})
         EXPECT_EQ(parseIsoDate(QString::fromUtf8(bad)), std::nullopt) << bad;
 }
 

@@ -121,6 +121,8 @@ AgendaItem AgendaItem::event(Json json, const QString& zone, const WallTime& now
         item.m_end = end->wall;
         item.m_endInstant = end->instant;
     }
+    const Json* allDay = json::at(json, "all_day");
+    item.m_allDay = allDay != nullptr && allDay->is_boolean() && allDay->get<bool>();
     // Read first, then moved into the item: the answer's map is not copied.
     item.m_data = std::make_shared<const Json>(std::move(json));
     return item;
@@ -130,6 +132,7 @@ AgendaItem AgendaItem::deadline(Json json, const WallTime& now)
 {
     AgendaItem item;
     item.m_deadline = true;
+    item.m_allDay = true;
     const auto text = json::strOrNull_(json::at(json, "due_on"));
     const QDate due = text ? QDate::fromString(*text, Qt::ISODate) : QDate();
     item.m_start = due.isValid() ? WallTime{due, 0} : now;
@@ -199,13 +202,7 @@ bool AgendaItem::done() const
     return m_deadline && textAt(data(), "status") == u"done"_s;
 }
 
-bool AgendaItem::allDay() const
-{
-    if (m_deadline)
-        return true;
-    const Json* v = json::at(data(), "all_day");
-    return v != nullptr && v->is_boolean() && v->get<bool>();
-}
+bool AgendaItem::allDay() const { return m_allDay; }
 
 bool AgendaItem::overdue() const { return m_deadline && textAt(data(), "status") == u"overdue"_s; }
 

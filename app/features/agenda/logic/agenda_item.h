@@ -102,6 +102,7 @@ private:
     // Shared: the views copy items for every day they cover, and the map never changes once read.
     std::shared_ptr<const Json> m_data;
     bool m_deadline = false;
+    bool m_allDay = false; // read once: the order and every view ask it
     WallTime m_start;
     std::optional<WallTime> m_end;
     std::optional<QDateTime> m_startInstant;

@@ -112,7 +112,7 @@ std::vector<AgendaItem> AgendaState::itemsOn(const std::vector<AgendaItem>& item
 {
     std::vector<AgendaItem> out;
     for (const AgendaItem& item : items)
-        if (item.coversDay(day) && matchesMember(item) && !hiddenKinds.contains(item.kind()))
+        if (item.coversDay(day) && passesFilters(item))
             out.push_back(item);
     return out;
 }

@@ -58,6 +58,11 @@ struct AgendaState {
     QString title(const QLocale& locale) const;
 
     bool matchesMember(const AgendaItem& item) const;
+    // Whether the filters let `item` through on the days it covers: its member, its kind.
+    bool passesFilters(const AgendaItem& item) const
+    {
+        return matchesMember(item) && (hiddenKinds.isEmpty() || !hiddenKinds.contains(item.kind()));
+    }
     // The items of `items` that `day` lists: covering it, passing the member filter and of
     // a kind that is not hidden, in the order of `items`.
     std::vector<AgendaItem> itemsOn(const std::vector<AgendaItem>& items, QDate day) const;

@@ -1,8 +1,12 @@
 #pragma once
 // The list view: the 60 days from the anchor, each day that holds something under its own
 // heading, its items as cards (the time, the dossier, the place and who holds it under the
-// title; a task's done button; an overdue deadline's mark).
+// title; a task's done button; an overdue deadline's mark). Two other forms share the cards:
+// one day's cards alone, without a heading (the day list under a phone's month and in the
+// day sheet, whose heading stands above it), and the phone's week, a framed card per day of
+// the week with a heading that plans an event on that day.
 #include <QDate>
+#include <QRectF>
 #include <QWidget>
 
 #include <vector>
@@ -18,21 +22,29 @@ class AgendaListView : public QWidget {
 public:
     AgendaListView(AgendaActions& actions, QWidget* parent = nullptr);
 
+    enum class Form { range, day, week };
     struct Content {
         agenda::AgendaState state;
         std::vector<agenda::AgendaItem> items;
         bool loading = false;
+        Form form = Form::range;
+        QDate day;   // the day form's day
+        QDate today; // the week form marks it
     };
     void setContent(Content content);
 
-    // A row: a day's heading (no item) or one item's card.
+    // A row: a day's heading (no item), one item's card, or in the week form the line that
+    // says a day holds nothing.
     struct Row {
         QDate day;
         std::optional<agenda::AgendaItem> item;
         double top = 0;
         double height = 0;
+        bool empty = false;
     };
     const std::vector<Row>& rows() const { return m_rows; }
+    // Where a row stands across the width.
+    QRectF rowBox(const Row& row) const;
     // The task's done button of a card.
     static QRectF doneButton(const QRectF& card);
 
@@ -43,13 +55,23 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    bool event(QEvent*) override;
 
 private:
+    // A row under the pointer: a card or, in the week form, a day's heading.
     const Row* rowAt(const QPoint& pos) const;
+    void paintWeekFrames(QPainter& p) const;
 
     AgendaActions& m_actions;
     Content m_content;
     std::vector<Row> m_rows;
+    // The week form's frame of each day, from its heading to its last row.
+    struct Frame {
+        QDate day;
+        double top = 0;
+        double height = 0;
+    };
+    std::vector<Frame> m_frames;
 };
 
 } // namespace kv

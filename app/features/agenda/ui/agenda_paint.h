@@ -4,7 +4,10 @@
 #include <QColor>
 
 #include <chrono>
+#include <compare>
+#include <map>
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
@@ -29,9 +32,37 @@ QLocale formattingLocale();
 QString hm(int minuteOfDay);
 // Sky to violet, left to right, across `box`.
 QLinearGradient todayGradient(const QRectF& box);
+
+// Rounded boxes drawn once for each size and pair of colours, then copied: a month holds 42
+// cells and as many chips as fit, and the raster engine's antialiased rounded outlines cost
+// far more than copying their pixels. A tile is drawn small, its corners kept and its
+// straight middle stretched to the size asked, the pixels a full drawing gives.
+class BoxTiles {
+public:
+    // `box` in whole logical pixels; `border` (a 1 px outline) may be transparent. Where the
+    // painter scales or a box is too small for its corners, the box is drawn as it is.
+    void draw(QPainter& p, const QRect& box, int radius, const QColor& fill, const QColor& border);
+
+private:
+    struct Key {
+        int width;
+        int height;
+        int radius;
+        int scale;
+        QRgb fill;
+        QRgb border;
+        auto operator<=>(const Key&) const = default;
+    };
+    std::map<Key, QImage> m_tiles;
+};
+
 // One chip: a tinted box with a bar of the item's colour on its left and its title (timed:
-// after its start time).
-void paintChip(QPainter& p, const QRectF& box, const agenda::AgendaItem& item, const Palette& palette, bool dark);
+// after its start time). With `tiles`, the box is taken to whole pixels and copied from them.
+void paintChip(QPainter& p, const QRectF& box, const agenda::AgendaItem& item, const Palette& palette, bool dark,
+               BoxTiles* tiles = nullptr);
+// One line of `text` in the painter's font, at the left of `box` (or across its middle, with
+// Qt::AlignHCenter) and centred in its height, cut with an ellipsis where it is wider.
+void drawLine(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment across = Qt::AlignLeft);
 // The lines of an item's tooltip: title, dossier, start.
 QString chipTip(const agenda::AgendaItem& item);
 bool isDark(const Palette& palette);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "features/agenda/logic/agenda_requests.h"
+#include "features/agenda/ui/agenda_day_list.h"
 #include "features/agenda/ui/agenda_list_view.h"
 #include "features/agenda/ui/agenda_paint.h"
 #include "features/agenda/ui/agenda_sidebar.h"
@@ -33,6 +34,7 @@
 #include "services/endpoints/calendar.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
+#include "theme/palette.h"
 #include "theme/tones.h"
 #include "util/async.h"
 #include "util/date_skeleton.h"
@@ -51,8 +53,19 @@ constexpr std::chrono::seconds kDeletedFor{3};
 constexpr std::chrono::seconds kRepaintEvery{60};
 // From this window width the sidebar shows.
 constexpr int kSidebarFrom = 960;
+// Below this window width a month cell's click also opens the day's sheet.
+constexpr int kDaySheetBelow = 1100;
 // The obligations tab of a dossier, where a deadline leads.
 constexpr int kObligationsTab = 25;
+
+// A 1 px line in the palette's line colour across its width.
+class LineRule : public QWidget {
+public:
+    explicit LineRule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::current().border()); }
+};
 
 QToolButton* chevron(const QString& name, QStringView icon, const QString& tipKey, QWidget* parent)
 {
@@ -215,23 +228,52 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     body->addWidget(m_sidebar);
     m_stack = new QStackedWidget(this);
     m_grid = new TimeGridView(*this, m_stack);
-    m_month = new MonthGridView(*this, m_stack);
+    // The month: the grid alone, or on a phone the small grid over the selected day's list.
+    m_monthPage = new QWidget(m_stack);
+    auto* monthColumn = new QVBoxLayout(m_monthPage);
+    monthColumn->setContentsMargins(0, 0, 0, 0);
+    monthColumn->setSpacing(0);
+    m_month = new MonthGridView(*this, m_monthPage);
+    monthColumn->addWidget(m_month, 1);
+    m_monthRule = new LineRule(m_monthPage);
+    m_monthRule->setObjectName(u"agendaMonthRule"_s);
+    monthColumn->addWidget(m_monthRule);
+    m_monthDay = new AgendaDayList(*this, m_monthPage);
+    monthColumn->addWidget(m_monthDay, 1);
     m_listScroll = new QScrollArea(m_stack);
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_list = new AgendaListView(*this, m_listScroll);
     m_listScroll->setWidget(m_list);
+    // A phone's week: a card per day rather than seven narrow columns of hours.
+    m_weekScroll = new QScrollArea(m_stack);
+    m_weekScroll->setWidgetResizable(true);
+    m_weekScroll->setFrameShape(QFrame::NoFrame);
+    m_weekList = new AgendaListView(*this, m_weekScroll);
+    m_weekList->setObjectName(u"agendaWeekList"_s);
+    m_weekScroll->setWidget(m_weekList);
     m_teamScroll = new QScrollArea(m_stack);
     m_teamScroll->setWidgetResizable(true);
     m_teamScroll->setFrameShape(QFrame::NoFrame);
     m_team = new TeamScheduleView(*this, m_teamScroll);
     m_teamScroll->setWidget(m_team);
     m_stack->addWidget(m_grid);
-    m_stack->addWidget(m_month);
+    m_stack->addWidget(m_monthPage);
     m_stack->addWidget(m_listScroll);
     m_stack->addWidget(m_teamScroll);
+    m_stack->addWidget(m_weekScroll);
     body->addWidget(m_stack, 1);
     outer->addLayout(body, 1);
+
+    // On a phone the new-event button floats over the views' bottom right corner.
+    m_fab = makeButton(u"agendaFab"_s, ButtonVariant::Filled, this);
+    m_fab->setIcon(makeIcon(u"add", PaletteRole::onAccent));
+    m_fab->setIconSize(QSize(24, 24));
+    m_fab->setFixedSize(56, 56);
+    m_fab->setToolTip(Strings::of(u"ag.new"_s));
+    m_fab->hide();
+    connect(m_fab, &QPushButton::clicked, this,
+            [this] { createAt({m_state.selectedDay, 0}, m_state.proposedAssignee()); });
 
     QPointer<AgendaScreen> self(this);
     m_query = new LiveQuery<LoadedAgenda>(
@@ -368,10 +410,17 @@ void AgendaScreen::shiftMiniMonth(int step)
 
 bool AgendaScreen::wide() const { return window() && window()->width() >= kSidebarFrom; }
 
+bool AgendaScreen::phone() const { return window() && window()->width() < agendaui::kPhoneBelow; }
+
 void AgendaScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeControls();
+    // Across 720 px the week and the month change form.
+    if (phone() != m_phoneShown) {
+        m_phoneShown = phone();
+        refreshViews();
+    }
 }
 
 void AgendaScreen::placeControls()
@@ -381,7 +430,12 @@ void AgendaScreen::placeControls()
     const bool sidebar = wide();
     m_sidebar->setVisible(sidebar);
     m_deadlinesArea->setVisible(!sidebar);
-    m_new->setVisible(!sidebar);
+    m_new->setVisible(!sidebar && !phone());
+    m_fab->setVisible(phone());
+    if (m_fab->isVisibleTo(this)) {
+        m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
+        m_fab->raise();
+    }
     m_member->setVisible(!sidebar && m_member->count() >= 4); // the whole team, two members, nobody
     // Beside the views while they fit (a middle window from about 900 px), else on a row below.
     const int beside = m_views->minimumWidth() + m_deadlinesArea->sizeHint().width()
@@ -431,6 +485,8 @@ void AgendaScreen::rebuild()
     placeControls();
     m_sidebar->refresh(m_items, members, wallNow().date);
     refreshViews();
+    if (m_daySheet)
+        m_daySheet->setContent(m_state, m_items, m_daySheet->dayList()->day());
     traceShown();
 }
 
@@ -469,10 +525,20 @@ void AgendaScreen::traceShown()
 
 void AgendaScreen::refreshViews()
 {
+    m_phoneShown = phone();
     const WallTime now = wallNow();
     switch (m_state.view) {
     case AgendaView::day:
     case AgendaView::week: {
+        if (m_state.view == AgendaView::week && phone()) {
+            m_weekList->setContent({.state = m_state,
+                                    .items = m_items,
+                                    .loading = loading(),
+                                    .form = AgendaListView::Form::week,
+                                    .today = now.date});
+            m_stack->setCurrentWidget(m_weekScroll);
+            break;
+        }
         std::vector<QDate> days;
         if (m_state.view == AgendaView::day)
             days.push_back(m_state.anchor);
@@ -487,10 +553,18 @@ void AgendaScreen::refreshViews()
         }
         break;
     }
-    case AgendaView::month:
-        m_month->setContent({m_state, m_items, now.date, window() && window()->width() < agendaui::kPhoneBelow});
-        m_stack->setCurrentWidget(m_month);
+    case AgendaView::month: {
+        const bool compact = phone();
+        m_month->setContent({m_state, m_items, now.date, compact});
+        m_month->setMinimumHeight(compact ? m_month->minimumSizeHint().height() : 0);
+        m_month->setMaximumHeight(compact ? m_month->minimumSizeHint().height() : QWIDGETSIZE_MAX);
+        m_monthRule->setVisible(compact);
+        m_monthDay->setVisible(compact);
+        if (compact)
+            m_monthDay->setContent(m_state, m_items, m_state.selectedDay);
+        m_stack->setCurrentWidget(m_monthPage);
         break;
+    }
     case AgendaView::team:
         m_team->setContent({m_state, m_items, readMembers(m_members), now.date});
         m_stack->setCurrentWidget(m_teamScroll);
@@ -532,6 +606,22 @@ void AgendaScreen::selectDay(QDate day)
 {
     m_state.selectedDay = day;
     rebuild();
+    // The full month grid in a window too narrow for a cell to show its day whole: the day's
+    // list comes up in a sheet.
+    if (m_state.view != AgendaView::month || phone() || !window() || window()->width() >= kDaySheetBelow)
+        return;
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        return;
+    if (const Route* open = m_daySheet ? nav->routeOf(m_daySheet) : nullptr; open && !open->isDone())
+        return;
+    m_daySheet = new AgendaDaySheet(*this, window()->height());
+    m_daySheet->setContent(m_state, m_items, day);
+    DialogOptions options;
+    options.name = u"agendaDaySheet"_s;
+    options.scrollControlled = true;
+    nav->open(RouteKind::sheet, m_daySheet, options);
+    qCDebug(lcUi).noquote() << u"agenda day sheet %1"_s.arg(day.toString(Qt::ISODate));
 }
 
 void AgendaScreen::toggleDone(const AgendaItem& item) { launch(runItemAction(item, u"done"_s), u"agenda done"_s); }

@@ -27,6 +27,8 @@ class QToolButton;
 
 namespace kv {
 
+class AgendaDayList;
+class AgendaDaySheet;
 class AgendaListView;
 class AgendaSidebar;
 class ApiClient;
@@ -87,6 +89,7 @@ private:
     void refreshViews();
     void traceShown();
     bool wide() const;
+    bool phone() const;
     // Which controls the toolbar shows at the window's width.
     void placeControls();
     QCoro::Task<void> edit(std::optional<agenda::AgendaItem> item, agenda::WallTime at,
@@ -104,6 +107,7 @@ private:
     std::vector<agenda::AgendaItem> m_items;
     std::vector<Json> m_members;
     bool m_viewChosen = false;
+    bool m_phoneShown = false; // the views were last given a phone's forms
     bool m_gridShown = false; // the grid has taken its scroll position
     int m_gridScroll = agenda::grid::kInitialScroll;
     std::unique_ptr<Ticker> m_ticker;
@@ -129,9 +133,16 @@ private:
     AgendaSidebar* m_sidebar = nullptr;
     QStackedWidget* m_stack = nullptr;
     TimeGridView* m_grid = nullptr;
+    QWidget* m_monthPage = nullptr;
     MonthGridView* m_month = nullptr;
+    QWidget* m_monthRule = nullptr;
+    AgendaDayList* m_monthDay = nullptr;
+    QPointer<AgendaDaySheet> m_daySheet;
     QScrollArea* m_listScroll = nullptr;
     AgendaListView* m_list = nullptr;
+    QScrollArea* m_weekScroll = nullptr;
+    AgendaListView* m_weekList = nullptr;
+    QPushButton* m_fab = nullptr;
     QScrollArea* m_teamScroll = nullptr;
     TeamScheduleView* m_team = nullptr;
 };

@@ -30,6 +30,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/calendar.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/tones.h"
 #include "util/async.h"
 #include "util/date_skeleton.h"
@@ -212,6 +213,8 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
         m_kinds.push_back(chip);
     }
     col->addWidget(kindRow);
+    styleKinds();
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] { styleKinds(); });
 
     col->addWidget(caption(u"ag.f.company"_s, body));
     m_company = new QComboBox(body);
@@ -518,6 +521,16 @@ void EventEditor::rebuildSuggestions()
         rows->addWidget(row);
     }
     m_suggestions->setVisible(!offered.empty());
+}
+
+void EventEditor::styleKinds()
+{
+    // The application's tool buttons show no checked state: the chosen kind takes the soft
+    // accent, as a chosen segment does.
+    const Palette& pal = Palette::current();
+    for (QToolButton* chip : m_kinds)
+        applyStyle(chip, {StyleRule(u"QToolButton"_s).radius(8).padding(u"4px 8px"_s),
+                          StyleRule(u"QToolButton:checked"_s).background(pal.accentSoft()).color(pal.accent())});
 }
 
 void EventEditor::refresh()

@@ -50,6 +50,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The kind chips' look of the palette in force.
+    void styleKinds();
     void refresh();
     void rebuildTimes();
     void rebuildGuests();

@@ -4,9 +4,11 @@
 #include <QDate>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 #include "features/agenda/logic/agenda_state.h"
+#include "features/agenda/ui/agenda_paint.h"
 
 namespace kv {
 
@@ -25,7 +27,7 @@ public:
     };
     void setContent(Content content);
 
-    // The rectangle of a day's cell, for tests.
+    // The rectangle of a day's cell, on whole pixels, for tests.
     QRectF cellRect(int index) const;
 
     QSize sizeHint() const override { return {700, 600}; }
@@ -39,9 +41,16 @@ protected:
 
 private:
     int cellAt(const QPoint& pos) const;
+    // What a cell lists, in the order of the items.
+    std::vector<agenda::AgendaItem> itemsOf(int index) const;
 
     AgendaActions& m_actions;
     Content m_content;
+    std::vector<QDate> m_days;
+    // For each of the 42 days, the items it lists, by their place in the content: read once
+    // per content rather than every day of the grid going through every item at each paint.
+    std::array<std::vector<std::size_t>, 42> m_byDay;
+    agendaui::BoxTiles m_tiles;
 };
 
 } // namespace kv

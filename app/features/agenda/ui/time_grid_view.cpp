@@ -129,7 +129,10 @@ protected:
             p.setPen(today ? tone::onTone() : pal.ink());
             p.drawText(disc, Qt::AlignCenter, QString::number(day.day()));
         }
-        // The all-day strip.
+        // The all-day strip, and where its deadlines show for the end-to-end runs ("agenda
+        // deadline <day> <dossier> at <x> <y>"), each said again when it moves.
+        const bool tracing = lcUi().isDebugEnabled();
+        QHash<QString, QPoint> places;
         const int strip = stripHeight();
         const int top = kHeadingHeight;
         bool any = false;
@@ -142,6 +145,9 @@ protected:
                 any = true;
                 if (y + agendaui::kChipHeight > top + strip)
                     break;
+                if (const auto token = item.companyToken(); item.isDeadline() && token && tracing)
+                    places.insert(u"agenda deadline %1 %2"_s.arg(c.days[i].toString(Qt::ISODate), *token),
+                                  mapToGlobal(QPointF(x + w / 2, y + agendaui::kChipHeight / 2.0).toPoint()));
                 agendaui::paintChip(p, QRectF(x + 2, y, w - 4, agendaui::kChipHeight), item, pal, dark);
                 y += agendaui::kChipHeight + agendaui::kChipGap;
             }
@@ -157,6 +163,10 @@ protected:
         }
         p.setPen(pal.border());
         p.drawLine(QPointF(0, top + strip), QPointF(width(), top + strip));
+        for (auto it = places.constBegin(); it != places.constEnd(); ++it)
+            if (m_traced.value(it.key(), QPoint(-1, -1)) != it.value())
+                qCDebug(lcUi).noquote() << it.key() << "at" << it.value().x() << it.value().y();
+        m_traced = std::move(places);
     }
 
     std::optional<AgendaItem> chipAt(const QPoint& pos) const
@@ -217,6 +227,7 @@ protected:
 private:
     TimeGridView* m_grid;
     AgendaActions& m_actions;
+    QHash<QString, QPoint> m_traced;
 };
 
 // The 24 hours: gutter, one column per day, blocks, the line of "now".

@@ -14,8 +14,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "features/agenda/ui/agenda_day_list.h"
+#include "features/agenda/ui/agenda_list_view.h"
 #include "features/agenda/ui/agenda_screen.h"
 #include "features/agenda/ui/event_editor.h"
 #include "features/agenda/ui/month_grid_view.h"
@@ -329,6 +332,15 @@ TEST_F(AgendaScreenTest, TheSlotMenuNamesItsSlotAndOpensTheEditorOnTheChosenKind
     EXPECT_EQ(ed->form().kind, u"call"_s);
     EXPECT_EQ(ed->form().date, QDate(2025, 3, 12));
     EXPECT_EQ(ed->form().from, 14 * 60);
+    // The chosen kind shows in the application's theme: its chip's ground is not the others'.
+    useTheme(u"papier"_s);
+    kvtest::drainEvents();
+    const auto ground = [&](const char* kind) {
+        const QImage chip = ed->findChild<QToolButton*>(u"editorKind_"_s + QLatin1String(kind))->grab().toImage();
+        return chip.pixel(3, chip.height() / 2);
+    };
+    EXPECT_NE(ground("call"), ground("meeting"));
+    EXPECT_EQ(ground("task"), ground("meeting"));
 }
 
 TEST_F(AgendaScreenTest, AnExistingEventTakesASuggestedGuestAndSavesItsGuestsInOrder)
@@ -458,6 +470,119 @@ TEST_F(AgendaScreenTest, TheSidebarHidesKindsAndFiltersWithoutLoadingButItsCalen
     window->resize(959, 800);
     kvtest::drainEvents();
     EXPECT_FALSE(screen->findChild<QWidget*>(u"agendaSidebar"_s)->isVisible());
+}
+
+TEST_F(AgendaScreenTest, APhoneWeekIsACardPerDayAndItsMonthListsTheSelectedDayUnderTheGrid)
+{
+    open();
+    const auto shown = [&](const char* name) {
+        return screen->findChild<QWidget*>(QString::fromLatin1(name))->isVisible();
+    };
+    const auto titlesOn = [&](QDate day) {
+        QStringList out;
+        for (const AgendaItem& item : screen->state().itemsOn(screen->items(), day))
+            out << item.title();
+        return out;
+    };
+    window->resize(719, 800);
+    kvtest::drainEvents();
+    EXPECT_TRUE(shown("agendaFab"));
+    EXPECT_FALSE(shown("agendaNew"));
+    auto* week = screen->findChild<AgendaListView*>(u"agendaWeekList"_s);
+    ASSERT_TRUE(week->isVisible());
+    QList<QDate> headings;
+    QStringList tuesday;
+    const AgendaListView::Row* wednesday = nullptr;
+    for (const AgendaListView::Row& row : week->rows()) {
+        if (!row.item && !row.empty)
+            headings << row.day;
+        if (!row.item && !row.empty && row.day == QDate(2025, 3, 12))
+            wednesday = &row;
+        if (row.item && row.day == QDate(2025, 3, 11))
+            tuesday << row.item->title();
+    }
+    ASSERT_EQ(headings.size(), 7);
+    EXPECT_EQ(headings.front(), QDate(2025, 3, 10));
+    EXPECT_EQ(headings.back(), QDate(2025, 3, 16));
+    EXPECT_FALSE(tuesday.isEmpty());
+    EXPECT_EQ(tuesday, titlesOn(QDate(2025, 3, 11)));
+    shoot(u"week-719"_s);
+    // A day's heading plans an event on that day.
+    ASSERT_NE(wednesday, nullptr);
+    QTest::mouseClick(week, Qt::LeftButton, {}, week->rowBox(*wednesday).center().toPoint());
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->form().date, QDate(2025, 3, 12));
+    QTest::mouseClick(editor()->findChild<QAbstractButton*>(u"editorClose"_s), Qt::LeftButton);
+    nav->finishAnimations();
+    kvtest::drainEvents();
+
+    screen->setView(AgendaView::month);
+    settle();
+    auto* month = screen->findChild<MonthGridView*>();
+    auto* list = screen->findChild<AgendaDayList*>(u"agendaDayList"_s);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(month->height(), 24 + 6 * 46); // the small grid, its dots
+    EXPECT_EQ(list->day(), QDate(2025, 3, 11));
+    shoot(u"month-719"_s);
+    // A day of the grid puts its own items under it, nothing opens over it.
+    QTest::mouseClick(month, Qt::LeftButton, {}, month->cellRect(17).center().toPoint());
+    kvtest::drainEvents();
+    EXPECT_EQ(list->day(), QDate(2025, 3, 13));
+    QStringList listed;
+    for (const AgendaListView::Row& row : list->list()->rows())
+        listed << row.item->title();
+    EXPECT_EQ(listed, titlesOn(QDate(2025, 3, 13)));
+    EXPECT_EQ(nav->topmost(), nav->routeOf(screen));
+
+    // Back at 720 px the week is a grid of hours again.
+    screen->setView(AgendaView::week);
+    settle();
+    window->resize(720, 800);
+    kvtest::drainEvents();
+    EXPECT_FALSE(week->isVisible());
+    EXPECT_TRUE(screen->findChild<TimeGridView*>()->isVisible());
+    EXPECT_FALSE(shown("agendaFab"));
+}
+
+TEST_F(AgendaScreenTest, UnderElevenHundredPixelsAMonthDayOpensItsSheet)
+{
+    open();
+    screen->setView(AgendaView::month);
+    settle();
+    auto* month = screen->findChild<MonthGridView*>();
+    // Under a cell's chips, where a click is the day's.
+    const auto dayOf = [&](int cell) { return (month->cellRect(cell).bottomLeft() + QPointF(20, -3)).toPoint(); };
+    // 1100 px and more: the click only selects.
+    QTest::mouseClick(month, Qt::LeftButton, {}, dayOf(16));
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->state().selectedDay, QDate(2025, 3, 12));
+    EXPECT_EQ(nav->topmost(), nav->routeOf(screen));
+
+    window->resize(1024, 800);
+    kvtest::drainEvents();
+    QTest::mouseClick(month, Qt::LeftButton, {}, dayOf(15));
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    auto* sheet = kvtest::topmostOf<AgendaDaySheet>(window.get(), nav);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->height(), int(window->height() * 0.6));
+    EXPECT_EQ(sheet->dayList()->day(), QDate(2025, 3, 11));
+    QStringList listed;
+    for (const AgendaListView::Row& row : sheet->dayList()->list()->rows())
+        listed << row.item->title();
+    QStringList expected;
+    for (const AgendaItem& item : screen->state().itemsOn(screen->items(), QDate(2025, 3, 11)))
+        expected << item.title();
+    EXPECT_FALSE(listed.isEmpty());
+    EXPECT_EQ(listed, expected);
+    shoot(u"day-sheet"_s);
+    // Its add button closes it, then the editor opens on that day.
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>(u"agendaDayListAdd"_s), Qt::LeftButton);
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->form().date, QDate(2025, 3, 11));
+    EXPECT_EQ(nav->depth(), 2); // the screen and the editor: the sheet has gone
 }
 
 TEST_F(AgendaScreenTest, PicturesOfTheOtherViews)
