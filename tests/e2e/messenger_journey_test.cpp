@@ -351,17 +351,19 @@ TEST_F(MessengerJourney, HandledHiddenOwnMessageDeletedSearchJumpsAndAPrivateCon
     })) << "the search field did not take the keyboard";
     desktop.type(QStringLiteral("Message 3 au"));
     // Each letter asks again; the whole text finds the third message alone.
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: messenger hits 1$"), before))
-        << "the search did not come down to one hit; log in " << program->logFile().toStdString();
+    const qsizetype oneHit = program->waitForLogLine(QStringLiteral("kv\\.ui: messenger hits 1$"), before);
+    ASSERT_GE(oneHit, 0) << "the search did not come down to one hit; log in " << program->logFile().toStdString();
+    // The hit's row tells its place once painted, after that line; the rows of the longer
+    // answers before it are gone.
     static const QRegularExpression hit(QStringLiteral("kv\\.ui: messenger hit (\\d+) at "));
     QString hitId;
-    ASSERT_TRUE(waitUntil([&] { return !(hitId = lastLogMatch(*program, hit, before).captured(1)).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !(hitId = lastLogMatch(*program, hit, oneHit).captured(1)).isEmpty(); }))
         << "the search showed no hit; log in " << program->logFile().toStdString();
     EXPECT_TRUE(service.saw("GET", base + "/search$"));
     desktop.screenshot(QStringLiteral("messenger-07-search"));
     before = program->logCount();
     ASSERT_TRUE(clickWhereShown(
-        *program, QStringLiteral("messenger hit ") + hitId, 0,
+        *program, QStringLiteral("messenger hit ") + hitId, oneHit,
         [&] { return !placeOf(*program, QStringLiteral("messenger jumped ") + hitId, before).isNull(); }))
         << "the hit did not bring its message into sight; log in " << program->logFile().toStdString();
     EXPECT_EQ(msgLastThread(*program, before).loaded, 130);
