@@ -229,7 +229,7 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
         }
         return block;
     };
-    const auto carryRow = [&](const std::map<int, ReportValue>& totals, const QString& labelKey) {
+    const auto carryRow = [&](const CarryValues& totals, const QString& labelKey) {
         ReportRow row;
         row.kind = u"carry"_s;
         row.showZeros = true;
@@ -276,7 +276,7 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
     }
 
     const bool carrying = section.carry.has_value();
-    std::optional<std::map<int, ReportValue>> carried;
+    std::optional<CarryValues> carried;
     std::size_t next = 0;
     int chunks = 0;
     do {
@@ -293,7 +293,7 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
             --fit;
         const std::size_t left = rows.size() - next;
         long take = std::min<long>(fit, static_cast<long>(left));
-        std::optional<std::map<int, ReportValue>> carryOut;
+        std::optional<CarryValues> carryOut;
         if (static_cast<std::size_t>(std::max<long>(take, 0)) < left) {
             if (carrying)
                 --take;
