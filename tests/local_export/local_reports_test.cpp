@@ -128,6 +128,14 @@ TEST(ReportTextOrder, KeyedSortKeepsTheOneComparisonsOrder)
           {n(1), n(1), n(1), t(u"w"), n(9), n(9), n(9)},
           {n(1), n(1), n(1), t(u"x"), n(1), n(1), n(1)},
           {n(0), n(5), n(5), t(u"z"), n(5), n(5), n(5)}}},
+        {"wide and too far apart to be packed in one number",
+         {{n(1), n(1), n(1), t(u"x"), n(1), n(1), n(INT64_MAX)},
+          {n(1), n(1), n(1), t(u"x"), n(1), n(1), n(INT64_MIN)},
+          {n(1), n(0), n(1), t(u"y"), n(1), n(1), n(0)},
+          {n(1), n(1), n(1), t(u"x"), n(1), n(1), n(INT64_MIN)}}},
+        {"one value apart from the others",
+         {{t(u"b"), n(7)}, {t(u"a"), n(7)}, {t(u"b"), n(7)}, {t(u"a"), n(6)}}},
+        {"an empty text first", {{t(u""), n(2)}, {t(u"a"), n(1)}, {t(u""), n(1)}}},
     };
     for (const Case& c : cases) {
         const std::size_t width = c.keys.front().size();

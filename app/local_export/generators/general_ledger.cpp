@@ -159,6 +159,7 @@ Report LocalReports::generalLedger() const
         std::int64_t debit, credit;
     };
     cells::Keyed<Movement> keyed(5);
+    keyed.reserve(allLines().size());
     // The account of each movement side by side, for the groups: that pass reads 16 bytes a line.
     std::vector<std::pair<const QString*, const QString*>> accounts;
     const QString& e = end();

@@ -3,6 +3,8 @@
 // read from a cached answer, days. Internal to the generators.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <optional>
 #include <span>
 
 #include "local_export/generators/local_reports.h"
@@ -78,6 +80,12 @@ public:
         }
     }
     std::size_t size() const { return m_items.size(); }
+    void reserve(std::size_t items)
+    {
+        m_items.reserve(items);
+        m_values.reserve(items * m_width);
+        m_isText.reserve(items * m_width);
+    }
     // The items in key order.
     std::vector<T> sorted() const
     {
@@ -122,17 +130,17 @@ public:
                 flat.push_back(text ? ranks[p][static_cast<std::size_t>(m_values[at])] : m_values[at]);
             }
         }
-        std::vector<std::uint32_t> order;
+        if (auto packed = packedOrder(flat, n, wide))
+            return std::move(*packed);
         switch (wide) {
-        case 1: order = sortedPlaces<1>(flat, n); break;
-        case 2: order = sortedPlaces<2>(flat, n); break;
-        case 3: order = sortedPlaces<3>(flat, n); break;
-        case 4: order = sortedPlaces<4>(flat, n); break;
-        case 5: order = sortedPlaces<5>(flat, n); break;
-        case 6: order = sortedPlaces<6>(flat, n); break;
-        default: order = sortedPlaces(flat, n, wide); break;
+        case 1: return sortedPlaces<1>(flat, n);
+        case 2: return sortedPlaces<2>(flat, n);
+        case 3: return sortedPlaces<3>(flat, n);
+        case 4: return sortedPlaces<4>(flat, n);
+        case 5: return sortedPlaces<5>(flat, n);
+        case 6: return sortedPlaces<6>(flat, n);
+        default: return sortedPlaces(flat, n, wide);
         }
-        return order;
     }
     std::vector<T> takeItems() { return std::move(m_items); }
 
@@ -145,15 +153,68 @@ private:
         std::vector<QString> distinct;
         std::int64_t idOf(const QString& text)
         {
+            // The lines of one entry share their texts: the last one met is tried first, by
+            // its buffer (held here, so no other text can take its place in memory).
+            if (!distinct.empty() && text.constData() == last.constData() && text.size() == last.size())
+                return lastId;
             const auto it = ids.constFind(text);
-            if (it != ids.constEnd())
-                return *it;
-            const auto id = static_cast<std::uint32_t>(distinct.size());
-            ids.insert(text, id);
-            distinct.push_back(text);
+            std::uint32_t id;
+            if (it != ids.constEnd()) {
+                id = *it;
+            } else {
+                id = static_cast<std::uint32_t>(distinct.size());
+                ids.insert(text, id);
+                distinct.push_back(text);
+            }
+            last = text;
+            lastId = id;
             return id;
         }
+        QString last;
+        std::uint32_t lastId = 0;
     };
+    // When the values of each position, less their smallest, fit side by side in 64 bits
+    // (ranks of a few hundred texts, ids of a year's entries), the keys are packed into one
+    // number each, compared at once.
+    static std::optional<std::vector<std::uint32_t>> packedOrder(const std::vector<std::int64_t>& flat,
+                                                                 std::size_t n, std::size_t wide)
+    {
+        if (n == 0)
+            return std::vector<std::uint32_t>{};
+        std::vector<std::int64_t> lowest(wide), highest(wide);
+        for (std::size_t p = 0; p < wide; ++p)
+            lowest[p] = highest[p] = flat[p];
+        for (std::size_t i = 1; i < n; ++i) {
+            for (std::size_t p = 0; p < wide; ++p) {
+                const std::int64_t v = flat[i * wide + p];
+                lowest[p] = std::min(lowest[p], v);
+                highest[p] = std::max(highest[p], v);
+            }
+        }
+        std::vector<int> bits(wide);
+        int total = 0;
+        for (std::size_t p = 0; p < wide; ++p) {
+            const auto span = static_cast<std::uint64_t>(highest[p]) - static_cast<std::uint64_t>(lowest[p]);
+            bits[p] = static_cast<int>(std::bit_width(span));
+            total += bits[p];
+        }
+        if (total > 64)
+            return std::nullopt;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint64_t key = 0;
+            for (std::size_t p = 0; p < wide; ++p) {
+                const auto v = static_cast<std::uint64_t>(flat[i * wide + p]) - static_cast<std::uint64_t>(lowest[p]);
+                key = bits[p] == 64 ? v : (key << bits[p]) | v;
+            }
+            keys[i] = {key, static_cast<std::uint32_t>(i)};
+        }
+        std::sort(keys.begin(), keys.end());
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = keys[i].second;
+        return order;
+    }
     // The places of the items in key order, ties by place: the keys travel with the places,
     // so the sort reads no memory of its own outside the records it moves.
     template <std::size_t W>
