@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "local_export/writers/pdf_safe.h"
 
@@ -19,6 +20,9 @@ constexpr int kMinimumRows = 6;
 // fonts (a tab has no glyph there).
 QString keepIndent(QString text)
 {
+    // Read first: writing into a shared text copies it, and most texts have no indent.
+    if (text.isEmpty() || !std::as_const(text).front().isSpace())
+        return text;
     for (qsizetype i = 0; i < text.size() && text[i].isSpace(); ++i)
         text[i] = u' ';
     return text;
