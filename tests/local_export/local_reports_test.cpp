@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "local_export/generators/local_reports.h"
+#include "local_export/generators/report_cells.h"
 #include "support/pinned_zone.h"
 
 using namespace Qt::StringLiterals;
@@ -103,6 +104,56 @@ TEST(ReportTextOrder, ComparesUtf16CodeUnitsNeverTheLocale)
     EXPECT_LT(compareText(u"4000"_s, u"41"_s), 0);
     EXPECT_EQ(compareKeys(SortKey{u"a"_s, std::int64_t(2)}, SortKey{u"a"_s, std::int64_t(10)}), -1);
     EXPECT_EQ(compareKeys(SortKey{u"b"_s, std::int64_t(1)}, SortKey{u"a"_s, std::int64_t(9)}), 1);
+}
+
+// The generators' sort ranks the texts of each position once and compares whole numbers:
+// the order must stay the one comparison's, ties in the order the items came.
+TEST(ReportTextOrder, KeyedSortKeepsTheOneComparisonsOrder)
+{
+    const auto n = [](std::int64_t v) { return SortValue(v); };
+    const auto t = [](const char16_t* v) { return SortValue(QString::fromUtf16(v)); };
+    struct Case {
+        const char* what;
+        std::vector<SortKey> keys;
+    };
+    const Case cases[] = {
+        {"texts by code units, ties in order",
+         {{t(u"～"), n(1)}, {t(u"😀"), n(1)}, {t(u"z"), n(2)}, {t(u"É"), n(0)}, {t(u"Z"), n(5)},
+          {t(u""), n(3)}, {t(u"z"), n(2)}, {t(u"z"), n(-7)}, {t(u"a"), n(INT64_MIN)}, {t(u"a"), n(INT64_MAX)}}},
+        {"numbers and texts mixed at one position: numbers first",
+         {{t(u"b"), n(1)}, {n(10), n(1)}, {t(u"a"), n(1)}, {n(-3), n(2)}, {n(10), n(0)}, {t(u"a"), n(0)}}},
+        {"wider than the sort's fixed records",
+         {{n(1), n(1), n(1), t(u"x"), n(1), n(1), n(2)},
+          {n(1), n(1), n(1), t(u"x"), n(1), n(1), n(1)},
+          {n(1), n(1), n(1), t(u"w"), n(9), n(9), n(9)},
+          {n(1), n(1), n(1), t(u"x"), n(1), n(1), n(1)},
+          {n(0), n(5), n(5), t(u"z"), n(5), n(5), n(5)}}},
+        {"wide and too far apart to be packed in one number",
+         {{n(1), n(1), n(1), t(u"x"), n(1), n(1), n(INT64_MAX)},
+          {n(1), n(1), n(1), t(u"x"), n(1), n(1), n(INT64_MIN)},
+          {n(1), n(0), n(1), t(u"y"), n(1), n(1), n(0)},
+          {n(1), n(1), n(1), t(u"x"), n(1), n(1), n(INT64_MIN)}}},
+        {"one value apart from the others",
+         {{t(u"b"), n(7)}, {t(u"a"), n(7)}, {t(u"b"), n(7)}, {t(u"a"), n(6)}}},
+        {"an empty text first", {{t(u""), n(2)}, {t(u"a"), n(1)}, {t(u""), n(1)}}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t width = c.keys.front().size();
+        cells::Keyed<int> keyed(width);
+        std::vector<int> expected;
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            const SortKey& k = c.keys[i];
+            // The sort takes keys as lists; the cases have two or seven values.
+            if (width == 2)
+                keyed.add(int(i), {k[0], k[1]});
+            else
+                keyed.add(int(i), {k[0], k[1], k[2], k[3], k[4], k[5], k[6]});
+            expected.push_back(int(i));
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int a, int b) { return compareKeys(c.keys[std::size_t(a)], c.keys[std::size_t(b)]) < 0; });
+        EXPECT_EQ(keyed.sorted(), expected) << c.what;
+    }
 }
 
 TEST(ReportTextOrder, NaturalCompareReadsDigitRunsAsNumbersWhenTheyFit64Bits)

@@ -196,4 +196,50 @@ TEST_F(PdfOutsideTools, TextHoldsPageNumbersTotalsAndSafeCharacters)
     EXPECT_FALSE(out.contains(kFingerprint));
 }
 
+// A cell too wide for its box is cut at the box, whatever the row's style: nothing of it reaches
+// the next column, whose empty boxes show only the rows' rules and fills. The page is drawn
+// by pdftoppm (grey, 144 dpi): every pixel row of the empty column is of one shade.
+TEST(PdfRendererClip, ATooWideCellStaysInItsBox)
+{
+    QTemporaryDir dir;
+    Report report(u"x"_s, u"X"_s);
+    std::vector<ReportRow> rows;
+    for (const QString& kind : {QString(), u"group"_s, QString(), u"muted"_s, u"total"_s})
+        rows.push_back({kind, {QString(120, u'W'), QString(), QString(90, u'8')}, std::nullopt, false});
+    report.table({{u"A"_s, u"text"_s, 1}, {QString(), u"text"_s, 1}, {u"C"_s, u"money"_s, 1}}, rows);
+    const QString path = kvtest::writeFileIn(
+        dir, u"clip.pdf"_s, PdfRenderer(ExportFormats(u"fr"_s), ExportText(u"fr"_s)).build(report, sampleMeta()));
+    const kvtest::ToolRun page = kvtest::runTool(
+        u"pdftoppm"_s, {u"-r"_s, u"144"_s, u"-gray"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-singlefile"_s, path});
+    if (page.missing)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_TRUE(page.ok) << page.failure.data();
+    // "P5\n<width> <height>\n255\n" then one byte a pixel.
+    const QList<QByteArray> head = page.out.left(32).split('\n');
+    ASSERT_GE(head.size(), 3);
+    const QList<QByteArray> size = head[1].split(' ');
+    const int width = size[0].toInt(), height = size[1].toInt();
+    const qsizetype start = head[0].size() + head[1].size() + head[2].size() + 3;
+    ASSERT_EQ(page.out.size(), start + qsizetype(width) * height);
+    const auto pixel = [&](int x, int y) { return static_cast<unsigned char>(page.out[start + y * width + x]); };
+    // Points to pixels; the body starts 29 mm down, 10 mm in, and is shared in thirds.
+    const double px = 2, mm = 72 / 25.4, usable = 595.28 - 20 * mm, left = 10 * mm;
+    const int top = int(29 * mm * px), bottom = int(100 * mm * px);
+    const auto uneven = [&](double from, double to) {
+        int rowsWithInk = 0;
+        for (int y = top; y < bottom; ++y) {
+            const unsigned char first = pixel(int(from * px), y);
+            for (int x = int(from * px); x < int(to * px); ++x) {
+                if (pixel(x, y) != first) {
+                    ++rowsWithInk;
+                    break;
+                }
+            }
+        }
+        return rowsWithInk;
+    };
+    EXPECT_GT(uneven(left + 4, left + usable / 3 - 4), 20); // the cut texts are there
+    EXPECT_EQ(uneven(left + usable / 3 + 4, left + 2 * usable / 3 - 4), 0);
+}
+
 } // namespace

@@ -127,6 +127,15 @@ TEST(ReportJson, NumbersKeepTheirKind)
         {1.5e-7, "1.5e-7"},
         {0.000001, "0.000001"},
         {1e20, "100000000000000000000.0"},
+        // Amounts made from cents take a short way; their neighbours take the general one.
+        {0.05, "0.05"},
+        {-0.5, "-0.5"},
+        {-1234.56, "-1234.56"},
+        {9999999999999.99, "9999999999999.99"},
+        {99999999999999.99, "99999999999999.98"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.005, "1.005"},
+        {0.001, "0.001"},
         {std::numeric_limits<double>::quiet_NaN(), "null"},
         {std::monostate{}, "null"},
         {true, "true"},
@@ -155,6 +164,22 @@ TEST(ReportJson, EscapesAndLoneSurrogates)
     };
     for (const Case& c : cases)
         EXPECT_EQ(jsonOf(c.text), c.json);
+}
+
+// A row's carry values are a map by column: made from a list they take column order and the
+// first value of a column, as a map made from that list.
+TEST(Report, CarryValuesReadAsAMapByColumn)
+{
+    const CarryValues fromList{{8, 3.0}, {6, 1.0}, {7, u"x"_s}, {6, 2.0}};
+    const std::map<int, ReportValue> map{{8, 3.0}, {6, 1.0}, {7, u"x"_s}, {6, 2.0}};
+    EXPECT_EQ(fromList, map);
+    EXPECT_EQ(CarryValues(map), fromList);
+    std::vector<int> columns;
+    for (const auto& [column, value] : fromList)
+        columns.push_back(column);
+    EXPECT_EQ(columns, (std::vector<int>{6, 7, 8}));
+    EXPECT_FALSE(fromList == (std::map<int, ReportValue>{{6, 1.0}, {7, u"x"_s}, {8, std::int64_t(3)}}));
+    EXPECT_TRUE(CarryValues{}.empty());
 }
 
 TEST(Report, RowCountSumsEverySection)

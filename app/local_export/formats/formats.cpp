@@ -69,16 +69,28 @@ QString ExportFormats::date(const QString& text) const
 {
     if (text.size() < 10)
         return text;
-    const QString year = text.mid(0, 4);
-    const QString month = text.mid(5, 2);
-    const QString day = text.mid(8, 2);
+    const QStringView whole(text);
+    const QStringView year = whole.mid(0, 4);
+    const QStringView month = whole.mid(5, 2);
+    const QStringView day = whole.mid(8, 2);
+    // One text made at once: a table prints a date a row.
+    QString out;
+    out.reserve(10);
+    const auto put = [&out](QStringView a, QChar mark, QStringView b, QStringView c) {
+        out.append(a);
+        out.append(mark);
+        out.append(b);
+        out.append(mark);
+        out.append(c);
+        return out;
+    };
     if (m_locale == u"nl")
-        return day + u'-' + month + u'-' + year;
+        return put(day, u'-', month, year);
     if (m_locale == u"en")
-        return month + u'/' + day + u'/' + year;
+        return put(month, u'/', day, year);
     if (m_locale == u"de")
-        return day + u'.' + month + u'.' + year;
-    return day + u'/' + month + u'/' + year;
+        return put(day, u'.', month, year);
+    return put(day, u'/', month, year);
 }
 
 QString ExportFormats::dateOf(const QDateTime& value) const { return date(isoDate(value)); }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace kv {
@@ -83,6 +84,27 @@ void appendEcmaNumber(std::string& out, double value)
     appendLayout(out, shortestDigits(std::fabs(value)));
 }
 
+char* writeHundredths(char* to, double value)
+{
+    // A decimal of at most 15 significant digits is the one text of its length that reads back
+    // as its double: the hundredths' own digits are then the shortest round-trip digits.
+    const double scaled = std::nearbyint(value * 100.0);
+    if (value == 0 || !(std::fabs(scaled) < 1e15) || scaled / 100.0 != value)
+        return nullptr;
+    auto hundredths = static_cast<std::int64_t>(scaled);
+    if (hundredths < 0) {
+        *to++ = '-';
+        hundredths = -hundredths;
+    }
+    to = std::to_chars(to, to + 16, hundredths / 100).ptr;
+    *to++ = '.';
+    const auto fraction = static_cast<int>(hundredths % 100);
+    *to++ = static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0)
+        *to++ = static_cast<char>('0' + fraction % 10);
+    return to;
+}
+
 void appendRealWithPoint(std::string& out, double value)
 {
     if (!std::isfinite(value)) {
@@ -91,6 +113,11 @@ void appendRealWithPoint(std::string& out, double value)
     }
     if (value == 0) {
         out += std::signbit(value) ? "-0.0" : "0.0";
+        return;
+    }
+    char hundredths[24];
+    if (const char* end = writeHundredths(hundredths, value)) {
+        out.append(hundredths, std::size_t(end - hundredths));
         return;
     }
     if (value < 0)

@@ -19,6 +19,11 @@ void appendEcmaNumber(std::string& out, double value);
 // "1e+21" (no ".0" after an exponent). The fingerprint's and the manifest's reals.
 void appendRealWithPoint(std::string& out, double value);
 
+// `appendRealWithPoint` of a non-zero value that is a whole number of hundredths below 1e13
+// in size (every amount in euros made from cents), written at `to` (at most 18 bytes); the
+// end of what it wrote, or nullptr for any other value, which it leaves to the general rule.
+char* writeHundredths(char* to, double value);
+
 QString ecmaNumberText(double value);
 QString realWithPointText(double value);
 

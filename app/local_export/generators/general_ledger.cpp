@@ -2,6 +2,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <map>
 
 #include "local_export/generators/local_reports.h"
@@ -15,13 +17,34 @@ namespace {
 
 // The upper bound "60" takes every account number that starts with 60 (6000, 60999), so the
 // bound is padded before the text comparison.
-bool accountInRange(const QString& number, const QString& from, const QString& to)
+struct AccountRange {
+    AccountRange(const QString& from, const QString& to)
+        : from(from), paddedTo(to.isEmpty() ? QString() : to + u"999999999999"_s)
+    {
+    }
+    bool contains(const QString& number) const
+    {
+        if (!from.isEmpty() && compareText(number, from) < 0)
+            return false;
+        if (!paddedTo.isEmpty() && compareText(number, paddedTo) > 0)
+            return false;
+        return true;
+    }
+    QString from;
+    QString paddedTo;
+};
+
+// A piece number in decimal, padded on the left with zeros to six characters (the padding
+// goes before a minus sign, as QString::rightJustified puts it).
+QString paddedNumber(std::int64_t number)
 {
-    if (!from.isEmpty() && compareText(number, from) < 0)
-        return false;
-    if (!to.isEmpty() && compareText(number, to + u"999999999999"_s) > 0)
-        return false;
-    return true;
+    char digits[24];
+    const auto length = std::size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    QString out(qsizetype(std::max<std::size_t>(length, 6)), u'0');
+    QChar* to = out.data() + (out.size() - qsizetype(length));
+    for (std::size_t i = 0; i < length; ++i)
+        to[i] = QLatin1Char(digits[i]);
+    return out;
 }
 
 // The missing numbers of a journal: its distinct positive numbers sorted once, then the holes
@@ -46,6 +69,48 @@ std::vector<std::int64_t> missingNumbers(std::vector<std::int64_t> numbers, std:
     return missing;
 }
 
+// Texts copied out of the cached records in the order the records lie in memory, into one
+// small buffer, and read back in another order: the sorted rows then read that buffer instead
+// of records scattered over the whole dataset.
+class TextStore {
+public:
+    // A text's place in the buffer; or, by its size, nothing or a value that is not a text
+    // (written out when read, `at` its place among the others).
+    struct Ref {
+        std::uint32_t at = 0;
+        std::uint32_t size = kNothing;
+        bool present() const { return size != kNothing; }
+    };
+    Ref add(const Json* value)
+    {
+        if (json::absent(value))
+            return {};
+        const auto* text = value->get_ptr<const std::string*>();
+        if (!text || m_bytes.size() + text->size() >= kOther) {
+            m_others.push_back(value);
+            return {static_cast<std::uint32_t>(m_others.size() - 1), kOther};
+        }
+        const Ref ref{static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(text->size())};
+        m_bytes += *text;
+        return ref;
+    }
+    // `textOfValue` of the value added.
+    QString text(const Ref& ref) const
+    {
+        if (ref.size == kNothing)
+            return {};
+        if (ref.size == kOther)
+            return textOfValue(m_others[ref.at]);
+        return QString::fromUtf8(m_bytes.data() + ref.at, qsizetype(ref.size));
+    }
+
+private:
+    static constexpr std::uint32_t kNothing = 0xFFFFFFFF;
+    static constexpr std::uint32_t kOther = 0xFFFFFFFE;
+    std::string m_bytes;
+    std::vector<const Json*> m_others;
+};
+
 QString joinedFirst(const QStringList& texts, qsizetype count) { return texts.mid(0, count).join(u", "_s); }
 
 } // namespace
@@ -64,13 +129,14 @@ Report LocalReports::generalLedger() const
 
     const QString& s = start();
     const bool broughtForward = compareText(s, m_fyStart) > 0;
+    const AccountRange range(from, to);
     // Opening balances by account number, with the label met first.
     std::map<QString, std::pair<std::int64_t, QString>,
              decltype([](const QString& a, const QString& b) { return compareText(a, b) < 0; })>
         opening;
     if (broughtForward) {
         for (const LedgerLine& l : allLines()) {
-            if (compareText(l.date(), s) >= 0 || !accountInRange(l.accountNumber(), from, to))
+            if (compareText(l.date(), s) >= 0 || !range.contains(l.accountNumber()))
                 continue;
             auto it = opening.find(l.accountNumber());
             if (it == opening.end())
@@ -79,30 +145,77 @@ Report LocalReports::generalLedger() const
         }
     }
 
-    cells::Keyed<LedgerLine> keyed(5);
-    for (const LedgerLine& l : lines(s, end()))
-        if (accountInRange(l.accountNumber(), from, to))
-            keyed.add(l, {l.accountNumber(), l.date(), l.entryId(), l.position(), l.lineId()});
-
-    struct Group {
-        QString label;
-        std::vector<LedgerLine> lines;
+    // One pass over the lines in the dataset's order, which walks the cached records front to
+    // back, takes what each row shows; the rows are then made in the sorted order, so that
+    // their texts lie in memory in the order the writers read them.
+    TextStore texts;
+    struct Movement {
+        QString date;
+        QString journal;
+        std::int64_t number;
+        TextStore::Ref label;     // the line's label, else the entry's
+        TextStore::Ref party;     // a non-empty name, or nothing
+        TextStore::Ref lettering; // a non-empty reconciliation code, or nothing
+        std::int64_t debit, credit;
     };
-    std::map<QString, Group, decltype([](const QString& a, const QString& b) { return compareText(a, b) < 0; })> groups;
-    for (const LedgerLine& l : keyed.sorted()) {
-        auto it = groups.find(l.accountNumber());
-        if (it == groups.end())
-            it = groups.emplace(l.accountNumber(), Group{l.accountLabel(), {}}).first;
-        it->second.lines.push_back(l);
+    cells::Keyed<Movement> keyed(5);
+    keyed.reserve(allLines().size());
+    // The account of each movement side by side, for the groups: that pass reads 16 bytes a line.
+    std::vector<std::pair<const QString*, const QString*>> accounts;
+    const QString& e = end();
+    for (const LedgerLine& l : allLines()) { // the lines from S to E, as `lines` selects them
+        if (compareText(l.date(), s) < 0 || compareText(l.date(), e) > 0 || !range.contains(l.accountNumber()))
+            continue;
+        const Json* party = nullptr;
+        if (const auto tpId = l.lineThirdPartyId())
+            if (const Json* tp = thirdParty(tpId))
+                party = nonEmptyField(*tp, "name");
+        if (!party)
+            party = l.etpNameSource();
+        const Json* lettering = l.reconciliationCode();
+        keyed.add({l.date(), l.journalCode(), l.number(), texts.add(l.labelSource()), texts.add(party),
+                   texts.add(hasText(lettering) ? lettering : nullptr), l.debit(), l.credit()},
+                  {l.accountNumber(), l.date(), l.entryId(), l.position(), l.lineId()});
+        accounts.emplace_back(&l.accountNumber(), &l.accountLabel());
     }
-    for (const auto& [number, o] : opening)
-        if (o.first != 0 && !groups.contains(number))
-            groups.emplace(number, Group{o.second, {}});
+    const std::vector<std::uint32_t> order = keyed.order();
+    std::vector<Movement> movements = keyed.takeItems();
+
+    // Sorted by account number first: a group is a run of one number. The accounts that have
+    // only an opening balance come in between, in text order.
+    struct Group {
+        QString number;
+        QString label;
+        std::size_t begin = 0, end = 0; // the group's places in `order`
+    };
+    std::vector<Group> groups;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto [number, label] = accounts[order[i]];
+        if (groups.empty() || *number != groups.back().number)
+            groups.push_back({*number, *label, i, i});
+        groups.back().end = i + 1;
+    }
+    if (!opening.empty()) {
+        std::vector<Group> merged;
+        auto g = groups.begin();
+        for (const auto& [number, o] : opening) {
+            while (g != groups.end() && compareText(g->number, number) < 0)
+                merged.push_back(std::move(*g++));
+            if (g != groups.end() && g->number == number)
+                continue;
+            if (o.first != 0)
+                merged.push_back({number, o.second, 0, 0});
+        }
+        std::move(g, groups.end(), std::back_inserter(merged));
+        groups = std::move(merged);
+    }
 
     using namespace cells;
     std::vector<ReportRow> rows;
+    rows.reserve(order.size() + 3 * groups.size() + 1);
     std::int64_t totalDebit = 0, totalCredit = 0, totalBalance = 0;
-    for (const auto& [number, group] : groups) {
+    for (const Group& group : groups) {
+        const QString& number = group.number;
         rows.push_back(row(u"group"_s, {number + u" \u00b7 "_s + group.label}));
         const auto o = opening.find(number);
         const std::int64_t openingBalance = o == opening.end() ? 0 : o->second.first;
@@ -110,22 +223,23 @@ Report LocalReports::generalLedger() const
             rows.push_back(row(u"muted"_s, {s, u""_s, u""_s, t(u"balance_brought_forward"_s), u""_s, u""_s,
                                             ReportValue{}, ReportValue{}, euros(openingBalance)}));
         std::int64_t balance = openingBalance, debit = 0, credit = 0;
-        for (const LedgerLine& l : group.lines) {
-            debit += l.debit();
-            credit += l.credit();
-            balance += l.debit() - l.credit();
-            std::optional<QString> party;
-            if (const auto tpId = idOf(fieldOf(l.line(), "third_party_id")))
-                if (const Json* tp = thirdParty(tpId))
-                    party = nonEmptyText(fieldOf(*tp, "name"));
-            if (!party)
-                party = l.etpName();
-            ReportRow r =
-                plain({l.date(), l.journalCode(), QString::number(l.number()).rightJustified(6, u'0'), l.label(),
-                       optText(party), optText(nonEmptyText(fieldOf(l.line(), "reconciliation_code"))),
-                       euros(l.debit()), euros(l.credit()), euros(balance)});
-            r.carry = std::map<int, ReportValue>{{6, euros(debit)}, {7, euros(credit)}, {8, euros(balance)}};
-            rows.push_back(std::move(r));
+        for (std::size_t i = group.begin; i < group.end; ++i) {
+            Movement& m = movements[order[i]];
+            debit += m.debit;
+            credit += m.credit;
+            balance += m.debit - m.credit;
+            ReportRow& r = rows.emplace_back();
+            r.cells.reserve(9);
+            r.cells.emplace_back(std::move(m.date));
+            r.cells.emplace_back(std::move(m.journal));
+            r.cells.emplace_back(paddedNumber(m.number));
+            r.cells.emplace_back(texts.text(m.label));
+            r.cells.push_back(m.party.present() ? ReportValue(texts.text(m.party)) : ReportValue());
+            r.cells.push_back(m.lettering.present() ? ReportValue(texts.text(m.lettering)) : ReportValue());
+            r.cells.emplace_back(eur(m.debit));
+            r.cells.emplace_back(eur(m.credit));
+            r.cells.emplace_back(eur(balance));
+            r.carry = CarryValues{{6, euros(debit)}, {7, euros(credit)}, {8, euros(balance)}};
         }
         rows.push_back(row(u"sub"_s, {u""_s, u""_s, u""_s, t(u"total_account"_s, {{u"account"_s, number}}), u""_s,
                                       u""_s, euros(debit), euros(credit), euros(balance)}));

@@ -163,7 +163,7 @@ Report LocalReports::journalBook(const QString& code) const
         std::vector<ReportRow> rows;
         std::int64_t runDebit = 0, runCredit = 0;
         const auto carried = [&](ReportRow r) {
-            r.carry = std::map<int, ReportValue>{{6, euros(runDebit)}, {7, euros(runCredit)}};
+            r.carry = CarryValues{{6, euros(runDebit)}, {7, euros(runCredit)}};
             rows.push_back(std::move(r));
         };
         std::int64_t openingBalance = 0;

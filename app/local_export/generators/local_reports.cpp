@@ -1,7 +1,9 @@
 #include "local_export/generators/local_reports.h"
 
+#include <QSet>
 #include <QTimeZone>
 
+#include <array>
 #include <cmath>
 
 #include "models/json_tools.h"
@@ -22,6 +24,29 @@ const Json& emptyRecord()
 constexpr double kCentsBound = 9223372036854775808.0;
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// `fieldOf` of each key, in one walk of the record's members instead of one per key.
+template <std::size_t N>
+std::array<const Json*, N> fieldsOf(const Json& record, const std::array<std::string_view, N>& keys)
+{
+    std::array<const Json*, N> out{};
+    const auto* members = record.get_ptr<const Json::object_t*>();
+    if (!members)
+        return out;
+    for (const auto& [name, value] : *members) {
+        if (value.is_null())
+            continue;
+        for (std::size_t k = 0; k < N; ++k) {
+            if (name == keys[k]) {
+                out[k] = &value;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+const Json* objectOrNull(const Json* value) { return value && value->is_object() ? value : nullptr; }
 
 } // namespace
 
@@ -47,6 +72,25 @@ std::optional<QString> nonEmptyText(const Json* value)
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+bool hasText(const Json* value)
+{
+    if (json::absent(value))
+        return false;
+    if (!value->is_string())
+        return true; // a number, a boolean, a list or a map is written out
+    const std::string& text = value->get_ref<const std::string&>();
+    if (text.empty())
+        return false;
+    // The conversion drops a leading byte order mark: a text of one mark reads empty.
+    return static_cast<unsigned char>(text[0]) != 0xEF || !json::fromUtf8(text).isEmpty();
+}
+
+const Json* nonEmptyField(const Json& record, std::string_view key)
+{
+    const Json* value = fieldOf(record, key);
+    return hasText(value) ? value : nullptr;
 }
 
 bool flagOf(const Json* value)
@@ -197,14 +241,21 @@ const Json* LedgerLine::entryThirdParty() const { return m_owner->thirdParty(ent
 
 std::optional<QString> LedgerLine::etpName() const
 {
+    if (const Json* name = etpNameSource())
+        return textOfValue(name);
+    return std::nullopt;
+}
+
+const Json* LedgerLine::etpNameSource() const
+{
     if (!entryThirdPartyId())
-        return std::nullopt;
+        return nullptr;
     if (const Json* tp = entryThirdParty())
-        if (auto name = nonEmptyText(fieldOf(*tp, "name")))
+        if (const Json* name = nonEmptyField(*tp, "name"))
             return name;
     if (const Json* embedded = fieldOf(entry(), "third_party"); embedded && embedded->is_object())
-        return nonEmptyText(fieldOf(*embedded, "name"));
-    return std::nullopt;
+        return nonEmptyField(*embedded, "name");
+    return nullptr;
 }
 
 std::int64_t LedgerLine::lineId() const { return m_owner->m_lineFacts[m_line].id; }
@@ -217,22 +268,19 @@ const Json& LedgerLine::account() const
     return a ? *a : emptyRecord();
 }
 
-const QString& LedgerLine::accountNumber() const
+const QString& LedgerLine::accountNumber() const { return m_owner->m_lineFacts[m_line].accountFacts->number; }
+const QString& LedgerLine::accountLabel() const { return m_owner->m_lineFacts[m_line].accountFacts->label; }
+
+QString LedgerLine::label() const { return textOfValue(labelSource()); }
+
+const Json* LedgerLine::labelSource() const
 {
-    return m_owner->accountFacts(m_owner->m_lineFacts[m_line].account).number;
+    const auto& facts = m_owner->m_lineFacts[m_line];
+    return hasText(facts.label) ? facts.label : m_owner->m_entries[facts.entry].label;
 }
 
-const QString& LedgerLine::accountLabel() const
-{
-    return m_owner->accountFacts(m_owner->m_lineFacts[m_line].account).label;
-}
-
-QString LedgerLine::label() const
-{
-    if (auto own = nonEmptyText(fieldOf(line(), "label")))
-        return *own;
-    return textOfValue(fieldOf(entry(), "label"));
-}
+std::optional<std::int64_t> LedgerLine::lineThirdPartyId() const { return m_owner->m_lineFacts[m_line].thirdPartyId; }
+const Json* LedgerLine::reconciliationCode() const { return m_owner->m_lineFacts[m_line].reconciliation; }
 
 std::int64_t LedgerLine::debit() const { return m_owner->m_lineFacts[m_line].debit; }
 std::int64_t LedgerLine::credit() const { return m_owner->m_lineFacts[m_line].credit; }
@@ -321,25 +369,42 @@ const LocalReports::AccountFacts& LocalReports::accountFacts(const Json* account
     static const AccountFacts none;
     if (!account)
         return none;
-    auto it = m_accountFacts.find(account);
-    if (it == m_accountFacts.end())
-        it = m_accountFacts.insert(account,
-                                   {textOfValue(fieldOf(*account, "number")), textOfValue(fieldOf(*account, "label"))});
-    return *it;
+    auto it = m_accountFacts.constFind(account);
+    if (it == m_accountFacts.constEnd()) {
+        m_accountFactStore.push_back(
+            {textOfValue(fieldOf(*account, "number")), textOfValue(fieldOf(*account, "label"))});
+        it = m_accountFacts.insert(account, &m_accountFactStore.back());
+    }
+    return **it;
 }
 
 void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& out) const
 {
+    // Each record is walked once for the fields the views answer.
+    static constexpr std::array<std::string_view, 10> kEntryKeys = {
+        "number", "id", "entry_date", "journal", "journal_id", "period_id", "third_party_id", "third_party", "lines",
+        "label"};
+    static constexpr std::array<std::string_view, 9> kLineKeys = {
+        "account", "account_id", "debit", "credit", "id", "position", "third_party_id", "label", "reconciliation_code"};
+    // The dates and journal codes repeat from entry to entry: one shared copy of each text.
+    QSet<QString> texts;
+    const auto shared = [&texts](QString text) {
+        const auto it = texts.constFind(text);
+        if (it != texts.constEnd())
+            return *it;
+        texts.insert(text);
+        return text;
+    };
     for (const Json* entry : m_data.records(name)) {
+        const auto [number, id, entryDate, journal, journalIdField, periodId, thirdPartyId, thirdParty, lines, label] =
+            fieldsOf(*entry, kEntryKeys);
         EntryFacts facts;
         facts.record = entry;
-        facts.number = idOf(fieldOf(*entry, "number")).value_or(0);
-        facts.id = idOf(fieldOf(*entry, "id")).value_or(0);
-        facts.date = dayOf(fieldOf(*entry, "entry_date") ? *fieldOf(*entry, "entry_date") : Json()).value_or(QString());
-        const Json* embeddedJournal = fieldOf(*entry, "journal");
-        if (embeddedJournal && !embeddedJournal->is_object())
-            embeddedJournal = nullptr;
-        std::optional<std::int64_t> journalId = idOf(fieldOf(*entry, "journal_id"));
+        facts.number = idOf(number).value_or(0);
+        facts.id = idOf(id).value_or(0);
+        facts.date = shared(dayOf(entryDate ? *entryDate : Json()).value_or(QString()));
+        const Json* embeddedJournal = objectOrNull(journal);
+        std::optional<std::int64_t> journalId = idOf(journalIdField);
         if (!journalId && embeddedJournal)
             journalId = idOf(fieldOf(*embeddedJournal, "id"));
         facts.journal = m_journals.find(journalId);
@@ -349,37 +414,41 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
                     return *own;
             return embeddedJournal ? textOfValue(fieldOf(*embeddedJournal, key)) : QString();
         };
-        facts.journalCode = journalField("code");
-        facts.journalType = journalField("type");
-        facts.period = m_periods.find(idOf(fieldOf(*entry, "period_id")));
-        facts.thirdPartyId = idOf(fieldOf(*entry, "third_party_id"));
+        facts.journalCode = shared(journalField("code"));
+        facts.journalType = shared(journalField("type"));
+        facts.period = m_periods.find(idOf(periodId));
+        facts.thirdPartyId = idOf(thirdPartyId);
         if (!facts.thirdPartyId)
-            if (const Json* tp = fieldOf(*entry, "third_party"); tp && tp->is_object())
+            if (const Json* tp = objectOrNull(thirdParty))
                 facts.thirdPartyId = idOf(fieldOf(*tp, "id"));
+        facts.label = label;
         const auto entryIndex = static_cast<std::uint32_t>(m_entries.size());
         m_entries.push_back(std::move(facts));
-        const Json* lines = fieldOf(*entry, "lines");
         if (!lines || !lines->is_array())
             continue;
         for (const Json& line : *lines) {
             if (!line.is_object())
                 continue;
+            const auto [account, accountId, debit, credit, lineId, position, lineThirdParty, lineLabel, reconciliation] =
+                fieldsOf(line, kLineKeys);
             LineFacts l;
             l.record = &line;
             l.entry = entryIndex;
-            const Json* embedded = fieldOf(line, "account");
-            if (embedded && !embedded->is_object())
-                embedded = nullptr;
-            l.accountId = idOf(fieldOf(line, "account_id"));
+            const Json* embedded = objectOrNull(account);
+            l.accountId = idOf(accountId);
             if (!l.accountId && embedded)
                 l.accountId = idOf(fieldOf(*embedded, "id"));
             l.account = m_accounts.find(l.accountId);
             if (!l.account)
                 l.account = embedded;
-            l.debit = amountCents(fieldOf(line, "debit"));
-            l.credit = amountCents(fieldOf(line, "credit"));
-            l.id = idOf(fieldOf(line, "id")).value_or(0);
-            l.position = idOf(fieldOf(line, "position")).value_or(0);
+            l.accountFacts = &accountFacts(l.account);
+            l.debit = amountCents(debit);
+            l.credit = amountCents(credit);
+            l.id = idOf(lineId).value_or(0);
+            l.position = idOf(position).value_or(0);
+            l.thirdPartyId = idOf(lineThirdParty);
+            l.label = lineLabel;
+            l.reconciliation = reconciliation;
             out.emplace_back(this, static_cast<std::uint32_t>(m_lineFacts.size()));
             m_lineFacts.push_back(l);
         }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -36,6 +37,11 @@ std::optional<std::int64_t> idOf(const Json* value);
 QString textOfValue(const Json* value);
 // The value's text when present and not empty, else nothing.
 std::optional<QString> nonEmptyText(const Json* value);
+// Whether `textOfValue` of the value is not empty, without making the text.
+bool hasText(const Json* value);
+// The value under the key when its text is not empty (`nonEmptyText` would answer it), else
+// nullptr.
+const Json* nonEmptyField(const Json& record, std::string_view key);
 // True for true, 1, "1" and "true".
 bool flagOf(const Json* value);
 // An amount summed by a generator: the value read as a decimal number, times 100, rounded half
@@ -43,7 +49,19 @@ bool flagOf(const Json* value);
 // "1e400": a report never fails on one malformed amount.
 std::int64_t amountCents(const Json* value);
 
-inline const Json* fieldOf(const Json& record, std::string_view key) { return json::at(record, key); }
+// The value under the key (nullptr when absent or null), as `json::at` finds it. A cached
+// record keeps its keys in a list, walked here without the library's iterators: the
+// generators read a few fields of a hundred thousand records.
+inline const Json* fieldOf(const Json& record, std::string_view key)
+{
+    const auto* members = record.get_ptr<const Json::object_t*>();
+    if (!members)
+        return nullptr;
+    for (const auto& [name, value] : *members)
+        if (name == key)
+            return value.is_null() ? nullptr : &value;
+    return nullptr;
+}
 
 // ---- text order ------------------------------------------------------------------------
 
@@ -84,6 +102,13 @@ public:
     std::optional<std::int64_t> entryThirdPartyId() const;
     const Json* entryThirdParty() const;
     std::optional<QString> etpName() const;
+    // The value whose text `etpName` answers (never empty), or nullptr for nothing.
+    const Json* etpNameSource() const;
+
+    // `idOf` of the line's own "third_party_id".
+    std::optional<std::int64_t> lineThirdPartyId() const;
+    // The line's "reconciliation_code" (nullptr when absent).
+    const Json* reconciliationCode() const;
 
     std::int64_t lineId() const;
     std::int64_t position() const;
@@ -93,6 +118,8 @@ public:
     const QString& accountLabel() const;
     // The line's own label when it has one, else the entry's.
     QString label() const;
+    // The value whose text `label` answers; nullptr for the empty text.
+    const Json* labelSource() const;
     std::int64_t debit() const;  // cents
     std::int64_t credit() const; // cents
 
@@ -240,6 +267,10 @@ public:
 
 private:
     friend class LedgerLine;
+    struct AccountFacts {
+        QString number;
+        QString label;
+    };
     struct EntryFacts {
         const Json* record = nullptr;
         std::int64_t number = 0;
@@ -250,20 +281,21 @@ private:
         QString journalType;
         const Json* period = nullptr;
         std::optional<std::int64_t> thirdPartyId;
+        const Json* label = nullptr;
     };
     struct LineFacts {
         const Json* record = nullptr;
         std::uint32_t entry = 0;
         std::optional<std::int64_t> accountId;
         const Json* account = nullptr; // indexed or embedded; nullptr for none
+        const AccountFacts* accountFacts = nullptr;
+        const Json* label = nullptr;
+        const Json* reconciliation = nullptr;
+        std::optional<std::int64_t> thirdPartyId;
         std::int64_t debit = 0;
         std::int64_t credit = 0;
         std::int64_t id = 0;       // 0 when unreadable
         std::int64_t position = 0; // 0 when unreadable
-    };
-    struct AccountFacts {
-        QString number;
-        QString label;
     };
     // A list of records by id in list order, a later record replacing an earlier one of the
     // same id in its place; records without readable id under no id (the last one wins).
@@ -318,7 +350,9 @@ private:
     mutable std::vector<LineFacts> m_lineFacts;
     mutable std::optional<std::vector<LedgerLine>> m_allLines;
     mutable std::optional<std::vector<LedgerLine>> m_otherLines;
-    mutable QHash<const Json*, AccountFacts> m_accountFacts;
+    // The facts by account record; kept in a deque, whose elements never move.
+    mutable QHash<const Json*, const AccountFacts*> m_accountFacts;
+    mutable std::deque<AccountFacts> m_accountFactStore;
     mutable std::optional<QHash<std::int64_t, QString>> m_entryReferences;
 };
 

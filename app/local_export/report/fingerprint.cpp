@@ -2,8 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "local_export/formats/real_text.h"
@@ -44,182 +46,240 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void appendUtf8(std::string& out, char32_t c)
+// The bytes of the JSON text gathered in a buffer of its own, handed in large parts to the
+// digest (or to a string): how the text is cut changes nothing. Writers ask for room first
+// and then write without further checks.
+class Sink {
+public:
+    explicit Sink(Sha256& digest) : m_digest(&digest) {}
+    explicit Sink(std::string& out) : m_out(&out) {}
+    ~Sink() { flush(); }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    static constexpr std::size_t kRoom = 65536;
+    // A pointer to at least `bytes` (at most kRoom) free bytes; `done` tells where writing ended.
+    char* room(std::size_t bytes)
+    {
+        if (m_used + bytes > kRoom)
+            flush();
+        return m_buffer.get() + m_used;
+    }
+    void done(const char* end) { m_used = std::size_t(end - m_buffer.get()); }
+    void put(char c) { *room(1) = c, ++m_used; }
+    void put(std::string_view text)
+    {
+        while (!text.empty()) {
+            const std::size_t part = std::min(text.size(), kRoom);
+            char* to = room(part);
+            std::memcpy(to, text.data(), part);
+            m_used += part;
+            text.remove_prefix(part);
+        }
+    }
+    void flush()
+    {
+        if (m_used == 0)
+            return;
+        if (m_digest)
+            m_digest->update(std::string_view(m_buffer.get(), m_used));
+        else
+            m_out->append(m_buffer.get(), m_used);
+        m_used = 0;
+    }
+
+private:
+    Sha256* m_digest = nullptr;
+    std::string* m_out = nullptr;
+    std::unique_ptr<char[]> m_buffer{new char[kRoom]};
+    std::size_t m_used = 0;
+};
+
+char* putUtf8(char* to, char32_t c)
 {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *to++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xC0 | (c >> 6));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xE0 | (c >> 12));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xF0 | (c >> 18));
+        *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return to;
+}
+
+void putString(Sink& sink, QStringView text)
+{
+    sink.put('"');
+    const qsizetype n = text.size();
+    const char16_t* data = text.utf16();
+    qsizetype i = 0;
+    while (i < n) {
+        // A block of code units at a time, with room for the longest writing of each (six
+        // bytes) and for the second unit of a pair that ends it.
+        constexpr qsizetype kBlock = 4096;
+        const qsizetype end = std::min(n, i + kBlock);
+        char* to = sink.room(std::size_t(end - i) * 6 + 8);
+        while (i < end) {
+            const char16_t u = data[i++];
+            if (u >= 0x20 && u < 0x80) {
+                if (u == u'"' || u == u'\\')
+                    *to++ = '\\';
+                *to++ = static_cast<char>(u);
+                continue;
+            }
+            switch (u) {
+            case u'\b':
+                *to++ = '\\', *to++ = 'b';
+                continue;
+            case u'\t':
+                *to++ = '\\', *to++ = 't';
+                continue;
+            case u'\n':
+                *to++ = '\\', *to++ = 'n';
+                continue;
+            case u'\f':
+                *to++ = '\\', *to++ = 'f';
+                continue;
+            case u'\r':
+                *to++ = '\\', *to++ = 'r';
+                continue;
+            default:
+                break;
+            }
+            if (u < 0x20) {
+                *to++ = '\\', *to++ = 'u', *to++ = '0', *to++ = '0';
+                *to++ = kHexDigits[u >> 4];
+                *to++ = kHexDigits[u & 0xF];
+            } else if (QChar::isHighSurrogate(u) && i < n && QChar::isLowSurrogate(data[i])) {
+                to = putUtf8(to, QChar::surrogateToUcs4(u, data[i]));
+                ++i;
+            } else if (QChar::isSurrogate(u)) {
+                *to++ = '\\', *to++ = 'u', *to++ = 'd';
+                *to++ = kHexDigits[(u >> 8) & 0xF];
+                *to++ = kHexDigits[(u >> 4) & 0xF];
+                *to++ = kHexDigits[u & 0xF];
+            } else {
+                to = putUtf8(to, u);
+            }
+        }
+        sink.done(to);
+    }
+    sink.put('"');
+}
+
+void putValue(Sink& sink, const ReportValue& value)
+{
+    if (const double* d = std::get_if<double>(&value)) {
+        if (!std::isfinite(*d)) {
+            sink.put("null");
+            return;
+        }
+        char* to = sink.room(24);
+        if (const char* end = writeHundredths(to, *d)) {
+            sink.done(end);
+            return;
+        }
+        std::string text;
+        appendRealWithPoint(text, *d);
+        sink.put(text);
+    } else if (const QString* text = std::get_if<QString>(&value)) {
+        putString(sink, *text);
+    } else if (std::holds_alternative<std::monostate>(value)) {
+        sink.put("null");
+    } else if (const bool* b = std::get_if<bool>(&value)) {
+        sink.put(*b ? "true" : "false");
+    } else {
+        char* to = sink.room(24);
+        sink.done(std::to_chars(to, to + 24, std::get<std::int64_t>(value)).ptr);
+    }
+}
+
+void putOptionalString(Sink& sink, const std::optional<QString>& text)
+{
+    if (text)
+        putString(sink, *text);
+    else
+        sink.put("null");
 }
 
 } // namespace
 
 void appendString(std::string& out, QStringView text)
 {
-    out += '"';
-    const qsizetype n = text.size();
-    const char16_t* data = text.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        // A run of printable ASCII without quote or backslash goes in at once.
-        qsizetype run = i;
-        while (run < n && data[run] >= 0x20 && data[run] < 0x80 && data[run] != u'"' && data[run] != u'\\')
-            ++run;
-        if (run > i) {
-            const std::size_t at = out.size();
-            out.resize(at + std::size_t(run - i));
-            for (qsizetype j = i; j < run; ++j)
-                out[at + std::size_t(j - i)] = char(data[j]);
-            i = run - 1;
-            continue;
-        }
-        const char16_t u = data[i];
-        switch (u) {
-        case u'"':
-            out += "\\\"";
-            continue;
-        case u'\\':
-            out += "\\\\";
-            continue;
-        case u'\b':
-            out += "\\b";
-            continue;
-        case u'\t':
-            out += "\\t";
-            continue;
-        case u'\n':
-            out += "\\n";
-            continue;
-        case u'\f':
-            out += "\\f";
-            continue;
-        case u'\r':
-            out += "\\r";
-            continue;
-        default:
-            break;
-        }
-        if (u < 0x20) {
-            out += "\\u00";
-            out += kHexDigits[u >> 4];
-            out += kHexDigits[u & 0xF];
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            appendUtf8(out, QChar::surrogateToUcs4(u, text[i + 1].unicode()));
-            ++i;
-        } else if (QChar::isSurrogate(u)) {
-            out += "\\ud";
-            out += kHexDigits[(u >> 8) & 0xF];
-            out += kHexDigits[(u >> 4) & 0xF];
-            out += kHexDigits[u & 0xF];
-        } else {
-            appendUtf8(out, u);
-        }
-    }
-    out += '"';
+    Sink sink(out);
+    putString(sink, text);
 }
 
 void appendValue(std::string& out, const ReportValue& value)
 {
-    if (std::holds_alternative<std::monostate>(value)) {
-        out += "null";
-    } else if (const bool* b = std::get_if<bool>(&value)) {
-        out += *b ? "true" : "false";
-    } else if (const std::int64_t* i = std::get_if<std::int64_t>(&value)) {
-        char digits[24];
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, *i).ptr);
-    } else if (const double* d = std::get_if<double>(&value)) {
-        if (std::isfinite(*d))
-            appendRealWithPoint(out, *d);
-        else
-            out += "null";
-    } else {
-        appendString(out, std::get<QString>(value));
-    }
+    Sink sink(out);
+    putValue(sink, value);
 }
 
 } // namespace report_json
 
 QString reportFingerprint(const Report& report)
 {
+    using namespace report_json;
     Sha256 digest;
-    // The whole text passes through this piece, handed to the digest in large parts: how the
-    // text is cut does not change the hash.
-    std::string piece;
-    auto text = [&](QStringView t) {
-        const QByteArray utf8 = t.toUtf8();
-        piece.append(utf8.constData(), std::size_t(utf8.size()));
-    };
-    auto flush = [&] {
-        if (piece.size() >= 16384) {
-            digest.update(piece);
-            piece.clear();
-        }
-    };
-    text(report.code);
-    piece += '|';
-    text(report.title);
-    piece += '|';
-    text(report.subtitle);
-    for (const auto& section : report.sections) {
-        piece += '|';
-        text(section->kind());
-        piece += '|';
-        text(section->title.value_or(QString()));
-        if (const auto* table = dynamic_cast<const TableSection*>(section.get())) {
-            for (const ReportRow& row : table->rows) {
-                piece += '[';
-                for (std::size_t c = 0; c < row.cells.size(); ++c) {
-                    if (c > 0)
-                        piece += ',';
-                    report_json::appendValue(piece, row.cells[c]);
+    {
+        Sink sink(digest);
+        const auto text = [&](QStringView t) {
+            const QByteArray utf8 = t.toUtf8();
+            sink.put(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        };
+        text(report.code);
+        sink.put('|');
+        text(report.title);
+        sink.put('|');
+        text(report.subtitle);
+        for (const auto& section : report.sections) {
+            sink.put('|');
+            text(section->kind());
+            sink.put('|');
+            text(section->title.value_or(QString()));
+            if (const auto* table = dynamic_cast<const TableSection*>(section.get())) {
+                for (const ReportRow& row : table->rows) {
+                    sink.put('[');
+                    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                        if (c > 0)
+                            sink.put(',');
+                        putValue(sink, row.cells[c]);
+                    }
+                    sink.put(']');
                 }
-                piece += ']';
-                flush();
-            }
-        } else if (const auto* pairs = dynamic_cast<const KeyValueSection*>(section.get())) {
-            for (const KeyValuePair& pair : pairs->pairs) {
-                piece += '[';
-                report_json::appendString(piece, pair.label);
-                piece += ',';
-                if (pair.value)
-                    report_json::appendString(piece, *pair.value);
-                else
-                    piece += "null";
-                piece += ']';
-                flush();
-            }
-        } else if (const auto* paragraphs = dynamic_cast<const TextSection*>(section.get())) {
-            for (const QString& paragraph : paragraphs->paragraphs) {
-                report_json::appendString(piece, paragraph);
-                flush();
-            }
-        } else if (const auto* checks = dynamic_cast<const ChecksSection*>(section.get())) {
-            for (const CheckItem& item : checks->items) {
-                piece += '[';
-                piece += item.ok ? (*item.ok ? "true" : "false") : "null";
-                piece += ',';
-                report_json::appendString(piece, item.label);
-                piece += ',';
-                if (item.detail)
-                    report_json::appendString(piece, *item.detail);
-                else
-                    piece += "null";
-                piece += ']';
-                flush();
+            } else if (const auto* pairs = dynamic_cast<const KeyValueSection*>(section.get())) {
+                for (const KeyValuePair& pair : pairs->pairs) {
+                    sink.put('[');
+                    putString(sink, pair.label);
+                    sink.put(',');
+                    putOptionalString(sink, pair.value);
+                    sink.put(']');
+                }
+            } else if (const auto* paragraphs = dynamic_cast<const TextSection*>(section.get())) {
+                for (const QString& paragraph : paragraphs->paragraphs)
+                    putString(sink, paragraph);
+            } else if (const auto* checks = dynamic_cast<const ChecksSection*>(section.get())) {
+                for (const CheckItem& item : checks->items) {
+                    sink.put('[');
+                    sink.put(item.ok ? (*item.ok ? "true" : "false") : "null");
+                    sink.put(',');
+                    putString(sink, item.label);
+                    sink.put(',');
+                    putOptionalString(sink, item.detail);
+                    sink.put(']');
+                }
             }
         }
     }
-    digest.update(piece);
     return digest.hex();
 }
 

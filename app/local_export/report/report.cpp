@@ -31,6 +31,21 @@ ReportValue reportValueOf(const Json& value)
     }
 }
 
+void CarryValues::normalise()
+{
+    bool increasing = true;
+    for (std::size_t i = 1; i < m_values.size() && increasing; ++i)
+        increasing = m_values[i - 1].first < m_values[i].first;
+    if (increasing)
+        return;
+    // As a map made from the same list: column order, the first value of a column kept.
+    std::stable_sort(m_values.begin(), m_values.end(),
+                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    m_values.erase(std::unique(m_values.begin(), m_values.end(),
+                               [](const value_type& a, const value_type& b) { return a.first == b.first; }),
+                   m_values.end());
+}
+
 Report::Report(QString code_, QString title_) : code(std::move(code_)), title(std::move(title_)) {}
 
 void Report::table(std::vector<ReportColumn> columns, std::vector<ReportRow> rows, TableOptions options)

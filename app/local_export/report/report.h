@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +30,37 @@ ReportValue reportValueOf(const Json& value);
 
 inline bool isNull(const ReportValue& v) { return std::holds_alternative<std::monostate>(v); }
 
+// The carry values of a row: values by column index, in column order. A map kept as one
+// sorted list, made once per row of a book of a hundred thousand lines (a node map costs an
+// allocation per value).
+class CarryValues {
+public:
+    using value_type = std::pair<int, ReportValue>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+    using iterator = const_iterator;
+
+    CarryValues() = default;
+    CarryValues(std::initializer_list<value_type> values) : m_values(values) { normalise(); }
+    CarryValues(const std::map<int, ReportValue>& values) : m_values(values.begin(), values.end()) {}
+
+    const_iterator begin() const { return m_values.begin(); }
+    const_iterator end() const { return m_values.end(); }
+    std::size_t size() const { return m_values.size(); }
+    bool empty() const { return m_values.empty(); }
+
+    friend bool operator==(const CarryValues& a, const CarryValues& b) { return a.m_values == b.m_values; }
+    friend bool operator==(const CarryValues& a, const std::map<int, ReportValue>& b)
+    {
+        return a.m_values.size() == b.size()
+               && std::equal(a.m_values.begin(), a.m_values.end(), b.begin(),
+                             [](const value_type& x, const auto& y) { return x.first == y.first && x.second == y.second; });
+    }
+
+private:
+    void normalise();
+    std::vector<value_type> m_values;
+};
+
 struct ReportColumn {
     QString label{}; // the translated header text
     // "text", "money", "amount", "int", "date" or "figure" (a text its caller already wrote as
@@ -42,7 +75,7 @@ struct ReportRow {
     QString kind{};
     std::vector<ReportValue> cells{};
     // The running values to show in the carry rows when a page ends after this row, by column.
-    std::optional<std::map<int, ReportValue>> carry{};
+    std::optional<CarryValues> carry{};
     // Zeros of "amount" columns are printed instead of left blank.
     bool showZeros = false;
 };

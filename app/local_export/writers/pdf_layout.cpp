@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "local_export/writers/pdf_safe.h"
 
@@ -19,6 +20,9 @@ constexpr int kMinimumRows = 6;
 // fonts (a tab has no glyph there).
 QString keepIndent(QString text)
 {
+    // Read first: writing into a shared text copies it, and most texts have no indent.
+    if (text.isEmpty() || !std::as_const(text).front().isSpace())
+        return text;
     for (qsizetype i = 0; i < text.size() && text[i].isSpace(); ++i)
         text[i] = u' ';
     return text;
@@ -231,7 +235,7 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
         }
         return block;
     };
-    const auto carryRow = [&](const std::map<int, ReportValue>& totals, const QString& labelKey) {
+    const auto carryRow = [&](const CarryValues& totals, const QString& labelKey) {
         ReportRow row;
         row.kind = u"carry"_s;
         row.showZeros = true;
@@ -278,7 +282,7 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
     }
 
     const bool carrying = section.carry.has_value();
-    std::optional<std::map<int, ReportValue>> carried;
+    std::optional<CarryValues> carried;
     std::size_t next = 0;
     int chunks = 0;
     do {
@@ -295,7 +299,7 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
             --fit;
         const std::size_t left = rows.size() - next;
         long take = std::min<long>(fit, static_cast<long>(left));
-        std::optional<std::map<int, ReportValue>> carryOut;
+        std::optional<CarryValues> carryOut;
         if (static_cast<std::size_t>(std::max<long>(take, 0)) < left) {
             if (carrying)
                 --take;

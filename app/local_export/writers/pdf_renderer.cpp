@@ -124,6 +124,15 @@ public:
             m_fonts[i] = HPDF_GetFont(m_doc, kFaces[i], "WinAnsiEncoding");
         HPDF_SetCurrentEncoder(m_doc, "WinAnsiEncoding");
         check("loading the fonts");
+        // The advance of each byte in each face, as the library measures a text (the sum of
+        // its bytes' widths in thousandths of the size): a table page measures every cell.
+        for (std::size_t i = 0; i < kFaces.size(); ++i) {
+            for (unsigned b = 0; b < 256; ++b) {
+                const auto byte = static_cast<HPDF_BYTE>(b);
+                m_advances[i][b] = HPDF_Font_TextWidth(m_fonts[i], &byte, 1).width;
+            }
+        }
+        check("measuring the fonts");
     }
     ~Canvas()
     {
@@ -169,9 +178,11 @@ public:
     {
         if (text.isEmpty())
             return 0;
-        const HPDF_TextWidth w = HPDF_Font_TextWidth(font(face), reinterpret_cast<const HPDF_BYTE*>(text.constData()),
-                                                     static_cast<HPDF_UINT>(text.size()));
-        return w.width * size / 1000.0;
+        const auto& advances = m_advances[static_cast<std::size_t>(face)];
+        HPDF_UINT width = 0;
+        for (const char c : text)
+            width += advances[static_cast<unsigned char>(c)];
+        return width * size / 1000.0;
     }
 
     // One line of text in a box `lineHeight` high whose top is `top`.
@@ -188,14 +199,14 @@ public:
             HPDF_Page_BeginText(m_page);
             m_textOpen = true;
         }
-        if (!m_fill || m_fill->r != colour.r || m_fill->g != colour.g || m_fill->b != colour.b) {
+        if (!m_state.fill || m_state.fill->r != colour.r || m_state.fill->g != colour.g || m_state.fill->b != colour.b) {
             HPDF_Page_SetRGBFill(m_page, colour.r, colour.g, colour.b);
-            m_fill = colour;
+            m_state.fill = colour;
         }
-        if (m_font != font(face) || m_size != size) {
+        if (m_state.font != font(face) || m_state.size != size) {
             HPDF_Page_SetFontAndSize(m_page, font(face), static_cast<HPDF_REAL>(size));
-            m_font = font(face);
-            m_size = size;
+            m_state.font = font(face);
+            m_state.size = size;
         }
         if (wordSpace != 0)
             HPDF_Page_SetWordSpace(m_page, static_cast<HPDF_REAL>(wordSpace));
@@ -213,9 +224,26 @@ public:
         m_textOpen = false;
     }
 
-    // One line aligned in a box of `boxWidth`; clipped to it when it does not fit.
+    // A line too wide for its box, drawn later with the others of its column (`clippedLines`).
+    struct ClippedLine {
+        Face face;
+        double size;
+        Rgb colour;
+        double top;
+        double lineHeight;
+        QByteArray bytes;
+    };
+    // The lines kept for one column of boxes (one left edge and width).
+    struct ClippedColumn {
+        double x;
+        double boxWidth;
+        std::vector<ClippedLine> lines;
+    };
+
+    // One line aligned in a box of `boxWidth`; clipped to it when it does not fit. With
+    // `later`, a line that does not fit is added to those lines instead.
     void line(Face face, double size, Rgb colour, double x, double top, double boxWidth, double lineHeight,
-              const QByteArray& bytes, Align align)
+              const QByteArray& bytes, Align align, std::vector<ClippedColumn>* later = nullptr)
     {
         const double w = width(face, size, bytes);
         double left = x;
@@ -228,8 +256,40 @@ public:
             return;
         }
         // Too wide: its start shows, whatever the alignment (an amount keeps its leading digits).
+        if (later) {
+            auto column = std::find_if(later->begin(), later->end(), [&](const ClippedColumn& c) {
+                return c.x == x && c.boxWidth == boxWidth;
+            });
+            if (column == later->end())
+                column = later->insert(later->end(), ClippedColumn{x, boxWidth, {}});
+            column->lines.push_back({face, size, colour, top, lineHeight, bytes});
+            return;
+        }
         clip(x, top, boxWidth, lineHeight);
         text(face, size, colour, x, top, lineHeight, bytes);
+        restore();
+    }
+
+    // The kept lines of a column under one clip, the union of their boxes. The boxes of a
+    // column's one-line rows lie apart by more than any glyph reaches out of its box, so each
+    // line shows just what its own box would show, in one saved state instead of one a line.
+    void clippedLines(const ClippedColumn& column)
+    {
+        if (column.lines.empty())
+            return;
+        strokeRules(); // before the clip, which would cut them
+        endText();
+        HPDF_Page_GSave(m_page);
+        ++m_saves;
+        m_saved.push_back(m_state);
+        for (const ClippedLine& l : column.lines)
+            HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(column.x),
+                                static_cast<HPDF_REAL>(m_height - l.top - l.lineHeight),
+                                static_cast<HPDF_REAL>(column.boxWidth), static_cast<HPDF_REAL>(l.lineHeight));
+        HPDF_Page_Clip(m_page);
+        HPDF_Page_EndPath(m_page);
+        for (const ClippedLine& l : column.lines)
+            text(l.face, l.size, l.colour, column.x, l.top, l.lineHeight, l.bytes);
         restore();
     }
 
@@ -279,7 +339,7 @@ public:
         strokeRules();
         endText();
         HPDF_Page_SetRGBFill(m_page, colour.r, colour.g, colour.b);
-        m_fill = colour;
+        m_state.fill = colour;
         HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - top - h),
                             static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
         HPDF_Page_Fill(m_page);
@@ -303,10 +363,10 @@ public:
             return;
         endText();
         const Rule& r = *m_ruleLook;
-        if (!m_stroke || !sameRule(*m_stroke, r)) {
+        if (!m_state.stroke || !sameRule(*m_state.stroke, r)) {
             HPDF_Page_SetLineWidth(m_page, static_cast<HPDF_REAL>(r.width));
             HPDF_Page_SetRGBStroke(m_page, r.colour.r, r.colour.g, r.colour.b);
-            m_stroke = r;
+            m_state.stroke = r;
         }
         for (const PendingRule& p : m_rules) {
             HPDF_Page_MoveTo(m_page, static_cast<HPDF_REAL>(p.x), static_cast<HPDF_REAL>(m_height - p.y));
@@ -322,6 +382,7 @@ public:
         endText();
         HPDF_Page_GSave(m_page);
         ++m_saves;
+        m_saved.push_back(m_state);
         HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - top - h),
                             static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
         HPDF_Page_Clip(m_page);
@@ -331,10 +392,14 @@ public:
     {
         strokeRules();
         endText();
-        if (HPDF_Page_GRestore(m_page) == HPDF_OK)
+        // The restored graphics state has the font, colours and line of the saved one.
+        if (HPDF_Page_GRestore(m_page) == HPDF_OK) {
             --m_saves;
-        // The restored graphics state has the font and colour of before.
-        forgetState();
+            m_state = m_saved.back();
+            m_saved.pop_back();
+        } else {
+            forgetState();
+        }
     }
 
     QByteArray save()
@@ -364,10 +429,8 @@ private:
     HPDF_Font font(Face face) const { return m_fonts[static_cast<std::size_t>(face)]; }
     void forgetState()
     {
-        m_fill.reset();
-        m_stroke.reset();
-        m_font = nullptr;
-        m_size = 0;
+        m_state = {};
+        m_saved.clear();
     }
 
     HaruErrors m_errors;
@@ -377,10 +440,17 @@ private:
     double m_height = 0;
     int m_saves = 0;
     bool m_textOpen = false;
-    std::optional<Rgb> m_fill;
-    std::optional<Rule> m_stroke;
-    HPDF_Font m_font = nullptr;
-    double m_size = 0;
+    // What the page's graphics state holds, as far as it was set here (nothing: unknown),
+    // and the states the open saves will bring back.
+    struct State {
+        std::optional<Rgb> fill;
+        std::optional<Rule> stroke;
+        HPDF_Font font = nullptr;
+        double size = 0;
+    };
+    State m_state;
+    std::vector<State> m_saved;
+    std::array<std::array<HPDF_UINT, 256>, 4> m_advances{};
     std::vector<PendingRule> m_rules;
     std::optional<Rule> m_ruleLook;
 };
@@ -402,11 +472,16 @@ public:
         m_canvas.clip(x, bodyTop, m_geometry.usable, m_geometry.capacity);
         double y = bodyTop;
         const double bodyBottom = bodyTop + m_geometry.capacity;
+        m_clipped.clear();
         for (const PdfBlock& block : page.blocks) {
             if (y >= bodyBottom)
                 break;
             y += draw(block, x, y, bodyTop);
         }
+        // The table cells too wide for their boxes, a column at a time, after the rest of the
+        // page: nothing else on the page reaches into their boxes.
+        for (const Canvas::ClippedColumn& column : m_clipped)
+            m_canvas.clippedLines(column);
         m_canvas.restore();
         footer(x, bodyTop + m_geometry.capacity + PdfGeometry::kGap, number, pages);
         m_canvas.check("drawing a page");
@@ -593,42 +668,72 @@ private:
         const Face face = faceOf(style.bold, style.italic);
         const bool oneLine = block.fixed && !header;
 
+        // The columns' alignments, worked out once per table.
+        if (m_alignsOf != &look) {
+            m_aligns.clear();
+            for (const QString& kind : look.kinds)
+                m_aligns.push_back(kind == u"money" || kind == u"amount" || kind == u"int" || kind == u"figure"
+                                       ? Align::Right
+                                       : Align::Left);
+            m_alignsOf = &look;
+        }
+        const auto alignOf = [&](std::size_t j) { return block.span ? Align::Left : m_aligns[j]; };
+        const auto widthOf = [&](std::size_t j) { return block.span ? usable : look.widths[j]; };
+
+        if (oneLine) {
+            // One line a cell, each drawn as it is converted.
+            if (style.background)
+                m_canvas.fill(*style.background, x, top, usable, look.rowHeight);
+            double cellX = x;
+            for (std::size_t j = 0; j < static_cast<std::size_t>(block.texts.size()); ++j) {
+                const double w = widthOf(j);
+                m_canvas.line(face, font, style.colour, cellX + padX, top + padY, w - 2 * padX, lineH,
+                              winAnsiBytes(block.texts[static_cast<qsizetype>(j)]), alignOf(j), &m_clipped);
+                cellX += w;
+            }
+            rules(style, x, top, look.rowHeight);
+            return look.rowHeight;
+        }
+
         // The cells' lines first: a wrapping row is as high as its tallest cell.
         std::vector<std::vector<QByteArray>> cells;
         std::size_t most = 1;
-        for (qsizetype j = 0; j < block.texts.size(); ++j) {
-            const double w = block.span ? usable : look.widths[static_cast<std::size_t>(j)];
-            const QByteArray text = winAnsiBytes(block.texts[j]);
-            cells.push_back(oneLine ? std::vector<QByteArray>{text} : m_canvas.wrap(face, font, text, w - 2 * padX));
+        for (std::size_t j = 0; j < static_cast<std::size_t>(block.texts.size()); ++j) {
+            cells.push_back(m_canvas.wrap(face, font, winAnsiBytes(block.texts[static_cast<qsizetype>(j)]),
+                                          widthOf(j) - 2 * padX));
             most = std::max(most, cells.back().size());
         }
-        const double height = oneLine ? look.rowHeight : std::max(look.rowHeight, most * lineH + 3.6);
+        const double height = std::max(look.rowHeight, most * lineH + 3.6);
 
         if (style.background)
             m_canvas.fill(*style.background, x, top, usable, height);
         double cellX = x;
         for (std::size_t j = 0; j < cells.size(); ++j) {
-            const double w = block.span ? usable : look.widths[j];
-            const QString& kind = block.span ? QString() : look.kinds[j];
-            const Align align =
-                !block.span && (kind == u"money" || kind == u"amount" || kind == u"int" || kind == u"figure")
-                    ? Align::Right
-                    : Align::Left;
+            const double w = widthOf(j);
             double y = top + padY;
             for (const QByteArray& l : cells[j]) {
-                m_canvas.line(face, font, style.colour, cellX + padX, y, w - 2 * padX, lineH, l, align);
+                m_canvas.line(face, font, style.colour, cellX + padX, y, w - 2 * padX, lineH, l, alignOf(j));
                 y += lineH;
             }
             cellX += w;
         }
+        rules(style, x, top, height);
+        return height;
+    }
+
+    void rules(const RowStyle& style, double x, double top, double height)
+    {
+        const double usable = m_geometry.usable;
         if (style.top)
             m_canvas.rule(*style.top, x, top, usable);
         if (style.bottom)
             m_canvas.rule(*style.bottom, x, top + height, usable);
-        return height;
     }
 
     Canvas& m_canvas;
+    std::vector<Canvas::ClippedColumn> m_clipped; // of the page being drawn
+    const PdfTableLook* m_alignsOf = nullptr;
+    std::vector<Align> m_aligns;
     const PdfGeometry& m_geometry;
     const PdfMeta& m_meta;
     const ExportText& m_text;
