@@ -81,18 +81,9 @@ protected:
             program.waitForLogLine(QStringLiteral("kv\\.ui: route opened date_range_picker"), before);
         ASSERT_GE(opened, 0) << "no period picker";
         // The first line edit of the picker is its start date; its shortcuts come before it.
-        const auto inEdit = [&](qsizetype after) {
-            return lastFocusLine(program, after).endsWith(QStringLiteral("QLineEdit"));
-        };
+        const auto inEdit = [](const QString& focus) { return focus.endsWith(QStringLiteral("QLineEdit")); };
         program.waitForLog(QStringLiteral("kv\\.ui: focus "), opened, std::chrono::seconds(10));
-        bool reached = inEdit(opened);
-        for (int i = 0; i < 60 && !reached; ++i) {
-            const qsizetype pressed = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
-            reached = inEdit(pressed);
-        }
-        ASSERT_TRUE(reached) << "the picker's start date never took the keyboard";
+        ASSERT_TRUE(tabUntil(program, inEdit, opened, 60)) << "the picker's start date never took the keyboard";
         desktop.key(QStringLiteral("ctrl+a"));
         desktop.type(from);
         before = program.logCount();

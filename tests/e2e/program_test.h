@@ -484,6 +484,26 @@ protected:
         return false;
     }
 
+    // Presses Tab until the focus satisfies `reached` (it is given the widget names of the last
+    // focus line); the focus already there past `after` counts. At most `presses` times.
+    bool tabUntil(const Program& program, const std::function<bool(const QString&)>& reached, qsizetype after,
+                  int presses)
+    {
+        if (reached(lastFocusLine(program, after)))
+            return true;
+        for (int i = 0; i < presses; ++i) {
+            const qsizetype before = program.logCount();
+            desktop.key(QStringLiteral("Tab"));
+            const qsizetype pressed = program.waitForLogLine(QStringLiteral("kv\\.ui: key Tab$"), before);
+            if (pressed < 0)
+                return false;
+            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
+            if (reached(lastFocusLine(program, pressed)))
+                return true;
+        }
+        return false;
+    }
+
     // Opens the focused date field's picker (with `openKey`: Space for a button), types `day`
     // into its date box and confirms.
     void pickDate(const Program& program, const QString& day, const QString& openKey = QStringLiteral("Return"))
@@ -494,19 +514,11 @@ protected:
             << "the date picker never opened";
         // The picker's quick choices come first; its date box is a line edit of neither the form
         // nor the date field.
-        const auto inBox = [&](qsizetype after) {
-            const QString focus = lastFocusLine(program, after);
+        const auto inBox = [](const QString& focus) {
             return focus.endsWith(QStringLiteral("QLineEdit")) && !focus.contains(QStringLiteral("misc"))
                    && !focus.contains(QStringLiteral("dateField"));
         };
-        bool reached = inBox(before);
-        for (int i = 0; i < 12 && !reached; ++i) {
-            const qsizetype pressed = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
-            reached = inBox(pressed);
-        }
-        ASSERT_TRUE(reached) << "the picker's date box never took the keyboard";
+        ASSERT_TRUE(tabUntil(program, inBox, before, 12)) << "the picker's date box never took the keyboard";
         desktop.key(QStringLiteral("ctrl+a"));
         desktop.type(day);
         before = program.logCount();
