@@ -1994,6 +1994,26 @@ QCoro::Task<QStringList> LocalStore::cacheKeys(QString prefix)
     co_return keys;
 }
 
+QCoro::Task<std::vector<QStringList>> LocalStore::cacheKeysMany(QStringList prefixes)
+{
+    if (!d->available)
+        co_return std::vector<QStringList>(std::size_t(prefixes.size()));
+    auto job = d->submit<std::vector<QStringList>>([prefixes](Engine& e) {
+        e.failIfFaulted();
+        return e.withCache([&] {
+            std::vector<QStringList> out;
+            out.reserve(std::size_t(prefixes.size()));
+            for (const QString& prefix : prefixes)
+                out.push_back(e.cacheKeys(prefix));
+            return out;
+        });
+    });
+    auto logged = job.orLogged("cache keys unreadable");
+    std::vector<QStringList> keys = co_await logged;
+    keys.resize(std::size_t(prefixes.size())); // none at all when the job failed
+    co_return keys;
+}
+
 // ---- meta
 
 void LocalStore::writeMeta(const QString& key, std::optional<Json> value)

@@ -188,6 +188,8 @@ public:
     QCoro::Task<void> deleteCache(QString key);
     // Storage keys that begin with prefix, ascending.
     QCoro::Task<QStringList> cacheKeys(QString prefix);
+    // The same for several prefixes in one job, in their order.
+    QCoro::Task<std::vector<QStringList>> cacheKeysMany(QStringList prefixes);
 
     // --- meta (mirrored in memory)
     void writeMeta(const QString& key, std::optional<Json> value); // failures ignored

@@ -403,6 +403,7 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
     };
     std::vector<Plan> plans;
     QStringList prefixes;
+    QSet<QString> prefixSet; // what prefixes holds
     bool needsCompany = false;
     for (const CacheChange& change : changes) {
         Plan plan;
@@ -420,8 +421,10 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
                 if (!nested)
                     plan.recordPrefix = base + u'/' + segment + u'/' + QString::number(*plan.id) + u'|';
                 for (const QString& prefix : {plan.listPrefix, plan.recordPrefix})
-                    if (!prefix.isEmpty() && !prefixes.contains(prefix))
+                    if (!prefix.isEmpty() && !prefixSet.contains(prefix)) {
+                        prefixSet.insert(prefix);
                         prefixes << prefix;
+                    }
             }
         }
         plans.push_back(std::move(plan));
@@ -434,8 +437,12 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
         toRead << companyKey;
         listed.insert(companyKey);
     }
-    for (const QString& prefix : prefixes) {
-        QStringList found = co_await m_store->cacheKeys(prefix);
+    std::vector<QStringList> foundOf;
+    if (!prefixes.isEmpty())
+        foundOf = co_await m_store->cacheKeysMany(prefixes);
+    for (qsizetype i = 0; i < prefixes.size(); ++i) {
+        const QString& prefix = prefixes[i];
+        QStringList& found = foundOf[std::size_t(i)];
         for (const QString& cached : found)
             if (!listed.contains(cached)) {
                 listed.insert(cached);
@@ -517,9 +524,20 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
     std::int64_t pushedOff = 0;
     // Runs patch over the list of every answer under prefix; an answer whose list changed
     // keeps its "total" in step and is written back.
+    // The slots of the answers under each prefix, found once: a pull page runs hundreds of
+    // changes over hundreds of lists.
+    std::map<QString, std::vector<std::pair<QString, Slot*>>> slotsUnder;
+    const auto slotsOf = [&](const QString& prefix) -> const std::vector<std::pair<QString, Slot*>>& {
+        auto [it, fresh] = slotsUnder.try_emplace(prefix);
+        if (fresh)
+            for (const QString& cached : keysOf[prefix])
+                if (auto found = slots.find(cached); found != slots.end())
+                    it->second.emplace_back(cached, &found->second);
+        return it->second;
+    };
     const auto patchLists = [&](const QString& prefix, const auto& patch, const auto& patchText) {
-        for (const QString& cached : keysOf[prefix]) {
-            Slot* slot = live(cached);
+        for (const auto& [cached, held] : slotsOf(prefix)) {
+            Slot* slot = held->deleted ? nullptr : held;
             if (slot && slot->text) {
                 CacheTextList& text = *slot->text;
                 const auto before = static_cast<std::int64_t>(text.size());
