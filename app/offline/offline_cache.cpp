@@ -325,9 +325,18 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveItem(QString path)
     const QStringList keys = co_await m_store->cacheKeys(prefix);
     if (keys.isEmpty())
         co_return std::nullopt;
-    std::vector<std::pair<QString, CacheEntry>> entries = co_await m_store->readCacheMany(keys);
+    // The lists are read in place and only the item looked for is built: a record opened
+    // offline may be looked for through hundreds of cached pages.
+    std::vector<std::pair<QString, CacheText>> entries = co_await m_store->readCacheTexts(keys);
     for (auto& [cached, entry] : entries) {
-        const Json* list = listOf(entry.body);
+        auto text = std::make_unique<std::string>(std::move(entry.body));
+        if (std::optional<CacheTextList> found = CacheTextList::read(text)) {
+            if (Json* item = found->item(*id))
+                co_return CacheHit{std::move(*item), entry.storedAt};
+            continue;
+        }
+        const Json body = parseJson(*text);
+        const Json* list = body.is_discarded() ? nullptr : listOf(body);
         if (!list)
             continue;
         for (const Json& item : *list)
