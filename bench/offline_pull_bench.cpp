@@ -7,8 +7,9 @@
 // - ours: each page through OfflineCache::commitChanges, with the dossier's cursor in the
 //   same transaction, on the sealed store;
 // - floor: the least the job needs, on bare SQLite (unsealed, no store thread): per page
-//   every affected answer read once (with parseJson, as the cache reads), patched in memory
-//   through an index of ids, written back with the cursor in one transaction;
+//   every affected answer read once as the cache reads it (lists in place, CacheTextList;
+//   records with parseJson), patched in memory through an index of ids, written back with
+//   the cursor in one transaction;
 // - one change at a time (upsert and removeItem, each reading and writing every answer it
 //   touches), on the first 100 changes only: it is far too slow for all of them.
 //
