@@ -533,8 +533,6 @@ Answers answersOf(Bare& b)
     return out;
 }
 
-bool hasId(const Json& item, std::int64_t id) { return item.is_object() && jsonId(json::at(item, "id")) == id; }
-
 void shiftTotal(Json& body, std::int64_t delta)
 {
     if (delta == 0 || !body.is_object())
