@@ -7,8 +7,9 @@
 // - ours: each page through OfflineCache::commitChanges, with the dossier's cursor in the
 //   same transaction, on the sealed store;
 // - floor: the least the job needs, on bare SQLite (unsealed, no store thread): per page
-//   every affected answer read once (with parseJson, as the cache reads), patched in memory
-//   through an index of ids, written back with the cursor in one transaction;
+//   every affected answer read once as the cache reads it (lists in place, CacheTextList;
+//   records with parseJson), patched in memory through an index of ids, written back with
+//   the cursor in one transaction;
 // - one change at a time (upsert and removeItem, each reading and writing every answer it
 //   touches), on the first 100 changes only: it is far too slow for all of them.
 //
@@ -43,6 +44,7 @@
 #include <vector>
 
 #include "models/json_tools.h"
+#include "offline/cache_text_list.h"
 #include "offline/local_store.h"
 #include "offline/mutation_routing.h"
 #include "offline/offline_cache.h"
@@ -531,8 +533,6 @@ Answers answersOf(Bare& b)
     return out;
 }
 
-bool hasId(const Json& item, std::int64_t id) { return item.is_object() && jsonId(json::at(item, "id")) == id; }
-
 void shiftTotal(Json& body, std::int64_t delta)
 {
     if (delta == 0 || !body.is_object())
@@ -544,6 +544,18 @@ void shiftTotal(Json& body, std::int64_t delta)
         *total = total->get<double>() + static_cast<double>(delta);
     else if (total->is_number())
         *total = jsonId(*total).value_or(0) + delta;
+}
+
+void shiftTotal(CacheTextList& list, std::int64_t delta)
+{
+    if (delta == 0)
+        return;
+    if (std::optional<Json> total = list.member("total")) {
+        Json body = Json::object();
+        body["total"] = std::move(*total);
+        shiftTotal(body, delta);
+        list.setMember("total", body["total"]);
+    }
 }
 
 void overlay(Json& item, const Json& patch)
@@ -582,7 +594,8 @@ public:
 private:
     struct Slot {
         std::string key;
-        Json body;
+        Json body;                          // a record's own answer
+        std::optional<CacheTextList> list;  // a list, patched in its text
         bool changed = false;
         bool deleted = false;
         QMap<QString, QString> query;
@@ -597,8 +610,8 @@ private:
 
     std::string base() const { return json::toUtf8(kScope + u"|GET|"_s + dossierPath(QString())); }
 
-    // Every answer whose key begins with prefix, read and parsed.
-    std::vector<std::unique_ptr<Slot>> read(const std::string& prefix)
+    // Every answer whose key begins with prefix: lists read in place, records parsed.
+    std::vector<std::unique_ptr<Slot>> read(const std::string& prefix, bool lists)
     {
         std::string end = prefix;
         end.back() = char(end.back() + 1);
@@ -607,7 +620,11 @@ private:
         while (m_range.step()) {
             auto slot = std::make_unique<Slot>();
             slot->key = m_range.column(0);
-            slot->body = parseJson(std::string_view(m_range.data(1), m_range.bytes(1)));
+            auto text = std::make_unique<std::string>(m_range.data(1), m_range.bytes(1));
+            if (lists)
+                slot->list = CacheTextList::read(text);
+            if (!slot->list)
+                slot->body = parseJson(*text);
             out.push_back(std::move(slot));
         }
         m_range.reset();
@@ -621,20 +638,12 @@ private:
                 return s;
         Segment& s = m_segments.emplace_back();
         s.name = name;
-        s.lists = read(base() + "/" + name + "|");
+        s.lists = read(base() + "/" + name + "|", true);
         for (const auto& slot : s.lists) {
-            Json* list = listOf(slot->body);
-            if (!list)
+            if (!slot->list)
                 continue;
-            for (const Json& item : *list) {
-                if (!item.is_object())
-                    continue;
-                if (const auto id = jsonId(json::at(item, "id"))) {
-                    auto& holders = s.holding[*id];
-                    if (holders.empty() || holders.back() != slot.get())
-                        holders.push_back(slot.get());
-                }
-            }
+            for (const auto& [id, count] : slot->list->ids())
+                s.holding[id].push_back(slot.get());
             const QString key = json::fromUtf8(slot->key);
             if (!key.contains(u'#')) {
                 slot->query = LocalStore::queryOfKey(key);
@@ -652,7 +661,7 @@ private:
         if (found != segment.records.end())
             return found->second;
         std::vector<Slot*>& slots = segment.records[id];
-        for (auto& slot : read(base() + "/" + segment.name + "/" + std::to_string(id) + "|")) {
+        for (auto& slot : read(base() + "/" + segment.name + "/" + std::to_string(id) + "|", false)) {
             slots.push_back(slot.get());
             m_records.push_back(std::move(slot));
         }
@@ -663,12 +672,9 @@ private:
     {
         if (auto holders = segment.holding.find(id); holders != segment.holding.end()) {
             for (Slot* slot : holders->second) {
-                Json* list = listOf(slot->body);
-                const auto before = list->size();
-                list->erase(
-                    std::remove_if(list->begin(), list->end(), [&](const Json& item) { return hasId(item, id); }),
-                    list->end());
-                shiftTotal(slot->body, std::int64_t(list->size()) - std::int64_t(before));
+                const auto before = slot->list->size();
+                slot->list->removeId(id);
+                shiftTotal(*slot->list, std::int64_t(slot->list->size()) - std::int64_t(before));
                 slot->changed = true;
             }
             segment.holding.erase(holders);
@@ -685,16 +691,14 @@ private:
         std::optional<std::int64_t> perPage;
         if (const auto asked = slot.query.constFind(u"per_page"_s); asked != slot.query.constEnd())
             perPage = json::parseInteger(*asked);
-        if ((!perPage || *perPage < 1) && slot.body.is_object())
-            perPage = jsonId(json::at(slot.body, "per_page"));
+        if (!perPage || *perPage < 1)
+            perPage = jsonId(slot.list->member("per_page").value_or(Json()));
         if (!perPage || *perPage < 1)
             return;
-        Json* list = listOf(slot.body);
-        while (std::int64_t(list->size()) > *perPage) {
-            const std::optional<std::int64_t> last =
-                list->back().is_object() ? jsonId(json::at(list->back(), "id")) : std::nullopt;
-            list->erase(list->end() - 1);
-            if (!last || std::any_of(list->begin(), list->end(), [&](const Json& item) { return hasId(item, *last); }))
+        CacheTextList& list = *slot.list;
+        while (std::int64_t(list.size()) > *perPage) {
+            const std::optional<std::int64_t> last = list.popBack();
+            if (!last || list.holds(*last))
                 continue;
             if (auto held = segment.holding.find(*last); held != segment.holding.end())
                 std::erase(held->second, &slot);
@@ -705,12 +709,8 @@ private:
     {
         std::vector<Slot*>& holders = segment.holding[id];
         for (Slot* slot : holders) {
-            for (Json& item : *listOf(slot->body)) {
-                if (hasId(item, id)) {
-                    overlay(item, record);
-                    break;
-                }
-            }
+            if (Json* item = slot->list->item(id))
+                overlay(*item, record);
             slot->changed = true;
         }
         for (Slot* slot : segment.firstPages) {
@@ -718,9 +718,8 @@ private:
                 continue;
             if (!matchesQuery(record, slot->query, true))
                 continue;
-            Json* list = listOf(slot->body);
-            list->insert(list->begin(), record);
-            shiftTotal(slot->body, 1);
+            slot->list->insertFront(record, id);
+            shiftTotal(*slot->list, 1);
             slot->changed = true;
             holders.push_back(slot);
             keepPageLength(segment, *slot);
@@ -740,7 +739,7 @@ private:
             if (slot.deleted)
                 m_delete.text(1, slot.key).run();
             else if (slot.changed)
-                m_update.text(1, slot.body.dump()).text(2, slot.key).run();
+                m_update.text(1, slot.list ? slot.list->text() : dumpJson(slot.body)).text(2, slot.key).run();
         };
         for (Segment& s : m_segments)
             for (auto& slot : s.lists)

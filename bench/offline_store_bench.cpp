@@ -30,6 +30,7 @@
 #include "offline/local_store.h"
 #include "offline/sealing.h"
 #include "support/store_driver.h"
+#include "util/json_list_text.h"
 #include "util/json_reference_reader.h"
 #include "util/json_text.h"
 
@@ -92,6 +93,7 @@ struct JsonCost {
     std::map<std::string, double> dump; // per write phase
     double parse = 0;                   // every entry once, as one read pass does
     double parseNlohmann = 0;
+    double inPlace = 0; // the same read in place, as the cache patches and searches its lists
 };
 
 JsonCost measureJson(int entries)
@@ -114,6 +116,11 @@ JsonCost measureJson(int entries)
         cost.parseNlohmann += timed([&] {
             for (int i = 0; i < entries; ++i)
                 (void)parseJsonReference(text);
+        });
+        cost.inPlace += timed([&] {
+            for (int i = 0; i < entries; ++i)
+                if (!readJsonList(text))
+                    std::abort();
         });
     }
     return cost;
@@ -356,5 +363,7 @@ int main(int argc, char** argv)
                     sealed.at(phase) / bare.at(phase));
     std::printf("reading every entry once: parseJson %.3f s, nlohmann %.3f s (%.2f times)\n", json.parse,
                 json.parseNlohmann, json.parseNlohmann / json.parse);
+    std::printf("reading every entry's list in place (readJsonList): %.3f s, %.2f times bare SQLite's warm read\n",
+                json.inPlace, json.inPlace / bare.at("read warm"));
     return 0;
 }

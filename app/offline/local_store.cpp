@@ -47,8 +47,8 @@ const QString LocalStore::kKeyName = u"kestravon.offline.box_key"_s;
 
 bool StoreBatch::empty() const
 {
-    return cachePuts.empty() && cacheDeletes.empty() && outboxPuts.empty() && outboxDeletes.empty()
-           && metaWrites.empty() && metaMerges.empty() && outboxSent.empty();
+    return cachePuts.empty() && cacheTextPuts.empty() && cacheDeletes.empty() && outboxPuts.empty()
+           && outboxDeletes.empty() && metaWrites.empty() && metaMerges.empty() && outboxSent.empty();
 }
 
 namespace {
@@ -675,13 +675,17 @@ public:
 
     // --- cache
 
+    // `bodyText`, when given, is the body's text as dumpJson writes it, stored as it is.
     void putCache(const QString& storageKey, const Json& body, const QDateTime& storedAt,
-                  const std::optional<QString>& etag)
+                  const std::optional<QString>& etag, const std::string* bodyText = nullptr)
     {
         // The entry {"body", "stored_at", "etag"} written member by member, the same text its
         // dump gives, without first copying the body into it.
         std::string text = "{\"body\":";
-        dumpJson(body, text);
+        if (bodyText)
+            text += *bodyText;
+        else
+            dumpJson(body, text);
         text += ",\"stored_at\":";
         text += Json(json::toUtf8(storedAt.toUTC().toString(Qt::ISODateWithMs))).dump();
         if (etag) {
@@ -716,6 +720,26 @@ public:
         m_freed = true;
     }
 
+    // The entry's members but its body, read from `meta`, into `out`; false when the entry
+    // is no answer (then nothing of it is read).
+    static bool readEntryMeta(const Json& meta, QDateTime& storedAt, std::optional<QString>& etag)
+    {
+        if (!meta.is_object())
+            return false;
+        storedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        if (const Json* at = json::at(meta, "stored_at"); at && at->is_string()) {
+            const std::optional<QDateTime> parsed = json::parseIsoDate(json::fromUtf8(at->get<std::string>()));
+            if (parsed && parsed->isValid())
+                storedAt = parsed->toUTC();
+        }
+        if (const Json* tag = json::at(meta, "etag")) {
+            if (!tag->is_string())
+                return false;
+            etag = json::fromUtf8(tag->get<std::string>());
+        }
+        return true;
+    }
+
     std::optional<CacheEntry> readCache(const QString& storageKey)
     {
         Statement st(m_db, "SELECT value FROM http_cache WHERE key = ?1");
@@ -740,21 +764,42 @@ public:
                     bodyValue = std::move(*it);
             }
         }
-        if (!entry.is_object() || bodyValue.is_null())
-            return std::nullopt;
         CacheEntry out;
+        if (bodyValue.is_null() || !readEntryMeta(entry, out.storedAt, out.etag))
+            return std::nullopt;
         out.body = std::move(bodyValue);
-        out.storedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-        if (const Json* at = json::at(entry, "stored_at"); at && at->is_string()) {
-            const std::optional<QDateTime> parsed = json::parseIsoDate(json::fromUtf8(at->get<std::string>()));
-            if (parsed && parsed->isValid())
-                out.storedAt = parsed->toUTC();
-        }
-        if (const Json* etag = json::at(entry, "etag")) {
-            if (!etag->is_string())
+        return out;
+    }
+
+    // As readCache, the body left as its text, unread but for an entry that is not in
+    // putCache's form (then written again as dumpJson writes it).
+    std::optional<CacheText> readCacheText(const QString& storageKey)
+    {
+        Statement st(m_db, "SELECT value FROM http_cache WHERE key = ?1");
+        st.bind(1, storageKey);
+        if (!st.step())
+            return std::nullopt;
+        std::string text = st.utf8(0);
+        CacheText out;
+        if (const auto parts = splitEntry(text)) {
+            if (!readEntryMeta(parseJson(parts->second), out.storedAt, out.etag))
                 return std::nullopt;
-            out.etag = json::fromUtf8(etag->get<std::string>());
+            // The body is the entry's text from its eighth byte: cut in place, not copied.
+            const auto from = std::size_t(parts->first.data() - text.data());
+            text.resize(from + parts->first.size());
+            text.erase(0, from);
+            out.body = std::move(text);
+            return out;
         }
+        Json entry = parseJson(text);
+        if (!entry.is_object())
+            return std::nullopt;
+        const auto it = entry.find("body");
+        if (it == entry.end() || it->is_null())
+            return std::nullopt;
+        out.body = dumpJson(*it);
+        if (!readEntryMeta(entry, out.storedAt, out.etag))
+            return std::nullopt;
         return out;
     }
 
@@ -1900,6 +1945,27 @@ QCoro::Task<std::vector<std::pair<QString, CacheEntry>>> LocalStore::readCacheMa
     co_return entries;
 }
 
+QCoro::Task<std::vector<std::pair<QString, CacheText>>> LocalStore::readCacheTexts(QStringList keys)
+{
+    using Texts = std::vector<std::pair<QString, CacheText>>;
+    if (!d->available)
+        co_return Texts{};
+    auto job = d->submit<Texts>([keys](Engine& e) {
+        e.failIfFaulted();
+        return e.withCache([&] {
+            Texts out;
+            for (const QString& key : keys) {
+                if (std::optional<CacheText> entry = e.readCacheText(storageKey(key)))
+                    out.emplace_back(key, std::move(*entry));
+            }
+            return out;
+        });
+    });
+    auto logged = job.orLogged("cached answers unreadable");
+    Texts texts = co_await logged;
+    co_return texts;
+}
+
 QCoro::Task<void> LocalStore::deleteCache(QString key)
 {
     if (!d->available)
@@ -1925,6 +1991,26 @@ QCoro::Task<QStringList> LocalStore::cacheKeys(QString prefix)
     });
     auto logged = job.orLogged("cache keys unreadable");
     QStringList keys = co_await logged;
+    co_return keys;
+}
+
+QCoro::Task<std::vector<QStringList>> LocalStore::cacheKeysMany(QStringList prefixes)
+{
+    if (!d->available)
+        co_return std::vector<QStringList>(std::size_t(prefixes.size()));
+    auto job = d->submit<std::vector<QStringList>>([prefixes](Engine& e) {
+        e.failIfFaulted();
+        return e.withCache([&] {
+            std::vector<QStringList> out;
+            out.reserve(std::size_t(prefixes.size()));
+            for (const QString& prefix : prefixes)
+                out.push_back(e.cacheKeys(prefix));
+            return out;
+        });
+    });
+    auto logged = job.orLogged("cache keys unreadable");
+    std::vector<QStringList> keys = co_await logged;
+    keys.resize(std::size_t(prefixes.size())); // none at all when the job failed
     co_return keys;
 }
 
@@ -2054,6 +2140,10 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
         if (!put.storedAt.isValid())
             put.storedAt = now;
     }
+    for (auto& put : batch.cacheTextPuts) {
+        if (!put.storedAt.isValid())
+            put.storedAt = now;
+    }
     for (auto& [key, fields] : batch.metaMerges)
         batch.metaWrites.emplace_back(key, d->mergedMeta(key, fields));
     batch.metaMerges.clear();
@@ -2079,6 +2169,8 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
             e.transact(full, [&] {
                 for (const auto& put : batch.cachePuts)
                     e.putCache(storageKey(put.key), put.body, put.storedAt, put.etag);
+                for (const auto& put : batch.cacheTextPuts)
+                    e.putCache(storageKey(put.key), Json(), put.storedAt, put.etag, &put.body);
                 for (const QString& key : batch.cacheDeletes)
                     e.deleteCache(storageKey(key));
                 for (const auto& [key, text] : outboxTexts)
@@ -2093,7 +2185,7 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
             return 0;
         };
         try {
-            if (batch.cachePuts.empty() && batch.cacheDeletes.empty())
+            if (batch.cachePuts.empty() && batch.cacheTextPuts.empty() && batch.cacheDeletes.empty())
                 apply();
             else
                 e.withCache(apply);

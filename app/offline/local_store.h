@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,14 @@ struct CacheEntry {
     Json body;                   // object or array, as received or as later patched
     QDateTime storedAt;          // UTC; the epoch's start when the record had none
     std::optional<QString> etag; // the answer's "etag" header, when it had one
+};
+
+// A cached answer with its body as the text it is stored as (dumpJson's text of it), for a
+// caller that reads it in place rather than as a tree. Nothing says yet that the body is JSON.
+struct CacheText {
+    std::string body;
+    QDateTime storedAt;
+    std::optional<QString> etag;
 };
 
 // A stored change of the outbox, and whether it was ever handed to the service.
@@ -76,6 +85,14 @@ struct StoreBatch {
         std::optional<QString> etag;
     };
     std::vector<CachePut> cachePuts;
+    // The same with the body as its text, as dumpJson writes it (stored as it is).
+    struct CacheTextPut {
+        QString key;
+        std::string body;
+        QDateTime storedAt;
+        std::optional<QString> etag;
+    };
+    std::vector<CacheTextPut> cacheTextPuts;
     std::vector<QString> cacheDeletes;
     std::vector<std::pair<QString, Json>> outboxPuts;
     std::vector<QString> outboxDeletes;
@@ -165,9 +182,14 @@ public:
     QCoro::Task<std::optional<CacheEntry>> readCache(QString key);
     // Several entries in one job, by cache key (a key with nothing readable is absent).
     QCoro::Task<std::vector<std::pair<QString, CacheEntry>>> readCacheMany(QStringList keys);
+    // The same with each body as its stored text: present where readCacheMany's entry would
+    // be, and also where only its body is wrong (no JSON, or null), which its reader refuses.
+    QCoro::Task<std::vector<std::pair<QString, CacheText>>> readCacheTexts(QStringList keys);
     QCoro::Task<void> deleteCache(QString key);
     // Storage keys that begin with prefix, ascending.
     QCoro::Task<QStringList> cacheKeys(QString prefix);
+    // The same for several prefixes in one job, in their order.
+    QCoro::Task<std::vector<QStringList>> cacheKeysMany(QStringList prefixes);
 
     // --- meta (mirrored in memory)
     void writeMeta(const QString& key, std::optional<Json> value); // failures ignored

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -15,6 +18,8 @@
 #include "offline/local_store.h"
 #include "offline/mutation_routing.h"
 #include "services/sync_paths.h"
+#include "offline/cache_text_list.h"
+#include "util/json_text.h"
 
 namespace kv {
 
@@ -83,6 +88,15 @@ void cacheOverlay(Json& item, const Json& patch)
 
 bool cacheHasId(const Json& item, std::int64_t id) { return item.is_object() && jsonId(json::at(item, "id")) == id; }
 
+// A list's "total" moved by delta: a number stays the kind it was; anything else is left.
+void cacheShiftCount(Json& total, std::int64_t delta)
+{
+    if (total.is_number_float())
+        total = total.get<double>() + static_cast<double>(delta);
+    else if (total.is_number())
+        total = jsonId(total).value_or(0) + delta;
+}
+
 // A list answer whose length changed by delta keeps its "total" in step.
 void cacheShiftTotal(Json& body, std::int64_t delta)
 {
@@ -91,10 +105,7 @@ void cacheShiftTotal(Json& body, std::int64_t delta)
     auto total = body.find("total");
     if (total == body.end())
         return;
-    if (total->is_number_float())
-        *total = total->get<double>() + static_cast<double>(delta);
-    else if (total->is_number())
-        *total = jsonId(*total).value_or(0) + delta;
+    cacheShiftCount(*total, delta);
 }
 
 // Whether path lies under prefix: the prefix itself or below one of its segments, so that a
@@ -314,9 +325,18 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveItem(QString path)
     const QStringList keys = co_await m_store->cacheKeys(prefix);
     if (keys.isEmpty())
         co_return std::nullopt;
-    std::vector<std::pair<QString, CacheEntry>> entries = co_await m_store->readCacheMany(keys);
+    // The lists are read in place and only the item looked for is built: a record opened
+    // offline may be looked for through hundreds of cached pages.
+    std::vector<std::pair<QString, CacheText>> entries = co_await m_store->readCacheTexts(keys);
     for (auto& [cached, entry] : entries) {
-        const Json* list = listOf(entry.body);
+        auto text = std::make_unique<std::string>(std::move(entry.body));
+        if (std::optional<CacheTextList> found = CacheTextList::read(text)) {
+            if (Json* item = found->item(*id))
+                co_return CacheHit{std::move(*item), entry.storedAt};
+            continue;
+        }
+        const Json body = parseJson(*text);
+        const Json* list = body.is_discarded() ? nullptr : listOf(body);
         if (!list)
             continue;
         for (const Json& item : *list)
@@ -392,6 +412,7 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
     };
     std::vector<Plan> plans;
     QStringList prefixes;
+    QSet<QString> prefixSet; // what prefixes holds
     bool needsCompany = false;
     for (const CacheChange& change : changes) {
         Plan plan;
@@ -409,8 +430,10 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
                 if (!nested)
                     plan.recordPrefix = base + u'/' + segment + u'/' + QString::number(*plan.id) + u'|';
                 for (const QString& prefix : {plan.listPrefix, plan.recordPrefix})
-                    if (!prefix.isEmpty() && !prefixes.contains(prefix))
+                    if (!prefix.isEmpty() && !prefixSet.contains(prefix)) {
+                        prefixSet.insert(prefix);
                         prefixes << prefix;
+                    }
             }
         }
         plans.push_back(std::move(plan));
@@ -418,13 +441,22 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
 
     std::map<QString, QStringList> keysOf;
     QStringList toRead;
-    if (needsCompany)
+    QSet<QString> listed; // what toRead holds (a pull page lists hundreds of keys)
+    if (needsCompany) {
         toRead << companyKey;
-    for (const QString& prefix : prefixes) {
-        QStringList found = co_await m_store->cacheKeys(prefix);
+        listed.insert(companyKey);
+    }
+    std::vector<QStringList> foundOf;
+    if (!prefixes.isEmpty())
+        foundOf = co_await m_store->cacheKeysMany(prefixes);
+    for (qsizetype i = 0; i < prefixes.size(); ++i) {
+        const QString& prefix = prefixes[i];
+        QStringList& found = foundOf[std::size_t(i)];
         for (const QString& cached : found)
-            if (!toRead.contains(cached))
+            if (!listed.contains(cached)) {
+                listed.insert(cached);
                 toRead << cached;
+            }
         keysOf[prefix] = std::move(found);
     }
     if (toRead.isEmpty()) {
@@ -433,8 +465,38 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
         co_return;
     }
 
+    // Lists of the segments the changes name are patched in their text (see CacheTextList);
+    // the dossier's record, records' own answers and lists whose items hold nested rows a
+    // change reaches are read as trees.
+    std::set<QString> textPrefixes;
+    std::set<QString> treePrefixes;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Plan& plan = plans[i];
+        if (!plan.id)
+            continue;
+        const bool nested =
+            changes[i].kind == CacheChange::Kind::Upsert && m_contracts.nestedPlaceOf(plan.name) != nullptr;
+        (nested ? treePrefixes : textPrefixes).insert(plan.listPrefix);
+        if (!plan.recordPrefix.isEmpty())
+            treePrefixes.insert(plan.recordPrefix);
+    }
+    QSet<QString> treeKeys;
+    if (needsCompany)
+        treeKeys.insert(companyKey);
+    for (const QString& prefix : treePrefixes)
+        for (const QString& cached : keysOf[prefix])
+            treeKeys.insert(cached);
+    QSet<QString> textKeys;
+    for (const QString& prefix : textPrefixes)
+        if (!treePrefixes.contains(prefix))
+            for (const QString& cached : keysOf[prefix])
+                if (!treeKeys.contains(cached))
+                    textKeys.insert(cached);
+
     struct Slot {
         CacheEntry entry;
+        // A list patched in its text; then entry.body is unused.
+        std::optional<CacheTextList> text;
         bool changed = false;
         bool deleted = false;
         // Of a list, made on first use: how many of its items carry each id, so that a change
@@ -446,9 +508,22 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
     };
     std::map<QString, Slot> slots;
     {
-        std::vector<std::pair<QString, CacheEntry>> entries = co_await m_store->readCacheMany(toRead);
-        for (auto& [cached, entry] : entries)
-            slots.emplace(cached, Slot{std::move(entry)});
+        std::vector<std::pair<QString, CacheText>> entries = co_await m_store->readCacheTexts(toRead);
+        for (auto& [cached, entry] : entries) {
+            auto body = std::make_unique<std::string>(std::move(entry.body));
+            Slot slot;
+            slot.entry.storedAt = entry.storedAt;
+            slot.entry.etag = std::move(entry.etag);
+            if (textKeys.contains(cached))
+                slot.text = CacheTextList::read(body);
+            if (!slot.text) {
+                // What readCacheMany would have made of it, or nothing when it had none.
+                slot.entry.body = parseJson(*body);
+                if (slot.entry.body.is_discarded() || slot.entry.body.is_null())
+                    continue;
+            }
+            slots.emplace(cached, std::move(slot));
+        }
     }
     const auto live = [&](const QString& cached) -> Slot* {
         auto it = slots.find(cached);
@@ -458,9 +533,34 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
     std::int64_t pushedOff = 0;
     // Runs patch over the list of every answer under prefix; an answer whose list changed
     // keeps its "total" in step and is written back.
-    const auto patchLists = [&](const QString& prefix, const auto& patch) {
-        for (const QString& cached : keysOf[prefix]) {
-            Slot* slot = live(cached);
+    // The slots of the answers under each prefix, found once: a pull page runs hundreds of
+    // changes over hundreds of lists.
+    std::map<QString, std::vector<std::pair<QString, Slot*>>> slotsUnder;
+    const auto slotsOf = [&](const QString& prefix) -> const std::vector<std::pair<QString, Slot*>>& {
+        auto [it, fresh] = slotsUnder.try_emplace(prefix);
+        if (fresh)
+            for (const QString& cached : keysOf[prefix])
+                if (auto found = slots.find(cached); found != slots.end())
+                    it->second.emplace_back(cached, &found->second);
+        return it->second;
+    };
+    const auto patchLists = [&](const QString& prefix, const auto& patch, const auto& patchText) {
+        for (const auto& [cached, held] : slotsOf(prefix)) {
+            Slot* slot = held->deleted ? nullptr : held;
+            if (slot && slot->text) {
+                CacheTextList& text = *slot->text;
+                const auto before = static_cast<std::int64_t>(text.size());
+                pushedOff = 0;
+                if (!patchText(text, cached, *slot))
+                    continue;
+                const auto delta = static_cast<std::int64_t>(text.size()) - before + pushedOff;
+                if (std::optional<Json> total = delta != 0 ? text.member("total") : std::nullopt) {
+                    cacheShiftCount(*total, delta);
+                    text.setMember("total", *total);
+                }
+                slot->changed = true;
+                continue;
+            }
             Json* list = slot ? listOf(slot->entry.body) : nullptr;
             if (!list)
                 continue;
@@ -483,6 +583,11 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
                     if (const auto id = jsonId(json::at(item, "id")))
                         ++(*slot.held)[*id];
         }
+        return *slot.held;
+    };
+    const auto heldOfText = [](Slot& slot) -> std::unordered_map<std::int64_t, int>& {
+        if (!slot.held)
+            slot.held = slot.text->ids();
         return *slot.held;
     };
     const auto queryOf = [](Slot& slot, const QString& cached) -> const std::optional<Query>& {
@@ -515,6 +620,11 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
                     std::remove_if(list.begin(), list.end(), [&](const Json& item) { return cacheHasId(item, id); }),
                     list.end());
                 return true;
+            }, [&](CacheTextList& list, const QString&, Slot& slot) {
+                if (!heldOfText(slot).erase(id))
+                    return false;
+                list.removeId(id);
+                return true;
             });
             for (const QString& cached : keysOf[plan.recordPrefix])
                 if (Slot* slot = live(cached))
@@ -540,7 +650,7 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
                     }
                 }
                 return changed;
-            });
+            }, [](CacheTextList&, const QString&, Slot&) { return false; });
             continue;
         }
 
@@ -577,6 +687,35 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
                 ++pushedOff;
             }
             return true;
+        }, [&](CacheTextList& list, const QString& cached, Slot& slot) {
+            auto& held = heldOfText(slot);
+            if (held.contains(id)) {
+                if (Json* item = list.item(id)) {
+                    cacheOverlay(*item, change.record);
+                    return true;
+                }
+            }
+            const std::optional<Query>& listQuery = queryOf(slot, cached);
+            if (!listQuery)
+                return false;
+            const auto page = listQuery->constFind(u"page"_s);
+            if (page != listQuery->constEnd() && *page != u"1"_s)
+                return false;
+            if (!matchesQuery(change.record, *listQuery, true))
+                return false;
+            list.insertFront(change.record, id);
+            ++held[id];
+            std::optional<std::int64_t> perPage = cachePositive(*listQuery, u"per_page"_s);
+            if (!perPage)
+                if (const auto stated = jsonId(list.member("per_page").value_or(Json())); stated && *stated > 0)
+                    perPage = stated;
+            while (perPage && static_cast<std::int64_t>(list.size()) > *perPage) {
+                if (const auto last = list.popBack())
+                    if (const auto it = held.find(*last); it != held.end() && --it->second <= 0)
+                        held.erase(it);
+                ++pushedOff;
+            }
+            return true;
         });
         for (const QString& cached : keysOf[plan.recordPrefix]) {
             Slot* slot = live(cached);
@@ -590,6 +729,9 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
     for (auto& [cached, slot] : slots) {
         if (slot.deleted)
             batch.cacheDeletes.push_back(cached);
+        else if (slot.changed && slot.text)
+            batch.cacheTextPuts.push_back(
+                StoreBatch::CacheTextPut{cached, slot.text->text(), slot.entry.storedAt, slot.entry.etag});
         else if (slot.changed)
             batch.cachePuts.push_back(
                 StoreBatch::CachePut{cached, std::move(slot.entry.body), slot.entry.storedAt, slot.entry.etag});

@@ -301,6 +301,30 @@ TEST_F(LocalStoreTest, StoredEntriesThatAreNoCacheEntryReadAsMissesOrOld)
     ASSERT_TRUE(nullEtag);
     EXPECT_EQ(nullEtag->etag, std::nullopt);
     EXPECT_EQ(nullEtag->storedAt, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+
+    // Read as text, the same entries are there (an entry of another form with its body as
+    // dumpJson writes it); a body that is no JSON is for its reader to refuse.
+    const auto texts =
+        *kvtest::run(store->readCacheTexts({u"array"_s, u"etag number"_s, u"no time"_s, u"bad time"_s, u"null etag"_s}))
+             .value;
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].first, u"no time"_s);
+    EXPECT_EQ(texts[0].second.body, "[1]");
+    EXPECT_EQ(texts[0].second.storedAt, epoch);
+    EXPECT_EQ(texts[1].first, u"bad time"_s);
+    EXPECT_EQ(texts[2].second.body, "{}");
+    EXPECT_EQ(texts[2].second.etag, std::nullopt);
+    store.reset();
+    sql(R"(INSERT INTO http_cache(key, value, chars) VALUES
+           ('whole form', '{"stored_at":"2026-01-01T00:00:00Z","body": [ 1, {"a" : 2} ]}', 10),
+           ('null body', '{"body":null,"stored_at":"2026-01-01T00:00:00Z"}', 10))");
+    store = open();
+    const auto more = *kvtest::run(store->readCacheTexts({u"whole form"_s, u"null body"_s})).value;
+    ASSERT_EQ(more.size(), 2u);
+    EXPECT_EQ(more[0].second.body, R"([1,{"a":2}])");
+    // Its reader refuses the null body, as readCache does.
+    EXPECT_EQ(more[1].second.body, "null");
+    EXPECT_FALSE(*kvtest::run(store->readCache(u"null body"_s)).value);
 }
 
 // The body is read apart from the entry's own members: a body or an entity tag that holds
@@ -328,6 +352,22 @@ TEST_F(LocalStoreTest, AnswersComeBackExactlyWhateverTheyHold)
         EXPECT_EQ(entry->body.dump(), Json::parse(c.body).dump()) << c.name;
         EXPECT_EQ(entry->etag, c.etag) << c.name;
         EXPECT_EQ(entry->storedAt, at) << c.name;
+        const auto texts = *kvtest::run(store->readCacheTexts({key})).value;
+        ASSERT_EQ(texts.size(), 1u) << c.name;
+        EXPECT_EQ(texts[0].second.body, Json::parse(c.body).dump()) << c.name;
+        EXPECT_EQ(texts[0].second.etag, c.etag) << c.name;
+        EXPECT_EQ(texts[0].second.storedAt, at) << c.name;
+
+        // A body handed over as its text is stored as the tree's would be, byte for byte.
+        const QString copy = key + u" as text"_s;
+        kv::StoreBatch batch;
+        batch.cacheTextPuts.push_back({copy, Json::parse(c.body).dump(), at, c.etag});
+        kvtest::run(store->commit(std::move(batch)));
+        const auto copied = *kvtest::run(store->readCacheTexts({copy})).value;
+        ASSERT_EQ(copied.size(), 1u) << c.name;
+        EXPECT_EQ(copied[0].second.body, texts[0].second.body) << c.name;
+        EXPECT_EQ(copied[0].second.etag, c.etag) << c.name;
+        EXPECT_EQ(copied[0].second.storedAt, at) << c.name;
     }
 }
 

@@ -245,6 +245,33 @@ TEST_F(OfflineCacheTest, FindsRecordsCachedThemselvesOrInAList)
     }
 }
 
+// A record is found in its lists read in place: whatever those lists hold around it, the one
+// found is the first with its id, as the tree would give it.
+TEST_F(OfflineCacheTest, FindsARecordInListsOfEveryShape)
+{
+    const QString path = u"/companies/AB/journals"_s;
+    put(path, {{u"page"_s, u"1"_s}}, R"({"meta": {"data": [{"id": 4}]}, "data": ["x", [{"id": 4}], {"id": "4", "name": "as text \u00e9", "n": 1.0}, {"id": 4, "name": "second"}]})");
+    put(path, {{u"page"_s, u"2"_s}}, R"([{"id": 5, "tags": ["a", {"id": 6}], "big": 18446744073709551615, "x": -0.0}])");
+    put(path, {{u"page"_s, u"3"_s}}, R"({"data": {"id": 7}})");
+    struct Case {
+        std::int64_t id;
+        const char* record; // nullptr: none
+    };
+    const Case cases[] = {
+        {4, R"({"id": "4", "name": "as text \u00e9", "n": 1.0})"},
+        {5, R"({"id": 5, "tags": ["a", {"id": 6}], "big": 18446744073709551615, "x": -0.0})"},
+        {6, nullptr}, // nested in an item, not an item
+        {7, nullptr}, // a "data" that is no list
+    };
+    for (const Case& c : cases) {
+        auto found = kvtest::run(cache->findItem(u"AB"_s, u"journals"_s, c.id));
+        ASSERT_TRUE(found.value) << c.id;
+        ASSERT_EQ(found.value->has_value(), c.record != nullptr) << c.id;
+        if (c.record)
+            EXPECT_EQ(kv::dumpJson(**found.value), kv::dumpJson(parsedJson(c.record))) << c.id;
+    }
+}
+
 TEST_F(OfflineCacheTest, UpsertPatchesRecordsAndPutsNewOnesOnFirstPagesTheyBelongTo)
 {
     const QString path = u"/companies/AB/third-parties"_s;

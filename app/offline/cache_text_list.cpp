@@ -1,0 +1,163 @@
+#include "offline/cache_text_list.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "models/json_tools.h"
+#include "util/json_list_text.h"
+#include "util/json_text.h"
+
+namespace kv {
+
+namespace {
+
+// An "id" as jsonId reads it, from the text of its value: a plain integer at once, anything
+// else through the tree.
+std::optional<std::int64_t> idOfText(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    const bool negative = text.front() == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (!digits.empty() && digits.size() <= 18 && (digits.front() != '0' || digits.size() == 1)) {
+        std::int64_t value = 0;
+        bool plain = true;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') {
+                plain = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (plain)
+            return negative ? -value : value;
+    }
+    return jsonId(parseJson(text));
+}
+
+} // namespace
+
+std::optional<CacheTextList> CacheTextList::read(std::unique_ptr<std::string>& text)
+{
+    std::optional<JsonListText> index = readJsonList(*text);
+    if (!index)
+        return std::nullopt;
+    CacheTextList list;
+    list.m_array = index->array;
+    list.m_listMember = index->listMember;
+    list.m_members.reserve(index->members.size());
+    for (JsonListText::Member& member : index->members)
+        list.m_members.push_back(Member{std::move(member.key), member.value, std::nullopt});
+    list.m_items.reserve(index->items.size() + 1);
+    for (const JsonListText::Item& item : index->items)
+        list.m_items.push_back(Item{item.text, std::nullopt, item.object ? idOfText(item.id) : std::nullopt});
+    list.m_text = std::move(text);
+    return list;
+}
+
+std::unordered_map<std::int64_t, int> CacheTextList::ids() const
+{
+    std::unordered_map<std::int64_t, int> held;
+    held.reserve(m_items.size());
+    for (const Item& item : m_items)
+        if (item.id)
+            ++held[*item.id];
+    return held;
+}
+
+bool CacheTextList::holds(std::int64_t id) const
+{
+    return std::any_of(m_items.begin(), m_items.end(), [&](const Item& item) { return item.id == id; });
+}
+
+Json* CacheTextList::item(std::int64_t id)
+{
+    for (Item& item : m_items) {
+        if (item.id != id)
+            continue;
+        if (!item.tree)
+            item.tree = parseJson(item.text);
+        return &*item.tree;
+    }
+    return nullptr;
+}
+
+void CacheTextList::removeId(std::int64_t id)
+{
+    std::erase_if(m_items, [&](const Item& item) { return item.id == id; });
+}
+
+void CacheTextList::insertFront(const Json& record, std::optional<std::int64_t> id)
+{
+    m_items.insert(m_items.begin(), Item{{}, record, record.is_object() ? id : std::nullopt});
+}
+
+std::optional<std::int64_t> CacheTextList::popBack()
+{
+    const std::optional<std::int64_t> id = m_items.back().id;
+    m_items.pop_back();
+    return id;
+}
+
+const CacheTextList::Member* CacheTextList::find(std::string_view key) const
+{
+    if (m_array)
+        return nullptr;
+    for (std::size_t i = 0; i < m_members.size(); ++i)
+        if (i != m_listMember && m_members[i].key == key)
+            return &m_members[i];
+    return nullptr;
+}
+
+std::optional<Json> CacheTextList::member(std::string_view key) const
+{
+    const Member* found = find(key);
+    if (!found)
+        return std::nullopt;
+    return found->written ? parseJson(*found->written) : parseJson(found->value);
+}
+
+void CacheTextList::setMember(std::string_view key, const Json& value)
+{
+    if (const Member* found = find(key))
+        const_cast<Member*>(found)->written = dumpJson(value);
+}
+
+std::string CacheTextList::text() const
+{
+    std::string out;
+    out.reserve(m_text->size() + 256);
+    const auto writeItems = [&] {
+        out += '[';
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            if (m_items[i].tree)
+                dumpJson(*m_items[i].tree, out);
+            else
+                out += m_items[i].text;
+        }
+        out += ']';
+    };
+    if (m_array) {
+        writeItems();
+        return out;
+    }
+    out += '{';
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        dumpJson(Json(m_members[i].key), out);
+        out += ':';
+        if (i == m_listMember)
+            writeItems();
+        else if (m_members[i].written)
+            out += *m_members[i].written;
+        else
+            out += m_members[i].value;
+    }
+    out += '}';
+    return out;
+}
+
+} // namespace kv

@@ -1,0 +1,73 @@
+#pragma once
+// A cached list answer patched in its text: the items a change touches are built as trees
+// and written out again, the others kept as the text they were stored as. Laying a pull page
+// over hundreds of cached pages touches a few items of each; building every item of every
+// page, and writing each out again, cost many times what the changes did.
+//
+// The store writes every answer with dumpJson, and dumpJson's text of a value read back is
+// that text again: an answer written from here is byte for byte the one dumpJson would write
+// of the same answer read as a tree and patched the same way.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "models/json_read.h"
+
+namespace kv {
+
+class CacheTextList {
+public:
+    // The list answer in `text` (taken when it is one); none when the text is not one, or
+    // not one its text can stand for: then the tree reads it.
+    static std::optional<CacheTextList> read(std::unique_ptr<std::string>& text);
+
+    std::size_t size() const { return m_items.size(); }
+
+    // How many items carry each id (objects whose "id" jsonId reads).
+    std::unordered_map<std::int64_t, int> ids() const;
+
+    bool holds(std::int64_t id) const;
+    // The first item with that id, built to be changed in place; none when no item has it.
+    Json* item(std::int64_t id);
+    // Takes out every item with that id.
+    void removeId(std::int64_t id);
+    // `record` as the first item; `id` is its own.
+    void insertFront(const Json& record, std::optional<std::int64_t> id);
+    // Takes out the last item (the list is not empty) and gives its id.
+    std::optional<std::int64_t> popBack();
+
+    // The object's own members beside its list: none when the answer is the list itself or
+    // has no such member.
+    std::optional<Json> member(std::string_view key) const;
+    // Replaces the value of a member that member() finds.
+    void setMember(std::string_view key, const Json& value);
+
+    // The answer's text as dumpJson would write it.
+    std::string text() const;
+
+private:
+    struct Item {
+        std::string_view text;    // as stored, while the item is unchanged
+        std::optional<Json> tree; // once changed, or when new
+        std::optional<std::int64_t> id;
+    };
+    struct Member {
+        std::string key;
+        std::string_view value;
+        std::optional<std::string> written; // its new text, once changed
+    };
+
+    const Member* find(std::string_view key) const;
+
+    std::unique_ptr<std::string> m_text; // what the views point into
+    bool m_array = false;
+    std::size_t m_listMember = 0;
+    std::vector<Member> m_members;
+    std::vector<Item> m_items;
+};
+
+} // namespace kv
