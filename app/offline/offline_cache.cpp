@@ -654,6 +654,17 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
             continue;
         }
 
+        // A new record goes to the front of first pages whose filters it shows it passes;
+        // answers the page's query when this one takes it.
+        const auto takesNew = [&](Slot& slot, const QString& cached) -> const Query* {
+            const std::optional<Query>& listQuery = queryOf(slot, cached);
+            if (!listQuery)
+                return nullptr;
+            const auto page = listQuery->constFind(u"page"_s);
+            if (page != listQuery->constEnd() && *page != u"1"_s)
+                return nullptr;
+            return matchesQuery(change.record, *listQuery, true) ? &*listQuery : nullptr;
+        };
         patchLists(plan.listPrefix, [&](Json& list, const QString& cached, Slot& slot) {
             auto& held = heldOf(slot, list);
             if (held.contains(id)) {
@@ -665,14 +676,8 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
                     }
                 }
             }
-            // A new record goes to the front of first pages whose filters it shows it passes.
-            const std::optional<Query>& listQuery = queryOf(slot, cached);
+            const Query* listQuery = takesNew(slot, cached);
             if (!listQuery)
-                return false;
-            const auto page = listQuery->constFind(u"page"_s);
-            if (page != listQuery->constEnd() && *page != u"1"_s)
-                return false;
-            if (!matchesQuery(change.record, *listQuery, true))
                 return false;
             list.insert(list.begin(), change.record);
             ++held[id];
@@ -695,13 +700,8 @@ QCoro::Task<void> OfflineCache::applyLocked(QString dossier, std::vector<CacheCh
                     return true;
                 }
             }
-            const std::optional<Query>& listQuery = queryOf(slot, cached);
+            const Query* listQuery = takesNew(slot, cached);
             if (!listQuery)
-                return false;
-            const auto page = listQuery->constFind(u"page"_s);
-            if (page != listQuery->constEnd() && *page != u"1"_s)
-                return false;
-            if (!matchesQuery(change.record, *listQuery, true))
                 return false;
             list.insertFront(change.record, id);
             ++held[id];

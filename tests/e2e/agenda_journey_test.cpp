@@ -32,6 +32,21 @@ struct Shown {
 
 class AgendaJourney : public ProgramTest {
 protected:
+    // Back to the editor's title with Shift+Tab (at most `presses` times), whose Return saves;
+    // the editor closes.
+    void saveFromTheTitle(const Program& program, int presses)
+    {
+        for (int i = 0; i < presses && !lastFocusLine(program, 0).startsWith(QStringLiteral("editorTitle")); ++i) {
+            const qsizetype mark = program.logCount();
+            desktop.key(QStringLiteral("shift+Tab"));
+            program.waitForLog(QStringLiteral("kv\\.ui: focus "), mark);
+        }
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed agendaEventEditor"), before))
+            << "the editor did not close; log in " << program.logFile().toStdString();
+    }
+
     // Waits for a settled "agenda shown" line past `after` that also matches `pattern`; answers
     // what it says, an empty view when none came.
     Shown waitShown(const Program& program, qsizetype after, const QString& pattern = {})
@@ -259,16 +274,8 @@ TEST_F(AgendaJourney, ASlotMakesAnEventWhoseEndFollowsItsStartAndTheMenuActsOnEv
         << "the start did not move";
     EXPECT_EQ(lastLogMatch(*program, times, before).captured(3), end.addSecs(15 * 60).toString(QStringLiteral("HH:mm")))
         << "the end did not follow the start";
-    // Back to the title, whose Enter saves.
-    for (int i = 0; i < 15 && !lastFocusLine(*program, 0).startsWith(QStringLiteral("editorTitle")); ++i) {
-        const qsizetype mark = program->logCount();
-        desktop.key(QStringLiteral("shift+Tab"));
-        program->waitForLog(QStringLiteral("kv\\.ui: focus "), mark);
-    }
     before = program->logCount();
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed agendaEventEditor"), before))
-        << "the editor did not close; log in " << program->logFile().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveFromTheTitle(*program, 15));
     EXPECT_EQ(waitShown(*program, before, QStringLiteral(" events 8 ")).events, 8);
     const nlohmann::json made = lastBody("POST", calendarPath() + "$");
     EXPECT_EQ(made.value("title", std::string()), "Visite client");
@@ -347,16 +354,8 @@ TEST_F(AgendaJourney, TheSlotMenuMakesACallWithAGuestAndAReminder)
     desktop.key(QStringLiteral("Down"));
     desktop.screenshot(QStringLiteral("agenda-10-call"));
 
-    // Back to the title, whose Enter saves.
-    for (int i = 0; i < 20 && !lastFocusLine(*program, 0).startsWith(QStringLiteral("editorTitle")); ++i) {
-        const qsizetype mark = program->logCount();
-        desktop.key(QStringLiteral("shift+Tab"));
-        program->waitForLog(QStringLiteral("kv\\.ui: focus "), mark);
-    }
     before = program->logCount();
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed agendaEventEditor"), before))
-        << "the editor did not close; log in " << program->logFile().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveFromTheTitle(*program, 20));
     const nlohmann::json made = lastBody("POST", calendarPath() + "$");
     EXPECT_EQ(made.value("title", std::string()), "Appel fournisseur");
     EXPECT_EQ(made.value("kind", std::string()), "call");

@@ -472,12 +472,9 @@ protected:
     bool tabUntilFocused(const Program& program, const QString& name, int presses)
     {
         for (int i = 0; i < presses; ++i) {
-            const qsizetype before = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            const qsizetype pressed = program.waitForLogLine(QStringLiteral("kv\\.ui: key Tab$"), before);
+            const qsizetype pressed = pressTab(program);
             if (pressed < 0)
                 return false;
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
             if (program.logged(QStringLiteral("kv\\.ui: focus .*") + name, pressed))
                 return true;
         }
@@ -492,16 +489,26 @@ protected:
         if (reached(lastFocusLine(program, after)))
             return true;
         for (int i = 0; i < presses; ++i) {
-            const qsizetype before = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            const qsizetype pressed = program.waitForLogLine(QStringLiteral("kv\\.ui: key Tab$"), before);
+            const qsizetype pressed = pressTab(program);
             if (pressed < 0)
                 return false;
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
             if (reached(lastFocusLine(program, pressed)))
                 return true;
         }
         return false;
+    }
+
+    // Presses Tab once and waits for the focus it gave. Answers the log count up to the
+    // program's line for that key (-1 when the key never arrived): the focus lines past it are
+    // the key's.
+    qsizetype pressTab(const Program& program)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("Tab"));
+        const qsizetype pressed = program.waitForLogLine(QStringLiteral("kv\\.ui: key Tab$"), before);
+        if (pressed >= 0)
+            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
+        return pressed;
     }
 
     // Opens the focused date field's picker (with `openKey`: Space for a button), types `day`

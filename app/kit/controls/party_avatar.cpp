@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "kit/controls/drawn_looks.h"
 #include "kit/controls/remote_image.h"
 #include "models/party_logo_table.h"
 #include "theme/palette.h"
@@ -174,27 +175,10 @@ void PartyAvatar::paintInitialsAvatar(QPainter& p, const QRectF& box, const QStr
     const bool dark = palette.roles.dark;
     const QColor base = colorOf(name);
     const QString letters = initials(name);
-    const double scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    // Lists paint an avatar on every row, and initials and colours recur: each look is drawn
-    // once into an image, at the same fraction of a pixel, then copied.
-    const QPointF origin(std::floor(box.left()), std::floor(box.top()));
-    const QRectF inImage(box.topLeft() - origin, box.size());
-    const QString key = letters + u'\n' + QString::number(base.rgba(), 16) + (dark ? u'd' : u'l') + p.font().key()
-                        + u'/' + QString::number(inImage.left()) + u'/' + QString::number(inImage.top()) + u'/'
-                        + QString::number(box.width()) + u'/' + QString::number(box.height()) + u'/'
-                        + QString::number(scale);
-    static QHash<QString, QImage> drawn;
-    auto look = drawn.constFind(key);
-    if (look == drawn.constEnd()) {
-        if (drawn.size() > 512)
-            drawn.clear();
-        QImage image(
-            QSize(int(std::ceil((inImage.right() + 1) * scale)), int(std::ceil((inImage.bottom() + 1) * scale))),
-            QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        QPainter g(&image);
-        g.setFont(p.font());
+    const QFont font = p.font();
+    const QString look = letters + u'\n' + QString::number(base.rgba(), 16) + (dark ? u'd' : u'l') + font.key();
+    drawOnce(p, box, look, [&](QPainter& g, const QRectF& inImage) {
+        g.setFont(font);
         const double radius = inImage.width() * 0.32;
         QPainterPath clip;
         clip.addRoundedRect(inImage, radius, radius);
@@ -204,10 +188,7 @@ void PartyAvatar::paintInitialsAvatar(QPainter& p, const QRectF& box, const QStr
         g.fillPath(clip, fill);
         const QColor ink = mix(base, dark ? QColor(Qt::white) : QColor(Qt::black), dark ? 0.35 : 0.20);
         detail::paintInitials(g, inImage, letters, inImage.width(), ink);
-        g.end();
-        look = drawn.insert(key, image);
-    }
-    p.drawImage(origin, *look);
+    });
 }
 
 } // namespace kv

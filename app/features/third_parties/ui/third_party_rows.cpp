@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "features/third_parties/ui/party_marks.h"
+#include "kit/controls/drawn_looks.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/party_avatar.h"
 #include "kit/icons/country_flag.h"
@@ -82,32 +83,11 @@ const QImage* partyRowFlag(const QString& code, double scale)
     return it->isNull() ? nullptr : &*it;
 }
 
-// A mark's glyph drawn once per look into an image, at the same fraction of a pixel, then copied:
-// every row of the list draws the same few.
+// A mark's glyph: every row of the list draws the same few.
 void drawRowIcon(QPainter& p, const QRectF& box, QStringView name, const QColor& colour)
 {
-    const double scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QPointF origin(std::floor(box.left()), std::floor(box.top()));
-    const QRectF inImage(box.topLeft() - origin, box.size());
-    const QString key = name.toString() + u'/' + QString::number(colour.rgba(), 16) + u'/'
-                        + QString::number(inImage.left()) + u'/' + QString::number(inImage.top()) + u'/'
-                        + QString::number(box.width()) + u'/' + QString::number(scale);
-    static QHash<QString, QImage> drawn;
-    auto look = drawn.constFind(key);
-    if (look == drawn.constEnd()) {
-        if (drawn.size() > 256)
-            drawn.clear();
-        QImage image(
-            QSize(int(std::ceil((inImage.right() + 1) * scale)), int(std::ceil((inImage.bottom() + 1) * scale))),
-            QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        QPainter g(&image);
-        drawIcon(g, inImage, name, colour);
-        g.end();
-        look = drawn.insert(key, image);
-    }
-    p.drawImage(origin, *look);
+    const QString look = name.toString() + u'/' + QString::number(colour.rgba(), 16);
+    drawOnce(p, box, look, [&](QPainter& g, const QRectF& inImage) { drawIcon(g, inImage, name, colour); });
 }
 
 void drawRowIcon(QPainter& p, const QRectF& box, QStringView name, PaletteRole role)
