@@ -341,10 +341,16 @@ void MessengerBubble::refresh()
                 Json record = *filing;
                 if (json::absent(json::at(record, "attachment_id")))
                     record["attachment_id"] = json::at(file, "id") ? *json::at(file, "id") : Json();
-                auto* chip = new MessengerFilingChip(m_view.api(), std::move(record), m_view.filingOptions(), m_body);
-                QColor c = ink;
-                c.setAlphaF(0.9);
-                setTextColour(chip->findChild<QLabel*>(u"messengerFilingText"_s), c);
+                MessengerFilingChip::Options options = m_view.filingOptions();
+                options.colour = ink;
+                if (const auto attachment = tolerantId(json::at(record, "attachment_id"))) {
+                    QPointer<MessengerThreadView> view(&m_view);
+                    options.onRecord = [view, id = m_id, file = *attachment](const Json& newer) {
+                        if (view)
+                            view->keepFiling(id, file, newer);
+                    };
+                }
+                auto* chip = new MessengerFilingChip(m_view.api(), std::move(record), std::move(options), m_body);
                 m_content->addWidget(chip);
             }
         }

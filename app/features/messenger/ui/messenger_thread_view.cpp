@@ -1032,6 +1032,11 @@ void MessengerThreadView::fileToDocuments(std::int64_t id, const Json& file)
         u"messenger: file into documents"_s);
 }
 
+void MessengerThreadView::keepFiling(std::int64_t id, std::int64_t attachment, const Json& filing)
+{
+    m_thread.setFiling(id, attachment, filing);
+}
+
 void MessengerThreadView::setSearchOpen(bool open)
 {
     const bool hadHits = m_hits->isVisible();

@@ -75,6 +75,9 @@ public:
     void deleteMessage(std::int64_t id);
     // Hands a received file of message `id` to the service's automatic filing again.
     void fileToDocuments(std::int64_t id, const Json& file);
+    // A filing line took a newer record of its file: the message keeps it, so that its bubble
+    // made again (a file removed, a reload of its marks) shows it and not the one it came with.
+    void keepFiling(std::int64_t id, std::int64_t attachment, const Json& filing);
     void toast(const QString& text);
     // Files are dragged over the pane: the invitation shows while the user may write.
     void setDropHovering(bool hovering);
