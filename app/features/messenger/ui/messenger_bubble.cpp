@@ -388,6 +388,7 @@ void MessengerBubble::refresh()
     setTextColour(time, muted);
     footerRow->addWidget(time);
     m_tick = new QLabel(footer);
+    m_tickRead.reset();
     footerRow->addWidget(m_tick);
     m_content->addWidget(footer);
     refreshMarks();
@@ -403,8 +404,10 @@ void MessengerBubble::refreshMarks()
     const auto id = strictId(*m);
     m_handledBadge->setVisible(id && m_view.handled().contains(*id) && !deleted);
     m_tick->setVisible(m_mine && !deleted);
-    if (m_mine && !deleted) {
-        const bool read = isRead(*m, m_view.thread().reads());
+    // The tick is drawn again only when it turns: every mark is refreshed when any one moves.
+    if (const bool read = m_mine && !deleted && isRead(*m, m_view.thread().reads());
+        m_mine && !deleted && m_tickRead != read) {
+        m_tickRead = read;
         QColor muted = Palette::current().onAccent();
         muted.setAlphaF(0.75);
         m_tick->setObjectName(read ? u"messengerRead"_s : u"messengerSent"_s);
@@ -416,9 +419,21 @@ void MessengerBubble::refreshMarks()
 
 void MessengerBubble::rebuildContent()
 {
-    // The hover actions: reply, handled, delete, as the record allows.
-    clearMessengerLayout(m_actions->layout());
+    // The hover actions: reply, handled, delete, as the record allows. Made again only when
+    // that changes: the marks of every bubble are refreshed when one mark or a read mark moves.
     const Json* m = m_view.thread().find(m_id);
+    const auto strictNow = m ? strictId(*m) : std::nullopt;
+    const QString key = !m || flag(*m, "is_deleted") ? u"none"_s
+                                                     : u"%1%2%3%4"_s.arg(m_view.canWrite() ? 1 : 0)
+                                                           .arg(json::absent(json::at(*m, "origin")) ? 1 : 0)
+                                                           .arg(!strictNow                              ? 2
+                                                                : m_view.handled().contains(*strictNow) ? 1
+                                                                                                        : 0)
+                                                           .arg(m_mine ? 1 : 0);
+    if (key == m_actionsKey)
+        return;
+    m_actionsKey = key;
+    clearMessengerLayout(m_actions->layout());
     if (!m || flag(*m, "is_deleted"))
         return;
     const Palette& palette = Palette::current();
