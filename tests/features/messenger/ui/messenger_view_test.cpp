@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -31,6 +32,7 @@
 #include "features/messenger/ui/messenger_inbox_button.h"
 #include "features/messenger/ui/messenger_inbox_screen.h"
 #include "features/messenger/ui/messenger_list_row.h"
+#include "features/messenger/ui/messenger_picture_viewer.h"
 #include "features/messenger/ui/messenger_thread_view.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -742,8 +744,26 @@ TEST_F(MessengerViewTest, ATappedPictureOpensLargeAndAPdfInThePreview)
     AlertDialog* viewer = nullptr;
     ASSERT_TRUE(
         kvtest::runUntil([&] { return (viewer = window->findChild<AlertDialog*>(u"messengerPictureViewer"_s)); }));
-    auto* large = viewer->findChild<QLabel*>(u"messengerPictureLarge"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return !large->pixmap().isNull(); }));
+    auto* large = viewer->findChild<MessengerPictureView*>(u"messengerPictureLarge"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return large->hasPicture(); }));
+    nav->finishAnimations();
+    // Fitted inside, then zoomed about the pointer by the wheel, dragged, and fitted again.
+    const QRectF fitted = large->panZoom().pictureRect();
+    EXPECT_TRUE(QRectF(large->rect()).contains(fitted));
+    const QPointF at(large->width() / 3.0, large->height() / 2.0);
+    QWheelEvent wheel(at, large->mapToGlobal(at), QPoint(), QPoint(0, 600), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(large, &wheel);
+    EXPECT_GT(large->panZoom().zoom(), 1.0);
+    const QRectF zoomed = large->panZoom().pictureRect();
+    EXPECT_GT(zoomed.width(), fitted.width());
+    QTest::mousePress(large, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QTest::mouseMove(large, at.toPoint() + QPoint(-30, 0));
+    QTest::mouseRelease(large, Qt::LeftButton, Qt::NoModifier, at.toPoint() + QPoint(-30, 0));
+    EXPECT_LT(large->panZoom().pictureRect().x(), zoomed.x());
+    QTest::mouseDClick(large, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    EXPECT_EQ(large->panZoom().zoom(), 1.0);
+    EXPECT_EQ(large->panZoom().pictureRect(), fitted);
     viewer->findChild<QPushButton*>(u"close"_s)->click();
     ASSERT_TRUE(
         kvtest::runUntil([&] { return window->findChild<AlertDialog*>(u"messengerPictureViewer"_s) == nullptr; }));
@@ -810,7 +830,7 @@ TEST_F(MessengerViewTest, Pictures)
                     [&] { return (viewer = window->findChild<AlertDialog*>(u"messengerPictureViewer"_s)); });
                 nav->finishAnimations();
                 kvtest::runUntil(
-                    [&] { return !viewer->findChild<QLabel*>(u"messengerPictureLarge"_s)->pixmap().isNull(); });
+                    [&] { return viewer->findChild<MessengerPictureView*>(u"messengerPictureLarge"_s)->hasPicture(); });
                 kvtest::drainEvents();
                 shot(u"picture-viewer"_s);
                 viewer->findChild<QPushButton*>(u"close"_s)->click();
