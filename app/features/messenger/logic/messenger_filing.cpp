@@ -105,6 +105,26 @@ QString filingReviewLink(const QString& company, const Json& filing, bool hasImp
            + query.join(u'&');
 }
 
+std::vector<ClassChoice> classChoices(const std::vector<Json>& options, const Json& filing, bool retry,
+                                      const QString& language)
+{
+    std::vector<ClassChoice> out;
+    if (retry)
+        out.push_back({.cls = u"auto"_s, .text = Strings::of(u"messenger.filing_retry"_s), .bold = true});
+    const QString current = text(filing, "class");
+    for (const Json& option : options) {
+        const QString cls = text(option, "class");
+        if (cls.isEmpty())
+            continue;
+        const Json* labels = json::at(option, "labels");
+        out.push_back({.cls = cls,
+                       .text = optionLabel(labels ? *labels : Json(), language),
+                       .bold = !current.isEmpty() && cls == current,
+                       .danger = cls == u"none"_s});
+    }
+    return out;
+}
+
 QString filingFailureKey(const QString& failureText)
 {
     return failureText.contains(u"locked"_s) ? u"messenger.filing_locked"_s : u"messenger.filing_error"_s;

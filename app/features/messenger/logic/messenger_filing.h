@@ -45,6 +45,18 @@ QString filingSearchText(const Json& filing);
 // The document of the sibling product that the filing produced, when it names one.
 std::optional<QString> filingDocumentId(const Json& filing);
 
+// One entry of the class choice: the class it answers, its text and how it stands out.
+struct ClassChoice {
+    QString cls;
+    QString text;
+    bool bold = false;   // the new analysis, or the class the file is in now
+    bool danger = false; // "none": the file is not filed at all
+};
+// The entries of the class choice, in the service's order; with `retry`, the new analysis
+// ("auto") first. Options without a class are left out: choosing one would send nothing.
+std::vector<ClassChoice> classChoices(const std::vector<Json>& options, const Json& filing, bool retry,
+                                      const QString& language);
+
 // From "messenger.filing_locked" or "messenger.filing_error", by the failure's text.
 QString filingFailureKey(const QString& failureText);
 
@@ -75,6 +87,9 @@ public:
     // A record from elsewhere (a correction's answer, the message's own record): requests
     // already out no longer count. `restart` begins a new 5-minute window when it is pending.
     void replace(Json filing, std::chrono::milliseconds now, bool restart);
+    // A request made outside the ticks (the class choice's look-up): the generation its answer
+    // is applied with. Answers to requests made before it no longer count.
+    std::int64_t askOutside() { return ++m_generation; }
     // The settle step ended.
     void settled() { m_settling = false; }
 

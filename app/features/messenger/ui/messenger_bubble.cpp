@@ -342,10 +342,16 @@ void MessengerBubble::refresh()
                 Json record = *filing;
                 if (json::absent(json::at(record, "attachment_id")))
                     record["attachment_id"] = json::at(file, "id") ? *json::at(file, "id") : Json();
-                auto* chip = new MessengerFilingChip(m_view.api(), std::move(record), m_view.filingOptions(), m_body);
-                QColor c = ink;
-                c.setAlphaF(0.9);
-                setTextColour(chip->findChild<QLabel*>(u"messengerFilingText"_s), c);
+                MessengerFilingChip::Options options = m_view.filingOptions();
+                options.colour = ink;
+                if (const auto attachment = tolerantId(json::at(record, "attachment_id"))) {
+                    QPointer<MessengerThreadView> view(&m_view);
+                    options.onRecord = [view, id = m_id, file = *attachment](const Json& newer) {
+                        if (view)
+                            view->keepFiling(id, file, newer);
+                    };
+                }
+                auto* chip = new MessengerFilingChip(m_view.api(), std::move(record), std::move(options), m_body);
                 m_content->addWidget(chip);
             }
         }
@@ -383,6 +389,7 @@ void MessengerBubble::refresh()
     setTextColour(time, muted);
     footerRow->addWidget(time);
     m_tick = new QLabel(footer);
+    m_tickRead.reset();
     footerRow->addWidget(m_tick);
     m_content->addWidget(footer);
     refreshMarks();
@@ -398,8 +405,10 @@ void MessengerBubble::refreshMarks()
     const auto id = strictId(*m);
     m_handledBadge->setVisible(id && m_view.handled().contains(*id) && !deleted);
     m_tick->setVisible(m_mine && !deleted);
-    if (m_mine && !deleted) {
-        const bool read = isRead(*m, m_view.thread().reads());
+    // The tick is drawn again only when it turns: every mark is refreshed when any one moves.
+    if (const bool read = m_mine && !deleted && isRead(*m, m_view.thread().reads());
+        m_mine && !deleted && m_tickRead != read) {
+        m_tickRead = read;
         QColor muted = Palette::current().onAccent();
         muted.setAlphaF(0.75);
         m_tick->setObjectName(read ? u"messengerRead"_s : u"messengerSent"_s);
@@ -411,9 +420,21 @@ void MessengerBubble::refreshMarks()
 
 void MessengerBubble::rebuildContent()
 {
-    // The hover actions: reply, handled, delete, as the record allows.
-    clearLayout(m_actions->layout());
+    // The hover actions: reply, handled, delete, as the record allows. Made again only when
+    // that changes: the marks of every bubble are refreshed when one mark or a read mark moves.
     const Json* m = m_view.thread().find(m_id);
+    const auto strictNow = m ? strictId(*m) : std::nullopt;
+    const QString key = !m || flag(*m, "is_deleted") ? u"none"_s
+                                                     : u"%1%2%3%4"_s.arg(m_view.canWrite() ? 1 : 0)
+                                                           .arg(json::absent(json::at(*m, "origin")) ? 1 : 0)
+                                                           .arg(!strictNow                              ? 2
+                                                                : m_view.handled().contains(*strictNow) ? 1
+                                                                                                        : 0)
+                                                           .arg(m_mine ? 1 : 0);
+    if (key == m_actionsKey)
+        return;
+    m_actionsKey = key;
+    clearLayout(m_actions->layout());
     if (!m || flag(*m, "is_deleted"))
         return;
     const Palette& palette = Palette::current();

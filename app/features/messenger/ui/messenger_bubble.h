@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -74,6 +75,8 @@ private:
     QLabel* m_handledBadge = nullptr;
     QLabel* m_tick = nullptr;
     std::vector<QPointer<QToolButton>> m_fileMenus;
+    QString m_actionsKey; // what the hover actions were made for
+    std::optional<bool> m_tickRead; // what the tick shows
 };
 
 } // namespace kv

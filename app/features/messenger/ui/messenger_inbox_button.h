@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "models/json_read.h"
 #include "shell/messenger_door.h"
 #include "util/live_query.h"
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -46,6 +47,7 @@
 #include "util/file_saver.h"
 #include "util/preferences.h"
 #include "util/user_failure.h"
+#include "util/user_time.h"
 
 using namespace Qt::StringLiterals;
 
@@ -81,6 +83,43 @@ QLabel* mutedLabel(const QString& name, QWidget* parent)
     setTextColour(label, Palette::current().inkMuted());
     return label;
 }
+
+// A block of bubbles asks for exactly the height its bubbles take at its width, and no less:
+// the column around it then never squeezes the blocks while the list has not yet grown to a
+// new message (which would lay out every bubble twice), it lets them overflow for that moment.
+class ThreadBlock : public QWidget {
+public:
+    explicit ThreadBlock(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("messengerBlock"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto* rows = new QVBoxLayout(this);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+    }
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override
+    {
+        const QSize natural = layout()->sizeHint();
+        return width() > 0 ? QSize(natural.width(), layout()->totalHeightForWidth(width())) : natural;
+    }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->oldSize().width() != event->size().width())
+            updateGeometry();
+    }
+    bool event(QEvent* event) override
+    {
+        // A bubble of the block changed its size: the block asks for its new height.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::event(event);
+    }
+};
 
 std::optional<ApiException> apiFailure(std::exception_ptr failure)
 {
@@ -250,11 +289,17 @@ void MessengerThreadView::buildReady()
     m_column->addStretch(1);
     m_scroll->setWidget(list);
     // Pictures enlarge the thread once they arrive: a reader at the end stays at the end.
+    // An older page put on top keeps the reader's place: the distance from the end holds while
+    // the page's blocks take their height, until the reader scrolls or something comes at the end.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        if (m_stickToEnd)
+        if (m_keepFromEnd)
+            m_scroll->verticalScrollBar()->setValue(maximum - *m_keepFromEnd);
+        else if (m_stickToEnd)
             m_scroll->verticalScrollBar()->setValue(maximum);
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_keepFromEnd && value != m_scroll->verticalScrollBar()->maximum() - *m_keepFromEnd)
+            m_keepFromEnd.reset();
         m_stickToEnd = m_scroll->verticalScrollBar()->maximum() - value < kOlderTrigger;
         if (value < kOlderTrigger && m_thread.hasMore() && !m_loadingOlder && !m_loading
             && m_scroll->verticalScrollBar()->maximum() > 0)
@@ -464,16 +509,35 @@ QStringList MessengerThreadView::mentionNames() const
 
 void MessengerThreadView::addBubbles(const std::vector<std::int64_t>& ids, bool atTop)
 {
-    // Bubbles sit after the older button, the notice and the empty line; the stretch is last.
-    constexpr int kBefore = 3;
-    int at = atTop ? kBefore : m_column->count() - 1;
+    // Bubbles go in blocks of at most kBlock: a message added at either end lays out its own
+    // block and the short column of blocks, never every bubble of a long thread, and an older
+    // page moves the blocks below it, not each of their bubbles.
+    QWidget* block = atTop ? nullptr : m_tailBlock.data();
+    int blockAt = kBeforeBlocks;
     for (const std::int64_t id : ids) {
         if (m_bubbles.contains(id))
             continue;
-        auto* bubble = new MessengerBubble(*this, id, m_column->parentWidget());
-        m_column->insertWidget(at++, bubble);
+        if (!block || block->layout()->count() >= kBlock) {
+            block = new ThreadBlock(m_column->parentWidget());
+            // Above the stretch that ends the column, or over the blocks already there.
+            m_column->insertWidget(atTop ? blockAt++ : m_column->count() - 1, block);
+            if (!atTop || !m_tailBlock)
+                m_tailBlock = block;
+        }
+        auto* bubble = new MessengerBubble(*this, id, block);
+        static_cast<QVBoxLayout*>(block->layout())->addWidget(bubble);
         m_bubbles.emplace(id, bubble);
     }
+}
+
+void MessengerThreadView::clearBubbles()
+{
+    m_bubbles.clear();
+    m_tailBlock = nullptr;
+    m_dayLabels.clear();
+    for (int i = m_column->count() - 2; i >= kBeforeBlocks; --i)
+        if (QWidget* block = m_column->itemAt(i)->widget())
+            discardWidget(block);
 }
 
 void MessengerThreadView::refreshBubble(std::int64_t id)
@@ -485,6 +549,17 @@ void MessengerThreadView::refreshBubble(std::int64_t id)
 void MessengerThreadView::relink()
 {
     applyHeader();
+    // A message's day label is worked out once; they are all made again when the day, the
+    // time zone or the language changes.
+    const QDateTime now = m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc();
+    const QString zone = Session::zoneOf(m_options.session);
+    const QString dayKey = zone + u'|' + AppLocale::instance().code.value() + u'|'
+                           + UserTime::wallIn(zone, now).date().toString(Qt::ISODate);
+    if (dayKey != m_dayLabelsKey) {
+        m_dayLabels.clear();
+        m_dayLabelsKey = dayKey;
+    }
+    const MessengerStamps stamps(zone, interfaceLocale());
     QString lastDay;
     bool first = true;
     std::optional<Json> previousSender;
@@ -503,9 +578,14 @@ void MessengerThreadView::relink()
             ++hidden;
             continue;
         }
-        QString day = dayOf(text(m, "created_at"));
-        if (day.isNull())
-            day = u""_s; // an unparsable time still opens a (blank) day
+        auto known = m_dayLabels.find(*id);
+        if (known == m_dayLabels.end()) {
+            QString label = stamps.day(text(m, "created_at"), now);
+            if (label.isNull())
+                label = u""_s; // an unparsable time still opens a (blank) day
+            known = m_dayLabels.emplace(*id, std::move(label)).first;
+        }
+        const QString& day = known->second;
         const Json* sender = json::at(m, "sender_id");
         const Json senderValue = sender ? *sender : Json();
         const bool grouped = !first && previousSender == senderValue && day == lastDay;
@@ -564,6 +644,7 @@ void MessengerThreadView::toBottom()
 {
     QPointer<MessengerThreadView> self(this);
     m_stickToEnd = true;
+    m_keepFromEnd.reset();
     QTimer::singleShot(0, this, [self] {
         if (self)
             self->m_scroll->verticalScrollBar()->setValue(self->m_scroll->verticalScrollBar()->maximum());
@@ -593,9 +674,7 @@ QCoro::Task<void> MessengerThreadView::load()
         showState();
         co_return;
     }
-    for (auto& [id, bubble] : m_bubbles)
-        bubble->deleteLater();
-    m_bubbles.clear();
+    clearBubbles();
     m_thread.loadFirstPage(*answer);
     m_error.clear();
     m_unreachable = false;
@@ -645,6 +724,8 @@ QCoro::Task<void> MessengerThreadView::poll()
     const bool wasUnreachable = std::exchange(m_unreachable, false);
     if (!change.any() && !wasUnreachable)
         co_return;
+    if (!change.appended.empty())
+        m_keepFromEnd.reset(); // a reader above stays where they are, not at the distance from the end
     addBubbles(change.appended, false);
     for (const std::int64_t id : change.touched)
         refreshBubble(id);
@@ -679,7 +760,7 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
         const Json page = co_await m_api.messenger().messengerThread(m_options.company, m_options.conversation, offset);
         if (self) {
             QScrollBar* bar = m_scroll->verticalScrollBar();
-            const int extent = bar->maximum();
+            m_keepFromEnd = bar->maximum() - bar->value();
             const MessengerThread::Change change = m_thread.applyOlderPage(page);
             std::vector<std::int64_t> ids;
             for (int i = 0; i < change.prepended; ++i)
@@ -688,13 +769,6 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
             addBubbles(ids, true);
             relink();
             came = true;
-            // The messages on screen stay where they were: the position grows with the extent.
-            QPointer<QScrollBar> keep(bar);
-            const int value = bar->value();
-            QTimer::singleShot(0, this, [keep, extent, value] {
-                if (keep)
-                    keep->setValue(value + keep->maximum() - extent);
-            });
         }
     } catch (const ApiException& e) {
         if (self)
@@ -1039,6 +1113,11 @@ void MessengerThreadView::fileToDocuments(std::int64_t id, const Json& file)
             }
         },
         u"messenger: file into documents"_s);
+}
+
+void MessengerThreadView::keepFiling(std::int64_t id, std::int64_t attachment, const Json& filing)
+{
+    m_thread.setFiling(id, attachment, filing);
 }
 
 void MessengerThreadView::setSearchOpen(bool open)

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "features/messenger/logic/mentions.h"
 #include "features/messenger/logic/messenger_attachments.h"
@@ -75,6 +76,9 @@ public:
     void deleteMessage(std::int64_t id);
     // Hands a received file of message `id` to the service's automatic filing again.
     void fileToDocuments(std::int64_t id, const Json& file);
+    // A filing line took a newer record of its file: the message keeps it, so that its bubble
+    // made again (a file removed, a reload of its marks) shows it and not the one it came with.
+    void keepFiling(std::int64_t id, std::int64_t attachment, const Json& filing);
     void toast(const QString& text);
     // Files are dragged over the pane: the invitation shows while the user may write.
     void setDropHovering(bool hovering);
@@ -111,6 +115,7 @@ private:
     void applyHeader();
     void addBubbles(const std::vector<std::int64_t>& ids, bool atTop);
     void refreshBubble(std::int64_t id);
+    void clearBubbles();
     // Separators, grouping and hiding follow the order; only changed bubbles are touched.
     void relink();
     void applyTyping();
@@ -134,6 +139,13 @@ private:
     QPointer<messenger::MessengerHandled> m_handled;
     std::unique_ptr<Ticker> m_pollTicker;
     std::map<std::int64_t, MessengerBubble*> m_bubbles;
+    // The column holds the older button, the hidden notice and the empty line, then the blocks
+    // of bubbles, then a stretch; the newest block takes what polls and sends add.
+    static constexpr int kBeforeBlocks = 3;
+    static constexpr int kBlock = 50;
+    QPointer<QWidget> m_tailBlock;
+    std::unordered_map<std::int64_t, QString> m_dayLabels;
+    QString m_dayLabelsKey;
     std::optional<std::int64_t> m_replyTo;
     bool m_loading = true;
     bool m_loadingOlder = false;
@@ -142,6 +154,8 @@ private:
     bool m_sending = false;
     bool m_unreachable = false;
     bool m_stickToEnd = true;
+    // While an older page settles: the reader's distance from the end of the thread.
+    std::optional<int> m_keepFromEnd;
     QString m_error;
     double m_progress = 0;
 

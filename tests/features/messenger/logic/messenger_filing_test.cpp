@@ -158,6 +158,80 @@ TEST(MessengerFilingWatch, StopsAfterFiveMinutesStillPending)
     EXPECT_TRUE(watch.tick(6min + 3s));
 }
 
+TEST(MessengerFilingWatch, TheClassChoicesLookUpOvertakesATickOnItsWay)
+{
+    // The look-up made for the class choice answers first; the tick's older answer then counts
+    // for nothing, yet frees the next tick.
+    FilingWatch watch(filing("pending"), 0ms);
+    const auto tick = watch.tick(3s);
+    const std::int64_t lookUp = watch.askOutside();
+    EXPECT_FALSE(watch.tick(4s)) << "the tick's request is still out";
+    EXPECT_TRUE(watch.applyAnswer(lookUp, Json{{"filings", {filing("filed")}}, {"options", {{{"class", "bank"}}}}}));
+    EXPECT_EQ(watch.status(), u"filed"_s);
+    EXPECT_EQ(watch.options().size(), 1u);
+    EXPECT_FALSE(watch.applyAnswer(*tick, answer("pending")));
+    EXPECT_EQ(watch.status(), u"filed"_s);
+}
+
+TEST(MessengerFilingChoice, EntriesInTheServicesOrder)
+{
+    const std::vector<Json> options{
+        {{"class", "purchase_invoice"}, {"labels", {{"fr", "Achats"}, {"nl", "Aankopen"}}}},
+        {{"class", "bank"}, {"labels", {{"fr", "Banque"}}}},
+        {{"labels", {{"fr", "Sans classe"}}}},
+        {{"class", "none"}, {"labels", {{"fr", "Ne pas classer"}}}},
+        {{"class", "other"}},
+    };
+    struct Case {
+        const char* what;
+        Json record;
+        bool retry;
+        QString language;
+        QStringList classes;
+        QStringList texts;
+        QStringList bold;
+    };
+    const QString retryText = Strings::of(u"messenger.filing_retry"_s);
+    const std::vector<Case> cases{
+        {"a correction marks the current class",
+         filing("filed", {{"class", "bank"}}),
+         false,
+         u"fr"_s,
+         {u"purchase_invoice"_s, u"bank"_s, u"none"_s, u"other"_s},
+         {u"Achats"_s, u"Banque"_s, u"Ne pas classer"_s, u""_s},
+         {u"bank"_s}},
+        {"a failed filing offers the analysis first, Dutch where given",
+         filing("failed"),
+         true,
+         u"nl"_s,
+         {u"auto"_s, u"purchase_invoice"_s, u"bank"_s, u"none"_s, u"other"_s},
+         {retryText, u"Aankopen"_s, u"Banque"_s, u"Ne pas classer"_s, u""_s},
+         {u"auto"_s}},
+        {"no class on the record: nothing in bold",
+         filing("review"),
+         false,
+         u"fr"_s,
+         {u"purchase_invoice"_s, u"bank"_s, u"none"_s, u"other"_s},
+         {u"Achats"_s, u"Banque"_s, u"Ne pas classer"_s, u""_s},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList classes, texts, bold;
+        for (const ClassChoice& choice : classChoices(options, c.record, c.retry, c.language)) {
+            classes << choice.cls;
+            texts << choice.text;
+            if (choice.bold)
+                bold << choice.cls;
+            EXPECT_EQ(choice.danger, choice.cls == u"none"_s);
+        }
+        EXPECT_EQ(classes, c.classes);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(bold, c.bold);
+    }
+    EXPECT_TRUE(classChoices({}, filing("filed"), false, u"fr"_s).empty());
+}
+
 TEST(MessengerFilingReview, LinkReadBackByThePanel)
 {
     const Json record = filing("filed", {{"link", {{"document_id", "987"}}}, {"summary", {{"number", "A&B #1"}}}});

@@ -19,17 +19,20 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/ui/messenger_bubble.h"
+#include "features/messenger/ui/messenger_class_choice.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
 #include "features/messenger/ui/messenger_drop_overlay.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
 #include "features/messenger/ui/messenger_inbox_button.h"
 #include "features/messenger/ui/messenger_inbox_screen.h"
 #include "features/messenger/ui/messenger_list_row.h"
+#include "features/messenger/ui/messenger_picture_viewer.h"
 #include "features/messenger/ui/messenger_thread_view.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -48,6 +51,8 @@
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -527,6 +532,203 @@ TEST_F(MessengerViewTest, FileMenuFilesAFailedFileAgainAndLeavesAFiledOne)
             EXPECT_EQ(messenger::text(f.at("filing"), "status"), u"pending"_s);
 }
 
+// The filing lines of the loaded thread, by their record's status, and what a correction
+// sends and shows.
+class MessengerFilingChipTest : public MessengerViewTest {
+protected:
+    static MessengerFilingChip* chipOf(MessengerThreadView* view, const QString& status)
+    {
+        MessengerFilingChip* found = nullptr;
+        for (auto* chip : view->findChildren<MessengerFilingChip*>())
+            if (chip->watch().status() == status)
+                found = chip;
+        return found;
+    }
+    static QString shown(const QPointer<MessengerFilingChip>& chip)
+    {
+        return chip ? chip->findChild<QLabel*>(u"messengerFilingText"_s)->text() : QString();
+    }
+    MessengerClassChoice* choice()
+    {
+        MessengerClassChoice* dialog = nullptr;
+        if (!kvtest::runUntil([&] { return (dialog = window->findChild<MessengerClassChoice*>()) != nullptr; }))
+            return nullptr;
+        nav->finishAnimations();
+        return dialog;
+    }
+    // The entries of the dialog from top to bottom, by the class each answers.
+    static QStringList entries(MessengerClassChoice* dialog)
+    {
+        QList<QPushButton*> buttons;
+        for (auto* b : dialog->findChildren<QPushButton*>())
+            if (b->objectName().startsWith(u"messengerClass-"_s))
+                buttons << b;
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) {
+            return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+        });
+        QStringList out;
+        for (auto* b : buttons)
+            out << b->objectName().mid(QStringLiteral("messengerClass-").size());
+        return out;
+    }
+    std::vector<kvts::LoggedRequest> correctionsOf(const QPointer<MessengerFilingChip>& chip)
+    {
+        return service().requestsTo("/v1/companies/" + company().toStdString() + "/messenger/filings/"
+                                    + std::to_string(chip->watch().attachmentId()));
+    }
+    // The record the message itself holds for the chip's file.
+    static Json keptFiling(MessengerThreadView* view, std::int64_t attachment)
+    {
+        for (const Json& m : view->thread().messages())
+            for (const Json& f : messenger::objects(m, "attachments"))
+                if (messenger::tolerantId(json::at(f, "id")) == attachment)
+                    return f.at("filing");
+        return Json();
+    }
+    static QString keptStatus(MessengerThreadView* view, std::int64_t attachment)
+    {
+        return messenger::text(keptFiling(view, attachment), "status");
+    }
+};
+
+TEST_F(MessengerFilingChipTest, CorrectingAFiledFileChoosesAmongTheClasses)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    QPointer<MessengerFilingChip> chip(chipOf(view, u"filed"_s));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->findChild<QPushButton*>(u"messengerFilingFile"_s)->isVisibleTo(chip), false);
+    auto* pencil = chip->findChild<QToolButton*>(u"messengerFilingCorrect"_s);
+    ASSERT_TRUE(pencil->isVisibleTo(chip));
+    EXPECT_EQ(pencil->toolTip(), Strings::of(u"messenger.filing_correct"_s));
+
+    // Closed without a choice: nothing is sent.
+    service().clearRequests();
+    pencil->click();
+    MessengerClassChoice* dialog = choice();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(entries(dialog), (QStringList{u"purchase_invoice"_s, u"sales_invoice"_s, u"bank"_s, u"none"_s}));
+    // The class the file is in now stands out, and so does not filing it.
+    auto* current = dialog->findChild<QPushButton*>(u"messengerClass-purchase_invoice"_s);
+    auto* other = dialog->findChild<QPushButton*>(u"messengerClass-sales_invoice"_s);
+    auto* none = dialog->findChild<QPushButton*>(u"messengerClass-none"_s);
+    EXPECT_EQ(current->text(), u"Achats"_s);
+    EXPECT_GT(current->font().weight(), other->font().weight());
+    EXPECT_TRUE(none->styleSheet().contains(StyleRule::sheetColour(Palette::current().error())))
+        << none->styleSheet().toStdString();
+    EXPECT_FALSE(other->styleSheet().contains(StyleRule::sheetColour(Palette::current().error())));
+    dialog->findChild<QPushButton*>(u"cancel"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->findChild<MessengerClassChoice*>() == nullptr; }));
+    nav->finishAnimations();
+    settle();
+    EXPECT_TRUE(correctionsOf(chip).empty());
+
+    // The options are kept from the first look-up: the second choice opens without asking.
+    service().clearRequests();
+    pencil->click();
+    dialog = choice();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(service().requestsTo("/v1/companies/" + company().toStdString() + "/messenger/filings").empty());
+    dialog->findChild<QPushButton*>(u"messengerClass-sales_invoice"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return shown(chip) == Strings::of(u"messenger.filing_filed"_s, {{u"name"_s, u"Ventes, 2024"_s}});
+    }));
+    const auto posted = correctionsOf(chip);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted.front().method, "POST");
+    EXPECT_EQ(Json::parse(posted.front().body), Json({{"class", "sales_invoice"}}));
+    EXPECT_FALSE(chip->busy());
+    EXPECT_TRUE(chip->findChild<QPushButton*>(u"messengerFilingReview"_s)->isVisibleTo(chip));
+    // The message holds the corrected filing: a bubble made again shows the new class.
+    EXPECT_EQ(messenger::text(keptFiling(view, chip->watch().attachmentId()), "class"), u"sales_invoice"_s);
+}
+
+TEST_F(MessengerFilingChipTest, AFailedFilingOffersTheNewAnalysisFirst)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    QPointer<MessengerFilingChip> chip(chipOf(view, u"failed"_s));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(shown(chip), Strings::of(u"messenger.filing_manual"_s));
+    EXPECT_FALSE(chip->findChild<QToolButton*>(u"messengerFilingCorrect"_s)->isVisibleTo(chip));
+    auto* file = chip->findChild<QPushButton*>(u"messengerFilingFile"_s);
+    ASSERT_TRUE(file->isVisibleTo(chip));
+    EXPECT_EQ(file->text(), Strings::of(u"messenger.filing_file"_s));
+    service().clearRequests();
+    file->click();
+    MessengerClassChoice* dialog = choice();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(entries(dialog),
+              (QStringList{u"auto"_s, u"purchase_invoice"_s, u"sales_invoice"_s, u"bank"_s, u"none"_s}));
+    auto* retry = dialog->findChild<QPushButton*>(u"messengerClass-auto"_s);
+    EXPECT_EQ(retry->text(), Strings::of(u"messenger.filing_retry"_s));
+    EXPECT_EQ(retry->font().weight(), QFont::Bold);
+    retry->click();
+    // Handed to the analysis again: the line follows it from its first step.
+    ASSERT_TRUE(kvtest::runUntil([&] { return shown(chip) == Strings::of(u"messenger.filing_step_reading"_s); }));
+    const auto posted = correctionsOf(chip);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(Json::parse(posted.front().body), Json({{"class", "auto"}}));
+    EXPECT_TRUE(chip->watch().watching());
+    EXPECT_EQ(keptStatus(view, chip->watch().attachmentId()), u"pending"_s);
+    using namespace std::chrono_literals;
+    clock.advance(3s);
+    EXPECT_TRUE(kvtest::runUntil([&] { return shown(chip) == Strings::of(u"messenger.filing_step_analysing"_s); }));
+}
+
+TEST_F(MessengerFilingChipTest, ARemovedFilingIsFiledAgainWithoutAChoice)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    QPointer<MessengerFilingChip> chip(chipOf(view, u"removed"_s));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(shown(chip), Strings::of(u"messenger.filing_none"_s));
+    service().clearRequests();
+    chip->findChild<QPushButton*>(u"messengerFilingFile"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return shown(chip) == Strings::of(u"messenger.filing_step_reading"_s); }));
+    EXPECT_EQ(window->findChild<MessengerClassChoice*>(), nullptr);
+    const auto posted = correctionsOf(chip);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(Json::parse(posted.front().body), Json({{"class", "auto"}}));
+}
+
+TEST_F(MessengerFilingChipTest, ALockedFilingSaysSoAndStaysAsItWas)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    // The document received twice stands on the second page.
+    while (!chipOf(view, u"duplicate"_s) && view->thread().hasMore())
+        ASSERT_TRUE(kvtest::run(view->loadOlder()).value.value_or(false));
+    QPointer<MessengerFilingChip> chip(chipOf(view, u"duplicate"_s));
+    ASSERT_TRUE(chip);
+    const QString before = shown(chip);
+    EXPECT_EQ(before, Strings::of(u"messenger.filing_duplicate"_s, {{u"name"_s, u"Achats, 2024"_s}}));
+    chip->findChild<QToolButton*>(u"messengerFilingCorrect"_s)->click();
+    MessengerClassChoice* dialog = choice();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QPushButton*>(u"messengerClass-bank"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(view) != nullptr; }));
+    EXPECT_EQ(MessageBar::current(view)->text(), Strings::of(u"messenger.filing_locked"_s));
+    ASSERT_TRUE(kvtest::runUntil([&] { return chip && !chip->busy(); }));
+    EXPECT_EQ(shown(chip), before);
+    EXPECT_TRUE(chip->findChild<QToolButton*>(u"messengerFilingCorrect"_s)->isVisibleTo(chip));
+    EXPECT_EQ(keptStatus(view, chip->watch().attachmentId()), u"duplicate"_s);
+}
+
+TEST_F(MessengerFilingChipTest, AReaderNeitherFilesNorCorrectsButReviews)
+{
+    ApiClient reader(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
+                     tokenFor(seed().collaborator.email));
+    MessengerThreadView* view = openPaneOf(reader, company())->threadView();
+    ASSERT_FALSE(view->canWrite());
+    for (const QString& status : {u"filed"_s, u"failed"_s, u"removed"_s}) {
+        SCOPED_TRACE(status.toStdString());
+        MessengerFilingChip* chip = chipOf(view, status);
+        ASSERT_NE(chip, nullptr);
+        EXPECT_FALSE(chip->findChild<QPushButton*>(u"messengerFilingFile"_s)->isVisibleTo(chip));
+        EXPECT_FALSE(chip->findChild<QToolButton*>(u"messengerFilingCorrect"_s)->isVisibleTo(chip));
+    }
+    MessengerFilingChip* filed = chipOf(view, u"filed"_s);
+    EXPECT_TRUE(filed->findChild<QPushButton*>(u"messengerFilingReview"_s)->isVisibleTo(filed));
+    settle();
+}
+
 TEST_F(MessengerViewTest, ATappedPictureOpensLargeAndAPdfInThePreview)
 {
     MessengerThreadView* view = openPane()->threadView();
@@ -542,8 +744,26 @@ TEST_F(MessengerViewTest, ATappedPictureOpensLargeAndAPdfInThePreview)
     AlertDialog* viewer = nullptr;
     ASSERT_TRUE(
         kvtest::runUntil([&] { return (viewer = window->findChild<AlertDialog*>(u"messengerPictureViewer"_s)); }));
-    auto* large = viewer->findChild<QLabel*>(u"messengerPictureLarge"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return !large->pixmap().isNull(); }));
+    auto* large = viewer->findChild<MessengerPictureView*>(u"messengerPictureLarge"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return large->hasPicture(); }));
+    nav->finishAnimations();
+    // Fitted inside, then zoomed about the pointer by the wheel, dragged, and fitted again.
+    const QRectF fitted = large->panZoom().pictureRect();
+    EXPECT_TRUE(QRectF(large->rect()).contains(fitted));
+    const QPointF at(large->width() / 3.0, large->height() / 2.0);
+    QWheelEvent wheel(at, large->mapToGlobal(at), QPoint(), QPoint(0, 600), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(large, &wheel);
+    EXPECT_GT(large->panZoom().zoom(), 1.0);
+    const QRectF zoomed = large->panZoom().pictureRect();
+    EXPECT_GT(zoomed.width(), fitted.width());
+    QTest::mousePress(large, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QTest::mouseMove(large, at.toPoint() + QPoint(-30, 0));
+    QTest::mouseRelease(large, Qt::LeftButton, Qt::NoModifier, at.toPoint() + QPoint(-30, 0));
+    EXPECT_LT(large->panZoom().pictureRect().x(), zoomed.x());
+    QTest::mouseDClick(large, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    EXPECT_EQ(large->panZoom().zoom(), 1.0);
+    EXPECT_EQ(large->panZoom().pictureRect(), fitted);
     viewer->findChild<QPushButton*>(u"close"_s)->click();
     ASSERT_TRUE(
         kvtest::runUntil([&] { return window->findChild<AlertDialog*>(u"messengerPictureViewer"_s) == nullptr; }));
@@ -588,6 +808,20 @@ TEST_F(MessengerViewTest, Pictures)
             return false;
         });
         shot(u"pane"_s);
+        // The class choice of a filed file, opened from its pencil.
+        for (auto* chip : pane->findChildren<MessengerFilingChip*>())
+            if (chip->watch().status() == u"filed"_s) {
+                chip->findChild<QToolButton*>(u"messengerFilingCorrect"_s)->click();
+                MessengerClassChoice* dialog = nullptr;
+                kvtest::runUntil([&] { return (dialog = window->findChild<MessengerClassChoice*>()) != nullptr; });
+                nav->finishAnimations();
+                kvtest::drainEvents();
+                shot(u"class-choice"_s);
+                dialog->findChild<QPushButton*>(u"cancel"_s)->click();
+                kvtest::runUntil([&] { return window->findChild<MessengerClassChoice*>() == nullptr; });
+                nav->finishAnimations();
+                break;
+            }
         for (auto* picture : pane->findChildren<QLabel*>(u"messengerPicture"_s))
             if (picture->isVisibleTo(pane)) {
                 QTest::mouseClick(picture, Qt::LeftButton);
@@ -596,7 +830,7 @@ TEST_F(MessengerViewTest, Pictures)
                     [&] { return (viewer = window->findChild<AlertDialog*>(u"messengerPictureViewer"_s)); });
                 nav->finishAnimations();
                 kvtest::runUntil(
-                    [&] { return !viewer->findChild<QLabel*>(u"messengerPictureLarge"_s)->pixmap().isNull(); });
+                    [&] { return viewer->findChild<MessengerPictureView*>(u"messengerPictureLarge"_s)->hasPicture(); });
                 kvtest::drainEvents();
                 shot(u"picture-viewer"_s);
                 viewer->findChild<QPushButton*>(u"close"_s)->click();

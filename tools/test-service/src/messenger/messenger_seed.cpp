@@ -161,8 +161,13 @@ std::int64_t file(Database& db, const std::string& token, const std::string& nam
 
 Json attachment(std::int64_t id, const std::string& name, const std::string& mime, const std::string& size, Json filing)
 {
-    if (filing.is_object())
+    if (filing.is_object()) {
         filing["attachment_id"] = id;
+        // A filed document stands in the sibling product, as one filed while the client watches.
+        const std::string status = filing.value("status", "");
+        if (status == "filed" || status == "review" || status == "duplicate")
+            filing["link"] = {{"document_id", std::to_string(900000 + id)}};
+    }
     return {{"id", id}, {"name", name}, {"mime_type", mime}, {"size_label", size}, {"filing", filing}};
 }
 
@@ -178,6 +183,9 @@ Json filingOf(const char* status)
         f["year"] = 2024;
         f["summary"] = {{"number", "A&B #1"}, {"supplier", "Dupont & fils"}};
     }
+    // A document received twice has been paid or sent already: its filing is no longer corrected here.
+    if (s == "duplicate")
+        f["locked"] = true;
     return f;
 }
 

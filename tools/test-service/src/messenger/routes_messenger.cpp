@@ -312,6 +312,7 @@ bool stepFiling(Json& filing)
 Json publicFiling(Json filing)
 {
     filing.erase("target");
+    filing.erase("locked");
     return filing;
 }
 
