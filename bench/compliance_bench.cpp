@@ -23,6 +23,7 @@
 #include "security/secret_store.h"
 #include "services/api_client.h"
 #include "support/offscreen_main.h"
+#include "support/screen_bench.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/preferences.h"
@@ -31,13 +32,6 @@ using namespace kv;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class NoSecrets : public SecretStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> write(QString, QString) override { co_return false; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 const char* const kNames[] = {"Peeters",  "Janssens", "Maes",    "Jacobs",    "Mertens", "Willems",
                               "Claes",    "Goossens", "Wouters", "Dumortier", "Lemaire", "Hermans",
@@ -71,18 +65,14 @@ Json makeAnswer(int n)
 
 struct Env {
     Preferences prefs;
-    NoSecrets secrets;
+    kvbench::NoSecrets secrets;
     DeviceIdentity device{secrets, prefs};
     std::unique_ptr<ApiClient> api;
 
     Env()
     {
         api = std::make_unique<ApiClient>(ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, secrets, device);
-        AppPreferences::instance().init(&prefs);
-        AppPreferencesState state;
-        state.themeId = u"papier"_s;
-        state.reduceMotion = true;
-        applyTheme(*qApp, state, false);
+        kvbench::useQuietLightTheme(prefs);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/offscreen_main.h"
+#include "support/screen_bench.h"
 
 #include <cstdio>
 #include <map>
@@ -138,19 +139,11 @@ std::string makeAnswer(int n)
 
 // ---- the window -------------------------------------------------------------------------------
 
-// A keychain that keeps nothing: the benchmark never signs in.
-class BenchNoSecrets : public SecretStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> write(QString, QString) override { co_return false; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
-
 // The documents tab's state for one dossier, with a client that reaches no service: the grid
 // reads the state's selection and clock, and its queries fail at once without disturbing it.
 struct Env {
     Preferences prefs;
-    BenchNoSecrets secrets;
+    kvbench::NoSecrets secrets;
     DeviceIdentity device{secrets, prefs};
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<QWidget> view;

@@ -21,6 +21,7 @@
 #include "security/secret_store.h"
 #include "services/api_client.h"
 #include "services/client_access.h"
+#include "support/screen_bench.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/preferences.h"
@@ -30,13 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A keychain that keeps nothing: the benchmark never signs in.
-class NoSecrets : public SecretStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> write(QString, QString) override { co_return false; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 const char* const kNames[] = {"Peeters",  "Janssens", "Maes",    "Jacobs",    "Mertens", "Willems",
                               "Claes",    "Goossens", "Wouters", "Dumortier", "Lemaire", "Hermans",
@@ -69,7 +63,7 @@ std::vector<Company> makeDossiers(int n)
 
 struct Env {
     Preferences prefs;
-    NoSecrets secrets;
+    kvbench::NoSecrets secrets;
     DeviceIdentity device{secrets, prefs};
     std::unique_ptr<ApiClient> api;
 
@@ -81,11 +75,7 @@ struct Env {
         user.firms = {FirmRef{u"firmA"_s, u"Bureau A"_s, u"admin"_s, {}},
                       FirmRef{u"firmB"_s, u"Bureau B"_s, u"encoder"_s, {}}};
         kv::ApiClientTestAccess::setUser(*api, user);
-        AppPreferences::instance().init(&prefs);
-        AppPreferencesState state;
-        state.themeId = u"papier"_s;
-        state.reduceMotion = true; // the first frame is the finished one
-        applyTheme(*qApp, state, false);
+        kvbench::useQuietLightTheme(prefs);
     }
 };
 

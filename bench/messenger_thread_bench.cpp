@@ -30,6 +30,7 @@
 #include "services/api_client.h"
 #include "services/http/http_client.h"
 #include "support/run_times.h"
+#include "support/screen_bench.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/preferences.h"
@@ -39,13 +40,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A keychain that keeps nothing: the benchmark never signs in.
-class NoSecrets : public SecretStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> write(QString, QString) override { co_return false; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 // A timer that never fires: the benchmark polls when it wants.
 class StillTicker : public Ticker {
@@ -171,7 +165,7 @@ public:
 
 struct Env {
     Preferences prefs;
-    NoSecrets secrets;
+    kvbench::NoSecrets secrets;
     DeviceIdentity device{secrets, prefs};
     std::shared_ptr<ThreadService> service = std::make_shared<ThreadService>();
     std::unique_ptr<ApiClient> api;
@@ -180,11 +174,7 @@ struct Env {
     {
         api = std::make_unique<ApiClient>(ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, secrets, device);
         api->httpClient()->addInterceptor(service);
-        AppPreferences::instance().init(&prefs);
-        AppPreferencesState state;
-        state.themeId = u"papier"_s;
-        state.reduceMotion = true;
-        applyTheme(*qApp, state, false);
+        kvbench::useQuietLightTheme(prefs);
     }
 };
 
