@@ -16,6 +16,7 @@
 #include "local_export/writers/pdf_renderer.h"
 #include "local_export/writers/pdf_safe.h"
 #include "support/best_of.h"
+#include "support/haru_bytes.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -87,12 +88,7 @@ QByteArray bareLibharu(const std::vector<Placed>& texts, int pages)
     }
     if (open >= 0)
         HPDF_Page_EndText(made[std::size_t(open)]);
-    HPDF_SaveToStream(doc);
-    QByteArray out(qsizetype(HPDF_GetStreamSize(doc)), Qt::Uninitialized);
-    HPDF_UINT32 size = HPDF_UINT32(out.size());
-    HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(out.data()), &size);
-    HPDF_Free(doc);
-    return out;
+    return kvbench::haruBytes(doc);
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "local_export/writers/pdf_renderer.h"
 #include "local_export/writers/xlsx_writer.h"
 #include "support/best_of.h"
+#include "support/haru_bytes.h"
 
 #ifdef KV_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
@@ -163,12 +164,7 @@ QByteArray bareLibharu(const std::vector<std::vector<QByteArray>>& rows)
         }
         HPDF_Page_EndText(page);
     }
-    HPDF_SaveToStream(doc);
-    QByteArray out(qsizetype(HPDF_GetStreamSize(doc)), Qt::Uninitialized);
-    HPDF_UINT32 size = HPDF_UINT32(out.size());
-    HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(out.data()), &size);
-    HPDF_Free(doc);
-    return out;
+    return kvbench::haruBytes(doc);
 }
 
 } // namespace

@@ -28,6 +28,24 @@ protected:
                         QDirIterator::Subdirectories);
         return it.hasNext() ? it.next() : QString();
     }
+    // Ctrl+6 lists the 602 customers; Enter on the first opens its sheet. `id` takes the
+    // party's; `list`, when given, a picture of the list just before Enter.
+    void openFirstCustomer(const Program& program, QString& id, QImage* list = nullptr)
+    {
+        qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("ctrl+6"));
+        ASSERT_TRUE(shows(program, QStringLiteral("602 kind customer .* ready"), before)) << "not the 602 customers";
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("thirdPartiesGrid"), 40)) << "Tab never reached the list";
+        desktop.key(QStringLiteral("Down"));
+        if (list)
+            *list = desktop.screenshot(QStringLiteral("third-party-sheet-00-list"));
+        before = program.logCount();
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet open [1-9]\\d* customer"), before))
+            << "Enter did not open the sheet; log in " << program.logFile().toStdString();
+        id = lastMatch(program, QStringLiteral("kv\\.ui: thirdPartySheet open (\\d+) customer"), before).value(1);
+        ASSERT_FALSE(id.isEmpty());
+    }
 };
 
 TEST_F(ThirdPartiesJourney, SearchFilterAgedBalanceAndExport)
@@ -70,7 +88,8 @@ TEST_F(ThirdPartiesJourney, SearchFilterAgedBalanceAndExport)
     press(*program, QStringLiteral("thirdPartiesAged"));
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/aged-balance/customer$"); }))
         << "the aged balance was never asked";
-    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer inactive off aged [1-9]\\d* selected 0 ready"), before));
+    ASSERT_TRUE(
+        shows(*program, QStringLiteral("602 kind customer inactive off aged [1-9]\\d* selected 0 ready"), before));
     desktop.screenshot(QStringLiteral("third-parties-03-aged"));
     before = program->logCount();
     desktop.key(QStringLiteral("space"));
@@ -92,7 +111,8 @@ TEST_F(ThirdPartiesJourney, SearchFilterAgedBalanceAndExport)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
     ASSERT_EQ(lines.size(), 3) << file.toStdString();
-    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBF" "code;name;vat_number;vies_valid;country;open_items;outstanding"));
+    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBF"
+                                    "code;name;vat_number;vies_valid;country;open_items;outstanding"));
     desktop.screenshot(QStringLiteral("third-parties-04-exported"));
 }
 
@@ -103,21 +123,10 @@ TEST_F(ThirdPartiesJourney, ASheetOpenedFromTheListIsEditedAndSaved)
     ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
     const std::string base = "^/v1/companies/" + dossier.toStdString();
 
-    qsizetype before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+6"));
-    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer .* ready"), before)) << "not the 602 customers";
-
     // Enter on the first row opens its sheet.
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("thirdPartiesGrid"), 40)) << "Tab never reached the list";
-    desktop.key(QStringLiteral("Down"));
-    const QImage list = desktop.screenshot(QStringLiteral("third-party-sheet-00-list"));
-    before = program->logCount();
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet open [1-9]\\d* customer"), before))
-        << "Enter did not open the sheet; log in " << program->logFile().toStdString();
-    const QString id =
-        lastMatch(*program, QStringLiteral("kv\\.ui: thirdPartySheet open (\\d+) customer"), before).value(1);
-    ASSERT_FALSE(id.isEmpty());
+    QString id;
+    QImage list;
+    ASSERT_NO_FATAL_FAILURE(openFirstCustomer(*program, id, &list));
     // The sheet slides in after it says it is open.
     screenshotOnceChanged(list, QStringLiteral("third-party-sheet-01-open"), 0.2, "the sheet");
 
@@ -125,14 +134,14 @@ TEST_F(ThirdPartiesJourney, ASheetOpenedFromTheListIsEditedAndSaved)
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("tpField_email"), 60)) << "Tab never reached the e-mail";
     desktop.key(QStringLiteral("ctrl+a"));
     desktop.type(QStringLiteral("compta@journey-sheet.test"));
-    before = program->logCount();
+    qsizetype before = program->logCount();
     desktop.key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet saved ") + id, before))
         << "the sheet was not saved; log in " << program->logFile().toStdString();
     EXPECT_TRUE(service.saw("PATCH", base + "/third-parties/" + id.toStdString() + "$"));
-    const nlohmann::json party = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
-                                               "/companies/" + dossier.toStdString() + "/third-parties/"
-                                                   + id.toStdString());
+    const nlohmann::json party =
+        service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                      "/companies/" + dossier.toStdString() + "/third-parties/" + id.toStdString());
     const nlohmann::json& record = party.contains("data") ? party["data"] : party;
     EXPECT_EQ(record.value("email", std::string()), "compta@journey-sheet.test") << party.dump();
     desktop.screenshot(QStringLiteral("third-party-sheet-02-saved"));
@@ -145,18 +154,8 @@ TEST_F(ThirdPartiesJourney, ASheetIsCheckedLetteredRemindedAndItsYearsCompared)
     ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
     const std::string base = "^/v1/companies/" + dossier.toStdString();
 
-    qsizetype before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+6"));
-    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer .* ready"), before)) << "not the 602 customers";
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("thirdPartiesGrid"), 40)) << "Tab never reached the list";
-    desktop.key(QStringLiteral("Down"));
-    before = program->logCount();
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet open [1-9]\\d* customer"), before))
-        << "Enter did not open the sheet; log in " << program->logFile().toStdString();
-    const QString id =
-        lastMatch(*program, QStringLiteral("kv\\.ui: thirdPartySheet open (\\d+) customer"), before).value(1);
-    ASSERT_FALSE(id.isEmpty());
+    QString id;
+    ASSERT_NO_FATAL_FAILURE(openFirstCustomer(*program, id));
     const std::string party = base + "/third-parties/" + id.toStdString();
 
     // The VIES and register check goes to the service.
@@ -165,7 +164,7 @@ TEST_F(ThirdPartiesJourney, ASheetIsCheckedLetteredRemindedAndItsYearsCompared)
     desktop.screenshot(QStringLiteral("third-party-checks-01-vies"));
 
     // The open items: the automatic lettering is asked for, and the list comes again after it.
-    before = program->logCount();
+    qsizetype before = program->logCount();
     press(*program, QStringLiteral("tpTab1"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet entries [1-9]\\d* lettered"), before))
         << "the open items never came; log in " << program->logFile().toStdString();

@@ -12,6 +12,7 @@
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/peppol_glyph.h"
 #include "l10n/strings.h"
@@ -30,27 +31,11 @@ constexpr std::chrono::milliseconds kPeppolCopiedTime{3000};
 
 QColor mutedInk() { return Palette::current().inkMuted(); }
 
-QLabel* peppolText(const QString& text, TextStyle style)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    return label;
-}
-
-QLabel* weighted(QLabel* label, QFont::Weight weight)
-{
-    QFont font = label->font();
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
 
 QLabel* peppolMuted(const QString& text, TextStyle style)
 {
-    auto* label = peppolText(text, style);
+    auto* label = styledLabel(text, style);
     setTextColour(label, mutedInk());
     label->setWordWrap(true);
     return label;
@@ -58,7 +43,7 @@ QLabel* peppolMuted(const QString& text, TextStyle style)
 
 QLabel* peppolMono(const QString& text, int pixelSize)
 {
-    auto* label = peppolText(text, TextStyle::amount);
+    auto* label = styledLabel(text, TextStyle::amount);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     label->setFont(f);
@@ -97,9 +82,9 @@ PeppolMark::PeppolMark(int size, bool registered, QWidget* parent) : QWidget(par
 void PeppolMark::setRegistered(bool registered, const QString& tooltip)
 {
     m_registered = registered;
-    setToolTip(!tooltip.isEmpty() ? tooltip
-                                  : Strings::of(registered ? u"peppol.lookup_registered"_s
-                                                           : u"peppol.lookup_not_registered"_s));
+    setToolTip(!tooltip.isEmpty()
+                   ? tooltip
+                   : Strings::of(registered ? u"peppol.lookup_registered"_s : u"peppol.lookup_not_registered"_s));
     update();
 }
 
@@ -149,7 +134,7 @@ PeppolAccessPointRows::PeppolAccessPointRows(const PeppolAccessPoint& point, QWi
         auto* label = peppolMuted(Strings::of(u"peppol.access_point."_s + QString::fromLatin1(r.field)));
         label->setFixedWidth(150);
         label->setWordWrap(false);
-        QLabel* value = r.mono ? peppolMono(*r.value, 12) : peppolText(*r.value, TextStyle::bodyMedium);
+        QLabel* value = r.mono ? peppolMono(*r.value, 12) : styledLabel(*r.value, TextStyle::bodyMedium);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         row->addWidget(label, 0, Qt::AlignTop);
@@ -179,9 +164,9 @@ PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const
     auto* first = new QHBoxLayout;
     first->setSpacing(12);
     const QColor tone = toneColour(result.registered ? Tone::green : Tone::slate);
-    auto* badge = new StatusBadge(Strings::of(result.registered ? u"peppol.lookup_registered"_s : u"peppol.lookup_not_registered"_s),
-                                  tone,
-                                  makeIcon(result.registered ? u"check_circle_outline" : u"remove_circle_outline", tone));
+    auto* badge = new StatusBadge(
+        Strings::of(result.registered ? u"peppol.lookup_registered"_s : u"peppol.lookup_not_registered"_s), tone,
+        makeIcon(result.registered ? u"check_circle_outline" : u"remove_circle_outline", tone));
     badge->setObjectName(u"peppolLookupBadge"_s);
     first->addWidget(badge);
     if (result.identifier && !result.identifier->isEmpty()) {
@@ -194,12 +179,14 @@ PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const
     layout->addLayout(first);
     if (result.accessPoint && peppolAccessPointHasValue(*result.accessPoint)) {
         layout->addSpacing(6);
-        layout->addWidget(weighted(peppolText(Strings::of(u"peppol.lookup_access_point"_s), TextStyle::labelLarge), QFont::Bold));
+        layout->addWidget(weightedLabel(
+            styledLabel(Strings::of(u"peppol.lookup_access_point"_s), TextStyle::labelLarge), QFont::Bold));
         layout->addWidget(new PeppolAccessPointRows(*result.accessPoint));
     }
     if (!result.documentTypes.isEmpty()) {
         layout->addSpacing(6);
-        layout->addWidget(weighted(peppolText(Strings::of(u"peppol.lookup_documents"_s), TextStyle::labelLarge), QFont::Bold));
+        layout->addWidget(
+            weightedLabel(styledLabel(Strings::of(u"peppol.lookup_documents"_s), TextStyle::labelLarge), QFont::Bold));
         auto* chips = new QWidget;
         auto* flow = new FlowLayout(6, chips, 6);
         for (const QString& id : result.documentTypes)
@@ -210,7 +197,8 @@ PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const
     if (result.checkedAt && result.checkedAt->isValid())
         footer << Strings::of(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(zone).format(*result.checkedAt)}});
     if (result.source && !result.source->isEmpty())
-        footer << Strings::of(u"peppol.lookup_source"_s, {{u"source"_s, Strings::of(u"peppol.source."_s + *result.source)}});
+        footer << Strings::of(u"peppol.lookup_source"_s,
+                              {{u"source"_s, Strings::of(u"peppol.source."_s + *result.source)}});
     if (!footer.isEmpty() && result.stale)
         footer << Strings::of(u"peppol.stale"_s);
     if (!footer.isEmpty()) {

@@ -90,7 +90,7 @@ QColor biztaxToneColour(BiztaxStatusTone tone)
 
 QLabel* biztaxText(const QString& text, TextStyle style, std::optional<QColor> colour = std::nullopt)
 {
-    auto* label = vatLabel(text, style);
+    auto* label = styledLabel(text, style);
     label->setTextFormat(Qt::PlainText);
     if (colour)
         setTextColour(label, *colour);
@@ -170,8 +170,8 @@ BiztaxView::BiztaxView(ApiClient& api, Company company, FiscalYear fiscalYear, P
     back->setAccessibleName(Strings::of(u"common.close"_s));
     connect(back, &QPushButton::clicked, this, [this] { leave(); });
     header->addWidget(back);
-    m_title = vatWeighted(biztaxText(Strings::of(u"bz.title"_s, {{u"fy"_s, m_fiscalYear.code}}), TextStyle::titleLarge),
-                          QFont::DemiBold);
+    m_title = weightedLabel(
+        biztaxText(Strings::of(u"bz.title"_s, {{u"fy"_s, m_fiscalYear.code}}), TextStyle::titleLarge), QFont::DemiBold);
     m_title->setObjectName(u"bzTitle"_s);
     header->addWidget(m_title, 1);
     auto* refresh = new QToolButton;
@@ -493,7 +493,7 @@ QWidget* BiztaxView::noticeBox()
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(
-        vatWeighted(biztaxText(Strings::of(u"bz.disclaimer_title"_s), TextStyle::bodyMedium), QFont::Bold));
+        weightedLabel(biztaxText(Strings::of(u"bz.disclaimer_title"_s), TextStyle::bodyMedium), QFont::Bold));
     const auto line = [&](const QString& text, const QString& name) {
         auto* label = biztaxText(text, TextStyle::bodySmall);
         label->setObjectName(name);
@@ -503,8 +503,9 @@ QWidget* BiztaxView::noticeBox()
     };
     line(m_preparation.disclaimer, u"bzDisclaimer"_s);
     if (m_preparation.formYearMismatch)
-        vatWeighted(line(Strings::of(u"bz.form_year"_s, {{u"year"_s, m_preparation.assessmentYear}}), u"bzFormYear"_s),
-                    QFont::DemiBold);
+        weightedLabel(
+            line(Strings::of(u"bz.form_year"_s, {{u"year"_s, m_preparation.assessmentYear}}), u"bzFormYear"_s),
+            QFont::DemiBold);
     for (const QString& warningText : m_preparation.warnings)
         line(warningText, u"bzWarning"_s);
     row->addLayout(column, 1);
@@ -520,10 +521,11 @@ QWidget* BiztaxView::progressCard()
     const BiztaxProgress progress = biztaxProgress(m_preparation, [this](const QString& key) { return isDone(key); });
 
     auto* top = new QHBoxLayout;
-    auto* count = vatWeighted(biztaxText(Strings::of(u"bz.progress"_s, {{u"done"_s, QString::number(progress.done)},
-                                                                        {u"total"_s, QString::number(progress.total)}}),
-                                         TextStyle::bodyMedium),
-                              QFont::Bold);
+    auto* count =
+        weightedLabel(biztaxText(Strings::of(u"bz.progress"_s, {{u"done"_s, QString::number(progress.done)},
+                                                                {u"total"_s, QString::number(progress.total)}}),
+                                 TextStyle::bodyMedium),
+                      QFont::Bold);
     count->setObjectName(u"bzProgress"_s);
     top->addWidget(count, 1);
     const auto fileButton = [&](const QString& name, const QString& key, QStringView iconName,
@@ -593,7 +595,7 @@ QWidget* BiztaxView::sectionCard(const BiztaxSection& section)
     card->setObjectName(u"bzSection_"_s + section.key);
     auto* column = new QVBoxLayout(card);
     column->setSpacing(0);
-    auto* title = vatWeighted(biztaxText(section.title, TextStyle::titleSmall), QFont::Bold);
+    auto* title = weightedLabel(biztaxText(section.title, TextStyle::titleSmall), QFont::Bold);
     column->addWidget(title);
     column->addSpacing(8);
     if (section.startEnd && m_wide) {
@@ -649,7 +651,7 @@ QWidget* BiztaxView::fieldRow(const BiztaxSection& section, const BiztaxField& f
     auto* label = biztaxText(field.label, TextStyle::bodyMedium);
     label->setWordWrap(true);
     if (field.isTotal)
-        vatWeighted(label, QFont::Bold);
+        weightedLabel(label, QFont::Bold);
     labels->addWidget(label);
     if (!field.note.isEmpty()) {
         auto* note = biztaxText(field.note, TextStyle::bodySmall, biztaxMuted());

@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "features/vat/ui/vat_text_parts.h"
-#include "kit/icons/peppol_glyph.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/kv_switch.h"
@@ -23,6 +22,7 @@
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
+#include "kit/icons/peppol_glyph.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -119,7 +119,7 @@ PeppolDocumentTable::PeppolDocumentTable(const std::vector<PeppolDocumentType>& 
         auto* stack = new QVBoxLayout(name);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(2);
-        stack->addWidget(vatWeighted(vatLabel(type.name, TextStyle::bodyMedium), QFont::DemiBold));
+        stack->addWidget(weightedLabel(styledLabel(type.name, TextStyle::bodyMedium), QFont::DemiBold));
         auto* id = new ElidedLabel(peppolDocumentShortLabel(type.id));
         QFont f = TextStyles::font(TextStyle::amount);
         f.setPixelSize(11);
@@ -133,7 +133,8 @@ PeppolDocumentTable::PeppolDocumentTable(const std::vector<PeppolDocumentType>& 
             holder->addWidget(new StatusBadge(*type.family, toneColour(Tone::blue)));
             holder->addStretch(1);
         }
-        QWidget* row = line(name, family, peppolMuted(type.description.value_or(QString())), new PeppolCopyButton(type.id));
+        QWidget* row =
+            line(name, family, peppolMuted(type.description.value_or(QString())), new PeppolCopyButton(type.id));
         row->setObjectName(u"peppolDocumentRow"_s);
         const QString full = type.id;
         new DelayedTip(row, kRowTipDelay, [full] { return full; });
@@ -168,20 +169,21 @@ PeppolLogRow::PeppolLogRow(const PeppolApiLog& log, const QString& zone, QWidget
                                    toneColour(peppolLogTone(log.status)), {}, true);
     status->setObjectName(u"peppolLogStatus"_s);
     row->addWidget(status);
-    auto* duration =
-        peppolMono(log.durationMs ? ptx(u"peppol.logs_duration"_s, {{u"ms"_s, QString::number(*log.durationMs)}}) : QString(), 12);
+    auto* duration = peppolMono(
+        log.durationMs ? ptx(u"peppol.logs_duration"_s, {{u"ms"_s, QString::number(*log.durationMs)}}) : QString(), 12);
     duration->setFixedWidth(72);
     duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextColour(duration, vatMutedInk());
     row->addWidget(duration);
-    auto* at = peppolMuted(log.createdAt && log.createdAt->isValid() ? dateTimeFormat(zone).format(*log.createdAt) : QString());
+    auto* at = peppolMuted(log.createdAt && log.createdAt->isValid() ? dateTimeFormat(zone).format(*log.createdAt)
+                                                                     : QString());
     at->setWordWrap(false);
     at->setFixedWidth(118);
     at->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(at);
     layout->addLayout(row);
     if (log.error && !log.error->isEmpty()) {
-        auto* error = vatLabel(*log.error, TextStyle::bodySmall);
+        auto* error = styledLabel(*log.error, TextStyle::bodySmall);
         error->setObjectName(u"peppolLogError"_s);
         error->setWordWrap(true);
         error->setContentsMargins(72, 0, 0, 0);
@@ -209,12 +211,11 @@ AlertDialog* registerDialog(const Company& company, const PeppolStatus& shown, c
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto* intro = vatLabel(ptx(u"peppol.register_intro"_s), TextStyle::bodyMedium);
+    auto* intro = styledLabel(ptx(u"peppol.register_intro"_s), TextStyle::bodyMedium);
     intro->setWordWrap(true);
     layout->addWidget(intro);
     const QString none = kNoValue;
-    const QString identifier =
-        shown.participantId.value_or(plannedParticipantId(company).value_or(QString()));
+    const QString identifier = shown.participantId.value_or(plannedParticipantId(company).value_or(QString()));
     const struct {
         const char* key;
         QString value;
@@ -228,8 +229,8 @@ AlertDialog* registerDialog(const Company& company, const PeppolStatus& shown, c
         auto* label = peppolMuted(ptx(QString::fromLatin1(f.key)), TextStyle::bodyMedium);
         label->setFixedWidth(170);
         QLabel* value = f.strong && !f.value.isEmpty()
-                            ? vatWeighted(peppolMono(f.value, 13), QFont::DemiBold)
-                            : vatLabel(f.value.isEmpty() ? none : f.value, TextStyle::bodyMedium);
+                            ? weightedLabel(peppolMono(f.value, 13), QFont::DemiBold)
+                            : styledLabel(f.value.isEmpty() ? none : f.value, TextStyle::bodyMedium);
         if (f.strong)
             value->setObjectName(u"peppolPlannedId"_s);
         value->setWordWrap(true);
@@ -237,11 +238,11 @@ AlertDialog* registerDialog(const Company& company, const PeppolStatus& shown, c
         row->addWidget(value, 1);
         layout->addLayout(row);
     }
-    auto* emailLabel = vatLabel(ptx(u"peppol.register_email"_s) + u" *"_s, TextStyle::labelMedium);
+    auto* emailLabel = styledLabel(ptx(u"peppol.register_email"_s) + u" *"_s, TextStyle::labelMedium);
     auto* email = new QLineEdit(findSetting(company.settings, "email").value_or(userEmail.value_or(QString())));
     email->setObjectName(u"peppolRegisterEmail"_s);
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    auto* emailError = vatLabel({}, TextStyle::bodySmall);
+    auto* emailError = styledLabel({}, TextStyle::bodySmall);
     emailError->setObjectName(u"peppolRegisterEmailError"_s);
     setTextColour(emailError, toneColour(Tone::red));
     emailError->hide();
@@ -249,7 +250,7 @@ AlertDialog* registerDialog(const Company& company, const PeppolStatus& shown, c
         emailError->hide();
         markInvalid(email, false);
     });
-    auto* phoneLabel = vatLabel(ptx(u"peppol.register_phone"_s), TextStyle::labelMedium);
+    auto* phoneLabel = styledLabel(ptx(u"peppol.register_phone"_s), TextStyle::labelMedium);
     auto* phone = new QLineEdit(findSetting(company.settings, "phone").value_or(QString()));
     phone->setObjectName(u"peppolRegisterPhone"_s);
     phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -309,8 +310,8 @@ AlertDialog* registerDialog(const Company& company, const PeppolStatus& shown, c
 } // namespace
 
 QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget* context, Company company,
-                                                                        PeppolStatus shown,
-                                                                        std::optional<QString> userEmail)
+                                                                         PeppolStatus shown,
+                                                                         std::optional<QString> userEmail)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
@@ -327,7 +328,8 @@ QCoro::Task<std::optional<PeppolRegisterInput>> showPeppolRegisterDialog(QWidget
 
 namespace {
 
-AlertDialog* deleteDialog(const QString& participantId, const std::shared_ptr<std::optional<PeppolDeleteInput>>& accepted)
+AlertDialog* deleteDialog(const QString& participantId,
+                          const std::shared_ptr<std::optional<PeppolDeleteInput>>& accepted)
 {
     auto* dialog = new AlertDialog;
     dialog->setObjectName(u"peppolDeleteDialog"_s);
@@ -350,19 +352,19 @@ AlertDialog* deleteDialog(const QString& participantId, const std::shared_ptr<st
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 10, 12, 10);
         row->addWidget(iconLabel(u"warning", toneColour(Tone::red), 18), 0, Qt::AlignTop);
-        auto* text = vatLabel(ptx(u"peppol.delete_warning"_s, {{u"id"_s, participantId}}), TextStyle::bodyMedium);
+        auto* text = styledLabel(ptx(u"peppol.delete_warning"_s, {{u"id"_s, participantId}}), TextStyle::bodyMedium);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         layout->addWidget(box);
     }
-    layout->addWidget(vatWeighted(vatLabel(ptx(u"peppol.delete_reason"_s), TextStyle::labelLarge), QFont::Bold));
+    layout->addWidget(weightedLabel(styledLabel(ptx(u"peppol.delete_reason"_s), TextStyle::labelLarge), QFont::Bold));
     auto reason = std::make_shared<std::optional<QString>>();
     auto* custom = new QPlainTextEdit;
     custom->setObjectName(u"peppolDeleteCustom"_s);
     custom->setPlaceholderText(ptx(u"peppol.reason_custom"_s));
     custom->setFixedHeight(56);
     custom->hide();
-    auto* error = vatLabel({}, TextStyle::bodySmall);
+    auto* error = styledLabel({}, TextStyle::bodySmall);
     error->setObjectName(u"peppolDeleteError"_s);
     setTextColour(error, toneColour(Tone::red));
     error->hide();
@@ -436,9 +438,9 @@ AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QString
             auto* layout = new QVBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
             auto* count = peppolMuted(ptx(u"peppol.catalogue_hint"_s) + u' '
-                                + ptx(u"peppol.catalogue_count"_s,
-                                    {{u"supported"_s, QString::number(countSupported(types, supportedIds))},
-                                     {u"total"_s, QString::number(types.size())}}));
+                                      + ptx(u"peppol.catalogue_count"_s,
+                                            {{u"supported"_s, QString::number(countSupported(types, supportedIds))},
+                                             {u"total"_s, QString::number(types.size())}}));
             count->setObjectName(u"peppolCatalogueCount"_s);
             qCDebug(lcUi).noquote() << "peppol catalogue shown" << types.size() << "supported"
                                     << countSupported(types, supportedIds);
@@ -450,9 +452,10 @@ AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QString
             auto* rows = new QVBoxLayout(list);
             rows->setSpacing(6);
             for (const PeppolDocumentGroup& group : groupPeppolDocuments(types)) {
-                auto* heading = vatWeighted(
-                    vatLabel(group.family.isEmpty() ? ptx(u"peppol.family_other"_s) : group.family, TextStyle::labelLarge),
-                    QFont::Bold);
+                auto* heading =
+                    weightedLabel(styledLabel(group.family.isEmpty() ? ptx(u"peppol.family_other"_s) : group.family,
+                                              TextStyle::labelLarge),
+                                  QFont::Bold);
                 heading->setObjectName(u"peppolCatalogueGroup"_s);
                 rows->addWidget(heading);
                 for (const PeppolDocumentType& type : group.types) {
@@ -467,9 +470,10 @@ AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QString
                     auto* texts = new QVBoxLayout;
                     texts->setSpacing(2);
                     auto* nameRow = new QHBoxLayout;
-                    nameRow->addWidget(vatWeighted(vatLabel(type.name, TextStyle::bodyMedium), QFont::DemiBold));
+                    nameRow->addWidget(weightedLabel(styledLabel(type.name, TextStyle::bodyMedium), QFont::DemiBold));
                     if (supported)
-                        nameRow->addWidget(new StatusBadge(ptx(u"peppol.catalogue_supported"_s), toneColour(Tone::green)));
+                        nameRow->addWidget(
+                            new StatusBadge(ptx(u"peppol.catalogue_supported"_s), toneColour(Tone::green)));
                     nameRow->addStretch(1);
                     texts->addLayout(nameRow);
                     if (type.description && !type.description->isEmpty())

@@ -72,7 +72,7 @@ QWidget* hbox(std::initializer_list<QWidget*> items, int spacing = 8)
 
 QLabel* bold(const QString& text, TextStyle style = TextStyle::titleSmall)
 {
-    return vatWeighted(vatLabel(text, style), QFont::Bold);
+    return weightedLabel(styledLabel(text, style), QFont::Bold);
 }
 
 QFrame* card(const QString& name)
@@ -114,7 +114,7 @@ QFrame* banner(const QString& name, Tone tone, QStringView iconName, const QStri
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
     row->addWidget(iconLabel(iconName, toneColour(tone), 18), 0, Qt::AlignTop);
-    auto* label = vatLabel(text, TextStyle::bodyMedium);
+    auto* label = styledLabel(text, TextStyle::bodyMedium);
     label->setWordWrap(true);
     row->addWidget(label, 1);
     return box;
@@ -168,13 +168,13 @@ QWidget* fact(const QString& label, QWidget* value, int width)
     // A value longer than the column (a date in a longer language) goes on to a second line.
     if (auto* text = qobject_cast<QLabel*>(value))
         wrapped(text);
-    layout->addWidget(value ? value : vatLabel(kNoValue, TextStyle::bodyMedium));
+    layout->addWidget(value ? value : styledLabel(kNoValue, TextStyle::bodyMedium));
     return box;
 }
 
 QWidget* textFact(const QString& label, const QString& value, int width = 260)
 {
-    return fact(label, value.isEmpty() ? nullptr : vatLabel(value, TextStyle::bodyMedium), width);
+    return fact(label, value.isEmpty() ? nullptr : styledLabel(value, TextStyle::bodyMedium), width);
 }
 
 // A card rebuilt in place asks the column for its new height when the rebuild is done: the
@@ -226,7 +226,7 @@ PeppolView::PeppolView(ApiClient& api, Company company, QString zone,
     auto* heading = new QHBoxLayout;
     heading->setSpacing(10);
     heading->addWidget(new PeppolLogo);
-    heading->addWidget(vatWeighted(vatLabel(t(u"peppol.title"_s), TextStyle::titleLarge), QFont::Bold));
+    heading->addWidget(weightedLabel(styledLabel(t(u"peppol.title"_s), TextStyle::titleLarge), QFont::Bold));
     heading->addStretch(1);
     heading->addWidget(reload);
     layout->addLayout(heading);
@@ -317,7 +317,8 @@ void PeppolView::fillStatus()
     auto* layout = column(m_statusCard, 12, 18);
 
     const QColor tone = toneColour(peppolStatusTone(effective));
-    auto* badge = new StatusBadge(t(u"peppol.status."_s + effective), tone, makeIcon(peppolStatusIcon(effective), tone));
+    auto* badge =
+        new StatusBadge(t(u"peppol.status."_s + effective), tone, makeIcon(peppolStatusIcon(effective), tone));
     badge->setObjectName(u"peppolStatusBadge"_s);
     Spinner* spinner = m_busy ? new Spinner(16) : nullptr;
     layout->addWidget(hbox({bold(t(u"peppol.status_title"_s)), badge, nullptr}, 10));
@@ -340,7 +341,7 @@ void PeppolView::fillStatus()
     const QString participant = status.effectiveParticipantId().value_or(QString());
     QWidget* idValue = nullptr;
     if (!participant.isEmpty()) {
-        auto* id = vatWeighted(peppolMono(participant, 13), QFont::DemiBold);
+        auto* id = weightedLabel(peppolMono(participant, 13), QFont::DemiBold);
         id->setObjectName(u"peppolParticipant"_s);
         id->setTextInteractionFlags(Qt::TextSelectableByMouse);
         idValue = hbox({id, new PeppolCopyButton(participant)}, 4);
@@ -364,14 +365,16 @@ void PeppolView::fillStatus()
     flow->addWidget(fact(t(u"peppol.smp_published"_s),
                          hbox({iconLabel(status.published ? u"public" : u"public_off",
                                          status.published ? toneColour(Tone::green) : vatMutedInk(), 16),
-                               wrapped(vatLabel(smp, TextStyle::bodyMedium))},
+                               wrapped(styledLabel(smp, TextStyle::bodyMedium))},
                               6),
                          260));
     const auto& identity = status.identity;
-    flow->addWidget(textFact(t(u"peppol.activated_at"_s), when(identity ? identity->activatedAt : std::nullopt, m_zone)));
+    flow->addWidget(
+        textFact(t(u"peppol.activated_at"_s), when(identity ? identity->activatedAt : std::nullopt, m_zone)));
     if (identity && identity->deletedAt)
         flow->addWidget(textFact(t(u"peppol.deleted_at"_s), when(identity->deletedAt, m_zone)));
-    flow->addWidget(textFact(t(u"peppol.last_checked"_s), when(identity ? identity->lastCheckedAt : std::nullopt, m_zone)));
+    flow->addWidget(
+        textFact(t(u"peppol.last_checked"_s), when(identity ? identity->lastCheckedAt : std::nullopt, m_zone)));
     if (status.source && !status.source->isEmpty())
         flow->addWidget(textFact(t(u"peppol.source_label"_s), t(u"peppol.source."_s + *status.source)));
     layout->addWidget(facts);
@@ -389,7 +392,7 @@ void PeppolView::fillStatus()
         auto* texts = new QVBoxLayout;
         auto* title = bold(t(u"peppol.last_error"_s), TextStyle::labelLarge);
         setTextColour(title, Palette::current().error());
-        auto* error = vatLabel(*identity->lastError, TextStyle::bodySmall);
+        auto* error = styledLabel(*identity->lastError, TextStyle::bodySmall);
         error->setWordWrap(true);
         error->setTextInteractionFlags(Qt::TextSelectableByMouse);
         setTextColour(error, Palette::current().error());
@@ -408,13 +411,14 @@ void PeppolView::fillStatus()
             QString text = status.blockers.at(i);
             if (const auto key = peppolBlockerKey(status, i); key && t(*key) != *key)
                 text = t(*key);
-            auto* line = vatLabel(u"•  "_s + text, TextStyle::bodyMedium);
+            auto* line = styledLabel(u"•  "_s + text, TextStyle::bodyMedium);
             line->setObjectName(u"peppolBlocker"_s);
             line->setWordWrap(true);
             inner->addWidget(line);
         }
         if (shown.offersSettings) {
-            auto* open = button(u"peppolOpenSettings"_s, t(u"peppol.open_settings"_s), ButtonVariant::Text, u"settings");
+            auto* open =
+                button(u"peppolOpenSettings"_s, t(u"peppol.open_settings"_s), ButtonVariant::Text, u"settings");
             connect(open, &QPushButton::clicked, this, [this] {
                 if (m_onSelectTab)
                     m_onSelectTab(u"settings"_s);
@@ -434,8 +438,9 @@ void PeppolView::fillStatus()
     connect(refreshButton, &QPushButton::clicked, this, [this] { launch(refresh(), u"peppol refresh"_s); });
     row->addWidget(refreshButton);
     if (shown.canRegister) {
-        auto* reg = new PrimaryButton(t(u"peppol.register"_s), [this] { launch(registerDossier(), u"peppol register"_s); },
-                                      peppolIcon(16, Palette::current().surface()));
+        auto* reg = new PrimaryButton(
+            t(u"peppol.register"_s), [this] { launch(registerDossier(), u"peppol register"_s); },
+            peppolIcon(16, Palette::current().surface()));
         reg->setObjectName(u"peppolRegister"_s);
         row->addWidget(reg);
     }
@@ -517,7 +522,8 @@ QCoro::Task<void> PeppolView::registerDossier()
     const PeppolStatus shown = *m_query->value();
     const std::optional<QString> userEmail =
         m_api.user() ? std::optional<QString>(m_api.user()->email) : std::optional<QString>();
-    const std::optional<PeppolRegisterInput> input = co_await showPeppolRegisterDialog(this, m_company, shown, userEmail);
+    const std::optional<PeppolRegisterInput> input =
+        co_await showPeppolRegisterDialog(this, m_company, shown, userEmail);
     if (!self || !input)
         co_return;
     const std::function<QCoro::Task<PeppolStatus>()> call = [this, input] {
@@ -557,7 +563,7 @@ QCoro::Task<bool> PeppolView::confirmDanger(QString name, QString title, QString
     dialog->setTone(DialogTone::danger);
     dialog->setIcon(makeIcon(u"delete_outline", toneColour(Tone::red)));
     dialog->setTitle(title);
-    auto* body = vatLabel(text, TextStyle::bodyMedium);
+    auto* body = styledLabel(text, TextStyle::bodyMedium);
     body->setWordWrap(true);
     body->setFixedWidth(440);
     dialog->setContent(body);
@@ -634,15 +640,14 @@ void PeppolView::fillTransport()
         const QString name = s.name.toString();
         const bool saving = m_savingFlags.contains(name);
         QWidget* leading = saving ? static_cast<QWidget*>(new Spinner(18)) : iconLabel(s.icon, vatMutedInk(), 18);
-        auto* tile = new SwitchTile(t(u"peppol.transport."_s + name), t(u"peppol.transport."_s + name + u"_hint"_s),
-                                    leading);
+        auto* tile =
+            new SwitchTile(t(u"peppol.transport."_s + name), t(u"peppol.transport."_s + name + u"_hint"_s), leading);
         tile->setObjectName(u"peppolSwitch:"_s + name);
         tile->setFixedWidth(380);
         tile->setValue(status.transport && status.transport->flag(name));
         tile->setInteractive(editable && !saving);
-        connect(tile, &SwitchTile::toggleRequested, this, [this, name](bool wanted) {
-            launch(toggle(name, wanted), u"peppol transport"_s);
-        });
+        connect(tile, &SwitchTile::toggleRequested, this,
+                [this, name](bool wanted) { launch(toggle(name, wanted), u"peppol transport"_s); });
         flow->addWidget(tile);
     }
     layout->addWidget(switches);
@@ -752,8 +757,8 @@ void PeppolView::fillLookup()
     input->setFont(TextStyles::font(TextStyle::amount));
     input->setMaximumWidth(360);
     input->setMinimumWidth(240);
-    input->setPlaceholderText(t(m_lookupMode == PeppolLookupMode::vat ? u"peppol.lookup_vat_hint"_s
-                                                                      : u"peppol.lookup_identifier_hint"_s));
+    input->setPlaceholderText(
+        t(m_lookupMode == PeppolLookupMode::vat ? u"peppol.lookup_vat_hint"_s : u"peppol.lookup_identifier_hint"_s));
     markInvalid(input, m_lookupError.has_value());
     connect(input, &QLineEdit::textChanged, this, [this](const QString& text) { m_lookupText = text; });
     connect(input, &QLineEdit::returnPressed, this, [this] { launch(lookup(), u"peppol lookup"_s); });
@@ -791,7 +796,7 @@ void PeppolView::fillLookup()
     flow->addWidget(action);
     layout->addWidget(row);
     if (m_lookupError) {
-        auto* error = vatLabel(*m_lookupError, TextStyle::bodySmall);
+        auto* error = styledLabel(*m_lookupError, TextStyle::bodySmall);
         error->setObjectName(u"peppolLookupError"_s);
         setTextColour(error, Palette::current().error());
         layout->addWidget(error);

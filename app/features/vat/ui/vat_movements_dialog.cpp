@@ -115,7 +115,7 @@ VatMovementsDialog::VatMovementsDialog(ApiClient& api, VatMovementsRequest reque
     auto* frame = new QWidget;
     auto* frameColumn = new QVBoxLayout(frame);
     frameColumn->setContentsMargins(0, 0, 0, 0);
-    auto* description = vatLabel(Strings::of(u"vat.grid."_s + m_request.grid), TextStyle::bodySmall);
+    auto* description = styledLabel(Strings::of(u"vat.grid."_s + m_request.grid), TextStyle::bodySmall);
     description->setObjectName(u"vatMovementsGridLabel"_s);
     setTextColour(description, vatMutedInk());
     frameColumn->addWidget(description);
@@ -159,7 +159,7 @@ QCoro::Task<void> VatMovementsDialog::load()
         auto* panel = new QWidget;
         auto* column = new QVBoxLayout(panel);
         column->addStretch(1);
-        auto* message = vatLabel(failure.value_or(Strings::of(u"vat.movements.error"_s)), TextStyle::bodyMedium);
+        auto* message = styledLabel(failure.value_or(Strings::of(u"vat.movements.error"_s)), TextStyle::bodyMedium);
         message->setObjectName(u"vatMovementsError"_s);
         message->setAlignment(Qt::AlignCenter);
         column->addWidget(message);
@@ -199,7 +199,7 @@ QWidget* VatMovementsDialog::buildBody()
     });
     m_searchField = search;
     tools->addWidget(search);
-    auto* counter = vatLabel(QString(), TextStyle::bodySmall);
+    auto* counter = styledLabel(QString(), TextStyle::bodySmall);
     counter->setObjectName(u"vatMovementsCount"_s);
     setTextColour(counter, vatMutedInk());
     tools->addWidget(counter, 1);
@@ -269,7 +269,7 @@ void VatMovementsDialog::rebuild()
     const QString grid = m_request.grid;
     clearLayout(m_notice->layout());
     if (mismatch) {
-        auto* notice = vatLabel(
+        auto* notice = styledLabel(
             Strings::of(u"vat.movements.mismatch"_s, {{u"declared"_s, vatAmountText(declared)},
                                                       {u"grid"_s, grid},
                                                       {u"computed"_s, vatAmountText(m_movements->referenceValue())},
@@ -352,8 +352,8 @@ void VatMovementsDialog::fillList(QLayout* area)
     rowColumn->setSpacing(2);
     if (m_shown.empty()) {
         auto* empty =
-            vatLabel(Strings::of(m_movements->count() == 0 ? u"vat.movements.empty"_s : u"vat.movements.no_match"_s),
-                     TextStyle::bodyMedium);
+            styledLabel(Strings::of(m_movements->count() == 0 ? u"vat.movements.empty"_s : u"vat.movements.no_match"_s),
+                        TextStyle::bodyMedium);
         empty->setObjectName(u"vatMovementsEmpty"_s);
         setTextColour(empty, vatMutedInk());
         empty->setAlignment(Qt::AlignCenter);
@@ -436,7 +436,7 @@ QWidget* VatMovementsDialog::totalLine(bool filtered, bool mismatch)
                              : grid == u"71" ? u"vat.movements.total_balance_71"_s
                              : grid == u"72" ? u"vat.movements.total_balance_72"_s
                                              : u"vat.movements.total"_s;
-    auto* label = vatWeighted(vatLabel(Strings::of(totalKey), TextStyle::bodyMedium), QFont::Bold);
+    auto* label = weightedLabel(styledLabel(Strings::of(totalKey), TextStyle::bodyMedium), QFont::Bold);
     label->setObjectName(u"vatMovementsTotalLabel"_s);
     totalLine->addWidget(label);
     if (!filtered) {
@@ -446,10 +446,10 @@ QWidget* VatMovementsDialog::totalLine(bool filtered, bool mismatch)
             makeIcon(mismatch ? icon::warning : icon::checkCircle, colour).pixmap(IconSizes::menu, IconSizes::menu));
         totalLine->addSpacing(12);
         totalLine->addWidget(glyph);
-        auto* hint = vatWeighted(
-            vatLabel(Strings::of(mismatch ? u"vat.movements.total_mismatch"_s : u"vat.movements.total_matches"_s,
-                                 {{u"grid"_s, grid}, {u"amount"_s, vatAmountText(declared)}}),
-                     TextStyle::bodySmall),
+        auto* hint = weightedLabel(
+            styledLabel(Strings::of(mismatch ? u"vat.movements.total_mismatch"_s : u"vat.movements.total_matches"_s,
+                                    {{u"grid"_s, grid}, {u"amount"_s, vatAmountText(declared)}}),
+                        TextStyle::bodySmall),
             QFont::DemiBold);
         hint->setObjectName(u"vatMovementsMatch"_s);
         setTextColour(hint, colour);
@@ -458,10 +458,10 @@ QWidget* VatMovementsDialog::totalLine(bool filtered, bool mismatch)
     totalLine->addStretch(1);
     const bool inVat = m_movements->valueInVatColumn();
     auto* baseSum =
-        vatWeighted(vatLabel(vatAmountText(sums.base), TextStyle::amount), inVat ? QFont::Normal : QFont::Bold);
+        weightedLabel(styledLabel(vatAmountText(sums.base), TextStyle::amount), inVat ? QFont::Normal : QFont::Bold);
     baseSum->setObjectName(u"vatMovementsBaseSum"_s);
     auto* vatSum =
-        vatWeighted(vatLabel(vatAmountText(sums.vat), TextStyle::amount), inVat ? QFont::Bold : QFont::Normal);
+        weightedLabel(styledLabel(vatAmountText(sums.vat), TextStyle::amount), inVat ? QFont::Bold : QFont::Normal);
     vatSum->setObjectName(u"vatMovementsVatSum"_s);
     movPlace(totalLine, baseSum, kMovMoneyColumn, true);
     movPlace(totalLine, vatSum, kMovMoneyColumn, true);
@@ -477,33 +477,33 @@ QWidget* VatMovementsDialog::row(std::size_t index)
     row->setProperty("lineId", qlonglong(m.lineId));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    movPlace(line, vatLabel(dateFormat().format(m.entryDate), TextStyle::amount), 86);
+    movPlace(line, styledLabel(dateFormat().format(m.entryDate), TextStyle::amount), 86);
     auto* chip = new QWidget;
     auto* chipLine = new QHBoxLayout(chip);
     chipLine->setContentsMargins(0, 0, 0, 0);
     chipLine->addWidget(new JournalChip(m.journalCode, m.journalType.value_or(QString())));
     chipLine->addStretch(1);
     movPlace(line, chip, 60);
-    auto* number = vatLabel(m.formattedNumber(), TextStyle::amount);
+    auto* number = styledLabel(m.formattedNumber(), TextStyle::amount);
     setTextColour(number, vatMutedInk());
     movPlace(line, number, 64);
-    auto* party = vatLabel(m.thirdParty.value_or(QString()), TextStyle::bodySmall);
+    auto* party = styledLabel(m.thirdParty.value_or(QString()), TextStyle::bodySmall);
     party->setToolTip(m.entryReference.value_or(QString()));
     elideToWidth(party);
     movPlace(line, party, 0);
-    auto* label = vatLabel(m.label, TextStyle::bodySmall);
+    auto* label = styledLabel(m.label, TextStyle::bodySmall);
     elideToWidth(label);
     if (m.entryLabel && !m.entryLabel->isEmpty() && *m.entryLabel != m.label)
         label->setToolTip(*m.entryLabel);
     movPlace(line, label, 0);
-    auto* account = vatLabel(m.accountNumber, TextStyle::amount);
+    auto* account = styledLabel(m.accountNumber, TextStyle::amount);
     account->setToolTip(vatMovementAccountTip(m));
     movPlace(line, account, 72);
     const bool inVat = m_movements->valueInVatColumn();
-    auto* base = vatWeighted(vatLabel(movOptional(m_movements->baseOf(index)), TextStyle::amount),
-                             inVat ? QFont::Normal : QFont::DemiBold);
-    auto* vat = vatWeighted(vatLabel(movOptional(m_movements->vatOf(index)), TextStyle::amount),
-                            inVat ? QFont::DemiBold : QFont::Normal);
+    auto* base = weightedLabel(styledLabel(movOptional(m_movements->baseOf(index)), TextStyle::amount),
+                               inVat ? QFont::Normal : QFont::DemiBold);
+    auto* vat = weightedLabel(styledLabel(movOptional(m_movements->vatOf(index)), TextStyle::amount),
+                              inVat ? QFont::DemiBold : QFont::Normal);
     setTextColour(inVat ? base : vat, vatMutedInk());
     movPlace(line, base, kMovMoneyColumn, true);
     movPlace(line, vat, kMovMoneyColumn, true);

@@ -12,22 +12,6 @@ namespace kv {
 
 QColor vatMutedInk() { return roleColour(ThemeHub::instance().palette(), PaletteRole::inkMuted); }
 
-QLabel* vatLabel(const QString& text, TextStyle style)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    return label;
-}
-
-QLabel* vatWeighted(QLabel* label, QFont::Weight weight)
-{
-    QFont font = label->font();
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
-}
-
 QString vatAmountText(const Decimal& value, bool blankIfZero)
 {
     return formatAmount(value, AppPreferences::instance().state.value().numberFormat,

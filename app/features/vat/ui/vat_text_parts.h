@@ -1,10 +1,11 @@
 #pragma once
-// The small texts the VAT screens are made of: a plain label in a text style, its weight, the
+// The small texts the VAT screens are made of (their labels are the kit's `styledLabel`): the
 // muted ink and an amount as the user's number format writes it.
 #include <QColor>
 #include <QFont>
 #include <QString>
 
+#include "kit/controls/styled_label.h"
 #include "theme/theme.h"
 #include "util/decimal.h"
 
@@ -13,8 +14,6 @@ class QLabel;
 namespace kv {
 
 QColor vatMutedInk();
-QLabel* vatLabel(const QString& text, TextStyle style);
-QLabel* vatWeighted(QLabel* label, QFont::Weight weight);
 QString vatAmountText(const Decimal& value, bool blankIfZero = false);
 
 } // namespace kv

@@ -74,14 +74,14 @@ QColor vatReadable(const QColor& colour)
 
 QLabel* vatTone(const QString& text, const QColor& colour, TextStyle style)
 {
-    auto* label = vatLabel(text, style);
+    auto* label = styledLabel(text, style);
     setTextColour(label, vatReadable(colour));
     return label;
 }
 
 QLabel* vatChip(const QString& text, Tone tone)
 {
-    auto* chip = vatLabel(text, TextStyle::labelSmall);
+    auto* chip = styledLabel(text, TextStyle::labelSmall);
     const QColor colour = toneColour(tone);
     QColor tint = colour;
     tint.setAlphaF(0.12);
@@ -290,7 +290,7 @@ VatView::VatView(ApiClient& api, Company company, std::optional<FiscalYear> fisc
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    auto* title = vatWeighted(vatLabel(Strings::of(u"vat.title"_s), TextStyle::titleLarge), QFont::DemiBold);
+    auto* title = weightedLabel(styledLabel(Strings::of(u"vat.title"_s), TextStyle::titleLarge), QFont::DemiBold);
     title->setObjectName(u"vatTitle"_s);
     header->addWidget(title);
     auto* regime = vatTone(dossiers::vatRegimeLabel(m_company.vatRegime), vatMutedInk(), TextStyle::bodySmall);
@@ -565,11 +565,11 @@ QCoro::Task<std::optional<QString>> VatView::askText(QString name, QString title
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     if (!body.isEmpty()) {
-        auto* text = vatLabel(body, TextStyle::bodyMedium);
+        auto* text = styledLabel(body, TextStyle::bodyMedium);
         text->setWordWrap(true);
         column->addWidget(text);
     }
-    column->addWidget(vatLabel(label, TextStyle::labelMedium));
+    column->addWidget(styledLabel(label, TextStyle::labelMedium));
     auto* field = new QLineEdit(prefill);
     field->setObjectName(u"vatTextField"_s);
     column->addWidget(field);
@@ -851,7 +851,7 @@ QWidget* VatView::periodCard(const VatPeriodCard& c)
     column->setSpacing(6);
 
     auto* top = new QHBoxLayout;
-    auto* label = vatWeighted(vatLabel(c.label, TextStyle::titleMedium), QFont::ExtraBold);
+    auto* label = weightedLabel(styledLabel(c.label, TextStyle::titleMedium), QFont::ExtraBold);
     top->addWidget(label, 1);
     // Its title, the one part of the card that is no button.
     tracePlace(label, u"vat card "_s + QString::number(period));
@@ -884,7 +884,7 @@ QWidget* VatView::periodCard(const VatPeriodCard& c)
         captionLabel->setFont(TextStyles::font(TextStyle::bodySmall));
         setTextColour(captionLabel, vatMutedInk());
         box->addWidget(captionLabel);
-        auto* amount = vatWeighted(vatLabel(vatAmountText(value), TextStyle::amount), QFont::DemiBold);
+        auto* amount = weightedLabel(styledLabel(vatAmountText(value), TextStyle::amount), QFont::DemiBold);
         if (value > Decimal())
             setTextColour(amount, vatReadable(toneColour(tone)));
         box->addWidget(amount);
@@ -976,8 +976,8 @@ QWidget* VatView::detailCard(const VatPeriodCard& c)
 
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
-    auto* title = vatWeighted(
-        vatLabel(Strings::of(u"vat.detail_title"_s, {{u"label"_s, c.label}}), TextStyle::titleMedium), QFont::Bold);
+    auto* title = weightedLabel(
+        styledLabel(Strings::of(u"vat.detail_title"_s, {{u"label"_s, c.label}}), TextStyle::titleMedium), QFont::Bold);
     title->setObjectName(u"vatDetailTitle"_s);
     head->addWidget(title);
     const VatPeriodStatus status = vatPeriodStatus(c);
@@ -993,10 +993,10 @@ QWidget* VatView::detailCard(const VatPeriodCard& c)
         const QString zone = m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone();
         const auto day = [&](const QDateTime& instant) { return dates.format(UserTime::wallIn(zone, instant)); };
         if (shown->validatedAt)
-            facts->addWidget(vatLabel(Strings::of(u"vat.validated_at"_s, {{u"date"_s, day(*shown->validatedAt)}}),
-                                      TextStyle::bodySmall));
+            facts->addWidget(styledLabel(Strings::of(u"vat.validated_at"_s, {{u"date"_s, day(*shown->validatedAt)}}),
+                                         TextStyle::bodySmall));
         if (shown->journalEntry) {
-            auto* ref = vatWeighted(
+            auto* ref = weightedLabel(
                 vatTone(Strings::of(u"vat.centralisation"_s, {{u"ref"_s, vatEntryRef(shown->journalEntry)}}),
                         toneColour(Tone::violet), TextStyle::bodySmall),
                 QFont::DemiBold);
@@ -1006,9 +1006,9 @@ QWidget* VatView::detailCard(const VatPeriodCard& c)
         if (shown->submittedAt) {
             const QString reference = shown->submissionReference.value_or(QString());
             facts->addWidget(
-                vatLabel(Strings::of(u"vat.submitted_at"_s, {{u"date"_s, day(*shown->submittedAt)},
-                                                             {u"ref"_s, reference.isEmpty() ? u"-"_s : reference}}),
-                         TextStyle::bodySmall));
+                styledLabel(Strings::of(u"vat.submitted_at"_s, {{u"date"_s, day(*shown->submittedAt)},
+                                                                {u"ref"_s, reference.isEmpty() ? u"-"_s : reference}}),
+                            TextStyle::bodySmall));
         }
         column->addWidget(factsHolder);
     }
@@ -1043,7 +1043,8 @@ QWidget* VatView::detailCard(const VatPeriodCard& c)
     const std::vector<VatFrame>& frames = vatFrames();
     for (std::size_t f = 0; f < frames.size(); ++f) {
         QVBoxLayout* target = !wide || f < 2 ? left : right;
-        target->addWidget(vatWeighted(vatLabel(Strings::of(frames[f].titleKey), TextStyle::titleSmall), QFont::Bold));
+        target->addWidget(
+            weightedLabel(styledLabel(Strings::of(frames[f].titleKey), TextStyle::titleSmall), QFont::Bold));
         for (const QString& grid : frames[f].grids) {
             const Decimal amount = cardGridAmount(c, m_detail, grid);
             const VatPeriodCard kept = c;
@@ -1052,19 +1053,19 @@ QWidget* VatView::detailCard(const VatPeriodCard& c)
             row->setToolTip(Strings::of(u"vat.grid_tooltip"_s, {{u"grid"_s, grid}}));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(4, 3, 4, 3);
-            auto* number = vatWeighted(vatTone(grid, toneColour(Tone::violet), TextStyle::amount), QFont::Bold);
+            auto* number = weightedLabel(vatTone(grid, toneColour(Tone::violet), TextStyle::amount), QFont::Bold);
             number->setFixedWidth(kVatGridNumberColumn);
             line->addWidget(number);
             auto* name = amount.isZero()
                              ? vatTone(Strings::of(u"vat.grid."_s + grid), vatMutedInk(), TextStyle::bodySmall)
-                             : vatLabel(Strings::of(u"vat.grid."_s + grid), TextStyle::bodySmall);
+                             : styledLabel(Strings::of(u"vat.grid."_s + grid), TextStyle::bodySmall);
             elideToWidth(name);
             line->addWidget(name, 1);
             const bool balance = isVatBalanceGrid(grid);
-            auto* value = vatLabel(vatAmountText(amount, !balance), TextStyle::amount);
+            auto* value = styledLabel(vatAmountText(amount, !balance), TextStyle::amount);
             value->setObjectName(u"vatGridAmount"_s);
             if (balance) {
-                vatWeighted(value, QFont::Bold);
+                weightedLabel(value, QFont::Bold);
                 QColor faint = roleColour(ThemeHub::instance().palette(), PaletteRole::surfaceAlt);
                 row->setAttribute(Qt::WA_StyledBackground);
                 applyStyle(row, {StyleRule().background(faint).radius(6)});
@@ -1093,8 +1094,8 @@ QWidget* VatView::listingCard()
     const int pad = Spacing::card();
     column->setContentsMargins(pad, pad, pad, pad);
     auto* head = new QHBoxLayout;
-    head->addWidget(vatWeighted(
-        vatLabel(Strings::of(u"vat.listing_title"_s, {{u"year"_s, QString::number(m_year)}}), TextStyle::titleSmall),
+    head->addWidget(weightedLabel(
+        styledLabel(Strings::of(u"vat.listing_title"_s, {{u"year"_s, QString::number(m_year)}}), TextStyle::titleSmall),
         QFont::Bold));
     auto* hint = vatTone(Strings::of(u"vat.listing_hint"_s), vatMutedInk(), TextStyle::bodySmall);
     elideToWidth(hint);
@@ -1138,26 +1139,27 @@ QWidget* VatView::listingTable(const ClientListing& listing)
                                Strings::of(u"vat.col_declare"_s)};
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     for (int c = 0; c < headings.size(); ++c)
-        grid->addWidget(vatWeighted(vatLabel(headings[c], TextStyle::labelMedium), QFont::DemiBold), 0, c,
+        grid->addWidget(weightedLabel(styledLabel(headings[c], TextStyle::labelMedium), QFont::DemiBold), 0, c,
                         c == 2 ? right : Qt::Alignment());
     int row = 1;
     for (const ClientListingRow& client : listing.clients) {
-        grid->addWidget(vatLabel(client.vatNumber, TextStyle::amount), row, 0);
-        grid->addWidget(vatLabel(client.name, TextStyle::bodySmall), row, 1);
-        grid->addWidget(vatLabel(vatAmountText(client.turnover.toDecimal()), TextStyle::amount), row, 2, right);
-        grid->addWidget(vatLabel(vatAmountText(client.vat.toDecimal()), TextStyle::amount), row, 3, right);
+        grid->addWidget(styledLabel(client.vatNumber, TextStyle::amount), row, 0);
+        grid->addWidget(styledLabel(client.name, TextStyle::bodySmall), row, 1);
+        grid->addWidget(styledLabel(vatAmountText(client.turnover.toDecimal()), TextStyle::amount), row, 2, right);
+        grid->addWidget(styledLabel(vatAmountText(client.vat.toDecimal()), TextStyle::amount), row, 3, right);
         grid->addWidget(client.declare ? vatTone(u"✓"_s, toneColour(Tone::green), TextStyle::bodyMedium)
-                                       : vatLabel(Strings::of(u"vat.below_threshold"_s), TextStyle::bodySmall),
+                                       : styledLabel(Strings::of(u"vat.below_threshold"_s), TextStyle::bodySmall),
                         row, 4);
         ++row;
     }
-    grid->addWidget(vatWeighted(vatLabel(Strings::of(u"vat.listing_total"_s), TextStyle::bodyMedium), QFont::Bold), row,
-                    1);
+    grid->addWidget(weightedLabel(styledLabel(Strings::of(u"vat.listing_total"_s), TextStyle::bodyMedium), QFont::Bold),
+                    row, 1);
     grid->addWidget(
-        vatWeighted(vatLabel(vatAmountText(listing.totalTurnover.toDecimal()), TextStyle::amount), QFont::Bold), row, 2,
+        weightedLabel(styledLabel(vatAmountText(listing.totalTurnover.toDecimal()), TextStyle::amount), QFont::Bold),
+        row, 2, right);
+    grid->addWidget(
+        weightedLabel(styledLabel(vatAmountText(listing.totalVat.toDecimal()), TextStyle::amount), QFont::Bold), row, 3,
         right);
-    grid->addWidget(vatWeighted(vatLabel(vatAmountText(listing.totalVat.toDecimal()), TextStyle::amount), QFont::Bold),
-                    row, 3, right);
     grid->setRowStretch(row + 1, 1);
     scroll->setWidget(table);
     return scroll;
