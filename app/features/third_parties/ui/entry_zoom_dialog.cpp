@@ -10,6 +10,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/styled_label.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -32,20 +33,12 @@ constexpr int kZoomLetteringColumn = 80;
 
 QLabel* zoomText(const QString& text, TextStyle style, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
+    QLabel* label = styledLabel(text, style);
     label->setAlignment(align);
     return label;
 }
 
-QLabel* zoomBold(QLabel* label)
-{
-    QFont font = label->font();
-    font.setWeight(QFont::Bold);
-    label->setFont(font);
-    return label;
-}
+QLabel* zoomBold(QLabel* label) { return weightedLabel(label, QFont::Bold); }
 
 QString zoomAmount(const Decimal& value)
 {

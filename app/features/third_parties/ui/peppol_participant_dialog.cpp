@@ -12,6 +12,7 @@
 #include "kit/controls/label_elider.h"
 #include "kit/controls/peppol_marks.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
@@ -52,10 +53,8 @@ QCoro::Task<ParticipantLookUp> lookUpParticipant(ApiClient& api, QString token, 
 
 QLabel* participantText(const QString& text, TextStyle style, const QString& name)
 {
-    auto* label = new QLabel(text);
+    QLabel* label = styledLabel(text, style);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
     label->setWordWrap(true);
     return label;
 }
