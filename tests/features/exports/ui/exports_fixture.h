@@ -6,8 +6,13 @@
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "services/endpoints/companies.h"
 #include "services/http/http_client.h"
+#include "kit/navigation/navigator.h"
+#include "models/company.h"
 #include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -33,6 +38,27 @@ protected:
     MemorySecretStore vault;
     kv::DeviceIdentity device{vault, prefs};
     std::unique_ptr<kv::ApiClient> api;
+};
+
+// The same with the first seeded dossier read from the service and a window to show it in.
+class ExportsDossierTest : public ExportsServiceTest {
+protected:
+    void SetUp() override
+    {
+        ExportsServiceTest::SetUp();
+        nav = showNavigatorWindow(window, QSize(1280, 900));
+        token = QString::fromStdString(seed().dossiers.at(0).publicToken);
+        const auto read = run(api->companies().company(token));
+        ASSERT_TRUE(read.value);
+        company = *read.value;
+        fiscalYear = company.fiscalYears.front();
+    }
+
+    std::unique_ptr<QWidget> window;
+    kv::Navigator* nav = nullptr;
+    QString token;
+    kv::Company company;
+    kv::FiscalYear fiscalYear;
 };
 
 } // namespace kvtest

@@ -32,17 +32,13 @@ using namespace kv;
 
 namespace {
 
-class ExportsOfflineTest : public kvtest::ExportsServiceTest {
+class ExportsOfflineTest : public kvtest::ExportsDossierTest {
 protected:
     void SetUp() override
     {
-        kvtest::ExportsServiceTest::SetUp();
-        nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));
-        token = QString::fromStdString(seed().dossiers.at(0).publicToken);
-        const auto read = kvtest::run(api->companies().company(token));
-        ASSERT_TRUE(read.value);
-        company = *read.value;
-        fiscalYear = company.fiscalYears.front();
+        kvtest::ExportsDossierTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
         LocalStoreOptions options;
         options.folder = dir.filePath(u"kestravon_offline"_s);
@@ -70,7 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        kvtest::ExportsServiceTest::TearDown();
+        kvtest::ExportsDossierTest::TearDown();
         window.reset();
         jobs.reset();
         if (hub)
@@ -84,16 +80,11 @@ protected:
     }
     std::size_t asked(const std::string& path) { return service().requestsTo(path).size(); }
 
-    std::unique_ptr<QWidget> window;
-    Navigator* nav = nullptr;
     QTemporaryDir dir;
     std::unique_ptr<OfflineHub> hub;
     kvtest::FakeClock clock;
     ExportJobsMemory memory;
     std::unique_ptr<ExportJobs> jobs;
-    QString token;
-    Company company;
-    FiscalYear fiscalYear;
 };
 
 TEST_F(ExportsOfflineTest, ADownloadGoesToTheDeviceAtOnceWithoutAJobOrARequest)

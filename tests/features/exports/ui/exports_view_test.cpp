@@ -50,17 +50,13 @@ struct Asked {
     ExportRequest request;
 };
 
-class ExportsViewTest : public kvtest::ExportsServiceTest {
+class ExportsViewTest : public kvtest::ExportsDossierTest {
 protected:
     void SetUp() override
     {
-        kvtest::ExportsServiceTest::SetUp();
-        nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));
-        token = QString::fromStdString(seed().dossiers.at(0).publicToken);
-        const auto read = kvtest::run(api->companies().company(token));
-        ASSERT_TRUE(read.value);
-        company = *read.value;
-        fiscalYear = company.fiscalYears.front();
+        kvtest::ExportsDossierTest::SetUp();
+        if (HasFatalFailure())
+            return;
         jobs = std::make_unique<ExportJobs>(*api, memory.of(u"1"_s),
                                             ExportJobs::Options{.tickers = clock.factory(), .now = {}});
         jobs->setSaver([this](QString name, QByteArray) -> QCoro::Task<JobFileSaved> {
@@ -71,7 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        kvtest::ExportsServiceTest::TearDown();
+        kvtest::ExportsDossierTest::TearDown();
         window.reset();
         jobs.reset();
         kvtest::drainEvents();
@@ -126,14 +122,9 @@ protected:
         return service().requestsTo("/v1/companies/" + token.toStdString() + "/export-jobs").size();
     }
 
-    std::unique_ptr<QWidget> window;
-    Navigator* nav = nullptr;
     kvtest::FakeClock clock;
     ExportJobsMemory memory;
     std::unique_ptr<ExportJobs> jobs;
-    QString token;
-    Company company;
-    FiscalYear fiscalYear;
     ExportsView* view = nullptr;
     std::vector<Asked> asked;
     std::vector<std::pair<QString, QString>> previewed;
