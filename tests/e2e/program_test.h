@@ -94,13 +94,14 @@ protected:
 
     // Clicks where the program shows `what` (placed since `after`) until `done` holds. The
     // program says where each press landed ("press at"): a press counts as a hit when it fell
-    // in `what` ("pressed <what>"), or when `what` was still where the click aimed as the
-    // program took the press in. A hit is never repeated, so a control that opens or toggles
+    // in `what` ("pressed <what>"), or when `what` was still where the click aimed (within a
+    // few pixels) as the program took the press in. A hit is never repeated, so a control that opens or toggles
     // sees one click; a miss (the layout moved after the place was read) is made again where
     // `what` now is.
     bool clickWhereShown(const Program& program, const QString& what, qsizetype after,
                          const std::function<bool()>& done)
     {
+        constexpr int kStillThere = 12;
         // `what` is a pattern, as placeOf reads it.
         const QRegularExpression hit(QStringLiteral("kv\\.ui: pressed ") + what + u'$');
         for (int attempt = 0; attempt < 5; ++attempt) {
@@ -120,8 +121,11 @@ protected:
                 return false;
             if (press < 0)
                 return true; // done before the press was even told
+            // Within a few pixels counts too: a control drawn by its view (a slot of the
+            // agenda's grid) may settle by less than its own size, and the press still falls in it.
             const QStringList lines = program.logLines();
-            bool landed = placeIn(lines, what, after, press) == at;
+            const QPoint then = placeIn(lines, what, after, press);
+            bool landed = !then.isNull() && (then - at).manhattanLength() <= kStillThere;
             for (qsizetype i = mark; i < press && !landed; ++i)
                 landed = hit.match(lines.at(i)).hasMatch();
             if (landed || done())
