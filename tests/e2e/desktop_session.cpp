@@ -11,11 +11,22 @@
 #include <httplib.h>
 
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 
 namespace kv::e2e {
 
 namespace {
+
+// A wait that ends at its cap rather than on its line costs that long and hides what it
+// waited for: it names the line on stderr, beside the test's own failure if any. Short
+// waits that expect silence are left quiet.
+void reportVainWait(const QString& pattern, std::chrono::milliseconds cap)
+{
+    if (cap >= std::chrono::seconds(10))
+        std::fprintf(stderr, "waited %lld s in vain for the log line /%s/\n",
+                     static_cast<long long>(cap.count() / 1000), qPrintable(pattern));
+}
 
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
@@ -437,7 +448,10 @@ bool Program::logged(const QString& pattern, qsizetype after) const
 
 bool Program::waitForLog(const QString& pattern, qsizetype after, std::chrono::milliseconds cap) const
 {
-    return waitUntil([&] { return logged(pattern, after); }, cap);
+    const bool seen = waitUntil([&] { return logged(pattern, after); }, cap);
+    if (!seen)
+        reportVainWait(pattern, cap);
+    return seen;
 }
 
 qsizetype Program::waitForLogLine(const QString& pattern, qsizetype after, std::chrono::milliseconds cap) const
@@ -455,6 +469,8 @@ qsizetype Program::waitForLogLine(const QString& pattern, qsizetype after, std::
             return false;
         },
         cap);
+    if (found < 0)
+        reportVainWait(pattern, cap);
     return found;
 }
 

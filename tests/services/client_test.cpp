@@ -471,9 +471,9 @@ TEST_F(ClientTest, SignInWithTheAuthenticatorCode)
     EXPECT_EQ(out.value->email, email);
     EXPECT_TRUE(client->loggedIn().value());
     EXPECT_TRUE(vault.items.contains(ApiClient::kTokenKey));
-    // Signing in starts the preference synchronisation; let its first pull end before the
-    // fixture tears the client down, so no request is left running.
-    kvtest::runUntil([&] { return !service().requestsTo("/v1/me/ui-preferences").empty(); });
+    // Let whatever the sign-in still has on its way end before the fixture tears the client
+    // down, so no request is left running.
+    ASSERT_TRUE(kvtest::runUntil([&] { return client->httpClient()->inFlight() == 0; }));
     kvtest::drainEvents();
     const auto sent = service().requestsTo("/v1/auth/login").back().jsonBody();
     EXPECT_FALSE(sent.contains("sms_code"));

@@ -33,7 +33,8 @@ struct Outcome {
 };
 
 template <typename T>
-Outcome<T> run(QCoro::Task<T> task, int timeoutMs = kWaitCapMs)
+Outcome<T> run(QCoro::Task<T> task, int timeoutMs = kWaitCapMs,
+               std::source_location where = std::source_location::current())
 {
     Outcome<T> out;
     auto driver = [](QCoro::Task<T> t, Outcome<T>* o) -> QCoro::Task<void> {
@@ -50,7 +51,7 @@ Outcome<T> run(QCoro::Task<T> task, int timeoutMs = kWaitCapMs)
         o->done = true;
     };
     auto running = driver(std::move(task), &out);
-    runUntil([&] { return out.done; }, timeoutMs);
+    runUntil([&] { return out.done; }, timeoutMs, where);
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <cstdio>
+
 namespace kvtest {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 constexpr int kRecheckMs = 2;
 } // namespace
 
-bool runUntil(const std::function<bool()>& done, int timeoutMs)
+bool runUntil(const std::function<bool()>& done, int timeoutMs, std::source_location where)
 {
     QDeadlineTimer deadline(timeoutMs);
     // Processing events without waiting for them spins a core, and on a loaded machine that
@@ -19,8 +21,12 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs)
     recheck.setTimerType(Qt::PreciseTimer);
     recheck.start(kRecheckMs);
     while (!done()) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            if (timeoutMs >= kWaitCapMs)
+                std::fprintf(stderr, "wait gave up after %d ms at %s:%u\n", timeoutMs, where.file_name(),
+                             static_cast<unsigned>(where.line()));
             return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <functional>
+#include <source_location>
 
 namespace kvtest {
 
@@ -12,8 +13,10 @@ inline constexpr int kWaitCapMs = 60000;
 
 // Processes events until `done` holds or `timeoutMs` passes; answers whether it held. The
 // thread sleeps while nothing happens (waking every few milliseconds for conditions that
-// other threads change, such as the test service's request log) instead of spinning.
-bool runUntil(const std::function<bool()>& done, int timeoutMs = kWaitCapMs);
+// other threads change, such as the test service's request log) instead of spinning. A wait
+// that reaches the cap names its place on stderr: it cost a minute and hid what it waited for.
+bool runUntil(const std::function<bool()>& done, int timeoutMs = kWaitCapMs,
+              std::source_location where = std::source_location::current());
 
 // Processes the events that are already queued (posted calls, zero-delay timers).
 void drainEvents();

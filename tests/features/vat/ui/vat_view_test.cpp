@@ -248,6 +248,14 @@ TEST_F(VatViewTest, WhileAnActionRunsEveryActionIsOffButTheListingStillDownloads
                 return true;
         return false;
     }));
+    // Only answers already held are let go: under load the draft's request can reach the
+    // service after the listing's, and would then wait out its hold.
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        for (const auto& r : service().requestsTo(path("/vat-declarations")))
+            if (r.method == "POST")
+                return true;
+        return false;
+    }));
     service().releaseDelays();
     ASSERT_TRUE(settled());
     EXPECT_EQ(vatPeriodStatus(period(4)), VatPeriodStatus::draft);
