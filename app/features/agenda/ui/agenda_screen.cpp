@@ -241,6 +241,7 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     m_monthDay = new AgendaDayList(*this, m_monthPage);
     monthColumn->addWidget(m_monthDay, 1);
     m_listScroll = new QScrollArea(m_stack);
+    m_listScroll->setObjectName(u"agendaListScroll"_s);
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_list = new AgendaListView(*this, m_listScroll);

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -542,6 +544,60 @@ TEST_F(AgendaScreenTest, APhoneWeekIsACardPerDayAndItsMonthListsTheSelectedDayUn
     EXPECT_FALSE(week->isVisible());
     EXPECT_TRUE(screen->findChild<TimeGridView*>()->isVisible());
     EXPECT_FALSE(shown("agendaFab"));
+}
+
+// Each phone list, scrolled to its end, shows its last card whole and clear of the floating
+// new-event button that stands over the list's bottom right corner.
+TEST_F(AgendaScreenTest, OnAPhoneEveryListScrollsItsLastCardClearOfTheNewEventButton)
+{
+    open();
+    QWidget* fab = screen->findChild<QWidget*>(u"agendaFab"_s);
+    struct Case {
+        AgendaView view;
+        const char* list; // the list view's name
+    };
+    const Case cases[] = {{AgendaView::month, "agendaList"}, {AgendaView::week, "agendaWeekList"},
+                          {AgendaView::list, "agendaList"}};
+    for (const int width : {390, 719}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        for (const Case& c : cases) {
+            screen->setView(c.view);
+            settle();
+            // The month's day list is the one under the small grid; the list view has its own.
+            AgendaListView* list = nullptr;
+            for (auto* candidate : screen->findChildren<AgendaListView*>(QString::fromLatin1(c.list)))
+                if (candidate->isVisible())
+                    list = candidate;
+            ASSERT_NE(list, nullptr) << width << ' ' << c.list;
+            ASSERT_FALSE(list->rows().empty()) << width << ' ' << c.list;
+            auto* scroll = qobject_cast<QScrollArea*>(list->parentWidget()->parentWidget());
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << width << ' ' << c.list; // longer than its area
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            kvtest::drainEvents();
+            ASSERT_TRUE(fab->isVisible());
+            const QRect card = list->rowBox(list->rows().back()).toAlignedRect();
+            const QRect onScreen(list->mapTo(screen, card.topLeft()), card.size());
+            const QRect viewport(scroll->viewport()->mapTo(screen, QPoint()), scroll->viewport()->size());
+            EXPECT_TRUE(viewport.contains(onScreen)) << width << ' ' << c.list;
+            EXPECT_FALSE(onScreen.intersects(fab->geometry())) << width << ' ' << c.list;
+        }
+    }
+    // A wide window's list of 60 days scrolls to its last card too.
+    window->resize(1400, 500);
+    kvtest::drainEvents();
+    screen->setView(AgendaView::list);
+    settle();
+    auto* list = screen->findChild<QScrollArea*>(u"agendaListScroll"_s);
+    ASSERT_NE(list, nullptr);
+    auto* view = qobject_cast<AgendaListView*>(list->widget());
+    ASSERT_FALSE(view->rows().empty());
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    kvtest::drainEvents();
+    const QRect last = view->rowBox(view->rows().back()).toAlignedRect();
+    EXPECT_TRUE(list->viewport()->rect().contains(QRect(view->mapTo(list->viewport(), last.topLeft()), last.size())));
 }
 
 TEST_F(AgendaScreenTest, UnderElevenHundredPixelsAMonthDayOpensItsSheet)
