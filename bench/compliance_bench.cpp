@@ -1,6 +1,6 @@
 // The firm's compliance dashboard at 500 and at 5,000 dossiers: the time from the service's
-// answer to the first painted frame, and one search keystroke (filter, sort and the painted
-// list). Printed after the runs: the ratios 5,000 / 500 (ten times the dossiers: at most 11
+// answer to the first painted frame, and one search keystroke (filter, sort and the window's
+// repaint). Printed after the runs: the ratios 5,000 / 500 (ten times the dossiers: at most 11
 // for linear growth), and the keystroke against a bare loop that filters and sorts the same
 // rows held as plain structs (at most 1.5).
 #include <QApplication>
@@ -128,11 +128,13 @@ void BM_SearchKeystroke(benchmark::State& state)
     (void)dashboard.window->grab();
     const QString texts[] = {u"ma"_s, u"m"_s};
     int i = 0;
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         dashboard.screen->searchField()->setText(texts[i++ % 2]);
-        // What the keystroke changes on screen: the list's rows.
-        QImage frame = dashboard.screen->list()->viewport()->grab().toImage();
-        benchmark::DoNotOptimize(frame);
+        // The repaint as the event loop makes it: the list lays out the rows it now holds, then
+        // the window paints what changed (the field, the list's rows) into its own buffer. A grab
+        // of the list here would paint it before its rows are laid out again: an empty list.
+        QCoreApplication::processEvents();
     }
     state.SetLabel(std::to_string(state.range(0)) + " dossiers");
 }
