@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QUrl>
+
+#include <cmath>
 
 #include "features/compliance/logic/compliance_card.h"
 #include "features/compliance/ui/compliance_art.h"
@@ -161,6 +164,7 @@ void DashboardRowDelegate::refreshLookKey(int textWidth) const
         return;
     m_lookKey = std::move(key);
     m_looks.assign(m_state.rows().size(), RowLook{});
+    m_rowPictures.clear();
 }
 
 const DashboardRowDelegate::RowLook& DashboardRowDelegate::lookOf(int rowIndex, int textWidth) const
@@ -197,6 +201,80 @@ const DashboardRowDelegate::RowLook& DashboardRowDelegate::lookOf(int rowIndex, 
 }
 
 void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // A row is kept as a picture only where copying it back gives the very pixels drawing it
+    // would: a raster image under a whole-pixel move and a whole device pixel ratio, over the
+    // list's own plain ground.
+    const QRect r = option.rect;
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    QPaintEngine* engine = p->paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    const QTransform t = p->deviceTransform();
+    const double ratio = t.m11();
+    const QBrush groundBrush =
+        view ? view->viewport()->palette().brush(view->viewport()->backgroundRole()) : QBrush();
+    const bool keepable = m_keepsPictures && view && engine && engine->type() == QPaintEngine::Raster && device
+                          && device->devType() == QInternal::Image && t.type() <= QTransform::TxScale
+                          && ratio >= 1 && ratio == std::floor(ratio) && t.m22() == ratio
+                          && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())
+                          && groundBrush.style() == Qt::SolidPattern && groundBrush.color().alpha() == 255
+                          && !r.isEmpty() && index.row() < int(m_model.shown().size());
+    if (!keepable) {
+        paintRow(p, option, index);
+        return;
+    }
+    refreshLookKey(r.right() - 34 - (r.left() + 12 + kTile + 12));
+    const auto* image = static_cast<const QImage*>(device);
+    PictureGround ground{.theme = Palette::current().roles,
+                         .ground = groundBrush.color().rgba(),
+                         .pixelRatio = int(ratio),
+                         .format = int(image->format())};
+    if (!(ground == m_pictureGround)) {
+        m_pictureGround = std::move(ground);
+        m_rowPictures.clear();
+    }
+    const DashboardRow& row = m_model.rowAt(index.row());
+    const PictureKey key{.row = m_model.shown()[std::size_t(index.row())],
+                         .size = r.size(),
+                         .first = index.row() == 0,
+                         .last = index.row() == m_model.rowCount() - 1,
+                         .hover = bool(option.state & QStyle::State_MouseOver),
+                         .focus = bool(option.state & QStyle::State_HasFocus),
+                         .selecting = m_state.selecting(),
+                         .selected = m_state.selecting() && m_state.isSelected(row.token),
+                         .picture = !m_state.selecting() && showsPicture(row.token)};
+    ++m_paints;
+    auto kept = std::find_if(m_rowPictures.begin(), m_rowPictures.end(),
+                             [&key](const RowPicture& picture) { return picture.key == key; });
+    if (kept == m_rowPictures.end()) {
+        RowPicture made{.key = key,
+                        .image = QImage(r.size() * int(ratio), image->format()),
+                        .used = m_paints};
+        made.image.setDevicePixelRatio(ratio);
+        {
+            QPainter ip(&made.image);
+            // The ground the list laid under its rows, laid the way it lays it.
+            ip.fillRect(QRect(QPoint(), r.size()), groundBrush);
+            ip.setRenderHints(p->renderHints());
+            ip.setFont(p->font());
+            ip.setPen(p->pen());
+            ip.setBrush(p->brush());
+            ip.translate(-r.topLeft());
+            paintRow(&ip, option, index);
+        }
+        if (m_rowPictures.size() >= kKeptPictures)
+            m_rowPictures.erase(std::min_element(m_rowPictures.begin(), m_rowPictures.end(),
+                                                 [](const RowPicture& a, const RowPicture& b) {
+                                                     return a.used < b.used;
+                                                 }));
+        m_rowPictures.push_back(std::move(made));
+        kept = std::prev(m_rowPictures.end());
+    }
+    kept->used = m_paints;
+    p->drawImage(r.topLeft(), kept->image);
+}
+
+void DashboardRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Palette& palette = Palette::current();
     const DashboardRow& row = m_model.rowAt(index.row());

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QHoverEvent>
+
+#include <functional>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -499,6 +502,59 @@ TEST_F(ComplianceScreensTest, ADashboardRowShowsItsDossiersPicture)
             kvtest::drainEvents();
             window->grab().save(dir + u"/compliance-dashboard-avatar-"_s + theme + u".png"_s);
         }
+    }
+}
+
+// A dashboard row copied from the picture kept of it has the pixels of the row drawn afresh, in
+// both themes: plain, under the pointer, with the keyboard's focus, and chosen while selecting.
+TEST_F(ComplianceScreensTest, ADashboardRowCopiedFromItsPictureIsTheRowDrawnAgain)
+{
+    window->resize(1400, 900);
+    auto* screen = dashboard();
+    QListView* list = screen->list();
+    auto* rows = qobject_cast<DashboardRowDelegate*>(list->itemDelegate());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GE(list->model()->rowCount(), 3);
+    const auto hoverOver = [&](int row) {
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+        QHoverEvent move(QEvent::HoverMove, at, at, QPoint(-1, -1));
+        QApplication::sendEvent(list->viewport(), &move);
+    };
+    const std::pair<const char*, std::function<void()>> states[] = {
+        {"plain", [] {}},
+        {"hover", [&] { hoverOver(1); }},
+        {"focus",
+         [&] {
+             hoverOver(-1);
+             list->setFocus();
+             list->setCurrentIndex(list->model()->index(0, 0));
+         }},
+        {"selecting",
+         [&] {
+             screen->setSelecting(true);
+             screen->activate(1);
+         }},
+    };
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        QImage before;
+        for (const auto& [name, reach] : states) {
+            reach();
+            kvtest::drainEvents();
+            rows->setKeepsPictures(false);
+            const QImage drawn = list->viewport()->grab().toImage();
+            EXPECT_TRUE(drawn != before) << name; // each state shows
+            before = drawn;
+            rows->setKeepsPictures(true);
+            const QImage made = list->viewport()->grab().toImage();
+            const std::size_t kept = rows->keptPictures();
+            const QImage copied = list->viewport()->grab().toImage();
+            EXPECT_GT(kept, 0u) << name;
+            EXPECT_EQ(rows->keptPictures(), kept) << name; // the second paint made none
+            EXPECT_TRUE(made == drawn) << theme.toStdString() << ' ' << name;
+            EXPECT_TRUE(copied == drawn) << theme.toStdString() << ' ' << name;
+        }
+        screen->setSelecting(false);
     }
 }
 
