@@ -71,6 +71,35 @@ QToolButton* toolButton(QWidget* parent, const QString& name, QStringView icon, 
     return b;
 }
 
+// The dashboard's list: its rows first, then its ground only where no row stands, rather than
+// the whole ground under rows that cover it.
+class DashboardList : public QListView {
+public:
+    DashboardList()
+    {
+        viewport()->setAutoFillBackground(false);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        auto* rows = qobject_cast<DashboardRowDelegate*>(itemDelegate());
+        if (rows)
+            rows->beginListPaint();
+        QListView::paintEvent(event);
+        QRegion ground = event->region();
+        if (rows)
+            ground -= rows->paintedRows();
+        if (ground.isEmpty())
+            return;
+        QPainter p(viewport());
+        const QBrush brush = viewport()->palette().brush(viewport()->backgroundRole());
+        for (const QRect& box : ground)
+            p.fillRect(box, brush);
+    }
+};
+
 } // namespace
 
 // ---- list model ---------------------------------------------------------------------------
@@ -219,7 +248,12 @@ void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
                           && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())
                           && groundBrush.style() == Qt::SolidPattern && groundBrush.color().alpha() == 255
                           && !r.isEmpty() && index.row() < int(m_model.shown().size());
+    // Every row covers its whole box, its corners on the list's ground, so that the list need
+    // not lay that ground under it first.
+    m_paintedRows += r;
     if (!keepable) {
+        if (groundBrush.style() != Qt::NoBrush)
+            p->fillRect(r, groundBrush);
         paintRow(p, option, index);
         return;
     }
@@ -517,7 +551,7 @@ ComplianceAlertsScreen::ComplianceAlertsScreen(ApiClient& api, Options options, 
     });
     listColumn->addWidget(m_selectAll, 0, Qt::AlignLeft);
     m_model = new DashboardListModel(m_state, this);
-    m_list = new QListView;
+    m_list = new DashboardList;
     m_list->setObjectName(u"cpDashList"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(
@@ -529,10 +563,9 @@ ComplianceAlertsScreen::ComplianceAlertsScreen(ApiClient& api, Options options, 
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    // The viewport fills itself with the screen's own background: an opaque list repaints
-    // alone, without the screen beneath it being painted first at every keystroke.
+    // The list lays the screen's own background itself: an opaque list repaints alone, without
+    // the screen beneath it being painted first at every keystroke.
     m_list->viewport()->setBackgroundRole(QPalette::Window);
-    m_list->viewport()->setAutoFillBackground(true);
     m_list->setContentsMargins(0, 0, 0, 24);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { activate(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -69,6 +70,9 @@ public:
     // How many painted rows are kept as pictures.
     static constexpr std::size_t kKeptPictures = 40;
     std::size_t keptPictures() const { return m_rowPictures.size(); }
+    // The rows painted since the list's paint began: the list lays its ground around them only.
+    void beginListPaint() { m_paintedRows = QRegion(); }
+    const QRegion& paintedRows() const { return m_paintedRows; }
     // Off: every row is drawn afresh (a test compares both ways).
     void setKeepsPictures(bool on)
     {
@@ -160,6 +164,7 @@ private:
     mutable PictureGround m_pictureGround;
     mutable std::uint64_t m_paints = 0;
     bool m_keepsPictures = true;
+    mutable QRegion m_paintedRows;
 };
 
 class ComplianceAlertsScreen : public QWidget {
