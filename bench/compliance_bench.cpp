@@ -3,6 +3,7 @@
 // repaint). Printed after the runs: the ratios 5,000 / 500 (ten times the dossiers: at most 11
 // for linear growth), and the keystroke against a bare loop that filters and sorts the same
 // rows held as plain structs (at most 1.5).
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -120,6 +121,14 @@ void BM_AnswerToFirstFrame(benchmark::State& state)
     state.SetLabel(std::to_string(state.range(0)) + " dossiers");
 }
 
+// Turns the event loop until nothing is left for it to do now: what a keystroke sets going,
+// every layout and repaint it asks for, has happened.
+void settle()
+{
+    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
+    }
+}
+
 void BM_SearchKeystroke(benchmark::State& state)
 {
     DashboardWindow dashboard;
@@ -128,13 +137,13 @@ void BM_SearchKeystroke(benchmark::State& state)
     (void)dashboard.window->grab();
     const QString texts[] = {u"ma"_s, u"m"_s};
     int i = 0;
-    QCoreApplication::processEvents();
+    settle();
     for (auto _ : state) {
         dashboard.screen->searchField()->setText(texts[i++ % 2]);
-        // The repaint as the event loop makes it: the list lays out the rows it now holds, then
-        // the window paints what changed (the field, the list's rows) into its own buffer. A grab
-        // of the list here would paint it before its rows are laid out again: an empty list.
-        QCoreApplication::processEvents();
+        // The repaint as the event loop makes it: the list lays out the rows it now holds, the
+        // window paints what changed (the field, the list's rows) into its own buffer. A grab of
+        // the list at once would paint it before its rows are laid out again: an empty list.
+        settle();
     }
     state.SetLabel(std::to_string(state.range(0)) + " dossiers");
 }

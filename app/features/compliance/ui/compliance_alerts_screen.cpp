@@ -661,6 +661,9 @@ void ComplianceAlertsScreen::showState()
 void ComplianceAlertsScreen::refreshList()
 {
     m_model->refresh();
+    // The list lays its new rows out now rather than at the event loop's next turn, which
+    // would come after the repaint: the window would show an empty list, then the rows.
+    m_list->doItemsLayout();
     const bool noRows = m_state.rows().empty();
     if (noRows) {
         m_listStack->setCurrentWidget(m_noDossier);

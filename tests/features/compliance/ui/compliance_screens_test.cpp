@@ -505,6 +505,25 @@ TEST_F(ComplianceScreensTest, ADashboardRowShowsItsDossiersPicture)
     }
 }
 
+// The repaint that follows a keystroke shows the narrowed rows at once: the list does not wait
+// for the event loop's next turn to lay them out, which would show an empty list first.
+TEST_F(ComplianceScreensTest, TheFirstRepaintAfterAKeystrokeShowsTheNarrowedRows)
+{
+    window->resize(1400, 900);
+    auto* screen = dashboard();
+    QListView* list = screen->list();
+    kvtest::drainEvents();
+    const QString name = screen->state().rows().front().name;
+    for (const QString& typed : {name.left(3), QString()}) {
+        screen->searchField()->setText(typed);
+        const QImage first = list->viewport()->grab().toImage();
+        kvtest::drainEvents();
+        const QImage settled = list->viewport()->grab().toImage();
+        ASSERT_GT(list->model()->rowCount(), 0);
+        EXPECT_TRUE(first == settled) << typed.toStdString();
+    }
+}
+
 // A dashboard row copied from the picture kept of it has the pixels of the row drawn afresh, in
 // both themes: plain, under the pointer, with the keyboard's focus, and chosen while selecting.
 TEST_F(ComplianceScreensTest, ADashboardRowCopiedFromItsPictureIsTheRowDrawnAgain)
