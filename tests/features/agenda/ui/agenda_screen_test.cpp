@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "features/agenda/ui/agenda_day_list.h"
@@ -598,6 +599,15 @@ TEST_F(AgendaScreenTest, APhoneToolbarHasTwoRowsWhoseSecondScrollsSideways)
         if (bar->maximum() > 0)
             shoot(u"toolbar-"_s + at + u"-scrolled"_s);
         bar->setValue(0);
+        if (bar->maximum() > 0) {
+            // A mouse's wheel turned down over the row moves it sideways.
+            const QPointF inside(row->viewport()->rect().center());
+            QWheelEvent wheel(inside, row->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(row->viewport(), &wheel);
+            EXPECT_GT(bar->value(), 0) << width;
+            bar->setValue(0);
+        }
     }
     window->resize(720, 800);
     kvtest::drainEvents();
