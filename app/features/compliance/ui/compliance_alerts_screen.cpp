@@ -296,7 +296,9 @@ void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
             ip.translate(-r.topLeft());
             paintRow(&ip, option, index);
         }
-        if (m_rowPictures.size() >= kKeptPictures)
+        // Two lists' worth of rows: what a keystroke shows and what it showed before.
+        const std::size_t room = 2 * std::size_t(view->viewport()->height() / std::max(1, r.height()) + 2);
+        if (m_rowPictures.size() >= std::max<std::size_t>(room, 8))
             m_rowPictures.erase(std::min_element(m_rowPictures.begin(), m_rowPictures.end(),
                                                  [](const RowPicture& a, const RowPicture& b) {
                                                      return a.used < b.used;

@@ -67,8 +67,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Whether the dossier's picture has arrived: it covers the row's initials from then on.
     bool showsPicture(const QString& token) const;
-    // How many painted rows are kept as pictures.
-    static constexpr std::size_t kKeptPictures = 40;
+    // How many painted rows are kept as pictures: at most twice as many as the list shows.
     std::size_t keptPictures() const { return m_rowPictures.size(); }
     // The rows painted since the list's paint began: the list lays its ground around them only.
     void beginListPaint() { m_paintedRows = QRegion(); }
