@@ -140,9 +140,8 @@ void BM_SearchKeystroke(benchmark::State& state)
     settle();
     for (auto _ : state) {
         dashboard.screen->searchField()->setText(texts[i++ % 2]);
-        // The repaint as the event loop makes it: the list lays out the rows it now holds, the
-        // window paints what changed (the field, the list's rows) into its own buffer. A grab of
-        // the list at once would paint it before its rows are laid out again: an empty list.
+        // The repaint as the event loop makes it: the window paints what changed (the field, the
+        // list's rows, its scroll bar) into its own buffer, as a user's screen gets it.
         settle();
     }
     state.SetLabel(std::to_string(state.range(0)) + " dossiers");
