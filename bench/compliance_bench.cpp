@@ -1,8 +1,9 @@
 // The firm's compliance dashboard at 500 and at 5,000 dossiers: the time from the service's
-// answer to the first painted frame, and one search keystroke (filter, sort and the painted
-// list). Printed after the runs: the ratios 5,000 / 500 (ten times the dossiers: at most 11
+// answer to the first painted frame, and one search keystroke (filter, sort and the window's
+// repaint). Printed after the runs: the ratios 5,000 / 500 (ten times the dossiers: at most 11
 // for linear growth), and the keystroke against a bare loop that filters and sorts the same
 // rows held as plain structs (at most 1.5).
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -120,6 +121,14 @@ void BM_AnswerToFirstFrame(benchmark::State& state)
     state.SetLabel(std::to_string(state.range(0)) + " dossiers");
 }
 
+// Turns the event loop until nothing is left for it to do now: what a keystroke sets going,
+// every layout and repaint it asks for, has happened.
+void settle()
+{
+    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
+    }
+}
+
 void BM_SearchKeystroke(benchmark::State& state)
 {
     DashboardWindow dashboard;
@@ -128,11 +137,12 @@ void BM_SearchKeystroke(benchmark::State& state)
     (void)dashboard.window->grab();
     const QString texts[] = {u"ma"_s, u"m"_s};
     int i = 0;
+    settle();
     for (auto _ : state) {
         dashboard.screen->searchField()->setText(texts[i++ % 2]);
-        // What the keystroke changes on screen: the list's rows.
-        QImage frame = dashboard.screen->list()->viewport()->grab().toImage();
-        benchmark::DoNotOptimize(frame);
+        // The repaint as the event loop makes it: the window paints what changed (the field, the
+        // list's rows, its scroll bar) into its own buffer, as a user's screen gets it.
+        settle();
     }
     state.SetLabel(std::to_string(state.range(0)) + " dossiers");
 }

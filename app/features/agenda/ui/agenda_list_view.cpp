@@ -110,6 +110,10 @@ void AgendaListView::setContent(Content content)
         break;
     }
     }
+    // The scroll area around the list sizes it to its minimum, never below it: without one the
+    // list is cut at the area's height and its last cards can never be scrolled into view (nor
+    // clear of a phone's floating button, which the list's empty end leaves room for).
+    setMinimumHeight(sizeHint().height());
     updateGeometry();
     update();
 }

@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,6 +67,41 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::current().border()); }
+};
+
+// A phone's row of the views and the deadlines: when it is wider than the window it scrolls
+// sideways, under a mouse's wheel too, and takes a scroll bar's height more only then.
+class SidewaysRow : public QScrollArea {
+public:
+    explicit SidewaysRow(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+    }
+    // Its height for `room` pixels across.
+    void fitTo(int room)
+    {
+        if (!widget())
+            return;
+        const bool scrolls = widget()->minimumSizeHint().width() > room;
+        setFixedHeight(widget()->sizeHint().height() + (scrolls ? horizontalScrollBar()->sizeHint().height() : 0));
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        QScrollBar* bar = horizontalScrollBar();
+        if (bar->maximum() == 0 || event->angleDelta().y() == 0) {
+            QScrollArea::wheelEvent(event);
+            return;
+        }
+        bar->setValue(bar->value() - event->angleDelta().y() * bar->singleStep() / 40);
+        event->accept();
+    }
 };
 
 QToolButton* chevron(const QString& name, QStringView icon, const QString& tipKey, QWidget* parent)
@@ -125,7 +162,8 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     bar->addWidget(m_prev);
     bar->addWidget(m_today);
     bar->addWidget(m_next);
-    bar->addSpacing(8);
+    m_titleGap = new QSpacerItem(8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    bar->addSpacerItem(m_titleGap);
     bar->addWidget(m_title, 1);
     m_new = makeButton(u"agendaNew"_s, ButtonVariant::Filled, this);
     m_new->setText(Strings::of(u"ag.new"_s));
@@ -167,6 +205,23 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     connect(m_views, &SegmentedControl::changeRequested, this,
             [this](const QVariant& v) { setView(static_cast<AgendaView>(v.toInt())); });
     outer->addLayout(bar);
+    // On a phone the views and the deadlines go on a row of their own that scrolls sideways,
+    // the member filter on one below it.
+    auto* phoneRow = new SidewaysRow(this);
+    phoneRow->setObjectName(u"agendaPhoneRow"_s);
+    auto* phoneRowContent = new QWidget(phoneRow);
+    m_phoneViewsRow = new QHBoxLayout(phoneRowContent);
+    m_phoneViewsRow->setContentsMargins(0, 0, 0, 0);
+    m_phoneViewsRow->setSpacing(8);
+    m_phoneViewsRow->addStretch(1);
+    phoneRow->setWidget(phoneRowContent);
+    phoneRowContent->setAutoFillBackground(false); // which the scroll area turned on
+    phoneRow->hide();
+    m_phoneRow = phoneRow;
+    outer->addWidget(phoneRow);
+    m_phoneMemberRow = new QHBoxLayout();
+    m_phoneMemberRow->addStretch(1);
+    outer->addLayout(m_phoneMemberRow);
     bar = new QHBoxLayout();
     // Room for the chosen segment's bolder words.
     m_views->setMinimumWidth(m_views->sizeHint().width() + 48);
@@ -241,6 +296,7 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     m_monthDay = new AgendaDayList(*this, m_monthPage);
     monthColumn->addWidget(m_monthDay, 1);
     m_listScroll = new QScrollArea(m_stack);
+    m_listScroll->setObjectName(u"agendaListScroll"_s);
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_list = new AgendaListView(*this, m_listScroll);
@@ -429,26 +485,54 @@ void AgendaScreen::placeControls()
     // toolbar keeps the navigation, the title and the views.
     const bool sidebar = wide();
     m_sidebar->setVisible(sidebar);
-    m_deadlinesArea->setVisible(!sidebar);
     m_new->setVisible(!sidebar && !phone());
     m_fab->setVisible(phone());
     if (m_fab->isVisibleTo(this)) {
         m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
         m_fab->raise();
     }
-    m_member->setVisible(!sidebar && m_member->count() >= 4); // the whole team, two members, nobody
-    // Beside the views while they fit (a middle window from about 900 px), else on a row below.
-    const int beside = m_views->minimumWidth() + m_deadlinesArea->sizeHint().width()
-                       + (m_member->isVisibleTo(this) ? m_member->width() : 0) + 32;
-    QHBoxLayout* const row = sidebar || beside <= width() ? m_filterRow : m_filterRowBelow;
-    if (row->indexOf(m_deadlinesArea) < 0) {
-        m_filterRow->removeWidget(m_deadlinesArea);
-        m_filterRow->removeWidget(m_member);
-        m_filterRowBelow->removeWidget(m_deadlinesArea);
-        m_filterRowBelow->removeWidget(m_member);
-        const int at = row == m_filterRow ? row->count() : 0;
-        row->insertWidget(at, m_deadlinesArea);
-        row->insertWidget(at + 1, m_member);
+    const bool member = !sidebar && m_member->count() >= 4; // the whole team, two members, nobody
+    // A widget goes to `row` at `at`, out of whichever row held it.
+    const auto place = [this](QHBoxLayout* row, int at, QWidget* widget) {
+        if (row->indexOf(widget) >= 0)
+            return;
+        for (QHBoxLayout* other : {m_filterRow, m_filterRowBelow, m_phoneViewsRow, m_phoneMemberRow})
+            other->removeWidget(widget);
+        row->insertWidget(at, widget);
+    };
+    const bool onPhone = phone();
+    if (onPhone) {
+        // First the navigation and the title; below, the views and the deadlines, scrolling
+        // sideways when they do not fit; then the member filter.
+        place(m_phoneViewsRow, 0, m_views);
+        place(m_phoneViewsRow, 1, m_deadlinesArea);
+        place(m_phoneMemberRow, 0, m_member);
+    } else {
+        place(m_filterRow, 0, m_views);
+        // Beside the views while they fit (a middle window from about 900 px), else on a row below.
+        const int beside = m_views->minimumWidth() + m_deadlinesArea->sizeHint().width()
+                           + (member ? m_member->width() : 0) + 32;
+        QHBoxLayout* const row = sidebar || beside <= width() ? m_filterRow : m_filterRowBelow;
+        const int at = row == m_filterRow ? 2 : 0; // after the views and their stretch
+        place(row, at, m_deadlinesArea);
+        place(row, at + 1, m_member);
+    }
+    // Moving between rows may have hidden them.
+    m_views->setVisible(true);
+    m_deadlinesArea->setVisible(!sidebar);
+    m_member->setVisible(member);
+    m_phoneRow->setVisible(onPhone);
+    if (onPhone) {
+        const QMargins margins = layout()->contentsMargins();
+        static_cast<SidewaysRow*>(m_phoneRow)->fitTo(width() - margins.left() - margins.right());
+    }
+    // A phone's title is smaller and closer to the navigation.
+    if (const int size = onPhone ? 16 : 18; m_title->font().pixelSize() != size) {
+        QFont tf = m_title->font();
+        tf.setPixelSize(size);
+        m_title->setFont(tf);
+        m_titleGap->changeSize(onPhone ? 4 : 8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        layout()->invalidate();
     }
 }
 

@@ -22,6 +22,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSpacerItem;
 class QStackedWidget;
 class QToolButton;
 
@@ -125,6 +126,10 @@ private:
     QWidget* m_deadlinesArea = nullptr;
     QHBoxLayout* m_filterRow = nullptr;
     QHBoxLayout* m_filterRowBelow = nullptr;
+    QSpacerItem* m_titleGap = nullptr;
+    QScrollArea* m_phoneRow = nullptr;
+    QHBoxLayout* m_phoneViewsRow = nullptr;
+    QHBoxLayout* m_phoneMemberRow = nullptr;
     QComboBox* m_member = nullptr;
     QPushButton* m_new = nullptr;
     QProgressBar* m_progress = nullptr;

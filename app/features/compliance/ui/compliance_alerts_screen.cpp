@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QUrl>
+
+#include <cmath>
 
 #include "features/compliance/logic/compliance_card.h"
 #include "features/compliance/ui/compliance_art.h"
@@ -67,6 +70,35 @@ QToolButton* toolButton(QWidget* parent, const QString& name, QStringView icon, 
     b->setAutoRaise(true);
     return b;
 }
+
+// The dashboard's list: its rows first, then its ground only where no row stands, rather than
+// the whole ground under rows that cover it.
+class DashboardList : public QListView {
+public:
+    DashboardList()
+    {
+        viewport()->setAutoFillBackground(false);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        auto* rows = qobject_cast<DashboardRowDelegate*>(itemDelegate());
+        if (rows)
+            rows->beginListPaint();
+        QListView::paintEvent(event);
+        QRegion ground = event->region();
+        if (rows)
+            ground -= rows->paintedRows();
+        if (ground.isEmpty())
+            return;
+        QPainter p(viewport());
+        const QBrush brush = viewport()->palette().brush(viewport()->backgroundRole());
+        for (const QRect& box : ground)
+            p.fillRect(box, brush);
+    }
+};
 
 } // namespace
 
@@ -161,6 +193,7 @@ void DashboardRowDelegate::refreshLookKey(int textWidth) const
         return;
     m_lookKey = std::move(key);
     m_looks.assign(m_state.rows().size(), RowLook{});
+    m_rowPictures.clear();
 }
 
 const DashboardRowDelegate::RowLook& DashboardRowDelegate::lookOf(int rowIndex, int textWidth) const
@@ -197,6 +230,87 @@ const DashboardRowDelegate::RowLook& DashboardRowDelegate::lookOf(int rowIndex, 
 }
 
 void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // A row is kept as a picture only where copying it back gives the very pixels drawing it
+    // would: a raster image under a whole-pixel move and a whole device pixel ratio, over the
+    // list's own plain ground.
+    const QRect r = option.rect;
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    QPaintEngine* engine = p->paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    const QTransform t = p->deviceTransform();
+    const double ratio = t.m11();
+    const QBrush groundBrush =
+        view ? view->viewport()->palette().brush(view->viewport()->backgroundRole()) : QBrush();
+    const bool keepable = m_keepsPictures && view && engine && engine->type() == QPaintEngine::Raster && device
+                          && device->devType() == QInternal::Image && t.type() <= QTransform::TxScale
+                          && ratio >= 1 && ratio == std::floor(ratio) && t.m22() == ratio
+                          && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())
+                          && groundBrush.style() == Qt::SolidPattern && groundBrush.color().alpha() == 255
+                          && !r.isEmpty() && index.row() < int(m_model.shown().size());
+    // Every row covers its whole box, its corners on the list's ground, so that the list need
+    // not lay that ground under it first.
+    m_paintedRows += r;
+    if (!keepable) {
+        if (groundBrush.style() != Qt::NoBrush)
+            p->fillRect(r, groundBrush);
+        paintRow(p, option, index);
+        return;
+    }
+    refreshLookKey(r.right() - 34 - (r.left() + 12 + kTile + 12));
+    const auto* image = static_cast<const QImage*>(device);
+    PictureGround ground{.theme = Palette::current().roles,
+                         .ground = groundBrush.color().rgba(),
+                         .pixelRatio = int(ratio),
+                         .format = int(image->format())};
+    if (!(ground == m_pictureGround)) {
+        m_pictureGround = std::move(ground);
+        m_rowPictures.clear();
+    }
+    const DashboardRow& row = m_model.rowAt(index.row());
+    const PictureKey key{.row = m_model.shown()[std::size_t(index.row())],
+                         .size = r.size(),
+                         .first = index.row() == 0,
+                         .last = index.row() == m_model.rowCount() - 1,
+                         .hover = bool(option.state & QStyle::State_MouseOver),
+                         .focus = bool(option.state & QStyle::State_HasFocus),
+                         .selecting = m_state.selecting(),
+                         .selected = m_state.selecting() && m_state.isSelected(row.token),
+                         .picture = !m_state.selecting() && showsPicture(row.token)};
+    ++m_paints;
+    auto kept = std::find_if(m_rowPictures.begin(), m_rowPictures.end(),
+                             [&key](const RowPicture& picture) { return picture.key == key; });
+    if (kept == m_rowPictures.end()) {
+        RowPicture made{.key = key,
+                        .image = QImage(r.size() * int(ratio), image->format()),
+                        .used = m_paints};
+        made.image.setDevicePixelRatio(ratio);
+        {
+            QPainter ip(&made.image);
+            // The ground the list laid under its rows, laid the way it lays it.
+            ip.fillRect(QRect(QPoint(), r.size()), groundBrush);
+            ip.setRenderHints(p->renderHints());
+            ip.setFont(p->font());
+            ip.setPen(p->pen());
+            ip.setBrush(p->brush());
+            ip.translate(-r.topLeft());
+            paintRow(&ip, option, index);
+        }
+        // Two lists' worth of rows: what a keystroke shows and what it showed before.
+        const std::size_t room = 2 * std::size_t(view->viewport()->height() / std::max(1, r.height()) + 2);
+        if (m_rowPictures.size() >= std::max<std::size_t>(room, 8))
+            m_rowPictures.erase(std::min_element(m_rowPictures.begin(), m_rowPictures.end(),
+                                                 [](const RowPicture& a, const RowPicture& b) {
+                                                     return a.used < b.used;
+                                                 }));
+        m_rowPictures.push_back(std::move(made));
+        kept = std::prev(m_rowPictures.end());
+    }
+    kept->used = m_paints;
+    p->drawImage(r.topLeft(), kept->image);
+}
+
+void DashboardRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Palette& palette = Palette::current();
     const DashboardRow& row = m_model.rowAt(index.row());
@@ -439,7 +553,7 @@ ComplianceAlertsScreen::ComplianceAlertsScreen(ApiClient& api, Options options, 
     });
     listColumn->addWidget(m_selectAll, 0, Qt::AlignLeft);
     m_model = new DashboardListModel(m_state, this);
-    m_list = new QListView;
+    m_list = new DashboardList;
     m_list->setObjectName(u"cpDashList"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(
@@ -451,10 +565,9 @@ ComplianceAlertsScreen::ComplianceAlertsScreen(ApiClient& api, Options options, 
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    // The viewport fills itself with the screen's own background: an opaque list repaints
-    // alone, without the screen beneath it being painted first at every keystroke.
+    // The list lays the screen's own background itself: an opaque list repaints alone, without
+    // the screen beneath it being painted first at every keystroke.
     m_list->viewport()->setBackgroundRole(QPalette::Window);
-    m_list->viewport()->setAutoFillBackground(true);
     m_list->setContentsMargins(0, 0, 0, 24);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { activate(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
@@ -550,6 +663,9 @@ void ComplianceAlertsScreen::showState()
 void ComplianceAlertsScreen::refreshList()
 {
     m_model->refresh();
+    // The list lays its new rows out now rather than at the event loop's next turn, which
+    // would come after the repaint: the window would show an empty list, then the rows.
+    m_list->doItemsLayout();
     const bool noRows = m_state.rows().empty();
     if (noRows) {
         m_listStack->setCurrentWidget(m_noDossier);

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -22,6 +23,7 @@
 #include "features/compliance/logic/compliance_dashboard.h"
 #include "models/company.h"
 #include "shell/compliance_door.h"
+#include "theme/theme_catalogue.h"
 
 class QLabel;
 class QLineEdit;
@@ -65,8 +67,48 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Whether the dossier's picture has arrived: it covers the row's initials from then on.
     bool showsPicture(const QString& token) const;
+    // How many painted rows are kept as pictures: at most twice as many as the list shows.
+    std::size_t keptPictures() const { return m_rowPictures.size(); }
+    // The rows painted since the list's paint began: the list lays its ground around them only.
+    void beginListPaint() { m_paintedRows = QRegion(); }
+    const QRegion& paintedRows() const { return m_paintedRows; }
+    // Off: every row is drawn afresh (a test compares both ways).
+    void setKeepsPictures(bool on)
+    {
+        m_keepsPictures = on;
+        m_rowPictures.clear();
+    }
 
 private:
+    // Draws the row itself; `paint` copies it from its kept picture when it has one.
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // What a row's picture shows besides its look: where it stands in the list, its size, the
+    // pointer and the focus on it, the selection, whether the dossier's picture covers its tile.
+    struct PictureKey {
+        int row = -1;
+        QSize size;
+        bool first = false;
+        bool last = false;
+        bool hover = false;
+        bool focus = false;
+        bool selecting = false;
+        bool selected = false;
+        bool picture = false;
+        bool operator==(const PictureKey&) const = default;
+    };
+    // What every kept picture was drawn for: the theme, the list's ground, the device's pixels.
+    struct PictureGround {
+        ThemeSpec theme;
+        QRgb ground = 0;
+        int pixelRatio = 1;
+        int format = 0;
+        bool operator==(const PictureGround&) const = default;
+    };
+    struct RowPicture {
+        PictureKey key;
+        QImage image;
+        std::uint64_t used = 0;
+    };
     // What a row shows that takes measuring: its texts elided to the width and its alerts' pills
     // laid out, kept so that painting the row again (a keystroke, a hover, a scroll back) only
     // draws. Kept while the rows, the width, the fonts and the language stay those it was made for.
@@ -115,6 +157,13 @@ private:
     mutable std::set<QString> m_asked;
     mutable LookKey m_lookKey;
     mutable std::vector<RowLook> m_looks; // by index into the state's rows
+    // The rows painted last, as they were painted: a keystroke that brings a row back, a hover
+    // that leaves it or a scroll back copies its picture instead of drawing it again.
+    mutable std::vector<RowPicture> m_rowPictures;
+    mutable PictureGround m_pictureGround;
+    mutable std::uint64_t m_paints = 0;
+    bool m_keepsPictures = true;
+    mutable QRegion m_paintedRows;
 };
 
 class ComplianceAlertsScreen : public QWidget {

@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "features/agenda/ui/agenda_day_list.h"
@@ -542,6 +545,132 @@ TEST_F(AgendaScreenTest, APhoneWeekIsACardPerDayAndItsMonthListsTheSelectedDayUn
     EXPECT_FALSE(week->isVisible());
     EXPECT_TRUE(screen->findChild<TimeGridView*>()->isVisible());
     EXPECT_FALSE(shown("agendaFab"));
+}
+
+// A phone's toolbar: the navigation and the title on the first row; 6 px below, the views and
+// the deadlines on a row that scrolls sideways when it does not fit; the member filter 6 px
+// below that. From 720 px the views go back to the toolbar's own rows.
+TEST_F(AgendaScreenTest, APhoneToolbarHasTwoRowsWhoseSecondScrollsSideways)
+{
+    open();
+    const auto find = [&](const char* name) { return screen->findChild<QWidget*>(QString::fromLatin1(name)); };
+    auto* row = qobject_cast<QScrollArea*>(find("agendaPhoneRow"));
+    ASSERT_NE(row, nullptr);
+    QWidget* views = find("agendaViews");
+    QWidget* deadlines = find("agendaDeadlines")->parentWidget();
+    QWidget* member = find("agendaMember");
+    const auto onScreen = [&](QWidget* w) { return QRect(w->mapTo(screen, QPoint()), w->size()); };
+    for (const int width : {390, 719}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        const QString at = QString::number(width);
+        ASSERT_TRUE(row->isVisible()) << width;
+        EXPECT_TRUE(row->widget()->isAncestorOf(views)) << width;
+        EXPECT_TRUE(row->widget()->isAncestorOf(deadlines)) << width;
+        EXPECT_TRUE(views->isVisible() && deadlines->isVisible()) << width;
+        EXPECT_GE(views->width(), views->minimumWidth()) << width; // scrolled, never squeezed
+        EXPECT_EQ(deadlines->x() - views->geometry().right() - 1, 8) << width;
+        EXPECT_EQ(qobject_cast<QLabel*>(find("agendaTitle"))->font().pixelSize(), 16);
+        EXPECT_FALSE(find("agendaNew")->isVisible()) << width;
+        EXPECT_TRUE(find("agendaFab")->isVisible()) << width;
+
+        QRect first;
+        for (const char* name : {"agendaPrev", "agendaToday", "agendaNext", "agendaTitle"})
+            first |= onScreen(find(name));
+        const QRect second = onScreen(row);
+        EXPECT_EQ(second.top() - first.bottom() - 1, 6) << width;
+        ASSERT_TRUE(member->isVisible()) << width;
+        EXPECT_EQ(member->width(), 190);
+        EXPECT_EQ(onScreen(member).top() - second.bottom() - 1, 6) << width;
+        EXPECT_EQ(onScreen(member).left(), second.left()) << width;
+
+        // Wider than the window, the row scrolls to show its end whole; it starts at the views.
+        QScrollBar* bar = row->horizontalScrollBar();
+        const int needed = row->widget()->minimumSizeHint().width();
+        EXPECT_EQ(bar->maximum() > 0, needed > row->viewport()->width()) << width;
+        if (width == 390)
+            EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(views->mapTo(row->viewport(), QPoint()).x(), 0) << width;
+        shoot(u"toolbar-"_s + at);
+        bar->setValue(bar->maximum());
+        kvtest::drainEvents();
+        const QRect end(deadlines->mapTo(row->viewport(), QPoint()), deadlines->size());
+        EXPECT_TRUE(row->viewport()->rect().contains(end)) << width;
+        if (bar->maximum() > 0)
+            shoot(u"toolbar-"_s + at + u"-scrolled"_s);
+        bar->setValue(0);
+        if (bar->maximum() > 0) {
+            // A mouse's wheel turned down over the row moves it sideways.
+            const QPointF inside(row->viewport()->rect().center());
+            QWheelEvent wheel(inside, row->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(row->viewport(), &wheel);
+            EXPECT_GT(bar->value(), 0) << width;
+            bar->setValue(0);
+        }
+    }
+    window->resize(720, 800);
+    kvtest::drainEvents();
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_FALSE(row->widget()->isAncestorOf(views));
+    EXPECT_TRUE(views->isVisible());
+    EXPECT_TRUE(deadlines->isVisible());
+    EXPECT_TRUE(member->isVisible());
+    EXPECT_EQ(qobject_cast<QLabel*>(find("agendaTitle"))->font().pixelSize(), 18);
+}
+
+// Each phone list, scrolled to its end, shows its last card whole and clear of the floating
+// new-event button that stands over the list's bottom right corner.
+TEST_F(AgendaScreenTest, OnAPhoneEveryListScrollsItsLastCardClearOfTheNewEventButton)
+{
+    open();
+    QWidget* fab = screen->findChild<QWidget*>(u"agendaFab"_s);
+    struct Case {
+        AgendaView view;
+        const char* list; // the list view's name
+    };
+    const Case cases[] = {{AgendaView::month, "agendaList"}, {AgendaView::week, "agendaWeekList"},
+                          {AgendaView::list, "agendaList"}};
+    for (const int width : {390, 719}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        for (const Case& c : cases) {
+            screen->setView(c.view);
+            settle();
+            // The month's day list is the one under the small grid; the list view has its own.
+            AgendaListView* list = nullptr;
+            for (auto* candidate : screen->findChildren<AgendaListView*>(QString::fromLatin1(c.list)))
+                if (candidate->isVisible())
+                    list = candidate;
+            ASSERT_NE(list, nullptr) << width << ' ' << c.list;
+            ASSERT_FALSE(list->rows().empty()) << width << ' ' << c.list;
+            auto* scroll = qobject_cast<QScrollArea*>(list->parentWidget()->parentWidget());
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << width << ' ' << c.list; // longer than its area
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            kvtest::drainEvents();
+            ASSERT_TRUE(fab->isVisible());
+            const QRect card = list->rowBox(list->rows().back()).toAlignedRect();
+            const QRect onScreen(list->mapTo(screen, card.topLeft()), card.size());
+            const QRect viewport(scroll->viewport()->mapTo(screen, QPoint()), scroll->viewport()->size());
+            EXPECT_TRUE(viewport.contains(onScreen)) << width << ' ' << c.list;
+            EXPECT_FALSE(onScreen.intersects(fab->geometry())) << width << ' ' << c.list;
+        }
+    }
+    // A wide window's list of 60 days scrolls to its last card too.
+    window->resize(1400, 500);
+    kvtest::drainEvents();
+    screen->setView(AgendaView::list);
+    settle();
+    auto* list = screen->findChild<QScrollArea*>(u"agendaListScroll"_s);
+    ASSERT_NE(list, nullptr);
+    auto* view = qobject_cast<AgendaListView*>(list->widget());
+    ASSERT_FALSE(view->rows().empty());
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    kvtest::drainEvents();
+    const QRect last = view->rowBox(view->rows().back()).toAlignedRect();
+    EXPECT_TRUE(list->viewport()->rect().contains(QRect(view->mapTo(list->viewport(), last.topLeft()), last.size())));
 }
 
 TEST_F(AgendaScreenTest, UnderElevenHundredPixelsAMonthDayOpensItsSheet)

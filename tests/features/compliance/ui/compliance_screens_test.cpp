@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QHoverEvent>
+
+#include <functional>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -499,6 +502,78 @@ TEST_F(ComplianceScreensTest, ADashboardRowShowsItsDossiersPicture)
             kvtest::drainEvents();
             window->grab().save(dir + u"/compliance-dashboard-avatar-"_s + theme + u".png"_s);
         }
+    }
+}
+
+// The repaint that follows a keystroke shows the narrowed rows at once: the list does not wait
+// for the event loop's next turn to lay them out, which would show an empty list first.
+TEST_F(ComplianceScreensTest, TheFirstRepaintAfterAKeystrokeShowsTheNarrowedRows)
+{
+    window->resize(1400, 900);
+    auto* screen = dashboard();
+    QListView* list = screen->list();
+    kvtest::drainEvents();
+    const QString name = screen->state().rows().front().name;
+    for (const QString& typed : {name.left(3), QString()}) {
+        screen->searchField()->setText(typed);
+        const QImage first = list->viewport()->grab().toImage();
+        kvtest::drainEvents();
+        const QImage settled = list->viewport()->grab().toImage();
+        ASSERT_GT(list->model()->rowCount(), 0);
+        EXPECT_TRUE(first == settled) << typed.toStdString();
+    }
+}
+
+// A dashboard row copied from the picture kept of it has the pixels of the row drawn afresh, in
+// both themes: plain, under the pointer, with the keyboard's focus, and chosen while selecting.
+TEST_F(ComplianceScreensTest, ADashboardRowCopiedFromItsPictureIsTheRowDrawnAgain)
+{
+    window->resize(1400, 900);
+    auto* screen = dashboard();
+    QListView* list = screen->list();
+    auto* rows = qobject_cast<DashboardRowDelegate*>(list->itemDelegate());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GE(list->model()->rowCount(), 3);
+    const auto hoverOver = [&](int row) {
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+        QHoverEvent move(QEvent::HoverMove, at, at, QPoint(-1, -1));
+        QApplication::sendEvent(list->viewport(), &move);
+    };
+    const std::pair<const char*, std::function<void()>> states[] = {
+        {"plain", [] {}},
+        {"hover", [&] { hoverOver(1); }},
+        {"focus",
+         [&] {
+             hoverOver(-1);
+             list->setFocus();
+             list->setCurrentIndex(list->model()->index(0, 0));
+         }},
+        {"selecting",
+         [&] {
+             screen->setSelecting(true);
+             screen->activate(1);
+         }},
+    };
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        QImage before;
+        for (const auto& [name, reach] : states) {
+            reach();
+            kvtest::drainEvents();
+            rows->setKeepsPictures(false);
+            const QImage drawn = list->viewport()->grab().toImage();
+            EXPECT_TRUE(drawn != before) << name; // each state shows
+            before = drawn;
+            rows->setKeepsPictures(true);
+            const QImage made = list->viewport()->grab().toImage();
+            const std::size_t kept = rows->keptPictures();
+            const QImage copied = list->viewport()->grab().toImage();
+            EXPECT_GT(kept, 0u) << name;
+            EXPECT_EQ(rows->keptPictures(), kept) << name; // the second paint made none
+            EXPECT_TRUE(made == drawn) << theme.toStdString() << ' ' << name;
+            EXPECT_TRUE(copied == drawn) << theme.toStdString() << ' ' << name;
+        }
+        screen->setSelecting(false);
     }
 }
 
