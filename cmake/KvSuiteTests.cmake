@@ -24,8 +24,11 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.")
     set(suite "${CMAKE_MATCH_1}")
     add_test("${suite}" "${KV_PROGRAM}" "--gtest_filter=${suite}.*")
+    # A suite keeps a core busy, while an end-to-end test mostly waits for its program: a
+    # suite takes two of CTest's slots and a journey one, and scripts/test gives CTest two
+    # slots per core, so journeys fill the time suites leave idle without crowding them.
     set_tests_properties("${suite}" PROPERTIES LABELS "${KV_LABELS}" TIMEOUT ${KV_TIMEOUT}
-                         WORKING_DIRECTORY "${KV_WORKING_DIRECTORY}")
+                         WORKING_DIRECTORY "${KV_WORKING_DIRECTORY}" PROCESSORS 2)
     if(KV_LOCK)
       set_tests_properties("${suite}" PROPERTIES RESOURCE_LOCK "${KV_LOCK}")
     endif()
