@@ -13,8 +13,10 @@
 // end status the attachment was given ("target", "filed" by default). A correction of a filing
 // whose "locked" is set is refused with a message holding "locked".
 //
-// POST /__control/messenger {"company", "conversation"?, "message"?, "typing"?: [names]}
-// posts as the client company (or sets the typing names of the conversation).
+// POST /__control/messenger {"company", "conversation"?, "message"?, "typing"?: [names],
+// "files"?: [{"name", "mime_type", "content"?, "target"?}]} posts as the client company (or sets
+// the typing names of the conversation); each file comes with its filing pending, to end as
+// its "target".
 #include "core/database.h"
 #include "core/http_util.h"
 #include "core/records_json.h"
@@ -805,7 +807,30 @@ void messengerControl(Router& router, RouteContext& context)
                 saveState(db, token, state);
             }
             Json id = nullptr;
-            if (body->contains("message")) {
+            Json attachments = Json::array();
+            if (const auto files = body->find("files"); files != body->end() && files->is_array())
+                for (const Json& f : *files) {
+                    if (!f.is_object() || !f.contains("name") || !f["name"].is_string())
+                        continue;
+                    const std::string name = f["name"].get<std::string>();
+                    const std::string mime = f.value("mime_type", "application/octet-stream");
+                    const std::string content = f.value("content", "");
+                    const auto attachmentId = addItem(db, token, "attachment",
+                                                      {{"name", name},
+                                                       {"mime_type", mime},
+                                                       {"bytes", messengerStoredBytes(content)}});
+                    attachments.push_back({{"id", attachmentId},
+                                           {"name", name},
+                                           {"mime_type", mime},
+                                           {"size_label", sizeLabel(content.size())},
+                                           {"filing",
+                                            {{"attachment_id", attachmentId},
+                                             {"status", "pending"},
+                                             {"phase", "reading"},
+                                             {"can_correct", true},
+                                             {"target", f.value("target", "filed")}}}});
+                }
+            if (body->contains("message") || !attachments.empty()) {
                 const Json people = clientPeople(state);
                 const Json author = people.empty() ? Json{{"id", 910101}, {"name", "Client"}} : people.front();
                 id = addItem(db, token, "message",
@@ -814,8 +839,8 @@ void messengerControl(Router& router, RouteContext& context)
                               {"sender_name", author["name"]},
                               {"sender_firm", ""},
                               {"side", "company"},
-                              {"message", (*body)["message"]},
-                              {"attachments", Json::array()},
+                              {"message", body->contains("message") ? (*body)["message"] : Json("")},
+                              {"attachments", attachments},
                               {"is_deleted", false},
                               {"created_at", nowIso()}});
             }
