@@ -388,5 +388,118 @@ TEST_F(MessengerJourney, HandledHiddenOwnMessageDeletedSearchJumpsAndAPrivateCon
     desktop.screenshot(QStringLiteral("messenger-10-private"));
 }
 
+TEST_F(MessengerJourney, AReceivedFileIsFiledItsClassCorrectedAndItsDocumentReviewed)
+{
+    auto program = start({}, QStringLiteral("messenger-filing"));
+    const QString dossier = openMessenger(*program);
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string base = "^/v1/companies/" + dossier.toStdString() + "/messenger";
+
+    // The client sends a file; the conversation's poll brings it, its filing pending.
+    qsizetype before = program->logCount();
+    ASSERT_EQ(service.control("/__control/messenger",
+                              {{"company", dossier.toStdString()},
+                               {"message", "La facture d'avril"},
+                               {"files",
+                                {{{"name", "facture-avril.pdf"},
+                                  {"mime_type", "application/pdf"},
+                                  {"content", "%PDF-1.4\n% avril\n%%EOF\n"}}}}}),
+              200);
+    std::int64_t attachment = 0;
+    for (const auto& m : storedThread(dossier))
+        for (const auto& a : m["attachments"])
+            if (a.value("name", std::string()) == "facture-avril.pdf")
+                attachment = a.value("id", std::int64_t(0));
+    ASSERT_NE(attachment, 0) << "the service kept no file";
+    const QString filing = QStringLiteral("kv\\.ui: messenger filing %1 ").arg(attachment);
+    const QString sweep = QStringLiteral("kv\\.ui: messenger sweep %1 ").arg(attachment);
+
+    // Its filing line follows the service's steps, the light moving over the file until it is filed.
+    const qsizetype reading =
+        program->waitForLogLine(filing + QStringLiteral("shows pending messenger\\.filing_step_reading$"), before);
+    ASSERT_GE(reading, 0) << "the received file showed no filing line; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(sweep + QStringLiteral("running$"), before))
+        << "no light over the pending file; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("messenger-11-filing"));
+    const qsizetype analysing = program->waitForLogLine(
+        filing + QStringLiteral("shows pending messenger\\.filing_step_analysing$"), reading);
+    ASSERT_GE(analysing, 0) << "the filing never reached its analysis; log in " << program->logFile().toStdString();
+    const qsizetype settling =
+        program->waitForLogLine(filing + QStringLiteral("shows pending messenger\\.filing_step_filing$"), analysing);
+    ASSERT_GE(settling, 0) << "the filing's last step never showed";
+    const qsizetype filed =
+        program->waitForLogLine(filing + QStringLiteral("shows filed messenger\\.filing_filed$"), settling);
+    ASSERT_GE(filed, 0) << "the file was never shown filed; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(program->waitForLog(sweep + QStringLiteral("stopped$"), settling)) << "the light did not stop";
+    EXPECT_GE(service.count("GET", base + "/filings$", "(^|&)ids=" + std::to_string(attachment) + "($|&)"), 2);
+
+    // The pencil opens the class choice; the sales invoices are chosen with the keyboard.
+    before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("messenger filing %1 correct").arg(attachment), 0, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: route opened messengerClassChoice$"), before);
+    })) << "the pencil opened no class choice; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("messenger-12-class-choice"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerClass-sales_invoice/"), 12))
+        << "Tab never reached the sales invoices";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(
+        filing.mid(0, filing.size() - 1) + QStringLiteral(" corrected to sales_invoice status filed$"), before))
+        << "the correction was not taken; log in " << program->logFile().toStdString();
+    std::vector<nlohmann::json> corrections;
+    for (const LoggedRequest& r : service.requests())
+        if (r.method == "POST" && std::regex_search(r.path, std::regex(base + "/filings/" + std::to_string(attachment) + "$")))
+            corrections.push_back(nlohmann::json::parse(r.raw.value("body", std::string("null")), nullptr, false));
+    ASSERT_EQ(corrections.size(), 1u);
+    EXPECT_EQ(corrections.front(), (nlohmann::json{{"class", "sales_invoice"}}));
+    std::string storedClass;
+    for (const auto& m : storedThread(dossier))
+        for (const auto& a : m["attachments"])
+            if (a.value("id", std::int64_t(0)) == attachment && a["filing"].is_object())
+                storedClass = a["filing"].value("class", std::string());
+    EXPECT_EQ(storedClass, "sales_invoice");
+
+    // The review button leads to the filed document, in the dossier's documents.
+    before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("messenger filing %1 review").arg(attachment), 0, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: workspace open ") + dossier + u'$', before);
+    })) << "the review link opened no dossier; log in " << program->logFile().toStdString();
+    EXPECT_EQ(service.count("GET", "^/v1/companies/" + dossier.toStdString() + "/document-imports$",
+                            "(^|&)brevalund_document_id=" + std::to_string(900000 + attachment) + "($|&)"),
+              1);
+    // The service holds no import of it here: the link asks for the cloud documents, which a dossier
+    // not linked to the sibling product does not offer, so the workspace opens on its home tab.
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before));
+    screenshotOnceSettled(QStringLiteral("messenger-13-reviewed"));
+}
+
+TEST_F(MessengerJourney, AMessengerLinkFromASecondLaunchOpensTheDossiersConversation)
+{
+    auto program = start({}, QStringLiteral("messenger-link"));
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+    QString dossier;
+    const nlohmann::json inbox = service.getAs(kAdmin.toStdString(), kPassword.toStdString(), "/messenger/inbox");
+    for (const auto& row : inbox.is_object() && inbox.contains("items") ? inbox["items"] : nlohmann::json::array())
+        if (row.value("name", std::string()).starts_with("Boulangerie Martin"))
+            dossier = QString::fromStdString(row.value("company", std::string()));
+    ASSERT_FALSE(dossier.isEmpty()) << inbox.dump();
+
+    // A link from the client's messenger, opened while the program runs: the second launch hands
+    // it over and ends; the running program opens the firm's messenger at that dossier.
+    const qsizetype before = program->logCount();
+    Program second(desktop, service, {QStringLiteral("kestravon://open?qx_open=messenger&company=%1").arg(dossier)},
+                   QStringLiteral("messenger-link-second"));
+    EXPECT_EQ(second.child().waitForExit(), 0) << "the second launch did not hand over and exit";
+    const qsizetype opened = program->waitForLogLine(QStringLiteral("kv\\.ui: route opened messenger$"), before);
+    ASSERT_GE(opened, 0) << "the running program did not open the messenger; log in "
+                         << program->logFile().toStdString();
+    const MsgThreadShown shown = waitForThread(*program, opened, [](const MsgThreadShown& s) {
+        return s.conversation == QStringLiteral("group") && s.loaded == 50;
+    });
+    EXPECT_EQ(shown.loaded, 50) << "the linked dossier's conversation did not show; log in "
+                                << program->logFile().toStdString();
+    EXPECT_TRUE(service.saw("GET", "^/v1/companies/" + dossier.toStdString() + "/messenger/thread$"));
+    screenshotOnceSettled(QStringLiteral("messenger-14-linked"));
+}
+
 } // namespace
 } // namespace kv::e2e
