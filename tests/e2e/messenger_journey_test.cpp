@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -499,6 +500,70 @@ TEST_F(MessengerJourney, AMessengerLinkFromASecondLaunchOpensTheDossiersConversa
                                 << program->logFile().toStdString();
     EXPECT_TRUE(service.saw("GET", "^/v1/companies/" + dossier.toStdString() + "/messenger/thread$"));
     screenshotOnceSettled(QStringLiteral("messenger-14-linked"));
+}
+
+TEST_F(MessengerJourney, TheUserSetsAndRemovesTheirMessengerPhoto)
+{
+    const QString photo = desktop.folder() + QStringLiteral("/portrait.png");
+    {
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(QColor(32, 120, 200));
+        ASSERT_TRUE(picture.save(photo));
+    }
+    auto program = start({}, QStringLiteral("messenger-photo"));
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+    const auto storedAvatar = [&] {
+        const nlohmann::json answer =
+            service.getAs(kAdmin.toStdString(), kPassword.toStdString(), "/messenger/avatar");
+        return answer.is_object() && answer.contains("avatar") ? answer["avatar"] : nlohmann::json();
+    };
+    ASSERT_TRUE(storedAvatar().is_null()) << "the user starts without a photo";
+
+    // The account menu's messenger row opens the photo card.
+    qsizetype before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("account button barActions"), 0, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: route opened accountMenu"), before);
+    })) << "the account button opened no menu";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus \\S*accountMenu/"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerAvatar/accountMenu/"), 20))
+        << "Tab never reached the messenger photo row";
+    before = program->logCount();
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened messengerAvatarDialog$"), before))
+        << "no photo card; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: messenger avatar card available yes picture no busy no$"), before))
+        << "the card offers no photo; log in " << program->logFile().toStdString();
+
+    // The photo comes from the file dialog, its path typed.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerAvatarUpload/"), 12))
+        << "Tab never reached the upload button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog"), before))
+        << "the upload button opened no file dialog";
+    desktop.type(photo);
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: messenger avatar card available yes picture yes busy no$"), before))
+        << "the photo was not taken; log in " << program->logFile().toStdString();
+    EXPECT_EQ(service.count("POST", "^/v1/messenger/avatar$"), 1);
+    const nlohmann::json stored = storedAvatar();
+    ASSERT_TRUE(stored.is_string()) << stored.dump();
+    EXPECT_TRUE(stored.get<std::string>().ends_with("/portrait.png")) << stored.dump();
+    screenshotOnceSettled(QStringLiteral("messenger-15-photo"));
+
+    // Removed again: the keyboard comes back to the window (no window manager gives it back).
+    program->focus();
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerAvatarRemove/"), 12))
+        << "Tab never reached the remove button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: messenger avatar card available yes picture no busy no$"), before))
+        << "the photo stayed; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(service.saw("DELETE", "^/v1/messenger/avatar$"));
+    EXPECT_TRUE(storedAvatar().is_null());
 }
 
 } // namespace
