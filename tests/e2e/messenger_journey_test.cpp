@@ -439,6 +439,8 @@ TEST_F(MessengerJourney, AReceivedFileIsFiledItsClassCorrectedAndItsDocumentRevi
     ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("messenger filing %1 correct").arg(attachment), 0, [&] {
         return program->logged(QStringLiteral("kv\\.ui: route opened messengerClassChoice$"), before);
     })) << "the pencil opened no class choice; log in " << program->logFile().toStdString();
+    // The choice gives the keyboard to its first entry once it has come in: Tab waits for that.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown messengerClassChoice$"), before));
     desktop.screenshot(QStringLiteral("messenger-12-class-choice"));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerClass-sales_invoice/"), 12))
         << "Tab never reached the sales invoices";
@@ -534,6 +536,7 @@ TEST_F(MessengerJourney, TheUserSetsAndRemovesTheirMessengerPhoto)
     ASSERT_TRUE(program->waitForLog(
         QStringLiteral("kv\\.ui: messenger avatar card available yes picture no busy no$"), before))
         << "the card offers no photo; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown messengerAvatarDialog$"), before));
 
     // The photo comes from the file dialog, its path typed.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerAvatarUpload/"), 12))
