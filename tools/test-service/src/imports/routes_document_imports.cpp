@@ -413,9 +413,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                            advanceAnalysis(db, r, stepMs);
                        if (status && memberText(r.body, "status") != *status)
                            continue;
-                       // The sibling product's ids come as numbers or as texts: either reads as its text.
-                       const Json& sibling = jsonMember(r.body, "brevalund_document_id");
-                       if (brevalund && (sibling.is_string() ? sibling.get<std::string>() : dumpJson(sibling)) != *brevalund)
+                       if (brevalund && dumpJson(jsonMember(r.body, "brevalund_document_id")) != *brevalund)
                            continue;
                        found.push_back(answerOf(r, req));
                    }
