@@ -1,6 +1,7 @@
 // The dossier's messenger against the test service: the seeded thread and its older pages,
 // a send with a mention, a reply and two files, a refused send that keeps everything, what
-// people typed shown as typed, handled marks hidden, and pictures of the screens.
+// people typed shown as typed, handled marks hidden, the light over files being filed, and
+// pictures of the screens.
 #include <gtest/gtest.h>
 
 #include <QAction>
