@@ -407,7 +407,8 @@ TEST_F(MessengerJourney, AReceivedFileIsFiledItsClassCorrectedAndItsDocumentRevi
                                {"files",
                                 {{{"name", "facture-avril.pdf"},
                                   {"mime_type", "application/pdf"},
-                                  {"content", "%PDF-1.4\n% avril\n%%EOF\n"}}}}}),
+                                  {"content", "%PDF-1.4\n% avril\n%%EOF\n"},
+                                  {"imported", true}}}}}),
               200);
     std::int64_t attachment = 0;
     for (const auto& m : storedThread(dossier))
@@ -464,17 +465,20 @@ TEST_F(MessengerJourney, AReceivedFileIsFiledItsClassCorrectedAndItsDocumentRevi
                 storedClass = a["filing"].value("class", std::string());
     EXPECT_EQ(storedClass, "sales_invoice");
 
-    // The review button leads to the filed document, in the dossier's documents.
+    // The review button leads to the filed document: its import waits in the dossier's documents,
+    // whose tab opens on its review.
     before = program->logCount();
     ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("messenger filing %1 review").arg(attachment), 0, [&] {
         return program->logged(QStringLiteral("kv\\.ui: workspace open ") + dossier + u'$', before);
     })) << "the review link opened no dossier; log in " << program->logFile().toStdString();
-    EXPECT_EQ(service.count("GET", "^/v1/companies/" + dossier.toStdString() + "/document-imports$",
-                            "(^|&)brevalund_document_id=" + std::to_string(900000 + attachment) + "($|&)"),
-              1);
-    // The service holds no import of it here: the link asks for the cloud documents, which a dossier
-    // not linked to the sibling product does not offer, so the workspace opens on its home tab.
-    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before));
+    const std::string imports = "^/v1/companies/" + dossier.toStdString() + "/document-imports$";
+    const std::string sibling = "(^|&)brevalund_document_id=" + std::to_string(900000 + attachment) + "($|&)";
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before))
+        << "the link did not lead to the documents; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened importReview$"), before))
+        << "the documents did not open the file's review; log in " << program->logFile().toStdString();
+    // Asked once by the filing line (is it imported?), once by the documents (which import?).
+    EXPECT_EQ(service.count("GET", imports, sibling), 2);
     screenshotOnceSettled(QStringLiteral("messenger-13-reviewed"));
 }
 
