@@ -239,11 +239,13 @@ TEST_F(MessengerJourney, AReplyWithAMentionAndAPickedFileThenOlderPages)
     desktop.key(QStringLiteral("Return"));
     ASSERT_EQ(waitForThread(*program, before, [](const MsgThreadShown& s) { return s.pending == 1; }).pending, 1)
         << "the picked file is not waiting to go; log in " << program->logFile().toStdString();
-    // The dialog gone, the window has the keyboard again once the user clicks into the composer
-    // (a desktop without a window manager hands it back to no window).
-    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("messenger input"), 0, [&] {
-        return lastFocusLine(*program, before).contains(QStringLiteral("messengerInput"));
-    })) << "the keyboard did not come back to the composer";
+    // The dialog gone, the window takes the keyboard back, as a click into it would give it (a
+    // desktop without a window manager hands it back to no window); the composer has it again.
+    // Not a click: one sent while the dialog's window is still going away falls on that window
+    // and never reaches the program.
+    program->focus();
+    ASSERT_TRUE(waitUntil([&] { return lastFocusLine(*program, before).contains(QStringLiteral("messengerInput")); }))
+        << "the keyboard did not come back to the composer; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("messenger-02-composed"));
 
     // Return sends: the thread holds one more, nothing waits, no reply band.
