@@ -3,6 +3,9 @@
 // with a mention and a file picked in the file dialog, scroll back through older pages and,
 // leaving the inbox, see its count fall by what they read; in a second run they mark a message handled and hide it, delete one of
 // their own messages, search and jump to a message far back, and start a private conversation.
+// Then a file the client sends is filed step by step under the user's eyes, its class corrected
+// with the pencil and its review link followed; a messenger link given to a second launch opens
+// the dossier's conversation in the running program; and the user sets and removes their photo.
 // What the thread shows is read from its "kv.ui: messenger thread" lines, where things stand from
 // the "at x y" lines, what the program asked from the service's request log.
 #include "program_test.h"
@@ -11,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -235,11 +239,13 @@ TEST_F(MessengerJourney, AReplyWithAMentionAndAPickedFileThenOlderPages)
     desktop.key(QStringLiteral("Return"));
     ASSERT_EQ(waitForThread(*program, before, [](const MsgThreadShown& s) { return s.pending == 1; }).pending, 1)
         << "the picked file is not waiting to go; log in " << program->logFile().toStdString();
-    // The dialog gone, the window has the keyboard again once the user clicks into the composer
-    // (a desktop without a window manager hands it back to no window).
-    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("messenger input"), 0, [&] {
-        return lastFocusLine(*program, before).contains(QStringLiteral("messengerInput"));
-    })) << "the keyboard did not come back to the composer";
+    // The dialog gone, the window takes the keyboard back, as a click into it would give it (a
+    // desktop without a window manager hands it back to no window); the composer has it again.
+    // Not a click: one sent while the dialog's window is still going away falls on that window
+    // and never reaches the program.
+    program->focus();
+    ASSERT_TRUE(waitUntil([&] { return lastFocusLine(*program, before).contains(QStringLiteral("messengerInput")); }))
+        << "the keyboard did not come back to the composer; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("messenger-02-composed"));
 
     // Return sends: the thread holds one more, nothing waits, no reply band.
@@ -386,6 +392,190 @@ TEST_F(MessengerJourney, HandledHiddenOwnMessageDeletedSearchJumpsAndAPrivateCon
     EXPECT_TRUE(opened.valid() && opened.conversation != QStringLiteral("group"))
         << "the private conversation did not open; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("messenger-10-private"));
+}
+
+TEST_F(MessengerJourney, AReceivedFileIsFiledItsClassCorrectedAndItsDocumentReviewed)
+{
+    auto program = start({}, QStringLiteral("messenger-filing"));
+    const QString dossier = openMessenger(*program);
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string base = "^/v1/companies/" + dossier.toStdString() + "/messenger";
+
+    // The client sends a file; the conversation's poll brings it, its filing pending.
+    qsizetype before = program->logCount();
+    ASSERT_EQ(service.control("/__control/messenger",
+                              {{"company", dossier.toStdString()},
+                               {"message", "La facture d'avril"},
+                               {"files",
+                                {{{"name", "facture-avril.pdf"},
+                                  {"mime_type", "application/pdf"},
+                                  {"content", "%PDF-1.4\n% avril\n%%EOF\n"},
+                                  {"imported", true}}}}}),
+              200);
+    std::int64_t attachment = 0;
+    for (const auto& m : storedThread(dossier))
+        for (const auto& a : m["attachments"])
+            if (a.value("name", std::string()) == "facture-avril.pdf")
+                attachment = a.value("id", std::int64_t(0));
+    ASSERT_NE(attachment, 0) << "the service kept no file";
+    const QString filing = QStringLiteral("kv\\.ui: messenger filing %1 ").arg(attachment);
+    const QString sweep = QStringLiteral("kv\\.ui: messenger sweep %1 ").arg(attachment);
+
+    // Its filing line follows the service's steps, the light moving over the file until it is filed.
+    const qsizetype reading =
+        program->waitForLogLine(filing + QStringLiteral("shows pending messenger\\.filing_step_reading$"), before);
+    ASSERT_GE(reading, 0) << "the received file showed no filing line; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(sweep + QStringLiteral("running$"), before))
+        << "no light over the pending file; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("messenger-11-filing"));
+    const qsizetype analysing = program->waitForLogLine(
+        filing + QStringLiteral("shows pending messenger\\.filing_step_analysing$"), reading);
+    ASSERT_GE(analysing, 0) << "the filing never reached its analysis; log in " << program->logFile().toStdString();
+    const qsizetype settling =
+        program->waitForLogLine(filing + QStringLiteral("shows pending messenger\\.filing_step_filing$"), analysing);
+    ASSERT_GE(settling, 0) << "the filing's last step never showed";
+    const qsizetype filed =
+        program->waitForLogLine(filing + QStringLiteral("shows filed messenger\\.filing_filed$"), settling);
+    ASSERT_GE(filed, 0) << "the file was never shown filed; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(program->waitForLog(sweep + QStringLiteral("stopped$"), settling)) << "the light did not stop";
+    EXPECT_GE(service.count("GET", base + "/filings$", "(^|&)ids=" + std::to_string(attachment) + "($|&)"), 2);
+
+    // The pencil opens the class choice; the sales invoices are chosen with the keyboard.
+    before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("messenger filing %1 correct").arg(attachment), 0, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: route opened messengerClassChoice$"), before);
+    })) << "the pencil opened no class choice; log in " << program->logFile().toStdString();
+    // The choice gives the keyboard to its first entry once it has come in: Tab waits for that.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown messengerClassChoice$"), before));
+    desktop.screenshot(QStringLiteral("messenger-12-class-choice"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerClass-sales_invoice/"), 12))
+        << "Tab never reached the sales invoices";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(
+        filing.mid(0, filing.size() - 1) + QStringLiteral(" corrected to sales_invoice status filed$"), before))
+        << "the correction was not taken; log in " << program->logFile().toStdString();
+    std::vector<nlohmann::json> corrections;
+    for (const LoggedRequest& r : service.requests())
+        if (r.method == "POST" && std::regex_search(r.path, std::regex(base + "/filings/" + std::to_string(attachment) + "$")))
+            corrections.push_back(nlohmann::json::parse(r.raw.value("body", std::string("null")), nullptr, false));
+    ASSERT_EQ(corrections.size(), 1u);
+    EXPECT_EQ(corrections.front(), (nlohmann::json{{"class", "sales_invoice"}}));
+    std::string storedClass;
+    for (const auto& m : storedThread(dossier))
+        for (const auto& a : m["attachments"])
+            if (a.value("id", std::int64_t(0)) == attachment && a["filing"].is_object())
+                storedClass = a["filing"].value("class", std::string());
+    EXPECT_EQ(storedClass, "sales_invoice");
+
+    // The review button leads to the filed document: its import waits in the dossier's documents,
+    // whose tab opens on its review.
+    before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("messenger filing %1 review").arg(attachment), 0, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: workspace open ") + dossier + u'$', before);
+    })) << "the review link opened no dossier; log in " << program->logFile().toStdString();
+    const std::string imports = "^/v1/companies/" + dossier.toStdString() + "/document-imports$";
+    const std::string sibling = "(^|&)brevalund_document_id=" + std::to_string(900000 + attachment) + "($|&)";
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before))
+        << "the link did not lead to the documents; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened importReview$"), before))
+        << "the documents did not open the file's review; log in " << program->logFile().toStdString();
+    // Asked once by the filing line (is it imported?), once by the documents (which import?).
+    EXPECT_EQ(service.count("GET", imports, sibling), 2);
+    screenshotOnceSettled(QStringLiteral("messenger-13-reviewed"));
+}
+
+TEST_F(MessengerJourney, AMessengerLinkFromASecondLaunchOpensTheDossiersConversation)
+{
+    auto program = start({}, QStringLiteral("messenger-link"));
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+    QString dossier;
+    const nlohmann::json inbox = service.getAs(kAdmin.toStdString(), kPassword.toStdString(), "/messenger/inbox");
+    for (const auto& row : inbox.is_object() && inbox.contains("items") ? inbox["items"] : nlohmann::json::array())
+        if (row.value("name", std::string()).starts_with("Boulangerie Martin"))
+            dossier = QString::fromStdString(row.value("company", std::string()));
+    ASSERT_FALSE(dossier.isEmpty()) << inbox.dump();
+
+    // A link from the client's messenger, opened while the program runs: the second launch hands
+    // it over and ends; the running program opens the firm's messenger at that dossier.
+    const qsizetype before = program->logCount();
+    Program second(desktop, service, {QStringLiteral("kestravon://open?qx_open=messenger&company=%1").arg(dossier)},
+                   QStringLiteral("messenger-link-second"));
+    EXPECT_EQ(second.child().waitForExit(), 0) << "the second launch did not hand over and exit";
+    const qsizetype opened = program->waitForLogLine(QStringLiteral("kv\\.ui: route opened messenger$"), before);
+    ASSERT_GE(opened, 0) << "the running program did not open the messenger; log in "
+                         << program->logFile().toStdString();
+    const MsgThreadShown shown = waitForThread(*program, opened, [](const MsgThreadShown& s) {
+        return s.conversation == QStringLiteral("group") && s.loaded == 50;
+    });
+    EXPECT_EQ(shown.loaded, 50) << "the linked dossier's conversation did not show; log in "
+                                << program->logFile().toStdString();
+    EXPECT_TRUE(service.saw("GET", "^/v1/companies/" + dossier.toStdString() + "/messenger/thread$"));
+    screenshotOnceSettled(QStringLiteral("messenger-14-linked"));
+}
+
+TEST_F(MessengerJourney, TheUserSetsAndRemovesTheirMessengerPhoto)
+{
+    const QString photo = desktop.folder() + QStringLiteral("/portrait.png");
+    {
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(QColor(32, 120, 200));
+        ASSERT_TRUE(picture.save(photo));
+    }
+    auto program = start({}, QStringLiteral("messenger-photo"));
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+    const auto storedAvatar = [&] {
+        const nlohmann::json answer =
+            service.getAs(kAdmin.toStdString(), kPassword.toStdString(), "/messenger/avatar");
+        return answer.is_object() && answer.contains("avatar") ? answer["avatar"] : nlohmann::json();
+    };
+    ASSERT_TRUE(storedAvatar().is_null()) << "the user starts without a photo";
+
+    // The account menu's messenger row opens the photo card.
+    qsizetype before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("account button barActions"), 0, [&] {
+        return program->logged(QStringLiteral("kv\\.ui: route opened accountMenu"), before);
+    })) << "the account button opened no menu";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus \\S*accountMenu/"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerAvatar/accountMenu/"), 20))
+        << "Tab never reached the messenger photo row";
+    before = program->logCount();
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened messengerAvatarDialog$"), before))
+        << "no photo card; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: messenger avatar card available yes picture no busy no$"), before))
+        << "the card offers no photo; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown messengerAvatarDialog$"), before));
+
+    // The photo comes from the file dialog, its path typed.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerAvatarUpload/"), 12))
+        << "Tab never reached the upload button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog"), before))
+        << "the upload button opened no file dialog";
+    desktop.type(photo);
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: messenger avatar card available yes picture yes busy no$"), before))
+        << "the photo was not taken; log in " << program->logFile().toStdString();
+    EXPECT_EQ(service.count("POST", "^/v1/messenger/avatar$"), 1);
+    const nlohmann::json stored = storedAvatar();
+    ASSERT_TRUE(stored.is_string()) << stored.dump();
+    EXPECT_TRUE(stored.get<std::string>().ends_with("/portrait.png")) << stored.dump();
+    screenshotOnceSettled(QStringLiteral("messenger-15-photo"));
+
+    // Removed again: the keyboard comes back to the window (no window manager gives it back).
+    program->focus();
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerAvatarRemove/"), 12))
+        << "Tab never reached the remove button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: messenger avatar card available yes picture no busy no$"), before))
+        << "the photo stayed; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(service.saw("DELETE", "^/v1/messenger/avatar$"));
+    EXPECT_TRUE(storedAvatar().is_null());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/file_dialogs.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -185,6 +186,9 @@ void MessengerAvatarCard::applyState()
     m_remove->setVisible(m_available && m_avatar.has_value());
     m_upload->setEnabled(!m_busy);
     m_remove->setEnabled(!m_busy);
+    const auto said = [](bool yes) { return yes ? u"yes"_s : u"no"_s; };
+    qCDebug(lcUi).noquote() << u"messenger avatar card available %1 picture %2 busy %3"_s.arg(
+        said(m_available), said(m_avatar.has_value()), said(m_busy));
 }
 
 } // namespace kv

@@ -18,6 +18,7 @@
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
+#include "features/messenger/ui/messenger_filing_sweep.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_picture_viewer.h"
 #include "features/messenger/ui/messenger_thread_view.h"
@@ -305,9 +306,18 @@ void MessengerBubble::refresh()
             auto* fileLine = new QHBoxLayout(fileBox);
             fileLine->setContentsMargins(0, 0, 0, 0);
             fileLine->setSpacing(2);
-            auto* fileColumn = new QVBoxLayout();
+            // The file's own view, with the light moving over it while its filing is pending; a
+            // picture's is as wide as the picture, so the light stays on it.
+            auto* attachment = new QWidget(fileBox);
+            attachment->setObjectName(u"messengerAttachment"_s);
+            auto* fileColumn = new QVBoxLayout(attachment);
             fileColumn->setContentsMargins(0, 0, 0, 0);
-            fileLine->addLayout(fileColumn, 1);
+            std::vector<std::int64_t> watched;
+            if (const Json* fileId = json::at(file, "id"); fileId && fileId->is_number())
+                if (const auto id = tolerantId(fileId))
+                    watched.push_back(*id);
+            auto* sweep = new MessengerFilingSweep(attachment, std::move(watched), m_view.filingPending(), fileBox);
+            fileLine->addWidget(sweep, 1, isPicture ? Qt::AlignLeft : Qt::Alignment());
             fileLine->addWidget(fileMenuButton(file, ink, fileBox), 0, Qt::AlignTop);
             m_content->addWidget(fileBox);
             QWidget* row = fileRow(file, ink, m_body);

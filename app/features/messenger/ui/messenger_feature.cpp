@@ -1,6 +1,8 @@
 #include "features/messenger/ui/messenger_feature.h"
 
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include "features/messenger/ui/messenger_avatar_card.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
@@ -25,6 +27,28 @@ namespace {
 // After the offline layer and the time zone: the menu opens on its Offline row, the one the
 // keyboard reaches first.
 constexpr int kAvatarMenuOrder = 400;
+
+// The photo card grows once the service has answered (its buttons come, its help changes): the
+// dialog takes the card's new size, else the buttons stay cut off below its edge.
+class AvatarDialog : public AlertDialog {
+public:
+    explicit AvatarDialog(QWidget* card)
+    {
+        setObjectName(u"messengerAvatarDialog"_s);
+        setTone(DialogTone::neutral);
+        setContent(card);
+        card->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Once the card's layout has taken the change in.
+        if (event->type() == QEvent::LayoutRequest)
+            QTimer::singleShot(0, this, [this] { placeAgain(); });
+        return AlertDialog::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -62,10 +86,7 @@ void registerMessengerFeature(FeatureRegistry& registry)
         if (!navigator)
             return;
         const QString name = where.session && where.session->user() ? where.session->user()->name : QString();
-        auto* dialog = new AlertDialog;
-        dialog->setObjectName(u"messengerAvatarDialog"_s);
-        dialog->setTone(DialogTone::neutral);
-        dialog->setContent(new MessengerAvatarCard(api, name));
+        auto* dialog = new AvatarDialog(new MessengerAvatarCard(api, name));
         dialog->addAnswer(Strings::of(u"common.close"_s), u"close"_s, false, QVariant());
         DialogOptions options;
         options.name = u"messengerAvatarDialog"_s;

@@ -129,11 +129,15 @@ MessengerFilingChip::MessengerFilingChip(ApiClient& api, Json filing, Options op
     m_correct->setIconSize(QSize(kIcon, kIcon));
     m_correct->setToolTip(Strings::of(u"messenger.filing_correct"_s));
     connect(m_correct, &QToolButton::clicked, this, [this] { launch(choose(false), u"messenger: class choice"_s); });
+    const QString traced = u"messenger filing %1 "_s.arg(m_watch.attachmentId());
+    tracePlace(m_correct, traced + u"correct"_s);
     row->addWidget(m_correct);
     m_review = makeButton(u"messengerFilingReview"_s, ButtonVariant::Outlined, this);
     m_review->setText(Strings::of(u"messenger.filing_review_button"_s));
     m_review->setFont(scaledMessengerFont(m_review->font(), 0.85));
     connect(m_review, &QPushButton::clicked, this, [this] { launch(review(), u"messenger: review"_s); });
+    tracePlace(m_review, traced + u"review"_s);
+    tracePlace(m_file, traced + u"file"_s);
     row->addWidget(m_review);
     const TickerFactory tickers = m_options.tickers ? m_options.tickers : qtTickers();
     m_poll = tickers();
@@ -147,6 +151,12 @@ MessengerFilingChip::MessengerFilingChip(ApiClient& api, Json filing, Options op
     if (m_watch.watching())
         m_poll->start(FilingWatch::kTick);
     show();
+}
+
+MessengerFilingChip::~MessengerFilingChip()
+{
+    if (m_options.pending)
+        m_options.pending->release(this);
 }
 
 void MessengerFilingChip::paintEvent(QPaintEvent*)
@@ -180,6 +190,15 @@ void MessengerFilingChip::show()
     m_review->setVisible(!m_busy && line.canReview);
     if (!m_watch.watching())
         m_poll->stop();
+    if (m_options.pending)
+        m_options.pending->set(this, m_watch.attachmentId(), m_watch.pendingShown());
+    const QString status = m_watch.settling() ? u"pending"_s : m_watch.status();
+    const QString traced = u"messenger filing %1 shows %2 %3"_s.arg(m_watch.attachmentId())
+                               .arg(status.isEmpty() ? u"none"_s : status, line.key);
+    if (traced != m_traced) {
+        m_traced = traced;
+        qCDebug(lcUi).noquote() << traced;
+    }
     update();
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "features/messenger/logic/filing_pending.h"
 #include "features/messenger/logic/messenger_filing.h"
 #include "util/clock.h"
 
@@ -34,6 +35,8 @@ public:
         TickerFactory tickers;
         // The signed-in user's session, which keeps the followed review link; none: nothing kept.
         QPointer<Session> session;
+        // Where the chip says whether its file's filing is pending (its last step included).
+        QPointer<messenger::FilingPending> pending;
         std::function<std::chrono::milliseconds()> now;
         // The text colour of the bubble; the pill is tinted with it.
         QColor colour;
@@ -43,6 +46,7 @@ public:
     };
 
     MessengerFilingChip(ApiClient& api, Json filing, Options options, QWidget* parent = nullptr);
+    ~MessengerFilingChip() override;
 
     const messenger::FilingWatch& watch() const { return m_watch; }
     bool busy() const { return m_busy; }
@@ -68,6 +72,7 @@ private:
     std::unique_ptr<Ticker> m_settle;
     bool m_busy = false;
     bool m_canOpen = false;
+    QString m_traced; // what the last "messenger filing" line said
     QLabel* m_icon = nullptr;
     QLabel* m_text = nullptr;
     Spinner* m_spinner = nullptr;

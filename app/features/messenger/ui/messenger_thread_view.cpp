@@ -74,6 +74,17 @@ MessengerHandled* handledOf(Session* session, QObject* owner)
     return new MessengerHandled(nullptr, {}, owner);
 }
 
+// The pending filings hang off the session too; a view shown alone keeps its own.
+FilingPending* filingPendingOf(Session* session, QObject* owner)
+{
+    if (session) {
+        if (auto* found = session->attachment<FilingPending>())
+            return found;
+        return &session->attach(std::make_unique<FilingPending>());
+    }
+    return new FilingPending(owner);
+}
+
 QLabel* mutedLabel(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -140,6 +151,7 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     setObjectName(u"MessengerThreadView"_s);
     m_pictures = new MessengerAvatarPictures(this);
     m_handled = handledOf(m_options.session, this);
+    m_filingPending = filingPendingOf(m_options.session, this);
     connect(m_handled, &MessengerHandled::changed, this, [this] {
         for (auto& [id, bubble] : m_bubbles)
             bubble->refreshMarks();
@@ -1239,6 +1251,7 @@ MessengerFilingChip::Options MessengerThreadView::filingOptions() const
             .onOpen = m_options.onOpenFiled,
             .tickers = m_options.tickers,
             .session = m_options.session,
+            .pending = m_filingPending,
             .now = [now] {
                 const QDateTime at = now ? now() : QDateTime::currentDateTimeUtc();
                 return std::chrono::milliseconds(at.toMSecsSinceEpoch());

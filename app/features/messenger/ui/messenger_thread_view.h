@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "features/messenger/logic/filing_pending.h"
 #include "features/messenger/logic/mentions.h"
 #include "features/messenger/logic/messenger_attachments.h"
 #include "features/messenger/logic/messenger_handled.h"
@@ -67,6 +68,8 @@ public:
     const messenger::MessengerThread& thread() const { return m_thread; }
     const messenger::MessengerAttachments& attachments() const { return m_attachments; }
     messenger::MessengerHandled& handled() { return *m_handled; }
+    // The files whose filing is pending, shared by the user's conversations.
+    messenger::FilingPending* filingPending() const { return m_filingPending; }
     bool canWrite() const { return m_thread.canWrite(); }
     // Files dropped on the pane, admitted as if picked (with the count announced).
     void addDropped(std::vector<PickedFile> files);
@@ -137,6 +140,7 @@ private:
     messenger::TypingNotice m_typingNotice;
     messenger::MentionMenuState m_mentions;
     QPointer<messenger::MessengerHandled> m_handled;
+    QPointer<messenger::FilingPending> m_filingPending;
     std::unique_ptr<Ticker> m_pollTicker;
     std::map<std::int64_t, MessengerBubble*> m_bubbles;
     // The column holds the older button, the hidden notice and the empty line, then the blocks

@@ -3,6 +3,7 @@
 // step, the 5-minute end) and the review link the panel reads back.
 #include <gtest/gtest.h>
 
+#include "features/messenger/logic/filing_pending.h"
 #include "features/messenger/logic/messenger_filing.h"
 #include "l10n/strings.h"
 #include "security/signin_links.h"
@@ -285,4 +286,40 @@ TEST(MessengerFiling, FilingAReceivedFileAgain)
         if (c.kind != Kind::Unavailable)
             EXPECT_EQ(ask.id, c.id);
     }
+}
+
+// The pending set is what every filing line of the user claims: an id leaves it only when no
+// line claims it any more, and listeners hear of a change only when an id enters or leaves.
+TEST(MessengerFilingPending, EachLineClaimsItsOwnId)
+{
+    FilingPending pending;
+    int told = 0;
+    QObject::connect(&pending.ids(), &NotifierBase::changed, [&] { ++told; });
+    const int a = 0, b = 0, c = 0; // three lines, told apart by their addresses
+    struct Step {
+        const char* what;
+        const void* line;
+        std::int64_t id;
+        bool pending;
+        FilingPending::Ids expected;
+        int told;
+    };
+    const std::vector<Step> steps{
+        {"a claims 41", &a, 41, true, {41}, 1},
+        {"a says it again", &a, 41, true, {41}, 1},
+        {"b claims 52", &b, 52, true, {41, 52}, 2},
+        {"c shows 41 too (its bubble made anew)", &c, 41, true, {41, 52}, 2},
+        {"a goes: c still claims 41", &a, 41, false, {41, 52}, 2},
+        {"b's filing ends", &b, 52, false, {41}, 3},
+        {"a line without an id claims nothing", &b, 0, true, {41}, 3},
+        {"c is told of a newer record, pending no more", &c, 41, false, {}, 4},
+    };
+    for (const Step& s : steps) {
+        pending.set(s.line, s.id, s.pending);
+        EXPECT_EQ(pending.ids().value(), s.expected) << s.what;
+        EXPECT_EQ(told, s.told) << s.what;
+    }
+    pending.set(&a, 41, true);
+    pending.release(&a);
+    EXPECT_FALSE(pending.contains(41)) << "a line released leaves nothing behind";
 }

@@ -194,6 +194,16 @@ TEST_F(MessengerAvatarTest, TheAccountMenuRowOpensTheCardOutsideADemo)
     ASSERT_TRUE(kvtest::runUntil([&] { return (card = window->findChild<MessengerAvatarCard*>()) && !card->busy(); }));
     EXPECT_EQ(card->avatarView()->shownInitials(), u"MC"_s);
     EXPECT_TRUE(card->available());
+    // The dialog has grown with the card: its buttons, come with the answer, are not cut off.
+    auto* upload = card->findChild<QPushButton*>(u"messengerAvatarUpload"_s);
+    ASSERT_NE(upload, nullptr);
+    EXPECT_TRUE(kvtest::runUntil([&] {
+        nav->finishAnimations();
+        const QRect button(upload->mapTo(card, QPoint(0, 0)), upload->size());
+        return card->height() >= card->heightForWidth(card->width()) && upload->isVisible()
+               && card->rect().contains(button);
+    })) << "the card has " << card->height() << " pixels of the " << card->heightForWidth(card->width())
+        << " it needs";
 }
 
 TEST(MessengerAvatarBackdrop, SeeThroughLogosGetAPlainBackdrop)

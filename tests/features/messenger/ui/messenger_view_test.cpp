@@ -1,6 +1,7 @@
 // The dossier's messenger against the test service: the seeded thread and its older pages,
 // a send with a mention, a reply and two files, a refused send that keeps everything, what
-// people typed shown as typed, handled marks hidden, and pictures of the screens.
+// people typed shown as typed, handled marks hidden, the light over files being filed, and
+// pictures of the screens.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,22 +20,27 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/ui/messenger_bubble.h"
 #include "features/messenger/ui/messenger_class_choice.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
 #include "features/messenger/ui/messenger_drop_overlay.h"
+#include "features/messenger/logic/filing_pending.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
+#include "features/messenger/ui/messenger_filing_sweep.h"
 #include "features/messenger/ui/messenger_inbox_button.h"
 #include "features/messenger/ui/messenger_inbox_screen.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_picture_viewer.h"
 #include "features/messenger/ui/messenger_thread_view.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/motion.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/document_preview_panel.h"
 #include "kit/dialogs/pdf_view.h"
@@ -126,6 +132,23 @@ protected:
     kvtest::FakeClock clock;
     QTemporaryDir files;
 };
+
+// Theme `id` with motion on: the light over a pending file moves only then.
+void useThemeWithMotion(const QString& id)
+{
+    AppPreferencesState state;
+    state.themeId = id;
+    state.reduceMotion = false;
+    applyTheme(*qApp, state, false);
+}
+
+MessengerFilingSweep* sweepOf(QWidget* within, std::int64_t attachment)
+{
+    for (auto* sweep : within->findChildren<MessengerFilingSweep*>())
+        if (sweep->ids() == std::vector<std::int64_t>{attachment})
+            return sweep;
+    return nullptr;
+}
 
 } // namespace
 
@@ -283,6 +306,7 @@ TEST_F(MessengerViewTest, AJumpWaitsForAnOlderPageAlreadyOnItsWay)
 TEST_F(MessengerViewTest, APendingFilingIsFollowedToItsEnd)
 {
     using namespace std::chrono_literals;
+    useThemeWithMotion(u"papier"_s);
     MessengerDossierPane* pane = openPane();
     MessengerThreadView* view = pane->threadView();
     MessengerFilingChip* chip = nullptr;
@@ -295,6 +319,11 @@ TEST_F(MessengerViewTest, APendingFilingIsFollowedToItsEnd)
         return watched ? watched->findChild<QLabel*>(u"messengerFilingText"_s)->text() : QString();
     };
     EXPECT_EQ(shown(), Strings::of(u"messenger.filing_step_reading"_s));
+    // The light moves over the file while it is pending, its last step included.
+    QPointer<MessengerFilingSweep> sweep(sweepOf(view, chip->watch().attachmentId()));
+    ASSERT_TRUE(sweep);
+    EXPECT_TRUE(view->filingPending()->contains(chip->watch().attachmentId()));
+    EXPECT_TRUE(sweep->running());
     const auto step = [&](std::chrono::milliseconds by, const QString& expected) {
         clock.advance(by);
         return kvtest::runUntil([&] { return shown() == expected; });
@@ -302,8 +331,12 @@ TEST_F(MessengerViewTest, APendingFilingIsFollowedToItsEnd)
     EXPECT_TRUE(step(3s, Strings::of(u"messenger.filing_step_analysing"_s)));
     // Ended: the last step stays a moment, then the folder shows and the watch stops.
     EXPECT_TRUE(step(3s, Strings::of(u"messenger.filing_step_filing"_s)));
+    EXPECT_TRUE(sweep->running()) << "the light stops with the last step, not before";
     EXPECT_TRUE(step(750ms, Strings::of(u"messenger.filing_filed"_s, {{u"name"_s, u"Achats"_s}})));
     EXPECT_FALSE(watched->watch().watching());
+    EXPECT_FALSE(view->filingPending()->contains(watched->watch().attachmentId()));
+    EXPECT_FALSE(sweep->active());
+    EXPECT_FALSE(sweep->running());
     // Other pending filings of the thread keep their own watch: only requests naming this
     // one's attachment count.
     const std::string attachment = std::to_string(watched->watch().attachmentId());
@@ -320,6 +353,136 @@ TEST_F(MessengerViewTest, APendingFilingIsFollowedToItsEnd)
     clock.advance(9s);
     kvtest::drainEvents();
     EXPECT_FALSE(askedForIt());
+}
+
+// The light over a file follows the pending set: on while one of its ids is in it and
+// animations are on, its animation stopped otherwise; the pointer goes through it to the file.
+TEST(MessengerFilingSweepTest, FollowsThePendingSetAndLetsThePointerThrough)
+{
+    useThemeWithMotion(u"papier"_s);
+    messenger::FilingPending pending;
+    QWidget window;
+    window.resize(320, 120);
+    auto* column = new QVBoxLayout(&window);
+    auto* file = new QLabel(u"facture.pdf"_s);
+    file->setMinimumSize(240, 60);
+    auto* sweep = new MessengerFilingSweep(file, {41}, &pending, &window);
+    column->addWidget(sweep);
+    auto* bare = new MessengerFilingSweep(new QLabel(u"sans id"_s), {}, &pending, &window);
+    column->addWidget(bare);
+    window.show();
+    kvtest::drainEvents();
+    auto* light = sweep->findChild<QWidget*>(u"messengerFilingSweepLight"_s);
+    ASSERT_NE(light, nullptr);
+    const int self = 0, other = 0; // two filing lines
+    struct Step {
+        const char* what;
+        const void* line;
+        std::int64_t id;
+        bool pending;
+        bool active;
+    };
+    const std::vector<Step> steps{
+        {"another file pending", &other, 52, true, false},
+        {"its own file pending", &self, 41, true, true},
+        {"the other file filed", &other, 52, false, true},
+        {"its own file filed", &self, 41, false, false},
+        {"pending again (a correction asked for a new analysis)", &self, 41, true, true},
+    };
+    for (const Step& s : steps) {
+        pending.set(s.line, s.id, s.pending);
+        EXPECT_EQ(sweep->active(), s.active) << s.what;
+        EXPECT_EQ(sweep->running(), s.active) << s.what;
+        EXPECT_EQ(light->isVisible(), s.active) << s.what;
+        EXPECT_FALSE(bare->active()) << s.what << ": a file without an id is never watched";
+    }
+    // On: the light lies over the whole file, and a press goes to the file beneath it.
+    EXPECT_EQ(light->geometry(), sweep->rect());
+    EXPECT_EQ(sweep->childAt(sweep->rect().center()), file);
+    // The band moves: the animation's value changes as time passes.
+    const double first = sweep->progress();
+    EXPECT_TRUE(kvtest::runUntil([&] { return sweep->progress() != first; }));
+    pending.release(&self);
+    EXPECT_FALSE(sweep->running());
+    // The desktop asks for no animations: nothing is drawn, whatever is pending.
+    Motion::setPlatformRequests(true, false);
+    pending.set(&self, 41, true);
+    EXPECT_FALSE(sweep->active());
+    EXPECT_FALSE(light->isVisible());
+    Motion::setPlatformRequests(false, false);
+    pending.release(&self);
+    pending.set(&other, 41, true);
+    EXPECT_TRUE(sweep->active()) << "the next change finds animations on again";
+}
+
+// The light held halfway over the pending files of the thread (a picture, a PDF), in both themes.
+TEST_F(MessengerViewTest, PicturesOfTheLightOverPendingFiles)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useThemeWithMotion(theme);
+        MessengerDossierPane* pane = openPane();
+        kvtest::runUntil([&] {
+            for (auto* picture : pane->findChildren<QLabel*>(u"messengerPicture"_s))
+                if (picture->isVisibleTo(pane))
+                    return true;
+            return false;
+        });
+        kvtest::drainEvents();
+        std::map<QString, MessengerFilingSweep*> shown; // one of each kind
+        for (auto* sweep : pane->findChildren<MessengerFilingSweep*>()) {
+            if (!sweep->active())
+                continue;
+            const bool picture = sweep->findChild<QLabel*>(u"messengerPicture"_s)
+                                 && sweep->findChild<QLabel*>(u"messengerPicture"_s)->isVisibleTo(sweep);
+            shown.emplace(picture ? u"picture"_s : u"file"_s, sweep);
+        }
+        ASSERT_TRUE(shown.contains(u"file"_s)) << "no pending file in the thread";
+        if (!shown.contains(u"picture"_s)) {
+            // None of the pictures in sight is pending: one of them, shown alone under the light.
+            QLabel* seeded = nullptr;
+            for (auto* picture : pane->findChildren<QLabel*>(u"messengerPicture"_s))
+                if (picture->isVisibleTo(pane))
+                    seeded = picture;
+            ASSERT_NE(seeded, nullptr);
+            QWidget host;
+            paintAsScreen(host, Palette::current());
+            auto* column = new QVBoxLayout(&host);
+            auto* picture = new QLabel;
+            picture->setPixmap(seeded->pixmap());
+            messenger::FilingPending pending;
+            auto* sweep = new MessengerFilingSweep(picture, {1}, &pending, &host);
+            column->addWidget(sweep, 0, Qt::AlignLeft);
+            host.show();
+            pending.set(&host, 1, true);
+            kvtest::drainEvents();
+            EXPECT_TRUE(sweep->running());
+            sweep->holdAt(0.5);
+            host.grab().save(dir + u"/messenger-filing-sweep-picture-"_s + theme + u".png"_s);
+        }
+        for (const auto& [kind, sweep] : shown) {
+            EXPECT_TRUE(sweep->running());
+            QWidget* bubble = sweep;
+            while (bubble && !qobject_cast<MessengerBubble*>(bubble))
+                bubble = bubble->parentWidget();
+            ASSERT_NE(bubble, nullptr);
+            for (QWidget* up = bubble; up; up = up->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                    scroll->ensureWidgetVisible(bubble, 0, 0);
+                    break;
+                }
+            kvtest::drainEvents();
+            sweep->holdAt(0.5);
+            const QRect area(bubble->mapTo(window.get(), QPoint(0, 0)), bubble->size());
+            window->grab(area.intersected(window->rect()))
+                .save(dir + u"/messenger-filing-sweep-"_s + kind + u"-"_s + theme + u".png"_s);
+        }
+        nav->pop();
+        nav->finishAnimations();
+    }
 }
 
 TEST_F(MessengerViewTest, DeletingAnOwnMessageAsksFirstThenShowsItDeleted)

@@ -13,8 +13,11 @@
 // end status the attachment was given ("target", "filed" by default). A correction of a filing
 // whose "locked" is set is refused with a message holding "locked".
 //
-// POST /__control/messenger {"company", "conversation"?, "message"?, "typing"?: [names]}
-// posts as the client company (or sets the typing names of the conversation).
+// POST /__control/messenger {"company", "conversation"?, "message"?, "typing"?: [names],
+// "files"?: [{"name", "mime_type", "content"?, "target"?, "imported"?}]} posts as the client
+// company (or sets the typing names of the conversation); each file comes with its filing
+// pending, to end as its "target". An "imported" file's document has already come into the
+// dossier's imports, waiting for its review, under the sibling product's id its filing links to.
 #include "core/database.h"
 #include "core/http_util.h"
 #include "core/records_json.h"
@@ -24,6 +27,7 @@
 #include "core/secrets.h"
 #include "core/sessions.h"
 #include "core/signed_file_host.h"
+#include "documents/routes_documents.h"
 #include "messenger/messenger_seed.h"
 #include "workspace/routes_workspace.h"
 #include "workspace/workspace_items.h"
@@ -354,7 +358,7 @@ void dossierMessenger(Router& router, RouteContext& context)
     onMessenger(router, context, &Router::get, "/thread",
                 [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     Json conversation;
-                    if (!conversationOf(db, a, queryText(req, "conversation"), conversation, res))
+                    if (!conversationOf(db, a, workspace::queryText(req, "conversation"), conversation, res))
                         return;
                     const Json state = stateOf(db, a.token);
                     const auto all = storedMessages(db, a.token, conversation);
@@ -379,7 +383,7 @@ void dossierMessenger(Router& router, RouteContext& context)
     onMessenger(router, context, &Router::get, "/poll",
                 [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     Json conversation;
-                    if (!conversationOf(db, a, queryText(req, "conversation"), conversation, res))
+                    if (!conversationOf(db, a, workspace::queryText(req, "conversation"), conversation, res))
                         return;
                     Json state = stateOf(db, a.token);
                     const long long after = queryInt(req, "after").value_or(0);
@@ -392,7 +396,7 @@ void dossierMessenger(Router& router, RouteContext& context)
                         if (m["id"].get<long long>() > after)
                             fresh.push_back(shown(m, a.userId, fileRoot(req), all));
                     }
-                    if (queryText(req, "read") == "1") {
+                    if (workspace::queryText(req, "read") == "1") {
                         // Reading as the firm moves the firm's mark.
                         state["reads"][conversationKey(conversation)]["firm"] = nowIso();
                         saveState(db, a.token, state);
@@ -478,14 +482,14 @@ void dossierMessenger(Router& router, RouteContext& context)
     onMessenger(router, context, &Router::post, "/typing",
                 [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     Json conversation;
-                    if (conversationOf(db, a, queryText(req, "conversation"), conversation, res))
+                    if (conversationOf(db, a, workspace::queryText(req, "conversation"), conversation, res))
                         sendJson(res, 200, {{"ok", true}});
                 });
 
     onMessenger(router, context, &Router::get, "/filings",
                 [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     Json filings = Json::array();
-                    std::stringstream ids(queryText(req, "ids"));
+                    std::stringstream ids(workspace::queryText(req, "ids"));
                     std::string part;
                     while (std::getline(ids, part, ',')) {
                         std::int64_t id = 0;
@@ -607,9 +611,9 @@ void dossierMessenger(Router& router, RouteContext& context)
     onMessenger(router, context, &Router::get, "/search",
                 [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     Json conversation;
-                    if (!conversationOf(db, a, queryText(req, "conversation"), conversation, res))
+                    if (!conversationOf(db, a, workspace::queryText(req, "conversation"), conversation, res))
                         return;
-                    const std::string q = lowered(queryText(req, "q"));
+                    const std::string q = lowered(workspace::queryText(req, "q"));
                     const auto all = storedMessages(db, a.token, conversation);
                     Json hits = Json::array();
                     if (!q.empty())
@@ -742,14 +746,14 @@ void userMessenger(Router& router, RouteContext& context)
             const auto session = requireSession(db, req, res);
             if (!session)
                 return;
-            const std::string shop = queryText(req, "shop");
+            const std::string shop = workspace::queryText(req, "shop");
             auto q =
                 db.prepare("SELECT id, public_token, name FROM companies WHERE external_id = ?1 OR public_token = ?1;");
             q.bind(1, shop);
             if (!shop.empty() && q.step()) {
                 const auto visible = visibleCompanyIds(db, session->userId);
                 if (std::find(visible.begin(), visible.end(), q.integer(0)) != visible.end()) {
-                    sendJson(res, 200, {{"company", q.text(1)}, {"name", q.text(2)}, {"fid", queryText(req, "fid")}});
+                    sendJson(res, 200, {{"company", q.text(1)}, {"name", q.text(2)}, {"fid", workspace::queryText(req, "fid")}});
                     return;
                 }
             }
@@ -805,7 +809,54 @@ void messengerControl(Router& router, RouteContext& context)
                 saveState(db, token, state);
             }
             Json id = nullptr;
-            if (body->contains("message")) {
+            Json attachments = Json::array();
+            if (const auto files = body->find("files"); files != body->end() && files->is_array())
+                for (const Json& f : *files) {
+                    if (!f.is_object() || !f.contains("name") || !f["name"].is_string())
+                        continue;
+                    const std::string name = f["name"].get<std::string>();
+                    const std::string mime = f.value("mime_type", "application/octet-stream");
+                    const std::string content = f.value("content", "");
+                    const auto attachmentId = addItem(db, token, "attachment",
+                                                      {{"name", name},
+                                                       {"mime_type", mime},
+                                                       {"bytes", messengerStoredBytes(content)}});
+                    attachments.push_back({{"id", attachmentId},
+                                           {"name", name},
+                                           {"mime_type", mime},
+                                           {"size_label", sizeLabel(content.size())},
+                                           {"filing",
+                                            {{"attachment_id", attachmentId},
+                                             {"status", "pending"},
+                                             {"phase", "reading"},
+                                             {"can_correct", true},
+                                             {"target", f.value("target", "filed")}}}});
+                    if (f.value("imported", false)) {
+                        auto company = db.prepare("SELECT id FROM companies WHERE public_token = ?;");
+                        if (company.with(token).step())
+                            keepRecord(db, "document_import", company.integer(0), std::nullopt,
+                                       Json{{"batch_id", "messenger-" + std::to_string(attachmentId)},
+                                            {"original_name", name},
+                                            {"mime", mime},
+                                            {"size", static_cast<std::int64_t>(content.size())},
+                                            {"kind", mime == "application/pdf" ? "pdf" : "image"},
+                                            {"status", "ready"},
+                                            {"progress", 100},
+                                            {"step", "done"},
+                                            {"engine", "builtin"},
+                                            {"extracted", nullptr},
+                                            {"warnings", Json::array()},
+                                            {"error", nullptr},
+                                            {"imported_document_id", nullptr},
+                                            {"brevalund_document_id", 900000 + attachmentId},
+                                            {"created_at", nowIso()},
+                                            {"finished_at", nowIso()},
+                                            {"duplicates", Json::array()},
+                                            {"duplicate_level", nullptr}},
+                                       {}, content);
+                    }
+                }
+            if (body->contains("message") || !attachments.empty()) {
                 const Json people = clientPeople(state);
                 const Json author = people.empty() ? Json{{"id", 910101}, {"name", "Client"}} : people.front();
                 id = addItem(db, token, "message",
@@ -814,8 +865,8 @@ void messengerControl(Router& router, RouteContext& context)
                               {"sender_name", author["name"]},
                               {"sender_firm", ""},
                               {"side", "company"},
-                              {"message", (*body)["message"]},
-                              {"attachments", Json::array()},
+                              {"message", body->contains("message") ? (*body)["message"] : Json("")},
+                              {"attachments", attachments},
                               {"is_deleted", false},
                               {"created_at", nowIso()}});
             }
