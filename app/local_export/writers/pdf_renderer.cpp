@@ -1,10 +1,13 @@
 #include "local_export/writers/pdf_renderer.h"
 
 #include <hpdf.h>
+#include <hpdf_pages.h>
+#include <hpdf_utils.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -167,6 +170,7 @@ public:
             strokeRules();
         endText();
         m_page = HPDF_AddPage(m_doc);
+        m_content = m_page ? static_cast<HPDF_PageAttr>(m_page->attr)->stream : nullptr;
         forgetState();
         HPDF_Page_SetWidth(m_page, static_cast<HPDF_REAL>(width));
         HPDF_Page_SetHeight(m_page, static_cast<HPDF_REAL>(height));
@@ -198,6 +202,8 @@ public:
         if (!m_textOpen) {
             HPDF_Page_BeginText(m_page);
             m_textOpen = true;
+            m_textX = 0;
+            m_textY = 0;
         }
         if (!m_state.fill || m_state.fill->r != colour.r || m_state.fill->g != colour.g || m_state.fill->b != colour.b) {
             HPDF_Page_SetRGBFill(m_page, colour.r, colour.g, colour.b);
@@ -210,8 +216,7 @@ public:
         }
         if (wordSpace != 0)
             HPDF_Page_SetWordSpace(m_page, static_cast<HPDF_REAL>(wordSpace));
-        HPDF_Page_TextOut(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - baseline),
-                          bytes.constData());
+        placeText(face, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - baseline), bytes);
         if (wordSpace != 0)
             HPDF_Page_SetWordSpace(m_page, 0);
     }
@@ -368,11 +373,22 @@ public:
             HPDF_Page_SetRGBStroke(m_page, r.colour.r, r.colour.g, r.colour.b);
             m_state.stroke = r;
         }
+        // Written as the library writes a move, a line and a stroke, without its per-call costs.
         for (const PendingRule& p : m_rules) {
-            HPDF_Page_MoveTo(m_page, static_cast<HPDF_REAL>(p.x), static_cast<HPDF_REAL>(m_height - p.y));
-            HPDF_Page_LineTo(m_page, static_cast<HPDF_REAL>(p.x + p.w), static_cast<HPDF_REAL>(m_height - p.y));
+            const auto y = static_cast<HPDF_REAL>(m_height - p.y);
+            char* at = m_buffer.data();
+            at = number(at, static_cast<HPDF_REAL>(p.x));
+            *at++ = ' ';
+            at = number(at, y);
+            at = put(at, " m\012");
+            at = number(at, static_cast<HPDF_REAL>(p.x + p.w));
+            *at++ = ' ';
+            at = number(at, y);
+            at = put(at, " l\012");
+            write(m_buffer.data(), at);
         }
-        HPDF_Page_Stroke(m_page);
+        static constexpr char kStroke[] = "S\012";
+        write(kStroke, kStroke + 2);
         m_rules.clear();
     }
 
@@ -419,6 +435,78 @@ public:
     }
 
 private:
+    // A text placed as the library's HPDF_Page_TextOut places it, the same operators and
+    // numbers written straight into the page's content stream: the library clears a 512-byte
+    // buffer for each operator it writes and measures the text again, which a table page pays
+    // thousands of times. The position moves from the last text's as the library works it
+    // out (single precision), a text the library would skip (no width) is skipped, and the
+    // bytes are escaped as it escapes them.
+    void placeText(Face face, HPDF_REAL x, HPDF_REAL y, const QByteArray& bytes)
+    {
+        const HPDF_REAL dx = x - m_textX;
+        const HPDF_REAL dy = y - m_textY;
+        m_textX += dx;
+        m_textY += dy;
+        const qsizetype n = std::min<qsizetype>(bytes.size(), HPDF_LIMIT_MAX_STRING_LEN);
+        char* at = m_buffer.data();
+        at = number(at, dx);
+        *at++ = ' ';
+        at = number(at, dy);
+        at = put(at, " Td\012");
+        const auto& advances = m_advances[static_cast<std::size_t>(face)];
+        HPDF_UINT width = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            width += advances[static_cast<unsigned char>(bytes[i])];
+        if (width == 0) {
+            write(m_buffer.data(), at);
+            return;
+        }
+        *at++ = '(';
+        for (qsizetype i = 0; i < n; ++i) {
+            if (at > m_buffer.data() + m_buffer.size() - 16) {
+                write(m_buffer.data(), at);
+                at = m_buffer.data();
+            }
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (kEscaped[c]) {
+                *at++ = '\\';
+                *at++ = static_cast<char>('0' + (c >> 6));
+                *at++ = static_cast<char>('0' + ((c >> 3) & 7));
+                *at++ = static_cast<char>('0' + (c & 7));
+            } else {
+                *at++ = static_cast<char>(c);
+            }
+        }
+        at = put(at, ") Tj\012");
+        write(m_buffer.data(), at);
+    }
+
+    // A number as the library writes it in content (its own formatting, so that the content is
+    // the same to the byte).
+    static char* number(char* at, HPDF_REAL value) { return HPDF_FToA(at, value, at + 32); }
+    template<std::size_t N>
+    static char* put(char* at, const char (&text)[N])
+    {
+        std::memcpy(at, text, N - 1);
+        return at + N - 1;
+    }
+    void write(const char* from, const char* to)
+    {
+        if (!m_content)
+            return;
+        const HPDF_STATUS status =
+            HPDF_Stream_Write(m_content, reinterpret_cast<const HPDF_BYTE*>(from), static_cast<HPDF_UINT>(to - from));
+        if (status != HPDF_OK)
+            recordHaruError(status, 0, &m_errors);
+    }
+    // The bytes a text string escapes, as the library's HPDF_NEEDS_ESCAPE.
+    static constexpr std::array<bool, 256> kEscaped = [] {
+        std::array<bool, 256> out{};
+        for (unsigned c = 0; c < 256; ++c)
+            out[c] = HPDF_NEEDS_ESCAPE(c);
+        return out;
+    }();
+
     struct PendingRule {
         double x, y, w;
     };
@@ -437,6 +525,9 @@ private:
     HPDF_Doc m_doc;
     std::array<HPDF_Font, 4> m_fonts{};
     HPDF_Page m_page = nullptr;
+    HPDF_Stream m_content = nullptr; // the page's content stream
+    std::array<char, 512> m_buffer{};  // one operator's text, or a string's part
+    HPDF_REAL m_textX = 0, m_textY = 0; // where the open text object's last text was placed
     double m_height = 0;
     int m_saves = 0;
     bool m_textOpen = false;
