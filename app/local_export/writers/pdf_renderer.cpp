@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -32,6 +33,46 @@ QByteArray winAnsiBytes(const QString& text)
             *to++ = static_cast<char>(u);
     }
     return out;
+}
+
+char* pdfNumber(char* at, float value)
+{
+    // The library's own way, step by step: the whole part truncated after adding 0.000005 in
+    // double precision, the fraction's five digits truncated from (rest + 0.000005) * 100000
+    // in single precision, trailing zeros and a bare point dropped. Out of its clamped range
+    // (and for what is no number) the library itself writes it.
+    if (!(value > -32767.0f && value < 32767.0f))
+        return HPDF_FToA(at, value, at + 31);
+    if (value < 0) {
+        *at++ = '-';
+        value = -value;
+    }
+    const auto whole = static_cast<std::int32_t>(static_cast<double>(value) + 0.000005);
+    const auto rest = static_cast<float>(static_cast<double>(value - static_cast<float>(whole)) + 0.000005);
+    std::int32_t fraction = static_cast<std::int32_t>(rest * 100000.0f);
+    char digits[8];
+    int n = 0;
+    std::int32_t w = whole;
+    do {
+        digits[n++] = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w > 0);
+    while (n > 0)
+        *at++ = digits[--n];
+    char decimals[5];
+    for (int i = 4; i >= 0; --i) {
+        decimals[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    int kept = 5;
+    while (kept > 0 && decimals[kept - 1] == '0')
+        --kept;
+    if (kept > 0) {
+        *at++ = '.';
+        std::memcpy(at, decimals, static_cast<std::size_t>(kept));
+        at += kept;
+    }
+    return at;
 }
 
 namespace {
@@ -169,6 +210,7 @@ public:
         if (m_page)
             strokeRules();
         endText();
+        flush();
         m_page = HPDF_AddPage(m_doc);
         m_content = m_page ? static_cast<HPDF_PageAttr>(m_page->attr)->stream : nullptr;
         forgetState();
@@ -200,32 +242,32 @@ public:
         // Texts in a row share one text object, and the font and colour are set only when they
         // change: a table page is thousands of texts.
         if (!m_textOpen) {
-            HPDF_Page_BeginText(m_page);
+            HPDF_Page_BeginText(api());
             m_textOpen = true;
             m_textX = 0;
             m_textY = 0;
         }
         if (!m_state.fill || m_state.fill->r != colour.r || m_state.fill->g != colour.g || m_state.fill->b != colour.b) {
-            HPDF_Page_SetRGBFill(m_page, colour.r, colour.g, colour.b);
+            HPDF_Page_SetRGBFill(api(), colour.r, colour.g, colour.b);
             m_state.fill = colour;
         }
         if (m_state.font != font(face) || m_state.size != size) {
-            HPDF_Page_SetFontAndSize(m_page, font(face), static_cast<HPDF_REAL>(size));
+            HPDF_Page_SetFontAndSize(api(), font(face), static_cast<HPDF_REAL>(size));
             m_state.font = font(face);
             m_state.size = size;
         }
         if (wordSpace != 0)
-            HPDF_Page_SetWordSpace(m_page, static_cast<HPDF_REAL>(wordSpace));
+            HPDF_Page_SetWordSpace(api(), static_cast<HPDF_REAL>(wordSpace));
         placeText(face, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - baseline), bytes);
         if (wordSpace != 0)
-            HPDF_Page_SetWordSpace(m_page, 0);
+            HPDF_Page_SetWordSpace(api(), 0);
     }
 
     // Ends the open text object, before anything that is not text.
     void endText()
     {
         if (m_textOpen)
-            HPDF_Page_EndText(m_page);
+            HPDF_Page_EndText(api());
         m_textOpen = false;
     }
 
@@ -284,15 +326,12 @@ public:
             return;
         strokeRules(); // before the clip, which would cut them
         endText();
-        HPDF_Page_GSave(m_page);
+        HPDF_Page_GSave(api());
         ++m_saves;
         m_saved.push_back(m_state);
         for (const ClippedLine& l : column.lines)
-            HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(column.x),
-                                static_cast<HPDF_REAL>(m_height - l.top - l.lineHeight),
-                                static_cast<HPDF_REAL>(column.boxWidth), static_cast<HPDF_REAL>(l.lineHeight));
-        HPDF_Page_Clip(m_page);
-        HPDF_Page_EndPath(m_page);
+            rectangle(column.x, m_height - l.top - l.lineHeight, column.boxWidth, l.lineHeight);
+        put("W\012n\012");
         for (const ClippedLine& l : column.lines)
             text(l.face, l.size, l.colour, column.x, l.top, l.lineHeight, l.bytes);
         restore();
@@ -343,11 +382,10 @@ public:
     {
         strokeRules();
         endText();
-        HPDF_Page_SetRGBFill(m_page, colour.r, colour.g, colour.b);
+        HPDF_Page_SetRGBFill(api(), colour.r, colour.g, colour.b);
         m_state.fill = colour;
-        HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - top - h),
-                            static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
-        HPDF_Page_Fill(m_page);
+        rectangle(x, m_height - top - h, w, h);
+        put("f\012");
     }
 
     // Rules of one look are stroked together as one path: a table puts one under every row,
@@ -369,26 +407,25 @@ public:
         endText();
         const Rule& r = *m_ruleLook;
         if (!m_state.stroke || !sameRule(*m_state.stroke, r)) {
-            HPDF_Page_SetLineWidth(m_page, static_cast<HPDF_REAL>(r.width));
-            HPDF_Page_SetRGBStroke(m_page, r.colour.r, r.colour.g, r.colour.b);
+            HPDF_Page_SetLineWidth(api(), static_cast<HPDF_REAL>(r.width));
+            HPDF_Page_SetRGBStroke(api(), r.colour.r, r.colour.g, r.colour.b);
             m_state.stroke = r;
         }
         // Written as the library writes a move, a line and a stroke, without its per-call costs.
         for (const PendingRule& p : m_rules) {
             const auto y = static_cast<HPDF_REAL>(m_height - p.y);
-            char* at = m_buffer.data();
+            char* at = room(64);
             at = number(at, static_cast<HPDF_REAL>(p.x));
             *at++ = ' ';
             at = number(at, y);
-            at = put(at, " m\012");
+            at = copy(at, " m\012");
             at = number(at, static_cast<HPDF_REAL>(p.x + p.w));
             *at++ = ' ';
             at = number(at, y);
-            at = put(at, " l\012");
-            write(m_buffer.data(), at);
+            at = copy(at, " l\012");
+            taken(at);
         }
-        static constexpr char kStroke[] = "S\012";
-        write(kStroke, kStroke + 2);
+        put("S\012");
         m_rules.clear();
     }
 
@@ -396,20 +433,18 @@ public:
     {
         strokeRules();
         endText();
-        HPDF_Page_GSave(m_page);
+        HPDF_Page_GSave(api());
         ++m_saves;
         m_saved.push_back(m_state);
-        HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - top - h),
-                            static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
-        HPDF_Page_Clip(m_page);
-        HPDF_Page_EndPath(m_page);
+        rectangle(x, m_height - top - h, w, h);
+        put("W\012n\012");
     }
     void restore()
     {
         strokeRules();
         endText();
         // The restored graphics state has the font, colours and line of the saved one.
-        if (HPDF_Page_GRestore(m_page) == HPDF_OK) {
+        if (HPDF_Page_GRestore(api()) == HPDF_OK) {
             --m_saves;
             m_state = m_saved.back();
             m_saved.pop_back();
@@ -423,6 +458,7 @@ public:
         if (m_page)
             strokeRules();
         endText();
+        flush();
         HPDF_SaveToStream(m_doc);
         check("saving the document");
         QByteArray out(static_cast<qsizetype>(HPDF_GetStreamSize(m_doc)), Qt::Uninitialized);
@@ -448,57 +484,92 @@ private:
         m_textX += dx;
         m_textY += dy;
         const qsizetype n = std::min<qsizetype>(bytes.size(), HPDF_LIMIT_MAX_STRING_LEN);
-        char* at = m_buffer.data();
+        char* at = room(64 + 4 * static_cast<std::size_t>(n));
         at = number(at, dx);
         *at++ = ' ';
         at = number(at, dy);
-        at = put(at, " Td\012");
+        at = copy(at, " Td\012");
         const auto& advances = m_advances[static_cast<std::size_t>(face)];
         HPDF_UINT width = 0;
         for (qsizetype i = 0; i < n; ++i)
             width += advances[static_cast<unsigned char>(bytes[i])];
-        if (width == 0) {
-            write(m_buffer.data(), at);
-            return;
-        }
-        *at++ = '(';
-        for (qsizetype i = 0; i < n; ++i) {
-            if (at > m_buffer.data() + m_buffer.size() - 16) {
-                write(m_buffer.data(), at);
-                at = m_buffer.data();
+        if (width != 0) {
+            *at++ = '(';
+            for (qsizetype i = 0; i < n; ++i) {
+                const auto c = static_cast<unsigned char>(bytes[i]);
+                if (kEscaped[c]) {
+                    *at++ = '\\';
+                    *at++ = static_cast<char>('0' + (c >> 6));
+                    *at++ = static_cast<char>('0' + ((c >> 3) & 7));
+                    *at++ = static_cast<char>('0' + (c & 7));
+                } else {
+                    *at++ = static_cast<char>(c);
+                }
             }
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (kEscaped[c]) {
-                *at++ = '\\';
-                *at++ = static_cast<char>('0' + (c >> 6));
-                *at++ = static_cast<char>('0' + ((c >> 3) & 7));
-                *at++ = static_cast<char>('0' + (c & 7));
-            } else {
-                *at++ = static_cast<char>(c);
-            }
+            at = copy(at, ") Tj\012");
         }
-        at = put(at, ") Tj\012");
-        write(m_buffer.data(), at);
+        taken(at);
     }
 
-    // A number as the library writes it in content (its own formatting, so that the content is
-    // the same to the byte).
-    static char* number(char* at, HPDF_REAL value) { return HPDF_FToA(at, value, at + 32); }
+    // A rectangle path as the library writes one ("re"); the operator after it (fill, clip) is
+    // written here too, as the library's path state is never entered.
+    void rectangle(double x, double y, double w, double h)
+    {
+        char* at = room(64);
+        at = number(at, static_cast<HPDF_REAL>(x));
+        *at++ = ' ';
+        at = number(at, static_cast<HPDF_REAL>(y));
+        *at++ = ' ';
+        at = number(at, static_cast<HPDF_REAL>(w));
+        *at++ = ' ';
+        at = number(at, static_cast<HPDF_REAL>(h));
+        taken(copy(at, " re\012"));
+    }
+
+    static char* number(char* at, HPDF_REAL value) { return pdfNumber(at, value); }
     template<std::size_t N>
-    static char* put(char* at, const char (&text)[N])
+    static char* copy(char* at, const char (&text)[N])
     {
         std::memcpy(at, text, N - 1);
         return at + N - 1;
     }
-    void write(const char* from, const char* to)
+    template<std::size_t N>
+    void put(const char (&text)[N])
     {
-        if (!m_content)
-            return;
-        const HPDF_STATUS status =
-            HPDF_Stream_Write(m_content, reinterpret_cast<const HPDF_BYTE*>(from), static_cast<HPDF_UINT>(to - from));
-        if (status != HPDF_OK)
-            recordHaruError(status, 0, &m_errors);
+        taken(copy(room(N), text));
     }
+
+    // The page's content is written here and handed to the library's stream in large pieces
+    // (the library copies each write byte by byte and checks it): before any library call on
+    // the page, which writes to the same stream (`api`), and when the buffer is full.
+    char* room(std::size_t n)
+    {
+        if (m_used + n > m_out.size())
+            flush();
+        if (n > m_out.size())
+            m_out.resize(n);
+        return m_out.data() + m_used;
+    }
+    void taken(char* end) { m_used = static_cast<std::size_t>(end - m_out.data()); }
+    void flush()
+    {
+        if (m_used == 0)
+            return;
+        if (m_content) {
+            const HPDF_STATUS status =
+                HPDF_Stream_Write(m_content, reinterpret_cast<const HPDF_BYTE*>(m_out.data()),
+                                  static_cast<HPDF_UINT>(m_used));
+            if (status != HPDF_OK)
+                recordHaruError(status, 0, &m_errors);
+        }
+        m_used = 0;
+    }
+    HPDF_Page api()
+    {
+        flush();
+        return m_page;
+    }
+
     // The bytes a text string escapes, as the library's HPDF_NEEDS_ESCAPE.
     static constexpr std::array<bool, 256> kEscaped = [] {
         std::array<bool, 256> out{};
@@ -526,7 +597,8 @@ private:
     std::array<HPDF_Font, 4> m_fonts{};
     HPDF_Page m_page = nullptr;
     HPDF_Stream m_content = nullptr; // the page's content stream
-    std::array<char, 512> m_buffer{};  // one operator's text, or a string's part
+    std::vector<char> m_out = std::vector<char>(std::size_t{1} << 16); // content not yet handed over
+    std::size_t m_used = 0;
     HPDF_REAL m_textX = 0, m_textY = 0; // where the open text object's last text was placed
     double m_height = 0;
     int m_saves = 0;

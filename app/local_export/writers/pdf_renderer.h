@@ -66,4 +66,8 @@ private:
 // control as "?", a tab as a space.
 QByteArray winAnsiBytes(const QString& text);
 
+// A number written into a page's content at `at` as libharu's HPDF_FToA writes it, to the
+// byte, without its costs; the end of what was written (no terminating zero). Up to 12 bytes.
+char* pdfNumber(char* at, float value);
+
 } // namespace kv
