@@ -20,8 +20,15 @@ namespace kv {
 
 QByteArray winAnsiBytes(const QString& text)
 {
-    // Written in place: a table page is thousands of texts.
-    QByteArray out(text.size(), Qt::Uninitialized);
+    QByteArray out;
+    winAnsiBytesInto(out, text);
+    return out;
+}
+
+void winAnsiBytesInto(QByteArray& out, const QString& text)
+{
+    // Written in place, in a buffer a table page uses again for each cell.
+    out.resize(text.size());
     char* to = out.data();
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -32,7 +39,6 @@ QByteArray winAnsiBytes(const QString& text)
         else
             *to++ = static_cast<char>(u);
     }
-    return out;
 }
 
 char* pdfNumber(char* at, float value)
@@ -850,8 +856,9 @@ private:
             double cellX = x;
             for (std::size_t j = 0; j < static_cast<std::size_t>(block.texts.size()); ++j) {
                 const double w = widthOf(j);
-                m_canvas.line(face, font, style.colour, cellX + padX, top + padY, w - 2 * padX, lineH,
-                              winAnsiBytes(block.texts[static_cast<qsizetype>(j)]), alignOf(j), &m_clipped);
+                winAnsiBytesInto(m_cell, block.texts[static_cast<qsizetype>(j)]);
+                m_canvas.line(face, font, style.colour, cellX + padX, top + padY, w - 2 * padX, lineH, m_cell,
+                              alignOf(j), &m_clipped);
                 cellX += w;
             }
             rules(style, x, top, look.rowHeight);
@@ -895,6 +902,7 @@ private:
 
     Canvas& m_canvas;
     std::vector<Canvas::ClippedColumn> m_clipped; // of the page being drawn
+    QByteArray m_cell;                            // a one-line cell's bytes
     const PdfTableLook* m_alignsOf = nullptr;
     std::vector<Align> m_aligns;
     const PdfGeometry& m_geometry;
