@@ -348,11 +348,18 @@ public:
     std::vector<QByteArray> wrap(Face face, double size, const QByteArray& bytes, double boxWidth) const
     {
         std::vector<QByteArray> out;
+        wrap(face, size, bytes, boxWidth, out);
+        return out;
+    }
+    // The same lines into `out`, emptied first (a table keeps one list a column).
+    void wrap(Face face, double size, const QByteArray& bytes, double boxWidth, std::vector<QByteArray>& out) const
+    {
+        out.clear();
         // Most cells are one line that fits: measured once, nothing cut (trailing spaces, which a
         // line drops, take the long way).
         if (!bytes.contains('\n') && !bytes.endsWith(' ') && width(face, size, bytes) <= std::max(boxWidth, 1.0)) {
             out.push_back(bytes);
-            return out;
+            return;
         }
         for (const QByteArray& paragraph : bytes.split('\n')) {
             QByteArray rest = paragraph;
@@ -381,7 +388,6 @@ public:
                     rest.remove(0, 1);
             }
         }
-        return out;
     }
 
     void fill(Rgb colour, double x, double top, double w, double h)
@@ -865,23 +871,30 @@ private:
             return look.rowHeight;
         }
 
-        // The cells' lines first: a wrapping row is as high as its tallest cell.
-        std::vector<std::vector<QByteArray>> cells;
+        // The cells' lines first: a wrapping row is as high as its tallest cell. The lists and
+        // the cells' bytes are kept from row to row (a line list let go before its cell's bytes
+        // are written again, so that they are not shared and keep their room).
+        const auto count = static_cast<std::size_t>(block.texts.size());
+        if (m_lines.size() < count) {
+            m_lines.resize(count);
+            m_texts.resize(count);
+        }
         std::size_t most = 1;
-        for (std::size_t j = 0; j < static_cast<std::size_t>(block.texts.size()); ++j) {
-            cells.push_back(m_canvas.wrap(face, font, winAnsiBytes(block.texts[static_cast<qsizetype>(j)]),
-                                          widthOf(j) - 2 * padX));
-            most = std::max(most, cells.back().size());
+        for (std::size_t j = 0; j < count; ++j) {
+            m_lines[j].clear();
+            winAnsiBytesInto(m_texts[j], block.texts[static_cast<qsizetype>(j)]);
+            m_canvas.wrap(face, font, m_texts[j], widthOf(j) - 2 * padX, m_lines[j]);
+            most = std::max(most, m_lines[j].size());
         }
         const double height = std::max(look.rowHeight, most * lineH + 3.6);
 
         if (style.background)
             m_canvas.fill(*style.background, x, top, usable, height);
         double cellX = x;
-        for (std::size_t j = 0; j < cells.size(); ++j) {
+        for (std::size_t j = 0; j < count; ++j) {
             const double w = widthOf(j);
             double y = top + padY;
-            for (const QByteArray& l : cells[j]) {
+            for (const QByteArray& l : m_lines[j]) {
                 m_canvas.line(face, font, style.colour, cellX + padX, y, w - 2 * padX, lineH, l, alignOf(j));
                 y += lineH;
             }
@@ -903,6 +916,8 @@ private:
     Canvas& m_canvas;
     std::vector<Canvas::ClippedColumn> m_clipped; // of the page being drawn
     QByteArray m_cell;                            // a one-line cell's bytes
+    std::vector<QByteArray> m_texts;              // a wrapping row's cells' bytes
+    std::vector<std::vector<QByteArray>> m_lines; // and their lines
     const PdfTableLook* m_alignsOf = nullptr;
     std::vector<Align> m_aligns;
     const PdfGeometry& m_geometry;
