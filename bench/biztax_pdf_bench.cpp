@@ -2,6 +2,7 @@
 // its layout, pdfSafe, the renderer with its header and "n / N" footers) against bare libharu
 // writing the same cell strings at positions worked out before the clock starts, on as many A4
 // pages. Both sides in one run, in pages per second; goal: ours at least 0.8 of bare libharu's.
+// With KV_WRITERS_DIR set, our PDF is also saved there (biztax_pdf_bench.pdf).
 #include <QCoreApplication>
 
 #include <hpdf.h>
@@ -17,6 +18,7 @@
 #include "local_export/writers/pdf_safe.h"
 #include "support/best_of.h"
 #include "support/haru_bytes.h"
+#include "support/kept_file.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -102,6 +104,7 @@ int main(int argc, char** argv)
         .language = u"fr"_s, .numberStyle = NumberFormatStyle::belgian, .today = QDate(2026, 3, 9)};
 
     const QByteArray sample = buildBiztaxPdf(preparation, {}, settings);
+    kvbench::keepFile(u"biztax_pdf_bench.pdf"_s, sample);
     const int pages = pagesOf(sample);
     if (pages == 0) {
         std::printf("no pages in the document\n");

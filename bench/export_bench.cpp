@@ -13,6 +13,8 @@
 // first ratio appear.
 //
 //   bench_export_bench [rows, default 100000]
+//
+// With KV_WRITERS_DIR set, the PDF is also saved there (export_bench.pdf).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -33,6 +35,7 @@
 #include "local_export/writers/xlsx_writer.h"
 #include "support/best_of.h"
 #include "support/haru_bytes.h"
+#include "support/kept_file.h"
 
 #ifdef KV_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
@@ -244,6 +247,7 @@ int main(int argc, char** argv)
             cells.push_back(winAnsiBytes(textValueOf(cell)));
         strings.push_back(std::move(cells));
     }
+    kvbench::keepFile(u"export_bench.pdf"_s, renderer.build(pages, meta));
     const double pdfOurs = bestOf3([&] { (void)renderer.build(pages, meta); });
     const double pdfBare = bestOf3([&] { (void)bareLibharu(strings); });
     std::printf("PDF, %d rows: renderer %.3f s, bare libharu %.3f s\n", rows / 10, pdfOurs, pdfBare);

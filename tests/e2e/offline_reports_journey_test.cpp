@@ -3,6 +3,7 @@
 // its VAT register, the trial balance and the VAT summary. Each PDF is saved with the device's
 // note and carries its totals, its carried-forward rows at every page break, its checks and its
 // page numbers, as pdftotext reads them. The dossier keeps its books in Dutch, so do its reports.
+// The same year also gives the ledger as Excel and CSV from its formats menu, on the device.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,47 @@ protected:
         EXPECT_TRUE(program.logged(done + QStringLiteral(" saved device"), before))
             << code.toStdString() << " not made on the device; log in " << program.logFile().toStdString();
         return addedFile(QStringLiteral("*.pdf"), earlier);
+    }
+
+    // Makes the export `code` on the device in `format` from its row's formats menu: Space opens
+    // the menu, Down walks it to the device's entry for the format, Return asks for it. Answers
+    // the file saved for it (empty, with a failure, when none was).
+    QString exportFromMenu(const Program& program, const QString& code, const QString& format)
+    {
+        const QString glob = QStringLiteral("*.") + format;
+        const QSet<QString> earlier = filesNamed(glob);
+        reachRowControl(program, code, QStringLiteral("exportRowFormats"));
+        if (testing::Test::HasFatalFailure())
+            return {};
+        qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("space"));
+        const QString entry =
+            QStringLiteral("kv\\.ui: exports format ") + code + QStringLiteral(" exportFormatLocal_") + format + u'$';
+        const bool reached = waitUntil([&] {
+            if (program.logged(entry, before))
+                return true;
+            const qsizetype moved = program.logCount();
+            desktop.key(QStringLiteral("Down"));
+            program.waitForLog(QStringLiteral("kv\\.ui: exports format ") + code + u' ', moved, std::chrono::seconds(2));
+            return program.logged(entry, before);
+        });
+        if (!reached) {
+            ADD_FAILURE() << "the formats menu of " << code.toStdString() << " never reached " << format.toStdString()
+                          << " on the device; log in " << program.logFile().toStdString();
+            return {};
+        }
+        before = program.logCount();
+        desktop.key(QStringLiteral("Return"));
+        const QString done = QStringLiteral("kv\\.ui: export ") + code + u' ' + format;
+        if (!program.waitForLog(done + QStringLiteral(" (saved|not-saved)"), before)) {
+            ADD_FAILURE() << "the " << code.toStdString() << " " << format.toStdString() << " export never ended; log in "
+                          << program.logFile().toStdString();
+            return {};
+        }
+        EXPECT_TRUE(program.logged(done + QStringLiteral(" saved device"), before))
+            << code.toStdString() << " " << format.toStdString() << " not made on the device; log in "
+            << program.logFile().toStdString();
+        return addedFile(glob, earlier);
     }
 
     // The pages of a PDF as pdftotext lays them out.
@@ -135,6 +177,46 @@ TEST_F(OfflineReportsJourney, ADownloadedYearMakesItsBooksBalancesAndVatOnTheDev
                      QStringLiteral("Saldo gelijk aan de verschuldigde min de aftrekbare"), false);
     desktop.screenshot(QStringLiteral("offline-reports-02-made"));
 
+    desktop.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(program->child().waitForExit(), 0);
+}
+
+// The same downloaded year, the service gone: the general ledger chosen as Excel, then as CSV,
+// from its row's formats menu, each made on the device and saved. The workbook is a ZIP holding
+// its sheet's XML; the CSV starts with the byte order mark and the flat ledger's header.
+TEST_F(OfflineReportsJourney, TheLedgerComesAsExcelThenCsvFromItsFormatsMenuOnTheDevice)
+{
+    auto program = start({}, QStringLiteral("offline-formats"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Van den Berg"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const nlohmann::json yearId = fiscalYearId(dossier, "2024");
+    ASSERT_TRUE(yearId.is_number_integer()) << "the dossier has no 2024 year";
+    ASSERT_NO_FATAL_FAILURE(pickFiscalYear(*program, yearId.get<std::int64_t>()));
+    ASSERT_NO_FATAL_FAILURE(downloadForOffline(*program, dossier));
+    ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
+
+    const qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+0"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab exports$"), before)) << "no exports tab";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: exports catalogue [1-9]\\d* (device|service)"), before))
+        << "the exports tab offers nothing offline; log in " << program->logFile().toStdString();
+
+    const QString workbook = exportFromMenu(*program, QStringLiteral("general-ledger"), QStringLiteral("xlsx"));
+    ASSERT_FALSE(workbook.isEmpty()) << "no workbook saved under " << desktop.folder().toStdString();
+    EXPECT_EQ(fileHead(workbook, 4), QByteArray("PK\x03\x04")) << workbook.toStdString();
+    const auto [tested, testWords] = checkWithTool(QStringLiteral("unzip"), {QStringLiteral("-t"), workbook});
+    EXPECT_EQ(tested, 0) << testWords;
+    const auto [listed, names] = checkWithTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), workbook});
+    EXPECT_EQ(listed, 0) << names;
+    EXPECT_NE(names.find("xl/worksheets/sheet1.xml"), std::string::npos) << names;
+    EXPECT_NE(names.find("xl/workbook.xml"), std::string::npos) << names;
+
+    const QString csv = exportFromMenu(*program, QStringLiteral("general-ledger"), QStringLiteral("csv"));
+    ASSERT_FALSE(csv.isEmpty()) << "no CSV saved under " << desktop.folder().toStdString();
+    const QByteArray head = fileHead(csv, 64);
+    EXPECT_TRUE(head.startsWith("\xEF\xBB\xBFJournal;Exercice;")) << head.toStdString();
+
+    program->focus();
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);
 }

@@ -7,6 +7,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <hpdf.h>
+#include <hpdf_utils.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
 #include "local_export/writers/pdf_renderer.h"
 #include "writer_checks.h"
 
@@ -52,6 +61,41 @@ Report sampleReport()
                   u"Contrôles"_s);
     report.text({u"Un paragraphe assez long pour passer à la ligne, "_s.repeated(8), u"Fin\u0085."_s});
     return report;
+}
+
+// The canvas writes its own numbers into the page content: they must be the library's to the
+// byte, or the pages move. Whole, fractional, rounding and clamped values, what is no number,
+// then a sweep over the bit patterns of both signs up to past the library's clamp.
+TEST(PdfNumber, WritesWhatTheLibraryWrites)
+{
+    const auto same = [](float v) {
+        char theirs[64] = {};
+        char ours[64] = {};
+        const char* theirEnd = HPDF_FToA(theirs, v, theirs + 31);
+        const char* ourEnd = pdfNumber(ours, v);
+        return std::string(theirs, static_cast<std::size_t>(theirEnd - theirs)) ==
+               std::string(ours, static_cast<std::size_t>(ourEnd - ours));
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float v : {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 12.35004f, -12.34998f, 841.89f, 28.34646f, 595.28f,
+                          0.000005f, 0.0000049f, -0.0000049f, 0.99999f, 0.999996f, 9.999995f, 2.9999952f, 1e-30f,
+                          32766.99f, 32767.0f, -32767.0f, 40000.0f, -40000.0f, 1e30f, inf, -inf,
+                          std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_TRUE(same(v)) << v;
+    float limit = 40000.0f;
+    std::uint32_t top = 0;
+    std::memcpy(&top, &limit, sizeof top);
+    int differing = 0;
+    for (std::uint32_t bits = 0; bits < top; bits += 4099) {
+        for (const std::uint32_t sign : {0u, 0x80000000u}) {
+            const std::uint32_t pattern = bits | sign;
+            float v = 0;
+            std::memcpy(&v, &pattern, sizeof v);
+            if (!same(v) && ++differing <= 5)
+                ADD_FAILURE() << "differs for " << v;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(PdfRenderer, BuildsADocumentOfThePagesLaidOut)

@@ -26,8 +26,9 @@ QString textForm(const Json& value)
 
 QString pad2(int v) { return QString::number(v).rightJustified(2, u'0'); }
 
-// The fixed two-decimal digits of a finite, non-negative magnitude below 1e21.
-std::string fixed2Magnitude(double m)
+// The fixed two-decimal digits of a finite, non-negative magnitude below 1e21, written at `out`
+// (room for 32 bytes); their count.
+std::size_t fixed2Magnitude(double m, char* out)
 {
     // An exact half of a cent needs the value to be an odd number of eighths (100 = 4 * 25,
     // and only powers of two divide a double's denominator); none exists from 2^50 up, where
@@ -37,17 +38,19 @@ std::string fixed2Magnitude(double m)
     if (m < 1125899906842624.0 && std::fmod(m * 8, 2.0) == 1.0) {
         const double whole = std::floor(m);
         const int cent = static_cast<int>(std::ceil((m - whole) * 100));
-        char buffer[32];
-        auto r = std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, 0);
-        std::string digits(buffer, r.ptr);
-        digits += '.';
-        digits += static_cast<char>('0' + cent / 10);
-        digits += static_cast<char>('0' + cent % 10);
-        return digits;
+        char* end = std::to_chars(out, out + 28, whole, std::chars_format::fixed, 0).ptr;
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + cent / 10);
+        *end++ = static_cast<char>('0' + cent % 10);
+        return static_cast<std::size_t>(end - out);
     }
-    char buffer[64];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, m, std::chars_format::fixed, 2);
-    return std::string(buffer, r.ptr);
+    return static_cast<std::size_t>(std::to_chars(out, out + 32, m, std::chars_format::fixed, 2).ptr - out);
+}
+
+std::string fixed2Magnitude(double m)
+{
+    char buffer[32];
+    return std::string(buffer, fixed2Magnitude(m, buffer));
 }
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -128,23 +131,27 @@ QString ExportFormats::number(std::optional<double> value) const
         text.replace(u'.', u',');
         return text;
     }
-    const std::string digits = fixed2Magnitude(m);
-    const std::size_t point = digits.size() - 3;
-    const bool zero = digits.find_first_not_of("0.") == std::string::npos;
-    const QChar separator = m_locale == u"fr" ? u' ' : u'.';
-    QString out;
-    out.reserve(static_cast<int>(digits.size()) + 8);
+    // Made in place, one text at the end: a table prints several amounts a row.
+    char digits[32];
+    const std::size_t size = fixed2Magnitude(m, digits);
+    const std::size_t point = size - 3;
+    bool zero = true;
+    for (std::size_t i = 0; i < size && zero; ++i)
+        zero = digits[i] == '0' || digits[i] == '.';
+    const char16_t separator = m_locale == QLatin1StringView("fr") ? u' ' : u'.';
+    char16_t out[48];
+    qsizetype n = 0;
     if (v < 0 && !zero)
-        out += u'-';
+        out[n++] = u'-';
     for (std::size_t i = 0; i < point; ++i) {
         if (i > 0 && (point - i) % 3 == 0)
-            out += separator;
-        out += QLatin1Char(digits[i]);
+            out[n++] = separator;
+        out[n++] = static_cast<char16_t>(digits[i]);
     }
-    out += u',';
-    out += QLatin1Char(digits[point + 1]);
-    out += QLatin1Char(digits[point + 2]);
-    return out;
+    out[n++] = u',';
+    out[n++] = static_cast<char16_t>(digits[point + 1]);
+    out[n++] = static_cast<char16_t>(digits[point + 2]);
+    return QString(reinterpret_cast<const QChar*>(out), n);
 }
 
 QString ExportFormats::money(std::optional<double> value) const { return number(value) + u" EUR"_s; }

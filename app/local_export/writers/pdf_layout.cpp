@@ -84,14 +84,14 @@ QStringList PdfLayout::format(const ReportRow& row, const std::vector<ReportColu
     for (std::size_t j = 0; j < columns.size(); ++j) {
         const ReportValue& cell = j < row.cells.size() ? row.cells[j] : kNothing;
         const QString& kind = columns[j].kind;
-        if (kind == u"money") {
+        if (kind == QLatin1StringView("money")) {
             out.append(amount(amountOf(cell), negatives));
-        } else if (kind == u"amount") {
+        } else if (kind == QLatin1StringView("amount")) {
             const double v = amountOf(cell);
             out.append(v == 0 && !row.showZeros ? QString() : amount(v, negatives));
-        } else if (kind == u"int") {
+        } else if (kind == QLatin1StringView("int")) {
             out.append(wholeNumberText(cell, true));
-        } else if (kind == u"date") {
+        } else if (kind == QLatin1StringView("date")) {
             out.append(pdfSafe(m_formats.date(textValueOf(cell))));
         } else {
             QString text = pdfSafe(textValueOf(cell));

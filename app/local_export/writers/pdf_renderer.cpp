@@ -1,10 +1,14 @@
 #include "local_export/writers/pdf_renderer.h"
 
 #include <hpdf.h>
+#include <hpdf_pages.h>
+#include <hpdf_utils.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -16,8 +20,15 @@ namespace kv {
 
 QByteArray winAnsiBytes(const QString& text)
 {
-    // Written in place: a table page is thousands of texts.
-    QByteArray out(text.size(), Qt::Uninitialized);
+    QByteArray out;
+    winAnsiBytesInto(out, text);
+    return out;
+}
+
+void winAnsiBytesInto(QByteArray& out, const QString& text)
+{
+    // Written in place, in a buffer a table page uses again for each cell.
+    out.resize(text.size());
     char* to = out.data();
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -28,7 +39,46 @@ QByteArray winAnsiBytes(const QString& text)
         else
             *to++ = static_cast<char>(u);
     }
-    return out;
+}
+
+char* pdfNumber(char* at, float value)
+{
+    // The library's own way, step by step: the whole part truncated after adding 0.000005 in
+    // double precision, the fraction's five digits truncated from (rest + 0.000005) * 100000
+    // in single precision, trailing zeros and a bare point dropped. Out of its clamped range
+    // (and for what is no number) the library itself writes it.
+    if (!(value > -32767.0f && value < 32767.0f))
+        return HPDF_FToA(at, value, at + 31);
+    if (value < 0) {
+        *at++ = '-';
+        value = -value;
+    }
+    const auto whole = static_cast<std::int32_t>(static_cast<double>(value) + 0.000005);
+    const auto rest = static_cast<float>(static_cast<double>(value - static_cast<float>(whole)) + 0.000005);
+    std::int32_t fraction = static_cast<std::int32_t>(rest * 100000.0f);
+    char digits[8];
+    int n = 0;
+    std::int32_t w = whole;
+    do {
+        digits[n++] = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w > 0);
+    while (n > 0)
+        *at++ = digits[--n];
+    char decimals[5];
+    for (int i = 4; i >= 0; --i) {
+        decimals[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    int kept = 5;
+    while (kept > 0 && decimals[kept - 1] == '0')
+        --kept;
+    if (kept > 0) {
+        *at++ = '.';
+        std::memcpy(at, decimals, static_cast<std::size_t>(kept));
+        at += kept;
+    }
+    return at;
 }
 
 namespace {
@@ -166,7 +216,9 @@ public:
         if (m_page)
             strokeRules();
         endText();
+        flush();
         m_page = HPDF_AddPage(m_doc);
+        m_content = m_page ? static_cast<HPDF_PageAttr>(m_page->attr)->stream : nullptr;
         forgetState();
         HPDF_Page_SetWidth(m_page, static_cast<HPDF_REAL>(width));
         HPDF_Page_SetHeight(m_page, static_cast<HPDF_REAL>(height));
@@ -196,31 +248,32 @@ public:
         // Texts in a row share one text object, and the font and colour are set only when they
         // change: a table page is thousands of texts.
         if (!m_textOpen) {
-            HPDF_Page_BeginText(m_page);
+            HPDF_Page_BeginText(api());
             m_textOpen = true;
+            m_textX = 0;
+            m_textY = 0;
         }
         if (!m_state.fill || m_state.fill->r != colour.r || m_state.fill->g != colour.g || m_state.fill->b != colour.b) {
-            HPDF_Page_SetRGBFill(m_page, colour.r, colour.g, colour.b);
+            HPDF_Page_SetRGBFill(api(), colour.r, colour.g, colour.b);
             m_state.fill = colour;
         }
         if (m_state.font != font(face) || m_state.size != size) {
-            HPDF_Page_SetFontAndSize(m_page, font(face), static_cast<HPDF_REAL>(size));
+            HPDF_Page_SetFontAndSize(api(), font(face), static_cast<HPDF_REAL>(size));
             m_state.font = font(face);
             m_state.size = size;
         }
         if (wordSpace != 0)
-            HPDF_Page_SetWordSpace(m_page, static_cast<HPDF_REAL>(wordSpace));
-        HPDF_Page_TextOut(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - baseline),
-                          bytes.constData());
+            HPDF_Page_SetWordSpace(api(), static_cast<HPDF_REAL>(wordSpace));
+        placeText(face, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - baseline), bytes);
         if (wordSpace != 0)
-            HPDF_Page_SetWordSpace(m_page, 0);
+            HPDF_Page_SetWordSpace(api(), 0);
     }
 
     // Ends the open text object, before anything that is not text.
     void endText()
     {
         if (m_textOpen)
-            HPDF_Page_EndText(m_page);
+            HPDF_Page_EndText(api());
         m_textOpen = false;
     }
 
@@ -279,15 +332,12 @@ public:
             return;
         strokeRules(); // before the clip, which would cut them
         endText();
-        HPDF_Page_GSave(m_page);
+        HPDF_Page_GSave(api());
         ++m_saves;
         m_saved.push_back(m_state);
         for (const ClippedLine& l : column.lines)
-            HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(column.x),
-                                static_cast<HPDF_REAL>(m_height - l.top - l.lineHeight),
-                                static_cast<HPDF_REAL>(column.boxWidth), static_cast<HPDF_REAL>(l.lineHeight));
-        HPDF_Page_Clip(m_page);
-        HPDF_Page_EndPath(m_page);
+            rectangle(column.x, m_height - l.top - l.lineHeight, column.boxWidth, l.lineHeight);
+        put("W\012n\012");
         for (const ClippedLine& l : column.lines)
             text(l.face, l.size, l.colour, column.x, l.top, l.lineHeight, l.bytes);
         restore();
@@ -298,11 +348,18 @@ public:
     std::vector<QByteArray> wrap(Face face, double size, const QByteArray& bytes, double boxWidth) const
     {
         std::vector<QByteArray> out;
+        wrap(face, size, bytes, boxWidth, out);
+        return out;
+    }
+    // The same lines into `out`, emptied first (a table keeps one list a column).
+    void wrap(Face face, double size, const QByteArray& bytes, double boxWidth, std::vector<QByteArray>& out) const
+    {
+        out.clear();
         // Most cells are one line that fits: measured once, nothing cut (trailing spaces, which a
         // line drops, take the long way).
         if (!bytes.contains('\n') && !bytes.endsWith(' ') && width(face, size, bytes) <= std::max(boxWidth, 1.0)) {
             out.push_back(bytes);
-            return out;
+            return;
         }
         for (const QByteArray& paragraph : bytes.split('\n')) {
             QByteArray rest = paragraph;
@@ -331,18 +388,16 @@ public:
                     rest.remove(0, 1);
             }
         }
-        return out;
     }
 
     void fill(Rgb colour, double x, double top, double w, double h)
     {
         strokeRules();
         endText();
-        HPDF_Page_SetRGBFill(m_page, colour.r, colour.g, colour.b);
+        HPDF_Page_SetRGBFill(api(), colour.r, colour.g, colour.b);
         m_state.fill = colour;
-        HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - top - h),
-                            static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
-        HPDF_Page_Fill(m_page);
+        rectangle(x, m_height - top - h, w, h);
+        put("f\012");
     }
 
     // Rules of one look are stroked together as one path: a table puts one under every row,
@@ -364,15 +419,25 @@ public:
         endText();
         const Rule& r = *m_ruleLook;
         if (!m_state.stroke || !sameRule(*m_state.stroke, r)) {
-            HPDF_Page_SetLineWidth(m_page, static_cast<HPDF_REAL>(r.width));
-            HPDF_Page_SetRGBStroke(m_page, r.colour.r, r.colour.g, r.colour.b);
+            HPDF_Page_SetLineWidth(api(), static_cast<HPDF_REAL>(r.width));
+            HPDF_Page_SetRGBStroke(api(), r.colour.r, r.colour.g, r.colour.b);
             m_state.stroke = r;
         }
+        // Written as the library writes a move, a line and a stroke, without its per-call costs.
         for (const PendingRule& p : m_rules) {
-            HPDF_Page_MoveTo(m_page, static_cast<HPDF_REAL>(p.x), static_cast<HPDF_REAL>(m_height - p.y));
-            HPDF_Page_LineTo(m_page, static_cast<HPDF_REAL>(p.x + p.w), static_cast<HPDF_REAL>(m_height - p.y));
+            const auto y = static_cast<HPDF_REAL>(m_height - p.y);
+            char* at = room(64);
+            at = number(at, static_cast<HPDF_REAL>(p.x));
+            *at++ = ' ';
+            at = number(at, y);
+            at = copy(at, " m\012");
+            at = number(at, static_cast<HPDF_REAL>(p.x + p.w));
+            *at++ = ' ';
+            at = number(at, y);
+            at = copy(at, " l\012");
+            taken(at);
         }
-        HPDF_Page_Stroke(m_page);
+        put("S\012");
         m_rules.clear();
     }
 
@@ -380,20 +445,18 @@ public:
     {
         strokeRules();
         endText();
-        HPDF_Page_GSave(m_page);
+        HPDF_Page_GSave(api());
         ++m_saves;
         m_saved.push_back(m_state);
-        HPDF_Page_Rectangle(m_page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - top - h),
-                            static_cast<HPDF_REAL>(w), static_cast<HPDF_REAL>(h));
-        HPDF_Page_Clip(m_page);
-        HPDF_Page_EndPath(m_page);
+        rectangle(x, m_height - top - h, w, h);
+        put("W\012n\012");
     }
     void restore()
     {
         strokeRules();
         endText();
         // The restored graphics state has the font, colours and line of the saved one.
-        if (HPDF_Page_GRestore(m_page) == HPDF_OK) {
+        if (HPDF_Page_GRestore(api()) == HPDF_OK) {
             --m_saves;
             m_state = m_saved.back();
             m_saved.pop_back();
@@ -407,6 +470,7 @@ public:
         if (m_page)
             strokeRules();
         endText();
+        flush();
         HPDF_SaveToStream(m_doc);
         check("saving the document");
         QByteArray out(static_cast<qsizetype>(HPDF_GetStreamSize(m_doc)), Qt::Uninitialized);
@@ -419,6 +483,113 @@ public:
     }
 
 private:
+    // A text placed as the library's HPDF_Page_TextOut places it, the same operators and
+    // numbers written straight into the page's content stream: the library clears a 512-byte
+    // buffer for each operator it writes and measures the text again, which a table page pays
+    // thousands of times. The position moves from the last text's as the library works it
+    // out (single precision), a text the library would skip (no width) is skipped, and the
+    // bytes are escaped as it escapes them.
+    void placeText(Face face, HPDF_REAL x, HPDF_REAL y, const QByteArray& bytes)
+    {
+        const HPDF_REAL dx = x - m_textX;
+        const HPDF_REAL dy = y - m_textY;
+        m_textX += dx;
+        m_textY += dy;
+        const qsizetype n = std::min<qsizetype>(bytes.size(), HPDF_LIMIT_MAX_STRING_LEN);
+        char* at = room(64 + 4 * static_cast<std::size_t>(n));
+        at = number(at, dx);
+        *at++ = ' ';
+        at = number(at, dy);
+        at = copy(at, " Td\012");
+        const auto& advances = m_advances[static_cast<std::size_t>(face)];
+        HPDF_UINT width = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            width += advances[static_cast<unsigned char>(bytes[i])];
+        if (width != 0) {
+            *at++ = '(';
+            for (qsizetype i = 0; i < n; ++i) {
+                const auto c = static_cast<unsigned char>(bytes[i]);
+                if (kEscaped[c]) {
+                    *at++ = '\\';
+                    *at++ = static_cast<char>('0' + (c >> 6));
+                    *at++ = static_cast<char>('0' + ((c >> 3) & 7));
+                    *at++ = static_cast<char>('0' + (c & 7));
+                } else {
+                    *at++ = static_cast<char>(c);
+                }
+            }
+            at = copy(at, ") Tj\012");
+        }
+        taken(at);
+    }
+
+    // A rectangle path as the library writes one ("re"); the operator after it (fill, clip) is
+    // written here too, as the library's path state is never entered.
+    void rectangle(double x, double y, double w, double h)
+    {
+        char* at = room(64);
+        at = number(at, static_cast<HPDF_REAL>(x));
+        *at++ = ' ';
+        at = number(at, static_cast<HPDF_REAL>(y));
+        *at++ = ' ';
+        at = number(at, static_cast<HPDF_REAL>(w));
+        *at++ = ' ';
+        at = number(at, static_cast<HPDF_REAL>(h));
+        taken(copy(at, " re\012"));
+    }
+
+    static char* number(char* at, HPDF_REAL value) { return pdfNumber(at, value); }
+    template<std::size_t N>
+    static char* copy(char* at, const char (&text)[N])
+    {
+        std::memcpy(at, text, N - 1);
+        return at + N - 1;
+    }
+    template<std::size_t N>
+    void put(const char (&text)[N])
+    {
+        taken(copy(room(N), text));
+    }
+
+    // The page's content is written here and handed to the library's stream in large pieces
+    // (the library copies each write byte by byte and checks it): before any library call on
+    // the page, which writes to the same stream (`api`), and when the buffer is full.
+    char* room(std::size_t n)
+    {
+        if (m_used + n > m_out.size())
+            flush();
+        if (n > m_out.size())
+            m_out.resize(n);
+        return m_out.data() + m_used;
+    }
+    void taken(char* end) { m_used = static_cast<std::size_t>(end - m_out.data()); }
+    void flush()
+    {
+        if (m_used == 0)
+            return;
+        if (m_content) {
+            const HPDF_STATUS status =
+                HPDF_Stream_Write(m_content, reinterpret_cast<const HPDF_BYTE*>(m_out.data()),
+                                  static_cast<HPDF_UINT>(m_used));
+            if (status != HPDF_OK)
+                recordHaruError(status, 0, &m_errors);
+        }
+        m_used = 0;
+    }
+    HPDF_Page api()
+    {
+        flush();
+        return m_page;
+    }
+
+    // The bytes a text string escapes, as the library's HPDF_NEEDS_ESCAPE.
+    static constexpr std::array<bool, 256> kEscaped = [] {
+        std::array<bool, 256> out{};
+        for (unsigned c = 0; c < 256; ++c)
+            out[c] = HPDF_NEEDS_ESCAPE(c);
+        return out;
+    }();
+
     struct PendingRule {
         double x, y, w;
     };
@@ -437,6 +608,10 @@ private:
     HPDF_Doc m_doc;
     std::array<HPDF_Font, 4> m_fonts{};
     HPDF_Page m_page = nullptr;
+    HPDF_Stream m_content = nullptr; // the page's content stream
+    std::vector<char> m_out = std::vector<char>(std::size_t{1} << 16); // content not yet handed over
+    std::size_t m_used = 0;
+    HPDF_REAL m_textX = 0, m_textY = 0; // where the open text object's last text was placed
     double m_height = 0;
     int m_saves = 0;
     bool m_textOpen = false;
@@ -687,31 +862,39 @@ private:
             double cellX = x;
             for (std::size_t j = 0; j < static_cast<std::size_t>(block.texts.size()); ++j) {
                 const double w = widthOf(j);
-                m_canvas.line(face, font, style.colour, cellX + padX, top + padY, w - 2 * padX, lineH,
-                              winAnsiBytes(block.texts[static_cast<qsizetype>(j)]), alignOf(j), &m_clipped);
+                winAnsiBytesInto(m_cell, block.texts[static_cast<qsizetype>(j)]);
+                m_canvas.line(face, font, style.colour, cellX + padX, top + padY, w - 2 * padX, lineH, m_cell,
+                              alignOf(j), &m_clipped);
                 cellX += w;
             }
             rules(style, x, top, look.rowHeight);
             return look.rowHeight;
         }
 
-        // The cells' lines first: a wrapping row is as high as its tallest cell.
-        std::vector<std::vector<QByteArray>> cells;
+        // The cells' lines first: a wrapping row is as high as its tallest cell. The lists and
+        // the cells' bytes are kept from row to row (a line list let go before its cell's bytes
+        // are written again, so that they are not shared and keep their room).
+        const auto count = static_cast<std::size_t>(block.texts.size());
+        if (m_lines.size() < count) {
+            m_lines.resize(count);
+            m_texts.resize(count);
+        }
         std::size_t most = 1;
-        for (std::size_t j = 0; j < static_cast<std::size_t>(block.texts.size()); ++j) {
-            cells.push_back(m_canvas.wrap(face, font, winAnsiBytes(block.texts[static_cast<qsizetype>(j)]),
-                                          widthOf(j) - 2 * padX));
-            most = std::max(most, cells.back().size());
+        for (std::size_t j = 0; j < count; ++j) {
+            m_lines[j].clear();
+            winAnsiBytesInto(m_texts[j], block.texts[static_cast<qsizetype>(j)]);
+            m_canvas.wrap(face, font, m_texts[j], widthOf(j) - 2 * padX, m_lines[j]);
+            most = std::max(most, m_lines[j].size());
         }
         const double height = std::max(look.rowHeight, most * lineH + 3.6);
 
         if (style.background)
             m_canvas.fill(*style.background, x, top, usable, height);
         double cellX = x;
-        for (std::size_t j = 0; j < cells.size(); ++j) {
+        for (std::size_t j = 0; j < count; ++j) {
             const double w = widthOf(j);
             double y = top + padY;
-            for (const QByteArray& l : cells[j]) {
+            for (const QByteArray& l : m_lines[j]) {
                 m_canvas.line(face, font, style.colour, cellX + padX, y, w - 2 * padX, lineH, l, alignOf(j));
                 y += lineH;
             }
@@ -732,6 +915,9 @@ private:
 
     Canvas& m_canvas;
     std::vector<Canvas::ClippedColumn> m_clipped; // of the page being drawn
+    QByteArray m_cell;                            // a one-line cell's bytes
+    std::vector<QByteArray> m_texts;              // a wrapping row's cells' bytes
+    std::vector<std::vector<QByteArray>> m_lines; // and their lines
     const PdfTableLook* m_alignsOf = nullptr;
     std::vector<Align> m_aligns;
     const PdfGeometry& m_geometry;

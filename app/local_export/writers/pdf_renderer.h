@@ -65,5 +65,11 @@ private:
 // WinAnsi, the C1 controls U+0080-U+009F (which WinAnsi gives other glyphs) and every other
 // control as "?", a tab as a space.
 QByteArray winAnsiBytes(const QString& text);
+// The same bytes into `out`, whose room is kept from one text to the next.
+void winAnsiBytesInto(QByteArray& out, const QString& text);
+
+// A number written into a page's content at `at` as libharu's HPDF_FToA writes it, to the
+// byte, without its costs; the end of what was written (no terminating zero). Up to 12 bytes.
+char* pdfNumber(char* at, float value);
 
 } // namespace kv
