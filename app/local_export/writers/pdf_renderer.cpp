@@ -3,6 +3,11 @@
 #include <hpdf.h>
 #include <hpdf_pages.h>
 #include <hpdf_utils.h>
+#include <hpdf_version.h>
+
+// The page's content stream is reached through the library's page attributes, whose layout
+// is that of this release: another release must be checked before it is built against.
+static_assert(HPDF_MAJOR_VERSION == 2 && HPDF_MINOR_VERSION == 3, "libharu's page layout is assumed to be 2.3's");
 
 #include <algorithm>
 #include <array>
