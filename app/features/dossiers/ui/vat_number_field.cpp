@@ -51,6 +51,7 @@ VatNumberField::VatNumberField(ApiClient* api, QLineEdit* edit, Options options,
     row->addWidget(m_field, 1);
     if (m_options.showVerify) {
         m_verify = new QPushButton(Strings::of(u"vat.verify"_s), this);
+        m_verify->setObjectName(u"vatVerify"_s);
         m_verify->setFixedHeight(36);
         connect(m_verify, &QPushButton::clicked, this, &VatNumberField::verify);
         row->addWidget(m_verify, 0, Qt::AlignTop);
