@@ -306,6 +306,11 @@ void LookupTextField::setTrailing(KitGlyph::Kind kind, const QColor& color)
 
 KitGlyph::Kind LookupTextField::trailing() const { return m_trailing->kind(); }
 
+int LookupTextField::boxTop() const
+{
+    return m_label->isHidden() ? 0 : m_label->sizeHint().height() + layout()->spacing();
+}
+
 void LookupTextField::setClearVisible(bool visible, const QString& tooltip)
 {
     m_clear->setVisible(visible);

@@ -92,6 +92,9 @@ public:
     void setStatus(const QString& text, const QColor& color);
     QString statusText() const;
     KitGlyph::Kind trailing() const;
+    // How far below the field's top its input box starts (under the label): a button beside
+    // the field lines up with the box from there.
+    int boxTop() const;
     QToolButton* clearButton() const { return m_clear; }
 
 Q_SIGNALS:

@@ -1,5 +1,6 @@
 #include "features/third_parties/ui/third_party_sheet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -163,6 +164,40 @@ void replaceInHost(QWidget* host, QWidget* made)
         }
     made->show();
     focus.restore(host);
+}
+
+// Gives `edit` the keyboard now, or once it is enabled (the register search waits for what the
+// service offers in the country), unless the keyboard went elsewhere in `sheet` meanwhile.
+class FocusWhenEnabled : public QObject {
+public:
+    FocusWhenEnabled(QLineEdit* edit, QWidget* sheet) : QObject(edit), m_edit(edit), m_sheet(sheet)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::EnabledChange && m_edit->isEnabled()) {
+            QWidget* focus = QApplication::focusWidget();
+            if (m_sheet && (!focus || focus == m_sheet || !m_sheet->isAncestorOf(focus)))
+                m_edit->setFocus(Qt::OtherFocusReason);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* m_edit;
+    QPointer<QWidget> m_sheet;
+};
+
+void focusWhenEnabled(QLineEdit* edit, QWidget* sheet)
+{
+    if (edit->isEnabled())
+        edit->setFocus(Qt::OtherFocusReason);
+    else
+        new FocusWhenEnabled(edit, sheet);
 }
 
 // The card's refresh action: the sheet may be gone by the time it is pressed.
@@ -406,7 +441,7 @@ QCoro::Task<void> ThirdPartySheetView::load()
     if (isNew())
         if (QWidget* detect = detectionField())
             if (auto* edit = detect->findChild<QLineEdit*>())
-                edit->setFocus(Qt::OtherFocusReason);
+                focusWhenEnabled(edit, this);
     Q_EMIT loaded();
     launch(loadCategories(), u"third party categories"_s);
 }

@@ -61,8 +61,9 @@ struct ThirdPartySheetArgs {
     CompanySheetCardFactory companySheetCard;
     // The dock it minimises into; none: the dock of the shell around the context.
     SheetDock* dock = nullptr;
-    // The dossier forms' legal-form, activity and address fields; none: those of the registry
-    // of the context's window (without them the address is typed in plain fields).
+    // The dossier forms' register detection, VAT number, legal-form, activity and address
+    // fields; none: those of the registry of the context's window (without them the number and
+    // the address are typed in plain fields, and there is no detection).
     std::optional<CompanyFieldsEntry> fields;
 };
 

@@ -1021,8 +1021,8 @@ TEST_F(ThirdPartySheetTest, ANewPartyIsFilledFromTheRegisterItsDetectionFinds)
     ThirdPartySheetView* sheet = open(std::nullopt, u"supplier"_s);
     ASSERT_NE(sheet->detectionField(), nullptr);
     auto* detect = sheet->detectionField()->findChild<QLineEdit*>();
-    // The keyboard waits in the search of a new party.
-    EXPECT_EQ(QApplication::focusWidget(), detect);
+    // The keyboard waits in the search of a new party (once the search knows the country).
+    EXPECT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == detect; }));
     EXPECT_TRUE(detect->text().isEmpty());
     EXPECT_FALSE(sheet->findChild<QLabel*>(u"tpSheetUpdated"_s)->isVisible());
     ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
