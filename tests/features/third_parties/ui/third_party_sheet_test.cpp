@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTest>
 
 #include "features/books/ui/new_third_party_dialog.h"
@@ -49,6 +50,7 @@
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "theme/tones.h"
 #include "util/async.h"
 #include "util/preferences.h"
 
@@ -553,6 +555,50 @@ TEST_F(ThirdPartySheetTest, LetteringSendsTheTickedLinesOfTheLatestList)
     ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(letterPath).size() == 1u && !tab->isBusy(); }));
     EXPECT_EQ(Json::parse(service().requestsTo(letterPath).front().body).at("line_ids"), Json({3, 1, 5}));
     EXPECT_TRUE(tab->ticks().isEmpty());
+}
+
+// The table's cells are made as it draws them: they must still be those of the latest answer.
+TEST_F(ThirdPartySheetTest, TheLedgersRowsFollowTheLatestAnswerAndItsFilter)
+{
+    const std::int64_t id = books().firstCustomer;
+    const std::string entries = path("/third-parties/" + std::to_string(id) + "/entries");
+    service().forceAnswer(
+        entries, {.status = 200, .body = entriesAnswer({{1, 120.5, "A"}, {2, -120.5, "A"}, {3, 0, nullptr}})}, 1);
+    ThirdPartySheetView* sheet = open(party(id));
+    sheet->selectTab(1);
+    ThirdPartyEntriesTab* tab = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        tab = sheet->findChild<ThirdPartyEntriesTab*>();
+        return tab && tab->answer().has_value();
+    }));
+    kvtest::drainEvents();
+    const QAbstractItemModel* rows = tab->table()->model();
+    const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+        return rows->data(rows->index(row, column), role);
+    };
+    enum { journal = 1, due = 5, amount = 6, lettering = 7 };
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(cell(0, journal).toString(), u"VEN"_s);
+    EXPECT_EQ(cell(1, amount).toString(), u"-120,50"_s);
+    EXPECT_EQ(cell(1, amount, Qt::ForegroundRole).value<QColor>(), toneColour(Tone::red));
+    EXPECT_EQ(cell(0, lettering).toString(), u"A"_s);
+    EXPECT_TRUE(cell(0, lettering, Qt::BackgroundRole).isValid());
+    EXPECT_EQ(cell(2, due).toString(), u"05/04/2025"_s);
+    EXPECT_TRUE(cell(2, due, Qt::FontRole).value<QFont>().bold()) << "an overdue line's due date";
+    EXPECT_NE(tab->findChild<QWidget*>(u"tpRemind_3"_s), nullptr);
+
+    // "Solde ≠ 0" leaves the zero line out; a refresh without line 2 leaves one row.
+    tab->setNonZeroOnly(true);
+    EXPECT_EQ(rows->rowCount(), 2);
+    service().forceAnswer(entries, {.status = 200, .body = entriesAnswer({{1, 120.5, nullptr}, {3, 0, nullptr}})}, 1);
+    tab->refresh();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !tab->isLoading() && tab->answer()->lines.size() == 2u; }));
+    kvtest::drainEvents();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(cell(0, amount).toString(), u"120,50"_s);
+    EXPECT_EQ(cell(0, lettering).toString(), QString());
+    EXPECT_EQ(tab->findChild<QWidget*>(u"tpRemind_2"_s), nullptr) << "the buttons of a line gone go with it";
+    EXPECT_NE(tab->findChild<QWidget*>(u"tpRemind_1"_s), nullptr);
 }
 
 TEST_F(ThirdPartySheetTest, TotalsPanelsStartOnTheEarliestOpenYearAndDropNothingButOvertakenAnswers)
