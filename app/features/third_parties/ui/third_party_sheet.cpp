@@ -872,19 +872,23 @@ void ThirdPartySheetView::rebuildVatNumber()
                                                     // A saved party is checked by the VIES block beside the field.
                                                     .showVerify = isNew(),
                                                     .onChange = [self] {
-                                                        if (!self)
-                                                            return;
-                                                        // Typed changes are taken as they come; this is the number normalised on leaving.
-                                                        QLineEdit* vat = self->field(u"vat_number"_s);
-                                                        if (!vat || vat->text() == self->m_values.text(u"vat_number"_s))
-                                                            return;
-                                                        self->m_values.setText(u"vat_number"_s, vat->text());
-                                                        self->markDirty();
-                                                        self->autoKind();
-                                                        self->refreshChecks();
+                                                        if (self)
+                                                            self->takeVatNumber();
                                                     }});
     field->setObjectName(u"tpVatNumber"_s);
     replaceInHost(m_vatHost, field);
+}
+
+void ThirdPartySheetView::takeVatNumber()
+{
+    // Typed changes are taken as they come (`lineEdit`); this is the number normalised on leaving.
+    QLineEdit* vat = field(u"vat_number"_s);
+    if (!vat || vat->text() == m_values.text(u"vat_number"_s))
+        return;
+    m_values.setText(u"vat_number"_s, vat->text());
+    markDirty();
+    autoKind();
+    refreshChecks();
 }
 
 void ThirdPartySheetView::rebuildLegalForm()

@@ -169,6 +169,8 @@ private:
     void refreshPickers();
     void rebuildDetection();
     void rebuildVatNumber();
+    // The VAT field rewrote its number (its normal form): the form takes it.
+    void takeVatNumber();
     void rebuildLegalForm();
     void rebuildNace();
     void rebuildAddress();
