@@ -1245,10 +1245,11 @@ QWidget* ThirdPartySheetView::buildViesBlock(QWidget* parent)
         if (m_registrySheet)
             launch(applyRegistrySheet(*m_registrySheet), u"third party apply sheet"_s);
     });
-    for (QWidget* w : {static_cast<QWidget*>(m_viesText), static_cast<QWidget*>(m_registryText),
-                       static_cast<QWidget*>(m_retainmentText), static_cast<QWidget*>(m_summaryText),
-                       static_cast<QWidget*>(m_apply)})
-        column->addWidget(w, 0, Qt::AlignLeft);
+    // The lines take the block's width, so they wrap to the height their text needs (a label
+    // aligned in its cell keeps its one-line width and is cut instead).
+    for (QLabel* line : {m_viesText, m_registryText, m_retainmentText, m_summaryText})
+        column->addWidget(line);
+    column->addWidget(m_apply, 0, Qt::AlignLeft);
     return m_viesBlock;
 }
 
