@@ -99,6 +99,7 @@ struct PartySheetSize {
     static constexpr int heightInset = 80;
     static constexpr int minHeight = 420;
     static constexpr int maxHeight = 860;
+    static constexpr int detectWidth = 560; // the register detection field and its options
 };
 
 // Corner radii.

@@ -3,7 +3,8 @@
 // aged balance comes at the dossier's books, and one customer ticked in select mode is exported
 // to a CSV file in the program's export folder; a customer's sheet is edited and saved, and
 // another one's is checked with VIES, lettered, reminded and its totals set side by side for
-// two years. Keys from xdotool; what the program shows is
+// two years; a new customer's VAT number is typed with dots, written in its normal form as the
+// keyboard leaves it, checked with the register and saved. Keys from xdotool; what the program shows is
 // read from its "kv.ui" lines, what it asked from the service's request log.
 #include "program_test.h"
 
@@ -145,6 +146,49 @@ TEST_F(ThirdPartiesJourney, ASheetOpenedFromTheListIsEditedAndSaved)
     const nlohmann::json& record = party.contains("data") ? party["data"] : party;
     EXPECT_EQ(record.value("email", std::string()), "compta@journey-sheet.test") << party.dump();
     desktop.screenshot(QStringLiteral("third-party-sheet-02-saved"));
+}
+
+TEST_F(ThirdPartiesJourney, ANewCustomersVatNumberIsNormalisedCheckedAndSaved)
+{
+    auto program = start({}, QStringLiteral("third-party-vat"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Brasserie De Smet"));
+    ASSERT_FALSE(dossier.isEmpty()) << "no workspace opened";
+    const std::string base = "^/v1/companies/" + dossier.toStdString();
+
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+6"));
+    ASSERT_TRUE(shows(*program, QStringLiteral("602 kind customer .* ready"), before)) << "not the 602 customers";
+    before = program->logCount();
+    press(*program, QStringLiteral("thirdPartiesCreate"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet open 0 customer"), before))
+        << "no new customer's sheet; log in " << program->logFile().toStdString();
+    // The keyboard waits in the register search at the top.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*tpDetect"), before))
+        << "the detection field did not take the keyboard";
+
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("tpField_name"), 20)) << "Tab never reached the name";
+    desktop.type(QStringLiteral("Brasserie du Lion"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("tpField_vat_number"), 60))
+        << "Tab never reached the VAT number";
+    desktop.type(QStringLiteral("0417.497.106"));
+    // Leaving for the check button writes the number in its normal form, which the check sends.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("vatVerify"), 1)) << "the check button is not next";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", base + "/lookup/vat$", "vat=BE0417497106") > 0; }))
+        << "the check did not send the normal form; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("third-party-vat-01-checked"));
+
+    before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: thirdPartySheet saved \\d+"), before))
+        << "the new customer was not saved; log in " << program->logFile().toStdString();
+    const QString id = lastMatch(*program, QStringLiteral("kv\\.ui: thirdPartySheet saved (\\d+)"), before).value(1);
+    const nlohmann::json party =
+        service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                      "/companies/" + dossier.toStdString() + "/third-parties/" + id.toStdString());
+    const nlohmann::json& record = party.contains("data") ? party["data"] : party;
+    EXPECT_EQ(record.value("vat_number", std::string()), "BE0417497106") << party.dump();
+    EXPECT_EQ(record.value("name", std::string()), "Brasserie du Lion") << party.dump();
 }
 
 TEST_F(ThirdPartiesJourney, ASheetIsCheckedLetteredRemindedAndItsYearsCompared)

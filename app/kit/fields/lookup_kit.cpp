@@ -21,6 +21,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/navigation/navigator.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 
 namespace kv {
 
@@ -36,9 +37,8 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
     l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    // The application's sheet gives every widget the ink colour, over any palette.
+    setTextColour(l, color);
     return l;
 }
 
@@ -83,15 +83,21 @@ void KitGlyph::setColor(const QColor& c)
 
 void KitGlyph::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    QPainter painter(this);
+    paint(painter, m_kind, m_size, m_color, m_turn);
+}
+
+void KitGlyph::paint(QPainter& p, Kind kind, int size, const QColor& color, double turn)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = m_color.isValid() ? m_color : Palette::current().inkMuted();
-    const double s = m_size;
+    const QColor c = color.isValid() ? color : Palette::current().inkMuted();
+    const double s = size;
     QPen pen(c, std::max(1.4, s / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const auto P = [s](double x, double y) { return QPointF(x * s, y * s); };
-    switch (m_kind) {
+    switch (kind) {
     case none:
         break;
     case tick:
@@ -104,7 +110,7 @@ void KitGlyph::paintEvent(QPaintEvent*)
     case search:
     case globeSearch:
         p.drawEllipse(QRectF(P(0.14, 0.14), P(0.66, 0.66)));
-        if (m_kind == globeSearch) {
+        if (kind == globeSearch) {
             p.drawLine(P(0.14, 0.4), P(0.66, 0.4));
             p.drawEllipse(QRectF(P(0.3, 0.14), P(0.5, 0.66)));
         }
@@ -129,7 +135,7 @@ void KitGlyph::paintEvent(QPaintEvent*)
     case info:
     case error:
         p.drawEllipse(QRectF(P(0.1, 0.1), P(0.9, 0.9)));
-        if (m_kind == info) {
+        if (kind == info) {
             p.drawLine(P(0.5, 0.45), P(0.5, 0.7));
             p.drawPoint(P(0.5, 0.3));
         } else {
@@ -145,14 +151,14 @@ void KitGlyph::paintEvent(QPaintEvent*)
             const double a = -M_PI / 2 + i * M_PI / 5;
             poly << P(0.5 + r * std::cos(a), 0.53 + r * std::sin(a));
         }
-        if (m_kind == star)
+        if (kind == star)
             p.setBrush(c);
         p.drawPolygon(poly);
         break;
     }
     case spinner:
         p.translate(s / 2, s / 2);
-        p.rotate(m_turn);
+        p.rotate(turn);
         p.drawArc(QRectF(-s * 0.36, -s * 0.36, s * 0.72, s * 0.72), 0, 270 * 16);
         break;
     case sparkle: {
@@ -175,6 +181,7 @@ void KitGlyph::paintEvent(QPaintEvent*)
         p.drawLine(P(0.46, 0.68), P(0.9, 0.68));
         break;
     }
+    p.restore();
 }
 
 // ---- status colours ----------------------------------------------------------------------
@@ -299,6 +306,11 @@ void LookupTextField::setTrailing(KitGlyph::Kind kind, const QColor& color)
 
 KitGlyph::Kind LookupTextField::trailing() const { return m_trailing->kind(); }
 
+int LookupTextField::boxTop() const
+{
+    return m_label->isHidden() ? 0 : m_label->sizeHint().height() + layout()->spacing();
+}
+
 void LookupTextField::setClearVisible(bool visible, const QString& tooltip)
 {
     m_clear->setVisible(visible);
@@ -335,9 +347,7 @@ void LookupTextField::refreshStatus()
     const bool error = !m_error.isEmpty();
     const QString text = error ? m_error : m_statusText;
     m_status->setText(text);
-    QPalette p = m_status->palette();
-    p.setColor(QPalette::WindowText, error ? lookupcolors::red() : m_statusColor);
-    m_status->setPalette(p);
+    setTextColour(m_status, error ? lookupcolors::red() : m_statusColor);
     m_status->setVisible(!text.isEmpty());
     update();
 }

@@ -15,6 +15,8 @@ class QToolButton;
 class QVBoxLayout;
 class QVariantAnimation;
 
+class QPainter;
+
 namespace kv {
 
 class Route;
@@ -57,6 +59,8 @@ public:
     // Empty colour: the muted ink of the theme.
     void setColor(const QColor& c);
     QSize sizeHint() const override { return {m_size, m_size}; }
+    // Draws a glyph of `size` at the painter's origin, for a widget that paints one in place.
+    static void paint(QPainter& painter, Kind kind, int size, const QColor& color = {}, double turn = 0);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -88,6 +92,9 @@ public:
     void setStatus(const QString& text, const QColor& color);
     QString statusText() const;
     KitGlyph::Kind trailing() const;
+    // How far below the field's top its input box starts (under the label): a button beside
+    // the field lines up with the box from there.
+    int boxTop() const;
     QToolButton* clearButton() const { return m_clear; }
 
 Q_SIGNALS:

@@ -70,12 +70,11 @@ void LookupSourceBadge::paintEvent(QPaintEvent*)
     p.setPen(QPen(kit::withAlpha(c, 0.35), 1));
     p.setBrush(kit::withAlpha(c, 0.10));
     p.drawRoundedRect(box, 12, 12);
-    // The icon is drawn by a glyph painted in place.
-    KitGlyph glyph(isCompanySearch() ? KitGlyph::globeSearch : KitGlyph::shield, 14);
-    glyph.setColor(c);
+    // The icon is painted in place: a glyph widget rendered here would be a window of its own
+    // (made and closed at every paint, and taking the activation from the real one).
     p.save();
     p.translate(8, box.center().y() - 7);
-    glyph.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    KitGlyph::paint(p, isCompanySearch() ? KitGlyph::globeSearch : KitGlyph::shield, 14, c);
     p.restore();
     p.setPen(c);
     p.setFont(kit::font(12, 600));

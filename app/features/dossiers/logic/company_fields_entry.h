@@ -39,6 +39,8 @@ struct CompanyFieldsEntry {
         QLineEdit* edit = nullptr; // the owner's, placed inside the field
         QString label;
         QString errorText;
+        bool showVerify = true; // its own check button (and Enter checks)
+        // After every typed change and after the number was normalised on leaving the field.
         std::function<void()> onChange;
     };
     struct LegalFormChoice {

@@ -32,7 +32,7 @@ CompanyFieldsEntry companyFieldsEntry()
                                           .companyToken = scope.token,
                                           .label = setup.label,
                                           .errorText = setup.errorText,
-                                          .showVerify = true});
+                                          .showVerify = setup.showVerify});
         if (setup.onChange)
             QObject::connect(field, &VatNumberField::changed, field, setup.onChange);
         return field;

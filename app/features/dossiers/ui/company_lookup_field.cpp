@@ -202,9 +202,7 @@ void CompanyLookupField::rebuild()
         color = lookupcolors::red();
     else if (m_info && !m_notConfigured)
         color = lookupcolors::green();
-    QPalette p = m_message->palette();
-    p.setColor(QPalette::WindowText, color);
-    m_message->setPalette(p);
+    setTextColour(m_message, color);
     m_messageIcon->setKind(m_error ? KitGlyph::error : KitGlyph::info);
     m_messageIcon->setColor(color);
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "kit/controls/kit_style.h"
 #include "kit/fields/lookup_kit.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
@@ -51,10 +52,15 @@ VatNumberField::VatNumberField(ApiClient* api, QLineEdit* edit, Options options,
     row->addWidget(m_field, 1);
     if (m_options.showVerify) {
         m_verify = new QPushButton(Strings::of(u"vat.verify"_s), this);
-        m_verify->setFixedHeight(36);
+        m_verify->setObjectName(u"vatVerify"_s);
+        m_verify->setFixedHeight(kit::controlHeight());
         connect(m_verify, &QPushButton::clicked, this, &VatNumberField::verify);
-        row->addWidget(m_verify, 0, Qt::AlignTop);
-        row->itemAt(1)->widget()->setContentsMargins(0, 0, 0, 0);
+        // Level with the input box, under the field's label; the status line may grow below.
+        auto* side = new QVBoxLayout;
+        side->setContentsMargins(0, m_field->boxTop(), 0, 0);
+        side->addWidget(m_verify);
+        side->addStretch(1);
+        row->addLayout(side);
     }
     connect(edit, &QLineEdit::textChanged, this, [this] { recompute(); });
     connect(edit, &QLineEdit::textEdited, this, [this] { Q_EMIT changed(); });

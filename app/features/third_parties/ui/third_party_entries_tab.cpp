@@ -1,5 +1,6 @@
 #include "features/third_parties/ui/third_party_entries_tab.h"
 
+#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,7 +9,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
 #include "features/third_parties/ui/entry_zoom_dialog.h"
@@ -75,6 +76,150 @@ private:
 };
 
 } // namespace
+
+// The shown lines as the table's rows. A cell's text and look are made when the view asks for
+// them, for the rows it draws: opening a ledger of tens of thousands of lines makes no cell of
+// the rows out of sight.
+class ThirdPartyLedgerModel : public QAbstractTableModel {
+public:
+    ThirdPartyLedgerModel(const std::vector<FiscalYear>& years, QObject* parent)
+        : QAbstractTableModel(parent), m_years(years)
+    {
+        m_titles = {QString(),
+                    entText(u"tp_entries.col_journal"_s),
+                    entText(u"tp_entries.col_document"_s),
+                    entText(u"tp_entries.col_period"_s),
+                    entText(u"tp_entries.col_date"_s),
+                    entText(u"tp_entries.col_due"_s),
+                    entText(u"tp_entries.col_amount"_s),
+                    entText(u"tp_entries.col_lettering"_s),
+                    entText(u"tp_entries.col_reminder"_s),
+                    entText(u"tp_entries.col_comment"_s),
+                    QString()};
+    }
+
+    // The rows go and come by removal and insertion, not a reset, which would give the header
+    // back its first widths and resize modes.
+    void setLines(std::vector<const ThirdPartyEntryLine*> lines, QDateTime now)
+    {
+        if (!m_lines.empty()) {
+            beginRemoveRows({}, 0, int(m_lines.size()) - 1);
+            m_lines.clear();
+            endRemoveRows();
+        }
+        m_now = std::move(now);
+        if (lines.empty())
+            return;
+        beginInsertRows({}, 0, int(lines.size()) - 1);
+        m_lines = std::move(lines);
+        endInsertRows();
+    }
+    void setTickTitle(const QString& title)
+    {
+        if (m_titles[cTick] == title)
+            return;
+        m_titles[cTick] = title;
+        Q_EMIT headerDataChanged(Qt::Horizontal, cTick, cTick);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : cActions + 1; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section <= cActions)
+            return m_titles[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(m_lines.size()))
+            return {};
+        const ThirdPartyEntryLine& line = *m_lines[std::size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return text(line, index.column());
+        case Qt::FontRole:
+            if (index.column() == cDocument || index.column() == cAmount)
+                return TextStyles::amount();
+            if (index.column() == cDue && line.isOverdueAt(m_now)) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        case Qt::ForegroundRole:
+            switch (index.column()) {
+            case cDue:
+                return line.isOverdueAt(m_now) ? QVariant(toneColour(Tone::red)) : QVariant();
+            case cAmount:
+                return line.amount.toDecimal().sign() < 0 ? QVariant(toneColour(Tone::red)) : QVariant();
+            case cLettering:
+                return line.reconciliationCode ? QVariant(letteringColour(*line.reconciliationCode)) : QVariant();
+            case cReminder:
+                return line.reminderLevel ? QVariant(toneColour(Tone::amber)) : QVariant();
+            case cComment:
+                return Palette::current().inkMuted();
+            default:
+                return {};
+            }
+        case Qt::BackgroundRole:
+            if (index.column() == cLettering && line.reconciliationCode)
+                return QBrush(kit::withAlpha(letteringColour(*line.reconciliationCode), 0.14));
+            return {};
+        case Qt::TextAlignmentRole:
+            if (index.column() == cAmount)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        case Qt::ToolTipRole:
+            if (index.column() == cReminder && line.reminderLevel && line.reminderSentAt)
+                return m_dates.format(line.reminderSentAt->toLocalTime().date());
+            return {};
+        default:
+            return {};
+        }
+    }
+
+private:
+    QString text(const ThirdPartyEntryLine& line, int column) const
+    {
+        switch (column) {
+        case cJournal:
+            return line.journalCode;
+        case cDocument:
+            return line.document();
+        case cPeriod: {
+            const LedgerPeriod period = ledgerPeriod(line.periodNumber, line.entryDate.date(), m_years);
+            return period.kind == LedgerPeriod::opening   ? entText(u"tp_totals.opening"_s)
+                   : period.kind == LedgerPeriod::closing ? entText(u"tp_totals.closing"_s)
+                                                          : ledgerMonthText(period.monthStart);
+        }
+        case cDate:
+            return m_dates.format(line.entryDate.date());
+        case cDue:
+            return line.dueDate ? m_dates.format(line.dueDate->date()) : QString();
+        case cAmount:
+            return partyAmount(line.amount.toDecimal());
+        case cLettering:
+            return line.reconciliationCode.value_or(QString());
+        case cReminder:
+            return line.reminderLevel ? u"🔔 "_s + QString::number(line.reminderLevel) : QString();
+        case cComment:
+            return line.label.value_or(QString());
+        default:
+            return {};
+        }
+    }
+
+    const std::vector<FiscalYear>& m_years;
+    std::vector<const ThirdPartyEntryLine*> m_lines;
+    QDateTime m_now;
+    DateFormat m_dates = dateFormat();
+    QStringList m_titles;
+};
 
 ThirdPartyEntriesTab::ThirdPartyEntriesTab(ApiClient& api, QString companyToken, ThirdParty party,
                                            std::vector<FiscalYear> fiscalYears, QWidget* parent)
@@ -147,14 +292,10 @@ void ThirdPartyEntriesTab::build()
     column->addLayout(filters);
 
     m_stack = new QStackedWidget(this);
-    m_table = new QTableWidget(this);
+    m_table = new QTableView(this);
     m_table->setObjectName(u"tpEntriesTable"_s);
-    m_table->setColumnCount(cActions + 1);
-    m_table->setHorizontalHeaderLabels(
-        {QString(), entText(u"tp_entries.col_journal"_s), entText(u"tp_entries.col_document"_s),
-         entText(u"tp_entries.col_period"_s), entText(u"tp_entries.col_date"_s), entText(u"tp_entries.col_due"_s),
-         entText(u"tp_entries.col_amount"_s), entText(u"tp_entries.col_lettering"_s),
-         entText(u"tp_entries.col_reminder"_s), entText(u"tp_entries.col_comment"_s), QString()});
+    m_model = new ThirdPartyLedgerModel(m_years, m_table);
+    m_table->setModel(m_model);
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     // Tab goes on to the lines' buttons and the actions below, as everywhere else in the sheet.
@@ -173,13 +314,15 @@ void ThirdPartyEntriesTab::build()
         if (section == cTick)
             toggleAllTicks();
     });
-    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int col) {
-        if (col == cActions || !m_answer)
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        const int row = index.row();
+        if (index.column() == cActions || !m_answer)
             return;
         if (row >= 0 && row < int(m_shownIds.size()))
             toggleTick(m_shownIds[std::size_t(row)]);
     });
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        const int row = index.row();
         if (!m_answer)
             return;
         const auto shown = shownLedgerLines(*m_answer, m_nonZeroOnly);
@@ -241,6 +384,8 @@ QCoro::Task<void> ThirdPartyEntriesTab::load(bool keepTicks)
         co_return;
     m_loading = false;
     if (answer) {
+        // The rows point into the answer they were made of: they go before it does.
+        m_model->setLines({}, {});
         m_answer = std::move(answer);
         // Ticks of lines this answer no longer holds would weigh on nothing the user sees.
         if (keepTicks)
@@ -304,58 +449,12 @@ void ThirdPartyEntriesTab::rebuild()
         m_shownIds.push_back(line->id);
     m_shownLines = shown;
     m_stack->setCurrentWidget(shown.empty() ? static_cast<QWidget*>(m_empty) : m_table);
-    m_table->setRowCount(int(shown.size()));
-    const DateFormat dates = dateFormat();
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int row = 0; row < int(shown.size()); ++row) {
-        const ThirdPartyEntryLine& line = *shown[std::size_t(row)];
-        const bool overdue = line.isOverdueAt(now);
-        const auto cell = [&](int col, const QString& text) {
-            auto* item = new QTableWidgetItem(text);
-            m_table->setItem(row, col, item);
-            return item;
-        };
-        cell(cTick, QString());
-        cell(cJournal, line.journalCode);
-        cell(cDocument, line.document())->setFont(TextStyles::amount());
-        const LedgerPeriod period = ledgerPeriod(line.periodNumber, line.entryDate.date(), m_years);
-        cell(cPeriod, period.kind == LedgerPeriod::opening   ? entText(u"tp_totals.opening"_s)
-                      : period.kind == LedgerPeriod::closing ? entText(u"tp_totals.closing"_s)
-                                                             : ledgerMonthText(period.monthStart));
-        cell(cDate, dates.format(line.entryDate.date()));
-        auto* due = cell(cDue, line.dueDate ? dates.format(line.dueDate->date()) : QString());
-        if (overdue) {
-            due->setForeground(toneColour(Tone::red));
-            QFont bold = due->font();
-            bold.setBold(true);
-            due->setFont(bold);
-        }
-        const Decimal amount = line.amount.toDecimal();
-        auto* amountItem = cell(cAmount, partyAmount(amount));
-        amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        amountItem->setFont(TextStyles::amount());
-        if (amount.sign() < 0)
-            amountItem->setForeground(toneColour(Tone::red));
-        auto* code = cell(cLettering, line.reconciliationCode.value_or(QString()));
-        if (line.reconciliationCode) {
-            code->setForeground(letteringColour(*line.reconciliationCode));
-            code->setBackground(kit::withAlpha(letteringColour(*line.reconciliationCode), 0.14));
-        }
-        auto* reminder =
-            cell(cReminder, line.reminderLevel ? u"🔔 "_s + QString::number(line.reminderLevel) : QString());
-        if (line.reminderLevel) {
-            reminder->setForeground(toneColour(Tone::amber));
-            if (line.reminderSentAt)
-                reminder->setToolTip(dates.format(line.reminderSentAt->toLocalTime().date()));
-        }
-        cell(cComment, line.label.value_or(QString()))->setForeground(Palette::current().inkMuted());
-    }
+    // The lines' buttons of the former rows go with them.
+    m_buttonRows.clear();
+    m_model->setLines(shown, QDateTime::currentDateTime());
     refreshTicks();
     // The lines' buttons exist for the rows on screen only: a ledger of tens of thousands of
     // lines would otherwise hold as many widgets, which every repaint of the table walks.
-    for (const int row : m_buttonRows)
-        m_table->removeCellWidget(row, cActions);
-    m_buttonRows.clear();
     placeRowButtons();
 }
 
@@ -370,7 +469,7 @@ void ThirdPartyEntriesTab::placeRowButtons()
     last = std::min(count - 1, (last < 0 ? count - 1 : last) + 2);
     for (auto it = m_buttonRows.begin(); it != m_buttonRows.end();) {
         if (*it < first || *it > last) {
-            m_table->removeCellWidget(*it, cActions);
+            m_table->setIndexWidget(m_model->index(*it, cActions), nullptr);
             it = m_buttonRows.erase(it);
         } else {
             ++it;
@@ -401,7 +500,7 @@ void ThirdPartyEntriesTab::placeRowButtons()
         connect(remindButton, &QToolButton::clicked, this, [this, id] { launch(remind(id), u"third party remind"_s); });
         row2->addWidget(zoomButton);
         row2->addWidget(remindButton);
-        m_table->setCellWidget(row, cActions, buttons);
+        m_table->setIndexWidget(m_model->index(row, cActions), buttons);
         m_buttonRows.insert(row);
     }
 }
@@ -412,7 +511,7 @@ void ThirdPartyEntriesTab::refreshTicks()
         return;
     m_state = letteringState(shownLedgerLines(*m_answer, m_nonZeroOnly), m_ticks);
     const bool allTicked = !m_shownIds.empty() && m_state.tickedShown == int(m_shownIds.size());
-    m_table->horizontalHeaderItem(cTick)->setText(allTicked ? u"☑"_s : m_ticks.isEmpty() ? u"☐"_s : u"▣"_s);
+    m_model->setTickTitle(allTicked ? u"☑"_s : m_ticks.isEmpty() ? u"☐"_s : u"▣"_s);
     m_selected->setText(entText(u"tp_entries.selected"_s, {{u"n"_s, QString::number(m_state.tickedShown)}}));
     m_total->setText(partyAmount(m_state.total));
     setTextColour(m_total, !m_state.anyTicked       ? Palette::current().ink()

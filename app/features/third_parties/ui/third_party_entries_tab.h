@@ -19,13 +19,14 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
 
 namespace kv {
 
 class ApiClient;
 class SegmentedControl;
 class SelectField;
+class ThirdPartyLedgerModel;
 struct LetterResult;
 
 class ThirdPartyEntriesTab : public QWidget {
@@ -52,7 +53,7 @@ public:
     const std::optional<ThirdPartyEntries>& answer() const { return m_answer; }
     const LedgerTicks& ticks() const { return m_ticks; }
     QString errorText() const { return m_error; }
-    QTableWidget* table() const { return m_table; }
+    QTableView* table() const { return m_table; }
 
 Q_SIGNALS:
     void settled();
@@ -95,7 +96,8 @@ private:
     SelectField* m_year = nullptr;
     QCheckBox* m_nonZero = nullptr;
     QStackedWidget* m_stack = nullptr;
-    QTableWidget* m_table = nullptr;
+    QTableView* m_table = nullptr;
+    ThirdPartyLedgerModel* m_model = nullptr;
     QLabel* m_empty = nullptr;
     QLabel* m_selected = nullptr;
     QLabel* m_total = nullptr;

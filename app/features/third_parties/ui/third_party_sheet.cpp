@@ -1,5 +1,6 @@
 #include "features/third_parties/ui/third_party_sheet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,12 +63,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QString userZone(const ApiClient& api)
+{
+    return api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone();
+}
+
 // The party's register sheet, as the service keeps it, with the refresh the sheet runs. The tab
 // makes the card afresh each time it shows, so a check that changed the party is read anew.
 QWidget* registerSheetCard(ApiClient& api, const QString& companyToken, std::int64_t partyId,
                            std::function<QCoro::Task<void>()> refresh, QWidget* parent)
 {
-    const QString zone = api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone();
+    const QString zone = userZone(api);
     auto* card = new CompanySheetCard(
         [api = &api, companyToken, partyId] { return api->thirdParties().thirdPartySheet(companyToken, partyId); },
         {.zone = zone, .embedded = true}, parent);
@@ -158,6 +164,40 @@ void replaceInHost(QWidget* host, QWidget* made)
         }
     made->show();
     focus.restore(host);
+}
+
+// Gives `edit` the keyboard now, or once it is enabled (the register search waits for what the
+// service offers in the country), unless the keyboard went elsewhere in `sheet` meanwhile.
+class FocusWhenEnabled : public QObject {
+public:
+    FocusWhenEnabled(QLineEdit* edit, QWidget* sheet) : QObject(edit), m_edit(edit), m_sheet(sheet)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::EnabledChange && m_edit->isEnabled()) {
+            QWidget* focus = QApplication::focusWidget();
+            if (m_sheet && (!focus || focus == m_sheet || !m_sheet->isAncestorOf(focus)))
+                m_edit->setFocus(Qt::OtherFocusReason);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* m_edit;
+    QPointer<QWidget> m_sheet;
+};
+
+void focusWhenEnabled(QLineEdit* edit, QWidget* sheet)
+{
+    if (edit->isEnabled())
+        edit->setFocus(Qt::OtherFocusReason);
+    else
+        new FocusWhenEnabled(edit, sheet);
 }
 
 // The card's refresh action: the sheet may be gone by the time it is pressed.
@@ -397,6 +437,11 @@ QCoro::Task<void> ThirdPartySheetView::load()
     refreshValues();
     autoKind();
     refreshActions();
+    // A new party most often starts from the register: the keyboard waits in its search.
+    if (isNew())
+        if (QWidget* detect = detectionField())
+            if (auto* edit = detect->findChild<QLineEdit*>())
+                focusWhenEnabled(edit, this);
     Q_EMIT loaded();
     launch(loadCategories(), u"third party categories"_s);
 }
@@ -725,6 +770,16 @@ QLineEdit* ThirdPartySheetView::lineEdit(const QString& key, QWidget* parent)
 
 // ---- the dossier forms' fields ---------------------------------------------------------------
 
+QWidget* ThirdPartySheetView::detectionField() const
+{
+    return m_detectHost ? m_detectHost->findChild<QWidget*>(u"tpDetect"_s) : nullptr;
+}
+
+QWidget* ThirdPartySheetView::vatNumberField() const
+{
+    return m_vatHost ? m_vatHost->findChild<QWidget*>(u"tpVatNumber"_s) : nullptr;
+}
+
 QWidget* ThirdPartySheetView::legalFormPicker() const
 {
     return m_legalFormHost ? m_legalFormHost->findChild<QWidget*>(u"tpLegalForm"_s) : nullptr;
@@ -738,6 +793,11 @@ QWidget* ThirdPartySheetView::nacePicker() const
 QWidget* ThirdPartySheetView::addressFields() const
 {
     return m_addressHost ? m_addressHost->findChild<QWidget*>(u"tpAddress"_s) : nullptr;
+}
+
+QString ThirdPartySheetView::vatNumberState() const
+{
+    return QStringList{m_values.country, fieldError(u"vat_number"_s)}.join(u'\x1f');
 }
 
 QString ThirdPartySheetView::legalFormState() const
@@ -762,12 +822,73 @@ QString ThirdPartySheetView::addressState() const
 
 void ThirdPartySheetView::refreshPickers()
 {
+    // The detection field belongs to its country: it starts afresh in another one.
+    if (m_detectHost && m_values.country != m_detectShown)
+        rebuildDetection();
+    if (m_vatHost && vatNumberState() != m_vatShown)
+        rebuildVatNumber();
     if (m_legalFormHost && legalFormState() != m_legalFormShown)
         rebuildLegalForm();
     if (m_naceHost && naceState() != m_naceShown)
         rebuildNace();
     if (m_addressHost && addressState() != m_addressShown)
         rebuildAddress();
+}
+
+void ThirdPartySheetView::rebuildDetection()
+{
+    m_detectShown = m_values.country;
+    const std::optional<ThirdParty> party = currentParty();
+    // A saved party is looked up by its own number; a new one starts from an empty search.
+    QString initial;
+    if (!isNew())
+        initial =
+            m_values.trimmed(u"vat_number"_s).value_or(m_values.trimmed(u"enterprise_number"_s).value_or(QString()));
+    QPointer<ThirdPartySheetView> self(this);
+    QWidget* field =
+        m_args.fields->lookupField(m_api, {m_values.country, m_args.companyToken},
+                                   {.logos = {},
+                                    .refresh = party && party->companySheetAt.has_value(),
+                                    .initialText = initial,
+                                    .optionsWidth = PartySheetSize::detectWidth,
+                                    .onSheet = [self](const CompanySheet& sheet) {
+                                        if (self)
+                                            launch(self->applyRegistrySheet(sheet), u"third party detected sheet"_s);
+                                    }});
+    field->setObjectName(u"tpDetect"_s);
+    field->setMaximumWidth(PartySheetSize::detectWidth);
+    replaceInHost(m_detectHost, field);
+}
+
+void ThirdPartySheetView::rebuildVatNumber()
+{
+    m_vatShown = vatNumberState();
+    QLineEdit* edit = lineEdit(u"vat_number"_s, m_vatHost);
+    QPointer<ThirdPartySheetView> self(this);
+    QWidget* field = m_args.fields->vatNumberField(m_api, {m_values.country, m_args.companyToken},
+                                                   {.edit = edit,
+                                                    .label = tr_(u"tp.field.vat_number"_s),
+                                                    .errorText = fieldError(u"vat_number"_s),
+                                                    // A saved party is checked by the VIES block beside the field.
+                                                    .showVerify = isNew(),
+                                                    .onChange = [self] {
+                                                        if (self)
+                                                            self->takeVatNumber();
+                                                    }});
+    field->setObjectName(u"tpVatNumber"_s);
+    replaceInHost(m_vatHost, field);
+}
+
+void ThirdPartySheetView::takeVatNumber()
+{
+    // Typed changes are taken as they come (`lineEdit`); this is the number normalised on leaving.
+    QLineEdit* vat = field(u"vat_number"_s);
+    if (!vat || vat->text() == m_values.text(u"vat_number"_s))
+        return;
+    m_values.setText(u"vat_number"_s, vat->text());
+    markDirty();
+    autoKind();
+    refreshChecks();
 }
 
 void ThirdPartySheetView::rebuildLegalForm()
@@ -893,6 +1014,23 @@ QWidget* ThirdPartySheetView::buildForm()
         column->addLayout(row);
     };
 
+    const auto host = [form](const QString& name) {
+        auto* box = new QWidget(form);
+        box->setObjectName(name);
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        return box;
+    };
+    if (m_args.fields && m_args.fields->lookupField) {
+        section(u"sheet.detect_section"_s, u"search"_s);
+        m_detectHost = host(u"tpDetectSlot"_s);
+        column->addWidget(m_detectHost);
+        m_sheetUpdated = sheetLabel(QString(), TextStyles::bodySmall(), form, u"tpSheetUpdated"_s);
+        setTextTone(m_sheetUpdated, TextTone::muted);
+        m_sheetUpdated->hide();
+        column->addWidget(m_sheetUpdated);
+    }
+
     section(u"tp.section.identity"_s, u"badge"_s);
     auto* kindRow = new QWidget(form);
     auto* kindLayout = new QHBoxLayout(kindRow);
@@ -917,13 +1055,6 @@ QWidget* ThirdPartySheetView::buildForm()
           {textField(u"name"_s, form, true), 3}});
     const bool lookups = m_args.fields && m_args.fields->legalFormPicker && m_args.fields->activitiesPicker
                          && m_args.fields->addressFields;
-    const auto host = [form](const QString& name) {
-        auto* box = new QWidget(form);
-        box->setObjectName(name);
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        return box;
-    };
     // The keyboard's order is the order of making: each slot after the control before it.
     QWidget* enterpriseNumber = textField(u"enterprise_number"_s, form);
     if (lookups) {
@@ -1009,7 +1140,14 @@ QWidget* ThirdPartySheetView::buildForm()
     auto* vatRow = new QHBoxLayout();
     vatRow->setSpacing(Spacing::gap());
     vatRow->addWidget(select(u"tp.field.vat_status"_s, u"vat_status"_s, m_vatStatus, form), 2, Qt::AlignTop);
-    vatRow->addWidget(textField(u"vat_number"_s, form), 2, Qt::AlignTop);
+    // The field is wider for a new party, which has no VIES block beside it.
+    const int vatWidth = isNew() ? 4 : 2;
+    if (m_args.fields && m_args.fields->vatNumberField) {
+        m_vatHost = host(u"tpVatNumberSlot"_s);
+        vatRow->addWidget(m_vatHost, vatWidth, Qt::AlignTop);
+    } else {
+        vatRow->addWidget(textField(u"vat_number"_s, form), vatWidth, Qt::AlignTop);
+    }
     if (!isNew())
         vatRow->addWidget(buildViesBlock(form), 2, Qt::AlignTop);
     column->addLayout(vatRow);
@@ -1107,10 +1245,11 @@ QWidget* ThirdPartySheetView::buildViesBlock(QWidget* parent)
         if (m_registrySheet)
             launch(applyRegistrySheet(*m_registrySheet), u"third party apply sheet"_s);
     });
-    for (QWidget* w : {static_cast<QWidget*>(m_viesText), static_cast<QWidget*>(m_registryText),
-                       static_cast<QWidget*>(m_retainmentText), static_cast<QWidget*>(m_summaryText),
-                       static_cast<QWidget*>(m_apply)})
-        column->addWidget(w, 0, Qt::AlignLeft);
+    // The lines take the block's width, so they wrap to the height their text needs (a label
+    // aligned in its cell keeps its one-line width and is cut instead).
+    for (QLabel* line : {m_viesText, m_registryText, m_retainmentText, m_summaryText})
+        column->addWidget(line);
+    column->addWidget(m_apply, 0, Qt::AlignLeft);
     return m_viesBlock;
 }
 
@@ -1272,6 +1411,15 @@ void ThirdPartySheetView::refreshValues()
     categories << SelectItem{kNewCategoryValue, tr_(u"cat.new"_s), {}};
     m_category->setItems(categories);
     m_category->setValue(current);
+    if (m_sheetUpdated) {
+        const std::optional<ThirdParty> party = currentParty();
+        const bool dated = !isNew() && party && party->companySheetAt && party->companySheetAt->isValid();
+        m_sheetUpdated->setText(dated
+                                    ? tr_(u"sheet.updated_at"_s,
+                                          {{u"date"_s, dateTimeFormat(userZone(m_api)).format(*party->companySheetAt)}})
+                                    : QString());
+        m_sheetUpdated->setVisible(dated);
+    }
     refreshPickers();
     m_filling = filling;
     refreshKind();
@@ -1312,10 +1460,9 @@ void ThirdPartySheetView::refreshChecks()
         m_peppolText->setFullText(joined({status, c.peppolIdentifier.value_or(QString())}));
         setTextColour(m_peppolText,
                       c.peppolRegistered == true ? toneColour(Tone::green) : Palette::current().inkMuted());
-        const QString zone = m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone();
         m_peppolChecked->setText(
             c.peppolCheckedAt && c.peppolCheckedAt->isValid()
-                ? tr_(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(zone).format(*c.peppolCheckedAt)}})
+                ? tr_(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(userZone(m_api)).format(*c.peppolCheckedAt)}})
                 : QString());
         m_peppolChecked->setVisible(!m_peppolChecked->text().isEmpty());
     }

@@ -61,8 +61,9 @@ struct ThirdPartySheetArgs {
     CompanySheetCardFactory companySheetCard;
     // The dock it minimises into; none: the dock of the shell around the context.
     SheetDock* dock = nullptr;
-    // The dossier forms' legal-form, activity and address fields; none: those of the registry
-    // of the context's window (without them the address is typed in plain fields).
+    // The dossier forms' register detection, VAT number, legal-form, activity and address
+    // fields; none: those of the registry of the context's window (without them the number and
+    // the address are typed in plain fields, and there is no detection).
     std::optional<CompanyFieldsEntry> fields;
 };
 
@@ -116,8 +117,10 @@ public:
     std::optional<ThirdParty> currentParty() const { return m_current ? m_current : m_args.thirdParty; }
     QLineEdit* field(const QString& key) const;
     QString fieldError(const QString& key) const;
-    // The legal-form, activity and address fields as the dossier forms make them (none
-    // without them).
+    // The register detection, VAT number, legal-form, activity and address fields as the
+    // dossier forms make them (none without them).
+    QWidget* detectionField() const;
+    QWidget* vatNumberField() const;
     QWidget* legalFormPicker() const;
     QWidget* nacePicker() const;
     QWidget* addressFields() const;
@@ -160,13 +163,18 @@ private:
     QWidget* textField(const QString& key, QWidget* parent, bool required = false, const QString& hint = {});
     QWidget* select(const QString& labelKey, const QString& errorKey, SelectField* field, QWidget* parent);
     QLineEdit* lineEdit(const QString& key, QWidget* parent);
-    // The legal-form, activity and address fields show what they were made with: they are
-    // made anew, in their place in the keyboard's order, when the country, their value or
-    // their errors change by anything else than the field itself.
+    // The dossier forms' fields show what they were made with: they are made anew, in their
+    // place in the keyboard's order, when the country, their value or their errors change by
+    // anything else than the field itself.
     void refreshPickers();
+    void rebuildDetection();
+    void rebuildVatNumber();
+    // The VAT field rewrote its number (its normal form): the form takes it.
+    void takeVatNumber();
     void rebuildLegalForm();
     void rebuildNace();
     void rebuildAddress();
+    QString vatNumberState() const;
     QString legalFormState() const;
     QString naceState() const;
     QString addressState() const;
@@ -220,10 +228,15 @@ private:
     SelectField* m_vatCode = nullptr;
     SelectField* m_account = nullptr;
     SelectField* m_category = nullptr;
+    QWidget* m_detectHost = nullptr;
+    QLabel* m_sheetUpdated = nullptr;
+    QWidget* m_vatHost = nullptr;
     QWidget* m_legalFormHost = nullptr;
     QWidget* m_naceHost = nullptr;
     QWidget* m_addressHost = nullptr;
-    QString m_legalFormShown; // the state each was made with (see refreshPickers)
+    QString m_detectShown; // the state each was made with (see refreshPickers)
+    QString m_vatShown;
+    QString m_legalFormShown;
     QString m_naceShown;
     QString m_addressShown;
     std::optional<QString> m_naceLabel; // the chosen activity's label, until the code changes

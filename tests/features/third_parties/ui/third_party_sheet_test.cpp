@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTableView>
 #include <QTest>
 
 #include "features/books/ui/new_third_party_dialog.h"
@@ -48,6 +50,7 @@
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "theme/tones.h"
 #include "util/async.h"
 #include "util/preferences.h"
 
@@ -100,6 +103,8 @@ protected:
         args.companySheetCard = card;
         result.reset();
         finished = false;
+        // A sheet closed just before may still wait for its deletion: it is not the one opened.
+        kvtest::runUntil([&] { return window->findChild<ThirdPartySheetView*>() == nullptr; });
         launch(
             [](ThirdPartySheetTest* self, QWidget* context, ApiClient* client,
                ThirdPartySheetArgs a) -> QCoro::Task<void> {
@@ -177,6 +182,11 @@ protected:
     // Tab from the control that has the keyboard; answers the one that has it then.
     QWidget* tab()
     {
+        // No control holds the keyboard (the window lost its activation): a failure, not an abort.
+        if (!QApplication::focusWidget()) {
+            ADD_FAILURE() << "no control has the keyboard";
+            return nullptr;
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         kvtest::drainEvents();
         return QApplication::focusWidget();
@@ -188,6 +198,15 @@ protected:
             if (label->isVisibleTo(in) && !label->text().isEmpty())
                 found << label->text();
         return found;
+    }
+    // Scrolls the form until `w` is in view.
+    void showInForm(ThirdPartySheetView* sheet, QWidget* w)
+    {
+        auto* scroll = sheet->findChild<QScrollArea*>(u"tpForm"_s);
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_NE(w, nullptr);
+        scroll->ensureWidgetVisible(w, 0, scroll->height() / 3);
+        kvtest::drainEvents();
     }
     std::string path(const std::string& tail) const { return "/v1/companies/" + token.toStdString() + tail; }
     std::size_t writesTo(const std::string& p, const std::string& method)
@@ -233,7 +252,7 @@ TEST_F(ThirdPartySheetTest, ASaveRefusedWithFieldErrorsKeepsTheInputThenCreates)
     click(sheet, u"tpSave"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return !sheet->fieldError(u"vat_number"_s).isEmpty(); }));
     EXPECT_EQ(sheet->fieldError(u"vat_number"_s), u"Déjà utilisé.\nVérifiez le pays."_s);
-    EXPECT_EQ(sheet->findChild<QLabel*>(u"tpError_vat_number"_s)->text(), u"Déjà utilisé.\nVérifiez le pays."_s);
+    EXPECT_TRUE(texts(sheet->vatNumberField()).contains(u"Déjà utilisé.\nVérifiez le pays."_s));
     EXPECT_EQ(sheet->sheetError(), u"Corrigez les champs signalés."_s);
     EXPECT_TRUE(sheet->isDirty());
     EXPECT_EQ(sheet->field(u"name"_s)->text(), u"Brasserie du Canal"_s);
@@ -536,6 +555,50 @@ TEST_F(ThirdPartySheetTest, LetteringSendsTheTickedLinesOfTheLatestList)
     ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(letterPath).size() == 1u && !tab->isBusy(); }));
     EXPECT_EQ(Json::parse(service().requestsTo(letterPath).front().body).at("line_ids"), Json({3, 1, 5}));
     EXPECT_TRUE(tab->ticks().isEmpty());
+}
+
+// The table's cells are made as it draws them: they must still be those of the latest answer.
+TEST_F(ThirdPartySheetTest, TheLedgersRowsFollowTheLatestAnswerAndItsFilter)
+{
+    const std::int64_t id = books().firstCustomer;
+    const std::string entries = path("/third-parties/" + std::to_string(id) + "/entries");
+    service().forceAnswer(
+        entries, {.status = 200, .body = entriesAnswer({{1, 120.5, "A"}, {2, -120.5, "A"}, {3, 0, nullptr}})}, 1);
+    ThirdPartySheetView* sheet = open(party(id));
+    sheet->selectTab(1);
+    ThirdPartyEntriesTab* tab = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        tab = sheet->findChild<ThirdPartyEntriesTab*>();
+        return tab && tab->answer().has_value();
+    }));
+    kvtest::drainEvents();
+    const QAbstractItemModel* rows = tab->table()->model();
+    const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+        return rows->data(rows->index(row, column), role);
+    };
+    enum { journal = 1, due = 5, amount = 6, lettering = 7 };
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(cell(0, journal).toString(), u"VEN"_s);
+    EXPECT_EQ(cell(1, amount).toString(), u"-120,50"_s);
+    EXPECT_EQ(cell(1, amount, Qt::ForegroundRole).value<QColor>(), toneColour(Tone::red));
+    EXPECT_EQ(cell(0, lettering).toString(), u"A"_s);
+    EXPECT_TRUE(cell(0, lettering, Qt::BackgroundRole).isValid());
+    EXPECT_EQ(cell(2, due).toString(), u"05/04/2025"_s);
+    EXPECT_TRUE(cell(2, due, Qt::FontRole).value<QFont>().bold()) << "an overdue line's due date";
+    EXPECT_NE(tab->findChild<QWidget*>(u"tpRemind_3"_s), nullptr);
+
+    // "Solde ≠ 0" leaves the zero line out; a refresh without line 2 leaves one row.
+    tab->setNonZeroOnly(true);
+    EXPECT_EQ(rows->rowCount(), 2);
+    service().forceAnswer(entries, {.status = 200, .body = entriesAnswer({{1, 120.5, nullptr}, {3, 0, nullptr}})}, 1);
+    tab->refresh();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !tab->isLoading() && tab->answer()->lines.size() == 2u; }));
+    kvtest::drainEvents();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(cell(0, amount).toString(), u"120,50"_s);
+    EXPECT_EQ(cell(0, lettering).toString(), QString());
+    EXPECT_EQ(tab->findChild<QWidget*>(u"tpRemind_2"_s), nullptr) << "the buttons of a line gone go with it";
+    EXPECT_NE(tab->findChild<QWidget*>(u"tpRemind_1"_s), nullptr);
 }
 
 TEST_F(ThirdPartySheetTest, TotalsPanelsStartOnTheEarliestOpenYearAndDropNothingButOvertakenAnswers)
@@ -872,6 +935,211 @@ TEST_F(ThirdPartySheetTest, LegalFormActivityAndAddressAreChosenByKeyboardAndSav
     ASSERT_TRUE(gone());
 }
 
+TEST_F(ThirdPartySheetTest, TheVatNumberShowsItsShapeIsNormalisedOnLeavingCheckedAndSaved)
+{
+    ThirdPartySheetView* sheet = open(std::nullopt);
+    ASSERT_NE(sheet->vatNumberField(), nullptr);
+    auto* box = sheet->vatNumberField()->findChild<LookupTextField*>();
+    QLineEdit* vat = sheet->field(u"vat_number"_s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->trailing(), KitGlyph::none);
+    type(sheet, u"name"_s, u"Brasserie du Lion"_s);
+    sheet->field(u"name"_s)->setFocus();
+
+    // From the name the keyboard goes on to the number (past the form's selects).
+    for (int i = 0; i < 40 && QApplication::focusWidget() != vat; ++i)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), vat);
+    auto* verify = sheet->vatNumberField()->findChild<QPushButton*>();
+    ASSERT_NE(verify, nullptr) << "a new party checks its number itself";
+    EXPECT_FALSE(verify->isEnabled());
+    const QString invalid = u"Format de numéro de TVA invalide"_s;
+    struct Case {
+        QString typed, shown;
+        KitGlyph::Kind mark;
+        QString status;
+    } cases[] = {
+        {u"0417.497.10"_s, u"0417.497.10"_s, KitGlyph::cross, invalid},   // a digit short
+        {u"0417.497.107"_s, u"0417.497.107"_s, KitGlyph::cross, invalid}, // a typo: the check digits fail
+        {u"0417/497,106"_s, u"0417497106"_s, KitGlyph::tick, QString()},  // "/" and "," cannot be typed
+        {u"be 0417.497.106"_s, u"be 0417.497.106"_s, KitGlyph::tick, QString()},
+        {u""_s, u""_s, KitGlyph::none, QString()},
+        {u"0417.497.106"_s, u"0417.497.106"_s, KitGlyph::tick, QString()},
+    };
+    for (const Case& c : cases) {
+        vat->selectAll();
+        QTest::keyClick(vat, Qt::Key_Delete);
+        QTest::keyClicks(vat, c.typed);
+        kvtest::drainEvents();
+        EXPECT_EQ(vat->text(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(box->trailing(), c.mark) << c.typed.toStdString();
+        EXPECT_EQ(box->statusText(), c.status) << c.typed.toStdString();
+        EXPECT_EQ(verify->isEnabled(), c.mark == KitGlyph::tick) << c.typed.toStdString();
+    }
+    EXPECT_EQ(sheet->values().text(u"vat_number"_s), u"0417.497.106"_s);
+
+    // Leaving the field writes the number in its normal form, and the sheet keeps that.
+    EXPECT_EQ(tab(), verify);
+    EXPECT_EQ(vat->text(), u"BE0417497106"_s);
+    EXPECT_EQ(sheet->values().text(u"vat_number"_s), u"BE0417497106"_s);
+    EXPECT_TRUE(sheet->isDirty());
+
+    // Checked with the register: the verdict and the registered name under the field.
+    QTest::keyClick(verify, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::runUntil([&] { return box->statusText().startsWith(u"Numéro vérifié"_s); }));
+    EXPECT_EQ(box->statusText(), u"Numéro vérifié : valide · Brasserie du Lion"_s);
+    const auto asked = service().requestsTo(path("/lookup/vat"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.back().queryValue("vat"), "BE0417497106");
+    EXPECT_EQ(asked.back().queryValue("country"), "BE");
+
+    // One more character drops the verdict; Enter in the field checks again, here a well-formed
+    // number the register does not know.
+    vat->setFocus();
+    vat->end(false);
+    QTest::keyClick(vat, Qt::Key_Backspace);
+    kvtest::drainEvents();
+    EXPECT_EQ(box->statusText(), invalid);
+    vat->selectAll();
+    QTest::keyClicks(vat, u"0403.227.515"_s);
+    EXPECT_EQ(box->statusText(), QString());
+    QTest::keyClick(vat, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::runUntil([&] { return box->statusText().startsWith(u"Numéro vérifié"_s); }));
+    EXPECT_EQ(box->statusText(), u"Numéro vérifié : invalide · Unknown to VIES."_s);
+    EXPECT_EQ(vat->text(), u"BE0403227515"_s) << "the check sends and shows the normal form";
+    EXPECT_EQ(service().requestsTo(path("/lookup/vat")).back().queryValue("vat"), "BE0403227515");
+
+    // The save sends the number as it stands, normalised: typed with dots, saved without.
+    vat->selectAll();
+    QTest::keyClicks(vat, u"0417.497.106"_s);
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(gone());
+    const auto sent = Json::parse(service().requestsTo(path("/third-parties")).back().body);
+    EXPECT_EQ(sent.at("vat_number"), "BE0417497106");
+    EXPECT_EQ(sent.at("name"), "Brasserie du Lion");
+}
+
+TEST_F(ThirdPartySheetTest, ASavedPartysVatNumberFollowsTheCountryAndShowsTheServicesRefusal)
+{
+    const std::int64_t id = books().firstCustomer;
+    ThirdPartySheetView* sheet = open(party(id));
+    ASSERT_NE(sheet->vatNumberField(), nullptr);
+    // The VIES block beside it checks a saved party's number.
+    EXPECT_EQ(sheet->vatNumberField()->findChild<QPushButton*>(), nullptr);
+    EXPECT_NE(sheet->findChild<QWidget*>(u"tpViesBlock"_s), nullptr);
+
+    // In France nine bare digits gain the country and its key when the keyboard leaves.
+    Q_EMIT sheet->findChild<SelectField*>(u"tpCountry"_s)->changeRequested(QVariant(u"FR"_s));
+    kvtest::drainEvents();
+    QLineEdit* vat = sheet->field(u"vat_number"_s);
+    vat->setFocus();
+    vat->selectAll();
+    QTest::keyClicks(vat, u"542 051 180"_s);
+    EXPECT_EQ(sheet->vatNumberField()->findChild<LookupTextField*>()->trailing(), KitGlyph::tick);
+    tab();
+    EXPECT_EQ(vat->text(), u"FR59542051180"_s);
+    EXPECT_EQ(sheet->values().text(u"vat_number"_s), u"FR59542051180"_s);
+
+    // Refused: the message under the field, the number kept, the keyboard's order too.
+    const std::string partyPath = path("/third-parties/" + std::to_string(id));
+    service().forceAnswer(
+        partyPath,
+        {.status = 422,
+         .body = Json{{"message", "Données invalides."}, {"errors", {{"vat_number", {"Numéro déjà utilisé."}}}}}},
+        1);
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !sheet->fieldError(u"vat_number"_s).isEmpty(); }));
+    kvtest::drainEvents();
+    EXPECT_TRUE(texts(sheet->vatNumberField()).contains(u"Numéro déjà utilisé."_s));
+    vat = sheet->field(u"vat_number"_s);
+    EXPECT_EQ(vat->text(), u"FR59542051180"_s);
+    sheet->findChild<SelectField*>(u"tpVatStatus"_s)->setFocus();
+    EXPECT_EQ(tab(), vat);
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(gone());
+    const auto sent = Json::parse(service().requestsTo(partyPath).back().body);
+    EXPECT_EQ(sent.at("vat_number"), "FR59542051180");
+    EXPECT_EQ(sent.at("country"), "FR");
+}
+
+TEST_F(ThirdPartySheetTest, ANewPartyIsFilledFromTheRegisterItsDetectionFinds)
+{
+    ThirdPartySheetView* sheet = open(std::nullopt, u"supplier"_s);
+    ASSERT_NE(sheet->detectionField(), nullptr);
+    auto* detect = sheet->detectionField()->findChild<QLineEdit*>();
+    // The keyboard waits in the search of a new party (once the search knows the country).
+    EXPECT_TRUE(kvtest::runUntil([&] { return QApplication::focusWidget() == detect; }));
+    EXPECT_TRUE(detect->text().isEmpty());
+    EXPECT_FALSE(sheet->findChild<QLabel*>(u"tpSheetUpdated"_s)->isVisible());
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
+
+    QTest::keyClicks(detect, u"0417.497.106"_s);
+    QTest::keyClick(detect, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::runUntil([&] { return sheet->values().text(u"name"_s) == u"Brasserie du Lion"_s; }));
+    EXPECT_EQ(service().requestsTo(path("/lookup/companies/BE0417497106")).size(), 1u);
+    EXPECT_EQ(sheet->field(u"vat_number"_s)->text(), u"BE0417497106"_s);
+    EXPECT_EQ(sheet->values().text(u"enterprise_number"_s), u"0417.497.106"_s);
+    EXPECT_EQ(sheet->values().text(u"city"_s), u"Bruxelles"_s);
+    EXPECT_EQ(sheet->values().text(u"address"_s), u"Rue Neuve"_s);
+    EXPECT_TRUE(sheet->isDirty());
+    EXPECT_EQ(sheet->vatNumberField()->findChild<LookupTextField*>()->trailing(), KitGlyph::tick);
+
+    // Another country: the detection starts afresh for it.
+    const QPointer<QWidget> before(sheet->detectionField());
+    Q_EMIT sheet->findChild<SelectField*>(u"tpCountry"_s)->changeRequested(QVariant(u"FR"_s));
+    kvtest::drainEvents();
+    EXPECT_TRUE(before.isNull() || !before->isVisible());
+    ASSERT_NE(sheet->detectionField(), nullptr);
+    EXPECT_NE(sheet->detectionField(), before.data());
+    EXPECT_TRUE(sheet->detectionField()->findChild<QLineEdit*>()->text().isEmpty());
+
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(gone());
+    EXPECT_EQ(writesTo(path("/third-parties"), "POST"), 1u);
+    const auto sent = Json::parse(service().requestsTo(path("/third-parties")).back().body);
+    EXPECT_EQ(sent.at("name"), "Brasserie du Lion");
+    EXPECT_EQ(sent.at("vat_number"), "BE0417497106");
+}
+
+TEST_F(ThirdPartySheetTest, ASavedPartysDetectionStartsFromItsNumberAndAppliesOnTheService)
+{
+    const std::int64_t id = books().firstCustomer;
+    const ThirdParty record = party(id);
+    ThirdPartySheetView* sheet = open(record);
+    ASSERT_NE(sheet->detectionField(), nullptr);
+    auto* detect = sheet->detectionField()->findChild<QLineEdit*>();
+    EXPECT_EQ(detect->text(), record.vatNumber.value_or(record.enterpriseNumber.value_or(QString())).trimmed());
+    EXPECT_NE(QApplication::focusWidget(), detect);
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
+
+    // Over unsaved input the register's sheet asks first; declined, nothing is sent.
+    type(sheet, u"contact_name"_s, u"Mme Dubois"_s);
+    detect->setFocus();
+    detect->selectAll();
+    QTest::keyClicks(detect, u"BE0417497106"_s);
+    QTest::keyClick(detect, Qt::Key_Return);
+    AlertDialog* ask = top<AlertDialog>();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->objectName(), u"tpOverwriteQuestion"_s);
+    click(ask, u"tpOverwriteCancel"_s);
+    kvtest::drainEvents();
+    const std::string apply = path("/third-parties/" + std::to_string(id) + "/apply-sheet");
+    EXPECT_EQ(writesTo(apply, "POST"), 0u);
+    EXPECT_EQ(sheet->field(u"contact_name"_s)->text(), u"Mme Dubois"_s);
+
+    // Accepted: applied on the service, the form filled again from its answer, with its date.
+    QTest::keyClick(detect, Qt::Key_Return);
+    click(top<AlertDialog>(), u"tpOverwriteYes"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return writesTo(apply, "POST") == 1u && !sheet->isDirty(); }));
+    EXPECT_EQ(Json::parse(service().requestsTo(apply).back().body).at("identifier"), "0417.497.106");
+    auto* updated = sheet->findChild<QLabel*>(u"tpSheetUpdated"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return updated->isVisible(); }));
+    EXPECT_TRUE(updated->text().startsWith(u"Dernière mise à jour le "_s)) << updated->text().toStdString();
+    sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
+    ASSERT_TRUE(gone());
+    ASSERT_TRUE(result.has_value()) << "the party the service changed comes back";
+}
+
 TEST_F(ThirdPartySheetTest, Pictures)
 {
     const QString dir = shotDir();
@@ -886,6 +1154,8 @@ TEST_F(ThirdPartySheetTest, Pictures)
         ASSERT_NE(sheet, nullptr);
         kvtest::drainEvents();
         window->grab().save(dir + u"/third-party-form-"_s + theme + u".png"_s);
+        showInForm(sheet, sheet->vatNumberField());
+        window->grab().save(dir + u"/third-party-form-vat-"_s + theme + u".png"_s);
         const std::string peppol = path("/third-parties/" + std::to_string(id) + "/peppol");
         Json found = peppolAnswer(true, false, "0208:0417497106");
         found["checked_at"] = "2025-03-03T08:15:12Z";
@@ -924,6 +1194,25 @@ TEST_F(ThirdPartySheetTest, Pictures)
         window->grab().save(dir + u"/third-party-totals-"_s + theme + u".png"_s);
         sheet->selectTab(0);
         sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
+        ASSERT_TRUE(gone());
+
+        // A new party: the register detection on top, a number checked, one of a wrong shape.
+        sheet = open(std::nullopt);
+        type(sheet, u"name"_s, u"Brasserie du Lion"_s);
+        QLineEdit* vat = sheet->field(u"vat_number"_s);
+        vat->setFocus();
+        QTest::keyClicks(vat, u"0417.497.106"_s);
+        QTest::keyClick(vat, Qt::Key_Return);
+        auto* box = sheet->vatNumberField()->findChild<LookupTextField*>();
+        ASSERT_TRUE(kvtest::runUntil([&] { return box->statusText().startsWith(u"Numéro vérifié"_s); }));
+        showInForm(sheet, sheet->vatNumberField());
+        window->grab().save(dir + u"/third-party-new-"_s + theme + u".png"_s);
+        vat->selectAll();
+        QTest::keyClicks(vat, u"0417.497.107"_s);
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/third-party-new-invalid-"_s + theme + u".png"_s);
+        sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
+        click(question(), u"dock-question-discard"_s);
         ASSERT_TRUE(gone());
     }
 }
