@@ -383,7 +383,8 @@ std::string digits(long long value, int width)
 // Belgian enterprise number "0xxx.xxx.xxx": eight digits, then 97 - (those mod 97).
 std::string beEnterpriseNumber(long long base)
 {
-    const long long eight = base % 100000000LL;
+    // A Belgian enterprise number starts with 0 or 1: the first eight digits stay under 2e7.
+    const long long eight = base % 20000000LL;
     const std::string all = digits(eight, 8) + digits(97 - eight % 97, 2);
     return all.substr(0, 4) + "." + all.substr(4, 3) + "." + all.substr(7, 3);
 }
