@@ -177,7 +177,7 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
 
     // The validated third quarter is reopened.
     ASSERT_NO_FATAL_FAILURE(selectPeriod(*program, 3, true, done));
-    done = runAskedAction(*program, QStringLiteral("vatReopen"), QStringLiteral("vatReopenConfirm"), 3);
+    done = runAskedAction(*program, QStringLiteral("vatReopen"), QStringLiteral("vatConfirmDialog"), 3);
     ASSERT_GE(done, 0) << "not reopened";
     ASSERT_TRUE(vatShows(*program, QStringLiteral("2025 1=draft,2=submitted,3=draft,4=draft .* busy none"), done))
         << "the returns are not where the actions left them; log in " << program->logFile().toStdString();

@@ -26,13 +26,14 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+class OfflineHub;
 class ShortcutScope;
 
 class VatView : public QWidget {
     Q_OBJECT
 public:
     VatView(ApiClient& api, Company company, std::optional<FiscalYear> fiscalYear,
-            std::function<void()> onEntriesChanged, QWidget* parent = nullptr);
+            std::function<void()> onEntriesChanged, OfflineHub* hub = nullptr, QWidget* parent = nullptr);
     ~VatView() override;
 
     LiveQuery<VatYear>& yearQuery() { return *m_query; }
@@ -92,6 +93,8 @@ private:
     ApiClient& m_api;
     Company m_company;
     std::function<void()> m_onEntriesChanged;
+    // Where a return's PDF may be made when the service cannot make it; none: online only.
+    OfflineHub* m_hub = nullptr;
     int m_year = 0;
     LiveQuery<VatYear>* m_query = nullptr;
     LiveQuery<ClientListing>* m_listing = nullptr;
