@@ -17,6 +17,7 @@
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/theme_catalogue.h"
 #include "theme/tones.h"
 #include "util/file_names.h"
 #include "util/file_saver.h"
@@ -74,13 +75,16 @@ BetaOfficialBanner::BetaOfficialBanner(std::optional<QString> text, QWidget* par
     });
 }
 
+double BetaOfficialBanner::tintAlpha() { return Palette::current().roles.dark ? 0.16 : 0.10; }
+
 QString BetaOfficialBanner::text() const { return m_text->text(); }
 
 void BetaOfficialBanner::applyColours()
 {
     const Palette& palette = Palette::current();
-    setTextColour(m_title, palette.warning());
-    setTextColour(m_text, palette.ink());
+    // The warning colour, darkened or lightened as far as the tinted box needs to be read.
+    setTextColour(m_title, readableOnTint(palette.warning(), tintAlpha(), palette.background()));
+    setTextColour(m_text, readableOnTint(palette.ink(), tintAlpha(), palette.background()));
 }
 
 void BetaOfficialBanner::paintEvent(QPaintEvent*)
@@ -90,7 +94,7 @@ void BetaOfficialBanner::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kBetaBannerRadius, kBetaBannerRadius);
-    p.fillPath(box, kit::withAlpha(palette.warning(), palette.roles.dark ? 0.16 : 0.10));
+    p.fillPath(box, kit::withAlpha(palette.warning(), tintAlpha()));
     p.setPen(QPen(kit::withAlpha(palette.warning(), 0.45), 1));
     p.drawPath(box);
 }

@@ -34,6 +34,7 @@ protected:
 
 private:
     void applyColours();
+    static double tintAlpha();
     QLabel* m_title = nullptr;
     QLabel* m_text = nullptr;
 };

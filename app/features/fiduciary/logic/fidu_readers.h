@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "models/json_read.h"
+#include "util/formats.h"
 
 namespace kv {
 
@@ -17,5 +18,8 @@ Json fdMap(const Json& value);
 std::vector<Json> fdList(const Json& value);
 // One text per element of a list: a text as it is, anything else in its text form.
 QStringList fdStrings(const Json& value);
+// "-" for a missing value or the empty text; else the amount (a number, or a text read as one,
+// anything unreadable as zero) with two decimals in the style's marks.
+QString fdAmount(const Json* value, NumberFormatStyle style, const QString& language);
 
 } // namespace kv

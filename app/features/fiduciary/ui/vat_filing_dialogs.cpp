@@ -262,7 +262,8 @@ QCoro::Task<std::optional<bool>> showVatOptionsDialog(QWidget* context, ApiClien
     // The return is read once the dialog is on screen.
     QMetaObject::invokeMethod(
         dialog, [dialog] { launch(dialog->load(), u"vat options load"_s); }, Qt::QueuedConnection);
-    const std::optional<QVariant> answer = co_await showOver(context, dialog, u"vatOptionsDialog"_s);
+    const QString name = u"vatOptionsDialog"_s;
+    const std::optional<QVariant> answer = co_await showOver(context, dialog, name);
     if (!answer || answer->typeId() != QMetaType::Bool)
         co_return std::nullopt;
     co_return answer->toBool();
@@ -306,7 +307,8 @@ QCoro::Task<std::optional<QString>> askVatReplacementReference(QWidget* context,
             field->selectAll();
         },
         Qt::QueuedConnection);
-    const std::optional<QVariant> answer = co_await showOver(context, dialog, u"vatReplaceDialog"_s);
+    const QString name = u"vatReplaceDialog"_s;
+    const std::optional<QVariant> answer = co_await showOver(context, dialog, name);
     if (!answer || answer->typeId() != QMetaType::QString)
         co_return std::nullopt;
     co_return answer->toString();
@@ -330,7 +332,8 @@ QCoro::Task<bool> confirmVatAction(QWidget* context, QString actionLabel, QStrin
     dialog->setContent(content);
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
     dialog->addAnswer(actionLabel, u"confirm"_s, true, true);
-    const std::optional<QVariant> answer = co_await showOver(context, dialog, u"vatConfirmDialog"_s);
+    const QString name = u"vatConfirmDialog"_s;
+    const std::optional<QVariant> answer = co_await showOver(context, dialog, name);
     co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
 }
 

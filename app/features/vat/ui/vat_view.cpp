@@ -670,8 +670,9 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
             co_return;
         }
         const QString title = Strings::of(u"fd.vat.reopen_title"_s, {{u"label"_s, label}});
-        const bool yes = co_await filing->confirm(this, Strings::of(u"fd.vat.reopen"_s),
-                                                  Strings::of(u"fd.vat.reopen_body"_s), title);
+        const QString actionLabel = Strings::of(u"fd.vat.reopen"_s);
+        const QString body = Strings::of(u"fd.vat.reopen_body"_s);
+        const bool yes = co_await filing->confirm(this, actionLabel, body, title);
         if (!yes || !self)
             co_return;
         const std::int64_t id = card.declaration->id;
@@ -726,7 +727,8 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
         OfflineHub* hub = m_hub;
         Step step = [self, api, hub, request]() -> QCoro::Task<void> {
             // It tells the user itself how the file came out.
-            co_await downloadExportFile(self, *api, hub, request, u"pdf"_s);
+            const QString format = u"pdf"_s;
+            co_await downloadExportFile(self, *api, hub, request, format);
         };
         co_await run(card.period, std::move(step));
         co_return;
@@ -864,6 +866,9 @@ QWidget* VatView::buildContent(const VatYear& year)
     refillDetail();
 
     column->addWidget(listingCard());
+    // The firm's cards, made anew with the year: they start again from nothing.
+    if (const auto* filing = FeatureRegistry::find<VatFilingEntry>(this); filing && filing->cards)
+        column->addWidget(filing->cards(m_api, m_company, m_year, year.periodType));
     column->addStretch(1);
     scroll->setWidget(page);
     QMetaObject::invokeMethod(

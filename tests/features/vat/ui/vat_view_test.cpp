@@ -11,12 +11,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include "features/fiduciary/ui/fidu_kit.h"
 #include "features/fiduciary/ui/fiduciary_feature.h"
+#include "features/fiduciary/ui/vat_fidu_cards.h"
 #include "features/fiduciary/ui/vat_filing_dialogs.h"
 #include "features/third_parties/ui/entry_zoom_dialog.h"
 #include "features/third_parties/ui/third_parties_feature.h"
@@ -632,6 +636,22 @@ TEST_F(VatViewTest, Pictures)
         }
         kvtest::drainEvents();
         window->grab().save(dir + u"/vat-year-"_s + theme + u".png"_s);
+        // The firm's cards at the foot of the page, once their answers are in; the second
+        // month has an intra-Community list.
+        if (auto* intracom = view->findChild<IntracomListingCard*>())
+            intracom->choosePeriod(2);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            const auto loaders = view->findChildren<FiduLoader*>();
+            return !loaders.isEmpty()
+                   && std::none_of(loaders.begin(), loaders.end(), [](FiduLoader* l) { return l->loading(); });
+        }));
+        kvtest::drainEvents();
+        if (auto* scroll = view->findChild<QScrollArea*>(u"vatScroll"_s))
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/vat-fidu-cards-"_s + theme + u".png"_s);
+        if (auto* scroll = view->findChild<QScrollArea*>(u"vatScroll"_s))
+            scroll->verticalScrollBar()->setValue(0);
         launch(view->act(VatAction::options, period(1)), u"picture options"_s);
         ASSERT_TRUE(kvtest::runUntil([&] {
             auto* options = dialog<VatOptionsDialog>();

@@ -52,6 +52,17 @@ std::optional<VatSpan> declarationOf(Database& db, const DossierContext& dossier
     return span;
 }
 
+// A Belgian VAT number whose last two digits check the first eight (97 - n mod 97).
+bool belgianVatNumber(const std::string& number)
+{
+    if (number.size() != 12 || number.rfind("BE", 0) != 0
+        || number.find_first_not_of("0123456789", 2) != std::string::npos)
+        return false;
+    const long long body = std::stoll(number.substr(2, 8));
+    const int check = std::stoi(number.substr(10, 2));
+    return 97 - body % 97 == check;
+}
+
 // The network's catalogue as the provider lists it: billing, ordering and responses, some
 // types without a family.
 const Json& documentTypes()
@@ -310,11 +321,27 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       res.set_content(xml, "application/xml");
                       return;
                   }
+                  // The firm's checks: how many are declared, and the numbers that fail the
+                  // Belgian check digits, reported rather than left out.
+                  int declared = 0;
+                  Json warnings = Json::array();
+                  for (const Json& c : clients) {
+                      if (!c.value("declare", false))
+                          continue;
+                      ++declared;
+                      const std::string number = c.value("vat_number", "");
+                      if (!belgianVatNumber(number))
+                          warnings.push_back("Client " + c.value("name", "") + " : numéro de TVA " + number
+                                             + " douteux (chiffres de contrôle), à vérifier avant dépôt.");
+                  }
                   sendJson(res, 200,
                            Json{{"year", std::stoi(year)},
                                 {"clients", clients},
                                 {"total_turnover", units(turnover)},
-                                {"total_vat", units(vat)}});
+                                {"total_vat", units(vat)},
+                                {"declared_count", declared},
+                                {"nihil", declared == 0},
+                                {"warnings", warnings}});
               });
     onDossier(router, context, "GET", "/vat-declarations/(\\d+)",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
