@@ -1,5 +1,5 @@
 #pragma once
-// The pieces the fiduciary panes are made of: the titled section card, the label and value
+// The building blocks of the fiduciary panes: the titled section card, the label and value
 // row, the loader that fetches a pane's answer (spinner, failure with retry, then the body) and
 // the compact select.
 #include <QList>

@@ -1,8 +1,9 @@
 #pragma once
 // The dossier's VAT returns tab: one calendar year at a time, a card per period with its
 // status, two key figures and its actions, the detail of the selected period with its grids
-// (each opens the movements behind it), and the annual client listing. It prepares and records
-// returns; it never transmits one.
+// (each opens the movements behind it), the annual client listing, and under it the firm's
+// filing cards when the fiduciary workspace offers them. It prepares and records returns; it
+// never transmits one.
 //
 // One period action runs at a time: while it does, every action button of the screen is off,
 // but the client listing can still be downloaded.

@@ -28,10 +28,11 @@ TEST(VatFilingOptions, OnlyTheValueTrueTurnsASwitchOn)
 
 TEST(VatFilingOptions, TextsAndTheFirstJustificationAreRead)
 {
-    const VatFilingOptions read = readVatFilingOptions(Json{
-        {"replaced_reference", "1-0417497106-000123"},
-        {"comment", nullptr},
-        {"justifications", Json::array({{{"comment", "Grille 72 élevée : investissement."}}, {{"comment", "Autre"}}})}});
+    const VatFilingOptions read = readVatFilingOptions(
+        Json{{"replaced_reference", "1-0417497106-000123"},
+             {"comment", nullptr},
+             {"justifications",
+              Json::array({{{"comment", "Grille 72 élevée : investissement."}}, {{"comment", "Autre"}}})}});
     EXPECT_EQ(read.replacedReference, u"1-0417497106-000123"_s);
     EXPECT_EQ(read.comment, QString());
     EXPECT_EQ(read.justification, u"Grille 72 élevée : investissement."_s);
@@ -76,6 +77,20 @@ TEST(FiduReaders, ListsAndMapsOfAnyShape)
     EXPECT_EQ(fdMap(Json::array({1})), Json::object());
     EXPECT_EQ(fdStrings(Json::array({1, "texte"})), (QStringList{u"1"_s, u"texte"_s}));
     EXPECT_TRUE(fdStrings(Json("x")).isEmpty());
+}
+
+TEST(FiduReaders, AmountsAreDashedOnlyWhenMissing)
+{
+    const struct {
+        Json value;
+        bool present;
+        const char* shown;
+    } cases[] = {{nullptr, false, "-"},   {nullptr, true, "-"},  {"", true, "-"},       {0, true, "0.00"},
+                 {"12.5", true, "12.50"}, {1.005, true, "1.01"}, {"abc", true, "0.00"}, {-3, true, "-3.00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(fdAmount(c.present ? &c.value : nullptr, NumberFormatStyle::anglo, u"en"_s),
+                  QString::fromLatin1(c.shown))
+            << c.value.dump();
 }
 
 } // namespace

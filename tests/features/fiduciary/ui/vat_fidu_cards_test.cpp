@@ -243,13 +243,15 @@ TEST_F(VatFiduCardsTest, TheIntracomListFollowsItsPeriodAndAListWithoutClientsOf
 
     // The file without a choice of representative carries none; "own" sends it off.
     card->findChild<QPushButton*>(u"fiduIntracomXml"_s)->click();
-    ASSERT_TRUE(kvtest::runUntil([&] { return asked().back().hasQueryKey("format") && !card->busy(); }));
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return asked().back().hasQueryKey("format") && !card->busy() && QFile::exists(folder.filePath(u"saved.bin"_s));
+    }));
     EXPECT_FALSE(asked().back().hasQueryKey("representative"));
     auto* mode = card->findChild<SelectField*>(u"fiduIntracomRepresentative"_s);
     ASSERT_NE(mode, nullptr);
     Q_EMIT mode->changeRequested(u"own"_s);
-    card->findChild<QPushButton*>(u"fiduIntracomXml"_s)->click();
     const std::size_t files = asked().size();
+    card->findChild<QPushButton*>(u"fiduIntracomXml"_s)->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return asked().size() > files && !card->busy(); }));
     EXPECT_EQ(asked().back().queryValue("representative"), std::optional<std::string>("0"));
 
@@ -301,6 +303,7 @@ TEST_F(VatFiduCardsTest, AReadBackShowsTheSchemaErrorsAndTheRegeneratedFileSends
     // Nothing picked: nothing asked.
     desktop.picked = std::nullopt;
     launch(card->pick(), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return desktop.pickedWith.size() == 1; }));
     kvtest::drainEvents();
     EXPECT_TRUE(service().requestsTo(path("/intervat/regenerate")).empty());
 
@@ -328,8 +331,10 @@ TEST_F(VatFiduCardsTest, AReadBackShowsTheSchemaErrorsAndTheRegeneratedFileSends
     // A cancelled pick keeps the file and its answer.
     desktop.picked = std::nullopt;
     launch(card->pick(), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return desktop.pickedWith.size() == 3; }));
     kvtest::drainEvents();
     EXPECT_TRUE(card->answer().has_value());
+    EXPECT_NE(card->findChild<QPushButton*>(u"fiduRereadRegenerate"_s), nullptr);
 
     // Ticked after the read-back: the regeneration sends it, with the same file, and saves.
     card->findChild<QCheckBox*>(u"fiduRereadKeepSelf"_s)->setChecked(true);
