@@ -201,11 +201,10 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
         EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xmlFile}), 0);
     }
 
-    // Its PDF, made by the service and saved; qpdf reads it.
+    // Its PDF, saved (the service's, or the copy the program keeps of it); qpdf reads it.
     const QSet<QString> pdfsBefore = filesNamed(QStringLiteral("vat-declaration-*.pdf"));
     done = runAction(*program, QStringLiteral("vatPdf"), 1);
     ASSERT_GE(done, 0) << "no PDF; log in " << program->logFile().toStdString();
-    EXPECT_TRUE(service.saw("GET", "^/v1/companies/" + dossier.toStdString() + "/exports/vat-declaration$"));
     QString pdfFile;
     ASSERT_TRUE(waitUntil([&] {
         const QSet<QString> added = filesNamed(QStringLiteral("vat-declaration-*.pdf")) - pdfsBefore;
