@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -35,6 +36,7 @@ namespace {
 constexpr int kOptionsWidth = 480;
 constexpr int kReplaceWidth = 440;
 constexpr int kConfirmWidth = 420;
+constexpr int kOptionsMaxHeight = 520;
 
 QLabel* fieldCaption(const QString& key)
 {
@@ -95,12 +97,18 @@ VatOptionsDialog::VatOptionsDialog(ApiClient& api, Company company, std::int64_t
 
     auto* content = new QWidget;
     content->setFixedWidth(kOptionsWidth);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The spinner stands in the form's place, as large as the form: the dialog keeps its size
+    // when the form comes.
+    auto* pages = new QStackedLayout(content);
+    pages->setContentsMargins(0, 0, 0, 0);
+    auto* spinnerPage = new QWidget;
+    auto* spinnerColumn = new QVBoxLayout(spinnerPage);
     auto* spinner = new Spinner(28);
     spinner->setObjectName(u"vatOptionsSpinner"_s);
-    column->addWidget(spinner, 0, Qt::AlignCenter);
-    m_spinner = spinner;
+    spinnerColumn->addWidget(spinner, 0, Qt::AlignCenter);
+    pages->addWidget(spinnerPage);
+    m_pages = pages;
+    m_spinner = spinnerPage;
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(u"vatOptionsScroll"_s);
@@ -147,7 +155,9 @@ VatOptionsDialog::VatOptionsDialog(ApiClient& api, Company company, std::int64_t
     scroll->setWidget(form);
     // The scroll area fills what it holds with the window colour; the dialog's card shows through.
     form->setAutoFillBackground(false);
-    column->addWidget(scroll);
+    // All of the form shows, up to the room a dialog has.
+    scroll->setMinimumHeight(std::min(form->sizeHint().height(), kOptionsMaxHeight));
+    pages->addWidget(scroll);
     m_form = scroll;
     setContent(content);
 
@@ -178,8 +188,7 @@ VatFilingOptions VatOptionsDialog::options() const
 void VatOptionsDialog::applyState()
 {
     const bool showForm = !m_loading || m_failure;
-    m_spinner->setVisible(!showForm);
-    m_form->setVisible(showForm);
+    m_pages->setCurrentWidget(showForm ? m_form : m_spinner);
     m_save->setEnabled(!m_loading && !m_saving);
     while (QLayoutItem* item = m_failureArea->takeAt(0)) {
         if (QWidget* old = item->widget())
@@ -188,11 +197,6 @@ void VatOptionsDialog::applyState()
     }
     if (m_failure)
         m_failureArea->addWidget(new FiduWarnings({*m_failure}, true));
-    // The form's height follows its fields: the viewport shows all of it up to the window's room.
-    if (QScrollArea* scroll = qobject_cast<QScrollArea*>(m_form); scroll && scroll->widget()) {
-        scroll->widget()->adjustSize();
-        scroll->setMinimumHeight(std::min(scroll->widget()->sizeHint().height(), 520));
-    }
     placeAgain();
 }
 

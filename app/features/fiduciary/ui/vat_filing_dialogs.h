@@ -17,6 +17,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace kv {
@@ -53,6 +54,7 @@ private:
     bool m_saving = false;
     std::optional<QString> m_failure;
 
+    QStackedLayout* m_pages = nullptr;
     QWidget* m_spinner = nullptr;
     QWidget* m_form = nullptr;
     SwitchTile* m_restitution = nullptr;
