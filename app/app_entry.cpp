@@ -17,6 +17,7 @@
 #include "features/exports/ui/mail_reports_feature.h"
 #include "features/dossiers/ui/dossiers_feature.h"
 #include "features/exports/ui/exports_feature.h"
+#include "features/fiduciary/ui/fiduciary_feature.h"
 #include "features/imports/ui/imports_feature.h"
 #include "features/messenger/ui/messenger_feature.h"
 #include "features/signin/ui/signin_feature.h"
@@ -67,6 +68,7 @@ void registerFeatures(FeatureRegistry& registry)
     registerThirdPartiesFeature(registry);
     registerMessengerFeature(registry);
     registerVatFeature(registry);
+    registerFiduciaryFeature(registry);
     registerComplianceFeature(registry);
     registerMailReports(registry);
     registerQualityAndAudit(registry);

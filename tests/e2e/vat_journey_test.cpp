@@ -1,7 +1,8 @@
 // A new user works through the VAT returns of a quarterly Belgian dossier: the fourth quarter is
 // drafted, recomputed, validated, filed and replaced, the validated third reopened; the first's
-// grid 54 shows its movements a cent off the return, one entry opens, and the movements, its XML
-// and the client listing are saved (the XML byte for byte as sent, and well formed). On
+// grid 54 shows its movements a cent off the return, one entry opens, and the movements, its XML,
+// its PDF and the client listing are saved (the XML byte for byte as sent, and well formed), and
+// its filing options are saved from their dialog. On
 // the Peppol tab another dossier is registered, published, given a transport, used to look up a
 // participant, its catalogue and provider log read, and deregistered. The corporate-tax
 // preparation, opened from the annual accounts, keeps a tick across a restart and saves its CSV
@@ -177,7 +178,7 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
 
     // The validated third quarter is reopened.
     ASSERT_NO_FATAL_FAILURE(selectPeriod(*program, 3, true, done));
-    done = runAskedAction(*program, QStringLiteral("vatReopen"), QStringLiteral("vatReopenConfirm"), 3);
+    done = runAskedAction(*program, QStringLiteral("vatReopen"), QStringLiteral("vatConfirmDialog"), 3);
     ASSERT_GE(done, 0) << "not reopened";
     ASSERT_TRUE(vatShows(*program, QStringLiteral("2025 1=draft,2=submitted,3=draft,4=draft .* busy none"), done))
         << "the returns are not where the actions left them; log in " << program->logFile().toStdString();
@@ -199,6 +200,47 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
     if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xmlFile}), 0);
     }
+
+    // Its PDF, saved (the service's, or the copy the program keeps of it); qpdf reads it.
+    const QSet<QString> pdfsBefore = filesNamed(QStringLiteral("vat-declaration-*.pdf"));
+    done = runAction(*program, QStringLiteral("vatPdf"), 1);
+    ASSERT_GE(done, 0) << "no PDF; log in " << program->logFile().toStdString();
+    QString pdfFile;
+    ASSERT_TRUE(waitUntil([&] {
+        const QSet<QString> added = filesNamed(QStringLiteral("vat-declaration-*.pdf")) - pdfsBefore;
+        pdfFile = added.isEmpty() ? QString() : *added.begin();
+        return !pdfFile.isEmpty() && QFileInfo(pdfFile).size() > 0;
+    })) << "no PDF saved";
+    {
+        QFile saved(pdfFile);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.read(5) == "%PDF-");
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+        EXPECT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfFile}), 0);
+
+    // Its filing options: the refund asked for with Space and the replaced return's reference
+    // typed, saved; the service then holds them and the tab reads the return again.
+    before = program->logCount();
+    pressAction(*program, QStringLiteral("vatOptions"),
+                [&] { return program->logged(QStringLiteral("kv\\.ui: route opened vatOptionsDialog"), before); });
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: vat options loaded"), before)) << "options not read";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("vatOptRestitution/"), 10)) << "Tab never reached the refund";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("vatOptReplaced/"), 10)) << "Tab never reached the reference";
+    desktop.type(QStringLiteral("1-0417497106-000077"));
+    desktop.screenshot(QStringLiteral("vat-02b-options"));
+    press(*program, QStringLiteral("save"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: vat options saved"), before))
+        << "options not saved; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed vatOptionsDialog"), before));
+    EXPECT_TRUE(service.saw("PATCH", base + "/20251/options$"));
+    const nlohmann::json held = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                              "/companies/" + dossier.toStdString() + "/vat-declarations/20251");
+    EXPECT_EQ(held.value("restitution", false), true) << held.dump();
+    EXPECT_EQ(held.value("replaced_reference", nlohmann::json()), "1-0417497106-000077") << held.dump();
+    ASSERT_TRUE(vatShows(*program, QStringLiteral("2025 1=draft.* selected 1 detail \\d+ busy none"), before))
+        << "the return was not read again; log in " << program->logFile().toStdString();
 
     // Grid 54 through Ctrl+G: its movements, one entry opened and closed, the CSV saved.
     before = program->logCount();

@@ -12,6 +12,7 @@
 #include "features/dossiers/ui/dossiers_feature.h"
 #include "features/exports/ui/mail_reports_feature.h"
 #include "features/exports/ui/exports_feature.h"
+#include "features/fiduciary/ui/fiduciary_feature.h"
 #include "features/imports/ui/imports_feature.h"
 #include "features/messenger/ui/messenger_feature.h"
 #include "features/signin/ui/signin_feature.h"
@@ -39,6 +40,7 @@ inline void registerEveryFeature(kv::FeatureRegistry& registry)
     kv::registerThirdPartiesFeature(registry);
     kv::registerMessengerFeature(registry);
     kv::registerVatFeature(registry);
+    kv::registerFiduciaryFeature(registry);
     kv::registerComplianceFeature(registry);
     kv::registerMailReports(registry);
     kv::registerQualityAndAudit(registry);

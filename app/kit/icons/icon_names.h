@@ -65,6 +65,8 @@ namespace kv::icon {
     X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
     X(factCheck, "fact_check")                                                                                         \
+    X(findInPage, "find_in_page")                                                                                      \
+    X(findReplace, "find_replace")                                                                                     \
     X(folder, "folder")                                                                                                \
     X(folderOpen, "folder_open")                                                                                       \
     X(folderZip, "folder_zip")                                                                                         \

@@ -795,7 +795,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   "year, period, format, then the flag",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const auto file = co_await c.api.fidu().fdIntracomXml(c.company(), 2025, 2, true);
-                      EXPECT_EQ(file.fileName, u"intracom.xml"_s);
+                      EXPECT_EQ(file.fileName, u"releve_intracom_2025_2.xml"_s);
                       EXPECT_EQ(query(c, "representative"), std::optional<std::string>("1"));
                   },
                   {.method = "GET",

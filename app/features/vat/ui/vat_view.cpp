@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "features/dossiers/logic/dossier_list_rules.h"
+#include "features/vat/logic/vat_filing_entry.h"
 #include "features/vat/ui/vat_movements_dialog.h"
 #include "features/vat/ui/vat_text_parts.h"
 #include "kit/controls/buttons.h"
@@ -21,11 +22,13 @@
 #include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/official_notices.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/exports/export_request.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
@@ -37,6 +40,8 @@
 #include "services/endpoints/dossier_records.h"
 #include "services/endpoints/fidu.h"
 #include "services/endpoints/vat.h"
+#include "shell/export_actions.h"
+#include "shell/feature_registry.h"
 #include "shell/mail_report_door.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
@@ -259,7 +264,7 @@ QStringView vatActionIcon(VatAction action)
     case VatAction::reopen:
         return icon::lockOpen;
     case VatAction::replace:
-        return icon::swapHoriz;
+        return icon::findReplace;
     case VatAction::options:
         return icon::tune;
     case VatAction::mail:
@@ -273,8 +278,9 @@ bool vatNeedsService(VatAction action) { return action != VatAction::xml && acti
 } // namespace
 
 VatView::VatView(ApiClient& api, Company company, std::optional<FiscalYear> fiscalYear,
-                 std::function<void()> onEntriesChanged, QWidget* parent)
-    : QWidget(parent), m_api(api), m_company(std::move(company)), m_onEntriesChanged(std::move(onEntriesChanged))
+                 std::function<void()> onEntriesChanged, OfflineHub* hub, QWidget* parent)
+    : QWidget(parent), m_api(api), m_company(std::move(company)), m_onEntriesChanged(std::move(onEntriesChanged)),
+      m_hub(hub)
 {
     setObjectName(u"vatView"_s);
     m_year = fiscalYear ? initialVatYear(*fiscalYear) : QDate::currentDate().year();
@@ -658,9 +664,15 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
     case VatAction::reopen: {
         if (!card.declaration)
             co_return;
+        const VatFilingEntry* filing = FeatureRegistry::find<VatFilingEntry>(this);
+        if (!filing || !filing->confirm) {
+            snack(Strings::of(u"vat.not_available"_s), true);
+            co_return;
+        }
         const QString title = Strings::of(u"fd.vat.reopen_title"_s, {{u"label"_s, label}});
-        const bool yes = co_await confirm(u"vatReopenConfirm"_s, title, Strings::of(u"fd.vat.reopen_body"_s),
-                                          Strings::of(u"fd.vat.reopen"_s));
+        const QString actionLabel = Strings::of(u"fd.vat.reopen"_s);
+        const QString body = Strings::of(u"fd.vat.reopen_body"_s);
+        const bool yes = co_await filing->confirm(this, actionLabel, body, title);
         if (!yes || !self)
             co_return;
         const std::int64_t id = card.declaration->id;
@@ -676,11 +688,13 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
     case VatAction::replace: {
         if (!card.declaration)
             co_return;
-        const QString title = Strings::of(u"fd.vat.replace_title"_s, {{u"label"_s, label}});
-        const QString prefill = card.declaration->submissionReference.value_or(QString());
+        const VatFilingEntry* filing = FeatureRegistry::find<VatFilingEntry>(this);
+        if (!filing || !filing->askReplacementReference) {
+            snack(Strings::of(u"vat.not_available"_s), true);
+            co_return;
+        }
         const std::optional<QString> reference =
-            co_await askText(u"vatReplaceDialog"_s, title, Strings::of(u"fd.vat.replace_body"_s),
-                             Strings::of(u"vat.submit_reference"_s), prefill, Strings::of(u"fd.vat.replace"_s));
+            co_await filing->askReplacementReference(this, label, card.declaration->submissionReference);
         if (!reference || !self)
             co_return;
         const std::int64_t id = card.declaration->id;
@@ -705,11 +719,37 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
         co_await showMailReportDialog(this, m_api, std::move(request));
         co_return;
     }
-    case VatAction::pdf:
-    case VatAction::options:
-        // Made by the fiduciary workspace, which this build does not have yet.
-        snack(Strings::of(u"vat.not_available"_s), true);
+    case VatAction::pdf: {
+        if (!card.declaration)
+            co_return;
+        ExportRequest request{.company = token, .code = u"vat-declaration"_s, .label = label};
+        request.params.append({u"declaration_id"_s, QString::number(card.declaration->id)});
+        OfflineHub* hub = m_hub;
+        Step step = [self, api, hub, request]() -> QCoro::Task<void> {
+            // It tells the user itself how the file came out.
+            const QString format = u"pdf"_s;
+            co_await downloadExportFile(self, *api, hub, request, format);
+        };
+        co_await run(card.period, std::move(step));
         co_return;
+    }
+    case VatAction::options: {
+        if (!card.declaration)
+            co_return;
+        const VatFilingEntry* filing = FeatureRegistry::find<VatFilingEntry>(this);
+        if (!filing || !filing->showOptions) {
+            snack(Strings::of(u"vat.not_available"_s), true);
+            co_return;
+        }
+        // No period turns busy: the dialog saves by itself.
+        const std::int64_t id = card.declaration->id;
+        const std::optional<bool> saved = co_await filing->showOptions(this, m_api, m_company, id, label);
+        if (!self || saved != true)
+            co_return;
+        m_query->run();
+        co_await loadDetail(id);
+        co_return;
+    }
     }
 }
 
@@ -727,7 +767,7 @@ QCoro::Task<void> VatView::downloadXml(VatPeriodCard card, std::optional<bool> r
         if (!self)
             co_return;
         try {
-            co_await saveFileWithFeedback(self, file.fileName, file.bytes);
+            co_await saveOfficialFile(self, file.fileName, file.bytes);
         } catch (...) {
             if (host)
                 showSaveError(host, std::current_exception());
@@ -745,7 +785,7 @@ QCoro::Task<void> VatView::downloadListing()
     try {
         DownloadedFile file = co_await m_api.fidu().fdClientListingXml(m_company.publicToken, m_year);
         if (self)
-            co_await saveFileWithFeedback(self, file.fileName, file.bytes);
+            co_await saveOfficialFile(self, file.fileName, file.bytes);
     } catch (...) {
         if (host)
             showSaveError(host, std::current_exception());
@@ -811,10 +851,7 @@ QWidget* VatView::buildContent(const VatYear& year)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::gap());
 
-    auto* banner = vatTone(Strings::of(u"fd.vat.beta"_s), toneColour(Tone::amber), TextStyle::bodySmall);
-    banner->setObjectName(u"vatBetaBanner"_s);
-    banner->setWordWrap(true);
-    column->addWidget(banner);
+    column->addWidget(new BetaOfficialBanner(Strings::of(u"fd.vat.beta"_s)));
 
     std::vector<QWidget*> cards;
     for (const VatPeriodCard& c : year.periods)
@@ -829,6 +866,9 @@ QWidget* VatView::buildContent(const VatYear& year)
     refillDetail();
 
     column->addWidget(listingCard());
+    // The firm's cards, made anew with the year: they start again from nothing.
+    if (const auto* filing = FeatureRegistry::find<VatFilingEntry>(this); filing && filing->cards)
+        column->addWidget(filing->cards(m_api, m_company, m_year, year.periodType));
     column->addStretch(1);
     scroll->setWidget(page);
     QMetaObject::invokeMethod(

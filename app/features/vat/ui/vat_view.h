@@ -1,8 +1,9 @@
 #pragma once
 // The dossier's VAT returns tab: one calendar year at a time, a card per period with its
 // status, two key figures and its actions, the detail of the selected period with its grids
-// (each opens the movements behind it), and the annual client listing. It prepares and records
-// returns; it never transmits one.
+// (each opens the movements behind it), the annual client listing, and under it the firm's
+// filing cards when the fiduciary workspace offers them. It prepares and records returns; it
+// never transmits one.
 //
 // One period action runs at a time: while it does, every action button of the screen is off,
 // but the client listing can still be downloaded.
@@ -26,13 +27,14 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+class OfflineHub;
 class ShortcutScope;
 
 class VatView : public QWidget {
     Q_OBJECT
 public:
     VatView(ApiClient& api, Company company, std::optional<FiscalYear> fiscalYear,
-            std::function<void()> onEntriesChanged, QWidget* parent = nullptr);
+            std::function<void()> onEntriesChanged, OfflineHub* hub = nullptr, QWidget* parent = nullptr);
     ~VatView() override;
 
     LiveQuery<VatYear>& yearQuery() { return *m_query; }
@@ -92,6 +94,8 @@ private:
     ApiClient& m_api;
     Company m_company;
     std::function<void()> m_onEntriesChanged;
+    // Where a return's PDF may be made when the service cannot make it; none: online only.
+    OfflineHub* m_hub = nullptr;
     int m_year = 0;
     LiveQuery<VatYear>* m_query = nullptr;
     LiveQuery<ClientListing>* m_listing = nullptr;

@@ -1,22 +1,35 @@
 // The VAT returns tab against the in-process test service: a draft validated, filed, reopened
 // and replaced as a user does it, a refused step showing the service's "status" error, the grid
 // prompt, and the movements of a draft that lags its books (the mismatch, the search, a second
-// sort, one entry opening at a time); with KV_SHOT_DIR set, pictures in a light and a dark theme.
+// sort, one entry opening at a time), the filing options saved from the detail, the return's PDF
+// and its official XML saved (the amber reminder only once really saved); with KV_SHOT_DIR set,
+// pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include "features/fiduciary/ui/fidu_kit.h"
+#include "features/fiduciary/ui/fiduciary_feature.h"
+#include "features/fiduciary/ui/vat_fidu_cards.h"
+#include "features/fiduciary/ui/vat_filing_dialogs.h"
 #include "features/third_parties/ui/entry_zoom_dialog.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/vat/ui/vat_movements_dialog.h"
 #include "features/vat/ui/vat_movements_grid.h"
 #include "features/vat/ui/vat_view.h"
+#include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/official_notices.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
@@ -27,6 +40,7 @@
 #include "shell/mail_report_door.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_registry.h"
@@ -34,6 +48,8 @@
 #include "support/wait.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
+#include "util/file_saver.h"
+#include "util/method_channel.h"
 #include "util/preferences.h"
 #include "vat/vat_returns.h"
 
@@ -55,6 +71,13 @@ public:
     }
 };
 
+// Keeps what a dialog answered, once it has.
+QCoro::Task<void> keepAnswer(std::optional<std::optional<bool>>* out, QCoro::Task<std::optional<bool>> shown)
+{
+    std::optional<bool> answered = co_await std::move(shown);
+    *out = answered;
+}
+
 class VatViewTest : public kvtest::TestServiceTest {
 protected:
     void SetUp() override
@@ -66,13 +89,28 @@ protected:
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
         registry.clear();
         registerThirdPartiesFeature(registry);
+        registerFiduciaryFeature(registry);
         FeatureRegistry::attach(window.get(), &registry);
+        ASSERT_TRUE(folder.isValid());
+        FileSaver& saver = FileSaver::instance();
+        saver.attach(&messenger);
+        saver.setPreferences(&prefs);
+        saver.setSystem(&desktop);
+        host.setMethodCallHandler(MethodChannel::SyncHandler([this](MethodCall call) {
+            if (call.method == u"saveDialog"_s)
+                return cancelSave ? ChannelResult::success(QVariant())
+                                  : ChannelResult::success(folder.filePath(u"saved.bin"_s));
+            return ChannelResult::notImplemented();
+        }));
     }
     void TearDown() override
     {
         FeatureRegistry::attach(window.get(), nullptr);
         window.reset();
         kvtest::drainEvents();
+        FileSaver::instance().attach(nullptr);
+        FileSaver::instance().setSystem(nullptr);
+        FileSaver::instance().setPreferences(nullptr);
     }
 
     void open(const char* dossierName)
@@ -116,6 +154,8 @@ protected:
         ASSERT_NE(top, nullptr);
         if (auto* field = top->findChild<QLineEdit*>(u"vatTextField"_s))
             field->setText(typed);
+        if (auto* field = top->findChild<QLineEdit*>(u"vatReplaceReference"_s))
+            field->setText(typed);
         auto* b = top->findChild<QPushButton*>(button);
         ASSERT_NE(b, nullptr) << button.toStdString();
         b->click();
@@ -155,6 +195,11 @@ protected:
     VatView* view = nullptr;
     QString token;
     int entriesChanged = 0;
+    QTemporaryDir folder;
+    bool cancelSave = false;
+    ChannelMessenger messenger;
+    MethodChannel host{&messenger, ChannelSide::Host, QString(channel_name::files)};
+    kvtest::RecordingDesktop desktop;
 };
 
 TEST_F(VatViewTest, ADraftIsValidatedFiledReplacedAndAValidatedOneReopened)
@@ -190,7 +235,7 @@ TEST_F(VatViewTest, ADraftIsValidatedFiledReplacedAndAValidatedOneReopened)
     ASSERT_TRUE(kvtest::runUntil([&] { return detailButton(u"vatReplace"_s) != nullptr; }));
     detailButton(u"vatReplace"_s)->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return dialog<AlertDialog>() != nullptr; }));
-    EXPECT_EQ(dialog<AlertDialog>()->findChild<QLineEdit*>(u"vatTextField"_s)->text(), u"ACK-9"_s);
+    EXPECT_EQ(dialog<AlertDialog>()->findChild<QLineEdit*>(u"vatReplaceReference"_s)->text(), u"ACK-9"_s);
     answer(u"confirm"_s, QString());
     ASSERT_TRUE(settled());
     EXPECT_EQ(vatPeriodStatus(period(1)), VatPeriodStatus::draft);
@@ -431,6 +476,157 @@ TEST_F(VatViewTest, InGridModeTheMovementsStandInTheDataGridThatKeepsItsPlaceAcr
     EXPECT_EQ(service().requestsTo(movementsPath).size(), asked);
 }
 
+TEST_F(VatViewTest, TheFilingOptionsAreSavedByKeyboardAndTheDetailIsReadAgain)
+{
+    open(kvts::kVatQuarterlyDossier);
+    view->select(1);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->detail().has_value() && detailButton(u"vatOptions"_s); }));
+    detailButton(u"vatOptions"_s)->click();
+    VatOptionsDialog* options = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        options = dialog<VatOptionsDialog>();
+        return options && !options->loading();
+    }));
+    kvtest::drainEvents();
+    EXPECT_EQ(options->options().restitution, false);
+    const std::size_t reads = service().requestsTo(path("/vat-declarations/20251")).size();
+    const std::size_t years = service().requestsTo(path("/vat-declarations")).size();
+
+    // The refund switch by Space, the reference and a justification typed past its limit,
+    // a comment of blanks only.
+    auto* restitution = options->findChild<SwitchTile*>(u"vatOptRestitution"_s);
+    ASSERT_NE(restitution, nullptr);
+    restitution->switchWidget()->setFocus();
+    QTest::keyClick(restitution->switchWidget(), Qt::Key_Space);
+    auto* replaced = options->findChild<QLineEdit*>(u"vatOptReplaced"_s);
+    replaced->setFocus();
+    QTest::keyClicks(replaced, u"  1-0417497106-000123 "_s);
+    auto* justification = options->findChild<QPlainTextEdit*>(u"vatOptJustification"_s);
+    justification->setFocus();
+    QTest::keyClicks(justification, QString(430, u'j'));
+    EXPECT_EQ(justification->toPlainText().size(), 425);
+    auto* comment = options->findChild<QPlainTextEdit*>(u"vatOptComment"_s);
+    comment->setFocus();
+    QTest::keyClicks(comment, u"   "_s);
+    auto* save = options->findChild<QPushButton*>(u"save"_s);
+    ASSERT_TRUE(save->isEnabled());
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return service().requestsTo(path("/vat-declarations/20251")).size() > reads
+               && service().requestsTo(path("/vat-declarations")).size() > years;
+    }));
+    ASSERT_TRUE(settled());
+
+    // Opened again, the dialog shows what the service now holds.
+    detailButton(u"vatOptions"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        options = dialog<VatOptionsDialog>();
+        return options && !options->loading();
+    }));
+    EXPECT_TRUE(options->options().restitution);
+    EXPECT_EQ(options->options().replacedReference, u"1-0417497106-000123"_s);
+    EXPECT_EQ(options->options().justification, QString(425, u'j'));
+    answer(u"cancel"_s);
+    EXPECT_EQ(service().requestsTo(path("/vat-declarations/20251/options")).size(), 1u);
+}
+
+TEST_F(VatViewTest, AFailedReadKeepsSaveOffAndAFailedSaveKeepsTheDialogOpen)
+{
+    open(kvts::kVatQuarterlyDossier);
+    service().forceAnswer(path("/vat-declarations/20251"),
+                          {.status = 500, .body = kv::Json{{"message", "Service indisponible."}}}, 1);
+    std::optional<std::optional<bool>> result;
+    const auto openOptions = [&] {
+        result.reset();
+        Company company;
+        company.publicToken = token;
+        launch(keepAnswer(&result, showVatOptionsDialog(view, *api, company, 20251, u"T1"_s)), u"test options"_s);
+    };
+    openOptions();
+    VatOptionsDialog* options = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        options = dialog<VatOptionsDialog>();
+        return options && options->failure().has_value();
+    }));
+    kvtest::drainEvents();
+    auto* errors = options->findChild<QWidget*>(u"fiduErrors"_s);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_TRUE(errors->isVisible());
+    auto* save = options->findChild<QPushButton*>(u"save"_s);
+    QTest::keyClicks(options->findChild<QLineEdit*>(u"vatOptReplaced"_s), u"1-2"_s);
+    EXPECT_FALSE(save->isEnabled());
+    answer(u"cancel"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, std::optional(false));
+
+    // A refused save says why and keeps the form as typed; Save works again.
+    service().forceAnswer(path("/vat-declarations/20251/options"),
+                          {.status = 422,
+                           .body = kv::Json{{"message", "La référence remplacée est inconnue."},
+                                            {"errors", {{"replaced_reference", {"Inconnue."}}}}}},
+                          1);
+    openOptions();
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        options = dialog<VatOptionsDialog>();
+        return options && !options->loading();
+    }));
+    QTest::keyClicks(options->findChild<QLineEdit*>(u"vatOptReplaced"_s), u"1-9"_s);
+    options->findChild<QPushButton*>(u"save"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return options->failure().has_value() && !options->saving(); }));
+    EXPECT_EQ(dialog<VatOptionsDialog>(), options);
+    EXPECT_EQ(options->options().replacedReference, u"1-9"_s);
+    EXPECT_TRUE(options->findChild<QPushButton*>(u"save"_s)->isEnabled());
+    options->findChild<QPushButton*>(u"save"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, std::optional(true));
+    EXPECT_EQ(service().requestsTo(path("/vat-declarations/20251/options")).size(), 2u);
+}
+
+TEST_F(VatViewTest, ThePdfIsSavedAndTheOfficialXmlRemindsItIsBetaOnlyOnceSaved)
+{
+    open(kvts::kVatQuarterlyDossier);
+    launch(view->act(VatAction::pdf, period(1)), u"test pdf"_s);
+    QFile pdf(folder.filePath(u"saved.bin"_s));
+    ASSERT_TRUE(kvtest::runUntil([&] { return pdf.exists() && pdf.size() > 0; }));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF-"));
+    pdf.close();
+    pdf.remove();
+    const auto asked = service().requestsTo(path("/exports/vat-declaration"));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().queryValue("format"), std::optional<std::string>("pdf"));
+    EXPECT_EQ(asked.back().queryValue("declaration_id"), std::optional<std::string>("20251"));
+
+    // The XML: the saver's green notice, then the amber reminder behind it.
+    MessageBar::hideCurrent(view);
+    launch(view->downloadXml(period(1), std::nullopt), u"test xml"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        const MessageBar* bar = MessageBar::current(view);
+        return bar && bar->colour() == kSavedBarColour;
+    }));
+    ASSERT_TRUE(settled());
+    MessageBar::current(view)->dismiss();
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        const MessageBar* bar = MessageBar::current(view);
+        return bar && bar->colour() == toneColour(Tone::amber);
+    }));
+    EXPECT_EQ(MessageBar::current(view)->text(), u"intervat_20251.xml : fichier Beta, à vérifier avant dépôt."_s);
+    MessageBar::current(view)->dismiss();
+    kvtest::drainEvents();
+
+    // A save the user declines shows nothing at all.
+    cancelSave = true;
+    const std::size_t before = service().requestsTo(path("/vat-declarations/20251/xml")).size();
+    launch(view->downloadXml(period(1), std::nullopt), u"test xml"_s);
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return service().requestsTo(path("/vat-declarations/20251/xml")).size() > before; }));
+    ASSERT_TRUE(settled());
+    kvtest::drainEvents();
+    EXPECT_EQ(MessageBar::current(view), nullptr);
+}
+
 TEST_F(VatViewTest, Pictures)
 {
     const QString dir = shotDir();
@@ -448,6 +644,32 @@ TEST_F(VatViewTest, Pictures)
         }
         kvtest::drainEvents();
         window->grab().save(dir + u"/vat-year-"_s + theme + u".png"_s);
+        // The firm's cards at the foot of the page, once their answers are in; the second
+        // month has an intra-Community list.
+        if (auto* intracom = view->findChild<IntracomListingCard*>())
+            intracom->choosePeriod(2);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            const auto loaders = view->findChildren<FiduLoader*>();
+            return !loaders.isEmpty()
+                   && std::none_of(loaders.begin(), loaders.end(), [](FiduLoader* l) { return l->loading(); });
+        }));
+        kvtest::drainEvents();
+        if (auto* scroll = view->findChild<QScrollArea*>(u"vatScroll"_s))
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/vat-fidu-cards-"_s + theme + u".png"_s);
+        if (auto* scroll = view->findChild<QScrollArea*>(u"vatScroll"_s))
+            scroll->verticalScrollBar()->setValue(0);
+        launch(view->act(VatAction::options, period(1)), u"picture options"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            auto* options = dialog<VatOptionsDialog>();
+            return options && !options->loading();
+        }));
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/vat-options-"_s + theme + u".png"_s);
+        answer(u"cancel"_s);
+        nav->finishAnimations();
         VatMovementsDialog* movements = openMovements(1, u"54"_s);
         ASSERT_NE(movements, nullptr);
         window->grab().save(dir + u"/vat-movements-"_s + theme + u".png"_s);

@@ -95,6 +95,41 @@ Json merged(Json base, const Json& over)
     return base;
 }
 
+// The intra-Community list of a period: three EU customers whose supplies (L), services (S)
+// and a triangular sale (T) change with the period; the last period of the year has none.
+Json intracomListing(std::int64_t year, std::int64_t period, bool monthly)
+{
+    const std::int64_t last = monthly ? 12 : 4;
+    Json clients = Json::array();
+    std::int64_t totalCents = 0;
+    Json warnings = Json::array();
+    if (period >= 1 && period < last) {
+        const std::int64_t scale = monthly ? 1 : 3;
+        const struct {
+            const char* vat;
+            const char* name;
+            const char* code;
+            std::int64_t cents;
+        } rows[] = {{"FR40303265045", "Boulangerie Parisienne SARL", "L", 418'250},
+                    {"NL859048310B01", "Van Dijk Logistiek BV", "S", 127'500},
+                    {"LU20165772", "Moselle Logistique SA", "T", 96'040}};
+        for (const auto& r : rows) {
+            const std::int64_t cents = r.cents * scale + period * 1'315;
+            clients.push_back(
+                Json{{"vat_number", r.vat}, {"name", r.name}, {"code", r.code}, {"amount", double(cents) / 100.0}});
+            totalCents += cents;
+        }
+        if (period % 2 == 0)
+            warnings.push_back("Van Dijk Logistiek BV : numéro de TVA non revérifié au VIES depuis plus de 90 jours.");
+    }
+    return Json{{"year", year},
+                {"period", period},
+                {"clients", clients},
+                {"nothing_to_file", clients.empty()},
+                {"total", double(totalCents) / 100.0},
+                {"warnings", warnings}};
+}
+
 std::string xmlSample(const std::string& root)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + "/>\n";
@@ -148,10 +183,41 @@ void dossierTools(Router& router, RouteContext& context)
                 sendFileAnswer(db, req, res, "intervat_regenere.xml", xmlSample("VATConsignment"), "application/xml");
                 return;
             }
+            // What the file is, by its root element; its declarations; what the official
+            // schema finds wrong (a file without the schema's namespace matches no root).
+            const std::string& xml = file.content;
+            std::string type = "vat";
+            std::string root = "VATConsignment";
+            std::string item = "<ns2:VATDeclaration";
+            if (xml.find("ClientListingConsignment") != std::string::npos) {
+                type = "listing";
+                root = "ClientListingConsignment";
+                item = "<ns2:ClientListing ";
+            } else if (xml.find("IntraConsignment") != std::string::npos) {
+                type = "intracom";
+                root = "IntraConsignment";
+                item = "<ns2:IntraListing ";
+            }
+            Json items = Json::array();
+            for (std::size_t at = xml.find(item); at != std::string::npos; at = xml.find(item, at + 1))
+                items.push_back(Json{{"sequence", items.size() + 1}});
+            Json errors = Json::array();
+            if (xml.find("xmlns") == std::string::npos)
+                errors.push_back("Element '" + root
+                                 + "': No matching global declaration available for the validation root.");
+            if (items.empty())
+                errors.push_back("Element '" + root + "': Missing child element(s): no declaration in the file.");
+            Json warnings = Json::array();
+            if (!keep && xml.find("Representative") != std::string::npos)
+                warnings.push_back("Bloc mandataire identique au déclarant retiré du fichier régénéré.");
             sendJson(res, 200,
                      {{"file_name", clientFileName(file.filename)},
                       {"size", file.content.size()},
                       {"keep_self_representative", keep},
+                      {"type", type},
+                      {"items", items},
+                      {"xsd_errors_before", errors},
+                      {"warnings", warnings},
                       {"declaration", {{"period", nullptr}, {"grids", Json::object()}}}});
         });
 
@@ -255,19 +321,20 @@ void dossierTools(Router& router, RouteContext& context)
                                          xmlSample("VATConsignment"), "application/xml");
                   });
     onDossierPath(router, context, &Router::get, "/vat-declarations/intracom-listing",
-                  [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto year = queryInt(req, "year");
                       const auto period = queryInt(req, "period");
                       if (!year || !period) {
                           unprocessable(res, "period", "The year and the period are required.");
                           return;
                       }
+                      const std::string name =
+                          "releve_intracom_" + std::to_string(*year) + "_" + std::to_string(*period) + ".xml";
                       if (queryText(req, "format") == "xml") {
-                          sendFileAnswer(db, req, res, "intracom.xml", xmlSample("IntraConsignment"),
-                                         "application/xml");
+                          sendFileAnswer(db, req, res, name, xmlSample("IntraConsignment"), "application/xml");
                           return;
                       }
-                      sendJson(res, 200, {{"year", *year}, {"period", *period}, {"rows", Json::array()}, {"total", 0}});
+                      sendJson(res, 200, intracomListing(*year, *period, monthlyVat(db, a.companyId)));
                   });
 
     onDossierPath(router, context, &Router::get, "/mandates",

@@ -6,7 +6,7 @@
 // 6), 71 / 72 the balance.
 //
 // GET    vat-declarations?year=            {"year", "period_type", "periods": [...]}
-// GET    vat-declarations/{id}             one return; POST .../submit {"reference"}; POST .../validate
+// GET    vat-declarations/{id}             one return with its filing options; POST .../submit {"reference"}; POST .../validate
 // GET    vat-declarations/{id}/grids/{grid}/movements
 // GET    vat-declarations/grids/{grid}/movements?year&period
 // GET    vat-declarations/client-listing/{year}
@@ -17,6 +17,7 @@
 #include "books/accounting_routes.h"
 #include "vat/biztax_demo.h"
 #include "vat/vat_returns.h"
+#include "workspace/workspace_items.h"
 
 #include "core/http_util.h"
 #include "core/records_json.h"
@@ -49,6 +50,17 @@ std::optional<VatSpan> declarationOf(Database& db, const DossierContext& dossier
     if (!span)
         sendError(res, 404);
     return span;
+}
+
+// A Belgian VAT number whose last two digits check the first eight (97 - n mod 97).
+bool belgianVatNumber(const std::string& number)
+{
+    if (number.size() != 12 || number.rfind("BE", 0) != 0
+        || number.find_first_not_of("0123456789", 2) != std::string::npos)
+        return false;
+    const long long body = std::stoll(number.substr(2, 8));
+    const int check = std::stoi(number.substr(10, 2));
+    return 97 - body % 97 == check;
 }
 
 // The network's catalogue as the provider lists it: billing, ordering and responses, some
@@ -132,48 +144,49 @@ Json peppolStatusJson(Database& db, std::int64_t companyId, const std::string& s
     const bool active = status == "active";
     const std::string participant = "0208:" + digits;
     const Json billing = Json::array({documentTypes().at(0), documentTypes().at(1)});
-    Json t = transport.is_object() ? transport
-                                   : Json{{"enabled", active},
-                                          {"reception", active},
-                                          {"invoice", active},
-                                          {"credit_note", active},
-                                          {"self_billing", false},
-                                          {"order", false},
-                                          {"application_response", false},
-                                          {"standard_documents", Json::array({billing.at(0).at("id"),
-                                                                              billing.at(1).at("id")})}};
+    Json t = transport.is_object()
+                 ? transport
+                 : Json{{"enabled", active},
+                        {"reception", active},
+                        {"invoice", active},
+                        {"credit_note", active},
+                        {"self_billing", false},
+                        {"order", false},
+                        {"application_response", false},
+                        {"standard_documents", Json::array({billing.at(0).at("id"), billing.at(1).at("id")})}};
     const std::int64_t account = 48000 + companyId;
-    return Json{
-        {"identity", status != "none" ? Json{{"full_id", participant},
-                                             {"status", status},
-                                             {"b2br_account_id", account},
-                                             {"activated_at", active ? Json("2025-01-10T09:00:00Z") : Json(nullptr)},
-                                             {"deleted_at", status == "deleted" ? Json(nowIso()) : Json(nullptr)},
-                                             {"last_checked_at", nowIso()},
-                                             {"last_error", status == "pending"
-                                                                ? Json("SMP: participant not yet published (HTTP 404).")
-                                                                : Json(nullptr)}}
-                                      : Json(nullptr)},
-        {"account", registered ? Json{{"id", account}, {"name", "Kestravon dossier " + std::to_string(companyId)},
-                                      {"archived", false}}
-                               : Json(nullptr)},
-        {"transport", registered ? t : Json(nullptr)},
-        {"access_point", active ? Json{{"smp_host", "smp.b2brouter.net"},
-                                       {"provider_name", "B2Brouter (Ingent Grup Systems SL)"},
-                                       {"endpoint_url", "https://ap.b2brouter.net/as4"},
-                                       {"technical_contact", "peppol-support@b2brouter.net"}}
-                                : Json(nullptr)},
-        {"participant_id", registered ? Json(participant) : Json(nullptr)},
-        {"status", status},
-        {"smp", Json{{"published", active}, {"checked_at", registered ? Json(nowIso()) : Json(nullptr)}}},
-        {"source", active ? "directory" : "none"},
-        {"supported_documents", active ? billing : Json::array()},
-        {"can_register", !registered && !digits.empty()},
-        {"blockers", digits.empty() ? Json::array({"Le numéro d'entreprise manque."}) : Json::array()},
-        {"blocker_codes", digits.empty() ? Json::array({"vat_number_missing"}) : Json::array()},
-        {"managed_by_brevalund", false},
-        {"external_provider", nullptr},
-        {"provider_configured", true}};
+    return Json{{"identity",
+                 status != "none"
+                     ? Json{{"full_id", participant},
+                            {"status", status},
+                            {"b2br_account_id", account},
+                            {"activated_at", active ? Json("2025-01-10T09:00:00Z") : Json(nullptr)},
+                            {"deleted_at", status == "deleted" ? Json(nowIso()) : Json(nullptr)},
+                            {"last_checked_at", nowIso()},
+                            {"last_error", status == "pending" ? Json("SMP: participant not yet published (HTTP 404).")
+                                                               : Json(nullptr)}}
+                     : Json(nullptr)},
+                {"account", registered ? Json{{"id", account},
+                                              {"name", "Kestravon dossier " + std::to_string(companyId)},
+                                              {"archived", false}}
+                                       : Json(nullptr)},
+                {"transport", registered ? t : Json(nullptr)},
+                {"access_point", active ? Json{{"smp_host", "smp.b2brouter.net"},
+                                               {"provider_name", "B2Brouter (Ingent Grup Systems SL)"},
+                                               {"endpoint_url", "https://ap.b2brouter.net/as4"},
+                                               {"technical_contact", "peppol-support@b2brouter.net"}}
+                                        : Json(nullptr)},
+                {"participant_id", registered ? Json(participant) : Json(nullptr)},
+                {"status", status},
+                {"smp", Json{{"published", active}, {"checked_at", registered ? Json(nowIso()) : Json(nullptr)}}},
+                {"source", active ? "directory" : "none"},
+                {"supported_documents", active ? billing : Json::array()},
+                {"can_register", !registered && !digits.empty()},
+                {"blockers", digits.empty() ? Json::array({"Le numéro d'entreprise manque."}) : Json::array()},
+                {"blocker_codes", digits.empty() ? Json::array({"vat_number_missing"}) : Json::array()},
+                {"managed_by_brevalund", false},
+                {"external_provider", nullptr},
+                {"provider_configured", true}};
 }
 
 // The provider calls of a dossier: the registration's steps, successes and failures.
@@ -183,7 +196,7 @@ Json peppolLogsJson(const std::string& status)
         return Json::array();
     const auto log = [](int id, const char* method, const std::string& uri, Json code, Json ms, Json error,
                         const char* at) {
-        return Json{{"id", id},          {"method", method}, {"uri", uri},       {"status", code},
+        return Json{{"id", id},          {"method", method}, {"uri", uri},      {"status", code},
                     {"duration_ms", ms}, {"error", error},   {"created_at", at}};
     };
     return Json::array({
@@ -194,8 +207,8 @@ Json peppolLogsJson(const std::string& status)
         log(3, "post", "/api/v1/accounts/48001/peppol/participants", 422, 388,
             "Validation failed: tin_value has already been taken", "2025-03-01T10:21:09Z"),
         log(2, "post", "/api/v1/accounts", 201, 612, nullptr, "2025-03-01T10:20:57Z"),
-        log(1, "get", "/api/v1/peppol/directory?participant=0208%3A0417497106", 503, 1804,
-            "Service Unavailable", "2025-03-01T10:20:31Z"),
+        log(1, "get", "/api/v1/peppol/directory?participant=0208%3A0417497106", 503, 1804, "Service Unavailable",
+            "2025-03-01T10:20:31Z"),
     });
 }
 
@@ -308,16 +321,46 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       res.set_content(xml, "application/xml");
                       return;
                   }
+                  // The firm's checks: how many are declared, and the numbers that fail the
+                  // Belgian check digits, reported rather than left out.
+                  int declared = 0;
+                  Json warnings = Json::array();
+                  for (const Json& c : clients) {
+                      if (!c.value("declare", false))
+                          continue;
+                      ++declared;
+                      const std::string number = c.value("vat_number", "");
+                      if (!belgianVatNumber(number))
+                          warnings.push_back("Client " + c.value("name", "") + " : numéro de TVA " + number
+                                             + " douteux (chiffres de contrôle), à vérifier avant dépôt.");
+                  }
                   sendJson(res, 200,
                            Json{{"year", std::stoi(year)},
                                 {"clients", clients},
                                 {"total_turnover", units(turnover)},
-                                {"total_vat", units(vat)}});
+                                {"total_vat", units(vat)},
+                                {"declared_count", declared},
+                                {"nihil", declared == 0},
+                                {"warnings", warnings}});
               });
     onDossier(router, context, "GET", "/vat-declarations/(\\d+)",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-                  if (const auto span = declarationOf(db, dossier, req, res))
-                      sendJson(res, 200, vatReturnJson(db, dossier, *span, true));
+                  const auto span = declarationOf(db, dossier, req, res);
+                  if (!span)
+                      return;
+                  // The filing options saved for it (PATCH .../options), else none of them set.
+                  Json answer = vatReturnJson(db, dossier, *span, true);
+                  Json options = Json{
+                      {"restitution", false},          {"payment_forms", false}, {"client_listing_nihil", false},
+                      {"replaced_reference", nullptr}, {"comment", nullptr},     {"justifications", Json::array()}};
+                  const std::string scope = dossier.token + "/vat/" + std::to_string(captureId(req, 2));
+                  if (const auto saved = workspace::singleItem(db, scope, "vat_options"))
+                      for (auto it = saved->begin(); it != saved->end(); ++it)
+                          if (it.key() != "id")
+                              options[it.key()] = it.value();
+                  for (auto it = options.begin(); it != options.end(); ++it)
+                      answer[it.key()] = it.value();
+                  sendJson(res, 200, answer);
               });
     onDossier(router, context, "POST", "/vat-declarations/(\\d+)/submit",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
