@@ -79,6 +79,10 @@ public:
     // The printed texts of a row's columns; texts cut to their budgets when `fixed`.
     QStringList format(const ReportRow& row, const std::vector<ReportColumn>& columns, const std::vector<int>& budgets,
                        const QString& negatives, bool fixed) const;
+    // The same of the cells as they are read (`cells[j]`, `count` of them).
+    template <typename Cells>
+    QStringList format(const Cells& cells, std::size_t count, bool showZeros, const std::vector<ReportColumn>& columns,
+                       const std::vector<int>& budgets, const QString& negatives, bool fixed) const;
     // An amount in the export's language; "(1 234,50)" for a negative one in the "paren" style.
     QString amount(double value, const QString& negatives) const;
 
