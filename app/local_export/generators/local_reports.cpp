@@ -285,7 +285,20 @@ const Json* LedgerLine::labelSource() const
 QStringView LedgerLine::labelText() const
 {
     const auto& facts = m_owner->m_lineFacts[m_line];
-    return QStringView(m_owner->m_labelTexts.data() + facts.labelAt, qsizetype(facts.labelSize));
+    return QStringView(facts.labelData, qsizetype(facts.labelSize));
+}
+
+char16_t* LocalReports::TextBlocks::room(std::size_t units)
+{
+    if (m_blocks.empty() || m_used + units > m_size) {
+        // A text longer than a block gets a block of its own.
+        m_size = std::max(kBlock, units);
+        m_blocks.push_back(std::make_unique<char16_t[]>(m_size));
+        m_used = 0;
+    }
+    char16_t* at = m_blocks.back().get() + m_used;
+    m_used += units;
+    return at;
 }
 
 std::uint32_t LedgerLine::accountRank() const { return m_owner->m_lineFacts[m_line].accountFacts->rank; }
@@ -407,24 +420,29 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
         texts.insert(text);
         return text;
     };
-    // `textOfValue` of a label put after the others; its place and length. ASCII, which most
-    // labels are, is widened straight from the record's bytes.
-    const auto keepLabel = [this](const Json* value) -> std::pair<std::uint32_t, std::uint32_t> {
-        const std::size_t at = m_labelTexts.size();
+    // `textOfValue` of a label, kept with the others; where it is and its length. ASCII,
+    // which most labels are, is widened straight from the record's bytes.
+    const auto keepLabel = [this](const Json* value) -> std::pair<const char16_t*, std::uint32_t> {
         const std::string* bytes = json::absent(value) ? nullptr : value->get_ptr<const std::string*>();
         bool ascii = bytes != nullptr;
         if (bytes)
             for (std::size_t i = 0; i < bytes->size() && ascii; ++i)
                 ascii = static_cast<unsigned char>((*bytes)[i]) < 0x80;
+        std::size_t size = 0;
+        char16_t* to = nullptr;
         if (ascii) {
-            m_labelTexts.insert(m_labelTexts.end(), bytes->begin(), bytes->end());
+            size = bytes->size();
+            to = m_labelTexts.room(size);
+            std::copy(bytes->begin(), bytes->end(), to);
         } else {
             const QString text = textOfValue(value);
-            m_labelTexts.insert(m_labelTexts.end(), text.utf16(), text.utf16() + text.size());
+            size = std::size_t(text.size());
+            to = m_labelTexts.room(size);
+            std::copy_n(text.utf16(), size, to);
         }
-        if (m_labelTexts.size() > std::numeric_limits<std::uint32_t>::max())
-            throw std::length_error("the labels of the lines pass 4 GiB");
-        return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(m_labelTexts.size() - at)};
+        if (size > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("a label passes 4 GiB");
+        return {to, static_cast<std::uint32_t>(size)};
     };
     for (const Json* entry : m_data.records(name)) {
         const auto [number, id, entryDate, journal, journalIdField, periodId, thirdPartyId, thirdParty, lines, label] =
@@ -456,7 +474,7 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
         const auto entryIndex = static_cast<std::uint32_t>(m_entries.size());
         m_entries.push_back(std::move(facts));
         // The entry's label, kept once for the lines without their own.
-        std::optional<std::pair<std::uint32_t, std::uint32_t>> entryLabel;
+        std::optional<std::pair<const char16_t*, std::uint32_t>> entryLabel;
         if (!lines || !lines->is_array())
             continue;
         for (const Json& line : *lines) {
@@ -483,11 +501,11 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
             l.label = lineLabel;
             l.reconciliation = reconciliation;
             if (hasText(lineLabel)) {
-                std::tie(l.labelAt, l.labelSize) = keepLabel(lineLabel);
+                std::tie(l.labelData, l.labelSize) = keepLabel(lineLabel);
             } else {
                 if (!entryLabel)
                     entryLabel = keepLabel(label);
-                std::tie(l.labelAt, l.labelSize) = *entryLabel;
+                std::tie(l.labelData, l.labelSize) = *entryLabel;
             }
             out.emplace_back(this, static_cast<std::uint32_t>(m_lineFacts.size()));
             m_lineFacts.push_back(l);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -309,9 +310,21 @@ private:
         std::int64_t credit = 0;
         std::int64_t id = 0;       // 0 when unreadable
         std::int64_t position = 0; // 0 when unreadable
-        // `label`'s text in m_labelTexts.
-        std::uint32_t labelAt = 0;
+        // `label`'s text, kept in m_labelTexts.
+        const char16_t* labelData = nullptr;
         std::uint32_t labelSize = 0;
+    };
+    // Texts copied into blocks that never move, so that a text kept stays where it is while
+    // more are added (the other years' lines come after the year's).
+    class TextBlocks {
+    public:
+        // Room for `units` code units, to be written before the next call.
+        char16_t* room(std::size_t units);
+    private:
+        static constexpr std::size_t kBlock = 32768;
+        std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+        std::size_t m_used = 0;
+        std::size_t m_size = 0;
     };
     // A list of records by id in list order, a later record replacing an earlier one of the
     // same id in its place; records without readable id under no id (the last one wins).
@@ -366,7 +379,7 @@ private:
     mutable std::vector<LineFacts> m_lineFacts;
     // The lines' label texts side by side, in line order: a generator that shows them reads
     // them here instead of the records scattered through the dataset.
-    mutable std::vector<char16_t> m_labelTexts;
+    mutable TextBlocks m_labelTexts;
     // The distinct dates of the entries in text order.
     mutable std::vector<QString> m_dates;
     mutable std::optional<std::vector<LedgerLine>> m_allLines;

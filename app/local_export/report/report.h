@@ -278,6 +278,7 @@ public:
     // A carry value of the last row; columns in increasing order.
     void addCarry(int column, double value)
     {
+        Q_ASSERT(!m_rows.empty());
         RowInfo& info = m_rows.back();
         info.hasCarry = true;
         ++info.carries;
@@ -293,7 +294,8 @@ public:
         std::copy_n(text.utf16(), text.size(), m_text.data() + at);
         return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size())};
     }
-    // Room for `units` more code units at the end of the buffer, then the text written there.
+    // Room for `units` more code units at the end of the buffer; the text written there, up to
+    // `end`, is then kept by `keptRoom` (nothing else is kept in between).
     char16_t* textRoom(std::size_t units);
     Text keptRoom(const char16_t* end);
 
@@ -315,6 +317,7 @@ private:
     report_detail::StoredCell stored(const ReportValue& value);
     void pushCell(const report_detail::StoredCell& cell)
     {
+        Q_ASSERT(!m_rows.empty()); // a row is started first
         m_cells.push_back(cell);
         ++m_rows.back().cells;
     }
