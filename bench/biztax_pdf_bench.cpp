@@ -116,9 +116,9 @@ int main(int argc, char** argv)
     std::vector<std::vector<QByteArray>> rows;
     for (const auto& section : report.sections)
         if (const auto* table = dynamic_cast<const TableSection*>(section.get()))
-            for (const ReportRow& row : table->rows) {
+            for (const ReportRowView row : table->rows) {
                 std::vector<QByteArray> cells;
-                for (const ReportValue& cell : row.cells)
+                for (const CellView cell : row.cells)
                     cells.push_back(winAnsiBytes(pdfSafe(textValueOf(cell))));
                 rows.push_back(std::move(cells));
             }

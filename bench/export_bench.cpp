@@ -124,9 +124,9 @@ void writeWithLibxlsxwriter(const Report& report, const QString& path, const Exp
     for (std::size_t j = 0; j < table.columns.size(); ++j)
         worksheet_write_string(sheet, r, lxw_col_t(j), table.columns[j].label.toUtf8().constData(), nullptr);
     ++r;
-    for (const ReportRow& row : table.rows) {
+    for (const ReportRowView row : table.rows) {
         for (std::size_t j = 0; j < row.cells.size(); ++j) {
-            const ReportValue& cell = row.cells[j];
+            const CellView cell = row.cells[j];
             const QString& kind = table.columns[j].kind;
             if (const double* d = std::get_if<double>(&cell))
                 worksheet_write_number(sheet, r, lxw_col_t(j), *d, nullptr);
@@ -134,9 +134,9 @@ void writeWithLibxlsxwriter(const Report& report, const QString& path, const Exp
                 worksheet_write_number(sheet, r, lxw_col_t(j), double(*n), nullptr);
             else if (kind == u"date")
                 worksheet_write_string(sheet, r, lxw_col_t(j),
-                                       formats.date(std::get<QString>(cell)).toUtf8().constData(), nullptr);
+                                       formats.date(std::get<QStringView>(cell).toString()).toUtf8().constData(), nullptr);
             else
-                worksheet_write_string(sheet, r, lxw_col_t(j), std::get<QString>(cell).toUtf8().constData(), nullptr);
+                worksheet_write_string(sheet, r, lxw_col_t(j), std::get<QStringView>(cell).toUtf8().constData(), nullptr);
         }
         ++r;
     }
@@ -214,17 +214,18 @@ int main(int argc, char** argv)
     const double csvBare = bestOf3([&] {
         std::string buffer = "\xEF\xBB\xBF";
         char number[64];
-        for (const ReportRow& row : ledger.rows) {
+        for (const ReportRowView row : ledger.rows) {
             for (std::size_t j = 0; j < row.cells.size(); ++j) {
                 if (j > 0)
                     buffer += ';';
-                if (const QString* text = std::get_if<QString>(&row.cells[j])) {
+                const CellView cell = row.cells[j];
+                if (const QStringView* text = std::get_if<QStringView>(&cell)) {
                     buffer += text->toUtf8().toStdString();
-                } else if (const double* d = std::get_if<double>(&row.cells[j])) {
+                } else if (const double* d = std::get_if<double>(&cell)) {
                     char* end = std::to_chars(number, number + sizeof number, *d, std::chars_format::fixed, 2).ptr;
                     std::replace(number, end, '.', ',');
                     buffer.append(number, end);
-                } else if (const std::int64_t* n = std::get_if<std::int64_t>(&row.cells[j])) {
+                } else if (const std::int64_t* n = std::get_if<std::int64_t>(&cell)) {
                     buffer.append(number, std::to_chars(number, number + sizeof number, *n).ptr);
                 }
             }
@@ -241,9 +242,9 @@ int main(int argc, char** argv)
     meta.fingerprint = QString(64, u'0');
     const PdfRenderer renderer(formats, text);
     std::vector<std::vector<QByteArray>> strings;
-    for (const ReportRow& row : static_cast<const TableSection&>(*pages.sections.front()).rows) {
+    for (const ReportRowView row : static_cast<const TableSection&>(*pages.sections.front()).rows) {
         std::vector<QByteArray> cells;
-        for (const ReportValue& cell : row.cells)
+        for (const CellView cell : row.cells)
             cells.push_back(winAnsiBytes(textValueOf(cell)));
         strings.push_back(std::move(cells));
     }

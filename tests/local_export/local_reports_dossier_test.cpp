@@ -75,7 +75,7 @@ QString dump(const LocalReports& reports, const Report& report)
         }
         if (const auto* table = dynamic_cast<const TableSection*>(section.get()); table && table->carry) {
             out += u"-- carry "_s + QString::number(*table->carry) + u'\n';
-            for (const ReportRow& row : table->rows) {
+            for (const ReportRowView row : table->rows) {
                 if (!row.carry)
                     continue;
                 QStringList values;

@@ -69,6 +69,8 @@ const ChecksSection& checks(const Report& report)
     throw std::out_of_range("no checks");
 }
 
+QString cellText(const ReportValue& value);
+QString cellText(const CellView& value) { return cellText(value.value()); }
 QString cellText(const ReportValue& value)
 {
     if (const auto* s = std::get_if<QString>(&value))
@@ -399,7 +401,7 @@ TEST(ReportVatRegister, VatAccountsFollowTheCountryPack)
             labels.append(column.label);
         const qsizetype vatColumn = labels.indexOf(u"TVA 21 %"_s);
         const qsizetype otherColumn = labels.indexOf(u"Divers"_s);
-        const ReportRow& row = reg.rows.front();
+        const ReportRowView row = reg.rows.front();
         EXPECT_EQ(cellText(row.cells[5]), u"100.00"_s) << c.pack << c.vatAccount;
         EXPECT_EQ(vatColumn < 0 ? u"0.00"_s : cellText(row.cells[static_cast<std::size_t>(vatColumn)]), c.vat)
             << c.pack << c.vatAccount;
@@ -427,7 +429,7 @@ TEST(ReportVatRegister, CarryMapsHoldTheRunningColumnTotals)
     EXPECT_FALSE(reg.rows.back().carry);
     const TableSection& journal = table(report, 1);
     EXPECT_EQ(journal.carry, 4);
-    for (const ReportRow& row : journal.rows)
+    for (const ReportRowView row : journal.rows)
         EXPECT_EQ(row.carry.has_value(), row.kind != u"total") << row.kind.toStdString();
 }
 
@@ -445,13 +447,78 @@ TEST(ReportGeneralLedger, UpperBoundTakesEveryNumberStartingWithIt)
     Job job(std::move(data), std::nullopt, std::nullopt, Json{{"account_to", "60"}});
     const Report report = job.reports.generalLedger();
     QStringList groups;
-    for (const ReportRow& row : table(report).rows)
+    for (const ReportRowView row : table(report).rows)
         if (row.kind == u"group")
-            groups.append(std::get<QString>(row.cells[0]).section(u' ', 0, 0));
+            groups.append(std::get<QStringView>(row.cells[0]).toString().section(u' ', 0, 0));
     EXPECT_EQ(groups, (QStringList{u"5999"_s, u"600"_s, u"6000"_s, u"6099"_s, u"60999"_s}));
     EXPECT_EQ(report.subtitle, u"Comptes \u2026 à 60"_s);
     // With a range the balance check is left out: the numbering and periods checks remain.
     EXPECT_EQ(checks(report).items.size(), 2u);
+}
+
+// The ledger sorts on places worked out once per job (account numbers and dates in text
+// order) and shows the labels the views kept: the same rows as the texts themselves give.
+TEST(ReportGeneralLedger, RowsFollowTheTextOrderAndShowEachLinesLabel)
+{
+    Json data = baseDossier();
+    std::int64_t id = 10;
+    for (const char* number : {"9", "10", "1A", "100", "\u00e9"})
+        data["accounts"].push_back(Json{{"id", id++}, {"number", number}, {"label", number}});
+    const auto labelled = [](std::int64_t account, Json label) {
+        Json l = line(account, "1.00", "0");
+        if (!label.is_null())
+            l["label"] = std::move(label);
+        return l;
+    };
+    // Accounts 10 to 14 are numbered "9", "10", "1A", "100" and "é". Entry 5 comes first in the
+    // list but is dated later; entry 3 has no label of its own; a label of a lone byte order
+    // mark is no label.
+    Json later = entry(5, 2, 5, "2024-03-02", Json::array({labelled(10, "Dernier")}));
+    later["label"] = "Pièce cinq";
+    data["entries"].push_back(later);
+    Json noLabel = entry(3, 2, 3, "2024-03-01", Json::array({labelled(11, nullptr), labelled(10, "")}));
+    data["entries"].push_back(noLabel);
+    Json mixed = entry(4, 2, 4, "2024-03-01",
+                       Json::array({labelled(10, "D\u00e9tail \u20ac"), labelled(10, 42), labelled(14, "x"),
+                                    labelled(12, "\ufeff"), labelled(13, "13")}));
+    mixed["label"] = "Écriture";
+    data["entries"].push_back(mixed);
+    data["entries"].push_back(entry(6, 2, 6, "2024-02-15", Json::array({labelled(10, "Avant")})));
+    data["entries"].push_back(entry(7, 2, 7, "2024-03-03", Json::array({labelled(10, "Après")})));
+
+    struct Case {
+        std::optional<QString> from, to;
+        QStringList rows;
+    };
+    const QStringList all{u"10:2024-03-01:"_s,         u"100:2024-03-01:13"_s,       u"1A:2024-03-01:Écriture"_s,
+                          u"9:2024-02-15:Avant"_s,     u"9:2024-03-01:"_s,           u"9:2024-03-01:Détail €"_s,
+                          u"9:2024-03-01:42"_s,        u"9:2024-03-02:Dernier"_s,    u"9:2024-03-03:Après"_s,
+                          u"é:2024-03-01:x"_s};
+    const std::vector<Case> cases{
+        {std::nullopt, std::nullopt, all},
+        // Bounds that no entry is dated on, and bounds that some are.
+        {u"2024-02-16"_s, u"2024-03-02"_s, all.mid(0, 3) + all.mid(4, 4) + all.mid(9)},
+        {u"2024-03-02"_s, u"2024-03-02"_s, {u"9:2024-03-02:Dernier"_s}},
+        {u"2024-03-04"_s, u"2024-12-31"_s, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.from.value_or(u"-"_s) + u' ' + c.to.value_or(u"-"_s)).toStdString());
+        Job job(data, c.from, c.to);
+        const Report report = job.reports.generalLedger();
+        QStringList shown;
+        QString account;
+        for (const ReportRowView row : table(report).rows) {
+            if (row.kind == u"group")
+                account = std::get<QStringView>(row.cells[0]).toString().section(u' ', 0, 0);
+            else if (row.kind.isEmpty())
+                shown.append(account + u':' + cellText(row.cells[0]) + u':' + cellText(row.cells[3]));
+        }
+        EXPECT_EQ(shown, c.rows);
+    }
+    // The views' label is the line's `label`, its own or else its entry's.
+    Job job(data);
+    for (const LedgerLine& l : job.reports.allLines())
+        EXPECT_EQ(l.labelText().toString(), l.label()) << l.lineId();
 }
 
 TEST(ReportGeneralLedger, MidYearStartBringsBalancesForward)
@@ -470,7 +537,7 @@ TEST(ReportGeneralLedger, MidYearStartBringsBalancesForward)
     const Report report = job.reports.generalLedger();
     const TableSection& t = table(report);
     QStringList shape;
-    for (const ReportRow& row : t.rows)
+    for (const ReportRowView row : t.rows)
         shape.append(row.kind + u':' + cellText(row.cells.size() > 8 ? row.cells[8] : row.cells[0]));
     EXPECT_EQ(shape,
               (QStringList{u"group:440000 · Fournisseurs"_s, u"muted:-30.00"_s, u":-35.00"_s, u"sub:-35.00"_s,
@@ -515,9 +582,9 @@ TEST(ReportVatSummary, RangeCoverageAndBalanceGrids)
     Job half(vatQuarters(), u"2024-01-01"_s, u"2024-06-30"_s);
     const Report report = half.reports.vatSummary();
     QHash<QString, QString> grids;
-    for (const ReportRow& row : table(report).rows)
+    for (const ReportRowView row : table(report).rows)
         if (row.cells.size() == 3)
-            grids.insert(std::get<QString>(row.cells[0]), cellText(row.cells[2]));
+            grids.insert(std::get<QStringView>(row.cells[0]).toString(), cellText(row.cells[2]));
     EXPECT_EQ(grids[u"54"_s], u"1480.90"_s);
     // Due 1480.90 against deductible 1200.00: 71 is recomputed whatever the declaration said.
     EXPECT_EQ(grids[u"71"_s], u"280.90"_s);
@@ -601,9 +668,9 @@ TEST(ReportTrialBalance, TextOrderClassesAndResult)
     Job job(std::move(data), u"2024-02-01"_s, u"2024-12-31"_s);
     const Report report = job.reports.trialBalance();
     QStringList order;
-    for (const ReportRow& row : table(report).rows)
+    for (const ReportRowView row : table(report).rows)
         order.append(row.kind + u':'
-                     + std::get<QString>(row.cells[row.kind == u"group" ? 0 : (row.kind.isEmpty() ? 0 : 1)]));
+                     + std::get<QStringView>(row.cells[row.kind == u"group" ? 0 : (row.kind.isEmpty() ? 0 : 1)]).toString());
     EXPECT_EQ(order, (QStringList{u"group:Classe "_s, u":"_s, u"sub:Total classe "_s, u"group:Classe 1"_s, u":10"_s,
                                   u":100"_s, u"sub:Total classe 1"_s, u"group:Classe 2"_s, u":2"_s,
                                   u"sub:Total classe 2"_s, u"group:Classe 6"_s, u":6000"_s, u"sub:Total classe 6"_s,
@@ -743,7 +810,7 @@ TEST(ReportJournalBook, UnbalancedEntriesReversalsAndTheBankBalances)
     EXPECT_EQ(bank.rows.front().cells[6], ReportValue(0.0));
     EXPECT_TRUE(isNull(bank.rows.front().cells[7]));
     EXPECT_TRUE(bank.rows.front().showZeros);
-    const ReportRow& closing = bank.rows.back();
+    const ReportRowView closing = bank.rows.back();
     EXPECT_EQ(closing.cells[4], ReportValue(u"Solde final"_s));
     EXPECT_TRUE(isNull(closing.cells[6]));
     EXPECT_EQ(closing.cells[7], ReportValue(250.0));

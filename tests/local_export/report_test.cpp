@@ -3,6 +3,8 @@
 // the row count.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "local_export/report/fingerprint.h"
 #include "local_export/report/report.h"
 
@@ -83,10 +85,10 @@ TEST(ReportFingerprint, WhatItCoversAndWhatItLeavesOut)
 
     // One cent, 12 vs 12.0, a title or the subtitle are.
     Report cent = workedExample();
-    static_cast<TableSection&>(*cent.sections[0]).rows[0].cells[1] = 1.51;
+    static_cast<TableSection&>(*cent.sections[0]).rows.setCell(0, 1, 1.51);
     EXPECT_NE(cent.fingerprint(), base);
     Report real = workedExample();
-    static_cast<TableSection&>(*real.sections[0]).rows[1].cells[1] = 2.0;
+    static_cast<TableSection&>(*real.sections[0]).rows.setCell(1, 1, 2.0);
     EXPECT_NE(real.fingerprint(), base);
     Report subtitled = workedExample();
     subtitled.subtitle = u"2024"_s;
@@ -180,6 +182,84 @@ TEST(Report, CarryValuesReadAsAMapByColumn)
     EXPECT_EQ(columns, (std::vector<int>{6, 7, 8}));
     EXPECT_FALSE(fromList == (std::map<int, ReportValue>{{6, 1.0}, {7, u"x"_s}, {8, std::int64_t(3)}}));
     EXPECT_TRUE(CarryValues{}.empty());
+}
+
+// A table keeps its rows in flat arrays: whatever a row held comes back as it was, kind by
+// kind, whether the row came whole or a cell at a time, and a text kept once serves many cells.
+TEST(ReportRows, KeepEveryValueAsItsRowHeldIt)
+{
+    const std::vector<ReportValue> values{std::monostate{}, true,        false,      std::int64_t(12), 12.0,
+                                          -0.0,            u""_s,        u"D\u00e9tail \u20ac"_s,
+                                          u"\U0001F600 \xd800"_s, std::int64_t(-9223372036854775807 - 1)};
+    std::vector<ReportRow> whole{
+        ReportRow{u"group"_s, {u"400000 Clients"_s}, std::nullopt, false},
+        ReportRow{QString(), values, CarryValues{{8, 3.0}, {6, u"x"_s}, {6, 2.0}}, true},
+        ReportRow{u"total"_s, {}, CarryValues{}, false},
+        ReportRow{u"group"_s, {std::int64_t(7)}, std::nullopt, false}};
+    const ReportRows kept(whole);
+    ASSERT_EQ(kept.size(), whole.size());
+    for (std::size_t r = 0; r < whole.size(); ++r) {
+        SCOPED_TRACE(r);
+        const ReportRowView row = kept[r];
+        EXPECT_EQ(row.kind, whole[r].kind);
+        EXPECT_EQ(row.showZeros, whole[r].showZeros);
+        ASSERT_EQ(row.cells.size(), whole[r].cells.size());
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            EXPECT_EQ(row.cells[c], whole[r].cells[c]) << c;
+            EXPECT_EQ(row.cells[c].value(), whole[r].cells[c]) << c;
+        }
+        ASSERT_EQ(row.carry.has_value(), whole[r].carry.has_value());
+        if (row.carry)
+            EXPECT_EQ(*row.carry, *whole[r].carry);
+    }
+    // 12 and 12.0, "" and nothing stay apart; -0.0 keeps its sign.
+    EXPECT_FALSE(kept[1].cells[3] == ReportValue(12.0));
+    EXPECT_TRUE(std::signbit(std::get<double>(kept[1].cells[5])));
+    EXPECT_FALSE(kept[1].cells[6] == ReportValue());
+
+    // The same rows a cell at a time, one text kept for two cells: the same report.
+    ReportRows byCell;
+    byCell.reserve(4, 12, 2, 64);
+    byCell.push_back(whole[0]);
+    byCell.startRow(QString(), true);
+    byCell.addNull();
+    byCell.add(true);
+    byCell.add(false);
+    byCell.addNumber(12);
+    byCell.addReal(12.0);
+    byCell.addReal(-0.0);
+    byCell.addText(QStringView());
+    byCell.addText(u"D\u00e9tail \u20ac");
+    byCell.addText(u"\U0001F600 \xd800"_s);
+    byCell.addNumber(-9223372036854775807 - 1);
+    byCell.addCarry(6, 2.0);
+    byCell.addCarry(8, 3.0);
+    byCell.push_back(whole[2]);
+    const ReportRows::Text seven = byCell.keep(u"7");
+    byCell.startRow(u"group"_s);
+    byCell.addText(seven);
+    EXPECT_EQ(byCell[3].cells[0], ReportValue(u"7"_s));
+    // The carry given a value at a time reads as the map of those values.
+    EXPECT_EQ(*byCell[1].carry, (std::map<int, ReportValue>{{6, 2.0}, {8, 3.0}}));
+
+    Report fromRows(u"t"_s, u"T"_s), fromCells(u"t"_s, u"T"_s);
+    whole[3].cells = {u"7"_s};
+    fromRows.table({{u"A"_s, u"text"_s, 1}}, whole);
+    fromCells.table({{u"A"_s, u"text"_s, 1}}, std::move(byCell));
+    EXPECT_EQ(fromCells.fingerprint(), fromRows.fingerprint());
+    EXPECT_EQ(fromCells.rowCount(), 4);
+}
+
+TEST(ReportRows, ACellChangedInPlaceLeavesItsNeighbours)
+{
+    ReportRows rows({ReportRow{QString(), {u"a"_s, 1.5, u"b"_s}, std::nullopt, false}});
+    rows.setCell(0, 1, u"longer text"_s);
+    rows.setCell(0, 0, std::int64_t(3));
+    EXPECT_EQ(rows[0].cells[0], ReportValue(std::int64_t(3)));
+    EXPECT_EQ(rows[0].cells[1], ReportValue(u"longer text"_s));
+    EXPECT_EQ(rows[0].cells[2], ReportValue(u"b"_s));
+    EXPECT_THROW(rows.setCell(0, 3, 1.0), std::out_of_range);
+    EXPECT_THROW(rows.setCell(1, 0, 1.0), std::out_of_range);
 }
 
 TEST(Report, RowCountSumsEverySection)

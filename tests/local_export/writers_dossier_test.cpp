@@ -61,11 +61,12 @@ QStringList printedTotals(const Report& report, const ExportFormats& formats)
         const auto* table = dynamic_cast<const TableSection*>(section.get());
         if (!table)
             continue;
-        for (const ReportRow& row : table->rows) {
+        for (const ReportRowView row : table->rows) {
             if (row.kind != u"total" || row.cells.size() == 1)
                 continue;
             for (std::size_t j = 0; j < row.cells.size() && j < table->columns.size(); ++j) {
-                const double* v = std::get_if<double>(&row.cells[j]);
+                const CellView cell = row.cells[j];
+                const double* v = std::get_if<double>(&cell);
                 if (v && table->columns[j].kind == u"money" && *v >= 0)
                     out.append(formats.number(*v));
             }

@@ -35,17 +35,21 @@ struct AccountRange {
 };
 
 // A piece number in decimal, padded on the left with zeros to six characters (the padding
-// goes before a minus sign, as QString::rightJustified puts it).
-QString paddedNumber(std::int64_t number)
+// goes before a minus sign, as QString::rightJustified puts it), written into the table.
+ReportRows::Text paddedNumber(ReportRows& rows, std::int64_t number)
 {
     char digits[24];
     const auto length = std::size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
-    QString out(qsizetype(std::max<std::size_t>(length, 6)), u'0');
-    QChar* to = out.data() + (out.size() - qsizetype(length));
+    char16_t* to = rows.textRoom(std::max<std::size_t>(length, 6));
+    for (std::size_t i = length; i < 6; ++i)
+        *to++ = u'0';
     for (std::size_t i = 0; i < length; ++i)
-        to[i] = QLatin1Char(digits[i]);
-    return out;
+        *to++ = char16_t(digits[i]);
+    return rows.keptRoom(to);
 }
+
+// `eur` where the compiler sees it, for the hundred thousand rows of a book.
+inline double inEuros(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
 // The missing numbers of a journal: its distinct positive numbers sorted once, then the holes
 // between neighbours, stopping at the 50th. A journal numbered from 2024000001 walks its own
@@ -94,15 +98,26 @@ public:
         m_bytes += *text;
         return ref;
     }
-    // `textOfValue` of the value added.
-    QString text(const Ref& ref) const
+    // `textOfValue` of the value added, kept in the table's buffer: ASCII widened in place,
+    // anything else through the same conversion as `textOfValue`.
+    ReportRows::Text text(ReportRows& rows, const Ref& ref) const
     {
         if (ref.size == kNothing)
-            return {};
+            return rows.keep(QStringView());
         if (ref.size == kOther)
-            return textOfValue(m_others[ref.at]);
-        return QString::fromUtf8(m_bytes.data() + ref.at, qsizetype(ref.size));
+            return rows.keep(textOfValue(m_others[ref.at]));
+        const char* from = m_bytes.data() + ref.at;
+        bool ascii = true;
+        for (std::uint32_t i = 0; i < ref.size && ascii; ++i)
+            ascii = static_cast<unsigned char>(from[i]) < 0x80;
+        if (!ascii)
+            return rows.keep(QString::fromUtf8(from, qsizetype(ref.size)));
+        char16_t* to = rows.textRoom(ref.size);
+        for (std::uint32_t i = 0; i < ref.size; ++i)
+            *to++ = char16_t(static_cast<unsigned char>(from[i]));
+        return rows.keptRoom(to);
     }
+    std::size_t size() const { return m_bytes.size(); }
 
 private:
     static constexpr std::uint32_t kNothing = 0xFFFFFFFF;
@@ -150,10 +165,10 @@ Report LocalReports::generalLedger() const
     // their texts lie in memory in the order the writers read them.
     TextStore texts;
     struct Movement {
-        QString date;
-        QString journal;
+        QStringView date; // the views' shared texts, kept for the job
+        QStringView journal;
         std::int64_t number;
-        TextStore::Ref label;     // the line's label, else the entry's
+        QStringView label;        // the line's label, else the entry's (the views' copy)
         TextStore::Ref party;     // a non-empty name, or nothing
         TextStore::Ref lettering; // a non-empty reconciliation code, or nothing
         std::int64_t debit, credit;
@@ -162,9 +177,14 @@ Report LocalReports::generalLedger() const
     keyed.reserve(allLines().size());
     // The account of each movement side by side, for the groups: that pass reads 16 bytes a line.
     std::vector<std::pair<const QString*, const QString*>> accounts;
-    const QString& e = end();
-    for (const LedgerLine& l : allLines()) { // the lines from S to E, as `lines` selects them
-        if (compareText(l.date(), s) < 0 || compareText(l.date(), e) > 0 || !range.contains(l.accountNumber()))
+    // The lines from S to E, as `lines` selects them, told by the places of their dates.
+    const std::uint32_t firstDate = dateRankFrom(s);
+    const std::uint32_t afterDates = dateRankAfter(end());
+    const bool allAccounts = from.isEmpty() && to.isEmpty();
+    std::size_t textUnits = 0;
+    for (const LedgerLine& l : allLines()) {
+        const std::uint32_t date = l.dateRank();
+        if (date < firstDate || date >= afterDates || (!allAccounts && !range.contains(l.accountNumber())))
             continue;
         const Json* party = nullptr;
         if (const auto tpId = l.lineThirdPartyId())
@@ -173,9 +193,10 @@ Report LocalReports::generalLedger() const
         if (!party)
             party = l.etpNameSource();
         const Json* lettering = l.reconciliationCode();
-        keyed.add({l.date(), l.journalCode(), l.number(), texts.add(l.labelSource()), texts.add(party),
+        keyed.add({QStringView(l.date()), QStringView(l.journalCode()), l.number(), l.labelText(), texts.add(party),
                    texts.add(hasText(lettering) ? lettering : nullptr), l.debit(), l.credit()},
-                  {l.accountNumber(), l.date(), l.entryId(), l.position(), l.lineId()});
+                  {std::int64_t(l.accountRank()), std::int64_t(date), l.entryId(), l.position(), l.lineId()});
+        textUnits += std::size_t(l.date().size() + l.journalCode().size() + l.labelText().size()) + 20;
         accounts.emplace_back(&l.accountNumber(), &l.accountLabel());
     }
     const std::vector<std::uint32_t> order = keyed.order();
@@ -210,9 +231,13 @@ Report LocalReports::generalLedger() const
         groups = std::move(merged);
     }
 
+    // The rows go straight into the table's arrays: a movement is nine cells and three carry
+    // values, its texts copied into the table's buffer, nothing allocated per line.
     using namespace cells;
-    std::vector<ReportRow> rows;
-    rows.reserve(order.size() + 3 * groups.size() + 1);
+    ReportRows rows;
+    rows.reserve(order.size() + 3 * groups.size() + 1, 9 * (order.size() + 3 * groups.size()) + 1, 3 * order.size(),
+                 textUnits + texts.size());
+    const QString plain;
     std::int64_t totalDebit = 0, totalCredit = 0, totalBalance = 0;
     for (const Group& group : groups) {
         const QString& number = group.number;
@@ -224,22 +249,35 @@ Report LocalReports::generalLedger() const
                                             ReportValue{}, ReportValue{}, euros(openingBalance)}));
         std::int64_t balance = openingBalance, debit = 0, credit = 0;
         for (std::size_t i = group.begin; i < group.end; ++i) {
-            Movement& m = movements[order[i]];
+            // The movements are read in sorted order, scattered over their list: each is asked
+            // for some rows ahead, and its label once it has arrived.
+            if (i + 32 < order.size())
+                __builtin_prefetch(&movements[order[i + 32]]);
+            if (i + 16 < order.size())
+                __builtin_prefetch(movements[order[i + 16]].label.data());
+            const Movement& m = movements[order[i]];
             debit += m.debit;
             credit += m.credit;
             balance += m.debit - m.credit;
-            ReportRow& r = rows.emplace_back();
-            r.cells.reserve(9);
-            r.cells.emplace_back(std::move(m.date));
-            r.cells.emplace_back(std::move(m.journal));
-            r.cells.emplace_back(paddedNumber(m.number));
-            r.cells.emplace_back(texts.text(m.label));
-            r.cells.push_back(m.party.present() ? ReportValue(texts.text(m.party)) : ReportValue());
-            r.cells.push_back(m.lettering.present() ? ReportValue(texts.text(m.lettering)) : ReportValue());
-            r.cells.emplace_back(eur(m.debit));
-            r.cells.emplace_back(eur(m.credit));
-            r.cells.emplace_back(eur(balance));
-            r.carry = CarryValues{{6, euros(debit)}, {7, euros(credit)}, {8, euros(balance)}};
+            rows.startRow(plain);
+            rows.addText(m.date);
+            rows.addText(m.journal);
+            rows.addText(paddedNumber(rows, m.number));
+            rows.addText(m.label);
+            if (m.party.present())
+                rows.addText(texts.text(rows, m.party));
+            else
+                rows.addNull();
+            if (m.lettering.present())
+                rows.addText(texts.text(rows, m.lettering));
+            else
+                rows.addNull();
+            rows.addReal(inEuros(m.debit));
+            rows.addReal(inEuros(m.credit));
+            rows.addReal(inEuros(balance));
+            rows.addCarry(6, inEuros(debit));
+            rows.addCarry(7, inEuros(credit));
+            rows.addCarry(8, inEuros(balance));
         }
         rows.push_back(row(u"sub"_s, {u""_s, u""_s, u""_s, t(u"total_account"_s, {{u"account"_s, number}}), u""_s,
                                       u""_s, euros(debit), euros(credit), euros(balance)}));

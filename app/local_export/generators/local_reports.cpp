@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <tuple>
 
 #include "models/json_tools.h"
 
@@ -279,6 +282,28 @@ const Json* LedgerLine::labelSource() const
     return hasText(facts.label) ? facts.label : m_owner->m_entries[facts.entry].label;
 }
 
+QStringView LedgerLine::labelText() const
+{
+    const auto& facts = m_owner->m_lineFacts[m_line];
+    return QStringView(facts.labelData, qsizetype(facts.labelSize));
+}
+
+char16_t* LocalReports::TextBlocks::room(std::size_t units)
+{
+    if (m_blocks.empty() || m_used + units > m_size) {
+        // A text longer than a block gets a block of its own.
+        m_size = std::max(kBlock, units);
+        m_blocks.push_back(std::make_unique<char16_t[]>(m_size));
+        m_used = 0;
+    }
+    char16_t* at = m_blocks.back().get() + m_used;
+    m_used += units;
+    return at;
+}
+
+std::uint32_t LedgerLine::accountRank() const { return m_owner->m_lineFacts[m_line].accountFacts->rank; }
+std::uint32_t LedgerLine::dateRank() const { return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].dateRank; }
+
 std::optional<std::int64_t> LedgerLine::lineThirdPartyId() const { return m_owner->m_lineFacts[m_line].thirdPartyId; }
 const Json* LedgerLine::reconciliationCode() const { return m_owner->m_lineFacts[m_line].reconciliation; }
 
@@ -395,6 +420,30 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
         texts.insert(text);
         return text;
     };
+    // `textOfValue` of a label, kept with the others; where it is and its length. ASCII,
+    // which most labels are, is widened straight from the record's bytes.
+    const auto keepLabel = [this](const Json* value) -> std::pair<const char16_t*, std::uint32_t> {
+        const std::string* bytes = json::absent(value) ? nullptr : value->get_ptr<const std::string*>();
+        bool ascii = bytes != nullptr;
+        if (bytes)
+            for (std::size_t i = 0; i < bytes->size() && ascii; ++i)
+                ascii = static_cast<unsigned char>((*bytes)[i]) < 0x80;
+        std::size_t size = 0;
+        char16_t* to = nullptr;
+        if (ascii) {
+            size = bytes->size();
+            to = m_labelTexts.room(size);
+            std::copy(bytes->begin(), bytes->end(), to);
+        } else {
+            const QString text = textOfValue(value);
+            size = std::size_t(text.size());
+            to = m_labelTexts.room(size);
+            std::copy_n(text.utf16(), size, to);
+        }
+        if (size > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("a label passes 4 GiB");
+        return {to, static_cast<std::uint32_t>(size)};
+    };
     for (const Json* entry : m_data.records(name)) {
         const auto [number, id, entryDate, journal, journalIdField, periodId, thirdPartyId, thirdParty, lines, label] =
             fieldsOf(*entry, kEntryKeys);
@@ -424,6 +473,8 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
         facts.label = label;
         const auto entryIndex = static_cast<std::uint32_t>(m_entries.size());
         m_entries.push_back(std::move(facts));
+        // The entry's label, kept once for the lines without their own.
+        std::optional<std::pair<const char16_t*, std::uint32_t>> entryLabel;
         if (!lines || !lines->is_array())
             continue;
         for (const Json& line : *lines) {
@@ -449,10 +500,74 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
             l.thirdPartyId = idOf(lineThirdParty);
             l.label = lineLabel;
             l.reconciliation = reconciliation;
+            if (hasText(lineLabel)) {
+                std::tie(l.labelData, l.labelSize) = keepLabel(lineLabel);
+            } else {
+                if (!entryLabel)
+                    entryLabel = keepLabel(label);
+                std::tie(l.labelData, l.labelSize) = *entryLabel;
+            }
             out.emplace_back(this, static_cast<std::uint32_t>(m_lineFacts.size()));
             m_lineFacts.push_back(l);
         }
     }
+
+    // The places of the account numbers and of the dates in text order, over everything built
+    // so far: the sorts compare whole numbers instead of texts.
+    std::vector<AccountFacts*> accounts;
+    accounts.reserve(m_accountFactStore.size());
+    for (AccountFacts& facts : m_accountFactStore)
+        accounts.push_back(&facts);
+    std::sort(accounts.begin(), accounts.end(),
+              [](const AccountFacts* a, const AccountFacts* b) { return compareText(a->number, b->number) < 0; });
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        if (i > 0 && accounts[i]->number != accounts[i - 1]->number)
+            ++rank;
+        accounts[i]->rank = rank;
+    }
+    QHash<QString, std::uint32_t> dateIds;
+    std::vector<QString> dates;
+    std::vector<std::uint32_t> entryDates(m_entries.size());
+    for (std::size_t e = 0; e < m_entries.size(); ++e) {
+        auto it = dateIds.constFind(m_entries[e].date);
+        if (it == dateIds.constEnd()) {
+            it = dateIds.insert(m_entries[e].date, std::uint32_t(dates.size()));
+            dates.push_back(m_entries[e].date);
+        }
+        entryDates[e] = *it;
+    }
+    std::vector<std::uint32_t> byText(dates.size());
+    for (std::uint32_t i = 0; i < byText.size(); ++i)
+        byText[i] = i;
+    std::sort(byText.begin(), byText.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return compareText(dates[a], dates[b]) < 0; });
+    std::vector<std::uint32_t> dateRanks(dates.size());
+    m_dates.clear();
+    for (std::uint32_t r = 0; r < byText.size(); ++r) {
+        dateRanks[byText[r]] = r;
+        m_dates.push_back(dates[byText[r]]);
+    }
+    for (std::size_t e = 0; e < m_entries.size(); ++e)
+        m_entries[e].dateRank = dateRanks[entryDates[e]];
+}
+
+std::uint32_t LocalReports::dateRankFrom(const QString& from) const
+{
+    allLines();
+    return static_cast<std::uint32_t>(
+        std::lower_bound(m_dates.begin(), m_dates.end(), from,
+                         [](const QString& a, const QString& b) { return compareText(a, b) < 0; })
+        - m_dates.begin());
+}
+
+std::uint32_t LocalReports::dateRankAfter(const QString& to) const
+{
+    allLines();
+    return static_cast<std::uint32_t>(
+        std::upper_bound(m_dates.begin(), m_dates.end(), to,
+                         [](const QString& a, const QString& b) { return compareText(a, b) < 0; })
+        - m_dates.begin());
 }
 
 const std::vector<LedgerLine>& LocalReports::allLines() const

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -120,6 +121,13 @@ public:
     QString label() const;
     // The value whose text `label` answers; nullptr for the empty text.
     const Json* labelSource() const;
+    // The text of `label`, kept by the owner for the job (read once when the views are built).
+    QStringView labelText() const;
+    // Whole numbers in the order of the texts, for the sorts: the account number's place among
+    // the accounts of the lines built so far, the date's among their entries' dates (equal texts
+    // equal places).
+    std::uint32_t accountRank() const;
+    std::uint32_t dateRank() const;
     std::int64_t debit() const;  // cents
     std::int64_t credit() const; // cents
 
@@ -170,6 +178,10 @@ public:
     const std::vector<LedgerLine>& allLines() const;
     // The same over the other cached fiscal years.
     const std::vector<LedgerLine>& otherYearLines() const;
+    // The places that `LedgerLine::dateRank` gives the dates before `from` (the first place
+    // from `from` on) and the dates up to `to` (the first place after it).
+    std::uint32_t dateRankFrom(const QString& from) const;
+    std::uint32_t dateRankAfter(const QString& to) const;
     // The lines of allLines dated within the bounds (nothing is open).
     std::vector<LedgerLine> lines(const std::optional<QString>& from, const std::optional<QString>& to) const;
 
@@ -270,12 +282,14 @@ private:
     struct AccountFacts {
         QString number;
         QString label;
+        std::uint32_t rank = 0; // the number's place in text order among the lines' accounts
     };
     struct EntryFacts {
         const Json* record = nullptr;
         std::int64_t number = 0;
         std::int64_t id = 0;
         QString date;
+        std::uint32_t dateRank = 0; // the date's place among m_dates
         const Json* journal = nullptr; // the indexed record, or nullptr
         QString journalCode;
         QString journalType;
@@ -296,6 +310,21 @@ private:
         std::int64_t credit = 0;
         std::int64_t id = 0;       // 0 when unreadable
         std::int64_t position = 0; // 0 when unreadable
+        // `label`'s text, kept in m_labelTexts.
+        const char16_t* labelData = nullptr;
+        std::uint32_t labelSize = 0;
+    };
+    // Texts copied into blocks that never move, so that a text kept stays where it is while
+    // more are added (the other years' lines come after the year's).
+    class TextBlocks {
+    public:
+        // Room for `units` code units, to be written before the next call.
+        char16_t* room(std::size_t units);
+    private:
+        static constexpr std::size_t kBlock = 32768;
+        std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+        std::size_t m_used = 0;
+        std::size_t m_size = 0;
     };
     // A list of records by id in list order, a later record replacing an earlier one of the
     // same id in its place; records without readable id under no id (the last one wins).
@@ -348,6 +377,11 @@ private:
     // Built at first use and kept for the job.
     mutable std::vector<EntryFacts> m_entries;
     mutable std::vector<LineFacts> m_lineFacts;
+    // The lines' label texts side by side, in line order: a generator that shows them reads
+    // them here instead of the records scattered through the dataset.
+    mutable TextBlocks m_labelTexts;
+    // The distinct dates of the entries in text order.
+    mutable std::vector<QString> m_dates;
     mutable std::optional<std::vector<LedgerLine>> m_allLines;
     mutable std::optional<std::vector<LedgerLine>> m_otherLines;
     // The facts by account record; kept in a deque, whose elements never move.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "local_export/generators/local_reports.h"
 
@@ -119,6 +120,12 @@ public:
                 ranks[p][byText[r]] = static_cast<std::int64_t>(r);
         }
         const std::size_t n = m_items.size();
+        bool anyText = false;
+        for (const Position& position : m_positions)
+            anyText = anyText || position.hasTexts;
+        // Keys of whole numbers only (a ledger's, whose texts came ranked) are sorted as they are.
+        if (!anyText)
+            return orderOf(m_values, n, wide);
         std::vector<std::int64_t> flat;
         flat.reserve(n * wide);
         for (std::size_t i = 0; i < n; ++i) {
@@ -130,6 +137,13 @@ public:
                 flat.push_back(text ? ranks[p][static_cast<std::size_t>(m_values[at])] : m_values[at]);
             }
         }
+        return orderOf(flat, n, wide);
+    }
+    std::vector<T> takeItems() { return std::move(m_items); }
+
+private:
+    static std::vector<std::uint32_t> orderOf(const std::vector<std::int64_t>& flat, std::size_t n, std::size_t wide)
+    {
         if (auto packed = packedOrder(flat, n, wide))
             return std::move(*packed);
         switch (wide) {
@@ -142,9 +156,7 @@ public:
         default: return sortedPlaces(flat, n, wide);
         }
     }
-    std::vector<T> takeItems() { return std::move(m_items); }
 
-private:
     // The texts met at one position, each under the id of its first appearance.
     struct Position {
         bool hasNumbers = false;
@@ -209,11 +221,36 @@ private:
             }
             keys[i] = {key, static_cast<std::uint32_t>(i)};
         }
-        std::sort(keys.begin(), keys.end());
+        radixSort(keys, total);
         std::vector<std::uint32_t> order(n);
         for (std::size_t i = 0; i < n; ++i)
             order[i] = keys[i].second;
         return order;
+    }
+    // Keys of `bits` bits with their places, already in place order, sorted by key with ties
+    // in place order: a stable sort by 11 bits at a time, from the lowest, over as many digits
+    // as the keys use (a ledger's keys take five passes where a comparison sort takes 17).
+    static void radixSort(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys, int bits)
+    {
+        if (keys.size() < 256) {
+            std::sort(keys.begin(), keys.end());
+            return;
+        }
+        constexpr int kDigit = 11;
+        constexpr std::size_t kBuckets = std::size_t(1) << kDigit;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> other(keys.size());
+        std::vector<std::size_t> counts(kBuckets);
+        for (int shift = 0; shift < bits; shift += kDigit) {
+            std::fill(counts.begin(), counts.end(), 0);
+            for (const auto& k : keys)
+                ++counts[(k.first >> shift) & (kBuckets - 1)];
+            std::size_t at = 0;
+            for (std::size_t& c : counts)
+                at += std::exchange(c, at);
+            for (const auto& k : keys)
+                other[counts[(k.first >> shift) & (kBuckets - 1)]++] = k;
+            keys.swap(other);
+        }
     }
     // The places of the items in key order, ties by place: the keys travel with the places,
     // so the sort reads no memory of its own outside the records it moves.

@@ -175,11 +175,15 @@ void putString(Sink& sink, QStringView text)
     sink.put('"');
 }
 
-void putValue(Sink& sink, const ReportValue& value)
+void putValue(Sink& sink, const CellView& value)
 {
     if (const double* d = std::get_if<double>(&value)) {
         if (!std::isfinite(*d)) {
             sink.put("null");
+            return;
+        }
+        if (*d == 0) {
+            sink.put(std::signbit(*d) ? std::string_view("-0.0") : std::string_view("0.0"));
             return;
         }
         char* to = sink.room(24);
@@ -190,7 +194,7 @@ void putValue(Sink& sink, const ReportValue& value)
         std::string text;
         appendRealWithPoint(text, *d);
         sink.put(text);
-    } else if (const QString* text = std::get_if<QString>(&value)) {
+    } else if (const QStringView* text = std::get_if<QStringView>(&value)) {
         putString(sink, *text);
     } else if (std::holds_alternative<std::monostate>(value)) {
         sink.put("null");
@@ -218,7 +222,9 @@ void appendString(std::string& out, QStringView text)
     putString(sink, text);
 }
 
-void appendValue(std::string& out, const ReportValue& value)
+void appendValue(std::string& out, const ReportValue& value) { appendValue(out, CellView(value)); }
+
+void appendValue(std::string& out, const CellView& value)
 {
     Sink sink(out);
     putValue(sink, value);
@@ -247,12 +253,13 @@ QString reportFingerprint(const Report& report)
             sink.put('|');
             text(section->title.value_or(QString()));
             if (const auto* table = dynamic_cast<const TableSection*>(section.get())) {
-                for (const ReportRow& row : table->rows) {
+                for (std::size_t r = 0; r < table->rows.size(); ++r) {
+                    const ReportCells cells = table->rows.cells(r);
                     sink.put('[');
-                    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                    for (std::size_t c = 0; c < cells.size(); ++c) {
                         if (c > 0)
                             sink.put(',');
-                        putValue(sink, row.cells[c]);
+                        putValue(sink, cells[c]);
                     }
                     sink.put(']');
                 }

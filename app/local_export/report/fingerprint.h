@@ -41,6 +41,7 @@ void appendString(std::string& out, QStringView text);
 // keeping ".0" when whole (exponent form from 1e21 and below 1e-6), a text as above. A
 // non-finite real, which no cell may hold, is written null.
 void appendValue(std::string& out, const ReportValue& value);
+void appendValue(std::string& out, const CellView& value);
 } // namespace report_json
 
 // The report's fingerprint.

@@ -47,6 +47,13 @@ const DeviceTexts& deviceTexts()
 
 QString textValueOf(const ReportValue& value)
 {
+    if (const QString* text = std::get_if<QString>(&value))
+        return *text;
+    return textValueOf(CellView(value));
+}
+
+QString textValueOf(const CellView& value)
+{
     if (std::holds_alternative<std::monostate>(value))
         return {};
     if (const bool* b = std::get_if<bool>(&value))
@@ -55,7 +62,7 @@ QString textValueOf(const ReportValue& value)
         return QString::number(*i);
     if (const double* d = std::get_if<double>(&value))
         return realWithPointText(*d);
-    return std::get<QString>(value);
+    return std::get<QStringView>(value).toString();
 }
 
 QString localText(const QString& language, const QString& key, const TextValues& values)

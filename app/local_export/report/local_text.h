@@ -19,6 +19,7 @@ using TextValues = std::vector<std::pair<QString, ReportValue>>;
 // The text a placeholder value puts in: nothing "", true "true", 12 "12", 12.5 "12.5", 12.0
 // "12.0", a text as it is.
 QString textValueOf(const ReportValue& value);
+QString textValueOf(const CellView& value);
 
 // The device text of `key` in `language` (French for a language outside fr, nl, en, de; the
 // key itself for a key outside the table), each ":name" replaced in the order given:

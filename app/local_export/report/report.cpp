@@ -1,6 +1,7 @@
 #include "local_export/report/report.h"
 
 #include <limits>
+#include <stdexcept>
 
 #include "local_export/report/fingerprint.h"
 
@@ -31,6 +32,31 @@ ReportValue reportValueOf(const Json& value)
     }
 }
 
+CellView::CellView(const ReportValue& value)
+{
+    if (const QString* text = std::get_if<QString>(&value))
+        Base::operator=(QStringView(*text));
+    else if (const double* d = std::get_if<double>(&value))
+        Base::operator=(*d);
+    else if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
+        Base::operator=(*i);
+    else if (const bool* b = std::get_if<bool>(&value))
+        Base::operator=(*b);
+}
+
+ReportValue CellView::value() const
+{
+    if (const QStringView* text = std::get_if<QStringView>(this))
+        return text->toString();
+    if (const double* d = std::get_if<double>(this))
+        return *d;
+    if (const std::int64_t* i = std::get_if<std::int64_t>(this))
+        return *i;
+    if (const bool* b = std::get_if<bool>(this))
+        return *b;
+    return {};
+}
+
 void CarryValues::normalise()
 {
     bool increasing = true;
@@ -46,9 +72,169 @@ void CarryValues::normalise()
                    m_values.end());
 }
 
+// ---- kept rows ------------------------------------------------------------------------
+
+std::pair<int, CellView> ReportCarry::operator[](std::size_t i) const
+{
+    const report_detail::StoredCarry& c = m_first[i];
+    return {c.column, ReportCells(m_rows, &c.value, 1)[0]};
+}
+
+bool operator==(const ReportCarry& a, const std::map<int, ReportValue>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto it = b.begin();
+    for (const auto& [column, value] : a) {
+        if (column != it->first || !(value == it->second))
+            return false;
+        ++it;
+    }
+    return true;
+}
+
+bool operator==(const ReportCarry& a, const CarryValues& b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto it = b.begin();
+    for (const auto& [column, value] : a) {
+        if (column != it->first || !(value == it->second))
+            return false;
+        ++it;
+    }
+    return true;
+}
+
+ReportRows::ReportRows(const std::vector<ReportRow>& rows)
+{
+    std::size_t cells = 0, carries = 0, units = 0;
+    for (const ReportRow& row : rows) {
+        cells += row.cells.size();
+        carries += row.carry ? row.carry->size() : 0;
+        for (const ReportValue& cell : row.cells)
+            if (const QString* text = std::get_if<QString>(&cell))
+                units += std::size_t(text->size());
+    }
+    reserve(rows.size(), cells, carries, units);
+    for (const ReportRow& row : rows)
+        push_back(row);
+}
+
+ReportRowView ReportRows::operator[](std::size_t i) const
+{
+    const RowInfo& r = m_rows[i];
+    std::optional<ReportCarry> carry;
+    if (r.hasCarry)
+        carry.emplace(this, m_carry.data() + r.firstCarry, r.carries);
+    return ReportRowView{m_kinds[r.kind], ReportCells(this, m_cells.data() + r.firstCell, r.cells), carry, r.showZeros};
+}
+
+ReportCells ReportRows::cells(std::size_t row) const
+{
+    const RowInfo& r = m_rows[row];
+    return ReportCells(this, m_cells.data() + r.firstCell, r.cells);
+}
+
+void ReportRows::reserve(std::size_t rows, std::size_t cells, std::size_t carries, std::size_t textUnits)
+{
+    m_rows.reserve(rows);
+    m_cells.reserve(cells);
+    m_carry.reserve(carries);
+    m_text.reserve(textUnits);
+}
+
+std::uint8_t ReportRows::kindOf(const QString& kind)
+{
+    for (std::size_t k = 0; k < m_kinds.size(); ++k)
+        if (m_kinds[k] == kind)
+            return static_cast<std::uint8_t>(k);
+    if (m_kinds.size() >= 255)
+        throw std::length_error("a table holds at most 255 row kinds");
+    m_kinds.push_back(kind);
+    return static_cast<std::uint8_t>(m_kinds.size() - 1);
+}
+
+void ReportRows::startRow(const QString& kind, bool showZeros)
+{
+    RowInfo info;
+    info.firstCell = static_cast<std::uint32_t>(m_cells.size());
+    info.firstCarry = static_cast<std::uint32_t>(m_carry.size());
+    // Rows of one kind follow each other: the last row's kind is tried first.
+    if (!m_rows.empty()) {
+        const QString& last = m_kinds[m_rows.back().kind];
+        info.kind = last.size() == kind.size() && (kind.isEmpty() || last == kind) ? m_rows.back().kind : kindOf(kind);
+    } else {
+        info.kind = kindOf(kind);
+    }
+    info.showZeros = showZeros;
+    m_rows.push_back(info);
+}
+
+void ReportRows::push_back(const ReportRow& row)
+{
+    startRow(row.kind, row.showZeros);
+    for (const ReportValue& cell : row.cells)
+        add(cell);
+    if (row.carry) {
+        RowInfo& info = m_rows.back();
+        info.hasCarry = true;
+        for (const auto& [column, value] : *row.carry) {
+            m_carry.push_back({column, stored(value)});
+            ++info.carries;
+        }
+    }
+}
+
+report_detail::StoredCell ReportRows::stored(const ReportValue& value)
+{
+    using report_detail::StoredCell;
+    if (const QString* text = std::get_if<QString>(&value)) {
+        const Text kept = keep(*text);
+        return {StoredCell::text, kept.size, std::int64_t(kept.at)};
+    }
+    if (const double* d = std::get_if<double>(&value))
+        return {StoredCell::real, 0, std::bit_cast<std::int64_t>(*d)};
+    if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
+        return {StoredCell::integer, 0, *i};
+    if (const bool* b = std::get_if<bool>(&value))
+        return {StoredCell::boolean, 0, *b ? 1 : 0};
+    return {};
+}
+
+void ReportRows::add(const ReportValue& value) { pushCell(stored(value)); }
+
+void ReportRows::tooMuchText() { throw std::length_error("a table holds at most 4 GiB of text"); }
+
+char16_t* ReportRows::textRoom(std::size_t units)
+{
+    m_roomAt = m_text.size();
+    m_text.resize(m_roomAt + units);
+    return m_text.data() + m_roomAt;
+}
+
+ReportRows::Text ReportRows::keptRoom(const char16_t* end)
+{
+    const std::size_t size = std::size_t(end - (m_text.data() + m_roomAt));
+    m_text.resize(m_roomAt + size);
+    if (m_text.size() > kTextLimit)
+        tooMuchText();
+    return {static_cast<std::uint32_t>(m_roomAt), static_cast<std::uint32_t>(size)};
+}
+
+void ReportRows::setCell(std::size_t row, std::size_t column, const ReportValue& value)
+{
+    const RowInfo& info = m_rows.at(row);
+    if (column >= info.cells)
+        throw std::out_of_range("no such cell");
+    m_cells[info.firstCell + column] = stored(value);
+}
+
+// ---- the report ------------------------------------------------------------------------
+
 Report::Report(QString code_, QString title_) : code(std::move(code_)), title(std::move(title_)) {}
 
-void Report::table(std::vector<ReportColumn> columns, std::vector<ReportRow> rows, TableOptions options)
+void Report::table(std::vector<ReportColumn> columns, ReportRows rows, TableOptions options)
 {
     auto section = std::make_unique<TableSection>();
     section->title = std::move(options.title);

@@ -2,15 +2,24 @@
 // The document model of every local report: a header and an ordered list of
 // table, key-value, text and checks sections, filled by a generator inside the export worker
 // and read once by a writer. Generators only append.
+//
+// A table keeps its rows in a few flat arrays (`ReportRows`): the cells of every row side by
+// side, 16 bytes each, their texts in one buffer of UTF-16, the carry values in one list. A
+// book of a hundred thousand lines is then a handful of allocations instead of several per
+// row, and the writers read memory in order.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -30,9 +39,26 @@ ReportValue reportValueOf(const Json& value);
 
 inline bool isNull(const ReportValue& v) { return std::holds_alternative<std::monostate>(v); }
 
-// The carry values of a row: values by column index, in column order. A map kept as one
-// sorted list, made once per row of a book of a hundred thousand lines (a node map costs an
-// allocation per value).
+// A cell as the writers read it: the same kinds of value, a text seen where it is kept (in the
+// table, or in the `ReportValue` it was made from, which must outlive it).
+struct CellView : std::variant<std::monostate, bool, std::int64_t, double, QStringView> {
+    using Base = std::variant<std::monostate, bool, std::int64_t, double, QStringView>;
+    CellView() = default;
+    explicit CellView(const Base& value) : Base(value) {}
+    explicit CellView(const ReportValue& value);
+    // The value with its own copy of the text.
+    ReportValue value() const;
+    friend bool operator==(const CellView& a, const CellView& b)
+    {
+        return static_cast<const Base&>(a) == static_cast<const Base&>(b);
+    }
+    friend bool operator==(const CellView& a, const ReportValue& b) { return a == CellView(b); }
+};
+
+inline bool isNull(const CellView& v) { return std::holds_alternative<std::monostate>(v); }
+
+// The carry values of a row as a generator gives them: values by column index, in column
+// order (a map made from the same list: the first value of a column kept).
 class CarryValues {
 public:
     using value_type = std::pair<int, ReportValue>;
@@ -69,6 +95,7 @@ struct ReportColumn {
     double width = 1; // relative width, positive
 };
 
+// One row as a generator makes it, whole, before the table takes it in (`ReportRows`).
 struct ReportRow {
     // "" (plain), "group", "head", "sub", "total", "muted", "entrytotal"; "carry" only from
     // the PDF writer.
@@ -79,6 +106,246 @@ struct ReportRow {
     // Zeros of "amount" columns are printed instead of left blank.
     bool showZeros = false;
 };
+
+class ReportRows;
+
+namespace report_detail {
+// One kept cell: its kind, and its value or the place of its text in the table's buffer.
+struct StoredCell {
+    enum Type : std::uint8_t { null, boolean, integer, real, text };
+    Type type = null;
+    std::uint32_t size = 0; // a text's length in UTF-16 code units
+    std::int64_t bits = 0;  // the boolean, the whole number, the real's bits or the text's place
+};
+struct StoredCarry {
+    int column = 0;
+    StoredCell value;
+};
+} // namespace report_detail
+
+// The cells of one kept row, read in place.
+class ReportCells {
+public:
+    ReportCells(const ReportRows* rows, const report_detail::StoredCell* first, std::size_t count)
+        : m_rows(rows), m_first(first), m_count(count)
+    {
+    }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    CellView operator[](std::size_t i) const;
+    CellView at(std::size_t i) const
+    {
+        if (i >= m_count)
+            throw std::out_of_range("no such cell");
+        return (*this)[i];
+    }
+    CellView front() const { return (*this)[0]; }
+    CellView back() const { return (*this)[m_count - 1]; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CellView;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = CellView;
+        const_iterator(const ReportCells* cells, std::size_t at) : m_cells(cells), m_at(at) {}
+        CellView operator*() const { return (*m_cells)[m_at]; }
+        const_iterator& operator++() { return ++m_at, *this; }
+        const_iterator operator++(int) { const_iterator was = *this; ++m_at; return was; }
+        bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
+    private:
+        const ReportCells* m_cells;
+        std::size_t m_at;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_count}; }
+
+private:
+    const ReportRows* m_rows;
+    const report_detail::StoredCell* m_first;
+    std::size_t m_count;
+};
+
+// The carry values of one kept row, by column in column order.
+class ReportCarry {
+public:
+    ReportCarry(const ReportRows* rows, const report_detail::StoredCarry* first, std::size_t count)
+        : m_rows(rows), m_first(first), m_count(count)
+    {
+    }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    std::pair<int, CellView> operator[](std::size_t i) const;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::pair<int, CellView>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+        const_iterator(const ReportCarry* carry, std::size_t at) : m_carry(carry), m_at(at) {}
+        value_type operator*() const { return (*m_carry)[m_at]; }
+        const_iterator& operator++() { return ++m_at, *this; }
+        bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
+    private:
+        const ReportCarry* m_carry;
+        std::size_t m_at;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_count}; }
+
+    friend bool operator==(const ReportCarry& a, const std::map<int, ReportValue>& b);
+    friend bool operator==(const ReportCarry& a, const CarryValues& b);
+
+private:
+    const ReportRows* m_rows;
+    const report_detail::StoredCarry* m_first;
+    std::size_t m_count;
+};
+
+// One kept row, read in place: what `ReportRow` holds, seen in the table.
+struct ReportRowView {
+    const QString& kind;
+    ReportCells cells;
+    std::optional<ReportCarry> carry;
+    bool showZeros;
+};
+
+// The rows of a table. A generator appends whole rows (`push_back`), or a row at a time and
+// its cells one by one (`startRow`, the `add` calls, `addCarry`), which makes no allocation
+// once `reserve` has made room.
+class ReportRows {
+public:
+    // A text kept once in the buffer, for several cells.
+    struct Text {
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+    };
+
+    ReportRows() = default;
+    ReportRows(const std::vector<ReportRow>& rows);
+    ReportRows(std::initializer_list<ReportRow> rows) : ReportRows(std::vector<ReportRow>(rows)) {}
+
+    std::size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    ReportRowView operator[](std::size_t i) const;
+    ReportRowView at(std::size_t i) const
+    {
+        if (i >= m_rows.size())
+            throw std::out_of_range("no such row");
+        return (*this)[i];
+    }
+    ReportRowView front() const { return (*this)[0]; }
+    ReportRowView back() const { return (*this)[m_rows.size() - 1]; }
+    // The cells of a row alone.
+    ReportCells cells(std::size_t row) const;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ReportRowView;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = ReportRowView;
+        const_iterator(const ReportRows* rows, std::size_t at) : m_rows(rows), m_at(at) {}
+        ReportRowView operator*() const { return (*m_rows)[m_at]; }
+        const_iterator& operator++() { return ++m_at, *this; }
+        bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
+    private:
+        const ReportRows* m_rows;
+        std::size_t m_at;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_rows.size()}; }
+
+    // Room for rows, their cells and carry values, and text code units.
+    void reserve(std::size_t rows, std::size_t cells, std::size_t carries, std::size_t textUnits);
+
+    void push_back(const ReportRow& row);
+    // A new row, whose cells and carry values the next calls give.
+    void startRow(const QString& kind, bool showZeros = false);
+    void add(const ReportValue& value);
+    void addNull() { pushCell({}); }
+    void addNumber(std::int64_t value) { pushCell({report_detail::StoredCell::integer, 0, value}); }
+    void addReal(double value)
+    {
+        pushCell({report_detail::StoredCell::real, 0, std::bit_cast<std::int64_t>(value)});
+    }
+    void addText(QStringView text) { addText(keep(text)); }
+    void addText(Text text) { pushCell({report_detail::StoredCell::text, text.size, std::int64_t(text.at)}); }
+    // A carry value of the last row; columns in increasing order.
+    void addCarry(int column, double value)
+    {
+        Q_ASSERT(!m_rows.empty());
+        RowInfo& info = m_rows.back();
+        info.hasCarry = true;
+        ++info.carries;
+        m_carry.push_back({column, {report_detail::StoredCell::real, 0, std::bit_cast<std::int64_t>(value)}});
+    }
+    // Keeps a text in the buffer; its place serves any number of cells.
+    Text keep(QStringView text)
+    {
+        const std::size_t at = m_text.size();
+        if (at + std::size_t(text.size()) > kTextLimit)
+            tooMuchText();
+        m_text.resize(at + std::size_t(text.size()));
+        std::copy_n(text.utf16(), text.size(), m_text.data() + at);
+        return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size())};
+    }
+    // Room for `units` more code units at the end of the buffer; the text written there, up to
+    // `end`, is then kept by `keptRoom` (nothing else is kept in between).
+    char16_t* textRoom(std::size_t units);
+    Text keptRoom(const char16_t* end);
+
+    // Replaces one cell of a kept row (tests change values this way).
+    void setCell(std::size_t row, std::size_t column, const ReportValue& value);
+
+    QStringView textAt(std::uint32_t at, std::uint32_t size) const { return QStringView(m_text.data() + at, qsizetype(size)); }
+
+private:
+    struct RowInfo {
+        std::uint32_t firstCell = 0;
+        std::uint32_t cells = 0;
+        std::uint32_t firstCarry = 0;
+        std::uint32_t carries = 0;
+        std::uint8_t kind = 0;
+        bool showZeros = false;
+        bool hasCarry = false;
+    };
+    report_detail::StoredCell stored(const ReportValue& value);
+    void pushCell(const report_detail::StoredCell& cell)
+    {
+        Q_ASSERT(!m_rows.empty()); // a row is started first
+        m_cells.push_back(cell);
+        ++m_rows.back().cells;
+    }
+    std::uint8_t kindOf(const QString& kind);
+    [[noreturn]] static void tooMuchText();
+    static constexpr std::size_t kTextLimit = 0xFFFFFFFF;
+
+    std::vector<RowInfo> m_rows;
+    std::vector<report_detail::StoredCell> m_cells;
+    std::vector<report_detail::StoredCarry> m_carry;
+    std::vector<char16_t> m_text;
+    std::vector<QString> m_kinds;
+    std::size_t m_roomAt = 0;
+};
+
+inline CellView ReportCells::operator[](std::size_t i) const
+{
+    using report_detail::StoredCell;
+    const StoredCell& c = m_first[i];
+    switch (c.type) {
+    case StoredCell::null: return CellView();
+    case StoredCell::boolean: return CellView(CellView::Base(c.bits != 0));
+    case StoredCell::integer: return CellView(CellView::Base(c.bits));
+    case StoredCell::real: return CellView(CellView::Base(std::bit_cast<double>(c.bits)));
+    case StoredCell::text: break;
+    }
+    return CellView(CellView::Base(m_rows->textAt(std::uint32_t(c.bits), c.size)));
+}
 
 struct CheckItem {
     std::optional<bool> ok{}; // passed, failed, or no verdict
@@ -107,7 +374,7 @@ class TableSection : public ReportSection {
 public:
     QString kind() const override { return QStringLiteral("table"); }
     std::vector<ReportColumn> columns;
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     bool wrap = false;
     std::optional<int> carry;   // the column that receives the carry labels
     std::optional<double> font; // points; the PDF writer uses 7 without
@@ -156,7 +423,7 @@ public:
     std::optional<bool> finalMark;
     std::vector<std::unique_ptr<ReportSection>> sections;
 
-    void table(std::vector<ReportColumn> columns, std::vector<ReportRow> rows, TableOptions options = {});
+    void table(std::vector<ReportColumn> columns, ReportRows rows, TableOptions options = {});
     void keyValues(std::vector<KeyValuePair> pairs, std::optional<QString> title);
     void text(QStringList paragraphs);
     void checks(std::vector<CheckItem> items, std::optional<QString> title, bool pageBreak = false);

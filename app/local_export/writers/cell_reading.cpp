@@ -27,27 +27,34 @@ bool isWholeNumberText(const QString& text)
 
 } // namespace
 
-double amountOf(const ReportValue& value)
+double amountOf(const ReportValue& value) { return amountOf(CellView(value)); }
+
+QString wholeNumberText(const ReportValue& value, bool decimalTexts)
+{
+    return wholeNumberText(CellView(value), decimalTexts);
+}
+
+double amountOf(const CellView& value)
 {
     if (const double* d = std::get_if<double>(&value))
         return std::isfinite(*d) ? *d : 0.0;
     if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
         return static_cast<double>(*i);
-    if (const QString* text = std::get_if<QString>(&value))
-        return decimalOfText(*text).value_or(0.0);
+    if (const QStringView* text = std::get_if<QStringView>(&value))
+        return decimalOfText(text->toString()).value_or(0.0);
     return 0.0;
 }
 
-QString wholeNumberText(const ReportValue& value, bool decimalTexts)
+QString wholeNumberText(const CellView& value, bool decimalTexts)
 {
     if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
         return QString::number(*i);
     if (const double* d = std::get_if<double>(&value))
         return truncatedIntegerText(*d);
-    const QString* text = std::get_if<QString>(&value);
+    const QStringView* text = std::get_if<QStringView>(&value);
     if (!text)
         return u"0"_s;
-    const QString trimmed = text->trimmed();
+    const QString trimmed = text->trimmed().toString();
     if (isWholeNumberText(trimmed)) {
         bool ok = false;
         const qlonglong n = trimmed.toLongLong(&ok);

@@ -26,10 +26,12 @@ inline void pulse(const WriterYield& yield)
 // decimal mark, blanks around it, an exponent); 0 for anything unreadable, including the
 // non-finite numbers and texts and the booleans.
 double amountOf(const ReportValue& value);
+double amountOf(const CellView& value);
 
 // The digits of a cell's integer part. A number truncated toward zero; a text read as a whole
 // number (sign and blanks allowed) and, when `decimalTexts` is set, then as a decimal number
 // truncated ("12.7" 12). Anything unreadable gives "0".
 QString wholeNumberText(const ReportValue& value, bool decimalTexts);
+QString wholeNumberText(const CellView& value, bool decimalTexts);
 
 } // namespace kv

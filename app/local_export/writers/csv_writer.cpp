@@ -14,7 +14,7 @@ namespace kv {
 namespace {
 
 // The characters that make a field quoted.
-bool needsQuotes(const QString& text)
+bool needsQuotes(QStringView text)
 {
     for (QChar c : text) {
         switch (c.unicode()) {
@@ -67,13 +67,13 @@ void appendNum2OfNumber(std::string& out, double number)
 }
 
 // The amount text of num2, appended.
-void appendNum2(std::string& out, const ReportValue& value)
+void appendNum2(std::string& out, const CellView& value)
 {
     if (std::holds_alternative<std::monostate>(value))
         return;
-    if (const QString* text = std::get_if<QString>(&value)) {
+    if (const QStringView* text = std::get_if<QStringView>(&value)) {
         if (!text->isEmpty())
-            appendNum2OfNumber(out, decimalOfText(*text).value_or(0.0));
+            appendNum2OfNumber(out, decimalOfText(text->toString()).value_or(0.0));
         return;
     }
     if (const double* d = std::get_if<double>(&value))
@@ -108,7 +108,9 @@ QString CsvWriter::phpFloat(double number)
     return latin1Of(out);
 }
 
-QString CsvWriter::field(const ReportValue& value)
+QString CsvWriter::field(const ReportValue& value) { return field(CellView(value)); }
+
+QString CsvWriter::field(const CellView& value)
 {
     QString text;
     if (std::holds_alternative<std::monostate>(value)) {
@@ -120,7 +122,7 @@ QString CsvWriter::field(const ReportValue& value)
     } else if (const double* d = std::get_if<double>(&value)) {
         return phpFloat(*d);
     } else {
-        text = std::get<QString>(value);
+        text = std::get<QStringView>(value).toString();
     }
     text.replace(u"\r\n"_s, u" "_s);
     text.replace(u'\n', u' ');
@@ -224,11 +226,11 @@ void CsvWriter::appendQuoted(QStringView text)
     m_buffer += '"';
 }
 
-void CsvWriter::appendField(const ReportValue& value)
+void CsvWriter::appendField(const CellView& value)
 {
     if (std::holds_alternative<std::monostate>(value))
         return;
-    if (const QString* text = std::get_if<QString>(&value)) {
+    if (const QStringView* text = std::get_if<QStringView>(&value)) {
         // Most texts have nothing to replace nor quote: straight into the buffer.
         if (!needsQuotes(*text))
             appendText(*text);
@@ -249,7 +251,7 @@ void CsvWriter::row(const std::vector<ReportValue>& values)
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             m_buffer += ';';
-        appendField(values[i]);
+        appendField(CellView(values[i]));
     }
     m_buffer += '\n';
 }
@@ -286,7 +288,7 @@ QByteArray CsvWriter::table(const QStringList& header, const std::vector<std::ve
 QString CsvWriter::num2(const ReportValue& value)
 {
     std::string out;
-    appendNum2(out, value);
+    appendNum2(out, CellView(value));
     return latin1Of(out);
 }
 
@@ -323,13 +325,14 @@ QByteArray CsvWriter::report(const Report& report)
             std::vector<bool> amounts;
             for (const ReportColumn& column : table->columns)
                 amounts.push_back(column.kind == u"money" || column.kind == u"amount");
-            for (const ReportRow& r : table->rows) {
-                for (std::size_t c = 0; c < r.cells.size(); ++c) {
+            for (std::size_t row = 0; row < table->rows.size(); ++row) {
+                const ReportCells cells = table->rows.cells(row);
+                for (std::size_t c = 0; c < cells.size(); ++c) {
                     if (c > 0)
                         writer.m_buffer += ';';
-                    const ReportValue& cell = r.cells[c];
+                    const CellView cell = cells[c];
                     // An amount's text (digits, a sign, a comma) never needs quotes.
-                    if (r.cells.size() != 1 && c < amounts.size() && amounts[c] && !isNull(cell))
+                    if (cells.size() != 1 && c < amounts.size() && amounts[c] && !isNull(cell))
                         appendNum2(writer.m_buffer, cell);
                     else
                         writer.appendField(cell);

@@ -42,13 +42,14 @@ public:
 
     // The field rule and the number rule (open for tests).
     static QString field(const ReportValue& value);
+    static QString field(const CellView& value);
     // A real number: an integral value below 1e15 in magnitude as integer digits (-0 gives
     // "0"); otherwise the shortest round-trip form of ECMAScript with ".0" kept on an
     // integral plain-decimal result (1e15 "1000000000000000.0", 1e21 "1e+21", 1e-7 "1e-7").
     static QString phpFloat(double number);
 
 private:
-    void appendField(const ReportValue& value);
+    void appendField(const CellView& value);
     void appendText(QStringView text);
     void appendQuoted(QStringView text);
 

@@ -31,7 +31,7 @@ QString keepIndent(QString text)
 // The whole part of a real that a malformed width or size may take out of int's range.
 int wholePart(double v) { return std::isfinite(v) ? static_cast<int>(std::clamp(std::floor(v), -1e6, 1e6)) : 0; }
 
-bool endsNoPage(const ReportRow& row) { return row.kind == u"group" || row.kind == u"head"; }
+bool endsNoPage(const ReportRowView& row) { return row.kind == u"group" || row.kind == u"head"; }
 
 } // namespace
 
@@ -75,20 +75,21 @@ QString PdfLayout::amount(double value, const QString& negatives) const
     return m_formats.number(value);
 }
 
-QStringList PdfLayout::format(const ReportRow& row, const std::vector<ReportColumn>& columns,
-                              const std::vector<int>& budgets, const QString& negatives, bool fixed) const
+template <typename Cells>
+QStringList PdfLayout::format(const Cells& cells, std::size_t count, bool showZeros,
+                              const std::vector<ReportColumn>& columns, const std::vector<int>& budgets,
+                              const QString& negatives, bool fixed) const
 {
     QStringList out;
     out.reserve(static_cast<qsizetype>(columns.size()));
-    static const ReportValue kNothing;
     for (std::size_t j = 0; j < columns.size(); ++j) {
-        const ReportValue& cell = j < row.cells.size() ? row.cells[j] : kNothing;
+        const CellView cell = j < count ? CellView(cells[j]) : CellView();
         const QString& kind = columns[j].kind;
         if (kind == QLatin1StringView("money")) {
             out.append(amount(amountOf(cell), negatives));
         } else if (kind == QLatin1StringView("amount")) {
             const double v = amountOf(cell);
-            out.append(v == 0 && !row.showZeros ? QString() : amount(v, negatives));
+            out.append(v == 0 && !showZeros ? QString() : amount(v, negatives));
         } else if (kind == QLatin1StringView("int")) {
             out.append(wholeNumberText(cell, true));
         } else if (kind == QLatin1StringView("date")) {
@@ -101,6 +102,12 @@ QStringList PdfLayout::format(const ReportRow& row, const std::vector<ReportColu
         }
     }
     return out;
+}
+
+QStringList PdfLayout::format(const ReportRow& row, const std::vector<ReportColumn>& columns,
+                              const std::vector<int>& budgets, const QString& negatives, bool fixed) const
+{
+    return format(row.cells, row.cells.size(), row.showZeros, columns, budgets, negatives, fixed);
 }
 
 void PdfLayout::put(PdfBlock block)
@@ -173,7 +180,7 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
     const double rowH = rowHeight(font);
     const double headerH = rowH + 2;
     const std::vector<ReportColumn>& columns = section.columns;
-    const std::vector<ReportRow>& rows = section.rows;
+    const ReportRows& rows = section.rows;
 
     auto look = std::make_shared<PdfTableLook>();
     look->font = font;
@@ -220,32 +227,34 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
         waitingH += b.height;
 
     const bool spanning = columns.size() > 1;
-    const auto rowBox = [&](const ReportRow& row, bool fixed) {
+    const auto rowBox = [&](const QString& kind, const auto& cells, std::size_t count, bool showZeros, bool fixed) {
         PdfBlock block;
         block.kind = PdfBlock::Kind::TableRow;
-        block.rowKind = row.kind;
+        block.rowKind = kind;
         block.table = look;
         block.fixed = fixed;
-        if (spanning && row.cells.size() == 1) {
+        if (spanning && count == 1) {
             block.span = true;
-            QString text = pdfSafe(textValueOf(row.cells[0]));
+            QString text = pdfSafe(textValueOf(CellView(cells[0])));
             block.texts = {fixed ? truncate(text, spanBudget) : text};
         } else {
-            block.texts = format(row, columns, budgets, negatives, fixed);
+            block.texts = format(cells, count, showZeros, columns, budgets, negatives, fixed);
         }
         return block;
     };
-    const auto carryRow = [&](const CarryValues& totals, const QString& labelKey) {
-        ReportRow row;
-        row.kind = u"carry"_s;
-        row.showZeros = true;
-        row.cells.resize(columns.size());
+    const auto keptRowBox = [&](const ReportRowView& row, bool fixed) {
+        return rowBox(row.kind, row.cells, row.cells.size(), row.showZeros, fixed);
+    };
+    const QString carryKind = u"carry"_s;
+    const auto carryRow = [&](const ReportCarry& totals, const QString& labelKey) {
+        const QString label = m_text(labelKey);
+        std::vector<CellView> cells(columns.size());
         if (section.carry && *section.carry >= 0 && static_cast<std::size_t>(*section.carry) < columns.size())
-            row.cells[static_cast<std::size_t>(*section.carry)] = m_text(labelKey);
+            cells[static_cast<std::size_t>(*section.carry)] = CellView(CellView::Base(QStringView(label)));
         for (const auto& [column, total] : totals)
             if (column >= 0 && static_cast<std::size_t>(column) < columns.size())
-                row.cells[static_cast<std::size_t>(column)] = total;
-        PdfBlock block = rowBox(row, true);
+                cells[static_cast<std::size_t>(column)] = total;
+        PdfBlock block = rowBox(carryKind, cells, cells.size(), true, true);
         block.height = rowH;
         return block;
     };
@@ -261,8 +270,8 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
             pageBreak();
         placeWaiting();
         put(header);
-        for (const ReportRow& row : rows) {
-            PdfBlock block = rowBox(row, false);
+        for (const ReportRowView row : rows) {
+            PdfBlock block = keptRowBox(row, false);
             int n = 1;
             for (qsizetype j = 0; j < block.texts.size(); ++j) {
                 const double width = block.span ? m_geometry.usable : look->widths[static_cast<std::size_t>(j)];
@@ -282,7 +291,7 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
     }
 
     const bool carrying = section.carry.has_value();
-    std::optional<CarryValues> carried;
+    std::optional<ReportCarry> carried;
     std::size_t next = 0;
     int chunks = 0;
     do {
@@ -299,7 +308,7 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
             --fit;
         const std::size_t left = rows.size() - next;
         long take = std::min<long>(fit, static_cast<long>(left));
-        std::optional<CarryValues> carryOut;
+        std::optional<ReportCarry> carryOut;
         if (static_cast<std::size_t>(std::max<long>(take, 0)) < left) {
             if (carrying)
                 --take;
@@ -316,7 +325,7 @@ void PdfLayout::table(const TableSection& section, const QString& negatives, con
         if (carryIn)
             put(carryRow(*carried, u"carried_forward"_s));
         for (long k = 0; k < take; ++k) {
-            PdfBlock block = rowBox(rows[next + static_cast<std::size_t>(k)], true);
+            PdfBlock block = keptRowBox(rows[next + static_cast<std::size_t>(k)], true);
             block.height = rowH;
             put(std::move(block));
         }

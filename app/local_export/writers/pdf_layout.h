@@ -88,6 +88,11 @@ public:
     static double rowHeight(double font) { return font * 1.25 + 3.6; }
 
 private:
+    // `format` of cells as they are read (`cells[j]`, `count` of them): a kept row's, a
+    // carry row's.
+    template <typename Cells>
+    QStringList format(const Cells& cells, std::size_t count, bool showZeros, const std::vector<ReportColumn>& columns,
+                       const std::vector<int>& budgets, const QString& negatives, bool fixed) const;
     void put(PdfBlock block);
     void pageBreak();
     double remaining() const { return m_geometry.capacity - m_used; }

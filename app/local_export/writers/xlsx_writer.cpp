@@ -84,7 +84,7 @@ void appendCell(std::string& out, int column, int row, const CellValue& value, i
 CellValue textCell(QString text) { return {CellValue::Text, std::move(text)}; }
 
 // A finite real by the number rule; a whole number as its digits.
-QString numberText(const ReportValue& value)
+QString numberText(const CellView& value)
 {
     if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
         return QString::number(*i);
@@ -193,11 +193,11 @@ private:
         }
     }
 
-    CellValue value(const ReportValue& cell, const QString& kind) const
+    CellValue value(const CellView& cell, const QString& kind) const
     {
         if (isNull(cell))
             return {};
-        if (const QString* text = std::get_if<QString>(&cell); text && text->isEmpty())
+        if (const QStringView* text = std::get_if<QStringView>(&cell); text && text->isEmpty())
             return {};
         if (kind == u"money")
             return {CellValue::Number, numberText(cell)};
@@ -233,7 +233,7 @@ private:
             const int r = firstRow + static_cast<int>(m_next);
             out += "<row r=\"" + std::to_string(r) + "\">";
             if (m_table) {
-                const ReportRow& row = m_table->rows[m_next];
+                const ReportRowView row = m_table->rows[m_next];
                 const std::size_t columns = m_table->columns.size();
                 const bool spanning = row.cells.size() == 1 && columns >= 2;
                 for (std::size_t j = 0; j < row.cells.size(); ++j) {

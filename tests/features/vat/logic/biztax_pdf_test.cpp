@@ -65,7 +65,7 @@ const TableSection& tableAt(const Report& report, std::size_t index)
 
 QString cell(const TableSection& table, std::size_t row, std::size_t column)
 {
-    return std::get<QString>(table.rows.at(row).cells.at(column));
+    return std::get<QStringView>(table.rows.at(row).cells.at(column)).toString();
 }
 
 TEST(BiztaxPdf, PrintsEveryFieldWithItsDoneMarkAndValueTexts)
