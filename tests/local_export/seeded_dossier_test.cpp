@@ -157,7 +157,7 @@ TEST_F(SeededDossierTest, TheDownloadedYearMakesItsBooksVatAndBalancesOnTheDevic
     for (const QString& column : {u"\"Base 6 %\""_s, u"\"Base 21 %\""_s, u"\"TVA 6 %\""_s, u"\"TVA 21 %\""_s})
         EXPECT_TRUE(purchases.contains(column)) << purchases.toStdString();
     EXPECT_TRUE(purchases.contains(
-        u"2024-01-10;000002;KPG/24/1;\"Kantoorpark Gent NV\";BE6734283891;188,00;2400,00;11,28;504,00"_s))
+        u"2024-01-10;000002;KPG/24/1;\"Kantoorpark Gent NV\";BE0734283862;188,00;2400,00;11,28;504,00"_s))
         << "the office park's first bill at both rates:\n"
         << purchases.toStdString();
 
