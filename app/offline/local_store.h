@@ -7,7 +7,9 @@
 // every page sealed (sealed_vfs.h), a table per box; files outside the database, sealed in
 // chunks under "files/". One store thread owns the connection: every operation is a job in
 // one first-in first-out queue, so a read sees every write issued before it, and is awaited
-// from the event loop. Meta and the outbox are mirrored in memory for synchronous reads.
+// from the event loop. A single answer or a key scan asked of an idle store (nothing queued
+// or running) is read at once on the caller's thread instead, which sees the same. Meta and
+// the outbox are mirrored in memory for synchronous reads.
 //
 // A store is either open or unavailable: an unavailable store (no folder, a second
 // instance, a keychain that does not answer, a disk that fails) answers every read with
