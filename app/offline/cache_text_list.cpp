@@ -50,7 +50,8 @@ std::optional<CacheTextList> CacheTextList::read(std::unique_ptr<std::string>& t
         list.m_members.push_back(Member{std::move(member.key), member.value, std::nullopt});
     list.m_items.reserve(index->items.size() + 1);
     for (const JsonListText::Item& item : index->items)
-        list.m_items.push_back(Item{item.text, std::nullopt, item.object ? idOfText(item.id) : std::nullopt});
+        list.m_items.push_back(
+            Item{item.text, std::nullopt, item.object ? idOfText(item.id) : std::nullopt, item.object});
     list.m_text = std::move(text);
     return list;
 }
@@ -89,7 +90,7 @@ void CacheTextList::removeId(std::int64_t id)
 
 void CacheTextList::insertFront(const Json& record, std::optional<std::int64_t> id)
 {
-    m_items.insert(m_items.begin(), Item{{}, record, record.is_object() ? id : std::nullopt});
+    m_items.insert(m_items.begin(), Item{{}, record, record.is_object() ? id : std::nullopt, record.is_object()});
 }
 
 std::optional<std::int64_t> CacheTextList::popBack()
@@ -121,6 +122,28 @@ void CacheTextList::setMember(std::string_view key, const Json& value)
 {
     if (const Member* found = find(key))
         const_cast<Member*>(found)->written = dumpJson(value);
+}
+
+Json CacheTextList::itemAt(std::size_t at) const
+{
+    const Item& item = m_items[at];
+    return item.tree ? *item.tree : parseJson(item.text);
+}
+
+Json CacheTextList::frame() const
+{
+    if (m_array)
+        return Json::array();
+    // Member names are unique (read() takes no text that repeats one), so each lands apart.
+    Json out = Json::object();
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        const Member& member = m_members[i];
+        if (i == m_listMember)
+            out[member.key] = Json::array();
+        else
+            out[member.key] = member.written ? parseJson(*member.written) : parseJson(member.value);
+    }
+    return out;
 }
 
 std::string CacheTextList::text() const

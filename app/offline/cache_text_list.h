@@ -49,11 +49,20 @@ public:
     // The answer's text as dumpJson would write it.
     std::string text() const;
 
+    // Read by position, for an answer made from the list (another page or filter of it).
+    bool isArray() const { return m_array; }
+    bool isObjectAt(std::size_t at) const { return m_items[at].object; }
+    std::optional<std::int64_t> idAt(std::size_t at) const { return m_items[at].id; }
+    Json itemAt(std::size_t at) const; // built
+    // The answer as a tree with its list emptied where it stands.
+    Json frame() const;
+
 private:
     struct Item {
         std::string_view text;    // as stored, while the item is unchanged
         std::optional<Json> tree; // once changed, or when new
         std::optional<std::int64_t> id;
+        bool object = false;
     };
     struct Member {
         std::string key;

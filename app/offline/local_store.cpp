@@ -126,10 +126,24 @@ std::optional<std::int64_t> integerOf(const Json& value)
 }
 
 // Characters of a text in UTF-16 code units, counted from its UTF-8 bytes.
-qint64 textLength(const std::string& utf8)
+// Every byte but continuation bytes (10xxxxxx) counts one, and the lead byte of a four-byte
+// sequence (11110xxx) one more; eight bytes at a time, as pages of answers pass here whole.
+qint64 textLength(std::string_view utf8)
 {
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
     qint64 n = 0;
-    for (const unsigned char c : utf8) {
+    std::size_t at = 0;
+    for (; at + 8 <= utf8.size(); at += 8) {
+        quint64 w = 0;
+        std::memcpy(&w, utf8.data() + at, 8);
+        const quint64 continuation = w & ~(w << 1) & kHigh;
+        const quint64 fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & kHigh;
+        // Each mask holds at most bit 7 of each byte: the multiply adds them up in the top byte.
+        const auto count = [](quint64 mask) { return qint64(((mask >> 7) * 0x0101010101010101ULL) >> 56); };
+        n += 8 - count(continuation) + count(fourByteLead);
+    }
+    for (; at < utf8.size(); ++at) {
+        const auto c = static_cast<unsigned char>(utf8[at]);
         if ((c & 0xC0) != 0x80)
             ++n;
         if (c >= 0xF0)
@@ -275,6 +289,46 @@ bool isDamage(int code)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || code == SQLITE_IOERR_DATA;
 }
 
+// The statements a connection runs again and again, prepared once: a pull page or a batch
+// of reads runs the same few statements hundreds of times, and preparing costs more than
+// running them. A statement is taken out while in use (one used inside another's use is
+// prepared apart) and handed back reset, so no read keeps its snapshot open between uses.
+class StatementCache {
+public:
+    StatementCache() = default;
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    ~StatementCache() { clear(); }
+
+    // Every statement finalized; due before the connection closes.
+    void clear()
+    {
+        for (auto& [sql, stmt] : m_idle)
+            sqlite3_finalize(stmt);
+        m_idle.clear();
+    }
+    sqlite3_stmt* take(const char* sql)
+    {
+        const auto it = m_idle.find(sql);
+        if (it == m_idle.end())
+            return nullptr;
+        sqlite3_stmt* stmt = it->second;
+        m_idle.erase(it);
+        return stmt;
+    }
+    void give(const char* sql, sqlite3_stmt* stmt)
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (!m_idle.emplace(sql, stmt).second)
+            sqlite3_finalize(stmt);
+    }
+
+private:
+    // By the address of the statement's text: only literals are kept here.
+    std::map<const char*, sqlite3_stmt*> m_idle;
+};
+
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : m_db(db)
@@ -283,7 +337,23 @@ public:
         if (rc != SQLITE_OK)
             fail(rc);
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    // One of the connection's kept statements (`sql` a literal), handed back when done.
+    Statement(sqlite3* db, StatementCache& cache, const char* sql) : m_db(db), m_cache(&cache), m_sql(sql)
+    {
+        m_stmt = cache.take(sql);
+        if (m_stmt)
+            return;
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+    ~Statement()
+    {
+        if (m_cache && m_stmt)
+            m_cache->give(m_sql, m_stmt);
+        else
+            sqlite3_finalize(m_stmt);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -296,6 +366,12 @@ public:
     Statement& bind(int index, const std::string& text)
     {
         check(sqlite3_bind_text(m_stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // The same without a copy: `text` must stay as it is until the statement has run.
+    Statement& bindHeld(int index, const std::string& text)
+    {
+        check(sqlite3_bind_text(m_stmt, index, text.data(), int(text.size()), SQLITE_STATIC));
         return *this;
     }
     Statement& bind(int index, qint64 value)
@@ -330,6 +406,11 @@ public:
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
         return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
     }
+    std::string_view view(int column) const
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return data ? std::string_view(data, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
+    }
     std::string utf8(int column) const
     {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
@@ -349,6 +430,8 @@ private:
         throw SqlFailure(code, std::string("store: ") + sqlite3_errstr(code));
     }
     sqlite3* m_db;
+    StatementCache* m_cache = nullptr;
+    const char* m_sql = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
 };
 
@@ -546,6 +629,8 @@ public:
     ~Engine() { close(); }
 
     bool fault = false;
+    // Off for a read on the calling thread: a damaged page sends it to the store's thread.
+    bool mayQuarantine = true;
 
     // The opening job: opens, moves a damaged store aside and salvages what it can.
     // Throws SqlFailure when the store stays unavailable.
@@ -666,7 +751,7 @@ public:
         try {
             return work();
         } catch (const SqlFailure& failure) {
-            if (!isDamage(failure.code))
+            if (!isDamage(failure.code) || !mayQuarantine)
                 throw;
             quarantineCache();
         }
@@ -693,8 +778,11 @@ public:
             text += Json(json::toUtf8(*etag)).dump();
         }
         text += '}';
-        Statement st(m_db, "INSERT OR REPLACE INTO http_cache(key, value, chars) VALUES(?1, ?2, ?3)");
-        st.bind(1, storageKey).bind(2, text).bind(3, textLength(text)).run();
+        // Rewritten in place: a replace would also take the key out of its index and put it back.
+        Statement st(m_db, m_statements,
+                     "INSERT INTO http_cache(key, value, chars) VALUES(?1, ?2, ?3) "
+                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value, chars = excluded.chars");
+        st.bind(1, storageKey).bindHeld(2, text).bind(3, textLength(text)).run();
     }
 
     // {"body":<body>,"stored_at":...[,"etag":...]} as putCache writes it: the body's text and
@@ -715,7 +803,7 @@ public:
 
     void deleteCache(const QString& storageKey)
     {
-        Statement st(m_db, "DELETE FROM http_cache WHERE key = ?1");
+        Statement st(m_db, m_statements, "DELETE FROM http_cache WHERE key = ?1");
         st.bind(1, storageKey).run();
         m_freed = true;
     }
@@ -742,11 +830,12 @@ public:
 
     std::optional<CacheEntry> readCache(const QString& storageKey)
     {
-        Statement st(m_db, "SELECT value FROM http_cache WHERE key = ?1");
+        Statement st(m_db, m_statements, "SELECT value FROM http_cache WHERE key = ?1");
         st.bind(1, storageKey);
         if (!st.step())
             return std::nullopt;
-        const std::string text = st.utf8(0);
+        // Read where SQLite holds it, until the statement goes.
+        const std::string_view text = st.view(0);
         Json entry;
         Json bodyValue;
         // Parsed inside the entry, the body would be copied whole as the entry's members grow
@@ -775,20 +864,17 @@ public:
     // putCache's form (then written again as dumpJson writes it).
     std::optional<CacheText> readCacheText(const QString& storageKey)
     {
-        Statement st(m_db, "SELECT value FROM http_cache WHERE key = ?1");
+        Statement st(m_db, m_statements, "SELECT value FROM http_cache WHERE key = ?1");
         st.bind(1, storageKey);
         if (!st.step())
             return std::nullopt;
-        std::string text = st.utf8(0);
+        // Read where SQLite holds it, until the statement goes: the body is copied out once.
+        const std::string_view text = st.view(0);
         CacheText out;
         if (const auto parts = splitEntry(text)) {
             if (!readEntryMeta(parseJson(parts->second), out.storedAt, out.etag))
                 return std::nullopt;
-            // The body is the entry's text from its eighth byte: cut in place, not copied.
-            const auto from = std::size_t(parts->first.data() - text.data());
-            text.resize(from + parts->first.size());
-            text.erase(0, from);
-            out.body = std::move(text);
+            out.body.assign(parts->first);
             return out;
         }
         Json entry = parseJson(text);
@@ -806,7 +892,7 @@ public:
     QStringList cacheKeys(const QString& prefix)
     {
         QStringList keys;
-        Statement st(m_db, "SELECT key FROM http_cache WHERE key >= ?1 ORDER BY key");
+        Statement st(m_db, m_statements, "SELECT key FROM http_cache WHERE key >= ?1 ORDER BY key");
         st.bind(1, prefix);
         while (st.step()) {
             QString key = st.text(0);
@@ -822,32 +908,33 @@ public:
     void putMeta(const QString& key, const std::optional<Json>& value)
     {
         if (!value) {
-            Statement st(m_db, "DELETE FROM meta WHERE key = ?1");
+            Statement st(m_db, m_statements, "DELETE FROM meta WHERE key = ?1");
             st.bind(1, key).run();
             return;
         }
         const std::string text = dumpJson(*value);
-        Statement st(m_db, "INSERT OR REPLACE INTO meta(key, value, chars) VALUES(?1, ?2, ?3)");
+        Statement st(m_db, m_statements, "INSERT OR REPLACE INTO meta(key, value, chars) VALUES(?1, ?2, ?3)");
         st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
     }
 
     // Rewriting a change keeps its sent mark.
     void putOutbox(const QString& key, const std::string& text)
     {
-        Statement st(m_db, "INSERT INTO outbox(key, value, chars) VALUES(?1, ?2, ?3) "
+        Statement st(m_db, m_statements,
+                     "INSERT INTO outbox(key, value, chars) VALUES(?1, ?2, ?3) "
                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value, chars = excluded.chars");
         st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
     }
 
     void markOutboxSent(const QString& key)
     {
-        Statement st(m_db, "UPDATE outbox SET sent = 1 WHERE key = ?1");
+        Statement st(m_db, m_statements, "UPDATE outbox SET sent = 1 WHERE key = ?1");
         st.bind(1, key).run();
     }
 
     void deleteOutbox(const QString& key)
     {
-        Statement st(m_db, "DELETE FROM outbox WHERE key = ?1");
+        Statement st(m_db, m_statements, "DELETE FROM outbox WHERE key = ?1");
         st.bind(1, key).run();
         m_freed = true;
     }
@@ -1148,6 +1235,7 @@ private:
 
     void closeQuietly()
     {
+        m_statements.clear();
         if (m_db)
             sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -1227,6 +1315,11 @@ private:
         // whole and is cut to nothing, between jobs rather than inside one.
         sqlite3_wal_hook(m_db, &Engine::onLogCommit, this);
         try {
+            // Pages read stay unsealed in memory up to this bound (never on disk): a pull page
+            // reads and rewrites a dossier's lists, megabytes of them, and SQLite's default of
+            // 2 MB would unseal them again on every page and spill a large batch into the log
+            // before its commit. Pages are taken only as they are read.
+            execSql(m_db, "PRAGMA cache_size=-32768");
             transact(true, [&] {
                 execSql(m_db, kCreateCache);
                 execSql(m_db, "CREATE TABLE IF NOT EXISTS outbox(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
@@ -1365,7 +1458,7 @@ private:
                 markOutboxSent(key);
             }
             for (const auto& [key, text] : salvage.counters) {
-                Statement st(m_db, "INSERT OR REPLACE INTO meta(key, value, chars) VALUES(?1, ?2, ?3)");
+                Statement st(m_db, m_statements, "INSERT OR REPLACE INTO meta(key, value, chars) VALUES(?1, ?2, ?3)");
                 st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
             }
         });
@@ -1464,6 +1557,7 @@ private:
     qint64 m_logLimit;
     Mirrors& m_mirrors;
     sqlite3* m_db = nullptr;
+    StatementCache m_statements; // of m_db
     qint64 m_logFrames = 0;
     std::optional<std::size_t> m_countSaved;
     std::unique_ptr<SealedFiles> m_files;
@@ -1580,6 +1674,31 @@ public:
         m_wake.notify_one();
     }
 
+    // Runs `read` on the calling thread when the store's thread has no job running or waiting,
+    // so that it sees every write handed over before it, as a queued read would; false when
+    // it did not run. The store's thread waits meanwhile: the connection is used by one
+    // thread at a time.
+    bool runHere(const std::function<void(Engine&)>& read)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            // A job just answered leaves the thread a moment of bookkeeping (the caller may
+            // be resumed by that very answer): waited for, briefly, and never for a job.
+            if (m_busy && m_tail && m_jobs.empty())
+                m_free.wait_for(lock, kTailWait, [this] { return !m_busy || !m_jobs.empty(); });
+            if (m_busy || !m_jobs.empty())
+                return false;
+            m_busy = true;
+        }
+        read(*m_engine);
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+        }
+        m_wake.notify_one();
+        return true;
+    }
+
 private:
     void loop()
     {
@@ -1587,21 +1706,32 @@ private:
             std::function<void(Engine&)> job;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                m_wake.wait(lock, [this] { return !m_busy && (m_stop || !m_jobs.empty()); });
                 if (m_jobs.empty())
                     break;
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
+                m_busy = true;
             }
             job(*m_engine);
-            m_engine->afterJob();
             bool idle = false;
+            {
+                std::lock_guard lock(m_mutex);
+                m_tail = true;
+            }
+            m_engine->afterJob();
             {
                 std::lock_guard lock(m_mutex);
                 idle = m_jobs.empty();
             }
             if (idle)
                 m_engine->idle();
+            {
+                std::lock_guard lock(m_mutex);
+                m_busy = false;
+                m_tail = false;
+            }
+            m_free.notify_all();
         }
         m_engine->close();
     }
@@ -1611,6 +1741,10 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void(Engine&)>> m_jobs;
     bool m_stop = false;
+    bool m_busy = false; // a job (or a read on the calling thread) has the connection
+    bool m_tail = false; // ... and that job has answered: only bookkeeping is left
+    std::condition_variable m_free; // m_busy went off
+    static constexpr std::chrono::microseconds kTailWait{500};
     std::thread m_thread;
 };
 
@@ -1642,9 +1776,45 @@ struct LocalStore::Impl {
     template <typename T, typename F>
     JobAwaiter<T> submit(F body)
     {
+        return submitJob<T>(std::move(body), takeJobFault());
+    }
+
+    // A read served on the calling thread when the store's thread is idle (Worker::runHere),
+    // sparing the trip there and back (tens of microseconds, more than a small read takes);
+    // else handed over as submit does. The answer is ready at once when served here. A read
+    // that meets a damaged page goes to the store's thread, which puts the cache aside.
+    template <typename T, typename F>
+    JobAwaiter<T> read(F body)
+    {
+        const bool fault = takeJobFault();
+        if (!fault) {
+            auto state = std::make_shared<JobState<T>>();
+            bool damaged = false;
+            const bool ran = worker->runHere([&](Engine& engine) {
+                engine.mayQuarantine = false;
+                try {
+                    state->value.emplace(body(engine));
+                } catch (const SqlFailure& failure) {
+                    damaged = isDamage(failure.code);
+                    state->error = std::current_exception();
+                } catch (...) {
+                    state->error = std::current_exception();
+                }
+                engine.mayQuarantine = true;
+            });
+            if (ran && !damaged) {
+                state->done = true;
+                return JobAwaiter<T>{state};
+            }
+        }
+        return submitJob<T>(std::move(body), fault);
+    }
+
+    template <typename T, typename F>
+    JobAwaiter<T> submitJob(F body, bool fault)
+    {
         auto state = std::make_shared<JobState<T>>();
         auto shared = std::make_shared<F>(std::move(body));
-        const bool fault = takeJobFault();
         worker->post([state, shared, fault](Engine& engine) {
             engine.fault = fault;
             try {
@@ -1915,7 +2085,7 @@ QCoro::Task<std::optional<CacheEntry>> LocalStore::readCache(QString key)
 {
     if (!d->available)
         co_return std::nullopt;
-    auto job = d->submit<std::optional<CacheEntry>>([sk = storageKey(key)](Engine& e) {
+    auto job = d->read<std::optional<CacheEntry>>([sk = storageKey(key)](Engine& e) {
         e.failIfFaulted();
         return e.withCache([&] { return e.readCache(sk); });
     });
@@ -1985,7 +2155,7 @@ QCoro::Task<QStringList> LocalStore::cacheKeys(QString prefix)
 {
     if (!d->available)
         co_return QStringList();
-    auto job = d->submit<QStringList>([prefix](Engine& e) {
+    auto job = d->read<QStringList>([prefix](Engine& e) {
         e.failIfFaulted();
         return e.withCache([&] { return e.cacheKeys(prefix); });
     });

@@ -7,7 +7,9 @@
 // every page sealed (sealed_vfs.h), a table per box; files outside the database, sealed in
 // chunks under "files/". One store thread owns the connection: every operation is a job in
 // one first-in first-out queue, so a read sees every write issued before it, and is awaited
-// from the event loop. Meta and the outbox are mirrored in memory for synchronous reads.
+// from the event loop. A single answer or a key scan asked of an idle store (nothing queued
+// or running) is read at once on the caller's thread instead, which sees the same. Meta and
+// the outbox are mirrored in memory for synchronous reads.
 //
 // A store is either open or unavailable: an unavailable store (no folder, a second
 // instance, a keychain that does not answer, a disk that fails) answers every read with
@@ -124,8 +126,15 @@ struct LocalStoreOptions {
     // tests set a small bound.
     qint64 filesLimit = qint64(1) << 31;
     // The write-ahead log is written back into the database once it holds more than this
-    // many bytes (and at a clean close); tests set a small bound.
-    qint64 logLimit = qint64(4) << 20;
+    // many bytes (and at a clean close); tests set a small bound. A pull page rewrites
+    // megabytes of a dossier's lists: a bound below that wrote them back after every page,
+    // unsealing and sealing the same pages again each time, where one write-back now serves
+    // several pages (a page rewritten meanwhile is copied once). A crash of the program
+    // loses no commit either way. A power cut may take the normally synced commits since the
+    // last sync, which may now be several pages of a pull: each page's answers went with its
+    // cursor, so the pull resumes from the cursor that stands. Changes of the outbox are
+    // synced fully whatever the bound.
+    qint64 logLimit = qint64(32) << 20;
 };
 
 // What the user is told at start about the store, when anything went wrong with it: a

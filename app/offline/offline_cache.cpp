@@ -235,14 +235,48 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveList(QString path, Quer
     const Query chosenFilters = chosen->filters;
     const QStringList chosenKeys = chosen->keys;
 
-    std::vector<std::pair<QString, CacheEntry>> entries = co_await m_store->readCacheMany(chosenKeys);
-    std::map<QString, const CacheEntry*> byKey;
-    for (const auto& [cached, entry] : entries)
-        byKey.emplace(cached, &entry);
+    // The pages are read in place, and only the items the answer holds are built: another
+    // page of a search reads every cached page of it to give a hundred items.
+    struct Page {
+        std::optional<CacheTextList> text;
+        Json tree; // when the text is no list answer read in place
+        QDateTime storedAt;
+    };
+    std::map<QString, Page> byKey;
+    {
+        std::vector<std::pair<QString, CacheText>> entries = co_await m_store->readCacheTexts(chosenKeys);
+        for (auto& [cached, entry] : entries) {
+            auto text = std::make_unique<std::string>(std::move(entry.body));
+            Page page;
+            page.storedAt = entry.storedAt;
+            page.text = CacheTextList::read(text);
+            if (!page.text) {
+                // What readCacheMany would have made of it, or nothing when it had none.
+                page.tree = parseJson(*text);
+                if (page.tree.is_discarded() || page.tree.is_null())
+                    continue;
+            }
+            byKey.emplace(cached, std::move(page));
+        }
+    }
 
-    std::optional<Json> pageTemplate;
+    // An item of a page: at a place of its list read in place, or a value of its tree.
+    struct Item {
+        const CacheTextList* list = nullptr;
+        std::size_t at = 0;
+        const Json* tree = nullptr;
+        std::optional<Json> built;
+
+        Json take()
+        {
+            if (built)
+                return std::move(*built);
+            return tree ? *tree : list->itemAt(at);
+        }
+    };
+    Page* pageTemplate = nullptr;
     QDateTime oldest;
-    Json items = Json::array();
+    std::vector<Item> items;
     std::set<std::int64_t> pagesTaken;
     for (const auto& [page, cached] : pages) {
         if (pagesTaken.contains(page))
@@ -250,17 +284,21 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveList(QString path, Quer
         const auto found = byKey.find(cached);
         if (found == byKey.end())
             continue;
-        const CacheEntry& entry = *found->second;
-        const Json* list = listOf(entry.body);
-        if (!list)
+        Page& entry = found->second;
+        const Json* list = entry.text ? nullptr : listOf(entry.tree);
+        if (!entry.text && !list)
             continue;
         pagesTaken.insert(page);
         if (!pageTemplate)
-            pageTemplate = entry.body;
+            pageTemplate = &entry;
         if (!oldest.isValid() || entry.storedAt < oldest)
             oldest = entry.storedAt;
-        for (const Json& item : *list)
-            items.push_back(item);
+        if (entry.text)
+            for (std::size_t at = 0; at < entry.text->size(); ++at)
+                items.push_back(Item{&*entry.text, at, nullptr, std::nullopt});
+        else
+            for (const Json& item : *list)
+                items.push_back(Item{nullptr, 0, &item, std::nullopt});
     }
     if (!pageTemplate)
         co_return std::nullopt;
@@ -270,27 +308,40 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveList(QString path, Quer
         if (!chosenFilters.contains(it.key()))
             residual[json::toUtf8(it.key())] = json::toUtf8(it.value());
 
-    Json kept = Json::array();
+    std::vector<Item> kept;
     std::set<std::int64_t> seen;
-    for (Json& item : items) {
-        if (!item.is_object())
+    for (Item& item : items) {
+        if (!(item.tree ? item.tree->is_object() : item.list->isObjectAt(item.at)))
             continue;
-        if (const auto id = jsonId(json::at(item, "id"))) {
-            if (!seen.insert(*id).second)
+        const std::optional<std::int64_t> id =
+            item.tree ? jsonId(json::at(*item.tree, "id")) : item.list->idAt(item.at);
+        if (id && !seen.insert(*id).second)
+            continue;
+        if (!residual.empty()) {
+            // Filtered here: built once, and kept built.
+            item.built = item.take();
+            if (!matchesQuery(*item.built, residual))
                 continue;
         }
-        if (matchesQuery(item, residual))
-            kept.push_back(std::move(item));
+        kept.push_back(std::move(item));
     }
 
-    if (pageTemplate->is_array())
-        co_return CacheHit{std::move(kept), oldest};
+    const bool array = pageTemplate->text ? pageTemplate->text->isArray() : pageTemplate->tree.is_array();
+    if (array) {
+        Json all = Json::array();
+        for (Item& item : kept)
+            all.push_back(item.take());
+        co_return CacheHit{std::move(all), oldest};
+    }
 
     const auto n = static_cast<std::int64_t>(kept.size());
     std::int64_t perPage = 0;
+    const std::optional<std::int64_t> own =
+        pageTemplate->text ? jsonId(pageTemplate->text->member("per_page").value_or(Json()))
+                           : jsonId(json::at(pageTemplate->tree, "per_page"));
     if (const auto asked = cachePositive(query, u"per_page"_s))
         perPage = *asked;
-    else if (const auto own = jsonId(json::at(*pageTemplate, "per_page")); own && *own >= 1)
+    else if (own && *own >= 1)
         perPage = *own;
     else
         perPage = std::max<std::int64_t>(n, 1);
@@ -302,8 +353,9 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::deriveList(QString path, Quer
 
     Json data = Json::array();
     for (std::int64_t i = start; i < end; ++i)
-        data.push_back(std::move(kept[static_cast<std::size_t>(i)]));
-    Json result = std::move(*pageTemplate);
+        data.push_back(kept[static_cast<std::size_t>(i)].take());
+    // Built after the items: a tree's items are copied from the template itself.
+    Json result = pageTemplate->text ? pageTemplate->text->frame() : std::move(pageTemplate->tree);
     result["data"] = std::move(data);
     result["total"] = n;
     result["current_page"] = page;

@@ -17,6 +17,8 @@
 #include "services/api_client.h"
 #include "services/http/http_client.h"
 #include "services/sync_paths.h"
+#include "util/json_list_text.h"
+#include "util/json_text.h"
 
 Q_LOGGING_CATEGORY(lcPrefetch, "kv.offline.prefetch")
 
@@ -192,17 +194,35 @@ QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::downloadJobs(QStri
             continue;
         const QString path = base + list.list;
         const QStringList keys = co_await store.cacheKeys(scope + u"|GET|"_s + path + u'|');
-        const std::vector<std::pair<QString, CacheEntry>> answers = co_await store.readCacheMany(keys);
+        const auto take = [&](const Json* id) {
+            if (!id || !id->is_number_integer())
+                return;
+            const QString file = path + u'/' + QString::number(id->get<std::int64_t>()) + list.download;
+            const QString fileKey = downloadKeyOf(file);
+            if (met.insert(fileKey).second)
+                downloads.push_back(PrefetchDownload{file, std::nullopt, fileKey, kFileTimeout});
+        };
+        const std::vector<std::pair<QString, CacheText>> answers = co_await store.readCacheTexts(keys);
         for (const auto& [key, entry] : answers) {
-            for (const Json& row : rowsOf(list, entry.body)) {
-                const Json* id = json::at(row, "id");
-                if (!id || !id->is_number_integer())
+            // Only the rows' ids are wanted: a list of rows is read in place, and nothing of
+            // a row is built but its "id" (the text of which is what the tree reads).
+            if (!list.rows) {
+                if (const std::optional<JsonListText> index = readJsonList(entry.body)) {
+                    for (const JsonListText::Item& item : index->items) {
+                        if (!item.object || item.id.empty())
+                            continue;
+                        const Json id = parseJson(item.id);
+                        take(&id);
+                    }
                     continue;
-                const QString file = path + u'/' + QString::number(id->get<std::int64_t>()) + list.download;
-                const QString fileKey = downloadKeyOf(file);
-                if (met.insert(fileKey).second)
-                    downloads.push_back(PrefetchDownload{file, std::nullopt, fileKey, kFileTimeout});
+                }
             }
+            // What readCacheMany would have made of it, or nothing when it had none.
+            const Json body = parseJson(entry.body);
+            if (body.is_discarded() || body.is_null())
+                continue;
+            for (const Json& row : rowsOf(list, body))
+                take(json::at(row, "id"));
         }
     }
     co_return downloads;

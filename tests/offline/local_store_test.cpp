@@ -374,16 +374,28 @@ TEST_F(LocalStoreTest, AnswersComeBackExactlyWhateverTheyHold)
 TEST_F(LocalStoreTest, AReadSeesEveryWriteHandedOverBeforeIt)
 {
     auto store = open();
+    kvtest::run(store->writeCache(u"gone"_s, object("[2]")));
+    // A read of an idle store is answered at once on the caller's thread; one handed over
+    // behind writes still waiting must see them all the same.
+    EXPECT_TRUE(*kvtest::run(store->readCache(u"gone"_s)).value);
     auto writing = store->writeCache(u"k"_s, object("[1]"));
     auto deleting = store->deleteCache(u"gone"_s);
     auto reading = store->readCacheMany({u"k"_s, u"gone"_s});
     auto keys = store->cacheKeys(u""_s);
+    auto one = store->readCache(u"k"_s);
+    auto gone = store->readCache(u"gone"_s);
     auto many = kvtest::run(std::move(reading));
     ASSERT_EQ(many.value->size(), 1u);
     EXPECT_EQ((*many.value)[0].first, u"k"_s);
     EXPECT_EQ(*kvtest::run(std::move(keys)).value, QStringList{u"k"_s});
+    const auto oneRead = kvtest::run(std::move(one));
+    ASSERT_TRUE(oneRead.value && *oneRead.value);
+    EXPECT_EQ((*oneRead.value)->body, object("[1]"));
+    EXPECT_FALSE(*kvtest::run(std::move(gone)).value);
     kvtest::run(std::move(writing));
     kvtest::run(std::move(deleting));
+    EXPECT_EQ(*kvtest::run(store->cacheKeys(u""_s)).value, QStringList{u"k"_s});
+    EXPECT_FALSE(*kvtest::run(store->readCache(u"gone"_s)).value);
 }
 
 TEST_F(LocalStoreTest, CacheKeysListStorageKeysOfAPrefixInOrder)

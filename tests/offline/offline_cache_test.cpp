@@ -216,6 +216,36 @@ TEST_F(OfflineCacheTest, DerivedListsTakePagesInOrderOnceEachAndOnlyFromSubsetFi
     EXPECT_FALSE(resolve(invoices, {{u"status"_s, u"paid"_s}, {u"q"_s, u"1"_s}}));
 }
 
+// Pages are derived from lists read in place, with a page the text reader leaves to the tree
+// (it repeats a member) among them: the answer is the one the trees give, byte for byte.
+TEST_F(OfflineCacheTest, DerivedPagesOfListsReadInPlaceAreTheTreesAnswerToTheByte)
+{
+    const QString path = u"/companies/AB/journals"_s;
+    put(path, {{u"page"_s, u"1"_s}},
+        R"({"current_page": 1, "data": [{"id": 1, "name": "caf\u00e9 \"x\"", "n": 1.0, "big": 18446744073709551615},
+            {"id": 2, "x": -0.0}, "not an object"], "meta": {"k": [1, 2.5e3]}, "per_page": 2, "total": 3})");
+    kv::StoreBatch second; // stored as written, the repeated member kept
+    second.cacheTextPuts.push_back({cache->key(path, {{u"page"_s, u"2"_s}}),
+                                    R"({"data":[{"id":2,"again":true},{"id":3,"a":1,"a":2}],"per_page":1,"per_page":2})", at(0),
+                                    std::nullopt});
+    ASSERT_FALSE(kvtest::run(store->commit(second)).error);
+    struct Case {
+        Query query;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {{{u"page"_s, u"1"_s}, {u"per_page"_s, u"2"_s}},
+         R"({"current_page":1,"data":[{"id":1,"name":"café \"x\"","n":1.0,"big":18446744073709551615},{"id":2,"x":-0.0}],"meta":{"k":[1,2500.0]},"per_page":2,"total":3,"last_page":2})"},
+        {{{u"page"_s, u"2"_s}, {u"per_page"_s, u"2"_s}},
+         R"({"current_page":2,"data":[{"id":3,"a":2}],"meta":{"k":[1,2500.0]},"per_page":2,"total":3,"last_page":2})"},
+    };
+    for (const Case& c : cases) {
+        const auto hit = resolve(path, c.query);
+        ASSERT_TRUE(hit) << c.answer;
+        EXPECT_EQ(kv::dumpJson(hit->body), c.answer);
+    }
+}
+
 TEST_F(OfflineCacheTest, FindsRecordsCachedThemselvesOrInAList)
 {
     put(u"/companies/AB/accounts"_s, {}, R"({"data": [{"id": 7, "code": "400"}, {"id": -2, "code": "401"}]})");

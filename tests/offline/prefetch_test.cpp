@@ -450,6 +450,30 @@ TEST_F(PrefetchTest, TheExportCatalogueGivesOneDownloadPerDatedFormat)
     EXPECT_TRUE(kvtest::run(hub->prefetcher().exportJobs(u"AB"_s, std::nullopt)).value->empty());
 }
 
+// The rows' ids are read where the cached lists lie; a list the text reader leaves to the tree
+// (it repeats a member) names the same files as the tree does.
+TEST_F(PrefetchTest, DownloadsAreNamedByTheIntegerIdsOfTheCachedRows)
+{
+    const QString path = u"/companies/AB/coda-files"_s;
+    put(path,
+        Json::parse(R"({"data": [{"id": 4}, {"id": "5"}, {"id": 6.0}, {"id": -7}, {"id": null}, {"name": "no id"},
+                                 [{"id": 9}], {"id": {"n": 1}}, 10, {"id": 4, "again": true}]})"),
+        {{u"page"_s, u"1"_s}});
+    kv::StoreBatch raw;
+    raw.cacheTextPuts.push_back({hub->cache().key(path, {{u"page"_s, u"2"_s}}),
+                                 R"({"data":[{"id":11}],"data":[{"id":12}]})", time.now, std::nullopt});
+    ASSERT_FALSE(kvtest::run(hub->store().commit(raw)).error);
+
+    const auto jobs = kvtest::run(hub->prefetcher().downloadJobs(u"AB"_s));
+    ASSERT_TRUE(jobs.value);
+    std::vector<QString> files;
+    for (const kv::PrefetchDownload& job : *jobs.value)
+        files.push_back(job.path);
+    EXPECT_EQ(files, (std::vector<QString>{u"/companies/AB/coda-files/4/download"_s,
+                                           u"/companies/AB/coda-files/-7/download"_s,
+                                           u"/companies/AB/coda-files/12/download"_s}));
+}
+
 TEST_F(PrefetchTest, DocumentFilesComeFromTheServiceOrThroughASignedAddress)
 {
     const QString own = u"https://api.example.com/v1/companies/AB/documents/1/pdf"_s;
