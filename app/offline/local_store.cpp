@@ -1690,12 +1690,19 @@ public:
                 return false;
             m_busy = true;
         }
+        // The thread is given back even when the read throws, or no job would ever run again.
+        struct GiveBack {
+            Worker* worker;
+            ~GiveBack()
+            {
+                {
+                    std::lock_guard lock(worker->m_mutex);
+                    worker->m_busy = false;
+                }
+                worker->m_wake.notify_one();
+            }
+        } giveBack{this};
         read(*m_engine);
-        {
-            std::lock_guard lock(m_mutex);
-            m_busy = false;
-        }
-        m_wake.notify_one();
         return true;
     }
 
