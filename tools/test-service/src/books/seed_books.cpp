@@ -59,7 +59,7 @@ struct RetainedSupplier {
 };
 
 constexpr RetainedSupplier kRetainedSuppliers[] = {
-    {"F0901", "Constructions Lambert SRL", "BE", "BE0458312906", "Namur"},
+    {"F0901", "Constructions Lambert SRL", "BE", "BE0458312924", "Namur"},
     {"F0902", "Schmidt Bürotechnik GmbH", "DE", "DE811234567", "Aachen"},
 };
 

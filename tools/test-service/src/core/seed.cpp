@@ -389,6 +389,15 @@ std::string beEnterpriseNumber(long long base)
     return all.substr(0, 4) + "." + all.substr(4, 3) + "." + all.substr(7, 3);
 }
 
+std::string vatFromEnterpriseNumber(const std::string& enterpriseNumber)
+{
+    std::string out = "BE";
+    for (char c : enterpriseNumber)
+        if (c != '.')
+            out.push_back(c);
+    return out;
+}
+
 namespace {
 
 // Belgian structured payment communication "+++ddd/dddd/ddddd+++": ten digits, then
@@ -399,15 +408,6 @@ std::string structuredCommunication(long long base)
     const long long check = ten % 97 == 0 ? 97 : ten % 97;
     const std::string all = digits(ten, 10) + digits(check, 2);
     return "+++" + all.substr(0, 3) + "/" + all.substr(3, 4) + "/" + all.substr(7, 5) + "+++";
-}
-
-std::string vatFromEnterpriseNumber(const std::string& enterpriseNumber)
-{
-    std::string out = "BE";
-    for (char c : enterpriseNumber)
-        if (c != '.')
-            out.push_back(c);
-    return out;
 }
 
 // French VAT number: key (12 + 3 * (SIREN mod 97)) mod 97, then the nine-digit SIREN.

@@ -104,6 +104,8 @@ struct SeedFacts {
 // A Belgian enterprise number "0123.456.789" made of the eight digits of `base` and their check
 // digits (97 minus their remainder by 97).
 std::string beEnterpriseNumber(long long base);
+// "BE" and the enterprise number's ten digits.
+std::string vatFromEnterpriseNumber(const std::string& enterpriseNumber);
 
 // Fills an empty database that has the schema; runs in one transaction.
 SeedFacts seedDemoData(Database& db, const SeedOptions& options);

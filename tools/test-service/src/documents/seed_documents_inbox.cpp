@@ -177,11 +177,9 @@ void seedDocumentsInbox(Database& db, SeedFacts& facts)
         InboxParty& p = parties[i];
         const bool customer = std::string_view(p.type) == "customer";
         const long long base = 62000000LL + static_cast<long long>(i) * 104723LL;
-        const long long eight = base % 100000000LL;
-        const std::string digits = inboxDigits(eight, 8) + inboxDigits(97 - eight % 97, 2);
         insertParty
             .with(companyId, p.type, std::string(customer ? "C" : "F") + inboxDigits(static_cast<long long>(i), 4),
-                  p.name, "BE" + digits, "BE12 0689 0000 " + inboxDigits(static_cast<long long>(i) * 1111, 4),
+                  p.name, vatFromEnterpriseNumber(beEnterpriseNumber(base)), "BE12 0689 0000 " + inboxDigits(static_cast<long long>(i) * 1111, 4),
                   "compta" + std::to_string(i) + "@vandamme-partenaires.test",
                   "Rue du Commerce " + std::to_string(i * 3), customer ? 30 : 60, accountId(p.account))
             .run();

@@ -59,24 +59,6 @@ std::string twoDigits(int value)
     return buffer;
 }
 
-// "0xxx.xxx.xxx": eight digits, then 97 - (those mod 97).
-std::string enterpriseNumber(long long base)
-{
-    const long long eight = base % 100000000LL;
-    char all[16];
-    std::snprintf(all, sizeof all, "%08lld%02lld", eight, 97 - eight % 97);
-    const std::string digits(all);
-    return digits.substr(0, 4) + "." + digits.substr(4, 3) + "." + digits.substr(7, 3);
-}
-
-std::string withoutDots(const std::string& number)
-{
-    std::string out;
-    for (char c : number)
-        if (c != '.')
-            out.push_back(c);
-    return out;
-}
 
 std::string upperAscii(const std::string& text)
 {
@@ -125,8 +107,8 @@ ListDossier planFor(int i)
     if (!withoutVat) {
         const long long base = 71000000LL + i * 3761LL;
         if (d.pack == "BE") {
-            d.enterprise = enterpriseNumber(base);
-            d.vat = "BE" + withoutDots(*d.enterprise);
+            d.enterprise = beEnterpriseNumber(base);
+            d.vat = vatFromEnterpriseNumber(*d.enterprise);
         } else if (d.pack == "FR") {
             const long long siren = 812000000LL + i * 1117LL;
             char vat[24];

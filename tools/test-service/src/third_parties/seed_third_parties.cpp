@@ -19,14 +19,6 @@ namespace kvts {
 
 namespace {
 
-// A valid Belgian VAT number, as the service stores it.
-std::string partyListVatNumber(long long base)
-{
-    std::string number = "BE" + beEnterpriseNumber(base);
-    std::erase(number, '.');
-    return number;
-}
-
 constexpr std::array kPartyListKnownNumbers = {"BE0417497106", "BE0202239951", "BE0403227515", "BE0400378485",
                                                "BE0214596464", "FR59542051180", "LU20260743"};
 constexpr std::array kPartyListFirstNames = {"Marie", "Luc", "Sophie", "Jan", "Anne", "Pieter", "Claire", "Tom"};
@@ -115,7 +107,7 @@ void seedThirdPartyList(Database& db, SeedFacts& facts)
             vat = kPartyListKnownNumbers[static_cast<std::size_t>(known++)];
             country = vat->substr(0, 2);
         } else if (!person || n % 2 == 0) {
-            vat = partyListVatNumber(3000000LL + i * 131LL); // 0300... to 0313...: none of the known ones
+            vat = vatFromEnterpriseNumber(beEnterpriseNumber(3000000LL + i * 131LL)); // 0300... to 0313...: none of the known ones
         }
         const std::string code = (customer ? "K" : "L") + std::to_string(10000 + n);
         const std::string category = kPartyListCategories[(n / 3) % kPartyListCategories.size()];
