@@ -3,8 +3,9 @@
 // with a mention and a file picked in the file dialog, scroll back through older pages and,
 // leaving the inbox, see its count fall by what they read; in a second run they mark a message handled and hide it, delete one of
 // their own messages, search and jump to a message far back, and start a private conversation.
-// Then a file the client sends is filed step by step under the user's eyes, its class corrected
-// with the pencil and its review link followed; a messenger link given to a second launch opens
+// A file dragged from another window onto the conversation is admitted and sent. Then a file the
+// client sends is filed step by step under the user's eyes, its class corrected with the pencil
+// and its review link followed; a messenger link given to a second launch opens
 // the dossier's conversation in the running program; and the user sets and removes their photo.
 // What the thread shows is read from its "kv.ui: messenger thread" lines, where things stand from
 // the "at x y" lines, what the program asked from the service's request log.
