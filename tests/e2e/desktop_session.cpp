@@ -454,19 +454,26 @@ QString Desktop::dragFilesOnto(const QStringList& files, int x, int y, const std
     // above every other window (the last one mapped, no window manager to stack them).
     const int left = x < 800 ? 1460 : 20;
     const int top = y < 500 ? 890 : 20;
+    QProcessEnvironment sourceEnvironment = environment();
+    // On this display, whatever platform the tests themselves run on.
+    sourceEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_dragSource.start(QStringLiteral(KV_DRAG_SOURCE_BINARY),
                        QStringList{QStringLiteral("--at"), QString::number(left), QString::number(top)} + files,
-                       environment(), {}, QProcess::SeparateChannels);
+                       sourceEnvironment, {}, QProcess::SeparateChannels);
     OutputLines said(m_dragSource.process());
+    const auto stopped = [](const char* where) {
+        std::fprintf(stderr, "the drag source stopped short: %s\n", where);
+        return QString();
+    };
     static const QRegularExpression ready(QStringLiteral("^ready (-?\\d+) (-?\\d+)$"));
     const auto window = said.next(ready);
     if (!window.hasMatch())
-        return {};
+        return stopped("its window never showed");
     const QPoint from(window.captured(1).toInt(), window.captured(2).toInt());
     xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
              QStringLiteral("mousedown"), QStringLiteral("1")});
     if (!said.next(QRegularExpression(QStringLiteral("^dragging$"))).hasMatch())
-        return {};
+        return stopped("the press in its window began no drag");
 
     // XDND follows the pointer's motion: the source learns where the pointer is from each motion
     // event and only then asks the window beneath. A few steps on the way, as a hand moves.
@@ -493,7 +500,7 @@ QString Desktop::dragFilesOnto(const QStringList& files, int x, int y, const std
         overTarget();
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     const auto dropped = said.next(QRegularExpression(QStringLiteral("^dropped (\\S+)$")));
-    return dropped.hasMatch() ? dropped.captured(1) : QString();
+    return dropped.hasMatch() ? dropped.captured(1) : stopped("the release ended no drag");
 }
 
 // ---- Program -------------------------------------------------------------------------------
