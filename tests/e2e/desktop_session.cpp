@@ -337,6 +337,7 @@ Desktop::Desktop(Bus bus)
 
 Desktop::~Desktop()
 {
+    endDragSource();
     m_keyring.stop(5s);
     m_dbus.stop(5s);
     m_x.stop(5s);
@@ -396,6 +397,110 @@ QImage Desktop::screenshot(const QString& name) const
     if (image.isNull())
         fail(QStringLiteral("no screenshot ") + file);
     return image;
+}
+
+namespace {
+
+// The lines a process writes on its standard output, read as they come and kept, so that each
+// wait looks past the lines the last one took.
+class OutputLines {
+public:
+    explicit OutputLines(QProcess& process) : m_process(process) {}
+
+    // The first line past those already taken that matches `pattern`, once it comes; no match
+    // when the process ends or `cap` runs out first.
+    QRegularExpressionMatch next(const QRegularExpression& pattern, std::chrono::milliseconds cap = kPatience)
+    {
+        QRegularExpressionMatch found;
+        waitUntil(
+            [&] {
+                m_process.waitForReadyRead(50);
+                m_pending += m_process.readAllStandardOutput();
+                qsizetype end;
+                while ((end = m_pending.indexOf('\n')) >= 0) {
+                    const QString line = QString::fromUtf8(m_pending.left(end)).trimmed();
+                    m_pending.remove(0, end + 1);
+                    if (auto match = pattern.match(line); match.hasMatch()) {
+                        found = std::move(match);
+                        return true;
+                    }
+                }
+                return m_process.state() == QProcess::NotRunning;
+            },
+            cap);
+        return found;
+    }
+
+private:
+    QProcess& m_process;
+    QByteArray m_pending;
+};
+
+} // namespace
+
+void Desktop::endDragSource()
+{
+    if (!m_dragSource.running())
+        return;
+    m_dragSource.process().closeWriteChannel();
+    if (!m_dragSource.waitForExit(10s))
+        m_dragSource.stop(5s);
+}
+
+QString Desktop::dragFilesOnto(const QStringList& files, int x, int y, const std::function<void()>& overTarget)
+{
+    endDragSource();
+    // The source's window goes in the corner of the 1600x1000 screen farthest from the point,
+    // above every other window (the last one mapped, no window manager to stack them).
+    const int left = x < 800 ? 1460 : 20;
+    const int top = y < 500 ? 890 : 20;
+    QProcessEnvironment sourceEnvironment = environment();
+    // On this display, whatever platform the tests themselves run on.
+    sourceEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_dragSource.start(QStringLiteral(KV_DRAG_SOURCE_BINARY),
+                       QStringList{QStringLiteral("--at"), QString::number(left), QString::number(top)} + files,
+                       sourceEnvironment, {}, QProcess::SeparateChannels);
+    OutputLines said(m_dragSource.process());
+    const auto stopped = [](const char* where) {
+        std::fprintf(stderr, "the drag source stopped short: %s\n", where);
+        return QString();
+    };
+    static const QRegularExpression ready(QStringLiteral("^ready (-?\\d+) (-?\\d+)$"));
+    const auto window = said.next(ready);
+    if (!window.hasMatch())
+        return stopped("its window never showed");
+    const QPoint from(window.captured(1).toInt(), window.captured(2).toInt());
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
+    if (!said.next(QRegularExpression(QStringLiteral("^dragging$"))).hasMatch())
+        return stopped("the press in its window began no drag");
+
+    // XDND follows the pointer's motion: the source learns where the pointer is from each motion
+    // event and only then asks the window beneath. A few steps on the way, as a hand moves.
+    const QPoint to(x, y);
+    constexpr int kSteps = 5;
+    for (int step = 1; step <= kSteps; ++step) {
+        const QPoint at = from + (to - from) * step / kSteps;
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    }
+    // The source asks the window under the pointer one position at a time and drops the
+    // motion that comes while it waits for the answer; the last step may be among those, and
+    // the answer then speaks of a point on the way. A nudge of a pixel about the point asks
+    // again there, until the window answers that it takes the files: a wait on the source's
+    // word, the nudges only repeating the question.
+    static const QRegularExpression action(QStringLiteral("^action (\\S+)$"));
+    bool taken = false;
+    for (int nudge = 0; nudge < 60 && !taken && m_dragSource.running(); ++nudge) {
+        const auto answer = said.next(action, 2s);
+        taken = answer.hasMatch() && answer.captured(1) != QStringLiteral("none");
+        if (!taken)
+            xdotool({QStringLiteral("mousemove"), QString::number(x + (nudge % 2 == 0 ? 1 : 0)), QString::number(y)});
+    }
+    if (taken && overTarget)
+        overTarget();
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const auto dropped = said.next(QRegularExpression(QStringLiteral("^dropped (\\S+)$")));
+    return dropped.hasMatch() ? dropped.captured(1) : stopped("the release ended no drag");
 }
 
 // ---- Program -------------------------------------------------------------------------------

@@ -109,13 +109,25 @@ public:
     // The whole display as an image; also kept under the screenshot folder as `name`.png.
     QImage screenshot(const QString& name) const;
 
+    // Drags `files` onto the point (`x`, `y`) as from a file manager's window: the drag source
+    // (kv-e2e-drag-source) shows a window in a corner away from the point, the pointer presses
+    // in it, moves to the point in steps and lets go once the window there says it takes the
+    // files. `overTarget` runs just before the release, the drag held over the point (to look
+    // at what the target shows meanwhile). Answers how the drag ended ("copy"; "none" when the
+    // target refused it), empty when the source never got so far. The source stays until the
+    // next drag or the desktop's end: the target reads the files from it after the drop.
+    QString dragFilesOnto(const QStringList& files, int x, int y, const std::function<void()>& overTarget = {});
+
 private:
+    void endDragSource();
+
     QTemporaryDir m_root;
     QString m_display;
     QString m_bus;
     Child m_x;
     Child m_dbus;
     Child m_keyring;
+    Child m_dragSource;
 };
 
 // The `kestravon` program on a desktop.

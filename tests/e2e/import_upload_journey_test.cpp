@@ -2,7 +2,7 @@
 // their paths, as one does in Qt's dialog) and watches them upload and be analysed until each
 // ends as the service's analysis says: one ready, one to review, one unreadable. What the panel
 // shows is read from its "kv.ui: imports panel" lines; what the program asked, from the
-// service's request log.
+// service's request log. An invoice dragged from another window onto the documents uploads the same way.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +213,61 @@ TEST_F(ImportUploadJourney, ANewUserPicksInvoicesAndWatchesThemUploadAndBeAnalys
 
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);
+}
+
+TEST_F(ImportUploadJourney, AnInvoiceDraggedOntoTheDocumentsIsUploadedAndAnalysed)
+{
+    const QString file = desktop.folder() + QStringLiteral("/facture-21.pdf");
+    {
+        QFile pdf(file);
+        ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n% facture-21 glissee\n%%EOF\n");
+    }
+    auto program = start({}, QStringLiteral("import-drop"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Vandamme"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string imports = "^/v1/companies/" + dossier.toStdString() + "/document-imports";
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+3"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents shown "), before))
+        << "the documents tab showed nothing; log in " << program->logFile().toStdString();
+
+    // The invoice is dragged from another window onto the documents: their drop frame shows
+    // while it is held there, and the drop starts its upload.
+    // Onto the list's header, which takes no drop of its own: the documents take it.
+    const QPoint zone = waitForPlace(*program, QStringLiteral("documents header sort_third_party"), before);
+    ASSERT_FALSE(zone.isNull()) << "the documents show no list header; log in " << program->logFile().toStdString();
+    before = program->logCount();
+    bool framed = false;
+    const QString ended = desktop.dragFilesOnto({file}, zone.x(), zone.y(), [&] {
+        framed = program->waitForLog(QStringLiteral("kv\\.ui: imports drop frame shown$"), before);
+        if (framed)
+            desktop.screenshot(QStringLiteral("import-drop-01-frame"));
+    });
+    EXPECT_TRUE(framed) << "no drop frame over the documents; log in " << program->logFile().toStdString();
+    ASSERT_EQ(ended, QStringLiteral("copy")) << "the documents did not take the file; log in "
+                                             << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: imports drop accepted 1 refused 0 unreadable 0$"), before))
+        << "the dropped file was not accepted; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: imports drop frame hidden$"), before));
+
+    // It uploads and ends ready, as the analysis says of this invoice.
+    ImpPanelShown last;
+    EXPECT_TRUE(waitUntil([&] {
+        const auto lines = impPanelLines(*program, before);
+        if (lines.empty())
+            return false;
+        last = lines.back();
+        return last.count == 1 && last.running == 0;
+    })) << "the panel never ended the dropped file; log in "
+        << program->logFile().toStdString();
+    EXPECT_EQ(last.rows, (std::map<QString, QString>{{QStringLiteral("facture-21.pdf"), QStringLiteral("ready")}}));
+    EXPECT_EQ(impPhasesOf(impPanelLines(*program, before), QStringLiteral("facture-21.pdf")).value(0),
+              QStringLiteral("uploading"));
+    desktop.screenshot(QStringLiteral("import-drop-02-analysed"));
+    EXPECT_EQ(service.count("POST", imports + "$"), 1);
+    EXPECT_GT(importIdOf(dossier, "facture-21.pdf"), 0);
 }
 
 } // namespace

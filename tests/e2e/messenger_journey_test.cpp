@@ -3,8 +3,9 @@
 // with a mention and a file picked in the file dialog, scroll back through older pages and,
 // leaving the inbox, see its count fall by what they read; in a second run they mark a message handled and hide it, delete one of
 // their own messages, search and jump to a message far back, and start a private conversation.
-// Then a file the client sends is filed step by step under the user's eyes, its class corrected
-// with the pencil and its review link followed; a messenger link given to a second launch opens
+// A file dragged from another window onto the conversation is admitted and sent. Then a file the
+// client sends is filed step by step under the user's eyes, its class corrected with the pencil
+// and its review link followed; a messenger link given to a second launch opens
 // the dossier's conversation in the running program; and the user sets and removes their photo.
 // What the thread shows is read from its "kv.ui: messenger thread" lines, where things stand from
 // the "at x y" lines, what the program asked from the service's request log.
@@ -392,6 +393,70 @@ TEST_F(MessengerJourney, HandledHiddenOwnMessageDeletedSearchJumpsAndAPrivateCon
     EXPECT_TRUE(opened.valid() && opened.conversation != QStringLiteral("group"))
         << "the private conversation did not open; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("messenger-10-private"));
+}
+
+TEST_F(MessengerJourney, AFileDraggedOntoTheConversationIsAdmittedAndSent)
+{
+    const QString file = desktop.folder() + QStringLiteral("/facture-glissee.pdf");
+    {
+        QFile pdf(file);
+        ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n% glissee\n%%EOF\n");
+    }
+    auto program = start({}, QStringLiteral("messenger-drop"));
+    const QString dossier = openMessenger(*program);
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string messages = "^/v1/companies/" + dossier.toStdString() + "/messenger/messages$";
+
+    // The file is dragged from another window onto a message of the conversation: the
+    // invitation covers the conversation while the file is held over it, and goes at the drop.
+    const QPoint bubble = msgOwnBubbleAt(*program, newestOwnInSight(*program));
+    ASSERT_FALSE(bubble.isNull()) << "none of the user's messages is in sight";
+    const qsizetype before = program->logCount();
+    bool invited = false;
+    const QString ended = desktop.dragFilesOnto({file}, bubble.x(), bubble.y(), [&] {
+        invited = program->waitForLog(QStringLiteral("kv\\.ui: messenger drop overlay shown pending 0$"), before);
+        if (invited)
+            desktop.screenshot(QStringLiteral("messenger-16-drop-overlay"));
+    });
+    EXPECT_TRUE(invited) << "no invitation over the conversation; log in " << program->logFile().toStdString();
+    ASSERT_EQ(ended, QStringLiteral("copy")) << "the conversation did not take the file; log in "
+                                             << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: messenger drop admitted 1 refused 0 full no$"), before))
+        << "the dropped file was not admitted; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: messenger drop overlay hidden$"), before));
+    ASSERT_EQ(waitForThread(*program, before, [](const MsgThreadShown& s) { return s.pending == 1; }).pending, 1)
+        << "the dropped file is not waiting to go; log in " << program->logFile().toStdString();
+
+    // The composer has the keyboard once the window has it (the drag source's window had the
+    // pointer, and no window manager hands the keyboard back); Return sends the file alone.
+    program->focus();
+    ASSERT_TRUE(waitUntil([&] { return lastFocusLine(*program, before).contains(QStringLiteral("messengerInput")); }))
+        << "the keyboard did not come to the composer; log in " << program->logFile().toStdString();
+    const qsizetype sending = program->logCount();
+    desktop.key(QStringLiteral("Return"));
+    const MsgThreadShown sent = waitForThread(*program, sending, [](const MsgThreadShown& s) {
+        return s.loaded == 51 && s.pending == 0 && s.state == QStringLiteral("ready");
+    });
+    ASSERT_EQ(sent.loaded, 51) << "the message did not join the thread; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("messenger-17-dropped-sent"));
+
+    // What the service received: one message carrying the dropped file.
+    ASSERT_EQ(service.count("POST", messages), 1);
+    std::vector<std::string> files;
+    for (const LoggedRequest& r : service.requests())
+        if (r.method == "POST" && std::regex_search(r.path, std::regex(messages)))
+            for (const auto& part : r.raw["parts"])
+                if (part.value("name", std::string()) == "files[]")
+                    files.push_back(part.value("filename", std::string()) + ":"
+                                    + part.value("content_type", std::string()));
+    EXPECT_EQ(files, (std::vector<std::string>{"facture-glissee.pdf:application/pdf"}));
+    const nlohmann::json stored = storedThread(dossier);
+    ASSERT_FALSE(stored.empty());
+    const nlohmann::json& last = stored.back();
+    ASSERT_EQ(last["attachments"].size(), 1u) << last.dump();
+    EXPECT_EQ(last["attachments"][0].value("name", std::string()), "facture-glissee.pdf");
+    EXPECT_EQ(last["attachments"][0].value("mime_type", std::string()), "application/pdf");
 }
 
 TEST_F(MessengerJourney, AReceivedFileIsFiledItsClassCorrectedAndItsDocumentReviewed)

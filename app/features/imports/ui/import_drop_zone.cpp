@@ -289,6 +289,7 @@ void ImportDropZone::setHovering(bool hovering)
     if (hovering == m_hovering || !m_target || !m_overlay)
         return;
     m_hovering = hovering;
+    qCDebug(lcUi).noquote() << (hovering ? "imports drop frame shown" : "imports drop frame hidden");
     if (hovering) {
         m_overlay->setGeometry(m_target->rect());
         m_overlay->raise();

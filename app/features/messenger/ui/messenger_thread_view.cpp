@@ -426,9 +426,14 @@ void MessengerThreadView::setDropHovering(bool hovering)
     const bool shown = hovering && m_thread.canWrite() && !m_loading && m_error.isEmpty();
     m_dropOverlay->setPending(static_cast<int>(m_attachments.pending().size()));
     m_dropOverlay->setGeometry(rect());
+    const bool was = !m_dropOverlay->isHidden();
     m_dropOverlay->setVisible(shown);
     if (shown)
         m_dropOverlay->raise();
+    // End-to-end runs hold a drag over the pane until the invitation is up.
+    if (shown != was)
+        qCDebug(lcUi).noquote() << (shown ? u"messenger drop overlay shown pending %1"_s.arg(m_dropOverlay->pending())
+                                          : u"messenger drop overlay hidden"_s);
 }
 
 void MessengerThreadView::showState()
@@ -1014,6 +1019,9 @@ QCoro::Task<void> MessengerThreadView::admit(std::vector<PickedFile> files, bool
     const AdmissionReport report = co_await m_attachments.admit(std::move(files));
     if (!self)
         co_return;
+    if (announce)
+        qCDebug(lcUi).noquote() << "messenger drop admitted" << report.added << "refused" << report.refusals.size()
+                                << "full" << (report.full ? "yes" : "no");
     for (const Refusal& refusal : report.refusals)
         toast(Strings::of(refusal.key, {{u"name"_s, refusal.name}}));
     if (report.full)
