@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "features/fiduciary/logic/fidu_readers.h"
 #include "features/fiduciary/ui/fidu_kit.h"
 #include "features/fiduciary/ui/fidu_warnings.h"
@@ -64,6 +66,26 @@ QString textOrEmpty(const Json& map, const char* key)
 {
     const Json* v = json::at(map, key);
     return json::absent(v) ? QString() : json::textOf(v);
+}
+
+// Fetches an official file and saves it with its reminder; a failure is told on `card`.
+// Answers false when the card went meanwhile, and then it must not be touched.
+QCoro::Task<bool> fetchAndSaveOfficial(QWidget* card, std::function<QCoro::Task<DownloadedFile>()> fetch)
+{
+    QPointer<QWidget> self(card);
+    std::exception_ptr failure;
+    try {
+        DownloadedFile file = co_await fetch();
+        if (self)
+            co_await saveOfficialFile(self, file.fileName, file.bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure)
+        fiduError(card, failure);
+    co_return true;
 }
 
 QPushButton* downloadButton(const QString& name, const QString& labelKey, ButtonVariant variant)
@@ -175,27 +197,21 @@ QCoro::Task<void> ClientListingExtras::downloadXml()
 {
     if (m_busy)
         co_return;
-    QPointer<ClientListingExtras> self(this);
-    QPointer<QWidget> host(window());
     m_busy = true;
     applyBusy();
     // Sent as typed but for the decimal comma; nothing else is checked here.
     QString turnover = m_turnover.trimmed();
     turnover.replace(u',', u'.');
     const std::optional<QString> sentTurnover = turnover.isEmpty() ? std::nullopt : std::optional<QString>(turnover);
-    std::exception_ptr failure;
-    try {
-        DownloadedFile file =
-            co_await m_api.fidu().fdClientListingXml(m_company.publicToken, m_year, m_representative, sentTurnover);
-        if (self)
-            co_await saveOfficialFile(self, file.fileName, file.bytes);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    ApiClient* api = &m_api;
+    // Named, never a temporary inside the co_await: g++ 12 destroys such temporaries twice.
+    std::function<QCoro::Task<DownloadedFile>()> fetch =
+        [api, token = m_company.publicToken, year = m_year, representative = m_representative, sentTurnover] {
+            return api->fidu().fdClientListingXml(token, year, representative, sentTurnover);
+        };
+    const bool stayed = co_await fetchAndSaveOfficial(this, std::move(fetch));
+    if (!stayed)
         co_return;
-    if (failure)
-        fiduError(this, failure);
     m_busy = false;
     applyBusy();
 }
@@ -336,22 +352,16 @@ QCoro::Task<void> IntracomListingCard::downloadXml()
 {
     if (m_busy)
         co_return;
-    QPointer<IntracomListingCard> self(this);
     m_busy = true;
     applyBusy();
-    std::exception_ptr failure;
-    try {
-        DownloadedFile file =
-            co_await m_api.fidu().fdIntracomXml(m_company.publicToken, m_year, m_period, m_representative);
-        if (self)
-            co_await saveOfficialFile(self, file.fileName, file.bytes);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    ApiClient* api = &m_api;
+    std::function<QCoro::Task<DownloadedFile>()> fetch =
+        [api, token = m_company.publicToken, year = m_year, period = m_period, representative = m_representative] {
+            return api->fidu().fdIntracomXml(token, year, period, representative);
+        };
+    const bool stayed = co_await fetchAndSaveOfficial(this, std::move(fetch));
+    if (!stayed)
         co_return;
-    if (failure)
-        fiduError(this, failure);
     m_busy = false;
     applyBusy();
 }
