@@ -33,8 +33,8 @@ struct Outcome {
 };
 
 template <typename T>
-Outcome<T> run(QCoro::Task<T> task, int timeoutMs = kWaitCapMs,
-               std::source_location where = std::source_location::current())
+Outcome<T> run(QCoro::Task<T> task, int timeoutMs = kWaitCapMs, const char* file = __builtin_FILE(),
+               unsigned line = __builtin_LINE())
 {
     Outcome<T> out;
     auto driver = [](QCoro::Task<T> t, Outcome<T>* o) -> QCoro::Task<void> {
@@ -51,7 +51,7 @@ Outcome<T> run(QCoro::Task<T> task, int timeoutMs = kWaitCapMs,
         o->done = true;
     };
     auto running = driver(std::move(task), &out);
-    runUntil([&] { return out.done; }, timeoutMs, where);
+    runUntil([&] { return out.done; }, timeoutMs, file, line);
     return out;
 }
 

@@ -11,7 +11,7 @@ namespace {
 constexpr int kRecheckMs = 2;
 } // namespace
 
-bool runUntil(const std::function<bool()>& done, int timeoutMs, std::source_location where)
+bool runUntil(const std::function<bool()>& done, int timeoutMs, const char* file, unsigned line)
 {
     QDeadlineTimer deadline(timeoutMs);
     // Processing events without waiting for them spins a core, and on a loaded machine that
@@ -23,8 +23,7 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs, std::source_loca
     while (!done()) {
         if (deadline.hasExpired()) {
             if (timeoutMs >= kWaitCapMs)
-                std::fprintf(stderr, "wait gave up after %d ms at %s:%u\n", timeoutMs, where.file_name(),
-                             static_cast<unsigned>(where.line()));
+                std::fprintf(stderr, "wait gave up after %d ms at %s:%u\n", timeoutMs, file, line);
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <functional>
-#include <source_location>
 
 namespace kvtest {
 
@@ -15,8 +14,10 @@ inline constexpr int kWaitCapMs = 60000;
 // thread sleeps while nothing happens (waking every few milliseconds for conditions that
 // other threads change, such as the test service's request log) instead of spinning. A wait
 // that reaches the cap names its place on stderr: it cost a minute and hid what it waited for.
-bool runUntil(const std::function<bool()>& done, int timeoutMs = kWaitCapMs,
-              std::source_location where = std::source_location::current());
+// (The caller's place comes from the compiler's builtins: the fuzzing build's clang has no
+// std::source_location over this standard library.)
+bool runUntil(const std::function<bool()>& done, int timeoutMs = kWaitCapMs, const char* file = __builtin_FILE(),
+              unsigned line = __builtin_LINE());
 
 // Processes the events that are already queued (posted calls, zero-delay timers).
 void drainEvents();
