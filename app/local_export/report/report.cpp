@@ -80,7 +80,11 @@ std::pair<int, CellView> ReportCarry::operator[](std::size_t i) const
     return {c.column, ReportCells(m_rows, &c.value, 1)[0]};
 }
 
-bool operator==(const ReportCarry& a, const std::map<int, ReportValue>& b)
+namespace {
+
+// A carry read in place against one held as (column, value) pairs in column order.
+template <class Pairs>
+bool sameCarry(const ReportCarry& a, const Pairs& b)
 {
     if (a.size() != b.size())
         return false;
@@ -93,18 +97,11 @@ bool operator==(const ReportCarry& a, const std::map<int, ReportValue>& b)
     return true;
 }
 
-bool operator==(const ReportCarry& a, const CarryValues& b)
-{
-    if (a.size() != b.size())
-        return false;
-    auto it = b.begin();
-    for (const auto& [column, value] : a) {
-        if (column != it->first || !(value == it->second))
-            return false;
-        ++it;
-    }
-    return true;
-}
+} // namespace
+
+bool operator==(const ReportCarry& a, const std::map<int, ReportValue>& b) { return sameCarry(a, b); }
+
+bool operator==(const ReportCarry& a, const CarryValues& b) { return sameCarry(a, b); }
 
 ReportRows::ReportRows(const std::vector<ReportRow>& rows)
 {
