@@ -14,6 +14,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
 #include "kit/icons/icon.h"
+#include "kit/icons/icon_mark.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
@@ -44,19 +45,6 @@ constexpr int kHeightMs = 240;
 
 bool isDark() { return Palette::current().roles.dark; }
 
-// The demo's flask, drawn in the accent colour.
-class FlaskIcon : public QWidget {
-public:
-    explicit FlaskIcon(int size, QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(size, size); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawIcon(p, QRectF(rect()), icon::science, PaletteRole::accent);
-    }
-};
-
 } // namespace
 
 DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QWidget* parent)
@@ -66,7 +54,7 @@ DemoBanner::DemoBanner(ApiClient& api, std::function<Navigator*()> navigator, QW
     setAttribute(Qt::WA_StyledBackground, false);
 
     m_content = new QWidget(this);
-    m_icon = new FlaskIcon(kIconSize, m_content);
+    m_icon = new IconMark(icon::science, PaletteRole::accent, kIconSize, m_content);
     m_text = new QLabel(m_content);
     m_text->setObjectName(u"demoBannerText"_s);
     m_text->setTextFormat(Qt::PlainText);

@@ -12,6 +12,7 @@
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
+#include "kit/icons/icon_mark.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -32,20 +33,6 @@ namespace {
 constexpr int kBetaBannerRadius = 10;
 constexpr int kBetaFlaskSize = 18;
 
-// The flask in the warning colour of the theme in force.
-class BetaFlask : public QWidget {
-public:
-    BetaFlask() { setFixedSize(kBetaFlaskSize, kBetaFlaskSize); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawIcon(p, QRectF(rect()), icon::science, PaletteRole::warning);
-    }
-};
-
 } // namespace
 
 BetaOfficialBanner::BetaOfficialBanner(std::optional<QString> text, QWidget* parent) : QWidget(parent)
@@ -55,7 +42,7 @@ BetaOfficialBanner::BetaOfficialBanner(std::optional<QString> text, QWidget* par
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
-    auto* flask = new BetaFlask;
+    auto* flask = new IconMark(icon::science, PaletteRole::warning, kBetaFlaskSize);
     row->addWidget(flask, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);

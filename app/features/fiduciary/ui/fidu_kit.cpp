@@ -12,7 +12,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/controls/styled_label.h"
 #include "kit/fields/select_field.h"
-#include "kit/icons/icon.h"
+#include "kit/icons/icon_mark.h"
 #include "kit/navigation/ui_trace.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -29,22 +29,6 @@ namespace {
 
 constexpr int kSectionIcon = 18;
 
-class SectionIcon : public QWidget {
-public:
-    explicit SectionIcon(QStringView name) : m_name(name.toString()) { setFixedSize(kSectionIcon, kSectionIcon); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawIcon(p, QRectF(rect()), m_name, PaletteRole::accent);
-    }
-
-private:
-    QString m_name;
-};
-
 } // namespace
 
 FiduSection::FiduSection(QStringView icon, const QString& title, const QString& subtitle, QList<QWidget*> actions,
@@ -57,7 +41,7 @@ FiduSection::FiduSection(QStringView icon, const QString& title, const QString& 
     column->setSpacing(4);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(new SectionIcon(icon), 0, Qt::AlignVCenter);
+    head->addWidget(new IconMark(icon, PaletteRole::accent, kSectionIcon), 0, Qt::AlignVCenter);
     auto* heading = weightedLabel(styledLabel(title, TextStyle::titleMedium), QFont::Bold);
     heading->setObjectName(u"fiduSectionTitle"_s);
     heading->setWordWrap(true);

@@ -8,7 +8,7 @@
 
 #include "kit/controls/kit_style.h"
 #include "kit/controls/styled_label.h"
-#include "kit/icons/icon.h"
+#include "kit/icons/icon_mark.h"
 #include "kit/icons/icon_names.h"
 #include "theme/palette.h"
 
@@ -19,23 +19,6 @@ namespace kv {
 namespace {
 
 constexpr int kWarningIcon = 14;
-
-class WarningGlyph : public QWidget {
-public:
-    explicit WarningGlyph(bool error) : m_error(error) { setFixedSize(kWarningIcon, kWarningIcon); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawIcon(p, QRectF(rect()), m_error ? icon::errorOutline : icon::warningAmber,
-                 m_error ? PaletteRole::error : PaletteRole::warning);
-    }
-
-private:
-    bool m_error;
-};
 
 } // namespace
 
@@ -55,7 +38,9 @@ FiduWarnings::FiduWarnings(QStringList messages, bool error, QWidget* parent)
     for (const QString& message : m_messages) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        line->addWidget(new WarningGlyph(error), 0, Qt::AlignTop);
+        line->addWidget(new IconMark(error ? icon::errorOutline : icon::warningAmber,
+                                        error ? PaletteRole::error : PaletteRole::warning, kWarningIcon),
+                           0, Qt::AlignTop);
         auto* text = styledLabel(message, TextStyle::bodySmall);
         text->setObjectName(u"fiduMessage"_s);
         text->setWordWrap(true);

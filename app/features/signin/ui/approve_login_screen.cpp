@@ -18,6 +18,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/country_flag.h"
 #include "kit/icons/icon.h"
+#include "kit/icons/icon_mark.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
@@ -47,26 +48,6 @@ constexpr int kButtonIcon = 18;
 constexpr int kBackIcon = 22;
 constexpr int kBlockGap = 16;
 
-// An icon in the muted ink of the theme in force.
-class GlyphMark : public QWidget {
-public:
-    GlyphMark(QStringView name, int size, QWidget* parent = nullptr) : QWidget(parent), m_name(name)
-    {
-        setFixedSize(size, size);
-        connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawIcon(p, QRectF(rect()), m_name, PaletteRole::inkMuted);
-    }
-
-private:
-    QStringView m_name; // one of kit/icons/icon_names.h
-};
-
 // Where the attempt comes from, in a framed box: the country's flag (or a globe), the place
 // and the coordinates the service located. It stands where a map of the place will go.
 class PlaceBox : public QWidget {
@@ -81,7 +62,7 @@ public:
         column->addStretch(1);
         m_markRow = new QHBoxLayout;
         m_markRow->setContentsMargins(0, 0, 0, 0);
-        m_globe = new GlyphMark(icon::language, kPlaceGlyph);
+        m_globe = new IconMark(icon::language, PaletteRole::inkMuted, kPlaceGlyph);
         m_markRow->addStretch(1);
         m_markRow->addWidget(m_globe);
         m_markRow->addStretch(1);
@@ -132,7 +113,7 @@ protected:
 
 private:
     QHBoxLayout* m_markRow = nullptr;
-    GlyphMark* m_globe = nullptr;
+    IconMark* m_globe = nullptr;
     QPointer<CountryFlag> m_flag;
     QString m_code;
     QLabel* m_place = nullptr;
@@ -317,7 +298,7 @@ void ApproveLoginScreen::rebuildDetails()
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
-        h->addWidget(new GlyphMark(icons.value(d.key), kRowIcon), 0, Qt::AlignVCenter);
+        h->addWidget(new IconMark(icons.value(d.key), PaletteRole::inkMuted, kRowIcon), 0, Qt::AlignVCenter);
         auto* label = messageLabel(u"label"_s, TextTone::muted);
         label->setWordWrap(false);
         showMessage(label, Strings::of(u"da.field."_s + d.key));
