@@ -22,7 +22,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
+class QSpacerItem;
 class QStackedWidget;
 class QToolButton;
 
@@ -32,7 +32,6 @@ class AgendaDayList;
 class AgendaDaySheet;
 class AgendaListView;
 class AgendaSidebar;
-class ElidedLabel;
 class ApiClient;
 class KvSwitch;
 class MonthGridView;
@@ -94,9 +93,6 @@ private:
     bool phone() const;
     // Which controls the toolbar shows at the window's width.
     void placeControls();
-    enum class Band { none, phone, middle, wide };
-    void arrangeBand(Band band);
-    void styleTitle();
     QCoro::Task<void> edit(std::optional<agenda::AgendaItem> item, agenda::WallTime at,
                            std::optional<std::int64_t> assignee, std::optional<QString> kind);
     QCoro::Task<void> openDossier(QString token, std::optional<QString> tab);
@@ -124,17 +120,13 @@ private:
     QToolButton* m_prev = nullptr;
     QPushButton* m_today = nullptr;
     QToolButton* m_next = nullptr;
-    ElidedLabel* m_title = nullptr;
+    QLabel* m_title = nullptr;
     SegmentedControl* m_views = nullptr;
-    int m_viewsWithWords = 0; // the views' width with their words
     KvSwitch* m_deadlines = nullptr;
     QWidget* m_deadlinesArea = nullptr;
     QHBoxLayout* m_filterRow = nullptr;
     QHBoxLayout* m_filterRowBelow = nullptr;
-    QWidget* m_band = nullptr;
-    QVBoxLayout* m_bandRows = nullptr;
-    QHBoxLayout* m_navRow = nullptr;
-    Band m_bandShown = Band::none;
+    QSpacerItem* m_titleGap = nullptr;
     QScrollArea* m_phoneRow = nullptr;
     QHBoxLayout* m_phoneViewsRow = nullptr;
     QHBoxLayout* m_phoneMemberRow = nullptr;
