@@ -254,6 +254,7 @@ QPushButton[kvVariant="tonal"]:hover { border-color: %ACCENT%; }
 QPushButton[kvVariant="tonal"]:focus { border: 1px solid %ACCENT%; }
 QPushButton[kvVariant="tonal"]:disabled { background: %SURFACEALT%; color: %DISABLED%; border-color: %SURFACEALT%; }
 QPushButton[kvVariant="text"]:hover { background: %HOVER%; }
+QPushButton[kvShape="pill"] { border-radius: %PILLB%; padding: 0 %PP%; }
 QToolButton { border: none; border-radius: 8px; padding: 4px; background: transparent; color: %INK%; }
 QToolButton:hover { background: %HOVER%; }
 QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox { background: %SURFACE%; color: %INK%; border: 1px solid %BORDERSTRONG%; border-radius: 8px; selection-background-color: %ACCENT%; selection-color: %ONACCENT%; }
@@ -336,6 +337,8 @@ QProgressBar::chunk { background: %ACCENT%; border-radius: 4px; }
         {u"%HT%", px(std::max(0, h - 12))},
         {u"%HH%", px(m.headingRowHeight)},
         {u"%PILL%", px(tabPill)},
+        {u"%PILLB%", px(h / 2)},
+        {u"%PP%", px(2 * m.buttonPadding)},
         {u"%PO%", px(m.buttonPadding + 2)},
         {u"%PT%", px(m.buttonPadding)},
         {u"%FP%", px(m.fieldPadding)},

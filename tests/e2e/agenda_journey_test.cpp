@@ -98,7 +98,11 @@ protected:
             200);
         before = program.logCount();
         press(program, QStringLiteral("agendaRefresh"));
-        return waitShown(program, before, QStringLiteral("events %1 ").arg(events));
+        const Shown filled = waitShown(program, before, QStringLiteral("events %1 ").arg(events));
+        // The places said before the load are those of an empty week, whose all-day strip is
+        // lower: the slots count from the pass that places the loaded week's blocks.
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: agenda block "), before)) << "no block placed";
+        return filled;
     }
 
     // The firm whose calendar the program asked for.
@@ -210,6 +214,10 @@ TEST_F(AgendaJourney, TheWeekShowsItsEventsAndDeadlinesAndTheViewsStepAndFilter)
     before = program->logCount();
     press(*program, QStringLiteral("agendaToday"));
     ASSERT_EQ(waitShown(*program, before, QStringLiteral(" week ")).from, week.from) << "Today did not come back";
+    // Every redraw makes the sidebar's team rows anew: a press before the new ones are placed
+    // falls between them. The last row placed says they all are.
+    const QString rowsPlaced = QStringLiteral("kv\\.ui: agenda member row -1 at ");
+    ASSERT_TRUE(program->waitForLog(rowsPlaced, before)) << "the team rows were not placed again";
 
     // The sidebar's team rows narrow here without asking the service: the seeded events are nobody's.
     const int loads = service.count("GET", calendarPath() + "$");
@@ -225,6 +233,7 @@ TEST_F(AgendaJourney, TheWeekShowsItsEventsAndDeadlinesAndTheViewsStepAndFilter)
                                                                mark);
                                     }))
             << "the row " << row.toStdString() << " did not filter";
+        EXPECT_TRUE(program->waitForLog(rowsPlaced, mark)) << "the team rows were not placed again";
         return waitShown(*program, mark, QStringLiteral(" member ") + shown + QStringLiteral(" "));
     };
     EXPECT_EQ(filterBy(member, member).events, 0) << "a member holds none of the seeded events";

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "kit/controls/flow_layout.h"
@@ -102,6 +104,43 @@ TEST(Segmented, ClickOnTheSelectedSegmentReportsNothing)
     QTest::mouseClick(seg, Qt::LeftButton, {}, seg->segmentRect(2).center());
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(lastValue(spy).toString(), QStringLiteral("c"));
+}
+
+// Icons alone: the segments with an icon shrink to it and name themselves in their tooltip,
+// before their own tip; one without an icon keeps its word; words again give the width back.
+TEST(Segmented, IconsOnlyShrinksToTheIconsAndTellsTheLabelInTheTooltip)
+{
+    QWidget window;
+    auto* seg = new SegmentedControl(&window);
+    QPixmap mark(16, 16);
+    mark.fill(Qt::black);
+    const QIcon icon(mark);
+    seg->setSegments({{QStringLiteral("a"), QStringLiteral("Alpha with words"), icon, {}, {}},
+                      {QStringLiteral("b"), QStringLiteral("Beta with words"), icon, {}, QStringLiteral("tip")},
+                      {QStringLiteral("c"), QStringLiteral("Gamma"), {}, {}, {}}});
+    const QSize withWords = seg->sizeHint();
+    seg->setIconsOnly(true);
+    EXPECT_TRUE(seg->iconsOnly());
+    const QSize iconsAlone = seg->sizeHint();
+    EXPECT_LT(iconsAlone.width(), withWords.width());
+    EXPECT_EQ(iconsAlone.height(), withWords.height());
+    seg->resize(iconsAlone);
+    window.show();
+    EXPECT_EQ(seg->segmentRect(0).width(), seg->segmentRect(1).width());
+    EXPECT_GT(seg->segmentRect(2).width(), seg->segmentRect(0).width()); // its word stays
+    const struct {
+        int segment;
+        QString tip;
+    } cases[] = {{0, QStringLiteral("Alpha with words")}, {1, QStringLiteral("Beta with words\ntip")}};
+    for (const auto& c : cases) {
+        const QPoint at = seg->segmentRect(c.segment).center();
+        QHelpEvent help(QEvent::ToolTip, at, seg->mapToGlobal(at));
+        QApplication::sendEvent(seg, &help);
+        EXPECT_EQ(QToolTip::text(), c.tip) << c.segment;
+        QToolTip::hideText();
+    }
+    seg->setIconsOnly(false);
+    EXPECT_EQ(seg->sizeHint(), withWords);
 }
 
 TEST(Segmented, OneOrNoSegment)

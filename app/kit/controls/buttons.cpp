@@ -12,6 +12,17 @@ namespace {
 
 // The dynamic property the theme's style sheet selects on (QPushButton[kvVariant="filled"]).
 constexpr char kVariantProperty[] = "kvVariant";
+constexpr char kShapeProperty[] = "kvShape";
+
+// A selector on a dynamic property is only matched again when the widget is restyled.
+void restyle(QPushButton* button)
+{
+    if (button->testAttribute(Qt::WA_WState_Polished)) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        button->update();
+    }
+}
 
 QString variantName(ButtonVariant variant)
 {
@@ -36,12 +47,15 @@ void setButtonVariant(QPushButton* button, ButtonVariant variant)
     if (button->property(kVariantProperty).toString() == name)
         return;
     button->setProperty(kVariantProperty, name.isEmpty() ? QVariant() : QVariant(name));
-    // A selector on a dynamic property is only matched again when the widget is restyled.
-    if (button->testAttribute(Qt::WA_WState_Polished)) {
-        button->style()->unpolish(button);
-        button->style()->polish(button);
-        button->update();
-    }
+    restyle(button);
+}
+
+void setButtonPill(QPushButton* button, bool pill)
+{
+    if (button->property(kShapeProperty).isValid() == pill)
+        return;
+    button->setProperty(kShapeProperty, pill ? QVariant(u"pill"_s) : QVariant());
+    restyle(button);
 }
 
 ButtonVariant buttonVariant(const QPushButton* button)

@@ -17,6 +17,9 @@ enum class ButtonVariant { Outlined, Filled, Tonal, Text };
 // Sets the look and, when the button has been styled already, restyles it.
 void setButtonVariant(QPushButton* button, ButtonVariant variant);
 ButtonVariant buttonVariant(const QPushButton* button);
+// Fully rounded ends and twice the side padding, for a button that leads its row; off gives
+// the look of its variant back.
+void setButtonPill(QPushButton* button, bool pill);
 
 // A push button with its object name and look, for the many screens that build one in a line.
 QPushButton* makeButton(const QString& objectName, ButtonVariant variant, QWidget* parent = nullptr);

@@ -92,6 +92,8 @@ void SegmentedControl::animateTo(int from)
 int SegmentedControl::segmentWidth(int i) const
 {
     const Segment& s = m_segments[i];
+    if (m_iconsOnly && !s.icon.isNull())
+        return 2 * padding + iconSize + (s.count ? innerGap + QFontMetrics(kit::font(11, 500)).horizontalAdvance(*s.count) : 0);
     // Room for the label in both weights it is painted in (the medium cut can be the wider
     // one), and a pixel for the rounding of the advances, so no label is ever elided in a
     // control given its size hint.
@@ -103,6 +105,15 @@ int SegmentedControl::segmentWidth(int i) const
     if (s.count)
         w += innerGap + QFontMetrics(kit::font(11, 500)).horizontalAdvance(*s.count);
     return w;
+}
+
+void SegmentedControl::setIconsOnly(bool on)
+{
+    if (on == m_iconsOnly)
+        return;
+    m_iconsOnly = on;
+    updateGeometry();
+    update();
 }
 
 void SegmentedControl::setWrapping(bool on)
@@ -265,7 +276,8 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         QFontMetrics fm(f);
         const QFont countFont = kit::font(11, 500);
         QFontMetrics cfm(countFont);
-        int content = fm.horizontalAdvance(s.label);
+        const bool labelShown = !m_iconsOnly || s.icon.isNull();
+        int content = labelShown ? fm.horizontalAdvance(s.label) : 0;
         if (!s.icon.isNull())
             content += iconSize + innerGap;
         if (s.count)
@@ -279,13 +291,14 @@ void SegmentedControl::paintEvent(QPaintEvent*)
             ip.fillRect(pm.rect(), ink);
             ip.end();
             p.drawPixmap(x, sr.center().y() - iconSize / 2, pm);
-            x += iconSize + innerGap;
+            x += labelShown ? iconSize + innerGap : iconSize;
         }
         // The segment's right edge is exclusive here: QRect::right() is one pixel short.
         int labelRoom = sr.x() + sr.width() - padding - x;
         if (s.count)
             labelRoom -= innerGap + cfm.horizontalAdvance(*s.count);
-        const QString shown = fm.elidedText(s.label, Qt::ElideRight, std::max(0, labelRoom));
+        const QString shown =
+            labelShown ? fm.elidedText(s.label, Qt::ElideRight, std::max(0, labelRoom)) : QString();
         p.setFont(f);
         p.setPen(ink);
         p.drawText(QRect(x, sr.y(), fm.horizontalAdvance(shown) + 1, sr.height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -363,8 +376,11 @@ bool SegmentedControl::event(QEvent* e)
     if (e->type() == QEvent::ToolTip) {
         auto* he = static_cast<QHelpEvent*>(e);
         const int i = segmentAt(he->pos());
-        if (i >= 0 && !m_segments[i].tooltip.isEmpty())
-            QToolTip::showText(he->globalPos(), m_segments[i].tooltip, this);
+        QString tip = i >= 0 ? m_segments[i].tooltip : QString();
+        if (i >= 0 && m_iconsOnly && !m_segments[i].icon.isNull())
+            tip = tip.isEmpty() ? m_segments[i].label : m_segments[i].label + u'\n' + tip;
+        if (!tip.isEmpty())
+            QToolTip::showText(he->globalPos(), tip, this);
         else
             QToolTip::hideText();
         return true;

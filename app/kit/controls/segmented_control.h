@@ -35,6 +35,10 @@ public:
     // Segments that no longer fit side by side go on to further rows instead of being elided.
     void setWrapping(bool on);
     bool wrapping() const { return m_wrapping; }
+    // Segments with an icon show it alone, their label in the tooltip (before the segment's own
+    // tip) and to assistive tools: a row too short for the words keeps every choice in view.
+    void setIconsOnly(bool on);
+    bool iconsOnly() const { return m_iconsOnly; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -68,6 +72,7 @@ private:
     double m_progress = 1.0;
     QVariantAnimation* m_anim = nullptr;
     bool m_wrapping = false;
+    bool m_iconsOnly = false;
 };
 
 } // namespace kv

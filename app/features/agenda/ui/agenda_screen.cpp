@@ -25,6 +25,7 @@
 #include "features/agenda/ui/time_grid_view.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/icons/icon.h"
@@ -59,6 +60,36 @@ constexpr int kSidebarFrom = 960;
 constexpr int kDaySheetBelow = 1100;
 // The obligations tab of a dossier, where a deadline leads.
 constexpr int kObligationsTab = 25;
+
+// The toolbar band: its insets around the controls (the sides narrower on a phone) and its
+// 1 px rule at the bottom.
+constexpr int kBandV = 8;
+constexpr int kBandSide = 14;
+constexpr int kBandSidePhone = 6;
+constexpr int kBandRule = 1;
+// The thin loading bar, and the room it keeps while nothing loads.
+constexpr int kLoadingHeight = 2;
+// The least the wide row's title keeps before the views give up their words for their icons.
+constexpr int kTitleRoom = 240;
+
+// The toolbar's band: the surface colour with a rule in the line colour along its bottom.
+class ToolbarBand : public QWidget {
+public:
+    explicit ToolbarBand(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(u"agendaToolbar"_s);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& pal = Palette::current();
+        QPainter p(this);
+        p.fillRect(rect(), pal.surface());
+        p.fillRect(QRect(0, height() - kBandRule, width(), kBandRule), pal.border());
+    }
+};
 
 // A 1 px line in the palette's line colour across its width.
 class LineRule : public QWidget {
@@ -124,11 +155,12 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     m_state = AgendaState::startingOn(wallNow().date, AgendaView::week);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 8, 12, 8);
-    outer->setSpacing(6);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
 
     // The title bar: the way back to the dossier list, the title, a refresh.
     auto* titleBar = new QHBoxLayout();
+    titleBar->setContentsMargins(12, 8, 12, 8);
     m_back = chevron(u"agendaBack"_s, u"arrow_back", u"dbar.back"_s, this);
     connect(m_back, &QToolButton::clicked, this, [this] { leave(); });
     titleBar->addWidget(m_back);
@@ -145,7 +177,21 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     outer->addLayout(titleBar);
     m_keys = new ShortcutScope(this, {{u"close"_s, [this] { leave(); }}});
 
+    // Below the title bar: the sidebar of wide windows, beside a column of the toolbar, the
+    // loading bar and the view.
+    auto* body = new QHBoxLayout();
+    body->setSpacing(0);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(0);
+    m_band = new ToolbarBand(this);
+    m_bandRows = new QVBoxLayout(m_band);
+    m_bandRows->setContentsMargins(kBandSide, kBandV, kBandSide, kBandV + kBandRule);
+    m_bandRows->setSpacing(6);
+    column->addWidget(m_band);
+
     auto* bar = new QHBoxLayout();
+    m_navRow = bar;
+    bar->setSpacing(0);
     m_prev = chevron(u"agendaPrev"_s, u"chevron_left", u"ag.prev"_s, this);
     m_today = makeButton(u"agendaToday"_s, ButtonVariant::Outlined, this);
     m_today->setText(Strings::of(u"ag.today"_s));
@@ -153,25 +199,16 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     connect(m_prev, &QToolButton::clicked, this, [this] { shift(-1); });
     connect(m_next, &QToolButton::clicked, this, [this] { shift(1); });
     connect(m_today, &QPushButton::clicked, this, [this] { goToday(); });
-    m_title = new QLabel(this);
+    m_title = new ElidedLabel({}, this);
     m_title->setObjectName(u"agendaTitle"_s);
-    QFont tf = m_title->font();
-    tf.setPixelSize(18);
-    tf.setBold(true);
-    m_title->setFont(tf);
-    bar->addWidget(m_prev);
-    bar->addWidget(m_today);
-    bar->addWidget(m_next);
-    m_titleGap = new QSpacerItem(8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    bar->addSpacerItem(m_titleGap);
-    bar->addWidget(m_title, 1);
+    // Queued: the theme publishes its palette before it installs its fonts.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] { styleTitle(); }, Qt::QueuedConnection);
     m_new = makeButton(u"agendaNew"_s, ButtonVariant::Filled, this);
     m_new->setText(Strings::of(u"ag.new"_s));
     m_new->setIcon(makeIcon(u"add", PaletteRole::onAccent));
     connect(m_new, &QPushButton::clicked, this, [this] {
         createAt({m_state.selectedDay, 0}, m_state.proposedAssignee());
     });
-    bar->addWidget(m_new);
 
     m_views = new SegmentedControl(this);
     m_views->setObjectName(u"agendaViews"_s);
@@ -204,7 +241,7 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     });
     connect(m_views, &SegmentedControl::changeRequested, this,
             [this](const QVariant& v) { setView(static_cast<AgendaView>(v.toInt())); });
-    outer->addLayout(bar);
+    m_bandRows->addLayout(bar);
     // On a phone the views and the deadlines go on a row of their own that scrolls sideways,
     // the member filter on one below it.
     auto* phoneRow = new SidewaysRow(this);
@@ -218,13 +255,14 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     phoneRowContent->setAutoFillBackground(false); // which the scroll area turned on
     phoneRow->hide();
     m_phoneRow = phoneRow;
-    outer->addWidget(phoneRow);
+    m_bandRows->addWidget(phoneRow);
     m_phoneMemberRow = new QHBoxLayout();
     m_phoneMemberRow->addStretch(1);
-    outer->addLayout(m_phoneMemberRow);
+    m_bandRows->addLayout(m_phoneMemberRow);
     bar = new QHBoxLayout();
     // Room for the chosen segment's bolder words.
-    m_views->setMinimumWidth(m_views->sizeHint().width() + 48);
+    m_viewsWithWords = m_views->sizeHint().width();
+    m_views->setMinimumWidth(m_viewsWithWords + 48);
     bar->addWidget(m_views);
     bar->addStretch(1);
 
@@ -249,19 +287,23 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
         setMemberFilter(v.isValid() ? std::optional<std::int64_t>(v.toLongLong()) : std::nullopt);
     });
     bar->addWidget(m_member);
-    outer->addLayout(bar);
+    m_bandRows->addLayout(bar);
     m_filterRow = bar;
     // Where the deadlines and the member filter go when the views leave them no room beside.
     m_filterRowBelow = new QHBoxLayout();
     m_filterRowBelow->addStretch(1);
-    outer->addLayout(m_filterRowBelow);
+    m_bandRows->addLayout(m_filterRowBelow);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(u"agendaLoading"_s);
     m_progress->setRange(0, 0);
-    m_progress->setFixedHeight(3);
+    m_progress->setFixedHeight(kLoadingHeight);
     m_progress->setTextVisible(false);
-    outer->addWidget(m_progress);
+    // Hidden, it keeps its room: the view does not jump as loads start and end.
+    QSizePolicy keepRoom = m_progress->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(keepRoom);
+    column->addWidget(m_progress);
 
     m_errorPanel = new QWidget(this);
     m_errorPanel->setObjectName(u"agendaError"_s);
@@ -275,13 +317,13 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     el->addWidget(m_errorText);
     el->addWidget(retry);
     el->addStretch(1);
-    outer->addWidget(m_errorPanel);
+    // A failed load shows in the view's place.
+    column->addWidget(m_errorPanel, 1);
 
-    auto* body = new QHBoxLayout();
-    body->setSpacing(8);
     m_sidebar = new AgendaSidebar(*this, this);
     body->addWidget(m_sidebar);
     m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(u"agendaViewStack"_s);
     m_grid = new TimeGridView(*this, m_stack);
     // The month: the grid alone, or on a phone the small grid over the selected day's list.
     m_monthPage = new QWidget(m_stack);
@@ -318,7 +360,8 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     m_stack->addWidget(m_listScroll);
     m_stack->addWidget(m_teamScroll);
     m_stack->addWidget(m_weekScroll);
-    body->addWidget(m_stack, 1);
+    column->addWidget(m_stack, 1);
+    body->addLayout(column, 1);
     outer->addLayout(body, 1);
 
     // On a phone the new-event button floats over the views' bottom right corner.
@@ -484,35 +527,57 @@ void AgendaScreen::placeControls()
     // From 960 px the sidebar holds the new-event button, the deadlines and the team: the
     // toolbar keeps the navigation, the title and the views.
     const bool sidebar = wide();
+    const bool onPhone = phone();
     m_sidebar->setVisible(sidebar);
-    m_new->setVisible(!sidebar && !phone());
-    m_fab->setVisible(phone());
+    m_new->setVisible(!sidebar && !onPhone);
+    m_fab->setVisible(onPhone);
     if (m_fab->isVisibleTo(this)) {
         m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
         m_fab->raise();
     }
+    const Band band = onPhone ? Band::phone : sidebar ? Band::wide : Band::middle;
+    if (band != m_bandShown)
+        arrangeBand(band);
+    else
+        styleTitle();
     const bool member = !sidebar && m_member->count() >= 4; // the whole team, two members, nobody
     // A widget goes to `row` at `at`, out of whichever row held it.
     const auto place = [this](QHBoxLayout* row, int at, QWidget* widget) {
         if (row->indexOf(widget) >= 0)
             return;
-        for (QHBoxLayout* other : {m_filterRow, m_filterRowBelow, m_phoneViewsRow, m_phoneMemberRow})
+        for (QHBoxLayout* other : {m_navRow, m_filterRow, m_filterRowBelow, m_phoneViewsRow, m_phoneMemberRow})
             other->removeWidget(widget);
         row->insertWidget(at, widget);
     };
-    const bool onPhone = phone();
+    if (!sidebar) {
+        m_views->setIconsOnly(false);
+        m_views->setMinimumWidth(m_viewsWithWords + 48);
+    }
     if (onPhone) {
         // First the navigation and the title; below, the views and the deadlines, scrolling
         // sideways when they do not fit; then the member filter.
         place(m_phoneViewsRow, 0, m_views);
         place(m_phoneViewsRow, 1, m_deadlinesArea);
         place(m_phoneMemberRow, 0, m_member);
+    } else if (sidebar) {
+        // One row: the views end the navigation's row, with their words while the title keeps
+        // room beside them.
+        place(m_navRow, m_navRow->count(), m_views);
+        const QMargins inside = m_bandRows->contentsMargins();
+        const int lead = m_today->sizeHint().width() + m_prev->sizeHint().width() + m_next->sizeHint().width() + 2 * 8;
+        const int room = width() - m_sidebar->width() - inside.left() - inside.right() - lead;
+        const bool words = room - m_viewsWithWords >= kTitleRoom;
+        m_views->setIconsOnly(!words);
+        m_views->setMinimumWidth(words ? m_viewsWithWords : m_views->sizeHint().width());
     } else {
         place(m_filterRow, 0, m_views);
         // Beside the views while they fit (a middle window from about 900 px), else on a row below.
+        const QMargins inside = m_bandRows->contentsMargins();
+        const int gaps = std::max(0, m_filterRow->spacing()) * (member ? 2 : 1);
         const int beside = m_views->minimumWidth() + m_deadlinesArea->sizeHint().width()
-                           + (member ? m_member->width() : 0) + 32;
-        QHBoxLayout* const row = sidebar || beside <= width() ? m_filterRow : m_filterRowBelow;
+                           + (member ? m_member->width() : 0) + gaps;
+        QHBoxLayout* const row = beside <= width() - inside.left() - inside.right() ? m_filterRow
+                                                                                              : m_filterRowBelow;
         const int at = row == m_filterRow ? 2 : 0; // after the views and their stretch
         place(row, at, m_deadlinesArea);
         place(row, at + 1, m_member);
@@ -523,17 +588,58 @@ void AgendaScreen::placeControls()
     m_member->setVisible(member);
     m_phoneRow->setVisible(onPhone);
     if (onPhone) {
-        const QMargins margins = layout()->contentsMargins();
-        static_cast<SidewaysRow*>(m_phoneRow)->fitTo(width() - margins.left() - margins.right());
+        const QMargins inside = m_bandRows->contentsMargins();
+        static_cast<SidewaysRow*>(m_phoneRow)->fitTo(width() - inside.left() - inside.right());
     }
-    // A phone's title is smaller and closer to the navigation.
-    if (const int size = onPhone ? 16 : 18; m_title->font().pixelSize() != size) {
-        QFont tf = m_title->font();
-        tf.setPixelSize(size);
-        m_title->setFont(tf);
-        m_titleGap->changeSize(onPhone ? 4 : 8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-        layout()->invalidate();
+}
+
+// The band's first row and its insets for one layout. Wide: today, previous and next, the title
+// and the views; middle: previous, today and next, the title and the new-event button; phone:
+// the navigation and a smaller title.
+void AgendaScreen::arrangeBand(Band band)
+{
+    m_bandShown = band;
+    const int side = band == Band::phone ? kBandSidePhone : kBandSide;
+    m_bandRows->setContentsMargins(side, kBandV, side, kBandV + kBandRule);
+    while (QLayoutItem* item = m_navRow->takeAt(0)) {
+        if (item->widget() == m_views)
+            m_views->hide(); // placed again by the caller
+        delete item; // a widget's item or a gap; the widgets stay
     }
+    if (band == Band::wide) {
+        m_navRow->addWidget(m_today);
+        m_navRow->addSpacing(8);
+        m_navRow->addWidget(m_prev);
+        m_navRow->addWidget(m_next);
+        m_navRow->addSpacing(8);
+    } else {
+        m_navRow->addWidget(m_prev);
+        m_navRow->addWidget(m_today);
+        m_navRow->addWidget(m_next);
+        m_navRow->addSpacing(band == Band::phone ? 4 : 10);
+    }
+    m_navRow->addWidget(m_title, 1);
+    if (band == Band::middle) {
+        m_navRow->addSpacing(10);
+        m_navRow->addWidget(m_new);
+    }
+    // Leading the wide row, today is a roomier pill.
+    setButtonPill(m_today, band == Band::wide);
+    styleTitle();
+}
+
+// The title's size and weight for the layout shown; a new theme's fonts replace them, so they
+// are set again after each.
+void AgendaScreen::styleTitle()
+{
+    const int size = m_bandShown == Band::wide ? 21 : m_bandShown == Band::middle ? 18 : 16;
+    const QFont::Weight weight = m_bandShown == Band::wide ? QFont::Medium : QFont::Bold;
+    if (m_title->font().pixelSize() == size && m_title->font().weight() == weight)
+        return;
+    QFont tf = m_title->font();
+    tf.setPixelSize(size);
+    tf.setWeight(weight);
+    m_title->setFont(tf);
 }
 
 void AgendaScreen::setShowDeadlines(bool on)
@@ -544,12 +650,13 @@ void AgendaScreen::setShowDeadlines(bool on)
 
 void AgendaScreen::rebuild()
 {
-    m_title->setText(m_state.title(agendaui::formattingLocale()));
+    m_title->setFullText(m_state.title(agendaui::formattingLocale()));
     m_views->setValue(int(m_state.view));
     m_deadlines->setValue(m_state.showDeadlines);
     m_progress->setVisible(loading());
     const bool failed = m_query && m_query->error() && !loading();
     m_errorPanel->setVisible(failed);
+    m_stack->setVisible(!failed);
     if (failed) {
         const QString text = failureText(m_query->error());
         m_errorText->setText(text.isEmpty() ? Strings::of(u"ag.error"_s) : text);

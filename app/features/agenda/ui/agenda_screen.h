@@ -22,7 +22,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QSpacerItem;
+class QVBoxLayout;
 class QStackedWidget;
 class QToolButton;
 
@@ -32,6 +32,7 @@ class AgendaDayList;
 class AgendaDaySheet;
 class AgendaListView;
 class AgendaSidebar;
+class ElidedLabel;
 class ApiClient;
 class KvSwitch;
 class MonthGridView;
@@ -93,6 +94,9 @@ private:
     bool phone() const;
     // Which controls the toolbar shows at the window's width.
     void placeControls();
+    enum class Band { none, phone, middle, wide };
+    void arrangeBand(Band band);
+    void styleTitle();
     QCoro::Task<void> edit(std::optional<agenda::AgendaItem> item, agenda::WallTime at,
                            std::optional<std::int64_t> assignee, std::optional<QString> kind);
     QCoro::Task<void> openDossier(QString token, std::optional<QString> tab);
@@ -120,13 +124,17 @@ private:
     QToolButton* m_prev = nullptr;
     QPushButton* m_today = nullptr;
     QToolButton* m_next = nullptr;
-    QLabel* m_title = nullptr;
+    ElidedLabel* m_title = nullptr;
     SegmentedControl* m_views = nullptr;
+    int m_viewsWithWords = 0; // the views' width with their words
     KvSwitch* m_deadlines = nullptr;
     QWidget* m_deadlinesArea = nullptr;
     QHBoxLayout* m_filterRow = nullptr;
     QHBoxLayout* m_filterRowBelow = nullptr;
-    QSpacerItem* m_titleGap = nullptr;
+    QWidget* m_band = nullptr;
+    QVBoxLayout* m_bandRows = nullptr;
+    QHBoxLayout* m_navRow = nullptr;
+    Band m_bandShown = Band::none;
     QScrollArea* m_phoneRow = nullptr;
     QHBoxLayout* m_phoneViewsRow = nullptr;
     QHBoxLayout* m_phoneMemberRow = nullptr;

@@ -475,6 +475,10 @@ void TimeGridView::setContent(Content content)
 {
     m_content = std::move(content);
     m_heading->updateGeometry();
+    // The all-day strip may have grown: the hours move under it now, so that they are never
+    // painted (and their places said) where they stood before.
+    if (layout())
+        layout()->activate();
     m_heading->update();
     m_body->update();
 }

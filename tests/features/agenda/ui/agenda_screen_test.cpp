@@ -4,7 +4,7 @@
 // the editor open on a refused save, reloads for the deadlines switch and not for the member
 // filter, recolours and deletes from the item menu, opens the editor on a slot menu's kind,
 // takes a suggested guest, saves a reminder and a whole day and deletes from the editor, and
-// leaves the toolbar's filters to the sidebar from 960 px. Pictures of each view in both themes.
+// leaves the toolbar's filters to the sidebar from 960 px, beside the toolbar's band. Pictures of each view in both themes.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +28,7 @@
 #include "features/agenda/ui/time_grid_view.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/segmented_control.h"
 #include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
@@ -41,6 +42,7 @@
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "theme/palette.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -617,6 +619,93 @@ TEST_F(AgendaScreenTest, APhoneToolbarHasTwoRowsWhoseSecondScrollsSideways)
     EXPECT_TRUE(deadlines->isVisible());
     EXPECT_TRUE(member->isVisible());
     EXPECT_EQ(qobject_cast<QLabel*>(find("agendaTitle"))->font().pixelSize(), 18);
+}
+
+// The toolbar is one band in every layout: the surface colour with the line colour's rule along
+// its bottom, 8 px above and below its controls, 6 px at its sides on a phone and 14 px
+// otherwise. From 960 px the sidebar stands beside it, and its one row leads with today and
+// ends with the views. The loading bar's 2 px stay between it and the view, loading or not.
+TEST_F(AgendaScreenTest, TheToolbarIsABandOnTheSurfaceBesideTheSidebar)
+{
+    open();
+    const auto find = [&](const char* name) { return screen->findChild<QWidget*>(QString::fromLatin1(name)); };
+    QWidget* band = find("agendaToolbar");
+    ASSERT_NE(band, nullptr);
+    QWidget* sidebar = find("agendaSidebar");
+    QWidget* loadingBar = find("agendaLoading");
+    const struct {
+        int width;
+        int side;
+        bool sidebar;
+        int titleSize;
+        bool words; // the views name themselves, else their icons alone
+    } cases[] = {{390, 6, false, 16, true},
+                 {719, 6, false, 16, true},
+                 {720, 14, false, 18, true},
+                 {1024, 14, true, 21, false},
+                 {1280, 14, true, 21, true}};
+    for (const auto& c : cases) {
+        window->resize(c.width, 800);
+        kvtest::drainEvents();
+        const QString at = QString::number(c.width);
+        ASSERT_TRUE(band->isVisible()) << c.width;
+        EXPECT_EQ(sidebar->isVisible(), c.sidebar) << c.width;
+        // Beside the sidebar, both under the title bar; without it the band spans the screen.
+        const QRect place(band->mapTo(screen, QPoint()), band->size());
+        EXPECT_EQ(place.left(), c.sidebar ? sidebar->geometry().right() + 1 : 0) << c.width;
+        EXPECT_EQ(place.right(), screen->width() - 1) << c.width;
+        if (c.sidebar) {
+            EXPECT_EQ(sidebar->geometry().top(), place.top()) << c.width;
+        }
+        QRect controls;
+        for (QWidget* child : band->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(band))
+                controls |= child->geometry();
+        EXPECT_EQ(controls.left(), c.side) << c.width;
+        EXPECT_EQ(band->width() - controls.right() - 1, c.side) << c.width;
+        EXPECT_EQ(controls.top(), 8) << c.width;
+        EXPECT_EQ(band->height() - controls.bottom() - 1, 8 + 1) << c.width; // the rule below the 8 px
+        EXPECT_EQ(qobject_cast<QLabel*>(find("agendaTitle"))->font().pixelSize(), c.titleSize) << c.width;
+        const QRect today(find("agendaToday")->mapTo(band, QPoint()), find("agendaToday")->size());
+        const QRect prev(find("agendaPrev")->mapTo(band, QPoint()), find("agendaPrev")->size());
+        const QRect views(find("agendaViews")->mapTo(band, QPoint()), find("agendaViews")->size());
+        auto* viewSwitch = qobject_cast<SegmentedControl*>(find("agendaViews"));
+        EXPECT_EQ(viewSwitch->iconsOnly(), !c.words) << c.width;
+        EXPECT_GE(viewSwitch->width(), viewSwitch->sizeHint().width()) << c.width;
+        if (c.sidebar) {
+            EXPECT_EQ(prev.left() - today.right() - 1, 8) << c.width;
+            EXPECT_EQ(views.right(), band->width() - c.side - 1) << c.width; // on the title's row
+            EXPECT_TRUE(views.intersects(QRect(0, today.top(), band->width(), today.height()))) << c.width;
+        } else {
+            EXPECT_LT(prev.left(), today.left()) << c.width;
+        }
+        // The loading bar's room, then the view.
+        EXPECT_EQ(find("agendaViewStack")->mapTo(screen, QPoint()).y(), place.bottom() + 1 + 2) << c.width;
+        EXPECT_EQ(loadingBar->mapTo(screen, QPoint()).y(), place.bottom() + 1) << c.width;
+        EXPECT_EQ(loadingBar->height(), 2) << c.width;
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            const QImage picture = band->grab().toImage();
+            EXPECT_EQ(picture.pixelColor(c.side / 2, 2).rgb(), Palette::current().surface().rgb()) << c.width;
+            EXPECT_EQ(picture.pixelColor(band->width() / 2, band->height() - 1).rgb(), Palette::current().border().rgb())
+                << c.width;
+            EXPECT_EQ(picture.pixelColor(band->width() / 2, band->height() - 2).rgb(), Palette::current().surface().rgb())
+                << c.width;
+        }
+        useTheme(u"papier"_s);
+        shoot(u"band-"_s + at);
+    }
+    // A load starting or ending moves nothing.
+    const int viewTop = find("agendaViewStack")->mapTo(screen, QPoint()).y();
+    screen->shift(1);
+    screen->layout()->activate();
+    ASSERT_TRUE(screen->loading());
+    EXPECT_TRUE(loadingBar->isVisibleTo(screen));
+    EXPECT_EQ(find("agendaViewStack")->mapTo(screen, QPoint()).y(), viewTop);
+    settle();
+    EXPECT_FALSE(loadingBar->isVisibleTo(screen));
+    EXPECT_EQ(find("agendaViewStack")->mapTo(screen, QPoint()).y(), viewTop);
 }
 
 // Each phone list, scrolled to its end, shows its last card whole and clear of the floating
