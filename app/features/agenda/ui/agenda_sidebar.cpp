@@ -193,6 +193,26 @@ void AgendaSidebar::refresh(const std::vector<AgendaItem>& items, const std::vec
     for (QCheckBox* box : m_kinds)
         box->setChecked(!state.hiddenKinds.contains(box->objectName().mid(QStringLiteral("agendaKind_").size())));
     m_deadlines->setChecked(state.showDeadlines);
+    // The team rows stay while the members and their labels do: a row made anew at each redraw
+    // would drop a press that lands on it in between, and the click with it.
+    std::vector<MemberLine> lines;
+    if (!members.empty()) {
+        lines.push_back({std::nullopt, Strings::of(u"ag.all_team"_s)});
+        for (const Member& m : members)
+            lines.push_back({m.id, m.me ? m.name + u" ("_s + Strings::of(u"ag.me"_s) + u')' : m.name});
+        lines.push_back({kUnassigned, Strings::of(u"ag.unassigned"_s)});
+    }
+    if (lines != m_memberLines) {
+        m_memberLines = std::move(lines);
+        remakeMemberRows();
+    }
+    m_team->setVisible(!m_memberLines.empty());
+    for (std::size_t i = 0; i < m_memberRows.size(); ++i)
+        m_memberRows[i]->setChecked(state.memberFilter == m_memberLines[i].id);
+}
+
+void AgendaSidebar::remakeMemberRows()
+{
     while (QLayoutItem* item = m_teamRows->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -200,20 +220,19 @@ void AgendaSidebar::refresh(const std::vector<AgendaItem>& items, const std::vec
         }
         delete item;
     }
-    m_team->setVisible(!members.empty());
-    if (members.empty())
+    m_memberRows.clear();
+    if (m_memberLines.empty())
         return;
     m_teamRows->addWidget(heading(u"ag.team"_s, m_team));
-    const auto row = [&](std::optional<std::int64_t> id, const QString& label, bool me) {
+    for (const MemberLine& line : m_memberLines) {
+        const std::optional<std::int64_t> id = line.id;
         auto* b = new QToolButton(m_team);
         b->setObjectName(u"agendaMemberRow_"_s + (id ? QString::number(*id) : u"all"_s));
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setText(me ? label + u" ("_s + Strings::of(u"ag.me"_s) + u')' : label);
-        const bool selected = state.memberFilter == id;
-        b->setChecked(selected);
+        b->setText(line.label);
         QPixmap dot(12, 12);
         dot.fill(Qt::transparent);
         {
@@ -225,16 +244,15 @@ void AgendaSidebar::refresh(const std::vector<AgendaItem>& items, const std::vec
         }
         b->setIcon(QIcon(dot));
         tracePlace(b, u"agenda member row "_s + (id ? QString::number(*id) : u"all"_s));
-        connect(b, &QToolButton::clicked, this, [this, id, selected] {
+        connect(b, &QToolButton::clicked, this, [this, id] {
+            // The filter in force when clicked: the rows outlive the redraws that change it.
             // The selected row again, or the whole team: no filter.
+            const bool selected = m_screen.state().memberFilter == id;
             m_screen.setMemberFilter(selected || !id ? std::nullopt : id);
         });
         m_teamRows->addWidget(b);
-    };
-    row(std::nullopt, Strings::of(u"ag.all_team"_s), false);
-    for (const Member& m : members)
-        row(m.id, m.name, m.me);
-    row(kUnassigned, Strings::of(u"ag.unassigned"_s), false);
+        m_memberRows.push_back(b);
+    }
 }
 
 } // namespace kv

@@ -3,11 +3,13 @@
 // to any day, switches that hide kinds of events or the deadlines, and the member filter.
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "features/agenda/logic/agenda_geometry.h"
 
 class QCheckBox;
+class QToolButton;
 class QVBoxLayout;
 
 namespace kv {
@@ -25,12 +27,22 @@ public:
     void refresh(const std::vector<agenda::AgendaItem>& items, const std::vector<agenda::Member>& members, QDate today);
 
 private:
+    // A team row as shown: the member (none for the whole team) and its label.
+    struct MemberLine {
+        std::optional<std::int64_t> id;
+        QString label;
+        bool operator==(const MemberLine&) const = default;
+    };
+    void remakeMemberRows();
+
     AgendaScreen& m_screen;
     QWidget* m_calendar = nullptr;
     std::vector<QCheckBox*> m_kinds;
     QCheckBox* m_deadlines = nullptr;
     QWidget* m_team = nullptr;
     QVBoxLayout* m_teamRows = nullptr;
+    std::vector<MemberLine> m_memberLines;
+    std::vector<QToolButton*> m_memberRows;
 };
 
 } // namespace kv

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -477,6 +478,36 @@ TEST_F(AgendaScreenTest, TheSidebarHidesKindsAndFiltersWithoutLoadingButItsCalen
     EXPECT_FALSE(screen->findChild<QWidget*>(u"agendaSidebar"_s)->isVisible());
 }
 
+// A redraw with the same team keeps its rows: a press that lands on one just before it still
+// makes the click. A row clicked reads the filter then in force, however it was set.
+TEST_F(AgendaScreenTest, ATeamRowOutlivesARedrawWithTheSameMembersAndClicksOnTheFilterInForce)
+{
+    open();
+    const auto row = [&](std::int64_t id) {
+        return screen->findChild<QWidget*>(u"agendaMemberRow_"_s + QString::number(id));
+    };
+    QPointer<QWidget> collaborator = row(seed().collaborator.id);
+    ASSERT_TRUE(collaborator);
+    QTest::mousePress(collaborator, Qt::LeftButton);
+    screen->toggleKind(u"call"_s);
+    kvtest::drainEvents();
+    ASSERT_TRUE(collaborator) << "the redraw made the row anew";
+    EXPECT_TRUE(collaborator->isVisible());
+    QTest::mouseRelease(collaborator, Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->state().memberFilter, seed().collaborator.id) << "the press was lost";
+    EXPECT_EQ(row(seed().collaborator.id), collaborator.data());
+
+    // Set by the toolbar's list, the filter makes the admin's row the selected one: a click on
+    // it clears the filter.
+    screen->setMemberFilter(seed().admin.id);
+    kvtest::drainEvents();
+    QTest::mouseClick(row(seed().admin.id), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->state().memberFilter, std::nullopt);
+    EXPECT_EQ(calls("GET").size(), 1u);
+}
+
 TEST_F(AgendaScreenTest, APhoneWeekIsACardPerDayAndItsMonthListsTheSelectedDayUnderTheGrid)
 {
     open();
@@ -688,9 +719,11 @@ TEST_F(AgendaScreenTest, TheToolbarIsABandOnTheSurfaceBesideTheSidebar)
             kvtest::drainEvents();
             const QImage picture = band->grab().toImage();
             EXPECT_EQ(picture.pixelColor(c.side / 2, 2).rgb(), Palette::current().surface().rgb()) << c.width;
-            EXPECT_EQ(picture.pixelColor(band->width() / 2, band->height() - 1).rgb(), Palette::current().border().rgb())
+            EXPECT_EQ(picture.pixelColor(band->width() / 2, band->height() - 1).rgb(),
+                      Palette::current().border().rgb())
                 << c.width;
-            EXPECT_EQ(picture.pixelColor(band->width() / 2, band->height() - 2).rgb(), Palette::current().surface().rgb())
+            EXPECT_EQ(picture.pixelColor(band->width() / 2, band->height() - 2).rgb(),
+                      Palette::current().surface().rgb())
                 << c.width;
         }
         useTheme(u"papier"_s);
@@ -718,8 +751,8 @@ TEST_F(AgendaScreenTest, OnAPhoneEveryListScrollsItsLastCardClearOfTheNewEventBu
         AgendaView view;
         const char* list; // the list view's name
     };
-    const Case cases[] = {{AgendaView::month, "agendaList"}, {AgendaView::week, "agendaWeekList"},
-                          {AgendaView::list, "agendaList"}};
+    const Case cases[] = {
+        {AgendaView::month, "agendaList"}, {AgendaView::week, "agendaWeekList"}, {AgendaView::list, "agendaList"}};
     for (const int width : {390, 719}) {
         window->resize(width, 800);
         kvtest::drainEvents();
