@@ -7,7 +7,6 @@
 // leaves the toolbar's filters to the sidebar from 960 px, beside the toolbar's band. Pictures of each view in both themes.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -229,7 +228,7 @@ TEST_F(AgendaScreenTest, DeadlinesReloadAndTheMemberFilterSendsNothing)
         EXPECT_EQ(item.assigneeId(), seed().admin.id);
 
     // From 960 px the switch is the sidebar's.
-    auto* side = screen->findChild<QCheckBox*>(u"agendaSideDeadlines"_s);
+    auto* side = screen->findChild<QAbstractButton*>(u"agendaSideDeadlines"_s);
     QTest::mouseClick(side, Qt::LeftButton, {}, QPoint(8, side->height() / 2));
     settle();
     ASSERT_EQ(calls("GET").size(), 2u);
@@ -452,7 +451,7 @@ TEST_F(AgendaScreenTest, TheSidebarHidesKindsAndFiltersWithoutLoadingButItsCalen
         return out;
     };
     ASSERT_TRUE(calls11().contains(u"call"_s));
-    auto* call = screen->findChild<QCheckBox*>(u"agendaKind_call"_s);
+    auto* call = screen->findChild<QAbstractButton*>(u"agendaKind_call"_s);
     QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(8, call->height() / 2)); // on its box
     kvtest::drainEvents();
     EXPECT_FALSE(calls11().contains(u"call"_s));
