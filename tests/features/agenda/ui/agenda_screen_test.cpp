@@ -507,6 +507,33 @@ TEST_F(AgendaScreenTest, ATeamRowOutlivesARedrawWithTheSameMembersAndClicksOnThe
     EXPECT_EQ(calls("GET").size(), 1u);
 }
 
+// A failed load shows in the view's place: the crossed-out cloud, the service's own message and
+// a retry, which loads again and gives the place back to the view.
+TEST_F(AgendaScreenTest, AFailedLoadShowsTheCloudTheServicesMessageAndARetryInTheViewsPlace)
+{
+    service().forceAnswer(calendarPath(), {.status = 500, .message = "Agenda momentanément indisponible"}, 1);
+    open();
+    const auto find = [&](const char* name) { return screen->findChild<QWidget*>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(find("agendaError")->isVisible());
+    EXPECT_FALSE(find("agendaViewStack")->isVisible());
+    EXPECT_TRUE(find("agendaErrorIcon")->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel*>(u"agendaErrorText"_s)->text(), u"Agenda momentanément indisponible"_s);
+    // One column, centred in the view's place.
+    const QRect panel = find("agendaError")->geometry();
+    for (const char* part : {"agendaErrorIcon", "agendaRetry"}) {
+        const QWidget* w = find(part);
+        EXPECT_NEAR(w->mapTo(screen, w->rect().center()).x(), panel.center().x(), 2) << part;
+    }
+    EXPECT_LT(find("agendaErrorIcon")->y(), find("agendaRetry")->y());
+    shoot(u"error"_s);
+
+    QTest::mouseClick(find("agendaRetry"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(find("agendaError")->isVisible());
+    EXPECT_TRUE(find("agendaViewStack")->isVisible());
+    EXPECT_EQ(calls("GET").size(), 2u);
+}
+
 TEST_F(AgendaScreenTest, APhoneWeekIsACardPerDayAndItsMonthListsTheSelectedDayUnderTheGrid)
 {
     open();
