@@ -477,6 +477,45 @@ TEST_F(AgendaScreenTest, TheSidebarHidesKindsAndFiltersWithoutLoadingButItsCalen
     EXPECT_FALSE(screen->findChild<QWidget*>(u"agendaSidebar"_s)->isVisible());
 }
 
+// The sidebar: 264 px of the surface with a line along its right edge, in both themes; its
+// rows make one list, which scrolls as a whole in a short window down to the last team row.
+TEST_F(AgendaScreenTest, TheSidebarIsOneScrollingListOnTheSurfaceWithALineOnItsRight)
+{
+    open();
+    auto* sidebar = screen->findChild<QWidget*>(u"agendaSidebar"_s);
+    auto* list = screen->findChild<QScrollArea*>(u"agendaSidebarScroll"_s);
+    ASSERT_NE(list, nullptr);
+    QWidget* last = screen->findChild<QWidget*>(u"agendaMemberRow_"_s + QString::number(kUnassigned));
+    ASSERT_NE(last, nullptr);
+    for (const int height : {900, 480}) {
+        window->resize(1280, height);
+        kvtest::drainEvents();
+        EXPECT_EQ(sidebar->width(), 264) << height;
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            const QImage picture = sidebar->grab().toImage();
+            const Palette& pal = Palette::current();
+            // The bottom inset holds nothing: the surface shows there, up to the line.
+            const int y = sidebar->height() - 4;
+            EXPECT_EQ(picture.pixelColor(4, y).rgb(), pal.surface().rgb()) << height;
+            EXPECT_EQ(picture.pixelColor(sidebar->width() - 2, 4).rgb(), pal.surface().rgb()) << height;
+            EXPECT_EQ(picture.pixelColor(sidebar->width() - 1, y).rgb(), pal.border().rgb()) << height;
+        }
+        useTheme(u"papier"_s);
+        // Every row belongs to the one list.
+        EXPECT_TRUE(list->widget()->isAncestorOf(last)) << height;
+        EXPECT_TRUE(list->widget()->isAncestorOf(screen->findChild<QWidget*>(u"agendaCreate"_s))) << height;
+    }
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "a short window leaves the list unscrolled";
+    EXPECT_FALSE(last->visibleRegion().contains(last->rect().center()));
+    bar->setValue(bar->maximum());
+    kvtest::drainEvents();
+    EXPECT_TRUE(last->visibleRegion().contains(last->rect().center())) << "the last team row is out of reach";
+    shoot(u"sidebar-short-scrolled"_s);
+}
+
 // A redraw with the same team keeps its rows: a press that lands on one just before it still
 // makes the click. A row clicked reads the filter then in force, however it was set.
 TEST_F(AgendaScreenTest, ATeamRowOutlivesARedrawWithTheSameMembersAndClicksOnTheFilterInForce)
