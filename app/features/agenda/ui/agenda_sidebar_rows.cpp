@@ -48,7 +48,6 @@ AgendaSideButton::AgendaSideButton(QWidget* parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    new DelayedTip(this, kTipAfter, [this] { return tip(); });
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -87,6 +86,7 @@ AgendaCreatePill::AgendaCreatePill(QWidget* parent) : AgendaSideButton(parent)
 {
     setCheckable(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    new DelayedTip(this, kTipAfter, [this] { return tip(); });
 }
 
 QSize AgendaCreatePill::sizeHint() const
@@ -138,6 +138,7 @@ void AgendaCreatePill::paintEvent(QPaintEvent*)
 AgendaCheckRow::AgendaCheckRow(std::function<QColor()> colour, QWidget* parent)
     : AgendaSideButton(parent), m_colour(std::move(colour))
 {
+    new DelayedTip(this, kTipAfter, [this] { return tip(); });
     m_anim = new QVariantAnimation(this);
     m_anim->setEasingCurve(kit::standardCurve());
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

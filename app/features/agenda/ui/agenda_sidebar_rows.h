@@ -12,8 +12,8 @@ class QVariantAnimation;
 
 namespace kv {
 
-// What the sidebar's rows share: a hover look, a keyboard focus ring and a tooltip after 600 ms
-// (the label when the row has none of its own).
+// What the sidebar's rows share: a hover look, a keyboard focus ring, and the tooltip that the
+// create pill and the switch rows show after 600 ms (the label when the row has none of its own).
 class AgendaSideButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -26,6 +26,7 @@
 #include "features/agenda/ui/event_editor.h"
 #include "features/agenda/ui/month_grid_view.h"
 #include "features/agenda/ui/time_grid_view.h"
+#include "kit/controls/delayed_tip.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
@@ -514,6 +515,16 @@ TEST_F(AgendaScreenTest, TheSidebarIsOneScrollingListOnTheSurfaceWithALineOnItsR
     kvtest::drainEvents();
     EXPECT_TRUE(last->visibleRegion().contains(last->rect().center())) << "the last team row is out of reach";
     shoot(u"sidebar-short-scrolled"_s);
+
+    // The switch rows' tips come after 600 ms: the deadlines' own, else the row's label.
+    const std::pair<const char*, QString> tips[] = {{"agendaSideDeadlines", Strings::of(u"ag.deadlines_hint"_s)},
+                                                    {"agendaKind_call", Strings::of(u"ag.kind.call"_s)}};
+    for (const auto& [name, text] : tips) {
+        auto* tip = screen->findChild<QWidget*>(QString::fromLatin1(name))->findChild<DelayedTip*>();
+        ASSERT_NE(tip, nullptr) << name;
+        EXPECT_EQ(tip->text(), text) << name;
+        EXPECT_EQ(tip->timer().interval(), 600) << name;
+    }
 }
 
 // A redraw with the same team keeps its rows: a press that lands on one just before it still
