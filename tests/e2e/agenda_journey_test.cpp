@@ -213,6 +213,7 @@ TEST_F(AgendaJourney, TheWeekShowsItsEventsAndDeadlinesAndTheViewsStepAndFilter)
     EXPECT_EQ(QDate::fromString(previous.from, Qt::ISODate), QDate::fromString(week.from, Qt::ISODate).addDays(-7));
     before = program->logCount();
     press(*program, QStringLiteral("agendaToday"));
+    ASSERT_EQ(waitShown(*program, before, QStringLiteral(" week ")).from, week.from) << "Today did not come back";
     ASSERT_FALSE(waitForPlace(*program, QStringLiteral("agenda member row -1"), 0).isNull())
         << "the sidebar shows no unassigned row";
 
