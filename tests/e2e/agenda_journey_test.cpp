@@ -214,26 +214,22 @@ TEST_F(AgendaJourney, TheWeekShowsItsEventsAndDeadlinesAndTheViewsStepAndFilter)
     before = program->logCount();
     press(*program, QStringLiteral("agendaToday"));
     ASSERT_EQ(waitShown(*program, before, QStringLiteral(" week ")).from, week.from) << "Today did not come back";
-    // Every redraw makes the sidebar's team rows anew: a press before the new ones are placed
-    // falls between them. The last row placed says they all are.
-    const QString rowsPlaced = QStringLiteral("kv\\.ui: agenda member row -1 at ");
-    ASSERT_TRUE(program->waitForLog(rowsPlaced, before)) << "the team rows were not placed again";
+    ASSERT_FALSE(waitForPlace(*program, QStringLiteral("agenda member row -1"), 0).isNull())
+        << "the sidebar shows no unassigned row";
 
     // The sidebar's team rows narrow here without asking the service: the seeded events are nobody's.
+    // The rows stay through the redraws of the same team, so each click is aimed where they
+    // were last told, and the next waits for the redraw of the filter it applied.
     const int loads = service.count("GET", calendarPath() + "$");
     const QRegularExpression memberRow(QStringLiteral("kv\\.ui: agenda member row (\\d+) at"));
     ASSERT_TRUE(program->waitForLog(memberRow.pattern(), 0)) << "the sidebar shows no member";
     const QString member = lastLogMatch(*program, memberRow, 0).captured(1);
     const auto filterBy = [&](const QString& row, const QString& shown) {
         const qsizetype mark = program->logCount();
+        const QString applied = QStringLiteral("kv\\.ui: agenda shown .* member ") + shown + QStringLiteral(" ready");
         EXPECT_TRUE(clickWhereShown(*program, QStringLiteral("agenda member row ") + row, 0,
-                                    [&] {
-                                        return program->logged(QStringLiteral("kv\\.ui: agenda shown .* member ")
-                                                                   + shown + QStringLiteral(" ready"),
-                                                               mark);
-                                    }))
+                                    [&] { return program->logged(applied, mark); }))
             << "the row " << row.toStdString() << " did not filter";
-        EXPECT_TRUE(program->waitForLog(rowsPlaced, mark)) << "the team rows were not placed again";
         return waitShown(*program, mark, QStringLiteral(" member ") + shown + QStringLiteral(" "));
     };
     EXPECT_EQ(filterBy(member, member).events, 0) << "a member holds none of the seeded events";
@@ -336,8 +332,8 @@ TEST_F(AgendaJourney, TheSlotMenuMakesACallWithAGuestAndAReminder)
     // A right click on the selected day's 11:00 offers the kinds; the call opens the editor.
     const QRegularExpression slot(QStringLiteral("kv\\.ui: agenda slot (\\S+) 11:00 at"));
     ASSERT_TRUE(program->waitForLog(slot.pattern(), 0)) << "no 11:00 slot shown";
-    const QString where = QStringLiteral("agenda slot ") + lastLogMatch(*program, slot, 0).captured(1) +
-                          QStringLiteral(" 11:00");
+    const QString where =
+        QStringLiteral("agenda slot ") + lastLogMatch(*program, slot, 0).captured(1) + QStringLiteral(" 11:00");
     qsizetype before = program->logCount();
     const QPoint at = placeOf(*program, where, 0);
     ASSERT_FALSE(at.isNull());
@@ -385,9 +381,10 @@ TEST_F(AgendaJourney, ADeadlineOpensItsDossier)
     const auto line = lastLogMatch(*program, chip, 0);
     const std::string token = line.captured(3).toStdString();
     const qsizetype before = program->logCount();
-    ASSERT_TRUE(clickWhereShown(*program, line.captured(1), 0, [&] {
-        return program->logged(QStringLiteral("kv\\.ui: route opened company"), before);
-    })) << "the deadline opened no dossier; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(
+        clickWhereShown(*program, line.captured(1), 0,
+                        [&] { return program->logged(QStringLiteral("kv\\.ui: route opened company"), before); }))
+        << "the deadline opened no dossier; log in " << program->logFile().toStdString();
     EXPECT_TRUE(waitUntil([&] { return service.saw("GET", "/" + token + "(/|$)"); }))
         << "the dossier " << token << " was never asked for";
     desktop.screenshot(QStringLiteral("agenda-09-deadline-dossier"));

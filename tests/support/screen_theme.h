@@ -1,7 +1,9 @@
 #pragma once
 // The theme the screens' tests draw in, and where their pictures go.
 #include <QApplication>
+#include <QQueue>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
 #include "theme/theme.h"
@@ -15,6 +17,21 @@ inline void useTheme(const QString& id)
     state.themeId = id;
     state.reduceMotion = true;
     kv::applyTheme(*qApp, state, false);
+    // The first theme brings the style sheet and the interface font together: the style sheet
+    // polishes the widgets in no set order, and one polished before its parent had the new font
+    // keeps the old one, so the first picture of a run came out in the fallback font. Polished
+    // again parents first, each takes the font from above it.
+    QQueue<QWidget*> next;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        next.enqueue(window);
+    while (!next.isEmpty()) {
+        QWidget* w = next.dequeue();
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+        for (QObject* child : w->children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow())
+                next.enqueue(widget);
+    }
 }
 
 // Where pictures of the screens are saved (KV_SHOT_DIR); empty: none are taken.

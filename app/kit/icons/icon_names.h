@@ -117,6 +117,7 @@ namespace kv::icon {
     X(percent, "percent")                                                                                              \
     X(person, "person")                                                                                                \
     X(personAdd, "person_add")                                                                                         \
+    X(personOff, "person_off")                                                                                         \
     X(personOutline, "person_outline")                                                                                 \
     X(pictureAsPdf, "picture_as_pdf")                                                                                  \
     X(place, "place")                                                                                                  \

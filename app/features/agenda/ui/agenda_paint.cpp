@@ -14,9 +14,10 @@ namespace kv::agendaui {
 
 using namespace Qt::StringLiterals;
 
-QColor itemColour(const agenda::AgendaItem& item, const Palette& palette)
+QColor itemColour(const agenda::AgendaItem& item, const Palette& palette) { return tintColour(item.tint(), palette); }
+
+QColor tintColour(const agenda::ItemTint& tint, const Palette& palette)
 {
-    const agenda::ItemTint tint = item.tint();
     switch (tint.role) {
     case agenda::ItemTint::Role::own:
         return opaqueColour(tint.rgb);
@@ -30,6 +31,15 @@ QColor itemColour(const agenda::AgendaItem& item, const Palette& palette)
         break;
     }
     return palette.accent();
+}
+
+QFont pixelFont(const QWidget* widget, double px, QFont::Weight weight)
+{
+    QFont f = widget->font();
+    // A point size: pixel sizes are whole.
+    f.setPointSizeF(px * 72.0 / widget->logicalDpiY());
+    f.setWeight(weight);
+    return f;
 }
 
 QLocale formattingLocale() { return QLocale(intlTagFor(AppLocale::instance().code.value())); }

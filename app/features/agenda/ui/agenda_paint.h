@@ -2,6 +2,7 @@
 // The drawing the agenda's painted views share: an item's colour, its one-line chip, today's
 // gradient and the date words of the interface language.
 #include <QColor>
+#include <QFont>
 
 #include <chrono>
 #include <compare>
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRectF>
+#include <QWidget>
 
 #include "features/agenda/logic/agenda_item.h"
 #include "theme/palette.h"
@@ -26,6 +28,8 @@ inline constexpr int kPhoneBelow = 720;
 inline constexpr int kChipGap = 2;
 
 QColor itemColour(const agenda::AgendaItem& item, const Palette& palette);
+// The colour a tint stands for in `palette`.
+QColor tintColour(const agenda::ItemTint& tint, const Palette& palette);
 // The formatting locale of the interface language.
 QLocale formattingLocale();
 // "09:05": a wall time's hours and minutes.
@@ -66,5 +70,7 @@ void drawLine(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment
 // The lines of an item's tooltip: title, dossier, start.
 QString chipTip(const agenda::AgendaItem& item);
 bool isDark(const Palette& palette);
+// `widget`'s font at `px` logical pixels, a fraction of a pixel included, in `weight`.
+QFont pixelFont(const QWidget* widget, double px, QFont::Weight weight);
 
 } // namespace kv::agendaui

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "features/agenda/logic/agenda_requests.h"
 #include "features/agenda/ui/agenda_day_list.h"
@@ -29,6 +29,8 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/icons/icon.h"
+#include "kit/icons/icon_mark.h"
+#include "kit/icons/icon_names.h"
 #include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
@@ -69,6 +71,8 @@ constexpr int kBandSidePhone = 6;
 constexpr int kBandRule = 1;
 // The thin loading bar, and the room it keeps while nothing loads.
 constexpr int kLoadingHeight = 2;
+// The crossed-out cloud over a failed load's message.
+constexpr int kErrorIcon = 40;
 // The least the wide row's title keeps before the views give up their words for their icons.
 constexpr int kTitleRoom = 240;
 
@@ -202,7 +206,8 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     m_title = new ElidedLabel({}, this);
     m_title->setObjectName(u"agendaTitle"_s);
     // Queued: the theme publishes its palette before it installs its fonts.
-    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] { styleTitle(); }, Qt::QueuedConnection);
+    connect(
+        &ThemeHub::instance(), &ThemeHub::changed, this, [this] { styleTitle(); }, Qt::QueuedConnection);
     m_new = makeButton(u"agendaNew"_s, ButtonVariant::Filled, this);
     m_new->setText(Strings::of(u"ag.new"_s));
     m_new->setIcon(makeIcon(u"add", PaletteRole::onAccent));
@@ -305,17 +310,28 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     m_progress->setSizePolicy(keepRoom);
     column->addWidget(m_progress);
 
+    // In the middle of the view's place: the crossed-out cloud, the failure and the retry.
     m_errorPanel = new QWidget(this);
     m_errorPanel->setObjectName(u"agendaError"_s);
-    auto* el = new QHBoxLayout(m_errorPanel);
+    auto* el = new QVBoxLayout(m_errorPanel);
+    el->setContentsMargins(24, 24, 24, 24);
+    el->setSpacing(0);
+    el->addStretch(1);
+    auto* cloud = new IconMark(icon::cloudOff, PaletteRole::inkMuted, kErrorIcon, m_errorPanel);
+    cloud->setObjectName(u"agendaErrorIcon"_s);
+    el->addWidget(cloud, 0, Qt::AlignHCenter);
+    el->addSpacing(12);
     m_errorText = new QLabel(m_errorPanel);
+    m_errorText->setObjectName(u"agendaErrorText"_s);
     m_errorText->setTextFormat(Qt::PlainText);
+    m_errorText->setAlignment(Qt::AlignHCenter);
+    m_errorText->setWordWrap(true);
+    el->addWidget(m_errorText);
+    el->addSpacing(12);
     auto* retry = makeButton(u"agendaRetry"_s, ButtonVariant::Outlined, m_errorPanel);
     retry->setText(Strings::of(u"ag.retry"_s));
     connect(retry, &QPushButton::clicked, this, [this] { load(); });
-    el->addStretch(1);
-    el->addWidget(m_errorText);
-    el->addWidget(retry);
+    el->addWidget(retry, 0, Qt::AlignHCenter);
     el->addStretch(1);
     // A failed load shows in the view's place.
     column->addWidget(m_errorPanel, 1);
@@ -371,8 +387,9 @@ AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> co
     m_fab->setFixedSize(56, 56);
     m_fab->setToolTip(Strings::of(u"ag.new"_s));
     m_fab->hide();
-    connect(m_fab, &QPushButton::clicked, this,
-            [this] { createAt({m_state.selectedDay, 0}, m_state.proposedAssignee()); });
+    connect(m_fab, &QPushButton::clicked, this, [this] {
+        createAt({m_state.selectedDay, 0}, m_state.proposedAssignee());
+    });
 
     QPointer<AgendaScreen> self(this);
     m_query = new LiveQuery<LoadedAgenda>(
@@ -574,10 +591,9 @@ void AgendaScreen::placeControls()
         // Beside the views while they fit (a middle window from about 900 px), else on a row below.
         const QMargins inside = m_bandRows->contentsMargins();
         const int gaps = std::max(0, m_filterRow->spacing()) * (member ? 2 : 1);
-        const int beside = m_views->minimumWidth() + m_deadlinesArea->sizeHint().width()
-                           + (member ? m_member->width() : 0) + gaps;
-        QHBoxLayout* const row = beside <= width() - inside.left() - inside.right() ? m_filterRow
-                                                                                              : m_filterRowBelow;
+        const int beside =
+            m_views->minimumWidth() + m_deadlinesArea->sizeHint().width() + (member ? m_member->width() : 0) + gaps;
+        QHBoxLayout* const row = beside <= width() - inside.left() - inside.right() ? m_filterRow : m_filterRowBelow;
         const int at = row == m_filterRow ? 2 : 0; // after the views and their stretch
         place(row, at, m_deadlinesArea);
         place(row, at + 1, m_member);
@@ -604,7 +620,7 @@ void AgendaScreen::arrangeBand(Band band)
     while (QLayoutItem* item = m_navRow->takeAt(0)) {
         if (item->widget() == m_views)
             m_views->hide(); // placed again by the caller
-        delete item; // a widget's item or a gap; the widgets stay
+        delete item;         // a widget's item or a gap; the widgets stay
     }
     if (band == Band::wide) {
         m_navRow->addWidget(m_today);

@@ -1,16 +1,14 @@
 #include "features/agenda/ui/agenda_sidebar.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
-#include <QToolButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "features/agenda/ui/agenda_paint.h"
 #include "features/agenda/ui/agenda_screen.h"
-#include "kit/controls/buttons.h"
+#include "features/agenda/ui/agenda_sidebar_rows.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -26,8 +24,13 @@ using namespace agenda;
 namespace {
 
 constexpr int kCell = 30;
+constexpr int kCellRoom = 1; // above and below each day's disc
 constexpr int kMiniHeader = 28;
 constexpr int kMiniLabels = 18;
+constexpr int kMiniLabelsGap = 2;
+// The line along the sidebar's right edge, and the inset of the headings, level with the rows' boxes.
+constexpr int kBorder = 1;
+constexpr int kHeadingInset = 6;
 
 // The small month: its title with two arrows, the weekday initials and six weeks of days.
 class MiniCalendarView : public QWidget {
@@ -35,7 +38,7 @@ public:
     MiniCalendarView(AgendaScreen& screen, QWidget* parent) : QWidget(parent), m_screen(screen)
     {
         setObjectName(u"agendaMiniCalendar"_s);
-        setFixedHeight(kMiniHeader + kMiniLabels + 6 * (kCell + 2));
+        setFixedHeight(kMiniHeader + kMiniLabels + kMiniLabelsGap + 6 * (kCell + 2 * kCellRoom));
     }
     void setCells(std::vector<MiniCell> cells, QDate month)
     {
@@ -46,7 +49,8 @@ public:
     QRectF cellRect(int i) const
     {
         const double w = width() / 7.0;
-        return {(i % 7) * w, double(kMiniHeader + kMiniLabels + (i / 7) * (kCell + 2)), w, double(kCell)};
+        const int top = kMiniHeader + kMiniLabels + kMiniLabelsGap + (i / 7) * (kCell + 2 * kCellRoom) + kCellRoom;
+        return {(i % 7) * w, double(top), w, double(kCell)};
     }
 
 protected:
@@ -56,17 +60,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QLocale locale = agendaui::formattingLocale();
-        QFont f = font();
-        f.setPixelSize(13);
-        f.setWeight(QFont::DemiBold);
-        p.setFont(f);
+        p.setFont(agendaui::pixelFont(this, 13.5, QFont::DemiBold));
         p.setPen(pal.ink());
         p.drawText(QRectF(8, 0, width() - 60, kMiniHeader), Qt::AlignLeft | Qt::AlignVCenter,
                    capitalizedFirst(formatSkeleton(locale, DateSkeleton::yMMMM, m_month)));
         drawIcon(p, prevBox(), u"chevron_left", pal.inkMuted());
         drawIcon(p, nextBox(), u"chevron_right", pal.inkMuted());
-        f.setPixelSize(11);
-        p.setFont(f);
+        p.setFont(agendaui::pixelFont(this, 11, QFont::DemiBold));
         p.setPen(pal.inkMuted());
         const double w = width() / 7.0;
         for (int i = 0; i < 7; ++i)
@@ -87,10 +87,7 @@ protected:
                 p.setBrush(soft);
                 p.drawEllipse(disc);
             }
-            QFont nf = font();
-            nf.setPixelSize(11);
-            nf.setWeight(c.today || c.selected ? QFont::Bold : QFont::Medium);
-            p.setFont(nf);
+            p.setFont(agendaui::pixelFont(this, 11.5, c.today || c.selected ? QFont::Bold : QFont::Medium));
             QColor ink = c.today ? tone::onTone() : pal.ink();
             if (!c.today && !c.inMonth) {
                 ink = pal.inkMuted();
@@ -140,6 +137,7 @@ QLabel* heading(const QString& key, QWidget* parent)
     f.setPixelSize(13);
     f.setBold(true);
     label->setFont(f);
+    label->setContentsMargins(kHeadingInset, 0, 0, 0);
     return label;
 }
 
@@ -149,50 +147,99 @@ AgendaSidebar::AgendaSidebar(AgendaScreen& screen, QWidget* parent) : QWidget(pa
 {
     setObjectName(u"agendaSidebar"_s);
     setFixedWidth(kWidth);
-    auto* col = new QVBoxLayout(this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, kBorder, 0);
+    frame->setSpacing(0);
+    // One list that scrolls as a whole when the window is too short for it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"agendaSidebarScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    frame->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    auto* col = new QVBoxLayout(content);
     col->setContentsMargins(10, 14, 10, 24);
-    col->setSpacing(6);
-    auto* create = makeButton(u"agendaCreate"_s, ButtonVariant::Tonal, this);
+    col->setSpacing(0);
+
+    auto* create = new AgendaCreatePill(content);
+    create->setObjectName(u"agendaCreate"_s);
     create->setText(Strings::of(u"ag.create"_s));
-    create->setIcon(makeIcon(u"add", PaletteRole::accent));
-    create->setToolTip(Strings::of(u"ag.new"_s));
-    connect(create, &QPushButton::clicked, this, [this] {
+    create->setTip(Strings::of(u"ag.new"_s));
+    connect(create, &QAbstractButton::clicked, this, [this] {
         m_screen.createAt({m_screen.state().selectedDay, 0}, m_screen.state().proposedAssignee());
     });
     col->addWidget(create, 0, Qt::AlignLeft);
-    col->addSpacing(10);
-    m_calendar = new MiniCalendarView(screen, this);
+    col->addSpacing(16);
+    m_calendar = new MiniCalendarView(screen, content);
     col->addWidget(m_calendar);
-    col->addWidget(heading(u"ag.my_calendars"_s, this));
+    col->addSpacing(12);
+    col->addWidget(heading(u"ag.my_calendars"_s, content));
+    col->addSpacing(4);
     for (const char16_t* kind : kEventKinds) {
         const QString k = QString::fromUtf16(kind);
-        auto* box = new QCheckBox(Strings::of(u"ag.kind."_s + k), this);
-        box->setObjectName(u"agendaKind_"_s + k);
-        connect(box, &QCheckBox::clicked, this, [this, k] { m_screen.toggleKind(k); });
-        col->addWidget(box);
-        m_kinds.push_back(box);
+        // The colour an event of the kind takes when it has none of its own.
+        auto* row = new AgendaCheckRow([k] { return agendaui::tintColour(kindTint(k), Palette::current()); }, content);
+        row->setObjectName(u"agendaKind_"_s + k);
+        row->setText(Strings::of(u"ag.kind."_s + k));
+        connect(row, &QAbstractButton::clicked, this, [this, k] { m_screen.toggleKind(k); });
+        col->addWidget(row);
+        m_kinds.push_back({k, row});
     }
-    m_deadlines = new QCheckBox(Strings::of(u"ag.deadlines"_s), this);
+    m_deadlines = new AgendaCheckRow([] { return Palette::current().warning(); }, content);
     m_deadlines->setObjectName(u"agendaSideDeadlines"_s);
-    m_deadlines->setToolTip(Strings::of(u"ag.deadlines_hint"_s));
-    connect(m_deadlines, &QCheckBox::clicked, this,
+    m_deadlines->setText(Strings::of(u"ag.deadlines"_s));
+    m_deadlines->setTip(Strings::of(u"ag.deadlines_hint"_s));
+    connect(m_deadlines, &QAbstractButton::clicked, this,
             [this] { m_screen.setShowDeadlines(!m_screen.state().showDeadlines); });
     col->addWidget(m_deadlines);
-    m_team = new QWidget(this);
+    m_team = new QWidget(content);
     m_teamRows = new QVBoxLayout(m_team);
-    m_teamRows->setContentsMargins(0, 8, 0, 0);
+    m_teamRows->setContentsMargins(0, 12, 0, 0);
     m_teamRows->setSpacing(2);
     col->addWidget(m_team);
     col->addStretch(1);
+    scroll->setWidget(content);
+    // The scroll area fills what it holds with the window's colour: the surface shows through instead.
+    content->setAutoFillBackground(false);
+}
+
+void AgendaSidebar::paintEvent(QPaintEvent*)
+{
+    const Palette& pal = Palette::current();
+    QPainter p(this);
+    p.fillRect(rect(), pal.surface());
+    p.fillRect(QRect(width() - kBorder, 0, kBorder, height()), pal.border());
 }
 
 void AgendaSidebar::refresh(const std::vector<AgendaItem>& items, const std::vector<Member>& members, QDate today)
 {
     const AgendaState& state = m_screen.state();
     static_cast<MiniCalendarView*>(m_calendar)->setCells(miniCalendar(state, items, today), state.miniMonth);
-    for (QCheckBox* box : m_kinds)
-        box->setChecked(!state.hiddenKinds.contains(box->objectName().mid(QStringLiteral("agendaKind_").size())));
+    for (const auto& [kind, row] : m_kinds)
+        row->setChecked(!state.hiddenKinds.contains(kind));
     m_deadlines->setChecked(state.showDeadlines);
+    // The team rows stay while the members and their labels do: a row made anew at each redraw
+    // would drop a press that lands on it in between, and the click with it.
+    std::vector<MemberLine> lines;
+    if (!members.empty()) {
+        lines.push_back({std::nullopt, Strings::of(u"ag.all_team"_s), Strings::of(u"ag.all_team"_s)});
+        for (const Member& m : members)
+            lines.push_back({m.id, m.name, m.me ? m.name + u" ("_s + Strings::of(u"ag.me"_s) + u')' : m.name});
+        lines.push_back({kUnassigned, Strings::of(u"ag.unassigned"_s), Strings::of(u"ag.unassigned"_s)});
+    }
+    if (lines != m_memberLines) {
+        m_memberLines = std::move(lines);
+        remakeMemberRows();
+    }
+    m_team->setVisible(!m_memberLines.empty());
+    for (std::size_t i = 0; i < m_memberRows.size(); ++i)
+        m_memberRows[i]->setChecked(state.memberFilter == m_memberLines[i].id);
+}
+
+void AgendaSidebar::remakeMemberRows()
+{
     while (QLayoutItem* item = m_teamRows->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -200,41 +247,25 @@ void AgendaSidebar::refresh(const std::vector<AgendaItem>& items, const std::vec
         }
         delete item;
     }
-    m_team->setVisible(!members.empty());
-    if (members.empty())
+    m_memberRows.clear();
+    if (m_memberLines.empty())
         return;
     m_teamRows->addWidget(heading(u"ag.team"_s, m_team));
-    const auto row = [&](std::optional<std::int64_t> id, const QString& label, bool me) {
-        auto* b = new QToolButton(m_team);
+    for (const MemberLine& line : m_memberLines) {
+        const std::optional<std::int64_t> id = line.id;
+        auto* b = new AgendaMemberRow(id, line.name, m_team);
         b->setObjectName(u"agendaMemberRow_"_s + (id ? QString::number(*id) : u"all"_s));
-        b->setCheckable(true);
-        b->setAutoRaise(true);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setText(me ? label + u" ("_s + Strings::of(u"ag.me"_s) + u')' : label);
-        const bool selected = state.memberFilter == id;
-        b->setChecked(selected);
-        QPixmap dot(12, 12);
-        dot.fill(Qt::transparent);
-        {
-            QPainter p(&dot);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(id ? hueColour(memberColour(*id)) : Palette::current().inkMuted());
-            p.drawEllipse(QRectF(1, 1, 10, 10));
-        }
-        b->setIcon(QIcon(dot));
+        b->setText(line.label);
         tracePlace(b, u"agenda member row "_s + (id ? QString::number(*id) : u"all"_s));
-        connect(b, &QToolButton::clicked, this, [this, id, selected] {
+        connect(b, &QAbstractButton::clicked, this, [this, id] {
+            // The filter in force when clicked: the rows outlive the redraws that change it.
             // The selected row again, or the whole team: no filter.
+            const bool selected = m_screen.state().memberFilter == id;
             m_screen.setMemberFilter(selected || !id ? std::nullopt : id);
         });
         m_teamRows->addWidget(b);
-    };
-    row(std::nullopt, Strings::of(u"ag.all_team"_s), false);
-    for (const Member& m : members)
-        row(m.id, m.name, m.me);
-    row(kUnassigned, Strings::of(u"ag.unassigned"_s), false);
+        m_memberRows.push_back(b);
+    }
 }
 
 } // namespace kv

@@ -3,15 +3,18 @@
 // to any day, switches that hide kinds of events or the deadlines, and the member filter.
 #include <QWidget>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "features/agenda/logic/agenda_geometry.h"
 
-class QCheckBox;
 class QVBoxLayout;
 
 namespace kv {
 
+class AgendaCheckRow;
+class AgendaMemberRow;
 class AgendaScreen;
 
 class AgendaSidebar : public QWidget {
@@ -24,13 +27,28 @@ public:
     // Shows the screen's state: the mini calendar, the switches, the member rows.
     void refresh(const std::vector<agenda::AgendaItem>& items, const std::vector<agenda::Member>& members, QDate today);
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
+    // A team row as shown: the member (none for the whole team), the name its avatar takes its
+    // initial from, and its label.
+    struct MemberLine {
+        std::optional<std::int64_t> id;
+        QString name;
+        QString label;
+        bool operator==(const MemberLine&) const = default;
+    };
+    void remakeMemberRows();
+
     AgendaScreen& m_screen;
     QWidget* m_calendar = nullptr;
-    std::vector<QCheckBox*> m_kinds;
-    QCheckBox* m_deadlines = nullptr;
+    std::vector<std::pair<QString, AgendaCheckRow*>> m_kinds;
+    AgendaCheckRow* m_deadlines = nullptr;
     QWidget* m_team = nullptr;
     QVBoxLayout* m_teamRows = nullptr;
+    std::vector<MemberLine> m_memberLines;
+    std::vector<AgendaMemberRow*> m_memberRows;
 };
 
 } // namespace kv

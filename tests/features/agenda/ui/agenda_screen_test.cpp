@@ -7,11 +7,11 @@
 // leaves the toolbar's filters to the sidebar from 960 px, beside the toolbar's band. Pictures of each view in both themes.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +26,7 @@
 #include "features/agenda/ui/event_editor.h"
 #include "features/agenda/ui/month_grid_view.h"
 #include "features/agenda/ui/time_grid_view.h"
+#include "kit/controls/delayed_tip.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
@@ -228,7 +229,7 @@ TEST_F(AgendaScreenTest, DeadlinesReloadAndTheMemberFilterSendsNothing)
         EXPECT_EQ(item.assigneeId(), seed().admin.id);
 
     // From 960 px the switch is the sidebar's.
-    auto* side = screen->findChild<QCheckBox*>(u"agendaSideDeadlines"_s);
+    auto* side = screen->findChild<QAbstractButton*>(u"agendaSideDeadlines"_s);
     QTest::mouseClick(side, Qt::LeftButton, {}, QPoint(8, side->height() / 2));
     settle();
     ASSERT_EQ(calls("GET").size(), 2u);
@@ -451,7 +452,7 @@ TEST_F(AgendaScreenTest, TheSidebarHidesKindsAndFiltersWithoutLoadingButItsCalen
         return out;
     };
     ASSERT_TRUE(calls11().contains(u"call"_s));
-    auto* call = screen->findChild<QCheckBox*>(u"agendaKind_call"_s);
+    auto* call = screen->findChild<QAbstractButton*>(u"agendaKind_call"_s);
     QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(8, call->height() / 2)); // on its box
     kvtest::drainEvents();
     EXPECT_FALSE(calls11().contains(u"call"_s));
@@ -475,6 +476,112 @@ TEST_F(AgendaScreenTest, TheSidebarHidesKindsAndFiltersWithoutLoadingButItsCalen
     window->resize(959, 800);
     kvtest::drainEvents();
     EXPECT_FALSE(screen->findChild<QWidget*>(u"agendaSidebar"_s)->isVisible());
+}
+
+// The sidebar: 264 px of the surface with a line along its right edge, in both themes; its
+// rows make one list, which scrolls as a whole in a short window down to the last team row.
+TEST_F(AgendaScreenTest, TheSidebarIsOneScrollingListOnTheSurfaceWithALineOnItsRight)
+{
+    open();
+    auto* sidebar = screen->findChild<QWidget*>(u"agendaSidebar"_s);
+    auto* list = screen->findChild<QScrollArea*>(u"agendaSidebarScroll"_s);
+    ASSERT_NE(list, nullptr);
+    QWidget* last = screen->findChild<QWidget*>(u"agendaMemberRow_"_s + QString::number(kUnassigned));
+    ASSERT_NE(last, nullptr);
+    for (const int height : {900, 480}) {
+        window->resize(1280, height);
+        kvtest::drainEvents();
+        EXPECT_EQ(sidebar->width(), 264) << height;
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            const QImage picture = sidebar->grab().toImage();
+            const Palette& pal = Palette::current();
+            // The bottom inset holds nothing: the surface shows there, up to the line.
+            const int y = sidebar->height() - 4;
+            EXPECT_EQ(picture.pixelColor(4, y).rgb(), pal.surface().rgb()) << height;
+            EXPECT_EQ(picture.pixelColor(sidebar->width() - 2, 4).rgb(), pal.surface().rgb()) << height;
+            EXPECT_EQ(picture.pixelColor(sidebar->width() - 1, y).rgb(), pal.border().rgb()) << height;
+        }
+        useTheme(u"papier"_s);
+        // Every row belongs to the one list.
+        EXPECT_TRUE(list->widget()->isAncestorOf(last)) << height;
+        EXPECT_TRUE(list->widget()->isAncestorOf(screen->findChild<QWidget*>(u"agendaCreate"_s))) << height;
+    }
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "a short window leaves the list unscrolled";
+    EXPECT_FALSE(last->visibleRegion().contains(last->rect().center()));
+    bar->setValue(bar->maximum());
+    kvtest::drainEvents();
+    EXPECT_TRUE(last->visibleRegion().contains(last->rect().center())) << "the last team row is out of reach";
+    shoot(u"sidebar-short-scrolled"_s);
+
+    // The switch rows' tips come after 600 ms: the deadlines' own, else the row's label.
+    const std::pair<const char*, QString> tips[] = {{"agendaSideDeadlines", Strings::of(u"ag.deadlines_hint"_s)},
+                                                    {"agendaKind_call", Strings::of(u"ag.kind.call"_s)}};
+    for (const auto& [name, text] : tips) {
+        auto* tip = screen->findChild<QWidget*>(QString::fromLatin1(name))->findChild<DelayedTip*>();
+        ASSERT_NE(tip, nullptr) << name;
+        EXPECT_EQ(tip->text(), text) << name;
+        EXPECT_EQ(tip->timer().interval(), 600) << name;
+    }
+}
+
+// A redraw with the same team keeps its rows: a press that lands on one just before it still
+// makes the click. A row clicked reads the filter then in force, however it was set.
+TEST_F(AgendaScreenTest, ATeamRowOutlivesARedrawWithTheSameMembersAndClicksOnTheFilterInForce)
+{
+    open();
+    const auto row = [&](std::int64_t id) {
+        return screen->findChild<QWidget*>(u"agendaMemberRow_"_s + QString::number(id));
+    };
+    QPointer<QWidget> collaborator = row(seed().collaborator.id);
+    ASSERT_TRUE(collaborator);
+    QTest::mousePress(collaborator, Qt::LeftButton);
+    screen->toggleKind(u"call"_s);
+    kvtest::drainEvents();
+    ASSERT_TRUE(collaborator) << "the redraw made the row anew";
+    EXPECT_TRUE(collaborator->isVisible());
+    QTest::mouseRelease(collaborator, Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->state().memberFilter, seed().collaborator.id) << "the press was lost";
+    EXPECT_EQ(row(seed().collaborator.id), collaborator.data());
+
+    // Set by the toolbar's list, the filter makes the admin's row the selected one: a click on
+    // it clears the filter.
+    screen->setMemberFilter(seed().admin.id);
+    kvtest::drainEvents();
+    QTest::mouseClick(row(seed().admin.id), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->state().memberFilter, std::nullopt);
+    EXPECT_EQ(calls("GET").size(), 1u);
+}
+
+// A failed load shows in the view's place: the crossed-out cloud, the service's own message and
+// a retry, which loads again and gives the place back to the view.
+TEST_F(AgendaScreenTest, AFailedLoadShowsTheCloudTheServicesMessageAndARetryInTheViewsPlace)
+{
+    service().forceAnswer(calendarPath(), {.status = 500, .message = "Agenda momentanément indisponible"}, 1);
+    open();
+    const auto find = [&](const char* name) { return screen->findChild<QWidget*>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(find("agendaError")->isVisible());
+    EXPECT_FALSE(find("agendaViewStack")->isVisible());
+    EXPECT_TRUE(find("agendaErrorIcon")->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel*>(u"agendaErrorText"_s)->text(), u"Agenda momentanément indisponible"_s);
+    // One column, centred in the view's place.
+    const QRect panel = find("agendaError")->geometry();
+    for (const char* part : {"agendaErrorIcon", "agendaRetry"}) {
+        const QWidget* w = find(part);
+        EXPECT_NEAR(w->mapTo(screen, w->rect().center()).x(), panel.center().x(), 2) << part;
+    }
+    EXPECT_LT(find("agendaErrorIcon")->y(), find("agendaRetry")->y());
+    shoot(u"error"_s);
+
+    QTest::mouseClick(find("agendaRetry"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(find("agendaError")->isVisible());
+    EXPECT_TRUE(find("agendaViewStack")->isVisible());
+    EXPECT_EQ(calls("GET").size(), 2u);
 }
 
 TEST_F(AgendaScreenTest, APhoneWeekIsACardPerDayAndItsMonthListsTheSelectedDayUnderTheGrid)
@@ -688,9 +795,11 @@ TEST_F(AgendaScreenTest, TheToolbarIsABandOnTheSurfaceBesideTheSidebar)
             kvtest::drainEvents();
             const QImage picture = band->grab().toImage();
             EXPECT_EQ(picture.pixelColor(c.side / 2, 2).rgb(), Palette::current().surface().rgb()) << c.width;
-            EXPECT_EQ(picture.pixelColor(band->width() / 2, band->height() - 1).rgb(), Palette::current().border().rgb())
+            EXPECT_EQ(picture.pixelColor(band->width() / 2, band->height() - 1).rgb(),
+                      Palette::current().border().rgb())
                 << c.width;
-            EXPECT_EQ(picture.pixelColor(band->width() / 2, band->height() - 2).rgb(), Palette::current().surface().rgb())
+            EXPECT_EQ(picture.pixelColor(band->width() / 2, band->height() - 2).rgb(),
+                      Palette::current().surface().rgb())
                 << c.width;
         }
         useTheme(u"papier"_s);
@@ -718,8 +827,8 @@ TEST_F(AgendaScreenTest, OnAPhoneEveryListScrollsItsLastCardClearOfTheNewEventBu
         AgendaView view;
         const char* list; // the list view's name
     };
-    const Case cases[] = {{AgendaView::month, "agendaList"}, {AgendaView::week, "agendaWeekList"},
-                          {AgendaView::list, "agendaList"}};
+    const Case cases[] = {
+        {AgendaView::month, "agendaList"}, {AgendaView::week, "agendaWeekList"}, {AgendaView::list, "agendaList"}};
     for (const int width : {390, 719}) {
         window->resize(width, 800);
         kvtest::drainEvents();
