@@ -577,9 +577,9 @@ private:
         m_page = nullptr;
         m_content = nullptr;
     }
-    // The compression of the page contents: libdeflate's level 6 packs them tighter than the
-    // library's own (zlib's default level) in about two thirds of its time.
-    static constexpr int kCompression = 6;
+    // The compression of the page contents: libdeflate's level 5 packs a table page a little
+    // tighter than the library's own (zlib's default level), in under half its time.
+    static constexpr int kCompression = 5;
     // Names the filter of a page's content, which endPage compressed.
     static HPDF_STATUS HPDF_STDCALL nameFlateFilter(HPDF_Dict, HPDF_Stream stream)
     {
