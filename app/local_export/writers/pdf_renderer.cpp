@@ -13,6 +13,7 @@ static_assert(HPDF_MAJOR_VERSION == 2 && HPDF_MINOR_VERSION == 3, "libharu's pag
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -641,7 +642,32 @@ private:
         taken(copy(at, " re\012"));
     }
 
-    static char* number(char* at, HPDF_REAL value) { return pdfNumber(at, value); }
+    // A page writes a few hundred different numbers tens of thousands of times (the columns'
+    // moves, the rules' ends, the rows' steps): each is worked out once and kept by its bits.
+    char* number(char* at, HPDF_REAL value)
+    {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        KeptNumber& kept = m_numbers[(bits * 2654435761u) >> 24];
+        if (kept.size == 0 || kept.bits != bits) {
+            char text[32];
+            const auto size = static_cast<std::size_t>(pdfNumber(text, value) - text);
+            if (size > sizeof kept.text) {
+                std::memcpy(at, text, size);
+                return at + size;
+            }
+            kept.bits = bits;
+            kept.size = static_cast<std::uint8_t>(size);
+            std::memcpy(kept.text, text, size);
+        }
+        std::memcpy(at, kept.text, kept.size);
+        return at + kept.size;
+    }
+    struct KeptNumber {
+        std::uint32_t bits = 0;
+        std::uint8_t size = 0; // none kept
+        char text[15];
+    };
+    std::array<KeptNumber, 256> m_numbers{};
     template<std::size_t N>
     static char* copy(char* at, const char (&text)[N])
     {
