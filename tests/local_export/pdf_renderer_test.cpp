@@ -200,6 +200,18 @@ TEST_F(PdfOutsideTools, QpdfFindsNoFault)
     EXPECT_FALSE(check.failure.contains("WARNING")) << check.failure.data();
 }
 
+// A reader goes through every page's content without a complaint: qpdf checks the file's
+// structure, not the operators. A face named by a page that its resources do not list, for
+// one, is reported (and its texts go missing).
+TEST_F(PdfOutsideTools, AReaderFindsNoFaultInThePagesContent)
+{
+    const kvtest::ToolRun text = run(u"pdftotext"_s, {});
+    if (text.missing)
+        GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_TRUE(text.ok) << text.failure.data();
+    EXPECT_TRUE(text.failure.isEmpty()) << text.failure.left(600).data();
+}
+
 TEST_F(PdfOutsideTools, FontsAreTheStandardHelveticasUnembedded)
 {
     const kvtest::ToolRun fonts = run(u"pdffonts"_s, {});

@@ -36,8 +36,11 @@ TEST(PdfSafe, SpellsEveryTextInLatinOne)
         {u"x"_s + QChar(0xD800) + u"y"_s, u"x?y"_s},
         {u""_s, u""_s},
     };
-    for (const Case& c : cases)
+    // A text read in place (a table cell) is spelt alike.
+    for (const Case& c : cases) {
         EXPECT_EQ(pdfSafe(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(pdfSafe(QStringView(c.in)), c.out) << c.in.toStdString();
+    }
 }
 
 TEST(PdfSafe, FontBytesHoldNoControlCharacter)

@@ -95,7 +95,9 @@ QStringList PdfLayout::format(const Cells& cells, std::size_t count, bool showZe
         } else if (kind == QLatin1StringView("date")) {
             out.append(pdfSafe(m_formats.date(textValueOf(cell))));
         } else {
-            QString text = pdfSafe(textValueOf(cell));
+            // A text read in place is made safe as it is copied out.
+            const QStringView* view = std::get_if<QStringView>(&cell);
+            QString text = view ? pdfSafe(*view) : pdfSafe(textValueOf(cell));
             if (fixed)
                 text = truncate(text, budgets[j]);
             out.append(keepIndent(std::move(text)));

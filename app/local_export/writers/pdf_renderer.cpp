@@ -4,13 +4,16 @@
 #include <hpdf_pages.h>
 #include <hpdf_utils.h>
 #include <hpdf_version.h>
+#include <libdeflate.h>
 
-// The page's content stream is reached through the library's page attributes, whose layout
-// is that of this release: another release must be checked before it is built against.
+// The page's content stream, its dictionary's filter and write hook are reached through the
+// library's page attributes and object records, whose layout is that of this release: another
+// release must be checked before it is built against.
 static_assert(HPDF_MAJOR_VERSION == 2 && HPDF_MINOR_VERSION == 3, "libharu's page layout is assumed to be 2.3's");
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -189,17 +192,12 @@ public:
         }
         check("measuring the fonts");
     }
+    // The library holds no text object or saved state of ours (the page's operators are all
+    // written here), so a build that failed halfway has nothing to close.
     ~Canvas()
     {
-        // libharu frees a page's saved graphics states only as they are restored, and refuses
-        // every call once it has raised an error: a build that failed halfway clears the error
-        // and closes what it opened (a text object may be left open then).
-        if (m_page && (m_saves > 0 || m_textOpen)) {
-            HPDF_ResetError(m_doc);
-            HPDF_Page_EndText(m_page);
-            for (; m_saves > 0; --m_saves)
-                HPDF_Page_GRestore(m_page);
-        }
+        if (m_compressor)
+            libdeflate_free_compressor(m_compressor);
         HPDF_Free(m_doc);
     }
     Canvas(const Canvas&) = delete;
@@ -218,13 +216,22 @@ public:
 
     void newPage(double width, double height)
     {
-        if (m_page)
-            strokeRules();
-        endText();
-        flush();
+        endPage();
         m_page = HPDF_AddPage(m_doc);
-        m_content = m_page ? static_cast<HPDF_PageAttr>(m_page->attr)->stream : nullptr;
+        m_content = nullptr;
+        if (m_page) {
+            // The page's content is compressed here, whole, and handed to the library as it is
+            // saved: the library copies it unchanged, and the dictionary's own write hook names
+            // the filter (the library names one only for the streams it compresses itself).
+            const HPDF_Dict contents = static_cast<HPDF_PageAttr>(m_page->attr)->contents;
+            if (contents->write_fn)
+                throw PdfError("the PDF library writes the page contents' dictionary itself");
+            contents->filter = HPDF_STREAM_FILTER_NONE;
+            contents->write_fn = &nameFlateFilter;
+            m_content = contents->stream;
+        }
         forgetState();
+        m_fontNames = {};
         HPDF_Page_SetWidth(m_page, static_cast<HPDF_REAL>(width));
         HPDF_Page_SetHeight(m_page, static_cast<HPDF_REAL>(height));
         m_height = height;
@@ -253,32 +260,32 @@ public:
         // Texts in a row share one text object, and the font and colour are set only when they
         // change: a table page is thousands of texts.
         if (!m_textOpen) {
-            HPDF_Page_BeginText(api());
+            put("BT\012");
             m_textOpen = true;
             m_textX = 0;
             m_textY = 0;
         }
         if (!m_state.fill || m_state.fill->r != colour.r || m_state.fill->g != colour.g || m_state.fill->b != colour.b) {
-            HPDF_Page_SetRGBFill(api(), colour.r, colour.g, colour.b);
+            colourOperator(colour, " rg\012");
             m_state.fill = colour;
         }
         if (m_state.font != font(face) || m_state.size != size) {
-            HPDF_Page_SetFontAndSize(api(), font(face), static_cast<HPDF_REAL>(size));
+            fontOperator(face, static_cast<HPDF_REAL>(size));
             m_state.font = font(face);
             m_state.size = size;
         }
         if (wordSpace != 0)
-            HPDF_Page_SetWordSpace(api(), static_cast<HPDF_REAL>(wordSpace));
+            wordSpaceOperator(static_cast<HPDF_REAL>(wordSpace));
         placeText(face, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(m_height - baseline), bytes);
         if (wordSpace != 0)
-            HPDF_Page_SetWordSpace(api(), 0);
+            wordSpaceOperator(0);
     }
 
     // Ends the open text object, before anything that is not text.
     void endText()
     {
         if (m_textOpen)
-            HPDF_Page_EndText(api());
+            put("ET\012");
         m_textOpen = false;
     }
 
@@ -337,9 +344,7 @@ public:
             return;
         strokeRules(); // before the clip, which would cut them
         endText();
-        HPDF_Page_GSave(api());
-        ++m_saves;
-        m_saved.push_back(m_state);
+        saveState();
         for (const ClippedLine& l : column.lines)
             rectangle(column.x, m_height - l.top - l.lineHeight, column.boxWidth, l.lineHeight);
         put("W\012n\012");
@@ -399,7 +404,7 @@ public:
     {
         strokeRules();
         endText();
-        HPDF_Page_SetRGBFill(api(), colour.r, colour.g, colour.b);
+        colourOperator(colour, " rg\012");
         m_state.fill = colour;
         rectangle(x, m_height - top - h, w, h);
         put("f\012");
@@ -424,8 +429,8 @@ public:
         endText();
         const Rule& r = *m_ruleLook;
         if (!m_state.stroke || !sameRule(*m_state.stroke, r)) {
-            HPDF_Page_SetLineWidth(api(), static_cast<HPDF_REAL>(r.width));
-            HPDF_Page_SetRGBStroke(api(), r.colour.r, r.colour.g, r.colour.b);
+            lineWidthOperator(static_cast<HPDF_REAL>(r.width));
+            colourOperator(r.colour, " RG\012");
             m_state.stroke = r;
         }
         // Written as the library writes a move, a line and a stroke, without its per-call costs.
@@ -450,9 +455,7 @@ public:
     {
         strokeRules();
         endText();
-        HPDF_Page_GSave(api());
-        ++m_saves;
-        m_saved.push_back(m_state);
+        saveState();
         rectangle(x, m_height - top - h, w, h);
         put("W\012n\012");
     }
@@ -461,21 +464,19 @@ public:
         strokeRules();
         endText();
         // The restored graphics state has the font, colours and line of the saved one.
-        if (HPDF_Page_GRestore(api()) == HPDF_OK) {
-            --m_saves;
-            m_state = m_saved.back();
-            m_saved.pop_back();
-        } else {
+        if (m_saved.empty()) {
+            recordHaruError(HPDF_PAGE_CANNOT_RESTORE_GSTATE, 0, &m_errors);
             forgetState();
+            return;
         }
+        put("Q\012");
+        m_state = m_saved.back();
+        m_saved.pop_back();
     }
 
     QByteArray save()
     {
-        if (m_page)
-            strokeRules();
-        endText();
-        flush();
+        endPage();
         HPDF_SaveToStream(m_doc);
         check("saving the document");
         QByteArray out(static_cast<qsizetype>(HPDF_GetStreamSize(m_doc)), Qt::Uninitialized);
@@ -488,6 +489,104 @@ public:
     }
 
 private:
+    // The operators the library's page functions write, to the byte, with the checks through
+    // which they refuse a value (the library's error codes): written here, the page's content
+    // stays in one piece until it is compressed.
+    void colourOperator(const Rgb& c, const char (&op)[5])
+    {
+        if (!unit(c.r) || !unit(c.g) || !unit(c.b))
+            recordHaruError(HPDF_PAGE_OUT_OF_RANGE, 0, &m_errors);
+        char* at = room(48);
+        at = number(at, c.r);
+        *at++ = ' ';
+        at = number(at, c.g);
+        *at++ = ' ';
+        at = number(at, c.b);
+        std::memcpy(at, op, 4);
+        taken(at + 4);
+    }
+    static bool unit(float v) { return v >= 0 && v <= 1; }
+    void fontOperator(Face face, HPDF_REAL size)
+    {
+        if (size <= 0 || size > HPDF_MAX_FONTSIZE)
+            recordHaruError(HPDF_PAGE_INVALID_FONT_SIZE, static_cast<HPDF_STATUS>(size), &m_errors);
+        // The page lists a face among its resources when it is first set on the page, under the
+        // name the library gives it.
+        const char*& name = m_fontNames[static_cast<std::size_t>(face)];
+        if (!name && m_page)
+            name = HPDF_Page_GetLocalFontName(m_page, font(face));
+        if (!name) {
+            recordHaruError(HPDF_PAGE_INVALID_FONT, 0, &m_errors);
+            return;
+        }
+        const std::size_t length = std::strlen(name);
+        char* at = room(length + 24);
+        *at++ = '/';
+        std::memcpy(at, name, length);
+        at += length;
+        *at++ = ' ';
+        at = number(at, size);
+        taken(copy(at, " Tf\012"));
+    }
+    void wordSpaceOperator(HPDF_REAL space)
+    {
+        if (space < HPDF_MIN_WORDSPACE || space > HPDF_MAX_WORDSPACE)
+            recordHaruError(HPDF_PAGE_OUT_OF_RANGE, 0, &m_errors);
+        char* at = number(room(24), space);
+        taken(copy(at, " Tw\012"));
+    }
+    void lineWidthOperator(HPDF_REAL width)
+    {
+        if (width < 0)
+            recordHaruError(HPDF_PAGE_OUT_OF_RANGE, 0, &m_errors);
+        char* at = number(room(24), width);
+        taken(copy(at, " w\012"));
+    }
+    void saveState()
+    {
+        if (m_saved.size() >= HPDF_LIMIT_MAX_GSTATE)
+            recordHaruError(HPDF_EXCEED_GSTATE_LIMIT, 0, &m_errors);
+        put("q\012");
+        m_saved.push_back(m_state);
+    }
+
+    // The page's content, compressed into the stream the library saves. Its last rules and
+    // text object end first.
+    void endPage()
+    {
+        if (!m_page)
+            return;
+        strokeRules();
+        endText();
+        while (!m_saved.empty())
+            restore();
+        if (m_content) {
+            if (!m_compressor)
+                m_compressor = libdeflate_alloc_compressor(kCompression);
+            if (!m_compressor)
+                throw PdfError("the compressor could not start");
+            m_packed.resize(libdeflate_zlib_compress_bound(m_compressor, m_used));
+            const std::size_t packed =
+                libdeflate_zlib_compress(m_compressor, m_out.data(), m_used, m_packed.data(), m_packed.size());
+            const HPDF_STATUS status =
+                packed == 0 ? HPDF_ZLIB_ERROR
+                            : HPDF_Stream_Write(m_content, m_packed.data(), static_cast<HPDF_UINT>(packed));
+            if (status != HPDF_OK)
+                recordHaruError(status, 0, &m_errors);
+        }
+        m_used = 0;
+        m_page = nullptr;
+        m_content = nullptr;
+    }
+    // The compression of the page contents: libdeflate's level 5 packs a table page a little
+    // tighter than the library's own (zlib's default level), in under half its time.
+    static constexpr int kCompression = 5;
+    // Names the filter of a page's content, which endPage compressed.
+    static HPDF_STATUS HPDF_STDCALL nameFlateFilter(HPDF_Dict, HPDF_Stream stream)
+    {
+        return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
+    }
+
     // A text placed as the library's HPDF_Page_TextOut places it, the same operators and
     // numbers written straight into the page's content stream: the library clears a 512-byte
     // buffer for each operator it writes and measures the text again, which a table page pays
@@ -543,7 +642,32 @@ private:
         taken(copy(at, " re\012"));
     }
 
-    static char* number(char* at, HPDF_REAL value) { return pdfNumber(at, value); }
+    // A page writes a few hundred different numbers tens of thousands of times (the columns'
+    // moves, the rules' ends, the rows' steps): each is worked out once and kept by its bits.
+    char* number(char* at, HPDF_REAL value)
+    {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        KeptNumber& kept = m_numbers[(bits * 2654435761u) >> 24];
+        if (kept.size == 0 || kept.bits != bits) {
+            char text[32];
+            const auto size = static_cast<std::size_t>(pdfNumber(text, value) - text);
+            if (size > sizeof kept.text) {
+                std::memcpy(at, text, size);
+                return at + size;
+            }
+            kept.bits = bits;
+            kept.size = static_cast<std::uint8_t>(size);
+            std::memcpy(kept.text, text, size);
+        }
+        std::memcpy(at, kept.text, kept.size);
+        return at + kept.size;
+    }
+    struct KeptNumber {
+        std::uint32_t bits = 0;
+        std::uint8_t size = 0; // none kept
+        char text[15];
+    };
+    std::array<KeptNumber, 256> m_numbers{};
     template<std::size_t N>
     static char* copy(char* at, const char (&text)[N])
     {
@@ -556,36 +680,14 @@ private:
         taken(copy(room(N), text));
     }
 
-    // The page's content is written here and handed to the library's stream in large pieces
-    // (the library copies each write byte by byte and checks it): before any library call on
-    // the page, which writes to the same stream (`api`), and when the buffer is full.
+    // The page's content is written here whole, in a buffer kept from page to page.
     char* room(std::size_t n)
     {
         if (m_used + n > m_out.size())
-            flush();
-        if (n > m_out.size())
-            m_out.resize(n);
+            m_out.resize(std::max(m_out.size() * 2, m_used + n));
         return m_out.data() + m_used;
     }
     void taken(char* end) { m_used = static_cast<std::size_t>(end - m_out.data()); }
-    void flush()
-    {
-        if (m_used == 0)
-            return;
-        if (m_content) {
-            const HPDF_STATUS status =
-                HPDF_Stream_Write(m_content, reinterpret_cast<const HPDF_BYTE*>(m_out.data()),
-                                  static_cast<HPDF_UINT>(m_used));
-            if (status != HPDF_OK)
-                recordHaruError(status, 0, &m_errors);
-        }
-        m_used = 0;
-    }
-    HPDF_Page api()
-    {
-        flush();
-        return m_page;
-    }
 
     // The bytes a text string escapes, as the library's HPDF_NEEDS_ESCAPE.
     static constexpr std::array<bool, 256> kEscaped = [] {
@@ -614,11 +716,13 @@ private:
     std::array<HPDF_Font, 4> m_fonts{};
     HPDF_Page m_page = nullptr;
     HPDF_Stream m_content = nullptr; // the page's content stream
-    std::vector<char> m_out = std::vector<char>(std::size_t{1} << 16); // content not yet handed over
+    std::array<const char*, 4> m_fontNames{}; // the faces' names in the page's resources
+    std::vector<char> m_out = std::vector<char>(std::size_t{1} << 16); // the page's content
     std::size_t m_used = 0;
+    std::vector<HPDF_BYTE> m_packed; // and compressed
+    libdeflate_compressor* m_compressor = nullptr;
     HPDF_REAL m_textX = 0, m_textY = 0; // where the open text object's last text was placed
     double m_height = 0;
-    int m_saves = 0;
     bool m_textOpen = false;
     // What the page's graphics state holds, as far as it was set here (nothing: unknown),
     // and the states the open saves will bring back.

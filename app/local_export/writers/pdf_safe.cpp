@@ -54,19 +54,17 @@ QLatin1StringView replacementOf(char32_t c)
     }
 }
 
-} // namespace
-
-QString pdfSafe(const QString& text)
+// Whether every code unit of the text is Latin-1.
+bool latinOne(QStringView text)
 {
-    bool latin1 = true;
-    for (QChar c : text) {
-        if (c.unicode() > 0xFF) {
-            latin1 = false;
-            break;
-        }
-    }
-    if (latin1)
-        return text;
+    for (QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+QString replaced(QStringView text)
+{
     QString out;
     out.reserve(text.size() + 8);
     const qsizetype n = text.size();
@@ -76,7 +74,7 @@ QString pdfSafe(const QString& text)
         const char16_t unit = text[i].unicode();
         if (unit <= 0xFF)
             continue;
-        out += QStringView(text).mid(kept, i - kept);
+        out += text.mid(kept, i - kept);
         char32_t code = unit;
         if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
             code = QChar::surrogateToUcs4(unit, text[i + 1].unicode());
@@ -85,8 +83,14 @@ QString pdfSafe(const QString& text)
         out += replacementOf(code);
         kept = i + 1;
     }
-    out += QStringView(text).mid(kept);
+    out += text.mid(kept);
     return out;
 }
+
+} // namespace
+
+QString pdfSafe(const QString& text) { return latinOne(text) ? text : replaced(text); }
+
+QString pdfSafe(QStringView text) { return latinOne(text) ? text.toString() : replaced(text); }
 
 } // namespace kv

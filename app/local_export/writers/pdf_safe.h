@@ -9,5 +9,7 @@ namespace kv {
 // The text unchanged when every code unit is below 256; otherwise read by code point (a lone
 // surrogate counts as itself), Latin-1 kept, everything else replaced.
 QString pdfSafe(const QString& text);
+// The same, into a text of its own: a cell read in place is copied once, replaced or not.
+QString pdfSafe(QStringView text);
 
 } // namespace kv

@@ -93,34 +93,39 @@ Report biztaxReport(const BiztaxPreparation& preparation, const QStringList& don
     const QString tickedMark = u"X"_s;
     const QString openMark = u"[  ]"_s;
     const QString total = u"total"_s;
+    const QString muted = u"muted"_s;
     for (const BiztaxSection& section : preparation.sections) {
-        std::vector<ReportRow> rows;
-        rows.reserve(section.fields.size());
+        // The rows go straight into the table's own storage: a preparation has thousands of
+        // fields, and rows made first as lists of values would all be copied in again.
         const std::size_t width = section.startEnd ? 6 : 5;
+        std::size_t count = 0, units = 0;
         for (const BiztaxField& field : section.fields) {
-            ReportRow row;
-            if (field.isTotal)
-                row.kind = total;
-            row.cells.reserve(width);
-            row.cells.emplace_back(field.code.value_or(QString()));
-            row.cells.emplace_back(field.label);
+            count += field.note.isEmpty() ? 1 : 2;
+            // The values' and status's texts are a few tens of units.
+            units += std::size_t((field.code ? field.code->size() : 0) + field.label.size() + field.note.size()) + 48;
+        }
+        ReportRows rows;
+        rows.reserve(count, count * width, 0, units);
+        for (const BiztaxField& field : section.fields) {
+            rows.startRow(field.isTotal ? total : QString());
+            rows.addText(field.code ? QStringView(*field.code) : QStringView());
+            rows.addText(field.label);
             if (section.startEnd)
-                row.cells.emplace_back(texts.value(field, field.amountStart));
-            row.cells.emplace_back(texts.value(field, biztaxMainValue(field)));
-            row.cells.emplace_back(texts.status(field));
-            QString mark;
+                rows.addText(texts.value(field, field.amountStart));
+            rows.addText(texts.value(field, biztaxMainValue(field)));
+            rows.addText(texts.status(field));
             if (field.code)
-                mark = ticked.contains(biztaxFieldKey(section, field)) ? tickedMark : openMark;
-            row.cells.emplace_back(std::move(mark));
-            rows.push_back(std::move(row));
+                rows.addText(ticked.contains(biztaxFieldKey(section, field)) ? tickedMark : openMark);
+            else
+                rows.addText(QStringView());
             // The note goes on a quieter line of its own under the item: table cells print one
             // paragraph each.
             if (!field.note.isEmpty()) {
-                ReportRow note;
-                note.kind = u"muted"_s;
-                note.cells.resize(rows.back().cells.size(), QString());
-                note.cells[1] = field.note;
-                rows.push_back(std::move(note));
+                rows.startRow(muted);
+                rows.addText(QStringView());
+                rows.addText(field.note);
+                for (std::size_t j = 2; j < width; ++j)
+                    rows.addText(QStringView());
             }
         }
         TableOptions options;
