@@ -90,6 +90,33 @@ void syncPanelEmpty(QWidget* box)
     }
 }
 
+// What a section shows, written out so that two of them can be compared: a section is made
+// again only when this changes. The engine tells the panel of every step of a download, and a
+// section remade under the user's pointer or keyboard would swallow the press in progress (a
+// button pressed, then replaced before it is released, never clicks).
+class SectionLook {
+public:
+    SectionLook& operator<<(const QString& text)
+    {
+        m_bytes += text.toUtf8();
+        m_bytes += '\x1f';
+        return *this;
+    }
+    SectionLook& operator<<(std::int64_t n) { return *this << QString::number(n); }
+    SectionLook& operator<<(const Json& value) { return *this << QString::fromStdString(value.dump()); }
+    template <typename T>
+    SectionLook& operator<<(const std::optional<T>& value)
+    {
+        if (value)
+            return *this << u"+"_s << *value;
+        return *this << u"-"_s;
+    }
+    QByteArray take() { return std::move(m_bytes); }
+
+private:
+    QByteArray m_bytes;
+};
+
 class SyncPanelDot : public QWidget {
 public:
     SyncPanelDot(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour)
@@ -491,11 +518,27 @@ QWidget* SyncPanel::sectionTitle(const QString& icon, const QString& text, std::
     return row;
 }
 
+bool SyncPanel::showsAlready(const QWidget* box, QByteArray look)
+{
+    QByteArray& shown = m_shownAs[box];
+    if (shown == look)
+        return true;
+    shown = std::move(look);
+    return false;
+}
+
 void SyncPanel::buildState()
 {
-    syncPanelEmpty(m_stateBox);
     const SyncSnapshot status = m_hub->status();
     const PanelStateLook look = panelStateLookOf(status);
+    const std::vector<PanelNote> notes = panelNotesOf(status, m_hub->now(), zone());
+    SectionLook shown;
+    shown << look.icon << look.text << std::int64_t(look.tone) << std::int64_t(status.syncing ? 1 : 0);
+    for (const PanelNote& note : notes)
+        shown << note.text << std::int64_t(note.tone);
+    if (showsAlready(m_stateBox, shown.take()))
+        return;
+    syncPanelEmpty(m_stateBox);
     const QColor colour = SyncStatusLabel::color(look.tone);
     auto* card = new SyncPanelFrame(kit::withAlpha(colour, 0.08), kit::withAlpha(colour, 0.28), m_stateBox);
     card->setObjectName(u"syncStateCard"_s);
@@ -530,7 +573,7 @@ void SyncPanel::buildState()
     row->addWidget(now);
     column->addLayout(row);
     const Palette& pal = Palette::current();
-    for (const PanelNote& note : panelNotesOf(status, m_hub->now(), zone())) {
+    for (const PanelNote& note : notes) {
         const QColor c = note.tone == PanelNote::Tone::Error     ? pal.error()
                          : note.tone == PanelNote::Tone::Warning ? pal.warning()
                                                                  : pal.inkMuted();
@@ -543,8 +586,25 @@ void SyncPanel::buildState()
 
 void SyncPanel::buildConflicts()
 {
-    syncPanelEmpty(m_conflictsBox);
     const std::vector<SyncConflict>& conflicts = m_hub->engine().conflicts();
+    SectionLook shown;
+    for (const SyncConflict& c : conflicts) {
+        shown << conflictKeyOf(c) << c.company << c.resource << c.conflictId << c.subjectId << c.label
+              << c.clientMutationId << c.serverData << c.serverVersion;
+        for (const ConflictField& f : c.fields)
+            shown << f.field << f.label << f.server << f.client;
+        // A card not made yet starts as the loop below makes it.
+        ConflictCardState state;
+        state.keepLocal = allConflictFields(c);
+        if (auto it = m_cardStates.find(conflictKeyOf(c)); it != m_cardStates.end())
+            state = *it->second;
+        QStringList keep(state.keepLocal.begin(), state.keepLocal.end());
+        keep.sort();
+        shown << keep.join(u',') << std::int64_t(state.busy ? 1 : 0) << state.error;
+    }
+    if (showsAlready(m_conflictsBox, shown.take()))
+        return;
+    syncPanelEmpty(m_conflictsBox);
     std::map<QString, std::shared_ptr<ConflictCardState>> kept;
     if (!conflicts.empty()) {
         m_conflictsBox->layout()->addWidget(sectionTitle(u"error_outline"_s, Strings::of(u"offline.conflicts_title"_s),
@@ -585,8 +645,21 @@ ConflictCard* SyncPanel::conflictCard(const QString& key) const
 
 void SyncPanel::buildPending()
 {
-    syncPanelEmpty(m_pendingBox);
     const auto listed = pendingListOf(m_hub->outbox().forUser(m_hub->userScope()));
+    const std::optional<QString> panelDossier =
+        m_company ? std::optional<QString>(m_company->publicToken) : std::nullopt;
+    SectionLook shown;
+    shown << m_retrying;
+    for (const auto& change : listed) {
+        // The tile's buttons act on this very change.
+        shown << QString::number(quintptr(change.get())) << change->clientMutationId << mutationIconOf(*change)
+              << mutationLabel(*change)
+              << mutationWhenOf(*change, panelDossier, [this](const QString& t) { return dossierName(t); }, zone())
+              << (change->isRejected() ? rejectedTextOf(*change) : u"-"_s);
+    }
+    if (showsAlready(m_pendingBox, shown.take()))
+        return;
+    syncPanelEmpty(m_pendingBox);
     m_pendingBox->layout()->addWidget(sectionTitle(u"pending_actions"_s, Strings::of(u"offline.pending_title"_s),
                                                    pendingBadgeOf(listed), m_pendingBox));
     if (listed.empty()) {
@@ -664,10 +737,16 @@ QWidget* SyncPanel::mutationTile(const std::shared_ptr<PendingMutation>& change,
 
 void SyncPanel::buildLog()
 {
+    const std::vector<SyncLogEntry> entries = panelLogOf(m_hub->engine().log());
+    SectionLook shown;
+    for (const SyncLogEntry& entry : entries)
+        shown << dateTimeFormat(zone()).format(entry.at) << std::int64_t(logToneOf(entry))
+              << logTextOf(entry, [this](const QString& t) { return dossierName(t); });
+    if (showsAlready(m_logBox, shown.take()))
+        return;
     syncPanelEmpty(m_logBox);
     m_logBox->layout()->addWidget(
         sectionTitle(u"history"_s, Strings::of(u"offline.log_title"_s), std::nullopt, m_logBox));
-    const std::vector<SyncLogEntry> entries = panelLogOf(m_hub->engine().log());
     if (entries.empty()) {
         auto* empty = syncPanelText(Strings::of(u"offline.log_empty"_s), Palette::current().inkMuted(),
                                     TextStyles::bodySmall(), m_logBox);

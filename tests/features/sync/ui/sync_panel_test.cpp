@@ -306,8 +306,9 @@ TEST_F(SyncPanelTest, TheKeyboardStaysOnTheConflictCardWhenThePanelFollowsTheEng
     merge->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), merge.data());
 
-    // Another change queued on the device makes the panel again, the card with it.
-    queue(u"m12"_s, u"pending"_s);
+    // A second conflict makes the section again, the card with it.
+    queue(u"m12"_s, u"conflict"_s, Json{{"id", 12}, {"fields", details.at("fields")}, {"server_data", details.at("server_data")}});
+    ASSERT_TRUE(kvtest::run(hub->engine().syncNow(true)).done);
     ASSERT_TRUE(kvtest::runUntil([&] { return !merge || merge->isHidden(); })) << "the card was not made again";
     const auto onNewMerge = [&] {
         QWidget* focused = QApplication::focusWidget();
@@ -316,6 +317,40 @@ TEST_F(SyncPanelTest, TheKeyboardStaysOnTheConflictCardWhenThePanelFollowsTheEng
     EXPECT_TRUE(kvtest::runUntil(onNewMerge))
         << "the keyboard went to "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nowhere");
+}
+
+// The engine tells the panel of every step of a download. A card made again between a press
+// and its release would never click: what shows no change stays as it is.
+TEST_F(SyncPanelTest, AButtonPressedWhileTheEngineMovesOnStillClicks)
+{
+    const Json details = Json{{"id", 21},
+                              {"fields", Json::array({Json{{"field", "name"}, {"label", "Name"}},
+                                                      Json{{"field", "city"}, {"label", "City"}}})},
+                              {"server_data", Json{{"name", "Server SA"}, {"city", "Liège"}}}};
+    queue(u"m21"_s, u"conflict"_s, details);
+    ASSERT_TRUE(kvtest::run(hub->engine().syncNow(true)).done);
+    kv::SyncPanel* panel = openPanel(QSize(1200, 800));
+    ASSERT_NE(panel, nullptr);
+    QPointer<QPushButton> merge =
+        panel->findChild<kv::ConflictCard*>(u"conflictCard"_s)->findChild<QPushButton*>(u"merge"_s);
+    ASSERT_NE(merge, nullptr);
+    QPointer<QWidget> syncNow = panel->findChild<QWidget*>(u"syncNow"_s);
+    ASSERT_NE(syncNow, nullptr);
+
+    QTest::mousePress(merge, Qt::LeftButton);
+    // The engine moves on without changing what the panel shows; the panel follows it.
+    hub->refreshStatus();
+    panel->rebuild();
+    kvtest::drainEvents();
+    ASSERT_TRUE(merge && merge->isVisible()) << "the card was made again under the pointer";
+    EXPECT_EQ(panel->findChild<QWidget*>(u"syncNow"_s), syncNow.data()) << "the state card was made again";
+    service->seen.clear();
+    QTest::mouseRelease(merge, Qt::LeftButton);
+    EXPECT_TRUE(kvtest::runUntil([&] {
+        return std::any_of(service->seen.begin(), service->seen.end(), [](const kv::HttpRequest& r) {
+            return r.path.endsWith(u"/sync/conflicts/21/resolve"_s);
+        });
+    })) << "the press was lost";
 }
 
 TEST_F(SyncPanelTest, OneConflictFieldOffersNoMerge)
