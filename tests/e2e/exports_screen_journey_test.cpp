@@ -100,8 +100,9 @@ protected:
     }
 
     // Tabs to the full dossier's button of the banner and presses it; the device's progress
-    // dialog opens (the service is gone) with the keyboard on its cancel button.
-    void startTheDossierOnTheDevice(const Program& program)
+    // dialog opens (the service is gone) with the keyboard on its cancel button once it has slid
+    // in. A worker let go may end before that, on a slow machine: `held` says it is held back.
+    void startTheDossierOnTheDevice(const Program& program, bool held = true)
     {
         program.focus();
         ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("exportsDossierButton/"), 300))
@@ -111,6 +112,8 @@ protected:
         const qsizetype opened =
             program.waitForLogLine(QStringLiteral("kv\\.ui: route opened exportProgressDialog"), before);
         ASSERT_GE(opened, 0) << "no progress on the device; log in " << program.logFile().toStdString();
+        if (!held)
+            return;
         ASSERT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus exportProgressCancel/"), opened), 0)
             << "the progress dialog's cancel never took the keyboard";
     }
@@ -212,7 +215,7 @@ TEST_F(ExportsScreenJourney, ALedgerByJobAPreviewAndTheFullDossierOnTheDeviceWit
     ASSERT_TRUE(go.open(QIODevice::WriteOnly));
     go.close();
     before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(startTheDossierOnTheDevice(*program));
+    ASSERT_NO_FATAL_FAILURE(startTheDossierOnTheDevice(*program, false));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: export progress [1-9]\\d* \\d\\d-"), before))
         << "the worker's progress never showed";
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: export full-dossier (saved|not-saved) "), before,
