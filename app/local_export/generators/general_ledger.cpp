@@ -316,21 +316,23 @@ LocalReports::Consistency LocalReports::consistency() const
     const std::size_t count = m_data.records("entries").size();
     for (std::size_t i = 0; i < count && i < m_entries.size(); ++i) {
         const EntryFacts& e = m_entries[i];
-        numbers[e.journalCode].push_back(e.number);
+        const QString& date = *e.date;
+        const QString& journalCode = *e.journalCode;
+        numbers[journalCode].push_back(e.number);
         if (e.period) {
             const auto n = idOf(fieldOf(*e.period, "number"));
             if (n != 0 && n != 99) {
                 const QString first = cells::day(fieldOf(*e.period, "starts_on"));
                 const QString last = cells::day(fieldOf(*e.period, "ends_on"));
                 // A period that lacks a bound takes every date on that side.
-                const bool after = first.isEmpty() || compareText(e.date, first) >= 0;
-                const bool before = last.isEmpty() || compareText(e.date, last) <= 0;
+                const bool after = first.isEmpty() || compareText(date, first) >= 0;
+                const bool before = last.isEmpty() || compareText(date, last) <= 0;
                 if (!after || !before)
-                    out.mismatches.append(e.journalCode + u' ' + fy + u'/'
+                    out.mismatches.append(journalCode + u' ' + fy + u'/'
                                           + QString::number(e.number).rightJustified(6, u'0'));
             }
         }
-        if (compareText(e.date, m_fyStart) < 0 || compareText(e.date, m_fyEnd) > 0)
+        if (compareText(date, m_fyStart) < 0 || compareText(date, m_fyEnd) > 0)
             ++out.outside;
     }
     for (auto& [code, list] : numbers) {
