@@ -456,6 +456,39 @@ TEST(ReportGeneralLedger, UpperBoundTakesEveryNumberStartingWithIt)
     EXPECT_EQ(checks(report).items.size(), 2u);
 }
 
+// A line whose account is neither indexed nor embedded has the empty number: one group,
+// before every numbered account, and not runs of it between the runs of the first account.
+TEST(ReportGeneralLedger, LinesWithoutAnAccountMakeOneGroupFirst)
+{
+    Json data = baseDossier();
+    data["accounts"].push_back(Json{{"id", 3}, {"number", "100000"}, {"label", "Capital"}});
+    // Dated in turns: unknown account, account 100000, unknown account, account 100000.
+    data["entries"].push_back(entry(1, 2, 1, "2024-03-01", Json::array({line(99, "1.00", "0")})));
+    data["entries"].push_back(entry(2, 2, 2, "2024-03-02", Json::array({line(3, "2.00", "0")})));
+    data["entries"].push_back(entry(3, 2, 3, "2024-03-03", Json::array({line(98, "3.00", "0")})));
+    data["entries"].push_back(entry(4, 2, 4, "2024-03-04", Json::array({line(3, "4.00", "0")})));
+    for (const bool withEmptyNumber : {false, true}) {
+        SCOPED_TRACE(withEmptyNumber);
+        Json withAccounts = data;
+        if (withEmptyNumber) // an indexed account numbered "" joins the unknown ones
+            withAccounts["accounts"].push_back(Json{{"id", 4}, {"number", ""}, {"label", "Sans numéro"}});
+        if (withEmptyNumber)
+            withAccounts["entries"].push_back(entry(5, 2, 5, "2024-03-05", Json::array({line(4, "5.00", "0")})));
+        Job job(withAccounts);
+        const Report report = job.reports.generalLedger();
+        QStringList shown;
+        for (const ReportRowView row : table(report).rows)
+            if (row.kind == u"group" || row.kind.isEmpty() || row.kind == u"sub")
+                shown.append(row.kind + u':' + cellText(row.kind == u"group" ? row.cells[0] : row.cells[6]));
+        QStringList expected{u"group: \u00b7 "_s, u":1.00"_s, u":3.00"_s};
+        if (withEmptyNumber)
+            expected.append(u":5.00"_s);
+        expected += {withEmptyNumber ? u"sub:9.00"_s : u"sub:4.00"_s, u"group:100000 \u00b7 Capital"_s, u":2.00"_s,
+                     u":4.00"_s, u"sub:6.00"_s};
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 // The ledger sorts on places worked out once per job (account numbers and dates in text
 // order) and shows the labels the views kept: the same rows as the texts themselves give.
 TEST(ReportGeneralLedger, RowsFollowTheTextOrderAndShowEachLinesLabel)

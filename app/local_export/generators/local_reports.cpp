@@ -582,7 +582,9 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
         accounts.push_back(&facts);
     std::sort(accounts.begin(), accounts.end(),
               [](const AccountFacts* a, const AccountFacts* b) { return compareText(a->number, b->number) < 0; });
-    std::uint32_t rank = 0;
+    // The lines without an account have the empty number, the first in text order, at place 0
+    // (the facts of no account); an account numbered "" shares it.
+    std::uint32_t rank = accounts.empty() || accounts.front()->number.isEmpty() ? 0 : 1;
     for (std::size_t i = 0; i < accounts.size(); ++i) {
         if (i > 0 && accounts[i]->number != accounts[i - 1]->number)
             ++rank;
