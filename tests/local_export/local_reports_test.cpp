@@ -4,6 +4,8 @@
 // the amounts no cell may hold.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "local_export/generators/local_reports.h"
 #include "local_export/generators/report_cells.h"
 #include "support/pinned_zone.h"
@@ -458,6 +460,7 @@ TEST(ReportGeneralLedger, UpperBoundTakesEveryNumberStartingWithIt)
 
 // A line whose account is neither indexed nor embedded has the empty number: one group,
 // before every numbered account, and not runs of it between the runs of the first account.
+// Ids spread over more than 64 bits sort the same way as small ones.
 TEST(ReportGeneralLedger, LinesWithoutAnAccountMakeOneGroupFirst)
 {
     Json data = baseDossier();
@@ -467,13 +470,22 @@ TEST(ReportGeneralLedger, LinesWithoutAnAccountMakeOneGroupFirst)
     data["entries"].push_back(entry(2, 2, 2, "2024-03-02", Json::array({line(3, "2.00", "0")})));
     data["entries"].push_back(entry(3, 2, 3, "2024-03-03", Json::array({line(98, "3.00", "0")})));
     data["entries"].push_back(entry(4, 2, 4, "2024-03-04", Json::array({line(3, "4.00", "0")})));
-    for (const bool withEmptyNumber : {false, true}) {
-        SCOPED_TRACE(withEmptyNumber);
+    enum Variant { plain, emptyNumber, wideIds };
+    for (const Variant variant : {plain, emptyNumber, wideIds}) {
+        SCOPED_TRACE(int(variant));
         Json withAccounts = data;
-        if (withEmptyNumber) // an indexed account numbered "" joins the unknown ones
+        if (variant == emptyNumber) { // an indexed account numbered "" joins the unknown ones
             withAccounts["accounts"].push_back(Json{{"id", 4}, {"number", ""}, {"label", "Sans numéro"}});
-        if (withEmptyNumber)
             withAccounts["entries"].push_back(entry(5, 2, 5, "2024-03-05", Json::array({line(4, "5.00", "0")})));
+        }
+        if (variant == wideIds) {
+            std::int64_t lineId = std::numeric_limits<std::int64_t>::max();
+            for (Json& e : withAccounts["entries"]) {
+                e["id"] = -e["id"].get<std::int64_t>() * 1000000000000000000LL;
+                e["lines"][0]["id"] = lineId;
+                lineId = -lineId;
+            }
+        }
         Job job(withAccounts);
         const Report report = job.reports.generalLedger();
         QStringList shown;
@@ -481,10 +493,10 @@ TEST(ReportGeneralLedger, LinesWithoutAnAccountMakeOneGroupFirst)
             if (row.kind == u"group" || row.kind.isEmpty() || row.kind == u"sub")
                 shown.append(row.kind + u':' + cellText(row.kind == u"group" ? row.cells[0] : row.cells[6]));
         QStringList expected{u"group: \u00b7 "_s, u":1.00"_s, u":3.00"_s};
-        if (withEmptyNumber)
+        if (variant == emptyNumber)
             expected.append(u":5.00"_s);
-        expected += {withEmptyNumber ? u"sub:9.00"_s : u"sub:4.00"_s, u"group:100000 \u00b7 Capital"_s, u":2.00"_s,
-                     u":4.00"_s, u"sub:6.00"_s};
+        expected += {variant == emptyNumber ? u"sub:9.00"_s : u"sub:4.00"_s, u"group:100000 \u00b7 Capital"_s,
+                     u":2.00"_s, u":4.00"_s, u"sub:6.00"_s};
         EXPECT_EQ(shown, expected);
     }
 }

@@ -2,6 +2,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <iterator>
 #include <map>
@@ -186,9 +188,25 @@ Report LocalReports::generalLedger() const
     const QString* lastJournal = nullptr;
     std::uint32_t lastJournalPlace = 0;
     movements.reserve(allLines().size());
-    // The sort keys side by side, and the account of each movement, for the groups.
+    // The sort keys: account number, date, entry id, line position and line id. Their spans over
+    // the job's lines mostly fit in 64 bits (a year's ids), and each key is then one number,
+    // packed as it is met; else five numbers side by side.
+    const auto bitsOf = [](std::uint64_t span) { return static_cast<int>(std::bit_width(span)); };
+    const std::array<int, 5> bits{bitsOf(m_accountFactStore.size()), bitsOf(m_dates.size()),
+                                  bitsOf(std::uint64_t(m_entryIds.highest) - std::uint64_t(m_entryIds.lowest)),
+                                  bitsOf(std::uint64_t(m_positions.highest) - std::uint64_t(m_positions.lowest)),
+                                  bitsOf(std::uint64_t(m_lineIds.highest) - std::uint64_t(m_lineIds.lowest))};
+    int keyBits = 0;
+    for (const int b : bits)
+        keyBits += b;
+    const bool packed = keyBits <= 64;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> packedKeys;
     std::vector<std::int64_t> keys;
-    keys.reserve(5 * allLines().size());
+    if (packed)
+        packedKeys.reserve(allLines().size());
+    else
+        keys.reserve(5 * allLines().size());
+    // The account of each movement, for the groups.
     std::vector<const AccountFacts*> accounts;
     accounts.reserve(allLines().size());
     // The lines from S to E, as `lines` selects them, told by the places of their dates.
@@ -225,12 +243,33 @@ Report LocalReports::generalLedger() const
         const QStringView label = l.labelText();
         movements.push_back({label.utf16(), l.number(), l.debit(), l.credit(), static_cast<std::uint32_t>(label.size()),
                              date, lastJournalPlace, extra});
-        keys.insert(keys.end(), {std::int64_t(l.accountRank()), std::int64_t(date), l.entryId(), l.position(), l.lineId()});
+        if (packed) {
+            const std::array<std::uint64_t, 5> parts{
+                l.accountRank(), date, std::uint64_t(l.entryId()) - std::uint64_t(m_entryIds.lowest),
+                std::uint64_t(l.position()) - std::uint64_t(m_positions.lowest),
+                std::uint64_t(l.lineId()) - std::uint64_t(m_lineIds.lowest)};
+            std::uint64_t key = 0;
+            for (std::size_t p = 0; p < parts.size(); ++p)
+                key = bits[p] == 64 ? parts[p] : (key << bits[p]) | parts[p];
+            packedKeys.emplace_back(key, static_cast<std::uint32_t>(movements.size() - 1));
+        } else {
+            keys.insert(keys.end(),
+                        {std::int64_t(l.accountRank()), std::int64_t(date), l.entryId(), l.position(), l.lineId()});
+        }
         textUnits += std::size_t(label.size()) + 20;
         accounts.push_back(m_lineFacts[l.m_line].accountFacts);
     }
-    const std::vector<std::uint32_t> order = cells::numberOrder(keys, movements.size(), 5);
-    std::vector<std::int64_t>().swap(keys);
+    std::vector<std::uint32_t> order;
+    if (packed) {
+        cells::radixSort(packedKeys, keyBits);
+        order.resize(packedKeys.size());
+        for (std::size_t i = 0; i < packedKeys.size(); ++i)
+            order[i] = packedKeys[i].second;
+        decltype(packedKeys)().swap(packedKeys);
+    } else {
+        order = cells::numberOrder(keys, movements.size(), 5);
+        std::vector<std::int64_t>().swap(keys);
+    }
 
     // Sorted by account number first: a group is a run of one number. The accounts that have
     // only an opening balance come in between, in text order.

@@ -569,6 +569,10 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
                     entryLabel = keepLabel(label);
                 std::tie(l.labelData, l.labelSize) = *entryLabel;
             }
+            const bool first = m_lineFacts.empty();
+            m_entryIds.add(m_entries[entryIndex].id, first);
+            m_positions.add(l.position, first);
+            m_lineIds.add(l.id, first);
             out.emplace_back(this, static_cast<std::uint32_t>(m_lineFacts.size()));
             m_lineFacts.push_back(l);
         }

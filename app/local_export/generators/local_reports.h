@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -399,6 +400,17 @@ private:
     mutable QHash<QString, const QString*> m_sharedIndex;
     // The facts of the indexed accounts by their place in m_accounts, as they are met.
     mutable std::vector<const AccountFacts*> m_accountFactsByPlace;
+    // The smallest and largest entry id, line position and line id of the lines built so far:
+    // how many bits each takes in a packed sort key.
+    struct IdSpan {
+        std::int64_t lowest = 0, highest = 0;
+        void add(std::int64_t v, bool first)
+        {
+            lowest = first ? v : std::min(lowest, v);
+            highest = first ? v : std::max(highest, v);
+        }
+    };
+    mutable IdSpan m_entryIds, m_positions, m_lineIds;
     // The distinct dates of the entries in text order.
     mutable std::vector<QString> m_dates;
     mutable std::optional<std::vector<LedgerLine>> m_allLines;
