@@ -144,6 +144,11 @@ public:
     }
     CellView front() const { return (*this)[0]; }
     CellView back() const { return (*this)[m_count - 1]; }
+    // A cell's kind and eight bytes as kept (report_detail), for a reader that switches on
+    // the kind itself; a text's code units are `rows()->textAt` of its bits' halves.
+    report_detail::CellType typeAt(std::size_t i) const { return m_types[i]; }
+    std::int64_t bitsAt(std::size_t i) const { return m_bits[i]; }
+    const ReportRows* rows() const { return m_rows; }
 
     class const_iterator {
     public:
