@@ -76,8 +76,7 @@ void CarryValues::normalise()
 
 std::pair<int, CellView> ReportCarry::operator[](std::size_t i) const
 {
-    const report_detail::StoredCarry& c = m_first[i];
-    return {c.column, m_rows->cellOf(c.type, c.bits)};
+    return {m_columns[i], m_rows->cellOf(m_types[i], m_bits[i])};
 }
 
 namespace {
@@ -123,15 +122,15 @@ ReportRowView ReportRows::operator[](std::size_t i) const
     const RowInfo& r = m_rows[i];
     std::optional<ReportCarry> carry;
     if (r.hasCarry)
-        carry.emplace(this, m_carry.data() + r.firstCarry, r.carries);
-    return ReportRowView{m_kinds[r.kind], ReportCells(this, m_types.data() + r.firstCell, m_bits.data() + r.firstCell, r.cells),
-                         carry, r.showZeros};
+        carry.emplace(this, m_carryColumns.data() + r.firstCarry, m_carryTypes.data() + r.firstCarry,
+                      m_carryBits.data() + r.firstCarry, carryCount(i));
+    return ReportRowView{m_kinds[r.kind], cells(i), carry, r.showZeros};
 }
 
 ReportCells ReportRows::cells(std::size_t row) const
 {
     const RowInfo& r = m_rows[row];
-    return ReportCells(this, m_types.data() + r.firstCell, m_bits.data() + r.firstCell, r.cells);
+    return ReportCells(this, m_types.data() + r.firstCell, m_bits.data() + r.firstCell, cellCount(row));
 }
 
 void ReportRows::reserve(std::size_t rows, std::size_t cells, std::size_t carries, std::size_t textUnits)
@@ -139,7 +138,9 @@ void ReportRows::reserve(std::size_t rows, std::size_t cells, std::size_t carrie
     m_rows.reserve(rows);
     m_types.reserve(cells);
     m_bits.reserve(cells);
-    m_carry.reserve(carries);
+    m_carryColumns.reserve(carries);
+    m_carryTypes.reserve(carries);
+    m_carryBits.reserve(carries);
     m_text.reserve(textUnits);
 }
 
@@ -158,7 +159,7 @@ void ReportRows::startRow(const QString& kind, bool showZeros)
 {
     RowInfo info;
     info.firstCell = static_cast<std::uint32_t>(m_types.size());
-    info.firstCarry = static_cast<std::uint32_t>(m_carry.size());
+    info.firstCarry = static_cast<std::uint32_t>(m_carryColumns.size());
     // Rows of one kind follow each other: the last row's kind is tried first.
     if (!m_rows.empty()) {
         const QString& last = m_kinds[m_rows.back().kind];
@@ -176,12 +177,10 @@ void ReportRows::push_back(const ReportRow& row)
     for (const ReportValue& cell : row.cells)
         add(cell);
     if (row.carry) {
-        RowInfo& info = m_rows.back();
-        info.hasCarry = true;
+        m_rows.back().hasCarry = true;
         for (const auto& [column, value] : *row.carry) {
             const auto [type, bits] = stored(value);
-            m_carry.push_back({column, type, bits});
-            ++info.carries;
+            pushCarry(column, type, bits);
         }
     }
 }
@@ -229,7 +228,7 @@ ReportRows::Text ReportRows::keptRoom(const char16_t* end)
 void ReportRows::setCell(std::size_t row, std::size_t column, const ReportValue& value)
 {
     const RowInfo& info = m_rows.at(row);
-    if (column >= info.cells)
+    if (column >= cellCount(row))
         throw std::out_of_range("no such cell");
     const auto [type, bits] = stored(value);
     m_types[info.firstCell + column] = type;

@@ -117,12 +117,6 @@ inline std::int64_t textBits(std::uint32_t at, std::uint32_t size)
 {
     return static_cast<std::int64_t>(std::uint64_t(at) | (std::uint64_t(size) << 32));
 }
-// A carry value: its column, kind and eight bytes, in 16 bytes.
-struct StoredCarry {
-    std::int32_t column = 0;
-    CellType type = CellType::null;
-    std::int64_t bits = 0;
-};
 } // namespace report_detail
 
 // The cells of one kept row, read in place.
@@ -179,8 +173,9 @@ private:
 // The carry values of one kept row, by column in column order.
 class ReportCarry {
 public:
-    ReportCarry(const ReportRows* rows, const report_detail::StoredCarry* first, std::size_t count)
-        : m_rows(rows), m_first(first), m_count(count)
+    ReportCarry(const ReportRows* rows, const std::int32_t* columns, const report_detail::CellType* types,
+                const std::int64_t* bits, std::size_t count)
+        : m_rows(rows), m_columns(columns), m_types(types), m_bits(bits), m_count(count)
     {
     }
     std::size_t size() const { return m_count; }
@@ -210,7 +205,9 @@ public:
 
 private:
     const ReportRows* m_rows;
-    const report_detail::StoredCarry* m_first;
+    const std::int32_t* m_columns;
+    const report_detail::CellType* m_types;
+    const std::int64_t* m_bits;
     std::size_t m_count;
 };
 
@@ -285,10 +282,8 @@ public:
     void addCarry(int column, double value)
     {
         Q_ASSERT(!m_rows.empty());
-        RowInfo& info = m_rows.back();
-        info.hasCarry = true;
-        ++info.carries;
-        m_carry.push_back({column, report_detail::CellType::real, std::bit_cast<std::int64_t>(value)});
+        m_rows.back().hasCarry = true;
+        pushCarry(column, report_detail::CellType::real, std::bit_cast<std::int64_t>(value));
     }
     // Keeps a text in the buffer; its place serves any number of cells.
     Text keep(QStringView text)
@@ -313,22 +308,37 @@ public:
     CellView cellOf(report_detail::CellType type, std::int64_t bits) const;
 
 private:
+    // A row's cells and carry values run up to the next row's first ones (the last row's
+    // to the end of the lists): 12 bytes a row.
     struct RowInfo {
         std::uint32_t firstCell = 0;
-        std::uint32_t cells = 0;
         std::uint32_t firstCarry = 0;
-        std::uint32_t carries = 0;
         std::uint8_t kind = 0;
         bool showZeros = false;
         bool hasCarry = false;
     };
+    std::size_t cellCount(std::size_t row) const
+    {
+        const std::size_t end = row + 1 < m_rows.size() ? m_rows[row + 1].firstCell : m_types.size();
+        return end - m_rows[row].firstCell;
+    }
+    std::size_t carryCount(std::size_t row) const
+    {
+        const std::size_t end = row + 1 < m_rows.size() ? m_rows[row + 1].firstCarry : m_carryColumns.size();
+        return end - m_rows[row].firstCarry;
+    }
+    void pushCarry(int column, report_detail::CellType type, std::int64_t bits)
+    {
+        m_carryColumns.push_back(column);
+        m_carryTypes.push_back(type);
+        m_carryBits.push_back(bits);
+    }
     std::pair<report_detail::CellType, std::int64_t> stored(const ReportValue& value);
     void pushCell(report_detail::CellType type, std::int64_t bits)
     {
         Q_ASSERT(!m_rows.empty()); // a row is started first
         m_types.push_back(type);
         m_bits.push_back(bits);
-        ++m_rows.back().cells;
     }
     std::uint8_t kindOf(const QString& kind);
     [[noreturn]] static void tooMuchText();
@@ -337,7 +347,9 @@ private:
     std::vector<RowInfo> m_rows;
     std::vector<report_detail::CellType> m_types; // one a cell
     std::vector<std::int64_t> m_bits;             // one a cell
-    std::vector<report_detail::StoredCarry> m_carry;
+    std::vector<std::int32_t> m_carryColumns; // one a carry value
+    std::vector<report_detail::CellType> m_carryTypes;
+    std::vector<std::int64_t> m_carryBits;
     std::vector<char16_t> m_text;
     std::vector<QString> m_kinds;
     std::size_t m_roomAt = 0;
