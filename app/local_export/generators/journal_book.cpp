@@ -160,7 +160,7 @@ Report LocalReports::journalBook(const QString& code) const
         const QString controlNumber =
             textOfValue(fieldOf(accountById(control) ? *accountById(control) : Json::object(), "number"));
 
-        std::vector<ReportRow> rows;
+        ReportRows rows;
         std::int64_t runDebit = 0, runCredit = 0;
         const auto carried = [&](ReportRow r) {
             r.carry = CarryValues{{6, euros(runDebit)}, {7, euros(runCredit)}};
@@ -276,7 +276,7 @@ Report LocalReports::journalBook(const QString& code) const
         bookCredit += runCredit;
     }
 
-    std::vector<ReportRow> central;
+    ReportRows central;
     for (const auto& [journalCode, record] : centralising.items) {
         std::int64_t n = 0, d = 0, c = 0;
         for (const auto& [p, sums] : record.periods.items) {
@@ -395,7 +395,7 @@ void LocalReports::vatRegister(Report& report, const QString& code, const Ledger
 
     const std::size_t valueCount = columns.size() - 5;
     std::vector<std::int64_t> totals(valueCount, 0);
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     for (Document& doc : documents) {
         std::vector<std::int64_t> values;
         for (const QString& r : rates) {
