@@ -1,4 +1,5 @@
 // The general ledger, the book checks and the integrity facts of the full-dossier archive.
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -185,6 +186,7 @@ Report LocalReports::generalLedger() const
     std::vector<Movement> movements;
     std::vector<Extra> extras;
     std::vector<const QString*> journals; // the views' shared texts, kept for the job
+    QHash<const QString*, std::uint32_t> journalPlaces;
     const QString* lastJournal = nullptr;
     std::uint32_t lastJournalPlace = 0;
     movements.reserve(allLines().size());
@@ -234,10 +236,14 @@ Report LocalReports::generalLedger() const
         }
         const QString* journal = &l.journalCode();
         if (journal != lastJournal) {
-            const auto known = std::find(journals.begin(), journals.end(), journal);
-            lastJournalPlace = static_cast<std::uint32_t>(known - journals.begin());
-            if (known == journals.end())
+            const auto known = journalPlaces.constFind(journal);
+            if (known != journalPlaces.constEnd()) {
+                lastJournalPlace = *known;
+            } else {
+                lastJournalPlace = static_cast<std::uint32_t>(journals.size());
+                journalPlaces.insert(journal, lastJournalPlace);
                 journals.push_back(journal);
+            }
             lastJournal = journal;
         }
         const QStringView label = l.labelText();
