@@ -284,7 +284,9 @@ QString LedgerLine::label() const { return textOfValue(labelSource()); }
 const Json* LedgerLine::labelSource() const
 {
     const auto& facts = m_owner->m_lineFacts[m_line];
-    return hasText(facts.label) ? facts.label : m_owner->m_entries[facts.entry].label;
+    // Read again from the record: the views keep the label's text, which the reports show.
+    const Json* own = fieldOf(*facts.record, "label");
+    return hasText(own) ? own : m_owner->m_entries[facts.entry].label;
 }
 
 QStringView LedgerLine::labelText() const
@@ -560,7 +562,6 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
             const std::optional<std::int64_t> linePartyId = idOf(lineThirdParty);
             l.thirdPartyId = linePartyId.value_or(0);
             l.hasThirdPartyId = linePartyId.has_value();
-            l.label = lineLabel;
             l.reconciliation = reconciliation;
             if (hasText(lineLabel)) {
                 std::tie(l.labelData, l.labelSize) = keepLabel(lineLabel);

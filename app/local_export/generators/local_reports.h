@@ -311,9 +311,8 @@ private:
     struct LineFacts {
         const Json* record = nullptr;
         const AccountFacts* accountFacts = nullptr; // of the indexed or embedded account, or of none
-        const Json* label = nullptr;
         const Json* reconciliation = nullptr;
-        // `label`'s text, kept in m_labelTexts.
+        // The text of the line's label, or else its entry's, kept in m_labelTexts: 96 bytes a line.
         const char16_t* labelData = nullptr;
         std::int64_t debit = 0;
         std::int64_t credit = 0;
