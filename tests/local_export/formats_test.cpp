@@ -158,6 +158,46 @@ TEST(ExportFormatsDecimals, NonFiniteTextsCountAsUnreadable)
     EXPECT_EQ(readDecimalText(u"inf"_s).kind, DecimalReading::Unreadable);
 }
 
+// A stored text of ASCII characters is read where it lies; every text reads as its Qt text does,
+// Unicode blanks around it included.
+TEST(ExportFormatsDecimals, AStoredTextReadsAsItsText)
+{
+    struct Case {
+        std::string stored;
+        DecimalReading::Kind kind;
+        double value;
+    } cases[] = {
+        {"12.5", DecimalReading::Finite, 12.5},
+        {"\t+7.25\n", DecimalReading::Finite, 7.25},
+        {"\xc2\xa0" "12.5" "\xe2\x80\x83", DecimalReading::Finite, 12.5}, // no-break and em spaces
+        {" -0 ", DecimalReading::Finite, -0.0},
+        {"1e-400", DecimalReading::Finite, 0},
+        {" NaN ", DecimalReading::NonFinite, 0},
+        {"-1e400", DecimalReading::NonFinite, 0},
+        {"1\xc2\xa0" "000", DecimalReading::Unreadable, 0},
+        {"\xd9\xa1\xd9\xa2", DecimalReading::Unreadable, 0}, // Arabic-Indic digits
+        {std::string("12\0", 3), DecimalReading::Unreadable, 0},
+        {"\x1f" "5", DecimalReading::Unreadable, 0}, // a control that is no blank
+        {"+", DecimalReading::Unreadable, 0},
+        {".5e", DecimalReading::Unreadable, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const DecimalReading text = readDecimalText(QString::fromUtf8(c.stored.data(), qsizetype(c.stored.size())));
+        EXPECT_EQ(text.kind, c.kind);
+        EXPECT_EQ(text.value, c.value);
+        EXPECT_EQ(std::signbit(text.value), std::signbit(c.value));
+        const std::optional<double> stored = decimalOf(Json(c.stored));
+        EXPECT_EQ(stored.has_value(), c.kind == DecimalReading::Finite);
+        if (stored)
+            EXPECT_EQ(std::signbit(*stored), std::signbit(c.value));
+        if (c.kind == DecimalReading::NonFinite)
+            EXPECT_THROW(cents(Json(c.stored)), std::range_error);
+        else
+            EXPECT_EQ(cents(Json(c.stored)), static_cast<std::int64_t>(std::round(c.value * 100)));
+    }
+}
+
 TEST(ExportFormatsPieceNumber, PadsToSixAndNeverCastsBeyond64Bits)
 {
     struct Case {

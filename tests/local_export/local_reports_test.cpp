@@ -4,6 +4,8 @@
 // the amounts no cell may hold.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "local_export/generators/local_reports.h"
 #include "local_export/generators/report_cells.h"
 #include "support/pinned_zone.h"
@@ -454,6 +456,49 @@ TEST(ReportGeneralLedger, UpperBoundTakesEveryNumberStartingWithIt)
     EXPECT_EQ(report.subtitle, u"Comptes \u2026 à 60"_s);
     // With a range the balance check is left out: the numbering and periods checks remain.
     EXPECT_EQ(checks(report).items.size(), 2u);
+}
+
+// A line whose account is neither indexed nor embedded has the empty number: one group,
+// before every numbered account, and not runs of it between the runs of the first account.
+// Ids spread over more than 64 bits sort the same way as small ones.
+TEST(ReportGeneralLedger, LinesWithoutAnAccountMakeOneGroupFirst)
+{
+    Json data = baseDossier();
+    data["accounts"].push_back(Json{{"id", 3}, {"number", "100000"}, {"label", "Capital"}});
+    // Dated in turns: unknown account, account 100000, unknown account, account 100000.
+    data["entries"].push_back(entry(1, 2, 1, "2024-03-01", Json::array({line(99, "1.00", "0")})));
+    data["entries"].push_back(entry(2, 2, 2, "2024-03-02", Json::array({line(3, "2.00", "0")})));
+    data["entries"].push_back(entry(3, 2, 3, "2024-03-03", Json::array({line(98, "3.00", "0")})));
+    data["entries"].push_back(entry(4, 2, 4, "2024-03-04", Json::array({line(3, "4.00", "0")})));
+    enum Variant { plain, emptyNumber, wideIds };
+    for (const Variant variant : {plain, emptyNumber, wideIds}) {
+        SCOPED_TRACE(int(variant));
+        Json withAccounts = data;
+        if (variant == emptyNumber) { // an indexed account numbered "" joins the unknown ones
+            withAccounts["accounts"].push_back(Json{{"id", 4}, {"number", ""}, {"label", "Sans numéro"}});
+            withAccounts["entries"].push_back(entry(5, 2, 5, "2024-03-05", Json::array({line(4, "5.00", "0")})));
+        }
+        if (variant == wideIds) {
+            std::int64_t lineId = std::numeric_limits<std::int64_t>::max();
+            for (Json& e : withAccounts["entries"]) {
+                e["id"] = -e["id"].get<std::int64_t>() * 1000000000000000000LL;
+                e["lines"][0]["id"] = lineId;
+                lineId = -lineId;
+            }
+        }
+        Job job(withAccounts);
+        const Report report = job.reports.generalLedger();
+        QStringList shown;
+        for (const ReportRowView row : table(report).rows)
+            if (row.kind == u"group" || row.kind.isEmpty() || row.kind == u"sub")
+                shown.append(row.kind + u':' + cellText(row.kind == u"group" ? row.cells[0] : row.cells[6]));
+        QStringList expected{u"group: \u00b7 "_s, u":1.00"_s, u":3.00"_s};
+        if (variant == emptyNumber)
+            expected.append(u":5.00"_s);
+        expected += {variant == emptyNumber ? u"sub:9.00"_s : u"sub:4.00"_s, u"group:100000 \u00b7 Capital"_s,
+                     u":2.00"_s, u":4.00"_s, u"sub:6.00"_s};
+        EXPECT_EQ(shown, expected);
+    }
 }
 
 // The ledger sorts on places worked out once per job (account numbers and dates in text

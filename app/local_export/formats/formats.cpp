@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "local_export/formats/real_text.h"
 #include "models/json_tools.h"
@@ -52,8 +53,6 @@ std::string fixed2Magnitude(double m)
     char buffer[32];
     return std::string(buffer, fixed2Magnitude(m, buffer));
 }
-
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 } // namespace
 
@@ -174,42 +173,60 @@ std::optional<QString> dayOf(const Json& value)
     return text.size() >= 10 ? text.left(10) : text;
 }
 
-DecimalReading readDecimalText(const QString& text)
+namespace {
+
+bool isAsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool isAscii(std::string_view text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// `readDecimalText` of a text of ASCII characters, read where it lies: the amounts of a book
+// are read without making a text of each.
+DecimalReading readDecimalAscii(std::string_view text)
+{
+    while (!text.empty() && isAsciiBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isAsciiBlank(text.back()))
+        text.remove_suffix(1);
+    if (text.empty())
         return {};
     bool negative = false;
-    QString body = t;
-    if (body.front() == u'+' || body.front() == u'-') {
-        negative = body.front() == u'-';
-        body.remove(0, 1);
+    std::string_view body = text;
+    if (body.front() == '+' || body.front() == '-') {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
     }
-    if (body == u"NaN" || body == u"Infinity")
+    if (body == "NaN" || body == "Infinity")
         return {DecimalReading::NonFinite, 0};
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     // Mantissa: digits with an optional point (at least one digit), then an optional exponent.
-    int i = 0;
-    const int n = static_cast<int>(body.size());
+    std::size_t i = 0;
+    const std::size_t n = body.size();
     int mantissaDigits = 0;
-    while (i < n && isAsciiDigit(body[i])) {
+    while (i < n && digit(body[i])) {
         ++i;
         ++mantissaDigits;
     }
-    if (i < n && body[i] == u'.') {
+    if (i < n && body[i] == '.') {
         ++i;
-        while (i < n && isAsciiDigit(body[i])) {
+        while (i < n && digit(body[i])) {
             ++i;
             ++mantissaDigits;
         }
     }
     if (mantissaDigits == 0)
         return {};
-    if (i < n && (body[i] == u'e' || body[i] == u'E')) {
+    if (i < n && (body[i] == 'e' || body[i] == 'E')) {
         ++i;
-        if (i < n && (body[i] == u'+' || body[i] == u'-'))
+        if (i < n && (body[i] == '+' || body[i] == '-'))
             ++i;
         int exponentDigits = 0;
-        while (i < n && isAsciiDigit(body[i])) {
+        while (i < n && digit(body[i])) {
             ++i;
             ++exponentDigits;
         }
@@ -218,11 +235,11 @@ DecimalReading readDecimalText(const QString& text)
     }
     if (i != n)
         return {};
-    const std::string s = body.toStdString();
     double d = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+    const auto r = std::from_chars(body.data(), body.data() + body.size(), d);
     if (r.ec == std::errc::result_out_of_range) {
         // Overflow or underflow: the magnitude's decimal exponent tells which.
+        const std::string s(body);
         const auto ePos = s.find_first_of("eE");
         const std::string mantissa = s.substr(0, ePos);
         long long exponent = 0;
@@ -249,9 +266,34 @@ DecimalReading readDecimalText(const QString& text)
             return {DecimalReading::NonFinite, 0};
         return {DecimalReading::Finite, negative ? -0.0 : 0.0};
     }
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+    if (r.ec != std::errc() || r.ptr != body.data() + body.size())
         return {};
     return {DecimalReading::Finite, negative ? -d : d};
+}
+
+// The reading of a cached value that is not a number: a text of ASCII characters where it
+// lies, anything else through its text.
+DecimalReading readDecimalValue(const Json& value)
+{
+    if (const auto* bytes = value.get_ptr<const std::string*>(); bytes && isAscii(*bytes))
+        return readDecimalAscii(*bytes);
+    return readDecimalText(textForm(value));
+}
+
+} // namespace
+
+DecimalReading readDecimalText(const QString& text)
+{
+    const QString t = text.trimmed();
+    // Blanks aside, only ASCII characters make a number.
+    std::string ascii;
+    ascii.reserve(std::size_t(t.size()));
+    for (const QChar c : t) {
+        if (c.unicode() >= 0x80)
+            return {};
+        ascii.push_back(static_cast<char>(c.unicode()));
+    }
+    return readDecimalAscii(ascii);
 }
 
 std::optional<double> decimalOfText(const QString& text)
@@ -270,7 +312,10 @@ std::optional<double> decimalOf(const Json& value)
     }
     if (value.is_null())
         return std::nullopt;
-    return decimalOfText(textForm(value));
+    const DecimalReading r = readDecimalValue(value);
+    if (r.kind != DecimalReading::Finite)
+        return std::nullopt;
+    return r.value;
 }
 
 std::int64_t cents(double value)
@@ -288,10 +333,9 @@ std::int64_t cents(const Json& value)
         return 0;
     if (value.is_number())
         return cents(value.get<double>());
-    const QString text = textForm(value);
-    const DecimalReading r = readDecimalText(text);
+    const DecimalReading r = readDecimalValue(value);
     if (r.kind == DecimalReading::NonFinite)
-        throw std::range_error("cents: not a finite amount: " + text.toStdString());
+        throw std::range_error("cents: not a finite amount: " + textForm(value).toStdString());
     return r.kind == DecimalReading::Finite ? cents(r.value) : 0;
 }
 

@@ -48,7 +48,7 @@ Report LocalReports::trialBalance() const
             it->second.c += l.credit();
         }
     }
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     std::optional<QString> currentClass;
     TrialTotals classTotals{}, grand{};
     std::int64_t result = 0;
@@ -144,7 +144,7 @@ Report LocalReports::balanceByPeriod() const
         columns.push_back({textOfValue(fieldOf(*p, "label")), u"amount"_s, 1.62});
     columns.push_back(t.col(u"total"_s, u"money"_s, 1.8));
     const std::size_t width = periods.size() + 1;
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     std::optional<QString> currentClass;
     std::vector<std::int64_t> classTotals(width, 0), grand(width, 0);
     const auto closeClass = [&] {

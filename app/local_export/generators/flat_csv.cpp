@@ -101,7 +101,7 @@ QByteArray LocalReports::journalLinesCsv(const QStringList* types, bool byAccoun
                         party ? nonEmptyOrBlank(fieldOf(*party, "code")) : QString(),
                         party ? nonEmptyOrBlank(fieldOf(*party, "name")) : QString(),
                         party ? nonEmptyOrBlank(fieldOf(*party, "vat_number")) : QString(),
-                        l.label(),
+                        l.labelText().toString(),
                         nonEmptyOrBlank(fieldOf(e, "reference")),
                         nonEmptyOrBlank(fieldOf(e, "structured_communication")),
                         vat ? nonEmptyOrBlank(fieldOf(*vat, "code")) : QString(),

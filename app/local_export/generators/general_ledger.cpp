@@ -1,7 +1,10 @@
 // The general ledger, the book checks and the integrity facts of the full-dossier archive.
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <iterator>
 #include <map>
@@ -162,21 +165,52 @@ Report LocalReports::generalLedger() const
 
     // One pass over the lines in the dataset's order, which walks the cached records front to
     // back, takes what each row shows; the rows are then made in the sorted order, so that
-    // their texts lie in memory in the order the writers read them.
+    // their texts lie in memory in the order the writers read them. A movement takes 48 bytes,
+    // read once in sorted order: its date and journal by their places, the rare third party
+    // and lettering beside.
     TextStore texts;
+    static constexpr std::uint32_t kNoExtra = 0xFFFFFFFF;
     struct Movement {
-        QStringView date; // the views' shared texts, kept for the job
-        QStringView journal;
+        const char16_t* label; // the line's label, else the entry's (the views' copy)
         std::int64_t number;
-        QStringView label;        // the line's label, else the entry's (the views' copy)
+        std::int64_t debit, credit;
+        std::uint32_t labelSize;
+        std::uint32_t date;    // the date's rank: its text is m_dates[date]
+        std::uint32_t journal; // the journal code's place in `journals`
+        std::uint32_t extra;   // the place of the party and the lettering in `extras`, or kNoExtra
+    };
+    struct Extra {
         TextStore::Ref party;     // a non-empty name, or nothing
         TextStore::Ref lettering; // a non-empty reconciliation code, or nothing
-        std::int64_t debit, credit;
     };
-    cells::Keyed<Movement> keyed(5);
-    keyed.reserve(allLines().size());
-    // The account of each movement side by side, for the groups: that pass reads 16 bytes a line.
-    std::vector<std::pair<const QString*, const QString*>> accounts;
+    std::vector<Movement> movements;
+    std::vector<Extra> extras;
+    std::vector<const QString*> journals; // the views' shared texts, kept for the job
+    QHash<const QString*, std::uint32_t> journalPlaces;
+    const QString* lastJournal = nullptr;
+    std::uint32_t lastJournalPlace = 0;
+    movements.reserve(allLines().size());
+    // The sort keys: account number, date, entry id, line position and line id. Their spans over
+    // the job's lines mostly fit in 64 bits (a year's ids), and each key is then one number,
+    // packed as it is met; else five numbers side by side.
+    const auto bitsOf = [](std::uint64_t span) { return static_cast<int>(std::bit_width(span)); };
+    const std::array<int, 5> bits{bitsOf(m_accountFactStore.size()), bitsOf(m_dates.size()),
+                                  bitsOf(std::uint64_t(m_entryIds.highest) - std::uint64_t(m_entryIds.lowest)),
+                                  bitsOf(std::uint64_t(m_positions.highest) - std::uint64_t(m_positions.lowest)),
+                                  bitsOf(std::uint64_t(m_lineIds.highest) - std::uint64_t(m_lineIds.lowest))};
+    int keyBits = 0;
+    for (const int b : bits)
+        keyBits += b;
+    const bool packed = keyBits <= 64;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> packedKeys;
+    std::vector<std::int64_t> keys;
+    if (packed)
+        packedKeys.reserve(allLines().size());
+    else
+        keys.reserve(5 * allLines().size());
+    // The account of each movement, for the groups.
+    std::vector<const AccountFacts*> accounts;
+    accounts.reserve(allLines().size());
     // The lines from S to E, as `lines` selects them, told by the places of their dates.
     const std::uint32_t firstDate = dateRankFrom(s);
     const std::uint32_t afterDates = dateRankAfter(end());
@@ -193,14 +227,55 @@ Report LocalReports::generalLedger() const
         if (!party)
             party = l.etpNameSource();
         const Json* lettering = l.reconciliationCode();
-        keyed.add({QStringView(l.date()), QStringView(l.journalCode()), l.number(), l.labelText(), texts.add(party),
-                   texts.add(hasText(lettering) ? lettering : nullptr), l.debit(), l.credit()},
-                  {std::int64_t(l.accountRank()), std::int64_t(date), l.entryId(), l.position(), l.lineId()});
-        textUnits += std::size_t(l.date().size() + l.journalCode().size() + l.labelText().size()) + 20;
-        accounts.emplace_back(&l.accountNumber(), &l.accountLabel());
+        if (!hasText(lettering))
+            lettering = nullptr;
+        std::uint32_t extra = kNoExtra;
+        if (party || lettering) {
+            extra = static_cast<std::uint32_t>(extras.size());
+            extras.push_back({texts.add(party), texts.add(lettering)});
+        }
+        const QString* journal = &l.journalCode();
+        if (journal != lastJournal) {
+            const auto known = journalPlaces.constFind(journal);
+            if (known != journalPlaces.constEnd()) {
+                lastJournalPlace = *known;
+            } else {
+                lastJournalPlace = static_cast<std::uint32_t>(journals.size());
+                journalPlaces.insert(journal, lastJournalPlace);
+                journals.push_back(journal);
+            }
+            lastJournal = journal;
+        }
+        const QStringView label = l.labelText();
+        movements.push_back({label.utf16(), l.number(), l.debit(), l.credit(), static_cast<std::uint32_t>(label.size()),
+                             date, lastJournalPlace, extra});
+        if (packed) {
+            const std::array<std::uint64_t, 5> parts{
+                l.accountRank(), date, std::uint64_t(l.entryId()) - std::uint64_t(m_entryIds.lowest),
+                std::uint64_t(l.position()) - std::uint64_t(m_positions.lowest),
+                std::uint64_t(l.lineId()) - std::uint64_t(m_lineIds.lowest)};
+            std::uint64_t key = 0;
+            for (std::size_t p = 0; p < parts.size(); ++p)
+                key = bits[p] == 64 ? parts[p] : (key << bits[p]) | parts[p];
+            packedKeys.emplace_back(key, static_cast<std::uint32_t>(movements.size() - 1));
+        } else {
+            keys.insert(keys.end(),
+                        {std::int64_t(l.accountRank()), std::int64_t(date), l.entryId(), l.position(), l.lineId()});
+        }
+        textUnits += std::size_t(label.size()) + 20;
+        accounts.push_back(m_lineFacts[l.m_line].accountFacts);
     }
-    const std::vector<std::uint32_t> order = keyed.order();
-    std::vector<Movement> movements = keyed.takeItems();
+    std::vector<std::uint32_t> order;
+    if (packed) {
+        cells::radixSort(packedKeys, keyBits);
+        order.resize(packedKeys.size());
+        for (std::size_t i = 0; i < packedKeys.size(); ++i)
+            order[i] = packedKeys[i].second;
+        decltype(packedKeys)().swap(packedKeys);
+    } else {
+        order = cells::numberOrder(keys, movements.size(), 5);
+        std::vector<std::int64_t>().swap(keys);
+    }
 
     // Sorted by account number first: a group is a run of one number. The accounts that have
     // only an opening balance come in between, in text order.
@@ -210,12 +285,16 @@ Report LocalReports::generalLedger() const
         std::size_t begin = 0, end = 0; // the group's places in `order`
     };
     std::vector<Group> groups;
+    std::uint32_t groupRank = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        const auto [number, label] = accounts[order[i]];
-        if (groups.empty() || *number != groups.back().number)
-            groups.push_back({*number, *label, i, i});
+        const AccountFacts* account = accounts[order[i]];
+        if (groups.empty() || account->rank != groupRank) {
+            groups.push_back({account->number, account->label, i, i});
+            groupRank = account->rank;
+        }
         groups.back().end = i + 1;
     }
+    std::vector<const AccountFacts*>().swap(accounts);
     if (!opening.empty()) {
         std::vector<Group> merged;
         auto g = groups.begin();
@@ -232,11 +311,18 @@ Report LocalReports::generalLedger() const
     }
 
     // The rows go straight into the table's arrays: a movement is nine cells and three carry
-    // values, its texts copied into the table's buffer, nothing allocated per line.
+    // values, its texts copied into the table's buffer, nothing allocated per line. Each date
+    // and journal code is kept once, for all its rows.
     using namespace cells;
     ReportRows rows;
+    for (const QString* journal : journals)
+        textUnits += std::size_t(journal->size());
+    for (const QString& date : m_dates)
+        textUnits += std::size_t(date.size());
     rows.reserve(order.size() + 3 * groups.size() + 1, 9 * (order.size() + 3 * groups.size()) + 1, 3 * order.size(),
                  textUnits + texts.size());
+    std::vector<std::optional<ReportRows::Text>> dateTexts(m_dates.size());
+    std::vector<std::optional<ReportRows::Text>> journalTexts(journals.size());
     const QString plain;
     std::int64_t totalDebit = 0, totalCredit = 0, totalBalance = 0;
     for (const Group& group : groups) {
@@ -254,22 +340,29 @@ Report LocalReports::generalLedger() const
             if (i + 32 < order.size())
                 __builtin_prefetch(&movements[order[i + 32]]);
             if (i + 16 < order.size())
-                __builtin_prefetch(movements[order[i + 16]].label.data());
+                __builtin_prefetch(movements[order[i + 16]].label);
             const Movement& m = movements[order[i]];
             debit += m.debit;
             credit += m.credit;
             balance += m.debit - m.credit;
             rows.startRow(plain);
-            rows.addText(m.date);
-            rows.addText(m.journal);
+            std::optional<ReportRows::Text>& date = dateTexts[m.date];
+            if (!date)
+                date = rows.keep(m_dates[m.date]);
+            rows.addText(*date);
+            std::optional<ReportRows::Text>& journal = journalTexts[m.journal];
+            if (!journal)
+                journal = rows.keep(*journals[m.journal]);
+            rows.addText(*journal);
             rows.addText(paddedNumber(rows, m.number));
-            rows.addText(m.label);
-            if (m.party.present())
-                rows.addText(texts.text(rows, m.party));
+            rows.addText(QStringView(m.label, qsizetype(m.labelSize)));
+            const Extra* extra = m.extra == kNoExtra ? nullptr : &extras[m.extra];
+            if (extra && extra->party.present())
+                rows.addText(texts.text(rows, extra->party));
             else
                 rows.addNull();
-            if (m.lettering.present())
-                rows.addText(texts.text(rows, m.lettering));
+            if (extra && extra->lettering.present())
+                rows.addText(texts.text(rows, extra->lettering));
             else
                 rows.addNull();
             rows.addReal(inEuros(m.debit));
@@ -316,21 +409,23 @@ LocalReports::Consistency LocalReports::consistency() const
     const std::size_t count = m_data.records("entries").size();
     for (std::size_t i = 0; i < count && i < m_entries.size(); ++i) {
         const EntryFacts& e = m_entries[i];
-        numbers[e.journalCode].push_back(e.number);
+        const QString& date = *e.date;
+        const QString& journalCode = *e.journalCode;
+        numbers[journalCode].push_back(e.number);
         if (e.period) {
             const auto n = idOf(fieldOf(*e.period, "number"));
             if (n != 0 && n != 99) {
                 const QString first = cells::day(fieldOf(*e.period, "starts_on"));
                 const QString last = cells::day(fieldOf(*e.period, "ends_on"));
                 // A period that lacks a bound takes every date on that side.
-                const bool after = first.isEmpty() || compareText(e.date, first) >= 0;
-                const bool before = last.isEmpty() || compareText(e.date, last) <= 0;
+                const bool after = first.isEmpty() || compareText(date, first) >= 0;
+                const bool before = last.isEmpty() || compareText(date, last) <= 0;
                 if (!after || !before)
-                    out.mismatches.append(e.journalCode + u' ' + fy + u'/'
+                    out.mismatches.append(journalCode + u' ' + fy + u'/'
                                           + QString::number(e.number).rightJustified(6, u'0'));
             }
         }
-        if (compareText(e.date, m_fyStart) < 0 || compareText(e.date, m_fyEnd) > 0)
+        if (compareText(date, m_fyStart) < 0 || compareText(date, m_fyEnd) > 0)
             ++out.outside;
     }
     for (auto& [code, list] : numbers) {

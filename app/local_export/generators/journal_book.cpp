@@ -160,7 +160,8 @@ Report LocalReports::journalBook(const QString& code) const
         const QString controlNumber =
             textOfValue(fieldOf(accountById(control) ? *accountById(control) : Json::object(), "number"));
 
-        std::vector<ReportRow> rows;
+        ReportRows rows;
+        const QString noKind;
         std::int64_t runDebit = 0, runCredit = 0;
         const auto carried = [&](ReportRow r) {
             r.carry = CarryValues{{6, euros(runDebit)}, {7, euros(runCredit)}};
@@ -214,13 +215,25 @@ Report LocalReports::journalBook(const QString& code) const
                 runCredit += l.credit();
                 entryDebit += l.debit();
                 entryCredit += l.credit();
-                std::optional<QString> party;
-                if (const auto tpId = idOf(fieldOf(l.line(), "third_party_id")))
+                // A line's row goes straight into the table: the views' texts, no row made first.
+                const Json* party = nullptr;
+                if (const auto tpId = l.lineThirdPartyId())
                     if (const Json* tp = thirdParty(tpId))
-                        party = nonEmptyText(fieldOf(*tp, "name"));
-                carried(plain({u""_s, u""_s, textOfValue(fieldOf(l.account(), "number")),
-                               textOfValue(fieldOf(l.account(), "label")), l.label(), optText(party), euros(l.debit()),
-                               euros(l.credit())}));
+                        party = nonEmptyField(*tp, "name");
+                rows.startRow(noKind);
+                rows.addText(QStringView());
+                rows.addText(QStringView());
+                rows.addText(l.accountNumber());
+                rows.addText(l.accountLabel());
+                rows.addText(l.labelText());
+                if (party)
+                    rows.addText(textOfValue(party));
+                else
+                    rows.addNull();
+                rows.addReal(eur(l.debit()));
+                rows.addReal(eur(l.credit()));
+                rows.addCarry(6, eur(runDebit));
+                rows.addCarry(7, eur(runCredit));
             }
             const bool balanced = entryDebit == entryCredit;
             if (!balanced)
@@ -276,7 +289,7 @@ Report LocalReports::journalBook(const QString& code) const
         bookCredit += runCredit;
     }
 
-    std::vector<ReportRow> central;
+    ReportRows central;
     for (const auto& [journalCode, record] : centralising.items) {
         std::int64_t n = 0, d = 0, c = 0;
         for (const auto& [p, sums] : record.periods.items) {
@@ -395,7 +408,7 @@ void LocalReports::vatRegister(Report& report, const QString& code, const Ledger
 
     const std::size_t valueCount = columns.size() - 5;
     std::vector<std::int64_t> totals(valueCount, 0);
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     for (Document& doc : documents) {
         std::vector<std::int64_t> values;
         for (const QString& r : rates) {

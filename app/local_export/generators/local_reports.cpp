@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_map>
 
 #include "models/json_tools.h"
 
@@ -215,7 +216,7 @@ const Json& LedgerLine::line() const { return *m_owner->m_lineFacts[m_line].reco
 
 std::int64_t LedgerLine::number() const { return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].number; }
 std::int64_t LedgerLine::entryId() const { return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].id; }
-const QString& LedgerLine::date() const { return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].date; }
+const QString& LedgerLine::date() const { return *m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].date; }
 
 const Json& LedgerLine::journal() const
 {
@@ -225,19 +226,19 @@ const Json& LedgerLine::journal() const
 
 const QString& LedgerLine::journalCode() const
 {
-    return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].journalCode;
+    return *m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].journalCode;
 }
 
 const QString& LedgerLine::journalType() const
 {
-    return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].journalType;
+    return *m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].journalType;
 }
 
 const Json* LedgerLine::period() const { return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].period; }
 
 std::optional<std::int64_t> LedgerLine::entryThirdPartyId() const
 {
-    return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].thirdPartyId;
+    return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].thirdPartyId.get();
 }
 
 const Json* LedgerLine::entryThirdParty() const { return m_owner->thirdParty(entryThirdPartyId()); }
@@ -263,11 +264,15 @@ const Json* LedgerLine::etpNameSource() const
 
 std::int64_t LedgerLine::lineId() const { return m_owner->m_lineFacts[m_line].id; }
 std::int64_t LedgerLine::position() const { return m_owner->m_lineFacts[m_line].position; }
-std::optional<std::int64_t> LedgerLine::accountId() const { return m_owner->m_lineFacts[m_line].accountId; }
+std::optional<std::int64_t> LedgerLine::accountId() const
+{
+    const auto& facts = m_owner->m_lineFacts[m_line];
+    return facts.hasAccountId ? std::optional<std::int64_t>(facts.accountId) : std::nullopt;
+}
 
 const Json& LedgerLine::account() const
 {
-    const Json* a = m_owner->m_lineFacts[m_line].account;
+    const Json* a = m_owner->m_lineFacts[m_line].accountFacts->record;
     return a ? *a : emptyRecord();
 }
 
@@ -279,7 +284,9 @@ QString LedgerLine::label() const { return textOfValue(labelSource()); }
 const Json* LedgerLine::labelSource() const
 {
     const auto& facts = m_owner->m_lineFacts[m_line];
-    return hasText(facts.label) ? facts.label : m_owner->m_entries[facts.entry].label;
+    // Read again from the record: the views keep the label's text, which the reports show.
+    const Json* own = fieldOf(*facts.record, "label");
+    return hasText(own) ? own : m_owner->m_entries[facts.entry].label;
 }
 
 QStringView LedgerLine::labelText() const
@@ -304,7 +311,11 @@ char16_t* LocalReports::TextBlocks::room(std::size_t units)
 std::uint32_t LedgerLine::accountRank() const { return m_owner->m_lineFacts[m_line].accountFacts->rank; }
 std::uint32_t LedgerLine::dateRank() const { return m_owner->m_entries[m_owner->m_lineFacts[m_line].entry].dateRank; }
 
-std::optional<std::int64_t> LedgerLine::lineThirdPartyId() const { return m_owner->m_lineFacts[m_line].thirdPartyId; }
+std::optional<std::int64_t> LedgerLine::lineThirdPartyId() const
+{
+    const auto& facts = m_owner->m_lineFacts[m_line];
+    return facts.hasThirdPartyId ? std::optional<std::int64_t>(facts.thirdPartyId) : std::nullopt;
+}
 const Json* LedgerLine::reconciliationCode() const { return m_owner->m_lineFacts[m_line].reconciliation; }
 
 std::int64_t LedgerLine::debit() const { return m_owner->m_lineFacts[m_line].debit; }
@@ -330,6 +341,14 @@ void LocalReports::RecordIndex::add(const Json* record, std::optional<std::int64
     }
     position.insert(*id, order.size());
     order.push_back(record);
+}
+
+std::optional<std::size_t> LocalReports::RecordIndex::placeOf(std::optional<std::int64_t> id) const
+{
+    if (!id)
+        return noId;
+    const auto it = position.constFind(*id);
+    return it == position.constEnd() ? std::nullopt : std::optional<std::size_t>(*it);
 }
 
 const Json* LocalReports::RecordIndex::find(std::optional<std::int64_t> id) const
@@ -397,10 +416,20 @@ const LocalReports::AccountFacts& LocalReports::accountFacts(const Json* account
     auto it = m_accountFacts.constFind(account);
     if (it == m_accountFacts.constEnd()) {
         m_accountFactStore.push_back(
-            {textOfValue(fieldOf(*account, "number")), textOfValue(fieldOf(*account, "label"))});
+            {account, textOfValue(fieldOf(*account, "number")), textOfValue(fieldOf(*account, "label"))});
         it = m_accountFacts.insert(account, &m_accountFactStore.back());
     }
     return **it;
+}
+
+const QString* LocalReports::sharedText(QString text) const
+{
+    const auto it = m_sharedIndex.constFind(text);
+    if (it != m_sharedIndex.constEnd())
+        return *it;
+    m_sharedTexts.push_back(std::move(text));
+    m_sharedIndex.insert(m_sharedTexts.back(), &m_sharedTexts.back());
+    return &m_sharedTexts.back();
 }
 
 void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& out) const
@@ -411,15 +440,24 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
         "label"};
     static constexpr std::array<std::string_view, 9> kLineKeys = {
         "account", "account_id", "debit", "credit", "id", "position", "third_party_id", "label", "reconciliation_code"};
-    // The dates and journal codes repeat from entry to entry: one shared copy of each text.
-    QSet<QString> texts;
-    const auto shared = [&texts](QString text) {
-        const auto it = texts.constFind(text);
-        if (it != texts.constEnd())
-            return *it;
-        texts.insert(text);
-        return text;
-    };
+    const std::vector<const Json*>& entries = m_data.records(name);
+    // The facts take their room once: a year of a hundred thousand lines is not copied as its
+    // lists grow.
+    std::size_t lineCount = 0;
+    for (const Json* entry : entries)
+        if (const Json* lines = fieldOf(*entry, "lines"); lines && lines->is_array())
+            lineCount += lines->size();
+    m_entries.reserve(m_entries.size() + entries.size());
+    m_lineFacts.reserve(m_lineFacts.size() + lineCount);
+    out.reserve(lineCount);
+    if (m_accountFactsByPlace.size() < m_accounts.order.size())
+        m_accountFactsByPlace.resize(m_accounts.order.size(), nullptr);
+    // The days of the stored date texts met, and the journal texts of the last journal record
+    // met: entries repeat both.
+    std::unordered_map<std::string_view, const QString*> days;
+    const Json* lastJournal = nullptr;
+    const QString* lastCode = nullptr;
+    const QString* lastType = nullptr;
     // `textOfValue` of a label, kept with the others; where it is and its length. ASCII,
     // which most labels are, is widened straight from the record's bytes.
     const auto keepLabel = [this](const Json* value) -> std::pair<const char16_t*, std::uint32_t> {
@@ -444,35 +482,53 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
             throw std::length_error("a label passes 4 GiB");
         return {to, static_cast<std::uint32_t>(size)};
     };
-    for (const Json* entry : m_data.records(name)) {
+    for (const Json* entry : entries) {
         const auto [number, id, entryDate, journal, journalIdField, periodId, thirdPartyId, thirdParty, lines, label] =
             fieldsOf(*entry, kEntryKeys);
         EntryFacts facts;
         facts.record = entry;
         facts.number = idOf(number).value_or(0);
         facts.id = idOf(id).value_or(0);
-        facts.date = shared(dayOf(entryDate ? *entryDate : Json()).value_or(QString()));
+        if (const auto* raw = entryDate ? entryDate->get_ptr<const std::string*>() : nullptr) {
+            const QString*& day = days[std::string_view(*raw)];
+            if (!day)
+                day = sharedText(dayOf(*entryDate).value_or(QString()));
+            facts.date = day;
+        } else {
+            facts.date = sharedText(dayOf(entryDate ? *entryDate : Json()).value_or(QString()));
+        }
         const Json* embeddedJournal = objectOrNull(journal);
         std::optional<std::int64_t> journalId = idOf(journalIdField);
         if (!journalId && embeddedJournal)
             journalId = idOf(fieldOf(*embeddedJournal, "id"));
         facts.journal = m_journals.find(journalId);
-        const auto journalField = [&](std::string_view key) {
-            if (facts.journal)
-                if (auto own = nonEmptyText(fieldOf(*facts.journal, key)))
-                    return *own;
-            return embeddedJournal ? textOfValue(fieldOf(*embeddedJournal, key)) : QString();
-        };
-        facts.journalCode = shared(journalField("code"));
-        facts.journalType = shared(journalField("type"));
+        if (facts.journal && !embeddedJournal && facts.journal == lastJournal) {
+            facts.journalCode = lastCode;
+            facts.journalType = lastType;
+        } else {
+            const auto journalField = [&](std::string_view key) {
+                if (facts.journal)
+                    if (auto own = nonEmptyText(fieldOf(*facts.journal, key)))
+                        return *own;
+                return embeddedJournal ? textOfValue(fieldOf(*embeddedJournal, key)) : QString();
+            };
+            facts.journalCode = sharedText(journalField("code"));
+            facts.journalType = sharedText(journalField("type"));
+            if (facts.journal && !embeddedJournal) {
+                lastJournal = facts.journal;
+                lastCode = facts.journalCode;
+                lastType = facts.journalType;
+            }
+        }
         facts.period = m_periods.find(idOf(periodId));
-        facts.thirdPartyId = idOf(thirdPartyId);
-        if (!facts.thirdPartyId)
+        std::optional<std::int64_t> partyId = idOf(thirdPartyId);
+        if (!partyId)
             if (const Json* tp = objectOrNull(thirdParty))
-                facts.thirdPartyId = idOf(fieldOf(*tp, "id"));
+                partyId = idOf(fieldOf(*tp, "id"));
+        facts.thirdPartyId.set(partyId);
         facts.label = label;
         const auto entryIndex = static_cast<std::uint32_t>(m_entries.size());
-        m_entries.push_back(std::move(facts));
+        m_entries.push_back(facts);
         // The entry's label, kept once for the lines without their own.
         std::optional<std::pair<const char16_t*, std::uint32_t>> entryLabel;
         if (!lines || !lines->is_array())
@@ -486,19 +542,26 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
             l.record = &line;
             l.entry = entryIndex;
             const Json* embedded = objectOrNull(account);
-            l.accountId = idOf(accountId);
-            if (!l.accountId && embedded)
-                l.accountId = idOf(fieldOf(*embedded, "id"));
-            l.account = m_accounts.find(l.accountId);
-            if (!l.account)
-                l.account = embedded;
-            l.accountFacts = &accountFacts(l.account);
+            std::optional<std::int64_t> accountNumberId = idOf(accountId);
+            if (!accountNumberId && embedded)
+                accountNumberId = idOf(fieldOf(*embedded, "id"));
+            l.accountId = accountNumberId.value_or(0);
+            l.hasAccountId = accountNumberId.has_value();
+            if (const auto place = m_accounts.placeOf(accountNumberId)) {
+                const AccountFacts*& known = m_accountFactsByPlace[*place];
+                if (!known)
+                    known = &accountFacts(m_accounts.order[*place]);
+                l.accountFacts = known;
+            } else {
+                l.accountFacts = &accountFacts(embedded);
+            }
             l.debit = amountCents(debit);
             l.credit = amountCents(credit);
             l.id = idOf(lineId).value_or(0);
             l.position = idOf(position).value_or(0);
-            l.thirdPartyId = idOf(lineThirdParty);
-            l.label = lineLabel;
+            const std::optional<std::int64_t> linePartyId = idOf(lineThirdParty);
+            l.thirdPartyId = linePartyId.value_or(0);
+            l.hasThirdPartyId = linePartyId.has_value();
             l.reconciliation = reconciliation;
             if (hasText(lineLabel)) {
                 std::tie(l.labelData, l.labelSize) = keepLabel(lineLabel);
@@ -507,6 +570,10 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
                     entryLabel = keepLabel(label);
                 std::tie(l.labelData, l.labelSize) = *entryLabel;
             }
+            const bool first = m_lineFacts.empty();
+            m_entryIds.add(m_entries[entryIndex].id, first);
+            m_positions.add(l.position, first);
+            m_lineIds.add(l.id, first);
             out.emplace_back(this, static_cast<std::uint32_t>(m_lineFacts.size()));
             m_lineFacts.push_back(l);
         }
@@ -520,14 +587,17 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
         accounts.push_back(&facts);
     std::sort(accounts.begin(), accounts.end(),
               [](const AccountFacts* a, const AccountFacts* b) { return compareText(a->number, b->number) < 0; });
-    std::uint32_t rank = 0;
+    // The lines without an account have the empty number, the first in text order, at place 0
+    // (the facts of no account); an account numbered "" shares it.
+    std::uint32_t rank = accounts.empty() || accounts.front()->number.isEmpty() ? 0 : 1;
     for (std::size_t i = 0; i < accounts.size(); ++i) {
         if (i > 0 && accounts[i]->number != accounts[i - 1]->number)
             ++rank;
         accounts[i]->rank = rank;
     }
-    QHash<QString, std::uint32_t> dateIds;
-    std::vector<QString> dates;
+    // Equal dates share one text.
+    QHash<const QString*, std::uint32_t> dateIds;
+    std::vector<const QString*> dates;
     std::vector<std::uint32_t> entryDates(m_entries.size());
     for (std::size_t e = 0; e < m_entries.size(); ++e) {
         auto it = dateIds.constFind(m_entries[e].date);
@@ -541,12 +611,12 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
     for (std::uint32_t i = 0; i < byText.size(); ++i)
         byText[i] = i;
     std::sort(byText.begin(), byText.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return compareText(dates[a], dates[b]) < 0; });
+              [&](std::uint32_t a, std::uint32_t b) { return compareText(*dates[a], *dates[b]) < 0; });
     std::vector<std::uint32_t> dateRanks(dates.size());
     m_dates.clear();
     for (std::uint32_t r = 0; r < byText.size(); ++r) {
         dateRanks[byText[r]] = r;
-        m_dates.push_back(dates[byText[r]]);
+        m_dates.push_back(*dates[byText[r]]);
     }
     for (std::size_t e = 0; e < m_entries.size(); ++e)
         m_entries[e].dateRank = dateRanks[entryDates[e]];

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -280,39 +281,49 @@ public:
 private:
     friend class LedgerLine;
     struct AccountFacts {
+        const Json* record = nullptr; // the account the facts are of; nullptr for none
         QString number;
         QString label;
         std::uint32_t rank = 0; // the number's place in text order among the lines' accounts
     };
+    // An id read or not, in the room of the number alone.
+    struct MaybeId {
+        std::int64_t value = 0;
+        bool present = false;
+        std::optional<std::int64_t> get() const { return present ? std::optional<std::int64_t>(value) : std::nullopt; }
+        void set(std::optional<std::int64_t> id) { value = id.value_or(0), present = id.has_value(); }
+    };
+    // The facts of an entry and of a line, kept for every line of the job: texts shared from
+    // m_sharedTexts, ids in the room of their number.
     struct EntryFacts {
         const Json* record = nullptr;
         std::int64_t number = 0;
         std::int64_t id = 0;
-        QString date;
-        std::uint32_t dateRank = 0; // the date's place among m_dates
+        const QString* date = nullptr;
+        const QString* journalCode = nullptr;
+        const QString* journalType = nullptr;
         const Json* journal = nullptr; // the indexed record, or nullptr
-        QString journalCode;
-        QString journalType;
         const Json* period = nullptr;
-        std::optional<std::int64_t> thirdPartyId;
         const Json* label = nullptr;
+        MaybeId thirdPartyId;
+        std::uint32_t dateRank = 0; // the date's place among m_dates
     };
     struct LineFacts {
         const Json* record = nullptr;
-        std::uint32_t entry = 0;
-        std::optional<std::int64_t> accountId;
-        const Json* account = nullptr; // indexed or embedded; nullptr for none
-        const AccountFacts* accountFacts = nullptr;
-        const Json* label = nullptr;
+        const AccountFacts* accountFacts = nullptr; // of the indexed or embedded account, or of none
         const Json* reconciliation = nullptr;
-        std::optional<std::int64_t> thirdPartyId;
+        // The text of the line's label, or else its entry's, kept in m_labelTexts: 96 bytes a line.
+        const char16_t* labelData = nullptr;
         std::int64_t debit = 0;
         std::int64_t credit = 0;
         std::int64_t id = 0;       // 0 when unreadable
         std::int64_t position = 0; // 0 when unreadable
-        // `label`'s text, kept in m_labelTexts.
-        const char16_t* labelData = nullptr;
+        std::int64_t accountId = 0;
+        std::int64_t thirdPartyId = 0;
+        std::uint32_t entry = 0;
         std::uint32_t labelSize = 0;
+        bool hasAccountId = false;
+        bool hasThirdPartyId = false;
     };
     // Texts copied into blocks that never move, so that a text kept stays where it is while
     // more are added (the other years' lines come after the year's).
@@ -334,12 +345,16 @@ private:
         std::optional<std::size_t> noId;
         void add(const Json* record, std::optional<std::int64_t> id);
         const Json* find(std::optional<std::int64_t> id) const;
+        // The place in `order` of the record `find` answers.
+        std::optional<std::size_t> placeOf(std::optional<std::int64_t> id) const;
     };
 
     // A new report of the export type, titled by its label.
     Report titled(const QString& code, const QString& orientation = QStringLiteral("P")) const;
     void buildLines(std::string_view name, std::vector<LedgerLine>& out) const;
     const AccountFacts& accountFacts(const Json* account) const;
+    // One kept copy of each distinct text, never moved.
+    const QString* sharedText(QString text) const;
     QString periodLabel(const LedgerLine& line) const;
     const QHash<std::int64_t, QString>& entryReferences() const;
     std::vector<const Json*> vatPeriods() const;
@@ -380,6 +395,21 @@ private:
     // The lines' label texts side by side, in line order: a generator that shows them reads
     // them here instead of the records scattered through the dataset.
     mutable TextBlocks m_labelTexts;
+    mutable std::deque<QString> m_sharedTexts;
+    mutable QHash<QString, const QString*> m_sharedIndex;
+    // The facts of the indexed accounts by their place in m_accounts, as they are met.
+    mutable std::vector<const AccountFacts*> m_accountFactsByPlace;
+    // The smallest and largest entry id, line position and line id of the lines built so far:
+    // how many bits each takes in a packed sort key.
+    struct IdSpan {
+        std::int64_t lowest = 0, highest = 0;
+        void add(std::int64_t v, bool first)
+        {
+            lowest = first ? v : std::min(lowest, v);
+            highest = first ? v : std::max(highest, v);
+        }
+    };
+    mutable IdSpan m_entryIds, m_positions, m_lineIds;
     // The distinct dates of the entries in text order.
     mutable std::vector<QString> m_dates;
     mutable std::optional<std::vector<LedgerLine>> m_allLines;

@@ -42,7 +42,7 @@ Report LocalReports::balance(const QString& kind) const
     const std::vector<const Json*> balances = tpBalance(kind);
     Report report = titled(code);
     report.subtitle = t(u"as_of"_s, {{u"date"_s, m_formats.date(end())}});
-    std::vector<ReportRow> summary;
+    ReportRows summary;
     std::int64_t debit = 0, credit = 0, outstanding = 0, openItems = 0;
     for (const Json* r : balances) {
         const std::int64_t items = idOf(fieldOf(*r, "open_items")).value_or(0);
@@ -78,7 +78,7 @@ Report LocalReports::balance(const QString& kind) const
         keep(l);
     for (const LedgerLine& l : otherYearLines())
         keep(l);
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     std::optional<std::int64_t> current;
     QString currentName;
     std::int64_t running = 0;
@@ -131,7 +131,7 @@ Report LocalReports::aged(const QString& kind) const
     const Json* asOf = fieldOf(*record, "to");
     report.subtitle = t(u"as_of"_s, {{u"date"_s, m_formats.date(asOf ? *asOf : Json())}});
     static constexpr std::string_view kBuckets[] = {"current", "d30", "d60", "d90", "d90plus", "total"};
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     if (const Json* list = fieldOf(*record, "rows"); list && list->is_array()) {
         for (const Json& r : *list) {
             if (!r.is_object())
@@ -179,7 +179,7 @@ Report LocalReports::sheets() const
         std::stable_sort(ofKind.begin(), ofKind.end(), [](const Json* a, const Json* b) {
             return compareText(textOfValue(fieldOf(*a, "name")), textOfValue(fieldOf(*b, "name"))) < 0;
         });
-        std::vector<ReportRow> rows;
+        ReportRows rows;
         std::int64_t total = 0;
         for (const Json* p : ofKind) {
             const auto id = idOf(fieldOf(*p, "id"));
@@ -218,7 +218,7 @@ Report LocalReports::accountsReport() const
     const std::vector<const Json*> accounts = sortedAccounts();
     const ExportText& t = m_text;
     Report report = titled(u"accounts"_s);
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     std::optional<QString> previousClass;
     for (const Json* a : accounts) {
         const QString number = textOfValue(fieldOf(*a, "number"));

@@ -31,7 +31,7 @@ Report LocalReports::documents() const
     const std::vector<const Json*> docs = documentsOfYear();
     const ExportText& t = m_text;
     Report report = titled(u"documents"_s, u"L"_s);
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     std::int64_t booked = 0, net = 0, vat = 0, gross = 0;
     for (const Json* d : docs) {
         const bool creditNote = flagOf(fieldOf(*d, "is_credit_note"));
@@ -84,7 +84,7 @@ Report LocalReports::bankStatements() const
         files.add(f, {textOfValue(fieldOf(*f, "account_iban")), from.value_or(QString()),
                       idOf(fieldOf(*f, "id")).value_or(0)});
     }
-    std::vector<ReportRow> fileRows;
+    ReportRows fileRows;
     for (const Json* f : files.sorted()) {
         const auto sequence = nonEmptyText(fieldOf(*f, "statement_number"));
         const Json* count = fieldOf(*f, "transactions_count");
@@ -109,7 +109,7 @@ Report LocalReports::bankStatements() const
         keyedMovements.add(m, {valueDate, idOf(fieldOf(*m, "id")).value_or(0)});
     }
     const std::vector<const Json*> movements = keyedMovements.sorted();
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     std::int64_t total = 0;
     for (const Json* m : movements) {
         const QString communication =
@@ -204,7 +204,7 @@ Report LocalReports::fixedAssets() const
         return std::array<std::int64_t, 5>{g.cost, g.accumulated - g.yearDepreciation, g.yearDepreciation,
                                            g.accumulated, g.netBookValue};
     };
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     for (const AssetGroup& g : groups.groups) {
         const QString label = t.maybe(u"asset_group."_s + g.key).value_or(g.key);
         rows.push_back(row(u"group"_s, {label}));

@@ -53,6 +53,133 @@ inline std::vector<ReportValue> withEuros(std::vector<ReportValue> head, std::sp
     return head;
 }
 
+// Keys of `bits` bits with their places, already in place order, sorted by key with ties
+// in place order: a stable sort by 11 bits at a time, from the lowest, over as many digits
+// as the keys use (a ledger's keys take five passes where a comparison sort takes 17).
+inline void radixSort(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys, int bits)
+{
+    if (keys.size() < 256) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    constexpr int kDigit = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kDigit;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> other(keys.size());
+    std::vector<std::size_t> counts(kBuckets);
+    for (int shift = 0; shift < bits; shift += kDigit) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const auto& k : keys)
+            ++counts[(k.first >> shift) & (kBuckets - 1)];
+        std::size_t at = 0;
+        for (std::size_t& c : counts)
+            at += std::exchange(c, at);
+        for (const auto& k : keys)
+            other[counts[(k.first >> shift) & (kBuckets - 1)]++] = k;
+        keys.swap(other);
+    }
+}
+
+// When the values of each position, less their smallest, fit side by side in 64 bits
+// (ranks of a few hundred texts, ids of a year's entries), the keys are packed into one
+// number each, compared at once.
+inline std::optional<std::vector<std::uint32_t>> packedOrder(const std::vector<std::int64_t>& flat,
+                                                             std::size_t n, std::size_t wide)
+{
+    if (n == 0)
+        return std::vector<std::uint32_t>{};
+    std::vector<std::int64_t> lowest(wide), highest(wide);
+    for (std::size_t p = 0; p < wide; ++p)
+        lowest[p] = highest[p] = flat[p];
+    for (std::size_t i = 1; i < n; ++i) {
+        for (std::size_t p = 0; p < wide; ++p) {
+            const std::int64_t v = flat[i * wide + p];
+            lowest[p] = std::min(lowest[p], v);
+            highest[p] = std::max(highest[p], v);
+        }
+    }
+    std::vector<int> bits(wide);
+    int total = 0;
+    for (std::size_t p = 0; p < wide; ++p) {
+        const auto span = static_cast<std::uint64_t>(highest[p]) - static_cast<std::uint64_t>(lowest[p]);
+        bits[p] = static_cast<int>(std::bit_width(span));
+        total += bits[p];
+    }
+    if (total > 64)
+        return std::nullopt;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t key = 0;
+        for (std::size_t p = 0; p < wide; ++p) {
+            const auto v = static_cast<std::uint64_t>(flat[i * wide + p]) - static_cast<std::uint64_t>(lowest[p]);
+            key = bits[p] == 64 ? v : (key << bits[p]) | v;
+        }
+        keys[i] = {key, static_cast<std::uint32_t>(i)};
+    }
+    radixSort(keys, total);
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = keys[i].second;
+    return order;
+}
+
+// The places of the items in key order, ties by place: the keys travel with the places,
+// so the sort reads no memory of its own outside the records it moves.
+template <std::size_t W>
+std::vector<std::uint32_t> sortedPlaces(const std::vector<std::int64_t>& flat, std::size_t n)
+{
+    struct Record {
+        std::array<std::int64_t, W> key;
+        std::uint32_t place;
+    };
+    std::vector<Record> records(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::copy_n(flat.begin() + std::ptrdiff_t(i * W), W, records[i].key.begin());
+        records[i].place = static_cast<std::uint32_t>(i);
+    }
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        for (std::size_t p = 0; p < W; ++p)
+            if (a.key[p] != b.key[p])
+                return a.key[p] < b.key[p];
+        return a.place < b.place;
+    });
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = records[i].place;
+    return order;
+}
+inline std::vector<std::uint32_t> sortedPlaces(const std::vector<std::int64_t>& flat, std::size_t n, std::size_t wide)
+{
+    std::vector<std::uint32_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::int64_t* x = flat.data() + std::size_t(a) * wide;
+        const std::int64_t* y = flat.data() + std::size_t(b) * wide;
+        for (std::size_t p = 0; p < wide; ++p)
+            if (x[p] != y[p])
+                return x[p] < y[p];
+        return a < b;
+    });
+    return order;
+}
+
+// The places of `n` keys of `wide` whole numbers each, laid side by side in `flat`, in key
+// order (position by position, ties by place).
+inline std::vector<std::uint32_t> numberOrder(const std::vector<std::int64_t>& flat, std::size_t n, std::size_t wide)
+{
+    if (auto packed = packedOrder(flat, n, wide))
+        return std::move(*packed);
+    switch (wide) {
+    case 1: return sortedPlaces<1>(flat, n);
+    case 2: return sortedPlaces<2>(flat, n);
+    case 3: return sortedPlaces<3>(flat, n);
+    case 4: return sortedPlaces<4>(flat, n);
+    case 5: return sortedPlaces<5>(flat, n);
+    case 6: return sortedPlaces<6>(flat, n);
+    default: return sortedPlaces(flat, n, wide);
+    }
+}
+
 // Items with sort keys of one width, sorted with the order of the generators' one comparison
 // (`compareKeys`: numbers by value, texts by UTF-16 code units, a number before a text);
 // equal keys keep the order the items were added in. A ledger sorts a hundred thousand lines,
@@ -125,7 +252,7 @@ public:
             anyText = anyText || position.hasTexts;
         // Keys of whole numbers only (a ledger's, whose texts came ranked) are sorted as they are.
         if (!anyText)
-            return orderOf(m_values, n, wide);
+            return numberOrder(m_values, n, wide);
         std::vector<std::int64_t> flat;
         flat.reserve(n * wide);
         for (std::size_t i = 0; i < n; ++i) {
@@ -137,26 +264,11 @@ public:
                 flat.push_back(text ? ranks[p][static_cast<std::size_t>(m_values[at])] : m_values[at]);
             }
         }
-        return orderOf(flat, n, wide);
+        return numberOrder(flat, n, wide);
     }
     std::vector<T> takeItems() { return std::move(m_items); }
 
 private:
-    static std::vector<std::uint32_t> orderOf(const std::vector<std::int64_t>& flat, std::size_t n, std::size_t wide)
-    {
-        if (auto packed = packedOrder(flat, n, wide))
-            return std::move(*packed);
-        switch (wide) {
-        case 1: return sortedPlaces<1>(flat, n);
-        case 2: return sortedPlaces<2>(flat, n);
-        case 3: return sortedPlaces<3>(flat, n);
-        case 4: return sortedPlaces<4>(flat, n);
-        case 5: return sortedPlaces<5>(flat, n);
-        case 6: return sortedPlaces<6>(flat, n);
-        default: return sortedPlaces(flat, n, wide);
-        }
-    }
-
     // The texts met at one position, each under the id of its first appearance.
     struct Position {
         bool hasNumbers = false;
@@ -185,115 +297,6 @@ private:
         QString last;
         std::uint32_t lastId = 0;
     };
-    // When the values of each position, less their smallest, fit side by side in 64 bits
-    // (ranks of a few hundred texts, ids of a year's entries), the keys are packed into one
-    // number each, compared at once.
-    static std::optional<std::vector<std::uint32_t>> packedOrder(const std::vector<std::int64_t>& flat,
-                                                                 std::size_t n, std::size_t wide)
-    {
-        if (n == 0)
-            return std::vector<std::uint32_t>{};
-        std::vector<std::int64_t> lowest(wide), highest(wide);
-        for (std::size_t p = 0; p < wide; ++p)
-            lowest[p] = highest[p] = flat[p];
-        for (std::size_t i = 1; i < n; ++i) {
-            for (std::size_t p = 0; p < wide; ++p) {
-                const std::int64_t v = flat[i * wide + p];
-                lowest[p] = std::min(lowest[p], v);
-                highest[p] = std::max(highest[p], v);
-            }
-        }
-        std::vector<int> bits(wide);
-        int total = 0;
-        for (std::size_t p = 0; p < wide; ++p) {
-            const auto span = static_cast<std::uint64_t>(highest[p]) - static_cast<std::uint64_t>(lowest[p]);
-            bits[p] = static_cast<int>(std::bit_width(span));
-            total += bits[p];
-        }
-        if (total > 64)
-            return std::nullopt;
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint64_t key = 0;
-            for (std::size_t p = 0; p < wide; ++p) {
-                const auto v = static_cast<std::uint64_t>(flat[i * wide + p]) - static_cast<std::uint64_t>(lowest[p]);
-                key = bits[p] == 64 ? v : (key << bits[p]) | v;
-            }
-            keys[i] = {key, static_cast<std::uint32_t>(i)};
-        }
-        radixSort(keys, total);
-        std::vector<std::uint32_t> order(n);
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = keys[i].second;
-        return order;
-    }
-    // Keys of `bits` bits with their places, already in place order, sorted by key with ties
-    // in place order: a stable sort by 11 bits at a time, from the lowest, over as many digits
-    // as the keys use (a ledger's keys take five passes where a comparison sort takes 17).
-    static void radixSort(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys, int bits)
-    {
-        if (keys.size() < 256) {
-            std::sort(keys.begin(), keys.end());
-            return;
-        }
-        constexpr int kDigit = 11;
-        constexpr std::size_t kBuckets = std::size_t(1) << kDigit;
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> other(keys.size());
-        std::vector<std::size_t> counts(kBuckets);
-        for (int shift = 0; shift < bits; shift += kDigit) {
-            std::fill(counts.begin(), counts.end(), 0);
-            for (const auto& k : keys)
-                ++counts[(k.first >> shift) & (kBuckets - 1)];
-            std::size_t at = 0;
-            for (std::size_t& c : counts)
-                at += std::exchange(c, at);
-            for (const auto& k : keys)
-                other[counts[(k.first >> shift) & (kBuckets - 1)]++] = k;
-            keys.swap(other);
-        }
-    }
-    // The places of the items in key order, ties by place: the keys travel with the places,
-    // so the sort reads no memory of its own outside the records it moves.
-    template <std::size_t W>
-    static std::vector<std::uint32_t> sortedPlaces(const std::vector<std::int64_t>& flat, std::size_t n)
-    {
-        struct Record {
-            std::array<std::int64_t, W> key;
-            std::uint32_t place;
-        };
-        std::vector<Record> records(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::copy_n(flat.begin() + std::ptrdiff_t(i * W), W, records[i].key.begin());
-            records[i].place = static_cast<std::uint32_t>(i);
-        }
-        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-            for (std::size_t p = 0; p < W; ++p)
-                if (a.key[p] != b.key[p])
-                    return a.key[p] < b.key[p];
-            return a.place < b.place;
-        });
-        std::vector<std::uint32_t> order(n);
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = records[i].place;
-        return order;
-    }
-    static std::vector<std::uint32_t> sortedPlaces(const std::vector<std::int64_t>& flat, std::size_t n,
-                                                   std::size_t wide)
-    {
-        std::vector<std::uint32_t> order(n);
-        for (std::uint32_t i = 0; i < n; ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const std::int64_t* x = flat.data() + std::size_t(a) * wide;
-            const std::int64_t* y = flat.data() + std::size_t(b) * wide;
-            for (std::size_t p = 0; p < wide; ++p)
-                if (x[p] != y[p])
-                    return x[p] < y[p];
-            return a < b;
-        });
-        return order;
-    }
-
     std::size_t m_width;
     std::vector<Position> m_positions;
     std::vector<T> m_items;

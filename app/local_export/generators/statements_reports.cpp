@@ -58,7 +58,7 @@ Report LocalReports::financialStatements() const
     };
     for (const Side& side : {Side{u"asset", "assets", u"assets", u"total_assets"},
                              Side{u"liability", "liabilities", u"liabilities", u"total_liabilities"}}) {
-        std::vector<ReportRow> rows;
+        ReportRows rows;
         if (sheet && sheet->is_array()) {
             for (const Json& r : *sheet) {
                 if (!r.is_object() || textOfValue(fieldOf(r, "side")) != QString::fromUtf16(side.side))
@@ -78,7 +78,7 @@ Report LocalReports::financialStatements() const
         const QString title = t(QString::fromUtf16(side.title));
         report.table(columns, std::move(rows), {.title = title, .sheet = title, .wrap = true});
     }
-    std::vector<ReportRow> income;
+    ReportRows income;
     if (const Json* list = fieldOf(*statements, "income_statement"); list && list->is_array()) {
         for (const Json& r : *list) {
             if (!r.is_object())

@@ -57,7 +57,7 @@ void LocalReports::gridTables(Report& report, const Json& amounts) const
 {
     using namespace cells;
     const ExportText& t = m_text;
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     for (const GridFrame& frame : gridFrames()) {
         const QString key = QString::fromUtf16(frame.key);
         rows.push_back(row(u"group"_s, {t(u"vat_frame."_s + key)}));
@@ -273,7 +273,7 @@ Report LocalReports::customerListing() const
     const ExportText& t = m_text;
     Report report = titled(u"customer-listing"_s);
     report.subtitle = t(u"calendar_year"_s, {{u"year"_s, year}});
-    std::vector<ReportRow> rows;
+    ReportRows rows;
     std::int64_t declared = 0, turnover = 0, vat = 0;
     if (const Json* clients = fieldOf(*listing, "clients"); clients && clients->is_array()) {
         for (const Json& client : *clients) {

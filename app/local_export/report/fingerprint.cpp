@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -175,34 +176,61 @@ void putString(Sink& sink, QStringView text)
     sink.put('"');
 }
 
+void putReal(Sink& sink, double d)
+{
+    if (!std::isfinite(d)) {
+        sink.put("null");
+        return;
+    }
+    if (d == 0) {
+        sink.put(std::signbit(d) ? std::string_view("-0.0") : std::string_view("0.0"));
+        return;
+    }
+    char* to = sink.room(24);
+    if (const char* end = writeHundredths(to, d)) {
+        sink.done(end);
+        return;
+    }
+    std::string text;
+    appendRealWithPoint(text, d);
+    sink.put(text);
+}
+
+void putInteger(Sink& sink, std::int64_t value)
+{
+    char* to = sink.room(24);
+    sink.done(std::to_chars(to, to + 24, value).ptr);
+}
+
 void putValue(Sink& sink, const CellView& value)
 {
-    if (const double* d = std::get_if<double>(&value)) {
-        if (!std::isfinite(*d)) {
-            sink.put("null");
-            return;
-        }
-        if (*d == 0) {
-            sink.put(std::signbit(*d) ? std::string_view("-0.0") : std::string_view("0.0"));
-            return;
-        }
-        char* to = sink.room(24);
-        if (const char* end = writeHundredths(to, *d)) {
-            sink.done(end);
-            return;
-        }
-        std::string text;
-        appendRealWithPoint(text, *d);
-        sink.put(text);
-    } else if (const QStringView* text = std::get_if<QStringView>(&value)) {
+    if (const double* d = std::get_if<double>(&value))
+        putReal(sink, *d);
+    else if (const QStringView* text = std::get_if<QStringView>(&value))
         putString(sink, *text);
-    } else if (std::holds_alternative<std::monostate>(value)) {
+    else if (std::holds_alternative<std::monostate>(value))
         sink.put("null");
-    } else if (const bool* b = std::get_if<bool>(&value)) {
+    else if (const bool* b = std::get_if<bool>(&value))
         sink.put(*b ? "true" : "false");
-    } else {
-        char* to = sink.room(24);
-        sink.done(std::to_chars(to, to + 24, std::get<std::int64_t>(value)).ptr);
+    else
+        putInteger(sink, std::get<std::int64_t>(value));
+}
+
+// A kept cell, read by its kind: the same text as `putValue` of its view.
+void putCell(Sink& sink, const ReportCells& cells, std::size_t i)
+{
+    using report_detail::CellType;
+    const std::int64_t bits = cells.bitsAt(i);
+    switch (cells.typeAt(i)) {
+    case CellType::real: putReal(sink, std::bit_cast<double>(bits)); return;
+    case CellType::text: {
+        const auto place = static_cast<std::uint64_t>(bits);
+        putString(sink, cells.rows()->textAt(std::uint32_t(place), std::uint32_t(place >> 32)));
+        return;
+    }
+    case CellType::null: sink.put("null"); return;
+    case CellType::integer: putInteger(sink, bits); return;
+    case CellType::boolean: sink.put(bits != 0 ? "true" : "false"); return;
     }
 }
 
@@ -259,7 +287,7 @@ QString reportFingerprint(const Report& report)
                     for (std::size_t c = 0; c < cells.size(); ++c) {
                         if (c > 0)
                             sink.put(',');
-                        putValue(sink, cells[c]);
+                        putCell(sink, cells, c);
                     }
                     sink.put(']');
                 }

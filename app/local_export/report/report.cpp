@@ -76,8 +76,7 @@ void CarryValues::normalise()
 
 std::pair<int, CellView> ReportCarry::operator[](std::size_t i) const
 {
-    const report_detail::StoredCarry& c = m_first[i];
-    return {c.column, ReportCells(m_rows, &c.value, 1)[0]};
+    return {m_columns[i], m_rows->cellOf(m_types[i], m_bits[i])};
 }
 
 namespace {
@@ -123,21 +122,25 @@ ReportRowView ReportRows::operator[](std::size_t i) const
     const RowInfo& r = m_rows[i];
     std::optional<ReportCarry> carry;
     if (r.hasCarry)
-        carry.emplace(this, m_carry.data() + r.firstCarry, r.carries);
-    return ReportRowView{m_kinds[r.kind], ReportCells(this, m_cells.data() + r.firstCell, r.cells), carry, r.showZeros};
+        carry.emplace(this, m_carryColumns.data() + r.firstCarry, m_carryTypes.data() + r.firstCarry,
+                      m_carryBits.data() + r.firstCarry, carryCount(i));
+    return ReportRowView{m_kinds[r.kind], cells(i), carry, r.showZeros};
 }
 
 ReportCells ReportRows::cells(std::size_t row) const
 {
     const RowInfo& r = m_rows[row];
-    return ReportCells(this, m_cells.data() + r.firstCell, r.cells);
+    return ReportCells(this, m_types.data() + r.firstCell, m_bits.data() + r.firstCell, cellCount(row));
 }
 
 void ReportRows::reserve(std::size_t rows, std::size_t cells, std::size_t carries, std::size_t textUnits)
 {
     m_rows.reserve(rows);
-    m_cells.reserve(cells);
-    m_carry.reserve(carries);
+    m_types.reserve(cells);
+    m_bits.reserve(cells);
+    m_carryColumns.reserve(carries);
+    m_carryTypes.reserve(carries);
+    m_carryBits.reserve(carries);
     m_text.reserve(textUnits);
 }
 
@@ -155,8 +158,8 @@ std::uint8_t ReportRows::kindOf(const QString& kind)
 void ReportRows::startRow(const QString& kind, bool showZeros)
 {
     RowInfo info;
-    info.firstCell = static_cast<std::uint32_t>(m_cells.size());
-    info.firstCarry = static_cast<std::uint32_t>(m_carry.size());
+    info.firstCell = static_cast<std::uint32_t>(m_types.size());
+    info.firstCarry = static_cast<std::uint32_t>(m_carryColumns.size());
     // Rows of one kind follow each other: the last row's kind is tried first.
     if (!m_rows.empty()) {
         const QString& last = m_kinds[m_rows.back().kind];
@@ -174,32 +177,35 @@ void ReportRows::push_back(const ReportRow& row)
     for (const ReportValue& cell : row.cells)
         add(cell);
     if (row.carry) {
-        RowInfo& info = m_rows.back();
-        info.hasCarry = true;
+        m_rows.back().hasCarry = true;
         for (const auto& [column, value] : *row.carry) {
-            m_carry.push_back({column, stored(value)});
-            ++info.carries;
+            const auto [type, bits] = stored(value);
+            pushCarry(column, type, bits);
         }
     }
 }
 
-report_detail::StoredCell ReportRows::stored(const ReportValue& value)
+std::pair<report_detail::CellType, std::int64_t> ReportRows::stored(const ReportValue& value)
 {
-    using report_detail::StoredCell;
+    using report_detail::CellType;
     if (const QString* text = std::get_if<QString>(&value)) {
         const Text kept = keep(*text);
-        return {StoredCell::text, kept.size, std::int64_t(kept.at)};
+        return {CellType::text, report_detail::textBits(kept.at, kept.size)};
     }
     if (const double* d = std::get_if<double>(&value))
-        return {StoredCell::real, 0, std::bit_cast<std::int64_t>(*d)};
+        return {CellType::real, std::bit_cast<std::int64_t>(*d)};
     if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
-        return {StoredCell::integer, 0, *i};
+        return {CellType::integer, *i};
     if (const bool* b = std::get_if<bool>(&value))
-        return {StoredCell::boolean, 0, *b ? 1 : 0};
-    return {};
+        return {CellType::boolean, *b ? 1 : 0};
+    return {CellType::null, 0};
 }
 
-void ReportRows::add(const ReportValue& value) { pushCell(stored(value)); }
+void ReportRows::add(const ReportValue& value)
+{
+    const auto [type, bits] = stored(value);
+    pushCell(type, bits);
+}
 
 void ReportRows::tooMuchText() { throw std::length_error("a table holds at most 4 GiB of text"); }
 
@@ -222,9 +228,11 @@ ReportRows::Text ReportRows::keptRoom(const char16_t* end)
 void ReportRows::setCell(std::size_t row, std::size_t column, const ReportValue& value)
 {
     const RowInfo& info = m_rows.at(row);
-    if (column >= info.cells)
+    if (column >= cellCount(row))
         throw std::out_of_range("no such cell");
-    m_cells[info.firstCell + column] = stored(value);
+    const auto [type, bits] = stored(value);
+    m_types[info.firstCell + column] = type;
+    m_bits[info.firstCell + column] = bits;
 }
 
 // ---- the report ------------------------------------------------------------------------

@@ -4,9 +4,9 @@
 // and read once by a writer. Generators only append.
 //
 // A table keeps its rows in a few flat arrays (`ReportRows`): the cells of every row side by
-// side, 16 bytes each, their texts in one buffer of UTF-16, the carry values in one list. A
-// book of a hundred thousand lines is then a handful of allocations instead of several per
-// row, and the writers read memory in order.
+// side, a byte of kind and eight bytes of value each, their texts in one buffer of UTF-16,
+// the carry values in one list. A book of a hundred thousand lines is then a handful of
+// allocations instead of several per row, and the writers read memory in order.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -110,24 +110,21 @@ struct ReportRow {
 class ReportRows;
 
 namespace report_detail {
-// One kept cell: its kind, and its value or the place of its text in the table's buffer.
-struct StoredCell {
-    enum Type : std::uint8_t { null, boolean, integer, real, text };
-    Type type = null;
-    std::uint32_t size = 0; // a text's length in UTF-16 code units
-    std::int64_t bits = 0;  // the boolean, the whole number, the real's bits or the text's place
-};
-struct StoredCarry {
-    int column = 0;
-    StoredCell value;
-};
+// The kind of one kept cell. Its eight bytes beside it hold the boolean, the whole number, the
+// real's bits, or a text's place in the table's buffer (low half) and length (high half).
+enum class CellType : std::uint8_t { null, boolean, integer, real, text };
+inline std::int64_t textBits(std::uint32_t at, std::uint32_t size)
+{
+    return static_cast<std::int64_t>(std::uint64_t(at) | (std::uint64_t(size) << 32));
+}
 } // namespace report_detail
 
 // The cells of one kept row, read in place.
 class ReportCells {
 public:
-    ReportCells(const ReportRows* rows, const report_detail::StoredCell* first, std::size_t count)
-        : m_rows(rows), m_first(first), m_count(count)
+    ReportCells(const ReportRows* rows, const report_detail::CellType* types, const std::int64_t* bits,
+                std::size_t count)
+        : m_rows(rows), m_types(types), m_bits(bits), m_count(count)
     {
     }
     std::size_t size() const { return m_count; }
@@ -141,6 +138,11 @@ public:
     }
     CellView front() const { return (*this)[0]; }
     CellView back() const { return (*this)[m_count - 1]; }
+    // A cell's kind and eight bytes as kept (report_detail), for a reader that switches on
+    // the kind itself; a text's code units are `rows()->textAt` of its bits' halves.
+    report_detail::CellType typeAt(std::size_t i) const { return m_types[i]; }
+    std::int64_t bitsAt(std::size_t i) const { return m_bits[i]; }
+    const ReportRows* rows() const { return m_rows; }
 
     class const_iterator {
     public:
@@ -163,15 +165,17 @@ public:
 
 private:
     const ReportRows* m_rows;
-    const report_detail::StoredCell* m_first;
+    const report_detail::CellType* m_types;
+    const std::int64_t* m_bits;
     std::size_t m_count;
 };
 
 // The carry values of one kept row, by column in column order.
 class ReportCarry {
 public:
-    ReportCarry(const ReportRows* rows, const report_detail::StoredCarry* first, std::size_t count)
-        : m_rows(rows), m_first(first), m_count(count)
+    ReportCarry(const ReportRows* rows, const std::int32_t* columns, const report_detail::CellType* types,
+                const std::int64_t* bits, std::size_t count)
+        : m_rows(rows), m_columns(columns), m_types(types), m_bits(bits), m_count(count)
     {
     }
     std::size_t size() const { return m_count; }
@@ -201,7 +205,9 @@ public:
 
 private:
     const ReportRows* m_rows;
-    const report_detail::StoredCarry* m_first;
+    const std::int32_t* m_columns;
+    const report_detail::CellType* m_types;
+    const std::int64_t* m_bits;
     std::size_t m_count;
 };
 
@@ -267,22 +273,17 @@ public:
     // A new row, whose cells and carry values the next calls give.
     void startRow(const QString& kind, bool showZeros = false);
     void add(const ReportValue& value);
-    void addNull() { pushCell({}); }
-    void addNumber(std::int64_t value) { pushCell({report_detail::StoredCell::integer, 0, value}); }
-    void addReal(double value)
-    {
-        pushCell({report_detail::StoredCell::real, 0, std::bit_cast<std::int64_t>(value)});
-    }
+    void addNull() { pushCell(report_detail::CellType::null, 0); }
+    void addNumber(std::int64_t value) { pushCell(report_detail::CellType::integer, value); }
+    void addReal(double value) { pushCell(report_detail::CellType::real, std::bit_cast<std::int64_t>(value)); }
     void addText(QStringView text) { addText(keep(text)); }
-    void addText(Text text) { pushCell({report_detail::StoredCell::text, text.size, std::int64_t(text.at)}); }
+    void addText(Text text) { pushCell(report_detail::CellType::text, report_detail::textBits(text.at, text.size)); }
     // A carry value of the last row; columns in increasing order.
     void addCarry(int column, double value)
     {
         Q_ASSERT(!m_rows.empty());
-        RowInfo& info = m_rows.back();
-        info.hasCarry = true;
-        ++info.carries;
-        m_carry.push_back({column, {report_detail::StoredCell::real, 0, std::bit_cast<std::int64_t>(value)}});
+        m_rows.back().hasCarry = true;
+        pushCarry(column, report_detail::CellType::real, std::bit_cast<std::int64_t>(value));
     }
     // Keeps a text in the buffer; its place serves any number of cells.
     Text keep(QStringView text)
@@ -303,49 +304,72 @@ public:
     void setCell(std::size_t row, std::size_t column, const ReportValue& value);
 
     QStringView textAt(std::uint32_t at, std::uint32_t size) const { return QStringView(m_text.data() + at, qsizetype(size)); }
+    // A kept value as the writers read it.
+    CellView cellOf(report_detail::CellType type, std::int64_t bits) const;
 
 private:
+    // A row's cells and carry values run up to the next row's first ones (the last row's
+    // to the end of the lists): 12 bytes a row.
     struct RowInfo {
         std::uint32_t firstCell = 0;
-        std::uint32_t cells = 0;
         std::uint32_t firstCarry = 0;
-        std::uint32_t carries = 0;
         std::uint8_t kind = 0;
         bool showZeros = false;
         bool hasCarry = false;
     };
-    report_detail::StoredCell stored(const ReportValue& value);
-    void pushCell(const report_detail::StoredCell& cell)
+    std::size_t cellCount(std::size_t row) const
+    {
+        const std::size_t end = row + 1 < m_rows.size() ? m_rows[row + 1].firstCell : m_types.size();
+        return end - m_rows[row].firstCell;
+    }
+    std::size_t carryCount(std::size_t row) const
+    {
+        const std::size_t end = row + 1 < m_rows.size() ? m_rows[row + 1].firstCarry : m_carryColumns.size();
+        return end - m_rows[row].firstCarry;
+    }
+    void pushCarry(int column, report_detail::CellType type, std::int64_t bits)
+    {
+        m_carryColumns.push_back(column);
+        m_carryTypes.push_back(type);
+        m_carryBits.push_back(bits);
+    }
+    std::pair<report_detail::CellType, std::int64_t> stored(const ReportValue& value);
+    void pushCell(report_detail::CellType type, std::int64_t bits)
     {
         Q_ASSERT(!m_rows.empty()); // a row is started first
-        m_cells.push_back(cell);
-        ++m_rows.back().cells;
+        m_types.push_back(type);
+        m_bits.push_back(bits);
     }
     std::uint8_t kindOf(const QString& kind);
     [[noreturn]] static void tooMuchText();
     static constexpr std::size_t kTextLimit = 0xFFFFFFFF;
 
     std::vector<RowInfo> m_rows;
-    std::vector<report_detail::StoredCell> m_cells;
-    std::vector<report_detail::StoredCarry> m_carry;
+    std::vector<report_detail::CellType> m_types; // one a cell
+    std::vector<std::int64_t> m_bits;             // one a cell
+    std::vector<std::int32_t> m_carryColumns; // one a carry value
+    std::vector<report_detail::CellType> m_carryTypes;
+    std::vector<std::int64_t> m_carryBits;
     std::vector<char16_t> m_text;
     std::vector<QString> m_kinds;
     std::size_t m_roomAt = 0;
 };
 
-inline CellView ReportCells::operator[](std::size_t i) const
+inline CellView ReportRows::cellOf(report_detail::CellType type, std::int64_t bits) const
 {
-    using report_detail::StoredCell;
-    const StoredCell& c = m_first[i];
-    switch (c.type) {
-    case StoredCell::null: return CellView();
-    case StoredCell::boolean: return CellView(CellView::Base(c.bits != 0));
-    case StoredCell::integer: return CellView(CellView::Base(c.bits));
-    case StoredCell::real: return CellView(CellView::Base(std::bit_cast<double>(c.bits)));
-    case StoredCell::text: break;
+    using report_detail::CellType;
+    switch (type) {
+    case CellType::null: return CellView();
+    case CellType::boolean: return CellView(CellView::Base(bits != 0));
+    case CellType::integer: return CellView(CellView::Base(bits));
+    case CellType::real: return CellView(CellView::Base(std::bit_cast<double>(bits)));
+    case CellType::text: break;
     }
-    return CellView(CellView::Base(m_rows->textAt(std::uint32_t(c.bits), c.size)));
+    const auto place = static_cast<std::uint64_t>(bits);
+    return CellView(CellView::Base(textAt(std::uint32_t(place), std::uint32_t(place >> 32))));
 }
+
+inline CellView ReportCells::operator[](std::size_t i) const { return m_rows->cellOf(m_types[i], m_bits[i]); }
 
 struct CheckItem {
     std::optional<bool> ok{}; // passed, failed, or no verdict
