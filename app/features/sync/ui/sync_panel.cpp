@@ -593,14 +593,11 @@ void SyncPanel::buildConflicts()
               << c.clientMutationId << c.serverData << c.serverVersion;
         for (const ConflictField& f : c.fields)
             shown << f.field << f.label << f.server << f.client;
-        // A card not made yet starts as the loop below makes it.
-        ConflictCardState state;
-        state.keepLocal = allConflictFields(c);
+        // The field choices are left out: a card shows them itself as they are made.
         if (auto it = m_cardStates.find(conflictKeyOf(c)); it != m_cardStates.end())
-            state = *it->second;
-        QStringList keep(state.keepLocal.begin(), state.keepLocal.end());
-        keep.sort();
-        shown << keep.join(u',') << std::int64_t(state.busy ? 1 : 0) << state.error;
+            shown << std::int64_t(it->second->busy ? 1 : 0) << it->second->error;
+        else
+            shown << std::int64_t(0) << QString();
     }
     if (showsAlready(m_conflictsBox, shown.take()))
         return;

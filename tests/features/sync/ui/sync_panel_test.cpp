@@ -337,6 +337,8 @@ TEST_F(SyncPanelTest, AButtonPressedWhileTheEngineMovesOnStillClicks)
     QPointer<QWidget> syncNow = panel->findChild<QWidget*>(u"syncNow"_s);
     ASSERT_NE(syncNow, nullptr);
 
+    // A field's choice shows on the card at once and leaves it as it is.
+    QTest::mouseClick(panel->findChild<kv::ConflictCard*>(u"conflictCard"_s)->serverCell(u"city"_s), Qt::LeftButton);
     QTest::mousePress(merge, Qt::LeftButton);
     // The engine moves on without changing what the panel shows; the panel follows it.
     hub->refreshStatus();
