@@ -135,6 +135,24 @@ void MessengerInboxScreen::open(const Json& row)
 void MessengerInboxScreen::rebuild()
 {
     const Palette& palette = Palette::current();
+    const auto visible = inboxVisible(m_items, m_search->text());
+    const MessengerStamps stamps(Session::zoneOf(m_session), QLocale());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Each poll's answer comes here. Rows made again under the user's pointer would swallow a
+    // click in progress, so they stay as they are while they would show the same.
+    QByteArray look = QByteArray::number(m_loading ? 1 : 0) + m_error.toUtf8() + '\x1f' +
+                      QByteArray::number(m_items.empty() ? 1 : 0) + QByteArray::number(visible.size());
+    for (const Json* row : visible) {
+        const Json* last = json::at(*row, "last_message");
+        look += QByteArray::fromStdString(row->dump()) + '\x1f' +
+                (last && last->is_object() ? stamps.when(text(*last, "created_at"), now) : QString()).toUtf8() +
+                (m_selected == text(*row, "company") ? "+" : "-");
+    }
+    if (look == m_shownAs) {
+        applyLayout();
+        return;
+    }
+    m_shownAs = std::move(look);
     clearLayout(m_rows);
     const auto message = [&](const QString& value) {
         auto* label = new QLabel(value, m_listColumn);
@@ -144,15 +162,12 @@ void MessengerInboxScreen::rebuild()
         setTextColour(label, palette.inkMuted());
         m_rows->addWidget(label);
     };
-    const auto visible = inboxVisible(m_items, m_search->text());
     if (m_loading)
         message(QStringLiteral("…"));
     else if (!m_error.isEmpty() && m_items.empty())
         message(m_error);
     else if (visible.empty())
         message(Strings::of(u"messenger.inbox_empty"_s));
-    const MessengerStamps stamps(Session::zoneOf(m_session), QLocale());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const Json* row : visible) {
         const QString company = text(*row, "company");
         const Json* last = json::at(*row, "last_message");
