@@ -5,6 +5,15 @@
 // using. These take the widgets out of the view at once (a lookup finds only the new ones) and
 // delete them once the event is over.
 
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "util/json_text.h"
+
 class QLayout;
 class QWidget;
 
@@ -15,5 +24,40 @@ void discardWidget(QWidget* widget);
 
 // Empties `layout`: its widgets are discarded, nested layouts emptied and deleted.
 void clearLayout(QLayout* layout);
+
+// What a view's rows would show, written out so that two of them compare: a view that is told
+// of every step of some work (a download, a poll) makes its rows again only when this changes.
+// Rows made again under the user's pointer or keyboard swallow the press in progress: a button
+// pressed, then replaced before its release, never clicks.
+class ShownLook {
+public:
+    ShownLook& operator<<(const QString& text)
+    {
+        m_bytes += text.toUtf8();
+        m_bytes += '\x1f';
+        return *this;
+    }
+    ShownLook& operator<<(std::int64_t n) { return *this << QString::number(n); }
+    ShownLook& operator<<(const Json& value) { return *this << QString::fromStdString(value.dump()); }
+    template <typename T>
+    ShownLook& operator<<(const std::optional<T>& value)
+    {
+        if (value)
+            return *this << QStringLiteral("+") << *value;
+        return *this << QStringLiteral("-");
+    }
+    // True when `shown` already holds this look; otherwise it takes it, for the rows about to
+    // be made.
+    bool isShownIn(QByteArray& shown)
+    {
+        if (shown == m_bytes)
+            return true;
+        shown = std::move(m_bytes);
+        return false;
+    }
+
+private:
+    QByteArray m_bytes;
+};
 
 } // namespace kv

@@ -9,6 +9,7 @@
 #include "features/agenda/ui/agenda_paint.h"
 #include "features/agenda/ui/agenda_screen.h"
 #include "features/agenda/ui/agenda_sidebar_rows.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -240,13 +241,7 @@ void AgendaSidebar::refresh(const std::vector<AgendaItem>& items, const std::vec
 
 void AgendaSidebar::remakeMemberRows()
 {
-    while (QLayoutItem* item = m_teamRows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_teamRows);
     m_memberRows.clear();
     if (m_memberLines.empty())
         return;

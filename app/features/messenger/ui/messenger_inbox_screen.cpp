@@ -138,21 +138,19 @@ void MessengerInboxScreen::rebuild()
     const auto visible = inboxVisible(m_items, m_search->text());
     const MessengerStamps stamps(Session::zoneOf(m_session), QLocale());
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    // Each poll's answer comes here. Rows made again under the user's pointer would swallow a
-    // click in progress, so they stay as they are while they would show the same.
-    QByteArray look = QByteArray::number(m_loading ? 1 : 0) + m_error.toUtf8() + '\x1f' +
-                      QByteArray::number(m_items.empty() ? 1 : 0) + QByteArray::number(visible.size());
+    // Each poll's answer comes here: the rows stay while they would show the same.
+    ShownLook look;
+    look << std::int64_t(m_loading ? 1 : 0) << m_error << std::int64_t(m_items.empty() ? 1 : 0)
+         << std::int64_t(visible.size());
     for (const Json* row : visible) {
         const Json* last = json::at(*row, "last_message");
-        look += QByteArray::fromStdString(row->dump()) + '\x1f' +
-                (last && last->is_object() ? stamps.when(text(*last, "created_at"), now) : QString()).toUtf8() +
-                (m_selected == text(*row, "company") ? "+" : "-");
+        look << *row << (last && last->is_object() ? stamps.when(text(*last, "created_at"), now) : QString())
+             << std::int64_t(m_selected == text(*row, "company") ? 1 : 0);
     }
-    if (look == m_shownAs) {
+    if (look.isShownIn(m_shownAs)) {
         applyLayout();
         return;
     }
-    m_shownAs = std::move(look);
     clearLayout(m_rows);
     const auto message = [&](const QString& value) {
         auto* label = new QLabel(value, m_listColumn);

@@ -54,7 +54,7 @@ private:
     messenger::InboxInitial m_initial;
     std::vector<Json> m_items;
     std::optional<QString> m_selected;
-    QByteArray m_shownAs; // what the rows show, to leave them be when an answer changes nothing
+    QByteArray m_shownAs; // what the rows show (`ShownLook`)
     bool m_loading = true;
     QString m_error;
     std::unique_ptr<LiveQuery<Json>> m_query;

@@ -17,6 +17,7 @@
 #include "features/sync/ui/offline_settings_card.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -89,33 +90,6 @@ void syncPanelEmpty(QWidget* box)
         delete item;
     }
 }
-
-// What a section shows, written out so that two of them can be compared: a section is made
-// again only when this changes. The engine tells the panel of every step of a download, and a
-// section remade under the user's pointer or keyboard would swallow the press in progress (a
-// button pressed, then replaced before it is released, never clicks).
-class SectionLook {
-public:
-    SectionLook& operator<<(const QString& text)
-    {
-        m_bytes += text.toUtf8();
-        m_bytes += '\x1f';
-        return *this;
-    }
-    SectionLook& operator<<(std::int64_t n) { return *this << QString::number(n); }
-    SectionLook& operator<<(const Json& value) { return *this << QString::fromStdString(value.dump()); }
-    template <typename T>
-    SectionLook& operator<<(const std::optional<T>& value)
-    {
-        if (value)
-            return *this << u"+"_s << *value;
-        return *this << u"-"_s;
-    }
-    QByteArray take() { return std::move(m_bytes); }
-
-private:
-    QByteArray m_bytes;
-};
 
 class SyncPanelDot : public QWidget {
 public:
@@ -518,25 +492,16 @@ QWidget* SyncPanel::sectionTitle(const QString& icon, const QString& text, std::
     return row;
 }
 
-bool SyncPanel::showsAlready(const QWidget* box, QByteArray look)
-{
-    QByteArray& shown = m_shownAs[box];
-    if (shown == look)
-        return true;
-    shown = std::move(look);
-    return false;
-}
-
 void SyncPanel::buildState()
 {
     const SyncSnapshot status = m_hub->status();
     const PanelStateLook look = panelStateLookOf(status);
     const std::vector<PanelNote> notes = panelNotesOf(status, m_hub->now(), zone());
-    SectionLook shown;
+    ShownLook shown;
     shown << look.icon << look.text << std::int64_t(look.tone) << std::int64_t(status.syncing ? 1 : 0);
     for (const PanelNote& note : notes)
         shown << note.text << std::int64_t(note.tone);
-    if (showsAlready(m_stateBox, shown.take()))
+    if (shown.isShownIn(m_shownAs[m_stateBox]))
         return;
     syncPanelEmpty(m_stateBox);
     const QColor colour = SyncStatusLabel::color(look.tone);
@@ -587,7 +552,7 @@ void SyncPanel::buildState()
 void SyncPanel::buildConflicts()
 {
     const std::vector<SyncConflict>& conflicts = m_hub->engine().conflicts();
-    SectionLook shown;
+    ShownLook shown;
     for (const SyncConflict& c : conflicts) {
         shown << conflictKeyOf(c) << c.company << c.resource << c.conflictId << c.subjectId << c.label
               << c.clientMutationId << c.serverData << c.serverVersion;
@@ -599,7 +564,7 @@ void SyncPanel::buildConflicts()
         else
             shown << std::int64_t(0) << QString();
     }
-    if (showsAlready(m_conflictsBox, shown.take()))
+    if (shown.isShownIn(m_shownAs[m_conflictsBox]))
         return;
     syncPanelEmpty(m_conflictsBox);
     std::map<QString, std::shared_ptr<ConflictCardState>> kept;
@@ -645,7 +610,7 @@ void SyncPanel::buildPending()
     const auto listed = pendingListOf(m_hub->outbox().forUser(m_hub->userScope()));
     const std::optional<QString> panelDossier =
         m_company ? std::optional<QString>(m_company->publicToken) : std::nullopt;
-    SectionLook shown;
+    ShownLook shown;
     shown << m_retrying;
     for (const auto& change : listed) {
         // The tile's buttons act on this very change.
@@ -654,7 +619,7 @@ void SyncPanel::buildPending()
               << mutationWhenOf(*change, panelDossier, [this](const QString& t) { return dossierName(t); }, zone())
               << (change->isRejected() ? rejectedTextOf(*change) : u"-"_s);
     }
-    if (showsAlready(m_pendingBox, shown.take()))
+    if (shown.isShownIn(m_shownAs[m_pendingBox]))
         return;
     syncPanelEmpty(m_pendingBox);
     m_pendingBox->layout()->addWidget(sectionTitle(u"pending_actions"_s, Strings::of(u"offline.pending_title"_s),
@@ -735,11 +700,11 @@ QWidget* SyncPanel::mutationTile(const std::shared_ptr<PendingMutation>& change,
 void SyncPanel::buildLog()
 {
     const std::vector<SyncLogEntry> entries = panelLogOf(m_hub->engine().log());
-    SectionLook shown;
+    ShownLook shown;
     for (const SyncLogEntry& entry : entries)
         shown << dateTimeFormat(zone()).format(entry.at) << std::int64_t(logToneOf(entry))
               << logTextOf(entry, [this](const QString& t) { return dossierName(t); });
-    if (showsAlready(m_logBox, shown.take()))
+    if (shown.isShownIn(m_shownAs[m_logBox]))
         return;
     syncPanelEmpty(m_logBox);
     m_logBox->layout()->addWidget(

@@ -128,9 +128,6 @@ private:
     void buildLog();
     QWidget* mutationTile(const std::shared_ptr<PendingMutation>& change, QWidget* parent);
     QWidget* logTile(const SyncLogEntry& entry, QWidget* parent);
-    // True when `box` already shows what `look` describes; otherwise keeps `look` as what it
-    // is about to show.
-    bool showsAlready(const QWidget* box, QByteArray look);
 
     QPointer<OfflineHub> m_hub;
     ApiClient* m_api;
@@ -140,7 +137,7 @@ private:
     std::optional<QString> m_retrying;
     std::map<QString, std::shared_ptr<ConflictCardState>> m_cardStates;
     bool m_rebuildQueued = false;
-    std::map<const QWidget*, QByteArray> m_shownAs;
+    std::map<const QWidget*, QByteArray> m_shownAs; // what each section shows (`ShownLook`)
     QWidget* m_stateBox = nullptr;
     QWidget* m_conflictsBox = nullptr;
     QWidget* m_pendingBox = nullptr;
