@@ -10,6 +10,7 @@
 #include "features/messenger/ui/messenger_class_choice.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/spinner.h"
 #include "kit/icons/icon.h"
@@ -42,12 +43,6 @@ constexpr int kSpinner = 11;
 std::chrono::milliseconds nowOf(const MessengerFilingChip::Options& options)
 {
     return options.now ? options.now() : std::chrono::milliseconds(QDateTime::currentMSecsSinceEpoch());
-}
-
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(colour.alphaF() * alpha);
-    return colour;
 }
 
 // Runs `tap` when the left button is released over the label while `enabled` says so.
@@ -97,7 +92,7 @@ MessengerFilingChip::MessengerFilingChip(ApiClient& api, Json filing, Options op
     m_text->setObjectName(u"messengerFilingText"_s);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
-    setTextColour(m_text, withAlpha(colour, 0.9));
+    setTextColour(m_text, kit::withAlpha(colour, 0.9));
     new TextTap(
         m_text, [this] { return m_canOpen; }, [this] { open(); });
     row->addWidget(m_text, 1);
@@ -125,7 +120,7 @@ MessengerFilingChip::MessengerFilingChip(ApiClient& api, Json filing, Options op
     m_correct = new QToolButton(this);
     m_correct->setObjectName(u"messengerFilingCorrect"_s);
     m_correct->setAutoRaise(true);
-    m_correct->setIcon(makeIcon(u"edit"_s, withAlpha(colour, 0.85)));
+    m_correct->setIcon(makeIcon(u"edit"_s, kit::withAlpha(colour, 0.85)));
     m_correct->setIconSize(QSize(kIcon, kIcon));
     m_correct->setToolTip(Strings::of(u"messenger.filing_correct"_s));
     connect(m_correct, &QToolButton::clicked, this, [this] { launch(choose(false), u"messenger: class choice"_s); });
@@ -165,7 +160,7 @@ void MessengerFilingChip::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(m_options.colour, 0.08));
+    p.setBrush(kit::withAlpha(m_options.colour, 0.08));
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = std::min<qreal>(box.height() / 2, 12);
     p.drawRoundedRect(box, radius, radius);
@@ -175,7 +170,7 @@ void MessengerFilingChip::show()
 {
     const FilingLine line = filingLine(m_watch.record(), m_watch.settling(), m_options.canWrite,
                                        static_cast<bool>(m_options.onOpen), AppLocale::instance().code.value());
-    m_icon->setPixmap(makeIcon(line.icon, withAlpha(m_options.colour, 0.85)).pixmap(kIcon, kIcon));
+    m_icon->setPixmap(makeIcon(line.icon, kit::withAlpha(m_options.colour, 0.85)).pixmap(kIcon, kIcon));
     m_text->setText(Strings::of(line.key, line.args));
     m_canOpen = line.canOpen;
     QFont font = scaledMessengerFont(QFont(this->font()), 0.85);

@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include "features/messenger/logic/filing_pending.h"
+#include "kit/controls/kit_style.h"
 #include "kit/controls/motion.h"
 #include "kit/navigation/ui_trace.h"
 #include "theme/tones.h"
@@ -17,12 +18,6 @@ using namespace Qt::StringLiterals;
 namespace kv {
 
 namespace {
-
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
 
 // The band itself, laid over the file and drawn where the animation has it.
 class SweepLight : public QWidget {
@@ -47,10 +42,10 @@ protected:
         const QRectF stripe(left, box.top(), band, box.height());
         QLinearGradient light(stripe.topLeft(), stripe.topRight());
         const QColor white = tone::onTone();
-        light.setColorAt(0.0, withAlpha(white, 0.0));
-        light.setColorAt(0.45, withAlpha(white, 0.6));
-        light.setColorAt(0.75, withAlpha(toneColour(Tone::violet), 0.22));
-        light.setColorAt(1.0, withAlpha(toneColour(Tone::violet), 0.0));
+        light.setColorAt(0.0, kit::withAlpha(white, 0.0));
+        light.setColorAt(0.45, kit::withAlpha(white, 0.6));
+        light.setColorAt(0.75, kit::withAlpha(toneColour(Tone::violet), 0.22));
+        light.setColorAt(1.0, kit::withAlpha(toneColour(Tone::violet), 0.0));
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
