@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "util/json_text.h"
@@ -38,7 +39,14 @@ public:
         return *this;
     }
     ShownLook& operator<<(std::int64_t n) { return *this << QString::number(n); }
-    ShownLook& operator<<(const Json& value) { return *this << QString::fromStdString(value.dump()); }
+    // A value as dumpJson writes it, its bytes as they are.
+    ShownLook& operator<<(const Json& value)
+    {
+        const std::string text = dumpJson(value);
+        m_bytes.append(text.data(), qsizetype(text.size()));
+        m_bytes += '\x1f';
+        return *this;
+    }
     template <typename T>
     ShownLook& operator<<(const std::optional<T>& value)
     {
