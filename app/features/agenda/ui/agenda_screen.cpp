@@ -930,8 +930,11 @@ QCoro::Task<void> AgendaScreen::runItemAction(AgendaItem item, QString action)
         co_return;
     }
     if (action == u"company") {
-        if (const auto token = item.companyToken())
-            co_await openDossier(*token, item.isDeadline() ? tabIdOfNumber(kObligationsTab) : std::nullopt);
+        if (const auto token = item.companyToken()) {
+            // Named first: g++ 12 destroys a value made by a conditional inside the awaited call twice.
+            std::optional<QString> tab = item.isDeadline() ? tabIdOfNumber(kObligationsTab) : std::nullopt;
+            co_await openDossier(*token, std::move(tab));
+        }
         co_return;
     }
     const auto id = item.id();

@@ -792,10 +792,13 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
                             const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(self);
                             ApiClientThirdParties* parties = &self->m_api.thirdParties();
                             const QString token = self->m_company.publicToken;
-                            co_await openThirdPartyById(
-                                self, self->m_company,
-                                [parties, token, pid] { return parties->thirdParty(token, pid); },
-                                sheet ? sheet->opener(self->m_api) : nullptr);
+                            // Named first: a value made inside the awaited call (the
+                            // conditional's std::function above all) is destroyed twice by g++ 12.
+                            ReadRecord<ThirdParty> read = [parties, token, pid] {
+                                return parties->thirdParty(token, pid);
+                            };
+                            ShowThirdPartySheet show = sheet ? sheet->opener(self->m_api) : nullptr;
+                            co_await openThirdPartyById(self, self->m_company, std::move(read), std::move(show));
                         },
                         u"open third party"_s);
                 },

@@ -69,9 +69,11 @@ QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company 
     if (sheet && sheet->show) {
         ApiClientThirdParties* parties = &api.thirdParties();
         const QString token = company.publicToken;
-        co_await openThirdPartyById(
-            context, std::move(company),
-            [parties, token, thirdPartyId] { return parties->thirdParty(token, thirdPartyId); }, sheet->opener(api));
+        ReadRecord<ThirdParty> read = [parties, token, thirdPartyId] {
+            return parties->thirdParty(token, thirdPartyId);
+        };
+        ShowThirdPartySheet show = sheet->opener(api);
+        co_await openThirdPartyById(context, std::move(company), std::move(read), std::move(show));
         co_return;
     }
     co_await standIn(context, doors::kThirdPartySheet);

@@ -20,11 +20,13 @@
 #include <QToolButton>
 
 #include "features/books/ui/entries_view.h"
+#include "features/third_parties/logic/third_party_entries.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/quick_open.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
@@ -37,6 +39,7 @@
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
+#include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/file_saver.h"
@@ -206,6 +209,42 @@ protected:
     std::unique_ptr<QWidget> window;
     kv::Navigator* nav = nullptr;
 };
+
+// A party's name in a row opens the party's sheet through the sheet the registry provides; the
+// sheet closing ends the opening cleanly (the opener once reached the sheet through a value made
+// inside the awaited call, which the compiler destroyed twice: a double free at every close).
+TEST_F(EntriesViewTest, APartysNameOpensItsSheetAndItsClosingEndsCleanly)
+{
+    kv::FeatureRegistry& registry = kvtest::testRegistry();
+    registry.clear();
+    std::vector<std::int64_t> shown;
+    registry.provide(kv::ThirdPartySheet{
+        .show = [&shown](QWidget*, kv::ApiClient&, kv::Company, kv::ThirdParty party) -> QCoro::Task<void> {
+            shown.push_back(party.id);
+            co_return;
+        }});
+    kv::FeatureRegistry::attach(window.get(), &registry);
+    kv::EntriesView* view = open();
+
+    kv::QuickLink* link = nullptr;
+    kvtest::runUntil([&] {
+        for (kv::QuickLink* candidate : view->findChildren<kv::QuickLink*>())
+            if (candidate->isVisible())
+                return (link = candidate) != nullptr;
+        return false;
+    });
+    ASSERT_NE(link, nullptr);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->width() / 2, link->height() / 2));
+    for (int i = 0; i < 3 && shown.empty(); ++i) {
+        kvtest::runUntil([&] { return !shown.empty() || api->httpClient()->inFlight() == 0; });
+        kvtest::drainEvents();
+    }
+    kvtest::drainEvents();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GT(shown.front(), 0);
+    kv::FeatureRegistry::attach(window.get(), nullptr);
+    registry.clear();
+}
 
 TEST_F(EntriesViewTest, ReversalAndOneTheServiceRefuses)
 {
