@@ -20,9 +20,11 @@ bool closingAvailable(const FiscalYear& year, bool closingRuns, bool statementsA
     return !year.isClosed && !closingRuns && statementsAnswered;
 }
 
-QString closedLine(const FiscalYear& year, const DateFormat& dates)
+QString closedLine(const FiscalYear& year, const DateFormat& dates, const QString& zone)
 {
-    const QString date = year.closedAt && year.closedAt->isValid() ? dates.format(*year.closedAt) : QString();
+    const QString date = year.closedAt && year.closedAt->isValid()
+                             ? dates.format(UserTime::wallIn(zone, *year.closedAt).date())
+                             : QString();
     return Strings::of(u"annual.year_end_closed"_s, {{u"date"_s, date}});
 }
 

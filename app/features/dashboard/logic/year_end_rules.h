@@ -24,7 +24,8 @@ QString closingResultText(const std::optional<Decimal>& result, NumberFormatStyl
 bool closingAvailable(const FiscalYear& year, bool closingRuns, bool statementsAnswered);
 
 // "Exercice clôturé le {date}": the closing date in `dates`, empty when the year has none.
-QString closedLine(const FiscalYear& year, const DateFormat& dates);
+// The closing is an instant: its day is the one it fell on in the user's `zone`.
+QString closedLine(const FiscalYear& year, const DateFormat& dates, const QString& zone);
 
 // The message after a closing: the closing and opening entries by their short references, "-"
 // for one the answer does not name.

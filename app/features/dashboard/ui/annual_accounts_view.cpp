@@ -239,10 +239,11 @@ private:
 } // namespace
 
 AnnualAccountsView::AnnualAccountsView(ApiClient& api, Company company, FiscalYear fiscalYear, YearClosed onYearClosed,
-                                       OfflineHub* hub, std::optional<ExportActions> actions, QWidget* parent)
+                                       OfflineHub* hub, std::optional<ExportActions> actions, QWidget* parent,
+                                       QString zone)
     : QWidget(parent), m_api(api), m_company(std::move(company)), m_year(std::move(fiscalYear)),
       m_onYearClosed(std::move(onYearClosed)), m_hub(hub),
-      m_actions(actions ? std::move(*actions) : exportActions(api, hub))
+      m_actions(actions ? std::move(*actions) : exportActions(api, hub)), m_zone(std::move(zone))
 {
     setObjectName(u"AnnualAccountsView"_s);
     const QString token = m_company.publicToken;
@@ -605,6 +606,28 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
     return scrolling(page);
 }
 
+QCoro::Task<void> AnnualAccountsView::readYearResult()
+{
+    m_yearResultReading = true; // its end rebuilds the card
+    QPointer<AnnualAccountsView> self(this);
+    ApiClient* api = &m_api;
+    const QString token = m_company.publicToken;
+    const std::int64_t year = m_year.id;
+    std::optional<Decimal> result;
+    try {
+        FinancialStatements whole = co_await api->reports().financialStatements(token, year);
+        result = whole.result.toDecimal();
+    } catch (const std::exception&) {
+        // Quoted as unknown, as the closing's question does.
+    }
+    if (!self)
+        co_return;
+    self->m_yearResult = result;
+    self->m_yearResultRead = true;
+    self->m_yearResultReading = false;
+    self->refreshYearEnd();
+}
+
 void AnnualAccountsView::setAsOf(std::optional<QDate> date)
 {
     m_asOf = date;
@@ -824,9 +847,18 @@ void AnnualAccountsView::refreshYearEnd()
     column->addWidget(m_yearEndIntro);
     m_yearEndIntro->show();
 
-    const bool answered = !m_statements->loading() && (m_statements->value() || m_statements->error());
-    const std::optional<Decimal> result =
-        answered && m_statements->value() ? std::optional(m_statements->value()->result.toDecimal()) : std::nullopt;
+    // The card quotes the whole year's result, as the closing does: the statements stand for it
+    // only while they show the whole year.
+    const bool statementsAnswered =
+        !m_statements->loading() && (m_statements->value() || m_statements->error());
+    if (!m_asOf && statementsAnswered && m_statements->value()) {
+        m_yearResult = m_statements->value()->result.toDecimal();
+        m_yearResultRead = true;
+    }
+    if (m_asOf && !m_yearResultRead && !m_yearResultReading)
+        launch(readYearResult(), u"year result"_s);
+    const bool answered = m_asOf ? m_yearResultRead : statementsAnswered;
+    const std::optional<Decimal> result = answered ? m_yearResult : std::nullopt;
     auto* row = new QHBoxLayout;
     row->setSpacing(Spacing::gap());
     const NumberFormatStyle style = AppPreferences::instance().state.value().numberFormat;
@@ -850,7 +882,8 @@ void AnnualAccountsView::refreshYearEnd()
     button->setEnabled(closingAvailable(m_year, m_closing, answered));
     closingColumn->addWidget(button, 0, Qt::AlignLeft);
     if (m_year.isClosed) {
-        auto* closed = annualText(closedLine(m_year, dateFormat()), TextStyle::bodySmall, palette.inkMuted());
+        auto* closed =
+            annualText(closedLine(m_year, dateFormat(), m_zone), TextStyle::bodySmall, palette.inkMuted());
         closed->setObjectName(u"annualClosedOn"_s);
         closingColumn->addWidget(closed);
     }
@@ -882,7 +915,9 @@ QCoro::Task<void> AnnualAccountsView::closeYear()
     // The quote is the whole year's: the statements shown serve when no earlier date is chosen;
     // otherwise, or when they failed, the year is read again for the closing.
     std::optional<Decimal> result;
-    if (!m_asOf && m_statements->value()) {
+    if (m_yearResult) {
+        result = m_yearResult;
+    } else if (!m_asOf && m_statements->value()) {
         result = m_statements->value()->result.toDecimal();
     } else {
         try {

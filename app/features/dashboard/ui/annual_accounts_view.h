@@ -18,6 +18,7 @@
 #include "models/export_catalogue.h"
 #include "models/report.h"
 #include "util/live_query.h"
+#include "util/user_time.h"
 
 class QPushButton;
 class QTabWidget;
@@ -34,10 +35,11 @@ public:
     using YearClosed = std::function<void(const FiscalYear& next)>;
 
     // The exports go through `actions`; without them, the service's or the device's file is
-    // downloaded and saved (`downloadExportFile`).
+    // downloaded and saved (`downloadExportFile`). `zone`: the user's, in which the closing's
+    // instant is dated.
     AnnualAccountsView(ApiClient& api, Company company, FiscalYear fiscalYear, YearClosed onYearClosed,
                        OfflineHub* hub = nullptr, std::optional<ExportActions> actions = std::nullopt,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, QString zone = UserTime::defaultZone());
     ~AnnualAccountsView() override;
 
     LiveQuery<FinancialStatements>* statements() const { return m_statements; }
@@ -70,6 +72,8 @@ private:
                          const std::optional<QString>& failure);
     void loadCatalog();
     QCoro::Task<void> openEntry(std::int64_t entryId);
+    // The whole year's result, which the year-end card quotes whatever date the statements show.
+    QCoro::Task<void> readYearResult();
 
     ApiClient& m_api;
     Company m_company;
@@ -81,6 +85,11 @@ private:
     LiveQuery<PeriodBalance>* m_periods = nullptr;
     LiveQuery<ConsistencyReport>* m_consistency = nullptr;
     std::optional<QDate> m_asOf;
+    QString m_zone;
+    // The whole year's result once read (none: not read yet, or its reading failed).
+    std::optional<Decimal> m_yearResult;
+    bool m_yearResultRead = false;    // answered: a failure quotes it as unknown
+    bool m_yearResultReading = false; // asked once at a time
     bool m_closing = false;
     bool m_asking = false; // the closing's question is open or about to be
     std::optional<QString> m_exporting;

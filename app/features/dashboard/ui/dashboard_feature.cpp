@@ -6,6 +6,7 @@
 #include "features/dashboard/ui/dashboard_view.h"
 #include "features/dashboard/ui/fixed_assets_view.h"
 #include "features/dashboard/ui/trial_balance_view.h"
+#include "session/session.h"
 
 namespace kv {
 
@@ -72,7 +73,8 @@ void registerDashboardFeature(FeatureRegistry& registry)
                                  if (workspace)
                                      workspace->reportYearClosed(next);
                              },
-                             context.scope().offline);
+                             context.scope().offline, std::nullopt, nullptr,
+                             Session::zoneOf(context.scope().session));
                      }});
 }
 

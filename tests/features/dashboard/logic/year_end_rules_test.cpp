@@ -2,6 +2,8 @@
 // annual accounts screen decides about its notes, lines, periods and export formats.
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "features/dashboard/logic/annual_accounts_rules.h"
 #include "features/dashboard/logic/year_end_rules.h"
 #include "l10n/app_locale.h"
@@ -61,9 +63,26 @@ TEST_F(YearEnd, ClosedLineAndQuotedResult)
 {
     FiscalYear year = year2025();
     year.isClosed = true;
-    EXPECT_EQ(closedLine(year, kDates), u"Exercice clôturé le "_s) << "no closing date: an empty date";
-    year.closedAt = QDateTime(QDate(2026, 3, 14), QTime(9, 30));
-    EXPECT_EQ(closedLine(year, kDates), u"Exercice clôturé le 14/03/2026"_s);
+    EXPECT_EQ(closedLine(year, kDates, u"Europe/Brussels"_s), u"Exercice clôturé le "_s)
+        << "no closing date: an empty date";
+    // The closing is an instant: its day is the one it fell on where the user is.
+    struct Case {
+        QDateTime closedAt;
+        QString zone;
+        QString line;
+    };
+    const QDateTime lateEvening(QDate(2025, 3, 31), QTime(22, 30), QTimeZone::UTC);
+    const std::vector<Case> cases{
+        {lateEvening, u"Europe/Brussels"_s, u"Exercice clôturé le 01/04/2025"_s},
+        {lateEvening, u"UTC"_s, u"Exercice clôturé le 31/03/2025"_s},
+        {lateEvening, u"America/New_York"_s, u"Exercice clôturé le 31/03/2025"_s},
+        {QDateTime(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::UTC), u"Europe/Brussels"_s,
+         u"Exercice clôturé le 14/03/2026"_s},
+    };
+    for (const Case& c : cases) {
+        year.closedAt = c.closedAt;
+        EXPECT_EQ(closedLine(year, kDates, c.zone), c.line) << c.zone.toStdString();
+    }
     EXPECT_EQ(closingResultText(std::nullopt, NumberFormatStyle::continental, u"fr"_s), u"-"_s)
         << "a result nobody read is never quoted as zero";
     EXPECT_NE(closingResultText(Decimal(0), NumberFormatStyle::continental, u"fr"_s), u"-"_s);

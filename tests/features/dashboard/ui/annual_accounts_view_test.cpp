@@ -304,6 +304,27 @@ TEST_F(AnnualAccounts, AnAsOfDateReloadsTheStatementsOnly)
     EXPECT_TRUE(queryOf(statements()[2], "to").empty());
 }
 
+// The year-end card quotes what the closing books, the whole year's result, whatever date the
+// statements are shown at; the statements' own result card follows the date.
+TEST_F(AnnualAccounts, TheYearEndCardQuotesTheWholeYearAtAnyDate)
+{
+    AnnualAccountsView* view = open(dossier.openYear);
+    const auto cardValue = [&](const QString& name) {
+        auto* card = view->findChild<KpiCard*>(name);
+        return card ? card->value() : QString();
+    };
+    const QString wholeYear = cardValue(u"annualCurrentResult"_s);
+    const QString statementsBefore = cardValue(u"annualResult"_s);
+    ASSERT_FALSE(wholeYear.isEmpty());
+    ASSERT_EQ(statementsBefore, wholeYear);
+
+    view->setAsOf(QDate(2025, 1, 31));
+    ASSERT_TRUE(runUntil([&] { return !view->statements()->loading() && api->httpClient()->inFlight() == 0; }));
+    drainEvents();
+    ASSERT_NE(cardValue(u"annualResult"_s), statementsBefore) << "the fixture's January differs from its year";
+    EXPECT_EQ(cardValue(u"annualCurrentResult"_s), wholeYear);
+}
+
 TEST_F(AnnualAccounts, ExportsRunOneAtATimeAndOnlyTheStatementsAreDated)
 {
     std::vector<std::pair<ExportRequest, QString>> asked;
