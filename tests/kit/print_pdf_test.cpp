@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,6 +21,7 @@
 
 #include "kit/platform/print_pdf.h"
 #include "support/wait.h"
+#include "util/async.h"
 #include "util/file_names.h"
 #include "util/file_saver.h"
 
@@ -233,3 +236,69 @@ TEST(PrintPdf, AJobReachesThePrintSystemUnchangedUnderTheCleanedTitle)
 }
 
 } // namespace
+
+namespace {
+
+// The print dialog once it is shown over `window`.
+QPrintDialog* shownPrintDialog(QWidget* window)
+{
+    QPrintDialog* dialog = nullptr;
+    kvtest::runUntil([&] {
+        dialog = window->window()->findChild<QPrintDialog*>(u"print-dialog"_s);
+        return dialog && dialog->isVisible();
+    });
+    return dialog;
+}
+
+} // namespace
+
+// The dialog is answered as a person would: cancelled, nothing is printed and the call ends;
+// printed to a file, the file holds the bytes. Either way the page that asked gets its answer back.
+TEST(PrintPdf, TheDialogsAnswerEndsTheCallCancelledOrPrintedToAFile)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    const QByteArray pdf = printTestPdf(2);
+
+    struct Case {
+        const char* what;
+        bool accept;
+    };
+    for (const Case c : {Case{"cancelled", false}, Case{"printed to a file", true}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString target = folder.filePath(u"out.pdf"_s);
+        bool done = false;
+        QString failure;
+        const QString name = u"Déclaration"_s;
+        launch(
+            [&]() -> QCoro::Task<void> {
+                try {
+                    co_await printPdfNatively(&window, name, pdf);
+                } catch (const std::exception& e) {
+                    failure = QString::fromUtf8(e.what());
+                }
+                done = true;
+            },
+            u"print test"_s);
+        QPrintDialog* dialog = shownPrintDialog(&window);
+        ASSERT_NE(dialog, nullptr);
+        if (c.accept) {
+            // The dialog sets the printer from its own fields when accepted: the file is typed there.
+            auto* file = dialog->findChild<QLineEdit*>(u"filename"_s);
+            ASSERT_NE(file, nullptr);
+            file->setText(target);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+        ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(QFile::exists(target), c.accept);
+        if (c.accept)
+            EXPECT_EQ(printTestRead(target), pdf);
+        kvtest::drainEvents();
+    }
+}
