@@ -61,7 +61,10 @@ Q_LOGGING_CATEGORY(lcStore, "kv.offline.store")
 const QString kDatabaseName = u"store.db"_s;
 const QString kLockName = u"store.lock"_s;
 // How many changes the outbox holds, in clear beside the sealed store: all that can be said
-// of them once the key is gone.
+// of them once the key is gone. It never says more than the store holds after a crash (a
+// commit that empties the outbox lowers it first, one that fills it raises it after), so a
+// store that opens with fewer changes than it says lost them to damage SQLite could not see:
+// a log cut or removed, a database emptied.
 const QString kCountName = u"pending_changes"_s;
 const QString kFilesFolder = u"files"_s;
 const QString kDamagedFolder = u"damaged"_s;
@@ -653,10 +656,14 @@ public:
                 qCInfo(lcStore) << "the store log ends in an unfinished commit; it is dropped";
             rc = tryOpen();
         }
-        if (logDamaged || (rc != SQLITE_OK && isDamage(rc))) {
-            if (!logDamaged)
+        const std::optional<int> counted = readPendingCount(m_folder);
+        const bool changesMissing = !logDamaged && rc == SQLITE_OK && counted && *counted > outboxSize();
+        if (changesMissing)
+            qCWarning(lcStore).noquote() << u"store opened with %1 of its %2 pending changes"_s.arg(outboxSize()).arg(
+                *counted);
+        if (logDamaged || changesMissing || (rc != SQLITE_OK && isDamage(rc))) {
+            if (!logDamaged && !changesMissing)
                 qCWarning(lcStore).noquote() << u"store damaged (%1)"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
-            const std::optional<int> counted = readPendingCount(m_folder);
             Salvage salvage = salvageFrom();
             if (logDamaged)
                 salvageLaterCommits(log, salvage);
@@ -674,6 +681,8 @@ public:
             out.note = u"moved aside to %1; %2 pending changes salvaged"_s.arg(*aside).arg(salvaged);
             if (logDamaged)
                 out.note = u"log damaged, %1 commits unreadable: "_s.arg(log.lostCommits) + out.note;
+            else if (changesMissing)
+                out.note = u"pending changes missing: "_s + out.note;
             out.notice.kind = StoreNotice::Kind::Damaged;
             out.notice.folder = m_folder + u'/' + *aside;
             out.notice.salvaged = salvaged;
@@ -689,6 +698,22 @@ public:
         sweepFiles();
         savePendingCount();
         return out;
+    }
+
+    // Before a commit that leaves the outbox with `count` changes: a lower count is written
+    // first, so that a crash between the two never leaves a count above what the store holds.
+    void lowerPendingCountTo(std::size_t count)
+    {
+        if (m_countSaved && *m_countSaved <= count)
+            return;
+        if (writePendingCount(m_folder, int(count)))
+            m_countSaved = count;
+    }
+
+    std::size_t outboxSize() const
+    {
+        std::lock_guard lock(m_mirrors.mutex);
+        return m_mirrors.outbox.size();
     }
 
     void close()
@@ -2342,6 +2367,27 @@ QCoro::Task<void> LocalStore::commit(StoreBatch batch)
         std::vector<std::pair<QString, std::string>> outboxTexts;
         for (const auto& [key, record] : batch.outboxPuts)
             outboxTexts.emplace_back(key, dumpJson(record));
+        if (!batch.outboxDeletes.empty() || !batch.outboxPuts.empty()) {
+            // What the outbox will hold: each key the batch touches, present or not after it.
+            std::map<QString, bool> touched;
+            for (const auto& [key, record] : batch.outboxPuts)
+                touched[key] = record.is_object();
+            for (const QString& key : batch.outboxDeletes)
+                touched[key] = false;
+            std::size_t after = 0;
+            {
+                std::lock_guard lock(mirrors->mutex);
+                after = mirrors->outbox.size();
+                for (const auto& [key, present] : touched) {
+                    const bool held = mirrors->outbox.count(key) > 0;
+                    if (held && !present)
+                        --after;
+                    else if (!held && present)
+                        ++after;
+                }
+            }
+            e.lowerPendingCountTo(after);
+        }
         const auto apply = [&] {
             e.transact(full, [&] {
                 for (const auto& put : batch.cachePuts)

@@ -1163,6 +1163,77 @@ TEST_F(LocalStoreTest, ADamagedLogFrameWithCommitsAfterItIsDamageAndATornTailIsN
     }
 }
 
+// Five changes queued, then a crash; then the log or the database is damaged in a way SQLite
+// cannot see: the log cut to its header or removed, the database emptied. The store opens
+// without complaint, so only the count kept beside it tells that changes went missing: the
+// store goes aside as it was, what it still holds is kept, and the user is told how many were
+// lost. A crash alone says nothing.
+TEST_F(LocalStoreTest, PendingChangesLostWithoutATraceInTheStoreAreToldAsDamage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& database, const QString& log)> damage;
+        bool told;
+    };
+    const std::vector<Case> cases{
+        {"a crash alone", [](const QString&, const QString&) {}, false},
+        {"the log cut to its header",
+         [](const QString&, const QString& log) { kvtest::putFileBytes(log, kvtest::fileBytes(log).left(32)); }, true},
+        {"the log removed", [](const QString&, const QString& log) { QFile::remove(log); }, true},
+        {"the database emptied",
+         [](const QString& database, const QString& log) {
+             QFile::remove(log);
+             kvtest::putFileBytes(database, {});
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folderName = u"%1/kestravon_offline"_s.arg(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        auto store = open();
+        for (int i = 1; i <= 5; ++i)
+            ASSERT_FALSE(kvtest::run(store->writeOutbox(u"00000000000%1"_s.arg(i), object(R"({"n":1})"))).error);
+        leaveAsACrashWould(store);
+        c.damage(database(), log());
+
+        store = open();
+        ASSERT_TRUE(store->available());
+        const kv::StoreNotice notice = store->notice();
+        const int kept = int(store->readOutbox().size());
+        if (!c.told) {
+            EXPECT_EQ(kept, 5);
+            EXPECT_EQ(notice.kind, kv::StoreNotice::Kind::None);
+            EXPECT_TRUE(damaged().isEmpty());
+            continue;
+        }
+        EXPECT_LT(kept, 5);
+        EXPECT_EQ(notice.kind, kv::StoreNotice::Kind::Damaged);
+        ASSERT_EQ(damaged().size(), 1);
+        EXPECT_EQ(notice.salvaged, kept);
+        EXPECT_EQ(notice.unreadable, std::optional<int>(5 - kept));
+        // Told once: the next start finds a store that holds what it says.
+        store = reopen(store);
+        EXPECT_EQ(int(store->readOutbox().size()), kept);
+        EXPECT_EQ(store->notice().kind, kv::StoreNotice::Kind::None);
+    }
+}
+
+// Changes sent and removed from the outbox, then a crash at any point: the count beside the
+// store never says more than it holds, so nothing is told as lost.
+TEST_F(LocalStoreTest, ChangesRemovedAfterTheirSendAreNeverToldAsLost)
+{
+    auto store = open();
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_FALSE(kvtest::run(store->writeOutbox(u"00000000000%1"_s.arg(i), object(R"({"n":1})"))).error);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_FALSE(kvtest::run(store->deleteOutbox(u"00000000000%1"_s.arg(i))).error);
+    leaveAsACrashWould(store);
+    store = open();
+    EXPECT_EQ(store->readOutbox().size(), 2u);
+    EXPECT_EQ(store->notice().kind, kv::StoreNotice::Kind::None);
+    EXPECT_TRUE(damaged().isEmpty());
+}
+
 TEST_F(LocalStoreTest, TheLogIsWrittenBackAtACleanClose)
 {
     auto store = open();

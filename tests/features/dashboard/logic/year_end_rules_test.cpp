@@ -71,12 +71,12 @@ TEST_F(YearEnd, ClosedLineAndQuotedResult)
         QString zone;
         QString line;
     };
-    const QDateTime lateEvening(QDate(2025, 3, 31), QTime(22, 30), QTimeZone::UTC);
+    const QDateTime lateEvening(QDate(2025, 3, 31), QTime(22, 30), Qt::UTC);
     const std::vector<Case> cases{
         {lateEvening, u"Europe/Brussels"_s, u"Exercice clôturé le 01/04/2025"_s},
         {lateEvening, u"UTC"_s, u"Exercice clôturé le 31/03/2025"_s},
         {lateEvening, u"America/New_York"_s, u"Exercice clôturé le 31/03/2025"_s},
-        {QDateTime(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::UTC), u"Europe/Brussels"_s,
+        {QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC), u"Europe/Brussels"_s,
          u"Exercice clôturé le 14/03/2026"_s},
     };
     for (const Case& c : cases) {
