@@ -371,6 +371,8 @@ void VatView::applyState()
             chip->setChecked(year == m_year);
             if (year == m_year)
                 setButtonVariant(chip, ButtonVariant::Tonal);
+            // The year stays while a return's action runs: its answer belongs to this year.
+            chip->setEnabled(!m_busyPeriod);
             connect(chip, &QPushButton::clicked, this, [this, year] { changeYear(year); });
             flow->addWidget(chip);
         }
@@ -437,6 +439,8 @@ const VatPeriodCard* VatView::activePeriod() const
 
 void VatView::changeYear(int year)
 {
+    if (m_busyPeriod || year == m_year)
+        return;
     m_year = year;
     m_selected.reset();
     m_detail.reset();
@@ -478,9 +482,11 @@ void VatView::move(int step)
 QCoro::Task<void> VatView::loadDetail(std::int64_t declarationId)
 {
     QPointer<VatView> self(this);
+    const int year = m_year;
     try {
         VatDeclaration loaded = co_await m_api.vat().vatDeclaration(m_company.publicToken, declarationId);
-        if (!self)
+        // Overtaken by a change of year: the return read belongs to the year left.
+        if (!self || self->m_year != year)
             co_return;
         m_detail = std::move(loaded);
         refillDetail();
@@ -610,7 +616,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
         const int year = m_year;
         Step step = [self, api, token, year, card, had, label]() -> QCoro::Task<void> {
             VatDeclaration made = co_await api->dossierRecords().createVatDeclaration(token, year, int(card.period));
-            if (!self)
+            if (!self || self->m_year != year)
                 co_return;
             self->m_selected = card.period;
             self->applied(Strings::of(had ? u"vat.recomputed"_s : u"vat.draft_created"_s, {{u"label"_s, label}}),

@@ -307,6 +307,56 @@ TEST_F(VatViewTest, WhileAnActionRunsEveryActionIsOffButTheListingStillDownloads
     EXPECT_EQ(view->selectedPeriod(), 4);
 }
 
+// A return's answer belongs to the year it was asked in. While an action runs the year cannot
+// be changed (its chips are off); a return's detail read for a year the user has since left is
+// dropped when it comes, rather than shown under the same period of the new year.
+TEST_F(VatViewTest, TheYearStaysWhileAnActionRunsAndADetailReadForAYearLeftIsDropped)
+{
+    open(kvts::kVatQuarterlyDossier);
+    const int shown = view->shownYear();
+    const auto chip = [&](int year) { return view->findChild<QPushButton*>(u"vatYear"_s + QString::number(year)); };
+    int otherYear = 0;
+    for (QPushButton* b : view->findChildren<QPushButton*>())
+        if (b->objectName().startsWith(u"vatYear"_s) && b->objectName() != u"vatYear"_s + QString::number(shown))
+            otherYear = b->objectName().mid(7).toInt();
+    ASSERT_NE(otherYear, 0);
+
+    service().holdAnswers(path("/vat-declarations"), std::chrono::minutes(1), 1);
+    launch(view->act(VatAction::createDraft, period(4)), u"test draft"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->busyPeriod() == 4; }));
+    kvtest::drainEvents();
+    ASSERT_NE(chip(otherYear), nullptr);
+    EXPECT_FALSE(chip(otherYear)->isEnabled());
+    view->changeYear(otherYear);
+    EXPECT_EQ(view->shownYear(), shown) << "the year changed under a running action";
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        for (const auto& r : service().requestsTo(path("/vat-declarations")))
+            if (r.method == "POST")
+                return true;
+        return false;
+    }));
+    service().releaseDelays();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(chip(otherYear)->isEnabled());
+    ASSERT_TRUE(period(4).declaration.has_value());
+    const std::int64_t id = period(4).declaration->id;
+
+    // The draft's detail is asked again, held, and the user moves to another year meanwhile.
+    if (view->selectedPeriod() == 4)
+        view->select(4);
+    const std::string detailPath = path("/vat-declarations/" + std::to_string(id));
+    service().holdAnswers(detailPath, std::chrono::minutes(1), 1);
+    view->select(4);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo(detailPath).empty(); }));
+    view->changeYear(otherYear);
+    ASSERT_TRUE(settled());
+    service().releaseDelays();
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
+    kvtest::drainEvents();
+    EXPECT_EQ(view->shownYear(), otherYear);
+    EXPECT_FALSE(view->detail().has_value()) << "the year left's return was shown in " << otherYear;
+}
+
 TEST_F(VatViewTest, TheMailActionOpensTheReportDialogOnThePeriodsSummary)
 {
     std::optional<MailReportRequest> asked;
