@@ -59,11 +59,19 @@ EventEditorForm EventEditorForm::forEvent(const AgendaItem& event, const std::op
         f.endDate = f.date;
     }
     f.allDay = event.allDay();
+    f.loaded = LoadedTimes{f.date, f.endDate, f.from, f.to, f.allDay, event.end().has_value()};
     if (const auto colour = json::strOrNull_(json::at(event.data(), "color")))
         f.colour = colour;
+    // A number, or the text of a whole number as some records keep it ("30").
     const Json* reminder = json::at(event.data(), "reminder_minutes");
-    if (!json::absent(reminder) && reminder->is_number())
+    if (!json::absent(reminder) && reminder->is_number()) {
         f.reminderMinutes = json::num_(reminder).toInt();
+    } else if (!json::absent(reminder) && reminder->is_string()) {
+        bool whole = false;
+        const qint64 minutes = QString::fromStdString(reminder->get<std::string>()).trimmed().toLongLong(&whole);
+        if (whole && minutes >= 0)
+            f.reminderMinutes = minutes;
+    }
     f.done = event.done();
     f.assignee = event.assigneeId();
     const Json* guests = json::at(event.data(), "attendees");
@@ -179,7 +187,13 @@ Json EventEditorForm::saveBody(const QString& zone) const
 {
     const WallTime start{date, allDay ? 0 : from};
     std::optional<WallTime> end;
-    if (allDay) {
+    const bool timesAsLoaded = loaded && loaded->date == date && loaded->endDate == endDate && loaded->from == from
+                               && loaded->to == to && loaded->allDay == allDay;
+    if (timesAsLoaded && !allDay) {
+        // Untouched: the end goes back as it came (none stays none), whatever the selects show.
+        if (loaded->hasEnd)
+            end = WallTime{endDate, to};
+    } else if (allDay) {
         if (endDate > date)
             end = WallTime{endDate, 23 * 60 + 59};
     } else if (sameDay() && to < from + 15) {

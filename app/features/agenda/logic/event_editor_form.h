@@ -53,6 +53,16 @@ struct EventEditorForm {
     bool done = false;
     std::optional<std::int64_t> assignee;
 
+    // An existing event's times as the service gave them: saved unchanged while the user leaves
+    // the date, times and all-day switch as they were loaded (a 12:00-12:00 event stays so).
+    struct LoadedTimes {
+        QDate date, endDate;
+        int from = 0, to = 0;
+        bool allDay = false;
+        bool hasEnd = false;
+    };
+    std::optional<LoadedTimes> loaded;
+
     QStringList attendees;
     QHash<QString, QString> invitedAt; // address -> when the service sent the invitation
     QString attendeeInput;

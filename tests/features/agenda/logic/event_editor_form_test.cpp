@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "agenda_fixture.h"
 #include "features/agenda/logic/agenda_requests.h"
 #include "features/agenda/logic/event_editor_form.h"
@@ -229,6 +231,41 @@ TEST_F(EditorSaveTest, ExistingEventKeepsWhatTheFormCannotShow)
     const EventEditorForm noEnd = EventEditorForm::forEvent(event(R"({"starts_at":"2024-10-15T21:20:00Z"})"));
     EXPECT_EQ(noEnd.to, hm(23, 45)); // 23:20 local: as for a new event
     EXPECT_EQ(noEnd.eventId, std::nullopt);
+}
+
+// An edit changes only what the user changed: an event saved with the times it came with keeps
+// them, even where the selects would show another end (a zero-length 12:00-12:00 event, an
+// event without an end); a reminder kept as the text of a number keeps its minutes.
+TEST_F(EditorSaveTest, AnEditSavesOnlyWhatTheUserChanged)
+{
+    struct Case {
+        const char* what;
+        const char* record;
+        std::function<void(EventEditorForm&)> edit;
+        kv::Json endsAt;
+        kv::Json reminder;
+    };
+    const char* zeroLength = R"({"id":7,"title":"Appel","starts_at":"2024-10-15T10:00:00.000Z",
+        "ends_at":"2024-10-15T10:00:00.000Z","reminder_minutes":"30"})";
+    const std::vector<Case> cases{
+        {"only the title", zeroLength, [](EventEditorForm& f) { f.title = u"Appel client"_s; },
+         "2024-10-15T10:00:00.000Z", 30},
+        {"the end moved", zeroLength, [](EventEditorForm& f) { f.setTo(hm(13, 0)); }, "2024-10-15T11:00:00.000Z", 30},
+        {"no end, only the title", R"({"id":8,"title":"Rappel","starts_at":"2024-10-15T10:00:00Z"})",
+         [](EventEditorForm& f) { f.title = u"Rappel TVA"_s; }, kv::Json(), kv::Json()},
+        {"a reminder that is no number", R"({"id":9,"title":"x","starts_at":"2024-10-15T10:00:00.000Z",
+            "ends_at":"2024-10-15T11:00:00Z","reminder_minutes":"soon"})",
+         [](EventEditorForm&) {}, "2024-10-15T11:00:00.000Z", kv::Json()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventEditorForm f = EventEditorForm::forEvent(event(c.record));
+        c.edit(f);
+        const kv::Json body = f.saveBody(kBrussels);
+        EXPECT_EQ(body["starts_at"], "2024-10-15T10:00:00.000Z");
+        EXPECT_EQ(body["ends_at"], c.endsAt);
+        EXPECT_EQ(body["reminder_minutes"], c.reminder);
+    }
 }
 
 TEST(EventAttendees, CommitSplitsValidatesAndKeepsTheRest)
