@@ -14,7 +14,7 @@
 #include "features/agenda/logic/agenda_entry.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "shell/compliance_door.h"
-#include "shell/messenger_door.h"
+#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/dossiers/ui/company_collection.h"
 #include "kit/navigation/list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"

@@ -15,7 +15,7 @@
 #include <QVariantAnimation>
 
 #include "shell/compliance_door.h"
-#include "shell/messenger_door.h"
+#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/workspace/logic/workspace_offline.h"
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_bar.h"
