@@ -2,6 +2,7 @@
 
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
+#include "session/screen_scope.h"
 
 namespace kv {
 
@@ -84,5 +85,7 @@ void SessionKeeper::takeLinks()
         mine.panelPending.set(std::move(panel));
     }
 }
+
+Session* ScreenScope::session() const { return sessions ? sessions->current() : nullptr; }
 
 } // namespace kv

@@ -95,8 +95,17 @@ SheetDock* AppShell::dockOf(const QWidget* widget)
     return nullptr;
 }
 
+Session* AppShell::sessionOf(const QWidget* widget)
+{
+    for (const QWidget* at = widget; at; at = at->parentWidget())
+        if (const auto* shell = qobject_cast<const AppShell*>(at))
+            return shell->m_session;
+    return nullptr;
+}
+
 void AppShell::setSession(Session* session)
 {
+    m_session = session;
     setDock(session ? &sessionDock(*session) : nullptr);
     m_banner->setSession(session);
 }

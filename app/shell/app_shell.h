@@ -55,6 +55,9 @@ public:
     // The signed-in user's session, none while signed out: its dock (above) and its demo, which
     // the banner shows.
     void setSession(Session* session);
+    // The session of the shell that shows `widget`, as its dock: a sheet or dialog opened over
+    // the window tells times in that session's zone (none outside a shell: the default zone).
+    static Session* sessionOf(const QWidget* widget);
     // The session's own layers over every screen (none while signed out): the previous ones go.
     void setSessionLayers(const QList<QWidget*>& layers);
     const QList<QPointer<QWidget>>& sessionLayers() const { return m_sessionLayers; }
@@ -72,6 +75,7 @@ private:
     HintToast* m_toast = nullptr;
     AppLockGate* m_gate = nullptr;
     QPointer<SheetDock> m_dock;
+    QPointer<Session> m_session;
     QList<QPointer<QWidget>> m_sessionLayers;
 };
 

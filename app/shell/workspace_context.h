@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include "models/company.h"
+#include "models/dossier_token.h"
 
 class QWidget;
 
@@ -24,12 +25,6 @@ class FeatureRegistry;
 class OfflineHub;
 class Session;
 class SheetDock;
-
-// A dossier's public token, kept apart from every other text.
-struct DossierToken {
-    QString value;
-    bool operator==(const DossierToken&) const = default;
-};
 
 // The dossier a workspace works in.
 struct DossierScope {

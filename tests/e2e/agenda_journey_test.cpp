@@ -2,8 +2,8 @@
 // team's events and the dossiers' deadlines the service holds for it; the views, the steps, the
 // member filter and the deadlines switch; an event made from a slot whose end follows its start;
 // a task marked done, an event recoloured, duplicated and deleted from its menu; a call made from
-// the slot menu with a guest and a reminder; a deadline that opens its dossier; and an event
-// planned for a dossier from the dossier list's menu. What the program shows is read from its
+// the slot menu with a guest and a reminder; a deadline that opens its dossier, with its dock and
+// offline copy; and an event planned for a dossier from the dossier list's menu. What the program shows is read from its
 // "kv.ui" lines ("agenda shown <view> <from> <to> events <n> done <n> deadlines <n> member <m>
 // ready"), where it drew blocks, slots, deadlines and menu entries from their "at x y" lines, and
 // what it sent from the service's request log.
@@ -387,7 +387,12 @@ TEST_F(AgendaJourney, ADeadlineOpensItsDossier)
         << "the deadline opened no dossier; log in " << program->logFile().toStdString();
     EXPECT_TRUE(waitUntil([&] { return service.saw("GET", "/" + token + "(/|$)"); }))
         << "the dossier " << token << " was never asked for";
+    // The dossier opens as one opened from the list does: in the user's session, with its dock
+    // (entry forms can be minimised) and its offline copy (the account menu's Offline row).
+    EXPECT_TRUE(program->logged(QStringLiteral("kv\\.ui: workspace dock ") + line.captured(3) + u'$', before))
+        << "the dossier opened without the session's dock";
     desktop.screenshot(QStringLiteral("agenda-09-deadline-dossier"));
+    ASSERT_NO_FATAL_FAILURE(openPanel(*program));
 }
 
 TEST_F(AgendaJourney, TheDossierListsMenuPlansAnEventForItsDossier)

@@ -11,12 +11,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<void> openAgenda(QWidget* context, ApiClient& api, QString firm, std::vector<Company> companies)
+QCoro::Task<void> openAgenda(QWidget* context, ApiClient& api, ScreenScope scope, QString firm,
+                             std::vector<Company> companies)
 {
     Navigator* nav = Navigator::of(context);
     if (!nav)
         co_return;
-    auto* screen = new AgendaScreen(api, std::move(firm), std::move(companies));
+    auto* screen = new AgendaScreen(api, scope, std::move(firm), std::move(companies));
     (void)co_await nav->pushPage(screen, u"agenda"_s);
 }
 

@@ -23,6 +23,8 @@
 #include "features/agenda/ui/month_grid_view.h"
 #include "features/agenda/ui/team_schedule_view.h"
 #include "features/agenda/ui/time_grid_view.h"
+#include "features/workspace/logic/dossier_opener.h"
+#include "features/workspace/logic/workspace_rules.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/label_elider.h"
@@ -37,13 +39,13 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/calendar.h"
+#include "session/session.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "theme/palette.h"
 #include "theme/tones.h"
 #include "util/async.h"
 #include "util/date_skeleton.h"
-#include "util/tab_numbers.h"
 #include "util/user_failure.h"
 #include "util/user_time.h"
 
@@ -60,8 +62,8 @@ constexpr std::chrono::seconds kRepaintEvery{60};
 constexpr int kSidebarFrom = 960;
 // Below this window width a month cell's click also opens the day's sheet.
 constexpr int kDaySheetBelow = 1100;
-// The obligations tab of a dossier, where a deadline leads.
-constexpr int kObligationsTab = 25;
+// The tab of a dossier where a deadline leads.
+QString obligationsTab() { return workspace::tab_id::obligations.toString(); }
 
 // The toolbar band: its insets around the controls (the sides narrower on a phone) and its
 // 1 px rule at the bottom.
@@ -151,9 +153,10 @@ QToolButton* chevron(const QString& name, QStringView icon, const QString& tipKe
 
 } // namespace
 
-AgendaScreen::AgendaScreen(ApiClient& api, QString firm, std::vector<Company> companies, Now now, TickerFactory ticker,
-                           QWidget* parent)
-    : QWidget(parent), m_api(api), m_firm(std::move(firm)), m_companies(std::move(companies)), m_now(std::move(now))
+AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std::vector<Company> companies, Now now,
+                           TickerFactory ticker, QWidget* parent)
+    : QWidget(parent), m_api(api), m_scope(scope), m_firm(std::move(firm)), m_companies(std::move(companies)),
+      m_now(std::move(now))
 {
     setObjectName(u"AgendaScreen"_s);
     m_state = AgendaState::startingOn(wallNow().date, AgendaView::week);
@@ -430,10 +433,7 @@ AgendaScreen::~AgendaScreen()
         m_query->dispose();
 }
 
-QString AgendaScreen::zone() const
-{
-    return m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone();
-}
+QString AgendaScreen::zone() const { return Session::zoneOf(m_scope.session()); }
 
 WallTime AgendaScreen::wallNow() const { return wallTimeOf(zone(), nowFrom(m_now)); }
 
@@ -789,7 +789,7 @@ void AgendaScreen::openItem(const AgendaItem& item)
 {
     if (item.isDeadline()) {
         if (const auto token = item.companyToken())
-            launch(openDossier(*token, tabIdOfNumber(kObligationsTab)), u"agenda deadline dossier"_s);
+            launch(openDossier(*token, obligationsTab()), u"agenda deadline dossier"_s);
         return;
     }
     launch(edit(item, {m_state.selectedDay, 0}, std::nullopt, std::nullopt), u"agenda edit"_s);
@@ -844,16 +844,17 @@ QCoro::Task<void> AgendaScreen::edit(std::optional<AgendaItem> item, WallTime at
                                .initialAssignee = assignee ? assignee : m_state.proposedAssignee(),
                                .initialCompany = std::nullopt,
                                .initialKind = std::move(kind),
-                               .members = readMembers(m_members)};
+                               .members = readMembers(m_members),
+                               .zone = zone()};
     const bool saved = co_await showAgendaEventEditor(this, m_api, std::move(request));
     if (self && saved)
         self->load();
 }
 
-QCoro::Task<void> AgendaScreen::createFor(QWidget* context, ApiClient& api, QString firm,
+QCoro::Task<void> AgendaScreen::createFor(QWidget* context, ApiClient& api, ScreenScope scope, QString firm,
                                           std::vector<Company> companies, Company company)
 {
-    const QString zone = api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone();
+    const QString zone = Session::zoneOf(scope.session());
     EventEditorRequest request{.firm = std::move(firm),
                                .companies = std::move(companies),
                                .initialStart = wallTimeOf(zone, QDateTime::currentDateTimeUtc()),
@@ -861,21 +862,21 @@ QCoro::Task<void> AgendaScreen::createFor(QWidget* context, ApiClient& api, QStr
                                .initialAssignee = std::nullopt,
                                .initialCompany = company.publicToken,
                                .initialKind = std::nullopt,
-                               .members = {}};
+                               .members = {},
+                               .zone = zone};
     const bool saved = co_await showAgendaEventEditor(context, api, std::move(request));
     (void)saved;
 }
 
 QCoro::Task<void> AgendaScreen::openDossier(QString token, std::optional<QString> tab)
 {
-    Navigator* nav = Navigator::of(this);
-    if (!nav)
+    // The dossier opens in the scope the agenda was opened in: the same session, dock and offline
+    // copy as a dossier opened from the list.
+    const auto* opener = FeatureRegistry::find<DossierOpener>(this);
+    if (!opener)
         co_return;
-    ScreenArguments arguments;
-    arguments.company = token;
-    arguments.tab = std::move(tab);
-    QWidget* workspace = FeatureRegistry::screenOrPlaceholder(this, screen_names::company, m_api, arguments);
-    (void)co_await nav->pushPage(workspace, u"company"_s);
+    DossierOpening opening{.dossier = DossierToken{std::move(token)}, .tab = std::move(tab), .search = std::nullopt};
+    co_await opener->open(this, m_api, m_scope, std::move(opening));
 }
 
 void AgendaScreen::itemMenu(const AgendaItem& item, QPoint globalPos)
@@ -932,7 +933,7 @@ QCoro::Task<void> AgendaScreen::runItemAction(AgendaItem item, QString action)
     if (action == u"company") {
         if (const auto token = item.companyToken()) {
             // Named first: g++ 12 destroys a value made by a conditional inside the awaited call twice.
-            std::optional<QString> tab = item.isDeadline() ? tabIdOfNumber(kObligationsTab) : std::nullopt;
+            std::optional<QString> tab = item.isDeadline() ? std::optional(obligationsTab()) : std::nullopt;
             co_await openDossier(*token, std::move(tab));
         }
         co_return;

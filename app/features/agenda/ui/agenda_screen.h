@@ -13,6 +13,7 @@
 #include "features/agenda/logic/agenda_geometry.h"
 #include "features/agenda/ui/agenda_actions.h"
 #include "models/company.h"
+#include "session/screen_scope.h"
 #include "util/clock.h"
 #include "util/live_query.h"
 
@@ -45,13 +46,15 @@ class AgendaScreen : public QWidget, public AgendaActions {
     Q_OBJECT
 public:
     // `now` and `ticker` stand in for the clock and the minute's repaint in tests.
-    AgendaScreen(ApiClient& api, QString firm, std::vector<Company> companies, Now now = {}, TickerFactory ticker = {},
-                 QWidget* parent = nullptr);
+    // `scope`: what the screen that opened the agenda works in, which a dossier opened from it
+    // gets as well (none: an agenda shown alone, in the default zone).
+    AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std::vector<Company> companies, Now now = {},
+                 TickerFactory ticker = {}, QWidget* parent = nullptr);
     ~AgendaScreen() override;
 
     // Plans an event for one dossier, starting now.
-    static QCoro::Task<void> createFor(QWidget* context, ApiClient& api, QString firm, std::vector<Company> companies,
-                                       Company company);
+    static QCoro::Task<void> createFor(QWidget* context, ApiClient& api, ScreenScope scope, QString firm,
+                                       std::vector<Company> companies, Company company);
 
     const agenda::AgendaState& state() const { return m_state; }
     const std::vector<agenda::AgendaItem>& items() const { return m_items; }
@@ -105,6 +108,7 @@ private:
     QCoro::Task<void> showSlotMenu(agenda::WallTime slot, QPoint globalPos);
 
     ApiClient& m_api;
+    ScreenScope m_scope;
     QString m_firm;
     std::vector<Company> m_companies;
     Now m_now;

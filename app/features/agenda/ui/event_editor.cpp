@@ -685,9 +685,8 @@ QCoro::Task<bool> showAgendaEventEditor(QWidget* context, ApiClient& api, EventE
                                                                     .assignee = request.initialAssignee,
                                                                     .company = request.initialCompany,
                                                                     .kind = request.initialKind});
-    const QString zone = api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone();
     auto* editor = new EventEditor(api, request.firm, std::move(request.companies), std::move(request.members),
-                                   std::move(form), zone);
+                                   std::move(form), request.zone);
     const bool phone = context->window() && context->window()->width() < agendaui::kPhoneBelow;
     DialogOptions options;
     options.name = u"agendaEventEditor"_s;

@@ -112,6 +112,8 @@ struct EventEditorRequest {
     std::optional<QString> initialCompany;
     std::optional<QString> initialKind;
     std::vector<agenda::Member> members;
+    // The user's time zone, in which the editor shows and reads times.
+    QString zone;
 };
 QCoro::Task<bool> showAgendaEventEditor(QWidget* context, ApiClient& api, EventEditorRequest request);
 

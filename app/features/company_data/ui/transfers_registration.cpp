@@ -4,7 +4,7 @@
 #include "features/company_data/ui/transfers_button.h"
 #include "features/company_data/ui/transfers_dialog.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
-#include "shell/dossier_import_entry.h"
+#include "features/company_data/logic/dossier_import_entry.h"
 #include "shell/feature_registry.h"
 
 namespace kv {

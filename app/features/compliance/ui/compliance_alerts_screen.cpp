@@ -22,6 +22,7 @@
 #include "features/compliance/ui/compliance_art.h"
 #include "features/compliance/ui/compliance_bell.h"
 #include "features/compliance/ui/failure_page.h"
+#include "features/workspace/logic/dossier_opener.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/compliance_parts.h"
@@ -773,14 +774,13 @@ QCoro::Task<void> ComplianceAlertsScreen::open(QString token)
     Navigator* nav = Navigator::of(this);
     if (!nav || token.isEmpty())
         co_return;
+    const auto* opener = FeatureRegistry::find<DossierOpener>(this);
+    if (!opener)
+        co_return;
     QPointer<ComplianceAlertsScreen> self(this);
-    ScreenArguments arguments;
-    arguments.company = token;
-    arguments.tab = u"compliance"_s;
-    arguments.sessions = m_options.bell.sessions;
-    arguments.offline = m_options.bell.offline;
-    QWidget* workspace = FeatureRegistry::screenOrPlaceholder(this, screen_names::company, m_api, arguments);
-    (void)co_await nav->pushPage(workspace, u"company"_s);
+    DossierOpening opening{.dossier = DossierToken{std::move(token)}, .tab = u"compliance"_s, .search = std::nullopt};
+    co_await opener->open(this, m_api, {.sessions = m_options.bell.sessions, .offline = m_options.bell.offline},
+                          std::move(opening));
     if (self)
         co_await self->load();
 }

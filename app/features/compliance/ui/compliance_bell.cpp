@@ -6,6 +6,7 @@
 #include "features/compliance/logic/compliance_notifications.h"
 #include "features/compliance/logic/link_requests.h"
 #include "features/compliance/ui/notifications_panel.h"
+#include "features/workspace/logic/dossier_opener.h"
 #include "kit/controls/count_badge.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -125,13 +126,12 @@ QCoro::Task<void> ComplianceBell::open()
         m_host.openDossier(closed->toString());
         co_return;
     }
-    ScreenArguments arguments;
-    arguments.company = closed->toString();
-    arguments.tab = u"compliance"_s;
-    arguments.sessions = m_host.sessions;
-    arguments.offline = m_host.offline;
-    QWidget* workspace = FeatureRegistry::screenOrPlaceholder(this, screen_names::company, m_api, arguments);
-    (void)co_await navigator->pushPage(workspace, u"company"_s);
+    if (const auto* opener = FeatureRegistry::find<DossierOpener>(this)) {
+        DossierOpening opening{
+            .dossier = DossierToken{closed->toString()}, .tab = u"compliance"_s, .search = std::nullopt};
+        co_await opener->open(this, m_api, {.sessions = m_host.sessions, .offline = m_host.offline},
+                              std::move(opening));
+    }
 }
 
 void ComplianceBell::paintEvent(QPaintEvent* event)

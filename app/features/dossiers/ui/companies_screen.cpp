@@ -14,12 +14,13 @@
 #include "features/agenda/logic/agenda_entry.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "shell/compliance_door.h"
-#include "shell/messenger_door.h"
+#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/dossiers/ui/company_collection.h"
 #include "kit/navigation/list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"
+#include "features/workspace/logic/dossier_opener.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/offline_marks.h"
 #include "kit/controls/small_controls.h"
@@ -489,15 +490,13 @@ QCoro::Task<void> CompaniesScreen::open(Company company, std::optional<QString> 
     Navigator* nav = Navigator::of(this);
     if (!nav)
         co_return;
+    const auto* opener = FeatureRegistry::find<DossierOpener>(this);
+    if (!opener)
+        co_return;
     QPointer<CompaniesScreen> self(this);
-    ScreenArguments arguments;
-    arguments.company = company.publicToken;
-    arguments.tab = tab;
-    arguments.sessions = m_options.sessions;
-    arguments.offline = m_options.offline;
-    QWidget* workspace = FeatureRegistry::screenOrPlaceholder(this, screen_names::company, m_api, arguments);
     const QPointer<Navigator> navigator(nav);
-    (void)co_await nav->pushPage(workspace, u"company"_s);
+    DossierOpening opening{.dossier = DossierToken{company.publicToken}, .tab = tab, .search = std::nullopt};
+    co_await opener->open(this, m_api, screenScope(), std::move(opening));
     // The workspace also ends when the window closes or the session does: nothing is reloaded then.
     if (self && navigator && !navigator->destroying() && self->m_api.loggedIn().value())
         self->reload();
@@ -510,15 +509,14 @@ QCoro::Task<void> CompaniesScreen::openTokenNow(QString token)
     Navigator* nav = Navigator::of(this);
     if (!nav)
         co_return;
+    const auto* opener = FeatureRegistry::find<DossierOpener>(this);
+    if (!opener)
+        co_return;
     QPointer<CompaniesScreen> self(this);
     nav->popToFirst();
-    ScreenArguments arguments;
-    arguments.company = token;
-    arguments.sessions = m_options.sessions;
-    arguments.offline = m_options.offline;
-    QWidget* workspace = FeatureRegistry::screenOrPlaceholder(this, screen_names::company, m_api, arguments);
     const QPointer<Navigator> navigator(nav);
-    (void)co_await nav->pushPage(workspace, u"company"_s);
+    DossierOpening opening{.dossier = DossierToken{std::move(token)}, .tab = std::nullopt, .search = std::nullopt};
+    co_await opener->open(this, m_api, screenScope(), std::move(opening));
     // The workspace also ends when the window closes or the session does: nothing is reloaded then.
     if (self && navigator && !navigator->destroying() && self->m_api.loggedIn().value())
         self->reload();
@@ -638,7 +636,7 @@ QCoro::Task<void> CompaniesScreen::showCompanyMenu(Company company, QPoint globa
         } else if (e.value == u"event"_s) {
             if (const auto firm = self->activeFirm()) {
                 if (const auto* agenda = FeatureRegistry::find<AgendaEntry>(self.data()))
-                    launch(agenda->createFor(self, self->m_api, firm->publicToken,
+                    launch(agenda->createFor(self, self->m_api, self->screenScope(), firm->publicToken,
                                              self->firmDossiers(firm->publicToken), company),
                            u"agenda event"_s);
                 else
@@ -728,7 +726,8 @@ void CompaniesScreen::openAgenda()
     if (!firm)
         return;
     if (const auto* agenda = FeatureRegistry::find<AgendaEntry>(this))
-        launch(agenda->open(this, m_api, firm->publicToken, firmDossiers(firm->publicToken)), u"agenda"_s);
+        launch(agenda->open(this, m_api, screenScope(), firm->publicToken, firmDossiers(firm->publicToken)),
+               u"agenda"_s);
     else
         launch(pushFirmPage(Strings::of(u"ag.button"_s), false), u"agenda"_s); // nobody provides it: its page
 }

@@ -17,6 +17,7 @@
 
 #include "features/dossiers/logic/dossier_list_rules.h"
 #include "models/company.h"
+#include "session/screen_scope.h"
 #include "shell/shortcut_dispatcher.h"
 #include "util/appearance.h"
 
@@ -132,6 +133,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the screens opened from the list work in: the list's session keeper and offline layer.
+    ScreenScope screenScope() const { return {.sessions = m_options.sessions, .offline = m_options.offline}; }
     // The demo runs in a session of its own: the followed session says whether this is it.
     bool inDemo() const;
     void buildFrame();

@@ -38,7 +38,7 @@
 #include "services/endpoints/exports.h"
 #include "services/endpoints/reports.h"
 #include "session/session.h"
-#include "shell/dossier_import_entry.h"
+#include "features/company_data/logic/dossier_import_entry.h"
 #include "shell/export_actions.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"

@@ -14,7 +14,7 @@
 #include "session/session.h"
 #include "session/session_keeper.h"
 #include "shell/feature_registry.h"
-#include "shell/messenger_door.h"
+#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "shell/workspace_context.h"
 #include "util/async.h"
 

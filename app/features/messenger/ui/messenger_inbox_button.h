@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "models/json_read.h"
-#include "shell/messenger_door.h"
+#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "util/live_query.h"
 
 namespace kv {

@@ -19,6 +19,8 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/peppol.h"
+#include "session/session.h"
+#include "shell/app_shell.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
@@ -61,10 +63,10 @@ QLabel* participantText(const QString& text, TextStyle style, const QString& nam
 
 } // namespace
 
-PeppolParticipantDialog::PeppolParticipantDialog(ApiClient& api, QString companyToken, ThirdParty party,
+PeppolParticipantDialog::PeppolParticipantDialog(ApiClient& api, QString companyToken, ThirdParty party, QString zone,
                                                  QWidget* parent)
     : AlertDialog(parent), m_api(api), m_token(std::move(companyToken)), m_party(std::move(party)),
-      m_zone(api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone())
+      m_zone(std::move(zone))
 {
     setObjectName(u"peppolParticipantDialog"_s);
     setTone(DialogTone::neutral);
@@ -203,7 +205,9 @@ QCoro::Task<std::optional<PeppolLookupResult>> showPeppolParticipantDialog(QWidg
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return std::nullopt;
-    auto* dialog = new PeppolParticipantDialog(api, std::move(companyToken), std::move(party));
+    // Over the window: the zone of the session of the shell around it.
+    auto* dialog = new PeppolParticipantDialog(api, std::move(companyToken), std::move(party),
+                                               Session::zoneOf(AppShell::sessionOf(context)));
     // The dialog goes with its route: what it held is kept here to be answered.
     auto held = std::make_shared<std::optional<PeppolLookupResult>>();
     QObject::connect(dialog, &PeppolParticipantDialog::closing, [dialog, held] { *held = dialog->result(); });

@@ -25,7 +25,9 @@ class ProgressRing;
 class PeppolParticipantDialog : public AlertDialog {
     Q_OBJECT
 public:
-    PeppolParticipantDialog(ApiClient& api, QString companyToken, ThirdParty party, QWidget* parent = nullptr);
+    // `zone`: the user's, in which the check's time is told.
+    PeppolParticipantDialog(ApiClient& api, QString companyToken, ThirdParty party, QString zone,
+                            QWidget* parent = nullptr);
 
     const std::optional<PeppolLookupResult>& result() const { return m_result; }
     const std::optional<QString>& error() const { return m_error; }

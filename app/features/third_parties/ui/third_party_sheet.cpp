@@ -42,6 +42,7 @@
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/dossier_records.h"
 #include "services/endpoints/third_parties.h"
+#include "session/session.h"
 #include "shell/app_shell.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
@@ -63,17 +64,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString userZone(const ApiClient& api)
-{
-    return api.userTime() ? api.userTime()->zone.value() : UserTime::defaultZone();
-}
-
 // The party's register sheet, as the service keeps it, with the refresh the sheet runs. The tab
 // makes the card afresh each time it shows, so a check that changed the party is read anew.
-QWidget* registerSheetCard(ApiClient& api, const QString& companyToken, std::int64_t partyId,
+QWidget* registerSheetCard(ApiClient& api, const QString& zone, const QString& companyToken, std::int64_t partyId,
                            std::function<QCoro::Task<void>()> refresh, QWidget* parent)
 {
-    const QString zone = userZone(api);
     auto* card = new CompanySheetCard(
         [api = &api, companyToken, partyId] { return api->thirdParties().thirdPartySheet(companyToken, partyId); },
         {.zone = zone, .embedded = true}, parent);
@@ -221,6 +216,8 @@ QCoro::Task<std::optional<ThirdParty>> showThirdPartySheet(QWidget* context, Api
         if (const auto* fields = FeatureRegistry::find<CompanyFieldsEntry>(context))
             args.fields = *fields;
     SheetDock* dock = args.dock ? args.dock : AppShell::dockOf(nav);
+    if (!args.session)
+        args.session = AppShell::sessionOf(nav);
     auto* sheet = new ThirdPartySheetView(api, std::move(args), answer, dock);
     auto* holder = new SheetPlacement(sheet);
     DialogOptions options;
@@ -707,10 +704,10 @@ void ThirdPartySheetView::showTab(int index)
     case 4: {
         QPointer<ThirdPartySheetView> self(this);
         std::function<QCoro::Task<void>()> refresh = [self] { return refreshThrough(self); };
-        page = m_args.companySheetCard
-                   ? m_args.companySheetCard(m_api, m_args.companyToken, party->id, m_checks.revision,
-                                             std::move(refresh), m_body)
-                   : registerSheetCard(m_api, m_args.companyToken, party->id, std::move(refresh), m_body);
+        page = m_args.companySheetCard ? m_args.companySheetCard(m_api, m_args.companyToken, party->id,
+                                                                 m_checks.revision, std::move(refresh), m_body)
+                                       : registerSheetCard(m_api, Session::zoneOf(m_args.session), m_args.companyToken,
+                                                           party->id, std::move(refresh), m_body);
     }
         if (!page)
             page = new QWidget(m_body);
@@ -1414,10 +1411,10 @@ void ThirdPartySheetView::refreshValues()
     if (m_sheetUpdated) {
         const std::optional<ThirdParty> party = currentParty();
         const bool dated = !isNew() && party && party->companySheetAt && party->companySheetAt->isValid();
-        m_sheetUpdated->setText(dated
-                                    ? tr_(u"sheet.updated_at"_s,
-                                          {{u"date"_s, dateTimeFormat(userZone(m_api)).format(*party->companySheetAt)}})
-                                    : QString());
+        m_sheetUpdated->setText(
+            dated ? tr_(u"sheet.updated_at"_s,
+                        {{u"date"_s, dateTimeFormat(Session::zoneOf(m_args.session)).format(*party->companySheetAt)}})
+                  : QString());
         m_sheetUpdated->setVisible(dated);
     }
     refreshPickers();
@@ -1462,7 +1459,8 @@ void ThirdPartySheetView::refreshChecks()
                       c.peppolRegistered == true ? toneColour(Tone::green) : Palette::current().inkMuted());
         m_peppolChecked->setText(
             c.peppolCheckedAt && c.peppolCheckedAt->isValid()
-                ? tr_(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(userZone(m_api)).format(*c.peppolCheckedAt)}})
+                ? tr_(u"peppol.checked_at"_s,
+                      {{u"date"_s, dateTimeFormat(Session::zoneOf(m_args.session)).format(*c.peppolCheckedAt)}})
                 : QString());
         m_peppolChecked->setVisible(!m_peppolChecked->text().isEmpty());
     }

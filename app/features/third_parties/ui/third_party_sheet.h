@@ -33,6 +33,7 @@ namespace kv {
 
 class ApiClient;
 class Route;
+class Session;
 class ElidedLabel;
 class PeppolMark;
 class SelectField;
@@ -61,6 +62,9 @@ struct ThirdPartySheetArgs {
     CompanySheetCardFactory companySheetCard;
     // The dock it minimises into; none: the dock of the shell around the context.
     SheetDock* dock = nullptr;
+    // The signed-in user's session, whose zone tells the sheet's times; none: the session of the
+    // shell around the context.
+    QPointer<Session> session;
     // The dossier forms' register detection, VAT number, legal-form, activity and address
     // fields; none: those of the registry of the context's window (without them the number and
     // the address are typed in plain fields, and there is no detection).

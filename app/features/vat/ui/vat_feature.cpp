@@ -29,7 +29,7 @@ void registerVatFeature(FeatureRegistry& registry)
                          // tab shows none of them and the entries' tabs are made afresh when
                          // chosen: telling the workspace would only make this tab again, on the
                          // workspace's year, without the period and the message the user had.
-                         return new VatView(api, context.company(), context.fiscalYear(), {}, context.scope().offline);
+                         return new VatView(api, context.scope(), {});
                      }});
     // The corporate-tax preparation, opened by the annual accounts and the firm's tax pane.
     registry.provide(BiztaxEntry{&BiztaxView::open});

@@ -40,6 +40,7 @@
 #include "services/endpoints/dossier_records.h"
 #include "services/endpoints/fidu.h"
 #include "services/endpoints/vat.h"
+#include "session/session.h"
 #include "shell/export_actions.h"
 #include "shell/feature_registry.h"
 #include "shell/mail_report_door.h"
@@ -277,13 +278,12 @@ bool vatNeedsService(VatAction action) { return action != VatAction::xml && acti
 
 } // namespace
 
-VatView::VatView(ApiClient& api, Company company, std::optional<FiscalYear> fiscalYear,
-                 std::function<void()> onEntriesChanged, OfflineHub* hub, QWidget* parent)
-    : QWidget(parent), m_api(api), m_company(std::move(company)), m_onEntriesChanged(std::move(onEntriesChanged)),
-      m_hub(hub)
+VatView::VatView(ApiClient& api, DossierScope scope, std::function<void()> onEntriesChanged, QWidget* parent)
+    : QWidget(parent), m_api(api), m_company(std::move(scope.company)), m_onEntriesChanged(std::move(onEntriesChanged)),
+      m_hub(scope.offline), m_session(scope.session)
 {
     setObjectName(u"vatView"_s);
-    m_year = fiscalYear ? initialVatYear(*fiscalYear) : QDate::currentDate().year();
+    m_year = scope.fiscalYear ? initialVatYear(*scope.fiscalYear) : QDate::currentDate().year();
     const QString token = m_company.publicToken;
     m_query = new LiveQuery<VatYear>([this, token]() { return m_api.vat().vatYear(token, m_year); }, {}, this);
     m_listing =
@@ -1036,7 +1036,7 @@ QWidget* VatView::detailCard(const VatPeriodCard& c)
         factsHolder->setObjectName(u"vatFacts"_s);
         auto* facts = new FlowLayout(16, factsHolder);
         const DateFormat dates = dateFormat();
-        const QString zone = m_api.userTime() ? m_api.userTime()->zone.value() : UserTime::defaultZone();
+        const QString zone = Session::zoneOf(m_session);
         const auto day = [&](const QDateTime& instant) { return dates.format(UserTime::wallIn(zone, instant)); };
         if (shown->validatedAt)
             facts->addWidget(styledLabel(Strings::of(u"vat.validated_at"_s, {{u"date"_s, day(*shown->validatedAt)}}),

@@ -19,6 +19,7 @@
 #include "features/vat/logic/vat_period_rules.h"
 #include "models/company.h"
 #include "models/vat.h"
+#include "shell/workspace_context.h"
 #include "util/live_query.h"
 
 class QAbstractButton;
@@ -28,13 +29,15 @@ namespace kv {
 
 class ApiClient;
 class OfflineHub;
+class Session;
 class ShortcutScope;
 
 class VatView : public QWidget {
     Q_OBJECT
 public:
-    VatView(ApiClient& api, Company company, std::optional<FiscalYear> fiscalYear,
-            std::function<void()> onEntriesChanged, OfflineHub* hub = nullptr, QWidget* parent = nullptr);
+    // `scope`: the open dossier and fiscal year, the session whose zone tells the times, and the
+    // offline layer a return's PDF may be made with (none: online only).
+    VatView(ApiClient& api, DossierScope scope, std::function<void()> onEntriesChanged, QWidget* parent = nullptr);
     ~VatView() override;
 
     LiveQuery<VatYear>& yearQuery() { return *m_query; }
@@ -96,6 +99,8 @@ private:
     std::function<void()> m_onEntriesChanged;
     // Where a return's PDF may be made when the service cannot make it; none: online only.
     OfflineHub* m_hub = nullptr;
+    // The signed-in user's session, whose zone tells the return's times (none: the default zone).
+    QPointer<Session> m_session;
     int m_year = 0;
     LiveQuery<VatYear>* m_query = nullptr;
     LiveQuery<ClientListing>* m_listing = nullptr;

@@ -25,6 +25,7 @@ inline constexpr QStringView documents = u"documents";
 inline constexpr QStringView drafts = u"drafts";
 inline constexpr QStringView settings = u"settings";
 inline constexpr QStringView cloud = u"cloud";
+inline constexpr QStringView obligations = u"obligations";
 } // namespace tab_id
 
 using TabSpecs = std::vector<TabSpec>;

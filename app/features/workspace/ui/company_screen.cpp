@@ -15,7 +15,7 @@
 #include <QVariantAnimation>
 
 #include "shell/compliance_door.h"
-#include "shell/messenger_door.h"
+#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/workspace/logic/workspace_offline.h"
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_bar.h"
@@ -206,11 +206,19 @@ private:
     QVariantAnimation* m_anim = nullptr;
 };
 
+CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, ScreenScope scope, DossierOpening opening,
+                             QWidget* parent)
+    : CompanyScreen(api, features, scope.session(), scope.offline, std::move(opening.dossier.value),
+                    std::move(opening.tab), std::move(opening.search), parent)
+{
+    m_scope = scope;
+}
+
 CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, Session* session, OfflineHub* offline,
                              QString publicToken, std::optional<QString> initialTab, std::optional<QString> cloudQuery,
                              QWidget* parent)
-    : QWidget(parent), m_api(api), m_session(session), m_hub(offline), m_publicToken(std::move(publicToken)),
-      m_features(features)
+    : QWidget(parent), m_api(api), m_session(session), m_hub(offline), m_scope{.sessions = nullptr, .offline = offline},
+      m_publicToken(std::move(publicToken)), m_features(features)
 {
     setObjectName(u"companyScreen"_s);
     qCDebug(lcUi).noquote() << "workspace open" << m_publicToken;
@@ -233,6 +241,7 @@ CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, Se
                 m_shortcuts->setHandlers(shortcutActions());
         });
         m_dock->setCurrentCompanyToken(m_publicToken, this);
+        qCDebug(lcUi).noquote() << "workspace dock" << m_publicToken;
     }
     registerRestorers();
 
@@ -488,9 +497,9 @@ void CompanyScreen::placeBell()
             selectTab(u"compliance"_s);
             return;
         }
-        if (Navigator* nav = Navigator::of(this))
-            launch(nav->pushPage(new CompanyScreen(m_api, m_features, m_session, m_hub, token, u"compliance"_s),
-                                 u"company"_s),
+        if (const auto* opener = FeatureRegistry::find<DossierOpener>(this))
+            launch(opener->open(this, m_api, m_scope,
+                                {.dossier = DossierToken{token}, .tab = u"compliance"_s, .search = std::nullopt}),
                    u"dossier from a notification"_s);
     };
     m_bar->setBell(entry->bell(m_api, std::move(host), m_bar));
@@ -502,6 +511,7 @@ QCoro::Task<void> CompanyScreen::pushCompliance()
     if (!nav)
         co_return;
     ScreenArguments arguments;
+    arguments.sessions = m_scope.sessions;
     arguments.offline = m_hub;
     QWidget* page = FeatureRegistry::screenOrPlaceholder(this, screen_names::complianceAlerts, m_api, arguments);
     (void)co_await nav->pushPage(page, u"complianceAlerts"_s);
@@ -521,6 +531,10 @@ std::vector<QString> CompanyScreen::order() const
     return workspace::sidebarOrder(
         m_features.tabs(), workspace::sidebarInputs(m_company ? &*m_company : nullptr, m_draftsAllowed, inDemo()));
 }
+
+Session* CompanyScreen::session() const { return m_session; }
+
+OfflineHub* CompanyScreen::offline() const { return m_hub; }
 
 bool CompanyScreen::inDemo() const { return m_session && m_session->demo().active.value(); }
 

@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/workspace/logic/dossier_opener.h"
 #include "features/workspace/logic/workspace_rules.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/navigation/sidebar.h"
@@ -50,6 +51,10 @@ public:
     CompanyScreen(ApiClient& api, const FeatureRegistry& features, Session* session, OfflineHub* offline,
                   QString publicToken, std::optional<QString> initialTab = std::nullopt,
                   std::optional<QString> cloudQuery = std::nullopt, QWidget* parent = nullptr);
+    // Opened from a screen above the dossier: the session is the one `scope`'s keeper holds,
+    // and what the workspace opens in turn (the firm's dashboard, another dossier) gets `scope`.
+    CompanyScreen(ApiClient& api, const FeatureRegistry& features, ScreenScope scope, DossierOpening opening,
+                  QWidget* parent = nullptr);
     ~CompanyScreen() override;
 
     enum class Page { loading, failure, noFiscalYear, workspace };
@@ -66,6 +71,10 @@ public:
     bool isSyncing() const { return m_syncing; }
     const std::optional<Json>& formerAccess() const { return m_former; }
     Page page() const { return m_page; }
+    // What the views are handed of the signed-in user: the session, its dock, the offline layer.
+    Session* session() const;
+    SheetDock* dock() const { return m_dock; }
+    OfflineHub* offline() const;
     // The tabs of the sidebar, top to bottom.
     std::vector<QString> order() const;
     // The sidebar's rows as last given to it.
@@ -138,6 +147,8 @@ private:
     ApiClient& m_api;
     QPointer<Session> m_session;
     QPointer<OfflineHub> m_hub;
+    // What the screen that opened the workspace worked in (no keeper: a workspace shown alone).
+    ScreenScope m_scope;
     QString m_publicToken;
 
     std::optional<Company> m_company;

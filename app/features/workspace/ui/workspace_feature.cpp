@@ -1,8 +1,10 @@
 #include "features/workspace/ui/workspace_feature.h"
 
+#include "features/workspace/logic/dossier_opener.h"
 #include "features/workspace/logic/workspace_offline_contract.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/workspace_views.h"
+#include "kit/navigation/navigator.h"
 #include "offline/offline_hub.h"
 #include "session/session_keeper.h"
 
@@ -83,6 +85,22 @@ void registerPlannedTabs(FeatureRegistry& registry)
                      .reloadsOnLocalChange = true});
 }
 
+// The one way a screen opens a dossier: the workspace as registered, handed the screen's scope.
+QCoro::Task<void> openDossierWorkspace(QWidget* from, ApiClient& api, ScreenScope scope, DossierOpening opening)
+{
+    Navigator* nav = Navigator::of(from);
+    if (!nav)
+        co_return;
+    ScreenArguments arguments;
+    arguments.company = std::move(opening.dossier.value);
+    arguments.tab = std::move(opening.tab);
+    arguments.search = std::move(opening.search);
+    arguments.sessions = scope.sessions;
+    arguments.offline = scope.offline;
+    QWidget* workspace = FeatureRegistry::screenOrPlaceholder(from, screen_names::company, api, arguments);
+    (void)co_await nav->pushPage(workspace, u"company"_s);
+}
+
 } // namespace
 
 void registerWorkspaceFeature(FeatureRegistry& registry)
@@ -92,10 +110,12 @@ void registerWorkspaceFeature(FeatureRegistry& registry)
     // cloud tab a search text).
     registry.addScreen(
         screen_names::company, [&registry](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {
-            Session* session = arguments.sessions ? arguments.sessions->current() : nullptr;
-            return new CompanyScreen(api, registry, session, arguments.offline, arguments.company.value_or(QString()),
-                                     arguments.tab, arguments.search);
+            return new CompanyScreen(api, registry, ScreenScope{arguments.sessions, arguments.offline},
+                                     DossierOpening{.dossier = DossierToken{arguments.company.value_or(QString())},
+                                                    .tab = arguments.tab,
+                                                    .search = arguments.search});
         });
+    registry.provide(DossierOpener{&openDossierWorkspace});
 
     registerPlannedTabs(registry);
 

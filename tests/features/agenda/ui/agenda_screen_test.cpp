@@ -89,7 +89,7 @@ protected:
     AgendaScreen* open()
     {
         screen = new AgendaScreen(
-            *api, QString::fromStdString(seed().firmToken), {}, [] { return kNowUtc; }, clock.factory());
+            *api, {}, QString::fromStdString(seed().firmToken), {}, [] { return kNowUtc; }, clock.factory());
         nav->open(RouteKind::page, screen, {});
         nav->finishAnimations();
         settle();

@@ -124,7 +124,11 @@ protected:
         for (const FiscalYear& y : company.value->fiscalYears)
             if (y.endsOn.date().year() == 2025)
                 open2025 = y;
-        view = new VatView(*api, *company.value, open2025, [this] { ++entriesChanged; });
+        DossierScope scope;
+        scope.token = DossierToken{token};
+        scope.company = *company.value;
+        scope.fiscalYear = open2025;
+        view = new VatView(*api, std::move(scope), [this] { ++entriesChanged; });
         nav->open(RouteKind::page, view, {});
         nav->finishAnimations();
         ASSERT_TRUE(settled());
