@@ -116,6 +116,7 @@ AgendaItem AgendaItem::event(Json json, const QString& zone, const WallTime& now
         item.m_startInstant = start->instant;
     } else {
         item.m_start = now;
+        item.m_startRead = false;
     }
     if (const auto end = readTime(json, "ends_at", zone)) {
         item.m_end = end->wall;
@@ -136,6 +137,7 @@ AgendaItem AgendaItem::deadline(Json json, const WallTime& now)
     const auto text = json::strOrNull_(json::at(json, "due_on"));
     const QDate due = text ? QDate::fromString(*text, Qt::ISODate) : QDate();
     item.m_start = due.isValid() ? WallTime{due, 0} : now;
+    item.m_startRead = due.isValid();
     item.m_data = std::make_shared<const Json>(std::move(json));
     return item;
 }

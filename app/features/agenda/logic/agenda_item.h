@@ -95,6 +95,9 @@ public:
     // Whether the item shows on `day`: from its start date to its end date, both included
     // (an event ending at midnight still covers the day it ends on).
     bool coversDay(QDate day) const;
+    // Whether its start (an event's "starts_at", a deadline's "due_on") could be read; one that
+    // could not stands at the time it was read, and a calendar leaves it out.
+    bool startRead() const { return m_startRead; }
 
 private:
     static const Json& emptyData();
@@ -103,6 +106,7 @@ private:
     std::shared_ptr<const Json> m_data;
     bool m_deadline = false;
     bool m_allDay = false; // read once: the order and every view ask it
+    bool m_startRead = true;
     WallTime m_start;
     std::optional<WallTime> m_end;
     std::optional<QDateTime> m_startInstant;

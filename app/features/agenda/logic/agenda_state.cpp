@@ -144,9 +144,6 @@ const Json& listAt(const Json& answer, std::string_view key, const Json& empty)
         return empty;
     if (!v->is_array())
         throw RecordReadError("calendar: '" + std::string(key) + "' is not a list");
-    for (const Json& element : *v)
-        if (!element.is_object())
-            throw RecordReadError("calendar: an element of '" + std::string(key) + "' is not an object");
     return *v;
 }
 
@@ -162,18 +159,28 @@ LoadedAgenda readCalendar(Json answer, const QString& zone, const WallTime& now)
     const auto take = [&](std::string_view key) {
         std::vector<Json> elements;
         if (&listAt(answer, key, empty) != &empty)
-            for (Json& element : answer[std::string(key)])
-                elements.push_back(std::move(element));
+            for (Json& element : answer[std::string(key)]) {
+                if (element.is_object())
+                    elements.push_back(std::move(element));
+                else
+                    ++out.leftOut;
+            }
         return elements;
     };
     std::vector<Json> events = take("events");
     std::vector<Json> deadlines = take("deadlines");
     std::vector<Json> members = take("members");
     out.items.reserve(events.size() + deadlines.size());
+    const auto keep = [&](AgendaItem item) {
+        if (item.startRead())
+            out.items.push_back(std::move(item));
+        else
+            ++out.leftOut;
+    };
     for (Json& e : events)
-        out.items.push_back(AgendaItem::event(std::move(e), zone, now));
+        keep(AgendaItem::event(std::move(e), zone, now));
     for (Json& d : deadlines)
-        out.items.push_back(AgendaItem::deadline(std::move(d), now));
+        keep(AgendaItem::deadline(std::move(d), now));
     out.members = std::move(members);
     sortItems(out.items);
     return out;

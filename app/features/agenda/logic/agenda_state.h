@@ -77,11 +77,14 @@ void sortItems(std::vector<AgendaItem>& items);
 struct LoadedAgenda {
     std::vector<AgendaItem> items; // sorted
     std::vector<Json> members;
+    // Elements left out: not an object, or an event or deadline whose start cannot be read
+    // (never drawn at a time it does not have).
+    int leftOut = 0;
 };
 
 // Reads a calendar answer: events then deadlines, sorted. A key holding something other than
-// a list, or an element that is not an object, throws RecordReadError; an answer that is
-// not an object reads as empty.
+// a list throws RecordReadError; an element that cannot be read is left out and counted, the
+// rest shows; an answer that is not an object reads as empty.
 LoadedAgenda readCalendar(Json answer, const QString& zone, const WallTime& now);
 
 } // namespace kv::agenda

@@ -407,6 +407,9 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
             const WallTime now = self->wallNow();
             Json answer = co_await api.calendar().calendar(firm, range.from, range.to, deadlinesToo);
             LoadedAgenda loaded = readCalendar(std::move(answer), zone, now);
+            if (loaded.leftOut > 0)
+                qCWarning(lcUi).noquote() << u"agenda: %1 items of the answer could not be read and are left out"_s.arg(
+                    loaded.leftOut);
             co_return loaded;
         },
         {}, this);

@@ -177,10 +177,32 @@ TEST_F(AgendaFilterTest, ReadsAnAnswerInOrder)
     ASSERT_EQ(loaded.members.size(), 1u);
 
     EXPECT_TRUE(readCalendar(jsonOf(R"([1,2])"), kBrussels, kNow).items.empty());
-    EXPECT_EQ(readCalendar(jsonOf(R"({"events":[{"title":"a"}]})"), kBrussels, kNow).items.size(), 1u);
     EXPECT_EQ(readCalendar(jsonOf(R"({"events":null,"deadlines":null})"), kBrussels, kNow).items.size(), 0u);
-    for (const char* broken : {R"({"events":{}})", R"({"deadlines":[1]})", R"({"members":"x"})"})
+    for (const char* broken : {R"({"events":{}})", R"({"deadlines":{}})", R"({"members":"x"})"})
         EXPECT_THROW(readCalendar(jsonOf(broken), kBrussels, kNow), kv::RecordReadError) << broken;
+
+    // What cannot be read is left out and counted; the rest of the week shows, and nothing is
+    // drawn at a time it does not have.
+    struct Case {
+        const char* answer;
+        const char* shown;
+        int leftOut;
+    };
+    const Case cases[] = {
+        {R"({"events":[{"title":"a"}]})", "", 1},
+        {R"({"events":[{"title":"a","starts_at":"soon"},{"title":"b","starts_at":"2024-10-15T06:00:00Z"}]})", "b", 1},
+        {R"({"events":[1,"x",{"title":"b","starts_at":"2024-10-15T06:00:00Z"}],"deadlines":[null]})", "b", 3},
+        {R"({"deadlines":[{"label":"TVA","due_on":"15/10/2024"},{"label":"ISOC","due_on":"2024-10-15"}]})", "ISOC",
+         1},
+    };
+    for (const Case& c : cases) {
+        const LoadedAgenda read = readCalendar(jsonOf(c.answer), kBrussels, kNow);
+        QStringList shown;
+        for (const AgendaItem& item : read.items)
+            shown << item.title();
+        EXPECT_EQ(shown.join(u',').toStdString(), c.shown) << c.answer;
+        EXPECT_EQ(read.leftOut, c.leftOut) << c.answer;
+    }
 }
 
 } // namespace
