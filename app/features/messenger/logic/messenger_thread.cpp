@@ -51,6 +51,23 @@ void MessengerThread::clear()
     m_typing.clear();
     m_hasMore = false;
     m_canWrite = false;
+    m_cursor.reset();
+    m_outOfLine.reset();
+}
+
+void MessengerThread::follow(std::int64_t id)
+{
+    // The service gives a conversation's messages oldest first; the last one it gave is where
+    // the next poll starts. A later message with a lower id than the cursor (a first page in
+    // the order of writing) puts it back: polling from too low only repeats messages.
+    if (m_outOfLine && id > *m_outOfLine && id - *m_outOfLine <= kIdJump) {
+        m_cursor = id;
+        m_outOfLine.reset();
+    } else if (!m_cursor || id <= *m_cursor || id - *m_cursor <= kIdJump) {
+        m_cursor = id;
+    } else {
+        m_outOfLine = id;
+    }
 }
 
 void MessengerThread::loadFirstPage(const Json& answer)
@@ -62,6 +79,11 @@ void MessengerThread::loadFirstPage(const Json& answer)
     m_canWrite = flag(answer, "can_write");
     m_typing = names(json::at(answer, "typing_users"));
     reindex();
+    m_cursor.reset();
+    m_outOfLine.reset();
+    for (const Json& m : m_messages)
+        if (const auto id = tolerantId(json::at(m, "id")))
+            follow(*id);
 }
 
 std::int64_t MessengerThread::lastId() const
@@ -78,7 +100,11 @@ MessengerThread::Change MessengerThread::applyPoll(const Json& answer)
     // Measured against the list as it stands now: polls overlap and a send may have come first.
     for (Json& m : objects(answer, "messages")) {
         const auto id = tolerantId(json::at(m, "id"));
-        if (!id || m_index.contains(*id))
+        if (!id)
+            continue;
+        // A message this client sent still moves the cursor once a poll brings it.
+        follow(*id);
+        if (m_index.contains(*id))
             continue;
         m_index.emplace(*id, m_messages.size());
         m_messages.push_back(std::move(m));

@@ -720,7 +720,7 @@ QCoro::Task<void> MessengerThreadView::poll()
     std::exception_ptr failure;
     try {
         Json got =
-            co_await m_api.messenger().messengerPoll(m_options.company, m_thread.lastId(), m_options.conversation);
+            co_await m_api.messenger().messengerPoll(m_options.company, m_thread.pollCursor(), m_options.conversation);
         answer.emplace(std::move(got));
     } catch (...) {
         failure = std::current_exception();
