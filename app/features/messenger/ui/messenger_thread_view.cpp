@@ -13,12 +13,15 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <exception>
 
+#include "features/messenger/logic/messenger_composer.h"
 #include "features/messenger/logic/messenger_filing.h"
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_records.h"
@@ -744,6 +747,16 @@ QCoro::Task<void> MessengerThreadView::poll()
     if (!change.appended.empty())
         m_keepFromEnd.reset(); // a reader above stays where they are, not at the distance from the end
     addBubbles(change.appended, false);
+    // A send that failed but was stored all the same: the thread shows it, the composer does
+    // not offer it again.
+    if (m_unsettled && !m_sending)
+        for (const std::int64_t id : change.appended)
+            if (const Json* m = m_thread.find(id); m && m_unsettled->storedAs(*m)) {
+                const SendAttempt stored = *m_unsettled;
+                settleSent(stored, stored.text);
+                refreshComposer();
+                break;
+            }
     for (const std::int64_t id : change.touched)
         refreshBubble(id);
     if (change.readsChanged)
@@ -965,7 +978,8 @@ void MessengerThreadView::refreshComposer()
 
 QCoro::Task<void> MessengerThreadView::send()
 {
-    const QString message = m_input->toPlainText().trimmed();
+    const QString typed = m_input->toPlainText();
+    const QString message = typed.trimmed();
     if (m_sending || (message.isEmpty() && m_attachments.pending().empty()))
         co_return;
     QPointer<MessengerThreadView> self(this);
@@ -975,10 +989,18 @@ QCoro::Task<void> MessengerThreadView::send()
     // Exactly these files go: files dropped meanwhile wait for the next message.
     const std::vector<PendingFile> sending = m_attachments.pending();
     std::vector<PickedFile> files;
-    for (const PendingFile& f : sending)
+    SendAttempt attempt{.text = message, .replyTo = m_replyTo, .files = {}, .mutationId = {}};
+    for (const PendingFile& f : sending) {
         files.push_back(f.file);
+        attempt.files.push_back(f.serial);
+    }
+    // The same message sent again after a failure is the same write: the service may have
+    // stored it before the failure, and keeps one copy per mutation id.
+    attempt.mutationId = m_unsettled && m_unsettled->sameMessage(attempt)
+                             ? m_unsettled->mutationId
+                             : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_unsettled = attempt;
     const std::vector<std::int64_t> mentions = mentionIdsIn(message, candidates());
-    std::optional<std::int64_t> reply = m_replyTo;
     ApiClientMessenger::Progress progress;
     if (!files.empty())
         progress = [self](double fraction) {
@@ -988,15 +1010,14 @@ QCoro::Task<void> MessengerThreadView::send()
             }
         };
     try {
-        const Json answer = co_await m_api.messenger().messengerSend(m_options.company, m_options.conversation, files,
-                                                                     mentions, message, progress, reply);
+        const Json answer =
+            co_await m_api.messenger().messengerSend(m_options.company, m_options.conversation, files, mentions,
+                                                     message, progress, attempt.replyTo, attempt.mutationId);
         if (self) {
             const Json* stored = json::at(answer, "message");
             const MessengerThread::Change change = m_thread.appendSent(stored ? *stored : Json());
             addBubbles(change.appended, false);
-            m_attachments.sent(sending);
-            m_replyTo.reset();
-            m_input->clear();
+            settleSent(attempt, typed);
             relink();
             toBottom();
             if (m_options.onChanged)
@@ -1005,11 +1026,35 @@ QCoro::Task<void> MessengerThreadView::send()
     } catch (const ApiException& e) {
         if (self)
             toast(e.message);
+    } catch (...) {
+        // An answer that cannot be read, or anything else: the composer keeps the message.
+        if (self)
+            toast(failureText(std::current_exception()));
     }
     if (self) {
         m_sending = false;
         refreshComposer();
         m_input->setFocus();
+    }
+}
+
+void MessengerThreadView::settleSent(const SendAttempt& attempt, const QString& typed)
+{
+    m_unsettled.reset();
+    std::vector<PendingFile> files;
+    for (const PendingFile& f : m_attachments.pending())
+        if (std::find(attempt.files.begin(), attempt.files.end(), f.serial) != attempt.files.end())
+            files.push_back(f);
+    m_attachments.sent(files);
+    // A reply chosen while the message was on its way is the next message's.
+    if (m_replyTo == attempt.replyTo)
+        m_replyTo.reset();
+    // What was typed meanwhile stays; only what was sent goes.
+    const QString now = m_input->toPlainText();
+    const QString kept = textAfterSend(now, typed);
+    if (kept != now) {
+        m_input->setPlainText(kept);
+        m_input->moveCursor(QTextCursor::End);
     }
 }
 
