@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "features/messenger/logic/messenger_attachments.h"
 #include "features/messenger/logic/messenger_composer.h"
@@ -106,15 +105,15 @@ TEST(MessengerAdmission, OneFileAtATime)
 
 TEST(MessengerAdmission, UnreadableFileIsRefusedByName)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    // A picture the disk will not hand over, whoever asks (root reads through any mode bits):
+    // this process's memory read from address 0 fails.
     Files files;
-    const QString locked = files.make(u"verrou.pdf"_s);
-    ::chmod(QFile::encodeName(locked).constData(), 0);
+    const QString locked = files.path(u"verrou.png"_s);
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, locked));
     MessengerAttachments a;
     const QString ok = files.make(u"ok.pdf"_s);
     const AdmissionReport report = admit(a, {onDisk(locked), onDisk(ok)});
-    EXPECT_EQ(report.refusals, (std::vector<Refusal>{{u"messenger.file_unreadable"_s, u"verrou.pdf"_s}}));
+    EXPECT_EQ(report.refusals, (std::vector<Refusal>{{u"messenger.file_unreadable"_s, u"verrou.png"_s}}));
     EXPECT_EQ(report.added, 1);
 }
 
