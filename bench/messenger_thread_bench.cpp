@@ -223,6 +223,8 @@ struct ThreadWindow {
         options.company = u"bench"_s;
         options.dossierName = u"Atelier Bench"_s;
         options.tickers = [] { return std::make_unique<StillTicker>(); };
+        // The whole thread in one answer: a thread that grew this long page by page.
+        options.pageLimit = std::size_t(n);
         view = new MessengerThreadView(*env().api, options);
         column->addWidget(view);
         window->show();

@@ -1,6 +1,7 @@
 #include "features/messenger/logic/messenger_thread.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "features/messenger/logic/messenger_records.h"
 
@@ -75,6 +76,10 @@ void MessengerThread::loadFirstPage(const Json& answer)
     m_conversation = objectOrEmpty(answer, "conversation");
     m_messages = objects(answer, "messages");
     m_hasMore = hasMoreIn(answer);
+    if (m_messages.size() > m_pageLimit) {
+        m_messages.erase(m_messages.begin(), m_messages.end() - static_cast<std::ptrdiff_t>(m_pageLimit));
+        m_hasMore = true;
+    }
     m_reads = objectOrEmpty(answer, "reads");
     m_canWrite = flag(answer, "can_write");
     m_typing = names(json::at(answer, "typing_users"));
@@ -97,8 +102,17 @@ std::int64_t MessengerThread::lastId() const
 MessengerThread::Change MessengerThread::applyPoll(const Json& answer)
 {
     Change change;
+    std::vector<Json> received = objects(answer, "messages");
+    const auto fresh = std::count_if(received.begin(), received.end(), [&](const Json& m) {
+        const auto id = tolerantId(json::at(m, "id"));
+        return id && !m_index.contains(*id);
+    });
+    if (static_cast<std::size_t>(fresh) > m_pageLimit) {
+        change.reload = true;
+        return change;
+    }
     // Measured against the list as it stands now: polls overlap and a send may have come first.
-    for (Json& m : objects(answer, "messages")) {
+    for (Json& m : received) {
         const auto id = tolerantId(json::at(m, "id"));
         if (!id)
             continue;
@@ -130,20 +144,23 @@ MessengerThread::Change MessengerThread::applyOlderPage(const Json& answer)
 {
     Change change;
     std::vector<Json> older;
+    std::unordered_set<std::int64_t> inPage;
     for (Json& m : objects(answer, "messages")) {
         const auto id = tolerantId(json::at(m, "id"));
         // Messages that arrived meanwhile shift the offsets: a page may repeat loaded ones.
         if (id && m_index.contains(*id))
             continue;
-        if (id && std::any_of(older.begin(), older.end(), [&](const Json& o) {
-                return tolerantId(json::at(o, "id")) == id;
-            }))
+        if (id && !inPage.insert(*id).second)
             continue;
         older.push_back(std::move(m));
     }
+    m_hasMore = hasMoreIn(answer);
+    if (older.size() > m_pageLimit) {
+        older.erase(older.begin(), older.end() - static_cast<std::ptrdiff_t>(m_pageLimit));
+        m_hasMore = true;
+    }
     change.prepended = static_cast<int>(older.size());
     m_messages.insert(m_messages.begin(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
-    m_hasMore = hasMoreIn(answer);
     reindex();
     return change;
 }

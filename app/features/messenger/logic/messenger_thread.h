@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -24,15 +25,23 @@ public:
         int prepended = 0;                  // older messages put in front
         bool typingChanged = false;
         bool readsChanged = false;
+        // A poll brought more new messages than one page holds: nothing of them was taken, the
+        // conversation is to be loaded again from its newest page.
+        bool reload = false;
         // Whether anything the user sees changed at all (a poll that brings nothing causes no work).
         bool any() const
         {
-            return !appended.empty() || !touched.empty() || prepended > 0 || typingChanged || readsChanged;
+            return !appended.empty() || !touched.empty() || prepended > 0 || typingChanged || readsChanged || reload;
         }
     };
 
     // An id more than this beyond the poll cursor is out of line (see pollCursor()).
     static constexpr std::int64_t kIdJump = 1'000'000;
+    // The most messages one answer adds: a longer page keeps its newest, next to those loaded
+    // (the older ones come with the next page, asked by how many are loaded).
+    static constexpr std::size_t kPageLimit = 200;
+
+    void setPageLimit(std::size_t limit) { m_pageLimit = std::max<std::size_t>(limit, 1); }
 
     // The newest page replaces whatever was loaded.
     void loadFirstPage(const Json& answer);
@@ -82,6 +91,7 @@ private:
     QStringList m_typing;
     bool m_hasMore = false;
     bool m_canWrite = false;
+    std::size_t m_pageLimit = kPageLimit;
     std::optional<std::int64_t> m_cursor;
     // The latest id out of line, waiting for a successor that confirms it.
     std::optional<std::int64_t> m_outOfLine;

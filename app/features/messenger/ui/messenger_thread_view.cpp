@@ -152,6 +152,7 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     : QWidget(parent), m_api(api), m_options(std::move(options))
 {
     setObjectName(u"MessengerThreadView"_s);
+    m_thread.setPageLimit(m_options.pageLimit);
     m_pictures = new MessengerAvatarPictures(this);
     m_handled = handledOf(m_options.session, this);
     m_filingPending = filingPendingOf(m_options.session, this);
@@ -741,6 +742,11 @@ QCoro::Task<void> MessengerThreadView::poll()
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const bool atBottom = bar->maximum() - bar->value() < 120;
     const MessengerThread::Change change = m_thread.applyPoll(*answer);
+    if (change.reload) {
+        // More came than one page shows: the newest page, as on opening.
+        co_await load();
+        co_return;
+    }
     const bool wasUnreachable = std::exchange(m_unreachable, false);
     if (!change.any() && !wasUnreachable)
         co_return;

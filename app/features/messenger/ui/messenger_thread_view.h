@@ -56,6 +56,8 @@ public:
         // The signed-in user's session (their zone, handled marks and followed links); none: a
         // view shown alone, which keeps its own marks.
         QPointer<Session> session;
+        // The most messages one answer adds (see MessengerThread::kPageLimit).
+        std::size_t pageLimit = messenger::MessengerThread::kPageLimit;
     };
     static constexpr std::chrono::milliseconds kPollEvery{4000};
     static constexpr int kOlderTrigger = 120; // pixels from the top that fetch an older page

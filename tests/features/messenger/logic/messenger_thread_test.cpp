@@ -171,6 +171,31 @@ TEST(MessengerThreadMerge, OlderPagesSkipWhatIsLoaded)
     EXPECT_TRUE(t.find(5)->at("is_deleted").get<bool>());
 }
 
+TEST(MessengerThreadMerge, AnAnswerAddsAtMostOnePage)
+{
+    // A page longer than asked keeps its newest, next to what is loaded; the rest comes with
+    // the next older page, asked by how many are loaded.
+    MessengerThread t;
+    t.setPageLimit(3);
+    t.loadFirstPage(page({4, 5, 6, 7, 8}, false));
+    EXPECT_EQ(idsOf(t), (std::vector<std::int64_t>{6, 7, 8}));
+    EXPECT_TRUE(t.hasMore());
+    EXPECT_EQ(t.pollCursor(), 8);
+    EXPECT_EQ(t.applyOlderPage(page({1, 2, 3, 4, 5}, false)).prepended, 3);
+    EXPECT_EQ(idsOf(t), (std::vector<std::int64_t>{3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(t.hasMore());
+    // Within the limit, the page says whether there is more.
+    EXPECT_EQ(t.applyOlderPage(page({1, 2}, false)).prepended, 2);
+    EXPECT_FALSE(t.hasMore());
+    // More new messages than a page: nothing taken, the conversation is loaded again.
+    const auto flood = t.applyPoll(page({8, 9, 10, 11, 12}));
+    EXPECT_TRUE(flood.reload);
+    EXPECT_TRUE(flood.appended.empty());
+    EXPECT_EQ(t.pollCursor(), 8);
+    // A page's worth is taken, messages already loaded not counted.
+    EXPECT_EQ(t.applyPoll(page({8, 9, 10, 11})).appended, (std::vector<std::int64_t>{9, 10, 11}));
+}
+
 TEST(MessengerThreadMerge, RemovingTheLastFileOfAMessageWithoutText)
 {
     struct Case {

@@ -712,6 +712,39 @@ TEST_F(MessengerViewTest, TheInboxButtonOpensTheInboxAndItsCountFallsOnReading)
         << "before " << before << ", now " << button->unreadTotal();
 }
 
+TEST_F(MessengerViewTest, TheInboxOfAFirmWithManyDossiersShowsAPageAtATime)
+{
+    Json items = Json::array();
+    for (int i = 0; i < 250; ++i)
+        items.push_back(
+            {{"company", "d" + std::to_string(i)}, {"name", "Dossier " + std::to_string(i)}, {"unread", 0}});
+    service().forceAnswer("/v1/messenger/inbox", {.status = 200, .body = Json{{"enabled", true}, {"items", items}}});
+    auto* inbox = new MessengerInboxScreen(*api, nullptr, std::nullopt, QString(), clock.factory());
+    nav->open(RouteKind::page, inbox, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !inbox->findChildren<MessengerListRow*>().isEmpty(); }));
+    settle();
+    const auto rows = [&] { return inbox->findChildren<MessengerListRow*>().size(); };
+    const auto more = [&] { return inbox->findChild<QPushButton*>(u"messengerInboxMore"_s); };
+    EXPECT_EQ(rows(), messenger::kInboxPage);
+    ASSERT_NE(more(), nullptr);
+    EXPECT_EQ(more()->text(), Strings::of(u"messenger.inbox_more"_s, {{u"n"_s, u"100"_s}}));
+    more()->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(rows(), 200);
+    EXPECT_EQ(more()->text(), Strings::of(u"messenger.inbox_more"_s, {{u"n"_s, u"50"_s}}));
+    more()->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(rows(), 250);
+    EXPECT_EQ(more(), nullptr);
+    // A search looks through every dossier and shows its first page.
+    inbox->findChild<QLineEdit*>(u"messengerInboxSearch"_s)->setText(u"Dossier 24"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(rows(), 11); // 24 and 240 to 249
+    EXPECT_EQ(more(), nullptr);
+    service().clearFaults();
+}
+
 TEST_F(MessengerViewTest, DraggedFilesShowTheInvitationUntilTheyLeaveOrDrop)
 {
     MessengerDossierPane* pane = openPane();
