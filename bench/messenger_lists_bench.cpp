@@ -21,31 +21,17 @@
 #include <unistd.h>
 
 #include "features/messenger/ui/messenger_bubble.h"
+#include "features/messenger/ui/messenger_dossier_pane.h"
 #include "features/messenger/ui/messenger_inbox_screen.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_thread_view.h"
-#include "security/device_identity.h"
-#include "services/api_client.h"
-#include "services/http/http_client.h"
+#include "support/in_process_api.h"
 #include "support/run_times.h"
-#include "support/screen_bench.h"
-#include "util/preferences.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A timer that never fires: nothing polls or refreshes while a run is timed.
-class StillTicker : public Ticker {
-public:
-    void start(std::chrono::milliseconds) override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-
-private:
-    bool m_active = false;
-};
 
 constexpr std::int64_t kFirstId = 10'000'000;
 
@@ -135,20 +121,7 @@ private:
     std::map<int, Json> m_threads;
 };
 
-struct Env {
-    Preferences prefs;
-    kvbench::NoSecrets secrets;
-    DeviceIdentity device{secrets, prefs};
-    std::shared_ptr<ListService> service = std::make_shared<ListService>();
-    std::unique_ptr<ApiClient> api;
-
-    Env()
-    {
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, secrets, device);
-        api->httpClient()->addInterceptor(service);
-        kvbench::useQuietLightTheme(prefs);
-    }
-};
+using Env = kvbench::InProcessApi<ListService>;
 
 Env& env()
 {
@@ -198,8 +171,8 @@ void BM_InboxFirstPaint(benchmark::State& state)
     firstPaint(
         state, "BM_InboxFirstPaint",
         [](QWidget* window) {
-            auto* inbox = new MessengerInboxScreen(
-                *env().api, nullptr, std::nullopt, QString(), [] { return std::make_unique<StillTicker>(); }, window);
+            auto* inbox =
+                new MessengerInboxScreen(*env().api, nullptr, std::nullopt, QString(), kvbench::stillTickers(), window);
             inbox->resize(window->size());
             return inbox;
         },
@@ -215,7 +188,7 @@ void BM_ThreadFirstPaint(benchmark::State& state)
             MessengerThreadView::Options options;
             options.company = u"bench"_s;
             options.dossierName = u"Atelier Bench"_s;
-            options.tickers = [] { return std::make_unique<StillTicker>(); };
+            options.tickers = kvbench::stillTickers();
             auto* view = new MessengerThreadView(*env().api, options, window);
             view->resize(window->size());
             return view;
