@@ -25,12 +25,8 @@
 
 #include "features/messenger/ui/messenger_bubble.h"
 #include "features/messenger/ui/messenger_thread_view.h"
-#include "security/device_identity.h"
-#include "security/secret_store.h"
-#include "services/api_client.h"
-#include "services/http/http_client.h"
+#include "support/in_process_api.h"
 #include "support/run_times.h"
-#include "support/screen_bench.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/preferences.h"
@@ -40,17 +36,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
-// A timer that never fires: the benchmark polls when it wants.
-class StillTicker : public Ticker {
-public:
-    void start(std::chrono::milliseconds) override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-
-private:
-    bool m_active = false;
-};
 
 constexpr std::int64_t kFirstId = 10'000'000;
 constexpr int kPage = 50;
@@ -163,20 +148,7 @@ public:
     }
 };
 
-struct Env {
-    Preferences prefs;
-    kvbench::NoSecrets secrets;
-    DeviceIdentity device{secrets, prefs};
-    std::shared_ptr<ThreadService> service = std::make_shared<ThreadService>();
-    std::unique_ptr<ApiClient> api;
-
-    Env()
-    {
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, secrets, device);
-        api->httpClient()->addInterceptor(service);
-        kvbench::useQuietLightTheme(prefs);
-    }
-};
+using Env = kvbench::InProcessApi<ThreadService>;
 
 Env& env()
 {
@@ -222,7 +194,9 @@ struct ThreadWindow {
         MessengerThreadView::Options options;
         options.company = u"bench"_s;
         options.dossierName = u"Atelier Bench"_s;
-        options.tickers = [] { return std::make_unique<StillTicker>(); };
+        options.tickers = kvbench::stillTickers();
+        // The whole thread in one answer: a thread that grew this long page by page.
+        options.pageLimit = std::size_t(n);
         view = new MessengerThreadView(*env().api, options);
         column->addWidget(view);
         window->show();

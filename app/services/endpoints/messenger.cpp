@@ -125,9 +125,11 @@ QCoro::Task<Json> ApiClientMessenger::messengerPoll(QString company, std::int64_
 QCoro::Task<Json> ApiClientMessenger::messengerSend(QString company, Conversation conversation,
                                                     std::vector<PickedFile> files, std::vector<std::int64_t> mentionIds,
                                                     QString message, Progress progress,
-                                                    std::optional<std::int64_t> replyToId)
+                                                    std::optional<std::int64_t> replyToId, QString mutationId)
 {
     HttpRequest r = requests::live(requests::request(u"POST"_s, messengerPath(company, u"/messages"_s)));
+    if (!mutationId.isEmpty())
+        r.headers.set(u"X-Client-Mutation-Id"_s, mutationId);
     r.sendTimeout = std::chrono::seconds(300);
     r.receiveTimeout = std::chrono::seconds(300);
     r.multipart = sendForm(conversation, files, mentionIds, message, replyToId);

@@ -28,9 +28,11 @@ public:
     QCoro::Task<Json> messengerThread(QString company, Conversation conversation, int offset = 0);
     // Messages after `afterId`, marking them read.
     QCoro::Task<Json> messengerPoll(QString company, std::int64_t afterId, Conversation conversation);
+    // `mutationId` names the message: a retry of a send whose answer was lost carries the same
+    // one, so that the service stores it once (empty: the offline hook gives one).
     QCoro::Task<Json> messengerSend(QString company, Conversation conversation, std::vector<PickedFile> files,
                                     std::vector<std::int64_t> mentionIds, QString message, Progress progress = {},
-                                    std::optional<std::int64_t> replyToId = std::nullopt);
+                                    std::optional<std::int64_t> replyToId = std::nullopt, QString mutationId = {});
     // The answer is not read.
     QCoro::Task<void> messengerTyping(QString company, Conversation conversation);
     QCoro::Task<Json> messengerFilings(QString company, std::vector<std::int64_t> attachmentIds);

@@ -59,6 +59,9 @@ private:
 
 // The inbox rows shown for a search of name and code.
 std::vector<const Json*> inboxVisible(const std::vector<Json>& items, const QString& query);
+// The inbox shows its rows a page at a time: a firm with thousands of dossiers gets the first
+// page at once, and the next page when it asks.
+constexpr int kInboxPage = 100;
 // The row of `company`, or the one made for the dossier the inbox was opened on.
 std::optional<Json> inboxChosen(const std::vector<Json>& items, const std::optional<QString>& selected,
                                 const std::optional<QString>& initialCompany, const QString& initialName);

@@ -1,6 +1,7 @@
 #include "features/messenger/logic/messenger_thread.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "features/messenger/logic/messenger_records.h"
 
@@ -51,6 +52,23 @@ void MessengerThread::clear()
     m_typing.clear();
     m_hasMore = false;
     m_canWrite = false;
+    m_cursor.reset();
+    m_outOfLine.reset();
+}
+
+void MessengerThread::follow(std::int64_t id)
+{
+    // The service gives a conversation's messages oldest first; the last one it gave is where
+    // the next poll starts. A later message with a lower id than the cursor (a first page in
+    // the order of writing) puts it back: polling from too low only repeats messages.
+    if (m_outOfLine && id > *m_outOfLine && id - *m_outOfLine <= kIdJump) {
+        m_cursor = id;
+        m_outOfLine.reset();
+    } else if (!m_cursor || id <= *m_cursor || id - *m_cursor <= kIdJump) {
+        m_cursor = id;
+    } else {
+        m_outOfLine = id;
+    }
 }
 
 void MessengerThread::loadFirstPage(const Json& answer)
@@ -58,10 +76,19 @@ void MessengerThread::loadFirstPage(const Json& answer)
     m_conversation = objectOrEmpty(answer, "conversation");
     m_messages = objects(answer, "messages");
     m_hasMore = hasMoreIn(answer);
+    if (m_messages.size() > m_pageLimit) {
+        m_messages.erase(m_messages.begin(), m_messages.end() - static_cast<std::ptrdiff_t>(m_pageLimit));
+        m_hasMore = true;
+    }
     m_reads = objectOrEmpty(answer, "reads");
     m_canWrite = flag(answer, "can_write");
     m_typing = names(json::at(answer, "typing_users"));
     reindex();
+    m_cursor.reset();
+    m_outOfLine.reset();
+    for (const Json& m : m_messages)
+        if (const auto id = tolerantId(json::at(m, "id")))
+            follow(*id);
 }
 
 std::int64_t MessengerThread::lastId() const
@@ -75,10 +102,23 @@ std::int64_t MessengerThread::lastId() const
 MessengerThread::Change MessengerThread::applyPoll(const Json& answer)
 {
     Change change;
-    // Measured against the list as it stands now: polls overlap and a send may have come first.
-    for (Json& m : objects(answer, "messages")) {
+    std::vector<Json> received = objects(answer, "messages");
+    const auto fresh = std::count_if(received.begin(), received.end(), [&](const Json& m) {
         const auto id = tolerantId(json::at(m, "id"));
-        if (!id || m_index.contains(*id))
+        return id && !m_index.contains(*id);
+    });
+    if (static_cast<std::size_t>(fresh) > m_pageLimit) {
+        change.reload = true;
+        return change;
+    }
+    // Measured against the list as it stands now: polls overlap and a send may have come first.
+    for (Json& m : received) {
+        const auto id = tolerantId(json::at(m, "id"));
+        if (!id)
+            continue;
+        // A message this client sent still moves the cursor once a poll brings it.
+        follow(*id);
+        if (m_index.contains(*id))
             continue;
         m_index.emplace(*id, m_messages.size());
         m_messages.push_back(std::move(m));
@@ -104,20 +144,23 @@ MessengerThread::Change MessengerThread::applyOlderPage(const Json& answer)
 {
     Change change;
     std::vector<Json> older;
+    std::unordered_set<std::int64_t> inPage;
     for (Json& m : objects(answer, "messages")) {
         const auto id = tolerantId(json::at(m, "id"));
         // Messages that arrived meanwhile shift the offsets: a page may repeat loaded ones.
         if (id && m_index.contains(*id))
             continue;
-        if (id && std::any_of(older.begin(), older.end(), [&](const Json& o) {
-                return tolerantId(json::at(o, "id")) == id;
-            }))
+        if (id && !inPage.insert(*id).second)
             continue;
         older.push_back(std::move(m));
     }
+    m_hasMore = hasMoreIn(answer);
+    if (older.size() > m_pageLimit) {
+        older.erase(older.begin(), older.end() - static_cast<std::ptrdiff_t>(m_pageLimit));
+        m_hasMore = true;
+    }
     change.prepended = static_cast<int>(older.size());
     m_messages.insert(m_messages.begin(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
-    m_hasMore = hasMoreIn(answer);
     reindex();
     return change;
 }

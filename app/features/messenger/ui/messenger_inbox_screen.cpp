@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <span>
+
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/logic/messenger_stamps.h"
 #include "features/messenger/ui/messenger_avatar.h"
@@ -60,7 +63,10 @@ MessengerInboxScreen::MessengerInboxScreen(ApiClient& api, Session* session, std
     m_listColumn = list.column;
     m_search = list.search;
     m_rows = list.rows;
-    connect(m_search, &QLineEdit::textChanged, this, &MessengerInboxScreen::rebuild);
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        m_shownRows = kInboxPage;
+        rebuild();
+    });
     row->addWidget(m_listColumn);
     m_right = new QVBoxLayout();
     m_back = makeButton(u"messengerInboxBack"_s, ButtonVariant::Text, this);
@@ -139,10 +145,12 @@ void MessengerInboxScreen::rebuild()
     const MessengerStamps stamps(Session::zoneOf(m_session), QLocale());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     // Each poll's answer comes here: the rows stay while they would show the same.
+    const auto shown = std::min<std::size_t>(visible.size(), static_cast<std::size_t>(m_shownRows));
+    const auto page = std::span(visible).first(shown);
     ShownLook look;
     look << std::int64_t(m_loading ? 1 : 0) << m_error << std::int64_t(m_items.empty() ? 1 : 0)
-         << std::int64_t(visible.size());
-    for (const Json* row : visible) {
+         << std::int64_t(visible.size()) << std::int64_t(shown);
+    for (const Json* row : page) {
         const Json* last = json::at(*row, "last_message");
         look << *row << (last && last->is_object() ? stamps.when(text(*last, "created_at"), now) : QString())
              << std::int64_t(m_selected == text(*row, "company") ? 1 : 0);
@@ -166,7 +174,7 @@ void MessengerInboxScreen::rebuild()
         message(m_error);
     else if (visible.empty())
         message(Strings::of(u"messenger.inbox_empty"_s));
-    for (const Json* row : visible) {
+    for (const Json* row : page) {
         const QString company = text(*row, "company");
         const Json* last = json::at(*row, "last_message");
         const Json copy = *row;
@@ -187,6 +195,17 @@ void MessengerInboxScreen::rebuild()
         line->setObjectName(u"messengerInboxRow-"_s + company);
         m_rows->addWidget(line);
         tracePlace(line, u"messenger inbox row "_s + company);
+    }
+    if (shown < visible.size()) {
+        auto* more = makeButton(u"messengerInboxMore"_s, ButtonVariant::Text, m_listColumn);
+        const auto next = std::min<std::size_t>(visible.size() - shown, kInboxPage);
+        more->setText(Strings::of(u"messenger.inbox_more"_s, {{u"n"_s, QString::number(next)}}));
+        connect(more, &QPushButton::clicked, this, [this] {
+            m_shownRows += kInboxPage;
+            rebuild();
+        });
+        m_rows->addWidget(more, 0, Qt::AlignHCenter);
+        tracePlace(more, u"messenger inbox more"_s);
     }
     applyLayout();
 }

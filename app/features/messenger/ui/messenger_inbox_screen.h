@@ -53,6 +53,9 @@ private:
     QString m_initialName;
     messenger::InboxInitial m_initial;
     std::vector<Json> m_items;
+    // How many of the matching rows are shown: a page more at each ask, one page again when
+    // the search changes.
+    int m_shownRows = messenger::kInboxPage;
     std::optional<QString> m_selected;
     QByteArray m_shownAs; // what the rows show (`ShownLook`)
     bool m_loading = true;

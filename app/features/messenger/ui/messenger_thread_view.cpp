@@ -13,12 +13,15 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <exception>
 
+#include "features/messenger/logic/messenger_composer.h"
 #include "features/messenger/logic/messenger_filing.h"
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_records.h"
@@ -149,6 +152,7 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     : QWidget(parent), m_api(api), m_options(std::move(options))
 {
     setObjectName(u"MessengerThreadView"_s);
+    m_thread.setPageLimit(m_options.pageLimit);
     m_pictures = new MessengerAvatarPictures(this);
     m_handled = handledOf(m_options.session, this);
     m_filingPending = filingPendingOf(m_options.session, this);
@@ -720,7 +724,7 @@ QCoro::Task<void> MessengerThreadView::poll()
     std::exception_ptr failure;
     try {
         Json got =
-            co_await m_api.messenger().messengerPoll(m_options.company, m_thread.lastId(), m_options.conversation);
+            co_await m_api.messenger().messengerPoll(m_options.company, m_thread.pollCursor(), m_options.conversation);
         answer.emplace(std::move(got));
     } catch (...) {
         failure = std::current_exception();
@@ -738,12 +742,27 @@ QCoro::Task<void> MessengerThreadView::poll()
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const bool atBottom = bar->maximum() - bar->value() < 120;
     const MessengerThread::Change change = m_thread.applyPoll(*answer);
+    if (change.reload) {
+        // More came than one page shows: the newest page, as on opening.
+        co_await load();
+        co_return;
+    }
     const bool wasUnreachable = std::exchange(m_unreachable, false);
     if (!change.any() && !wasUnreachable)
         co_return;
     if (!change.appended.empty())
         m_keepFromEnd.reset(); // a reader above stays where they are, not at the distance from the end
     addBubbles(change.appended, false);
+    // A send that failed but was stored all the same: the thread shows it, the composer does
+    // not offer it again.
+    if (m_unsettled && !m_sending)
+        for (const std::int64_t id : change.appended)
+            if (const Json* m = m_thread.find(id); m && m_unsettled->storedAs(*m)) {
+                const SendAttempt stored = *m_unsettled;
+                settleSent(stored, stored.text);
+                refreshComposer();
+                break;
+            }
     for (const std::int64_t id : change.touched)
         refreshBubble(id);
     if (change.readsChanged)
@@ -965,7 +984,8 @@ void MessengerThreadView::refreshComposer()
 
 QCoro::Task<void> MessengerThreadView::send()
 {
-    const QString message = m_input->toPlainText().trimmed();
+    const QString typed = m_input->toPlainText();
+    const QString message = typed.trimmed();
     if (m_sending || (message.isEmpty() && m_attachments.pending().empty()))
         co_return;
     QPointer<MessengerThreadView> self(this);
@@ -975,10 +995,18 @@ QCoro::Task<void> MessengerThreadView::send()
     // Exactly these files go: files dropped meanwhile wait for the next message.
     const std::vector<PendingFile> sending = m_attachments.pending();
     std::vector<PickedFile> files;
-    for (const PendingFile& f : sending)
+    SendAttempt attempt{.text = message, .replyTo = m_replyTo, .files = {}, .mutationId = {}};
+    for (const PendingFile& f : sending) {
         files.push_back(f.file);
+        attempt.files.push_back(f.serial);
+    }
+    // The same message sent again after a failure is the same write: the service may have
+    // stored it before the failure, and keeps one copy per mutation id.
+    attempt.mutationId = m_unsettled && m_unsettled->sameMessage(attempt)
+                             ? m_unsettled->mutationId
+                             : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_unsettled = attempt;
     const std::vector<std::int64_t> mentions = mentionIdsIn(message, candidates());
-    std::optional<std::int64_t> reply = m_replyTo;
     ApiClientMessenger::Progress progress;
     if (!files.empty())
         progress = [self](double fraction) {
@@ -988,15 +1016,14 @@ QCoro::Task<void> MessengerThreadView::send()
             }
         };
     try {
-        const Json answer = co_await m_api.messenger().messengerSend(m_options.company, m_options.conversation, files,
-                                                                     mentions, message, progress, reply);
+        const Json answer =
+            co_await m_api.messenger().messengerSend(m_options.company, m_options.conversation, files, mentions,
+                                                     message, progress, attempt.replyTo, attempt.mutationId);
         if (self) {
             const Json* stored = json::at(answer, "message");
             const MessengerThread::Change change = m_thread.appendSent(stored ? *stored : Json());
             addBubbles(change.appended, false);
-            m_attachments.sent(sending);
-            m_replyTo.reset();
-            m_input->clear();
+            settleSent(attempt, typed);
             relink();
             toBottom();
             if (m_options.onChanged)
@@ -1005,11 +1032,35 @@ QCoro::Task<void> MessengerThreadView::send()
     } catch (const ApiException& e) {
         if (self)
             toast(e.message);
+    } catch (...) {
+        // An answer that cannot be read, or anything else: the composer keeps the message.
+        if (self)
+            toast(failureText(std::current_exception()));
     }
     if (self) {
         m_sending = false;
         refreshComposer();
         m_input->setFocus();
+    }
+}
+
+void MessengerThreadView::settleSent(const SendAttempt& attempt, const QString& typed)
+{
+    m_unsettled.reset();
+    std::vector<PendingFile> files;
+    for (const PendingFile& f : m_attachments.pending())
+        if (std::find(attempt.files.begin(), attempt.files.end(), f.serial) != attempt.files.end())
+            files.push_back(f);
+    m_attachments.sent(files);
+    // A reply chosen while the message was on its way is the next message's.
+    if (m_replyTo == attempt.replyTo)
+        m_replyTo.reset();
+    // What was typed meanwhile stays; only what was sent goes.
+    const QString now = m_input->toPlainText();
+    const QString kept = textAfterSend(now, typed);
+    if (kept != now) {
+        m_input->setPlainText(kept);
+        m_input->moveCursor(QTextCursor::End);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "features/messenger/logic/filing_pending.h"
 #include "features/messenger/logic/mentions.h"
 #include "features/messenger/logic/messenger_attachments.h"
+#include "features/messenger/logic/messenger_composer.h"
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_thread.h"
 #include "features/messenger/logic/typing_notice.h"
@@ -55,6 +56,8 @@ public:
         // The signed-in user's session (their zone, handled marks and followed links); none: a
         // view shown alone, which keeps its own marks.
         QPointer<Session> session;
+        // The most messages one answer adds (see MessengerThread::kPageLimit).
+        std::size_t pageLimit = messenger::MessengerThread::kPageLimit;
     };
     static constexpr std::chrono::milliseconds kPollEvery{4000};
     static constexpr int kOlderTrigger = 120; // pixels from the top that fetch an older page
@@ -128,6 +131,9 @@ private:
     void toBottom();
     void onInput();
     QCoro::Task<void> admit(std::vector<PickedFile> files, bool announce);
+    // The message went out (or is known stored): its files, its reply and its text leave the
+    // composer, what was added meanwhile stays. `typed`: the composer's text as it was sent.
+    void settleSent(const messenger::SendAttempt& attempt, const QString& typed);
     QCoro::Task<void> pickFiles();
     void setSearchOpen(bool open);
     void onSearchText(const QString& value);
@@ -156,6 +162,8 @@ private:
     // Opens when the older page on its way has come in or failed.
     std::shared_ptr<Gate> m_olderPage;
     bool m_sending = false;
+    // The last message whose send failed: its retry carries its mutation id.
+    std::optional<messenger::SendAttempt> m_unsettled;
     bool m_unreachable = false;
     bool m_stickToEnd = true;
     // While an older page settles: the reader's distance from the end of the thread.

@@ -1,6 +1,6 @@
 // Admission of outgoing files: type, size and count rules and their order, files that are no
-// regular files or cannot be read, admissions that overlap, and a send that takes away only
-// what it sent.
+// regular files or cannot be read, admissions that overlap, a send that takes away only what it
+// sent, and what the composer keeps across a send.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "features/messenger/logic/messenger_attachments.h"
+#include "features/messenger/logic/messenger_composer.h"
 #include "support/run_task.h"
 
 using namespace Qt::StringLiterals;
@@ -105,16 +105,51 @@ TEST(MessengerAdmission, OneFileAtATime)
 
 TEST(MessengerAdmission, UnreadableFileIsRefusedByName)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    // A picture the disk will not hand over, whoever asks (root reads through any mode bits):
+    // this process's memory read from address 0 fails.
     Files files;
-    const QString locked = files.make(u"verrou.pdf"_s);
-    ::chmod(QFile::encodeName(locked).constData(), 0);
+    const QString locked = files.path(u"verrou.png"_s);
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, locked));
     MessengerAttachments a;
     const QString ok = files.make(u"ok.pdf"_s);
     const AdmissionReport report = admit(a, {onDisk(locked), onDisk(ok)});
-    EXPECT_EQ(report.refusals, (std::vector<Refusal>{{u"messenger.file_unreadable"_s, u"verrou.pdf"_s}}));
+    EXPECT_EQ(report.refusals, (std::vector<Refusal>{{u"messenger.file_unreadable"_s, u"verrou.png"_s}}));
     EXPECT_EQ(report.added, 1);
+}
+
+TEST(MessengerComposer, WhatStaysOnceTheTextWasSent)
+{
+    struct Case {
+        const char* what;
+        QString now;
+        QString sent;
+        QString kept;
+    };
+    const std::vector<Case> cases{
+        {"nothing typed meanwhile", u"Bonjour"_s, u"Bonjour"_s, QString()},
+        {"typed after it", u"Bonjour\nEt la suite"_s, u"Bonjour"_s, u"\nEt la suite"_s},
+        {"only blanks after it", u"Bonjour \n"_s, u"Bonjour"_s, QString()},
+        {"edited within what was sent: kept whole", u"Bonsoir"_s, u"Bonjour"_s, u"Bonsoir"_s},
+        {"files only: the text stays", u"Une note"_s, QString(), u"Une note"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(textAfterSend(c.now, c.sent), c.kept);
+    }
+}
+
+TEST(MessengerComposer, ARetryIsTheSameMessageOnlyWhenNothingChanged)
+{
+    const SendAttempt sent{.text = u"Bonjour"_s, .replyTo = 4, .files = {1, 2}, .mutationId = u"m-1"_s};
+    EXPECT_TRUE(sent.sameMessage({.text = u"Bonjour"_s, .replyTo = 4, .files = {1, 2}, .mutationId = {}}));
+    EXPECT_FALSE(sent.sameMessage({.text = u"Bonjour !"_s, .replyTo = 4, .files = {1, 2}, .mutationId = {}}));
+    EXPECT_FALSE(sent.sameMessage({.text = u"Bonjour"_s, .replyTo = {}, .files = {1, 2}, .mutationId = {}}));
+    EXPECT_FALSE(sent.sameMessage({.text = u"Bonjour"_s, .replyTo = 4, .files = {1}, .mutationId = {}}));
+    // Known stored by the mutation id it came back with, and only as the user's own.
+    EXPECT_TRUE(sent.storedAs(Json{{"is_mine", true}, {"client_mutation_id", "m-1"}}));
+    EXPECT_FALSE(sent.storedAs(Json{{"is_mine", false}, {"client_mutation_id", "m-1"}}));
+    EXPECT_FALSE(sent.storedAs(Json{{"is_mine", true}, {"client_mutation_id", "m-2"}}));
+    EXPECT_FALSE(sent.storedAs(Json{{"is_mine", true}}));
 }
 
 TEST(MessengerAdmission, EightPendingAndFiveDropped)

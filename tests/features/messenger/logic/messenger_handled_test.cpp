@@ -123,7 +123,7 @@ TEST(MessengerHandledMarks, ThreeTogglesMakeOneWriteOfTheFinalSet)
     ASSERT_EQ(f.written.size(), 1u);
     EXPECT_EQ(f.written.front(), (Json{{"messenger_handled", {2}}}));
     // The device's copy is written at each toggle, as decimal texts.
-    EXPECT_EQ(*f.prefs.value(MessengerHandled::kMarksKey), Json::array({"2"}));
+    EXPECT_EQ(f.prefs.value(MessengerHandled::kMarksKey), std::optional<Json>(Json::array({"2"})));
 }
 
 TEST(MessengerHandledMarks, ServiceCopyAgainstTheDevicesCopy)
@@ -169,6 +169,28 @@ TEST(MessengerHandledMarks, ToggleDuringTheFetchIsAppliedOverTheFetchedSet)
     EXPECT_EQ(f.written.back(), (Json{{"messenger_handled", {1, 7}}}));
 }
 
+TEST(MessengerHandledMarks, AnOlderFetchAnsweringLastIsNotApplied)
+{
+    // Two conversations opened one after the other: the first one's copy comes back last.
+    Fixture f;
+    ManualFetch older;
+    ManualFetch newer;
+    int done = 0;
+    auto drive = [&](QCoro::Task<void> loading) -> QCoro::Task<void> {
+        co_await std::move(loading);
+        ++done;
+    };
+    auto first = drive(f.handled->load(older.fn(), f.save()));
+    auto second = drive(f.handled->load(newer.fn(), f.save()));
+    kvtest::runUntil([&] { return older.asked == 1 && newer.asked == 1; });
+    newer.give(Json{{"messenger_handled", {5}}});
+    kvtest::runUntil([&] { return done == 1; });
+    EXPECT_EQ(f.handled->marks().ids(), std::vector<std::int64_t>{5});
+    older.give(Json{{"messenger_handled", {1}}});
+    kvtest::runUntil([&] { return done == 2; });
+    EXPECT_EQ(f.handled->marks().ids(), std::vector<std::int64_t>{5});
+}
+
 TEST(MessengerHandledMarks, HideSettingStoredOnlyWhenItChanges)
 {
     Fixture f;
@@ -179,7 +201,7 @@ TEST(MessengerHandledMarks, HideSettingStoredOnlyWhenItChanges)
     EXPECT_FALSE(f.prefs.contains(MessengerHandled::kHideKey));
     f.handled->setHideHandled(true);
     EXPECT_EQ(f.notified, before + 1);
-    EXPECT_EQ(*f.prefs.value(MessengerHandled::kHideKey), Json(true));
+    EXPECT_EQ(f.prefs.value(MessengerHandled::kHideKey), std::optional<Json>(true));
     // Never sent to the service.
     EXPECT_TRUE(f.written.empty());
 }

@@ -110,6 +110,54 @@ TEST(MessengerThreadMerge, SendAndPollDeliverTheSameMessageOnce)
     EXPECT_EQ(t.lastId(), 2);
 }
 
+TEST(MessengerThreadMerge, PollCursorFollowsWhatTheServiceGaveInItsOrder)
+{
+    constexpr std::int64_t stray = 9'000'000'000'000;
+    struct Step {
+        bool sent; // this client's own send, else a poll's answer
+        std::vector<std::int64_t> ids;
+        std::vector<std::int64_t> appended; // what a poll adds to the end
+        std::int64_t cursor;                // where the next poll starts
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> firstPage;
+        std::int64_t firstCursor;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases{
+        {"a member wrote just before the send: the poll still asks for it",
+         {457, 458},
+         458,
+         {{true, {460}, {}, 458}, {false, {459, 460}, {459}, 460}}},
+        {"a stray id in the first page does not hide what follows it", {455, stray, 456}, 456, {}},
+        {"a stray id last in the first page", {455, 456, stray}, 456, {{false, {stray, 457}, {457}, 457}}},
+        {"a stray id in a poll is shown once and the next poll starts before it",
+         {1, 2},
+         2,
+         {{false, {stray}, {stray}, 2}, {false, {3, stray}, {3}, 3}, {false, {stray}, {}, 3}}},
+        {"a real jump is taken once a message follows it",
+         {1},
+         1,
+         {{false, {2'000'000}, {2'000'000}, 1}, {false, {2'000'000, 2'000'001}, {2'000'001}, 2'000'001}}},
+        {"an empty conversation", {}, 0, {{false, {7}, {7}, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessengerThread t = loaded(c.firstPage);
+        EXPECT_EQ(t.pollCursor(), c.firstCursor);
+        for (const Step& step : c.steps) {
+            if (step.sent) {
+                for (const auto id : step.ids)
+                    t.appendSent(msg(id));
+            } else {
+                EXPECT_EQ(t.applyPoll(page(step.ids)).appended, step.appended);
+            }
+            EXPECT_EQ(t.pollCursor(), step.cursor);
+        }
+    }
+}
+
 TEST(MessengerThreadMerge, OlderPagesSkipWhatIsLoaded)
 {
     // Two messages arrived since the first page: the next page by offset repeats 3 and 4.
@@ -121,6 +169,31 @@ TEST(MessengerThreadMerge, OlderPagesSkipWhatIsLoaded)
     // The index follows the shift: a deletion still finds its message.
     EXPECT_TRUE(t.markDeleted(5));
     EXPECT_TRUE(t.find(5)->at("is_deleted").get<bool>());
+}
+
+TEST(MessengerThreadMerge, AnAnswerAddsAtMostOnePage)
+{
+    // A page longer than asked keeps its newest, next to what is loaded; the rest comes with
+    // the next older page, asked by how many are loaded.
+    MessengerThread t;
+    t.setPageLimit(3);
+    t.loadFirstPage(page({4, 5, 6, 7, 8}, false));
+    EXPECT_EQ(idsOf(t), (std::vector<std::int64_t>{6, 7, 8}));
+    EXPECT_TRUE(t.hasMore());
+    EXPECT_EQ(t.pollCursor(), 8);
+    EXPECT_EQ(t.applyOlderPage(page({1, 2, 3, 4, 5}, false)).prepended, 3);
+    EXPECT_EQ(idsOf(t), (std::vector<std::int64_t>{3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(t.hasMore());
+    // Within the limit, the page says whether there is more.
+    EXPECT_EQ(t.applyOlderPage(page({1, 2}, false)).prepended, 2);
+    EXPECT_FALSE(t.hasMore());
+    // More new messages than a page: nothing taken, the conversation is loaded again.
+    const auto flood = t.applyPoll(page({8, 9, 10, 11, 12}));
+    EXPECT_TRUE(flood.reload);
+    EXPECT_TRUE(flood.appended.empty());
+    EXPECT_EQ(t.pollCursor(), 8);
+    // A page's worth is taken, messages already loaded not counted.
+    EXPECT_EQ(t.applyPoll(page({8, 9, 10, 11})).appended, (std::vector<std::int64_t>{9, 10, 11}));
 }
 
 TEST(MessengerThreadMerge, RemovingTheLastFileOfAMessageWithoutText)

@@ -26,12 +26,14 @@
 #include <algorithm>
 #include <map>
 
+#include <httplib.h>
+
+#include "features/messenger/logic/filing_pending.h"
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/ui/messenger_bubble.h"
 #include "features/messenger/ui/messenger_class_choice.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
 #include "features/messenger/ui/messenger_drop_overlay.h"
-#include "features/messenger/logic/filing_pending.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
 #include "features/messenger/ui/messenger_filing_sweep.h"
 #include "features/messenger/ui/messenger_inbox_button.h"
@@ -114,6 +116,28 @@ protected:
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
         return f.fileName();
+    }
+    // A message of the client company, as another member of the conversation writes it.
+    std::int64_t postAsClient(const std::string& text)
+    {
+        const QUrl url(baseUrl());
+        httplib::Client client(url.host().toStdString(), url.port());
+        const auto answer =
+            client.Post("/__control/messenger", Json{{"company", company().toStdString()}, {"message", text}}.dump(),
+                        "application/json");
+        EXPECT_TRUE(answer && answer->status == 200);
+        return answer ? Json::parse(answer->body).value("id", std::int64_t{0}) : 0;
+    }
+    std::string messagesPath() const { return "/v1/companies/" + company().toStdString() + "/messenger/messages"; }
+    // How many messages of the conversation the service holds with this text.
+    int storedWith(const QString& text)
+    {
+        auto thread = kvtest::run(api->messenger().messengerThread(company(), std::nullopt));
+        int n = 0;
+        if (thread.value)
+            for (const Json& m : messenger::objects(*thread.value, "messages"))
+                n += messenger::text(m, "message") == text ? 1 : 0;
+        return n;
     }
     static int visibleBubbles(MessengerThreadView* view)
     {
@@ -225,6 +249,113 @@ TEST_F(MessengerViewTest, ARefusedSendKeepsTextFilesAndReply)
     EXPECT_EQ(view->attachments().pending().size(), 2u);
     EXPECT_TRUE(view->findChild<QLabel*>(u"messengerReplyBand"_s)->isVisibleTo(view));
     EXPECT_EQ(view->thread().messages().size(), before);
+}
+
+TEST_F(MessengerViewTest, APollAfterASendBringsWhatAnotherMemberWroteJustBefore)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    // Written in the seconds before the user's Send: a lower id than the user's message.
+    const std::int64_t theirs = postAsClient("Je vous envoie la facture");
+    auto* input = view->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+    input->setPlainText(u"Bien reçu"_s);
+    view->findChild<QPushButton*>(u"messengerSend"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return input->toPlainText().isEmpty(); }));
+    settle();
+    EXPECT_FALSE(view->thread().contains(theirs));
+    kvtest::run(view->poll());
+    EXPECT_TRUE(view->thread().contains(theirs));
+    EXPECT_NE(view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(theirs)), nullptr);
+    // Shown once, and the user's own message too.
+    kvtest::run(view->poll());
+    EXPECT_EQ(std::count_if(view->thread().messages().begin(), view->thread().messages().end(),
+                            [](const Json& m) { return messenger::text(m, "message") == u"Bien reçu"_s; }),
+              1);
+}
+
+TEST_F(MessengerViewTest, TextTypedWhileASendIsOnItsWayStays)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    const std::int64_t first = view->thread().lastId();
+    view->replyTo(first);
+    auto* input = view->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+    input->setPlainText(u"Voici le relevé"_s);
+    service().clearRequests();
+    service().addDelay(messagesPath(), std::chrono::minutes(5), 1);
+    view->findChild<QPushButton*>(u"messengerSend"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo(messagesPath()).empty(); }));
+    // The upload takes its time: the user writes the next message meanwhile.
+    input->moveCursor(QTextCursor::End);
+    QTest::keyClicks(input, u" et la suite"_s);
+    service().releaseDelays();
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->findChild<QToolButton*>(u"messengerAttach"_s)->isEnabled(); }));
+    settle();
+    EXPECT_EQ(input->toPlainText(), u" et la suite"_s);
+    EXPECT_FALSE(view->findChild<QLabel*>(u"messengerReplyBand"_s)->isVisibleTo(view));
+    EXPECT_EQ(storedWith(u"Voici le relevé"_s), 1);
+}
+
+TEST_F(MessengerViewTest, AnUnreadableAnswerToASendLeavesTheComposerReady)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    auto* input = view->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+    input->setPlainText(u"Bonjour"_s);
+    // Not the object a send is answered with: the records refuse to read it.
+    service().forceAnswer(messagesPath(), {.status = 201, .body = Json::array()}, 1);
+    view->findChild<QPushButton*>(u"messengerSend"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->findChild<QPushButton*>(u"messengerSend"_s)->isEnabled(); }));
+    EXPECT_TRUE(view->findChild<QToolButton*>(u"messengerAttach"_s)->isEnabled());
+    EXPECT_EQ(input->toPlainText(), u"Bonjour"_s);
+    // The user is told, in words of their language.
+    MessageBar* bar = MessageBar::current(view);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), Strings::of(u"error.generic"_s));
+}
+
+TEST_F(MessengerViewTest, ASendStoredDespiteItsFailureIsStoredAndOfferedOnce)
+{
+    enum class Then { SendAgain, Poll };
+    for (const Then then : {Then::SendAgain, Then::Poll}) {
+        SCOPED_TRACE(then == Then::SendAgain ? "sent again" : "polled");
+        MessengerDossierPane* pane = openPane();
+        MessengerThreadView* view = pane->threadView();
+        const QString text = then == Then::SendAgain ? u"Le bilan est prêt"_s : u"Le bilan est signé"_s;
+        auto* input = view->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+        input->setPlainText(text);
+        service().clearRequests();
+        // Stored, then the answer is lost (the connection closes, however often it is tried).
+        service().dropAnswers(messagesPath());
+        view->findChild<QPushButton*>(u"messengerSend"_s)->click();
+        ASSERT_TRUE(kvtest::runUntil([&] { return view->findChild<QToolButton*>(u"messengerAttach"_s)->isEnabled(); }));
+        settle();
+        service().clearFaults();
+        EXPECT_EQ(input->toPlainText(), text);
+        const std::size_t tried = service().requestsTo(messagesPath()).size();
+        if (then == Then::SendAgain) {
+            input->setFocus();
+            QTest::keyClick(input, Qt::Key_Return);
+            ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(messagesPath()).size() == tried + 1; }));
+            const auto sends = service().requestsTo(messagesPath());
+            ASSERT_TRUE(sends.front().header("X-Client-Mutation-Id"));
+            EXPECT_EQ(sends.back().header("X-Client-Mutation-Id"), sends.front().header("X-Client-Mutation-Id"));
+            ASSERT_TRUE(kvtest::runUntil([&] { return input->toPlainText().isEmpty(); }));
+            kvtest::run(view->poll());
+        } else {
+            kvtest::run(view->poll());
+            // The thread shows it: the composer no longer offers it.
+            EXPECT_TRUE(input->toPlainText().isEmpty());
+            EXPECT_EQ(service().requestsTo(messagesPath()).size(), tried);
+        }
+        settle();
+        EXPECT_EQ(storedWith(text), 1);
+        EXPECT_EQ(std::count_if(view->thread().messages().begin(), view->thread().messages().end(),
+                                [&](const Json& m) { return messenger::text(m, "message") == text; }),
+                  1);
+        nav->pop();
+        nav->finishAnimations();
+    }
 }
 
 TEST_F(MessengerViewTest, WhatPeopleTypeIsShownAsTyped)
@@ -579,6 +710,39 @@ TEST_F(MessengerViewTest, TheInboxButtonOpensTheInboxAndItsCountFallsOnReading)
     nav->finishAnimations();
     EXPECT_TRUE(kvtest::runUntil([&] { return button->unreadTotal() == before - 5; }))
         << "before " << before << ", now " << button->unreadTotal();
+}
+
+TEST_F(MessengerViewTest, TheInboxOfAFirmWithManyDossiersShowsAPageAtATime)
+{
+    Json items = Json::array();
+    for (int i = 0; i < 250; ++i)
+        items.push_back(
+            {{"company", "d" + std::to_string(i)}, {"name", "Dossier " + std::to_string(i)}, {"unread", 0}});
+    service().forceAnswer("/v1/messenger/inbox", {.status = 200, .body = Json{{"enabled", true}, {"items", items}}});
+    auto* inbox = new MessengerInboxScreen(*api, nullptr, std::nullopt, QString(), clock.factory());
+    nav->open(RouteKind::page, inbox, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !inbox->findChildren<MessengerListRow*>().isEmpty(); }));
+    settle();
+    const auto rows = [&] { return inbox->findChildren<MessengerListRow*>().size(); };
+    const auto more = [&] { return inbox->findChild<QPushButton*>(u"messengerInboxMore"_s); };
+    EXPECT_EQ(rows(), messenger::kInboxPage);
+    ASSERT_NE(more(), nullptr);
+    EXPECT_EQ(more()->text(), Strings::of(u"messenger.inbox_more"_s, {{u"n"_s, u"100"_s}}));
+    more()->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(rows(), 200);
+    EXPECT_EQ(more()->text(), Strings::of(u"messenger.inbox_more"_s, {{u"n"_s, u"50"_s}}));
+    more()->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(rows(), 250);
+    EXPECT_EQ(more(), nullptr);
+    // A search looks through every dossier and shows its first page.
+    inbox->findChild<QLineEdit*>(u"messengerInboxSearch"_s)->setText(u"Dossier 24"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(rows(), 11); // 24 and 240 to 249
+    EXPECT_EQ(more(), nullptr);
+    service().clearFaults();
 }
 
 TEST_F(MessengerViewTest, DraggedFilesShowTheInvitationUntilTheyLeaveOrDrop)

@@ -9,6 +9,10 @@
 // the people of the client company. Attachments and avatars are served from this host without
 // a session, at /files/messenger/..., so a client fetches pictures from the loopback.
 //
+// A message sent under a client mutation id ("X-Client-Mutation-Id") is stored once per id: the
+// same send again is answered with the message stored the first time, which its sender sees
+// with its "client_mutation_id".
+//
 // A filing steps on each read of the filings: pending "reading", then "analysing", then the
 // end status the attachment was given ("target", "filed" by default). A correction of a filing
 // whose "locked" is set is refused with a message holding "locked".
@@ -142,6 +146,9 @@ Json shown(const Json& m, std::int64_t userId, const std::string& root, const st
                 {"reply_to", nullptr},
                 {"origin", m.contains("origin") ? m["origin"] : Json(nullptr)},
                 {"attachments", Json::array()}};
+    // The sender sees the mutation id their message was sent under.
+    if (const Json& mutation = jsonMember(m, "client_mutation_id"); mutation.is_string() && out["is_mine"] == true)
+        out["client_mutation_id"] = mutation;
     if (const Json& reply = jsonMember(m, "reply_to_id"); reply.is_number_integer())
         for (const Json& r : all)
             if (r["id"] == reply)
@@ -425,6 +432,18 @@ void dossierMessenger(Router& router, RouteContext& context)
                     Json conversation;
                     if (!conversationOf(db, a, field("conversation"), conversation, res))
                         return;
+                    // A send repeated under its mutation id (its answer was lost) is answered
+                    // with the message stored the first time, never stored twice.
+                    const std::string mutation = req.get_header_value("X-Client-Mutation-Id");
+                    if (!mutation.empty()) {
+                        const auto all = storedMessages(db, a.token, conversation);
+                        for (const Json& m : all)
+                            if (m["sender_id"] == Json(a.userId)
+                                && jsonMember(m, "client_mutation_id") == Json(mutation)) {
+                                sendJson(res, 201, {{"message", shown(m, a.userId, fileRoot(req), all)}});
+                                return;
+                            }
+                    }
                     const auto files = partsNamed(req, "files[]");
                     const std::string text = field("message");
                     if (text.empty() && files.empty()) {
@@ -473,6 +492,8 @@ void dossierMessenger(Router& router, RouteContext& context)
                                     {"attachments", attachments},
                                     {"is_deleted", false},
                                     {"created_at", nowIso()}};
+                    if (!mutation.empty())
+                        message["client_mutation_id"] = mutation;
                     const auto id = addItem(db, a.token, "message", message);
                     const auto all = storedMessages(db, a.token, conversation);
                     sendJson(res, 201,
