@@ -160,8 +160,9 @@ std::optional<std::pair<QString, QString>> ibanBankCode(const std::optional<QStr
 {
     if (!iban)
         return std::nullopt;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QString s = QString(*iban).remove(blanks).toUpper();
+    // Spaces, and the dashes or dots some write between the groups.
+    static const QRegularExpression separators(QStringLiteral("[\\s.\\-]+"));
+    const QString s = QString(*iban).remove(separators).toUpper();
     if (s.size() <= 7)
         return std::nullopt;
     const QString country = s.left(2);

@@ -96,6 +96,10 @@ TEST(BankBranding, IbanBankCodeAndNormalisedNames)
 {
     EXPECT_EQ(BankBranding::ibanBankCode(s("nl91 rabo 0417 1643 00")),
               (std::pair{QStringLiteral("NL"), QStringLiteral("RABO")}));
+    EXPECT_EQ(BankBranding::ibanBankCode(s("BE03-7310-1866-4084")),
+              (std::pair{QStringLiteral("BE"), QStringLiteral("731")}));
+    EXPECT_EQ(BankBranding::ibanBankCode(s("be03.7310.1866.4084")),
+              (std::pair{QStringLiteral("BE"), QStringLiteral("731")}));
     EXPECT_FALSE(BankBranding::ibanBankCode(s("BE68043")));
     EXPECT_FALSE(BankBranding::ibanBankCode(s("DE89100110")));   // too short for an 8-character code
     EXPECT_FALSE(BankBranding::ibanBankCode(s("ES9121000418"))); // no known code length
