@@ -23,13 +23,13 @@ constexpr Row kRows[] = {
     {u"ING Belgique", "BE", "063", "BBRUBEBB", "ing-bank-icon", "#ed6c2d"},
     {u"Belfius Banque", "BE", "068", "GKCCBEBB", "belfius-bank-icon", "#ca0a45"},
     {u"Argenta", "BE", "973", "ARSPBE22", "argenta", "#00a160"},
-    {u"Crelan", "BE", "876", "NICABEBB", "crelan-icon", "#016135"},
+    {u"Crelan", "BE", "103", "NICABEBB", "crelan-icon", "#016135"},
     {u"Axa Banque", "BE", "351", "AXABBE22", "axa-icon", "#00008f"},
-    {u"Deutsche Bank", "BE", "100", "DEUTBEBE", "deutsche-bank", "#0018a8"},
-    {u"Beobank", "BE", "969", "CTBKBEBX", "beobank-icon", "#562380"},
+    {u"Deutsche Bank", "BE", "610", "DEUTBEBE", "deutsche-bank", "#0018a8"},
+    {u"Beobank", "BE", "950", "CTBKBEBX", "beobank-icon", "#562380"},
     {u"CPH Bank", "BE", "126", "CPHBBE75", "cph-icon", "#019ee1"},
-    {u"Keytrade Bank", "BE", "900", "KEYTBEBB", nullptr, "#00a0d0"},
-    {u"Triodos Bank Belgium", "BE", "523", "TRIODBEB", nullptr, "#00927a"},
+    {u"Keytrade Bank", "BE", "651", "KEYTBEBB", nullptr, "#00a0d0"},
+    {u"Triodos Bank Belgium", "BE", "523", "TRIOBEBB", nullptr, "#00927a"},
     {u"ABN AMRO", "NL", "ABNA", "ABNANL2A", nullptr, "#009286"},
     {u"Rabobank", "NL", "RABO", "RABONL2U", nullptr, "#000099"},
     {u"ING Bank NL", "NL", "INGB", "INGBNL2A", "ing-bank-icon", "#ed6c2d"},
@@ -49,34 +49,30 @@ constexpr Row kRows[] = {
     {u"Banque Raiffeisen", "LU", "002", "RAIFLU2L", nullptr, "#000032"},
     {u"Spuerkeess (BPS)", "LU", "004", "SPUELU2L", nullptr, "#003060"},
     {u"N26", "DE", "10011001", "NTSBDEB1", "n26-icon", "#00af97"},
-    {u"Revolut", "BE", "967", "REVOBEB2", "revolut-icon", "#000000"},
-    {u"Wise", "BE", "TRWI", "TRWIGB2L", "wise-icon", "#2e4369"},
-    {u"Aion Bank", "BE", "967", "AIONBEBB", "aion-bank-icon", "#321464"},
+    {u"Revolut", "BE", "650", "REVOBEB2", "revolut-icon", "#000000"},
+    {u"Wise", "BE", "967", "TRWIGB2L", "wise-icon", "#2e4369"},
+    {u"Aion Bank", "BE", "643", "AIONBEBB", "aion-bank-icon", "#321464"},
     {u"CBC Banque", "BE", "735", "CREGBEBB", "cbc-icon", "#0097db"},
     {u"Bpost Banque", "BE", "000", "BPOTBEB1", "bpost-icon", "#E60000"},
 };
 
-// Belgian bank identification codes (first three digits of the account) and the BIC owning
-// them, for the ranges we know; a code outside them resolves through the rows' own codes.
+struct CodeRange {
+    int first;
+    int last;
+    const char* bic;
+};
+
+constexpr CodeRange kBelgianCodes[] = {
+#include "util/belgian_bank_codes.inc"
+};
+
 const QHash<QString, QString>& belgianCodes()
 {
     static const QHash<QString, QString> table = [] {
         QHash<QString, QString> t;
-        const auto range = [&t](int from, int to, const char* bic) {
-            for (int c = from; c <= to; ++c)
-                t.insert(QString::number(c).rightJustified(3, u'0'), QString::fromLatin1(bic));
-        };
-        range(0, 49, "GEBABEBB");
-        range(50, 99, "GKCCBEBB");
-        range(100, 100, "NBBEBEBB203");
-        range(300, 399, "BBRUBEBB");
-        range(400, 499, "KREDBEBB");
-        range(700, 709, "AXABBE22");
-        range(735, 735, "KREDBEBB");
-        range(950, 959, "CTBKBEBX");
-        range(967, 967, "TRWIBEB1");
-        range(973, 973, "ARSPBE22");
-        range(978, 980, "ARSPBE22");
+        for (const auto& r : kBelgianCodes)
+            for (int c = r.first; c <= r.last; ++c)
+                t.insert(QString::number(c).rightJustified(3, u'0'), QString::fromLatin1(r.bic));
         return t;
     }();
     return table;
@@ -92,10 +88,15 @@ int bankCodeLength(const QString& country)
     return lengths.value(country, 0);
 }
 
-std::optional<BankBrand> firstWithBicPrefix(const QString& bic8)
+// The row of the same BIC (its first eight characters), else of the same bank: a bank's BICs in
+// every country share their first four letters (Wise is TRWIGB2L in London, TRWIBEB1 here).
+std::optional<BankBrand> brandOfBic(const QString& bic8)
 {
     for (const auto& brand : BankBranding::brands())
         if (brand.bic.toUpper().startsWith(bic8))
+            return brand;
+    for (const auto& brand : BankBranding::brands())
+        if (brand.bic.left(4).toUpper() == bic8.left(4))
             return brand;
     return std::nullopt;
 }
@@ -159,8 +160,9 @@ std::optional<std::pair<QString, QString>> ibanBankCode(const std::optional<QStr
 {
     if (!iban)
         return std::nullopt;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QString s = QString(*iban).remove(blanks).toUpper();
+    // Spaces, and the dashes or dots some write between the groups.
+    static const QRegularExpression separators(QStringLiteral("[\\s.\\-]+"));
+    const QString s = QString(*iban).remove(separators).toUpper();
     if (s.size() <= 7)
         return std::nullopt;
     const QString country = s.left(2);
@@ -190,10 +192,12 @@ std::optional<BankBrand> resolve(const std::optional<QString>& iban, const std::
     if (code && code->first == u"BE") {
         mappedBic = belgianBic(code->second);
         if (mappedBic)
-            if (auto brand = firstWithBicPrefix(mappedBic->left(8)))
+            if (auto brand = brandOfBic(mappedBic->left(8)))
                 return brand;
     }
-    if (code)
+    // A Belgian code belongs to the bank the national list gives it, and to none when the list
+    // does not have it: the rows' own codes are only an example of each bank's accounts.
+    if (code && code->first != u"BE")
         for (const auto& brand : brands())
             if (brand.country == code->first && brand.bankCode == code->second)
                 return brand;
@@ -204,7 +208,7 @@ std::optional<BankBrand> resolve(const std::optional<QString>& iban, const std::
     if (effectiveBic) {
         const QString b = QString(*effectiveBic).remove(u' ').toUpper();
         if (b.size() >= 8)
-            if (auto brand = firstWithBicPrefix(b.left(8)))
+            if (auto brand = brandOfBic(b.left(8)))
                 return brand;
     }
 

@@ -59,7 +59,8 @@ QString grouped(const QString& country, const QString& digits)
 
 EnterpriseNumber EnterpriseNumber::parse(const QString& raw, const QString& defaultCountry)
 {
-    static const QRegularExpression strip(QStringLiteral("[\\s.\\-/]"));
+    // The brackets of "BE (0)468.561.072" and the colon of "LU: 12345613" are writing too.
+    static const QRegularExpression strip(QStringLiteral("[\\s.\\-/():]"));
     static const QRegularExpression prefix(QStringLiteral("^([A-Z]{2})(?=[A-Z0-9]*[0-9])"));
     QString cleaned = raw.toUpper();
     cleaned.remove(strip);

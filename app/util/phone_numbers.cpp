@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <phonenumbers/phonenumberutil.h>
+
 namespace kv::phone {
 
 namespace {
@@ -85,6 +87,28 @@ QString digitsOf(const QString& text)
     return out;
 }
 
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+// The number libphonenumber reads in `text` ("+" and digits, or a national number of `region`).
+// It knows each country's trunk prefix: the 0 of a Belgian "0470" or of "+32 (0)470" goes, the
+// 0 that begins an Italian fixed line or a number of Côte d'Ivoire stays.
+std::optional<PhoneNumber> parsed(const QString& text, const QString& region)
+{
+    PhoneNumber number;
+    if (PhoneNumberUtil::GetInstance()->Parse(text.toStdString(), region.toStdString(), &number)
+        != PhoneNumberUtil::NO_PARSING_ERROR)
+        return std::nullopt;
+    return number;
+}
+
+QString e164Of(const PhoneNumber& number)
+{
+    std::string out;
+    PhoneNumberUtil::GetInstance()->Format(number, PhoneNumberUtil::E164, &out);
+    return QString::fromStdString(out);
+}
+
 } // namespace
 
 const QList<DialCountry>& dialCountries()
@@ -134,8 +158,13 @@ std::optional<QString> toE164(const DialCountry& country, const QString& text)
         const QString digits = digitsOf(s);
         if (digits.isEmpty())
             return std::nullopt;
+        if (const auto number = parsed(u'+' + digits, QStringLiteral("ZZ")))
+            return e164Of(*number);
         return u'+' + digits;
     }
+    if (const auto number = parsed(s, country.code))
+        return e164Of(*number);
+    // Too short to read yet (a first digit typed): as it stands, without a trunk 0.
     if (s.startsWith(u'0'))
         s = s.mid(1);
     return u'+' + country.dial + s;
@@ -144,7 +173,11 @@ std::optional<QString> toE164(const DialCountry& country, const QString& text)
 bool isValidE164(const std::optional<QString>& number)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\+[1-9][0-9]{6,14}$"));
-    return number && pattern.match(*number).hasMatch();
+    if (!number || !pattern.match(*number).hasMatch())
+        return false;
+    const auto read = parsed(*number, QStringLiteral("ZZ"));
+    // Written back as it was read: "+320470123456" reads as a number, but is not its E.164 form.
+    return read && PhoneNumberUtil::GetInstance()->IsValidNumber(*read) && e164Of(*read) == *number;
 }
 
 QString nationalForm(const QString& number, const DialCountry& country)

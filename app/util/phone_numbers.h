@@ -25,9 +25,11 @@ const DialCountry& dialOf(const QString& code);
 // The country of a number in international form ("+" or "00"); the longest calling code wins,
 // and among countries sharing one the preferred country, else the first listed.
 std::optional<DialCountry> detectDialCountry(const QString& text, const QString& preferred = {});
-// None for a text without digits.
+// None for a text without digits. A national number is read by the country's own rules (its
+// trunk prefix dropped, a leading 0 that belongs to the number kept), an international one too
+// ("+32 (0)470 12 34 56" is +32470123456).
 std::optional<QString> toE164(const DialCountry& country, const QString& text);
-// "+" then 7 to 15 digits, the first not 0.
+// "+" then 7 to 15 digits, the first not 0, that make a number in use in its country's plan.
 bool isValidE164(const std::optional<QString>& number);
 // "470 12 34 56": the digits after the calling code, in pairs, a leading three when odd.
 QString nationalForm(const QString& number, const DialCountry& country);

@@ -17,6 +17,22 @@ qint64 numberOf(const QString& digits) { return digits.toLongLong(); }
 
 bool validFrKeyChar(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z' && c != u'I' && c != u'O'); }
 
+// A SIREN carries its own check digit (Luhn). Monaco's numbers, written "FRkk000nnnnnn", are no
+// SIREN and have none.
+bool sirenChecks(const QString& siren)
+{
+    if (siren.startsWith(u"000"_s))
+        return true;
+    int sum = 0;
+    for (qsizetype i = 0; i < siren.size(); ++i) {
+        int digit = siren.at(siren.size() - 1 - i).digitValue();
+        if (i % 2 == 1 && (digit *= 2) > 9)
+            digit -= 9;
+        sum += digit;
+    }
+    return sum % 10 == 0;
+}
+
 } // namespace
 
 QString VatNumbers::stripped(const QString& text)
@@ -24,7 +40,9 @@ QString VatNumbers::stripped(const QString& text)
     QString out;
     out.reserve(text.size());
     for (const QChar c : text.toUpper()) {
-        if (c.isSpace() || c == u'.' || c == u'-' || c == u'_' || c == u'/')
+        // "BE (0)468.561.072", "LU: 12345613": the optional zero's brackets and the colon after
+        // a prefix are writing, not part of the number.
+        if (c.isSpace() || QStringView(u".-_/():").contains(c))
             continue;
         out.append(c);
     }
@@ -86,8 +104,10 @@ std::optional<bool> VatNumbers::validate(const QString& number)
     if (prefix == u"FR") {
         if (rest.size() != 11 || !validFrKeyChar(rest.at(0)) || !validFrKeyChar(rest.at(1)))
             return false;
+        // The key is computed from the SIREN, so a mistyped SIREN gets a matching key when the
+        // number is typed bare: the SIREN's own digit is what catches it.
         const QString siren = rest.mid(2);
-        if (!detail::allDigits(siren))
+        if (!detail::allDigits(siren) || !sirenChecks(siren))
             return false;
         const QString key = rest.left(2);
         if (!detail::allDigits(key))

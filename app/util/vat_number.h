@@ -11,7 +11,7 @@ namespace kv {
 
 class VatNumbers {
 public:
-    // Upper case, without white space, ".", "-", "_" or "/"; bare digits gain the prefix of
+    // Upper case, without white space, ".", "-", "_", "/", brackets or ":"; bare digits gain the prefix of
     // the form's country (Belgium, France and the Netherlands have their own rules).
     static QString normalize(const QString& text, const QString& country);
     // none for an empty number, else whether the (already normalised) number can be valid.

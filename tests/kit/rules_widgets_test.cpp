@@ -16,6 +16,7 @@
 #include "kit/icons/country_flag.h"
 #include "kit/icons/intra_eu_vat_badge.h"
 #include "session/party_logos.h"
+#include "support/phone_examples.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "theme/palette.h"
@@ -188,6 +189,24 @@ TEST(PhoneField, InitialNumbers)
     EXPECT_EQ(national.text(), QStringLiteral("0470 12 34 56"));
     InternationalPhoneField unknown(std::nullopt, QStringLiteral("XX"));
     EXPECT_EQ(unknown.country().code, QStringLiteral("BE"));
+}
+
+// A stored number shows in national form and stays that number when it is edited: a blank
+// typed at its end reports it unchanged, in every country the field offers.
+TEST(PhoneField, StoredNumbersSurviveAnEdit)
+{
+    for (const auto& example : kvtest::kPhoneExamples) {
+        const QString number = QString::fromLatin1(example.e164);
+        InternationalPhoneField field(number, QString::fromLatin1(example.country));
+        EXPECT_EQ(field.country().code, QString::fromLatin1(example.country));
+        std::optional<QString> reported;
+        QObject::connect(&field, &InternationalPhoneField::changed, &field,
+                         [&](std::optional<QString> n, QString) { reported = n; });
+        field.editor()->setFocus();
+        field.editor()->end(false);
+        field.editor()->insert(QStringLiteral(" "));
+        EXPECT_EQ(reported, number) << example.e164 << " shown as " << field.text().toStdString();
+    }
 }
 
 // Offscreen pictures of the controls in a light and a dark theme, for a look by eye.

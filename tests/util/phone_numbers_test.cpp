@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/phone_examples.h"
 #include "util/phone_numbers.h"
 
 using namespace kv;
@@ -19,6 +20,14 @@ TEST(PhoneNumbers, ToE164)
         {"BE", "+33 (6) 12-34-56-78", QStringLiteral("+33612345678")},
         {"LU", "621 123 456", QStringLiteral("+352621123456")},
         {"FR", "006 12", QStringLiteral("+612")},
+        // A leading 0 is the trunk prefix only where the country has one.
+        {"IT", "02 12 34 56 78", QStringLiteral("+390212345678")},
+        {"IT", "+39 02 1234 5678", QStringLiteral("+390212345678")},
+        {"CI", "01 23 45 67 89", QStringLiteral("+2250123456789")},
+        {"BE", "+32 (0)470 12 34 56", QStringLiteral("+32470123456")},
+        {"FR", "0032 (0)2 572 57 57", QStringLiteral("+3225725757")},
+        {"BE", "+44 (0)20 7946 0958", QStringLiteral("+442079460958")},
+        {"BE", "4", QStringLiteral("+324")}, // a first digit typed
         {"BE", "", std::nullopt},
         {"BE", " ./()- ", std::nullopt},
     };
@@ -53,12 +62,19 @@ TEST(PhoneNumbers, DetectsCountryOfInternationalNumbers)
 
 TEST(PhoneNumbers, ValidityAndNationalForm)
 {
-    EXPECT_TRUE(isValidE164(QStringLiteral("+32470123456")));
-    EXPECT_FALSE(isValidE164(QStringLiteral("+0470123456")));
-    EXPECT_FALSE(isValidE164(QStringLiteral("+123456")));
-    EXPECT_TRUE(isValidE164(QStringLiteral("+1234567")));
-    EXPECT_FALSE(isValidE164(QStringLiteral("+1234567890123456")));
-    EXPECT_FALSE(isValidE164(QStringLiteral("32470123456")));
+    struct C {
+        const char* number;
+        bool valid;
+    } cases[] = {
+        {"+32470123456", true},       {"+0470123456", false},   {"+123456", false},
+        {"+1234567890123456", false}, {"32470123456", false},   {"+390212345678", true},
+        {"+1234567", false},          // seven digits, but no number of the North American plan
+        {"+39212345678", false},      // the Italian fixed line without its 0
+        {"+320470123456", false},     // a Belgian trunk 0 is no part of the number
+        {"+2250123456789", true},     {"+225123456789", false}, // Côte d'Ivoire: ten digits since 2021
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValidE164(QString::fromLatin1(c.number)), c.valid) << c.number;
     EXPECT_FALSE(isValidE164(std::nullopt));
 
     EXPECT_EQ(nationalForm(QStringLiteral("+32470123456"), dialOf(QStringLiteral("BE"))),
@@ -67,6 +83,21 @@ TEST(PhoneNumbers, ValidityAndNationalForm)
               QStringLiteral("612 34 56 78"));
     EXPECT_EQ(nationalForm(QStringLiteral("+3224567890"), dialOf(QStringLiteral("BE"))), QStringLiteral("24 56 78 90"));
     EXPECT_EQ(nationalForm(QStringLiteral("+32"), dialOf(QStringLiteral("BE"))), QString());
+}
+
+// What the field shows of a stored number, read back, is that number: in every country offered.
+TEST(PhoneNumbers, NationalFormReadsBackAsTheSameNumber)
+{
+    for (const auto& example : kvtest::kPhoneExamples) {
+        const QString number = QString::fromLatin1(example.e164);
+        EXPECT_TRUE(isValidE164(number)) << example.e164;
+        const auto country = detectDialCountry(number, QString::fromLatin1(example.country));
+        ASSERT_TRUE(country) << example.e164;
+        EXPECT_EQ(country->code, QString::fromLatin1(example.country));
+        const QString shown = nationalForm(number, *country);
+        EXPECT_EQ(toE164(*country, shown), number) << example.e164 << " shown as " << shown.toStdString();
+        EXPECT_EQ(toE164(*country, u'+' + country->dial + u' ' + shown), number) << example.e164;
+    }
 }
 
 TEST(PhoneNumbers, CountryListAndFallback)

@@ -25,6 +25,9 @@ TEST(VatNumbers, NormalizeByCountry)
         {u"12345678901"_s, u"IT"_s, u"IT12345678901"_s},
         {u"15027442"_s, u"LU"_s, u"LU15027442"_s},
         {u"lu 1502_7442"_s, u"BE"_s, u"LU15027442"_s}, // a prefix typed wins over the form
+        {u"LU: 15027442"_s, u"BE"_s, u"LU15027442"_s},
+        {u"BE (0)468.561.072"_s, u"BE"_s, u"BE0468561072"_s}, // the optional zero in brackets
+        {u"(0)468 561 072"_s, u"BE"_s, u"BE0468561072"_s},
         {u"12/34"_s, u"BEL"_s, u"1234"_s},             // not a two-letter country: no prefix
         {u"  "_s, u"BE"_s, QString()},
     };
@@ -48,6 +51,9 @@ TEST(VatNumbers, ValidateByPrefix)
         {u"FR83404833048"_s, true},   {u"FR84404833048"_s, false}, // digit key that does not match
         {u"FRAB404833048"_s, true},                                // letter key: accepted
         {u"FRIO404833048"_s, false},                               // I and O are not key letters
+        {u"FR86404833049"_s, false},  {u"FR06552081318"_s, false}, // keys right, SIREN mistyped
+        {u"FRAB404833049"_s, false},                               // letter key, SIREN mistyped
+        {u"FR03552081317"_s, true},   {u"FR34000123456"_s, true},  // Monaco: no SIREN to check
         {u"FR8340483304"_s, false},   {u"NL123456789B01"_s, true},
         {u"NL123456789C01"_s, false}, {u"LU15027442"_s, true}, // 150274 % 89 = 42
         {u"LU15027443"_s, false},     {u"DE123456789"_s, true},
@@ -57,6 +63,21 @@ TEST(VatNumbers, ValidateByPrefix)
     };
     for (const Case& c : cases)
         EXPECT_EQ(VatNumbers::validate(c.number), c.verdict) << c.number.toStdString();
+}
+
+TEST(VatNumbers, BareFrenchSirenIsChecked)
+{
+    // The key is computed from what is typed, so only the SIREN's own digit can catch a slip.
+    struct Case {
+        QString typed;
+        bool valid;
+    };
+    const Case cases[] = {
+        {u"552 081 317"_s, true},  {u"552 081 318"_s, false}, {u"404833048"_s, true},
+        {u"404833049"_s, false},   {u"732 829 320"_s, true},  {u"732 829 321"_s, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VatNumbers::validate(VatNumbers::normalize(c.typed, u"FR"_s)), c.valid) << c.typed.toStdString();
 }
 
 TEST(VatNumbers, FrenchKeyAndIdentifiers)

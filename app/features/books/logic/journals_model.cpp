@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "l10n/strings.h"
+#include "util/iban.h"
 
 using namespace Qt::StringLiterals;
 
@@ -252,23 +253,25 @@ QString JournalEditorModel::codeAfterEdit(const QString& before, const QString& 
     return kept;
 }
 
+bool JournalEditorModel::ibanRefused() const
+{
+    if (type != u"financial" || iban.trimmed().isEmpty() || iban::checks(iban))
+        return false;
+    return !(m_journal && m_journal->iban && iban::compact(*m_journal->iban) == iban::compact(iban));
+}
+
 std::optional<Json> JournalEditorModel::body() const
 {
     const QString trimmedLabel = label.trimmed();
     const QString trimmedCode = code.trimmed().toUpper();
-    if (trimmedLabel.isEmpty() || (isNew() && trimmedCode.isEmpty()))
+    if (trimmedLabel.isEmpty() || (isNew() && trimmedCode.isEmpty()) || ibanRefused())
         return std::nullopt;
     Json body = Json::object();
     body["label"] = trimmedLabel.toStdString();
     body["description"] = textOrNull(description.trimmed());
     body["control_account_id"] = controlAccount ? Json(controlAccount->id) : Json(nullptr);
-    if (type == u"financial") {
-        QString compact;
-        for (const QChar c : iban.trimmed())
-            if (!c.isSpace())
-                compact.append(c);
-        body["iban"] = textOrNull(compact.toUpper());
-    }
+    if (type == u"financial")
+        body["iban"] = textOrNull(iban::compact(iban));
     if (!isNew()) {
         body["is_default"] = isDefault;
     } else {

@@ -111,8 +111,12 @@ public:
     // characters by typing or pasting is refused, but a longer proposal set as a whole stays.
     static QString codeAfterEdit(const QString& before, const QString& edited);
 
-    // The request body, or none while the label (or a new journal's code) is missing.
+    // The request body, or none while the label (or a new journal's code) is missing or the IBAN
+    // typed cannot be one.
     std::optional<Json> body() const;
+    // A financial journal's IBAN as typed does not check (ISO 13616); the one the journal
+    // already had is sent back as it is.
+    bool ibanRefused() const;
 
     QString code;
     QString label;

@@ -195,9 +195,10 @@ QCoro::Task<void> JournalEditor::submit()
 {
     if (m_saving)
         co_return;
+    m_iban->setError(m_model.ibanRefused() ? Strings::of(u"common.iban_invalid"_s) : QString());
     const std::optional<Json> body = m_model.body();
     if (!body)
-        co_return; // a missing label or code: the dialog simply stays
+        co_return; // a missing label or code, or an IBAN said wrong: the dialog simply stays
     QPointer<JournalEditor> self(this);
     showMessage(m_error, QString());
     setSaving(true);

@@ -2,6 +2,7 @@
 
 #include "features/documents/logic/import_files.h"
 #include "l10n/strings.h"
+#include "util/structured_communication.h"
 
 using namespace Qt::StringLiterals;
 
@@ -138,8 +139,13 @@ DuplicateRaw DuplicateSide::raw(const QString& field) const
         return dupDay(date);
     if (field == u"due_date")
         return dupDay(dueDate);
-    if (field == u"communication")
+    if (field == u"communication") {
+        // "+++090/9337/55493+++" and "***090/9337/55493***" are one communication.
+        if (communication)
+            if (const auto digits = structuredCommunicationDigits(*communication))
+                return *digits;
         return norm(communication);
+    }
     if (field == u"net")
         return dupCents(net);
     if (field == u"vat")

@@ -34,6 +34,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "util/async.h"
+#include "util/iban.h"
 
 namespace kv {
 
@@ -516,9 +517,13 @@ bool NewCompanyDialog::validate()
     const QString required = Strings::of(u"common.required"_s);
     const bool codeOk = trimmedText(m_code).has_value();
     const bool nameOk = trimmedText(m_name).has_value();
+    // The dossier's first bank account: an IBAN that cannot be one is not sent.
+    const auto typedIban = trimmedText(m_iban);
+    const bool ibanOk = !typedIban || iban::checks(*typedIban);
     m_codeField->setError(codeOk ? QString() : required);
     m_nameField->setError(nameOk ? QString() : required);
-    return codeOk && nameOk;
+    m_ibanField->setError(ibanOk ? QString() : Strings::of(u"common.iban_invalid"_s));
+    return codeOk && nameOk && ibanOk;
 }
 
 newcompany::NewCompanyForm NewCompanyDialog::form() const

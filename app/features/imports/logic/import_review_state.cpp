@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "util/iban.h"
 #include "util/third_party_matcher.h"
 
 namespace kv {
@@ -528,6 +529,9 @@ std::optional<QString> ImportReviewState::validationErrorKey() const
         return u"imports.error_third_party"_s;
     if (createThirdParty && tpName.trimmed().isEmpty())
         return u"imports.error_third_party_name"_s;
+    // The new party would be made with an account number that cannot be one.
+    if (createThirdParty && !tpIban.trimmed().isEmpty() && !iban::checks(tpIban))
+        return u"imports.error_iban"_s;
     if (!date)
         return u"imports.error_date"_s;
     if (m_lines->lines().empty())

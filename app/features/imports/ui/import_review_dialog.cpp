@@ -1014,7 +1014,10 @@ QCoro::Task<void> ImportReviewDialog::validate()
     while (!m_closed) {
         if (m_state->busy)
             co_return;
-        if (const auto key = m_state->validationErrorKey()) {
+        const auto key = m_state->validationErrorKey();
+        if (auto* ibanEdit = findChild<QLineEdit*>(u"tp_iban"_s))
+            markInvalid(ibanEdit, key == u"imports.error_iban"_s);
+        if (key) {
             m_state->error = revTr(*key);
             rebuildBanners();
             co_return;

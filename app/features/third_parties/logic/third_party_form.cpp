@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "l10n/strings.h"
+#include "util/iban.h"
 #include "util/party_kind.h"
 #include "util/vat_number.h"
 
@@ -254,7 +255,8 @@ Json ThirdPartyFormValues::payload(const QString& kind, bool isNew) const
     p["form_281_50_type"] = form28150 == u"none" ? Json(nullptr) : Json(form28150.toStdString());
     p["profession_281_50"] = orNull("profession_281_50");
     p["is_natural_person"] = naturalPerson;
-    p["iban"] = packed("iban");
+    const QString account = iban::compact(text(u"iban"_s)); // nor the dashes or dots some write
+    p["iban"] = account.isEmpty() ? Json(nullptr) : Json(account.toStdString());
     p["bic"] = packed("bic");
     p["bank_account"] = orNull("bank_account");
     bool whole = false;

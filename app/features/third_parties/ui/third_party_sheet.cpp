@@ -54,6 +54,7 @@
 #include "theme/tones.h"
 #include "util/async.h"
 #include "util/formats.h"
+#include "util/iban.h"
 #include "util/party_kind.h"
 #include "util/preferences.h"
 #include "util/user_time.h"
@@ -1608,6 +1609,15 @@ QCoro::Task<void> ThirdPartySheetView::save()
         co_return;
     if (!m_values.trimmed(u"name"_s)) {
         m_fieldErrors = {{u"name"_s, {tr_(u"common.required"_s)}}};
+        refreshErrors();
+        co_return;
+    }
+    // A typed IBAN that cannot be one is said at once, and nothing is sent; the one the record
+    // came with goes back as it was.
+    if (const auto typed = m_values.trimmed(u"iban"_s);
+        typed && !iban::checks(*typed)
+        && !(m_current && iban::compact(thirdPartyFieldText(*m_current, u"iban"_s)) == iban::compact(*typed))) {
+        m_fieldErrors = {{u"iban"_s, {tr_(u"common.iban_invalid"_s)}}};
         refreshErrors();
         co_return;
     }

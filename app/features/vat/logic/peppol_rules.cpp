@@ -1,5 +1,7 @@
 #include "features/vat/logic/peppol_rules.h"
 
+#include "util/vat_number.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -27,20 +29,25 @@ QString peppolScheme(const QString& countryPack)
 
 std::optional<QString> plannedParticipantId(const Company& company)
 {
-    QString vat;
-    for (const QChar c : company.vatNumber.value_or(QString()))
-        if (!c.isSpace() && c != u'.')
-            vat += c;
-    vat = vat.toUpper();
-    QString digits;
-    for (const QChar c : company.enterpriseNumber ? *company.enterpriseNumber : company.vatNumber.value_or(QString()))
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    if (company.countryPack == u"BE" && digits.size() == 10)
-        return u"0208:"_s + digits;
+    // Only a number that checks, in its one normal form: a mistyped number would register the
+    // dossier under another company's identifier, or under one nobody can send to.
+    const auto checked = [](const QString& text, const QString& country) -> std::optional<QString> {
+        const QString number = VatNumbers::normalize(text, country);
+        if (VatNumbers::validate(number) == true && number.startsWith(country))
+            return number;
+        return std::nullopt;
+    };
+    if (company.countryPack == u"BE") {
+        const QString own =
+            company.enterpriseNumber ? *company.enterpriseNumber : company.vatNumber.value_or(QString());
+        if (const auto number = checked(own, u"BE"_s))
+            return u"0208:"_s + number->mid(2);
+    }
     const QString scheme = peppolScheme(company.countryPack);
-    if (!vat.isEmpty() && !scheme.isEmpty())
-        return scheme + u':' + vat;
+    if (scheme.isEmpty())
+        return std::nullopt;
+    if (const auto number = checked(company.vatNumber.value_or(QString()), company.countryPack))
+        return scheme + u':' + *number;
     return std::nullopt;
 }
 

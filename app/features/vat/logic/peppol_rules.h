@@ -17,10 +17,10 @@
 
 namespace kv {
 
-// A Belgian dossier with a ten-digit enterprise number (the VAT number's digits when it has no
-// enterprise number at all; an empty one counts as given) is registered under that number
-// (0208); any other dossier under its VAT number with its country's scheme (BE 9925, FR 9957,
-// LU 9938, NL 9944, DE 9930); none when neither applies.
+// A Belgian dossier with an enterprise number that checks (the VAT number when it has no
+// enterprise number at all; an empty one counts as given) is registered under its ten digits
+// (0208); any other dossier under its VAT number, when that checks, in its normal form with its
+// country's scheme (BE 9925, FR 9957, LU 9938, NL 9944, DE 9930); none when neither applies.
 std::optional<QString> plannedParticipantId(const Company& company);
 
 // The first non-blank text under `key` in a tree of settings, trimmed: the map's own entry

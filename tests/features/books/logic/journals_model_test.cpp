@@ -303,6 +303,31 @@ TEST_F(JournalsModelTest, EditorBodies)
          },
          R"({"label":"BNK label","description":null,"control_account_id":31,"iban":"BE68539007547034",)"
          R"("is_default":false})"},
+        {"a typed IBAN that does not check is not sent",
+         [] {
+             JournalEditorModel m(std::nullopt, {u"financial"_s, u"BQ"_s, u"Banque"_s, true});
+             m.iban = u"BE03 7310 1866 4085"_s;
+             return m;
+         },
+         nullptr},
+        {"dashes and dots are no part of an IBAN",
+         [] {
+             JournalEditorModel m(std::nullopt, {u"financial"_s, u"BQ"_s, u"Banque"_s, true});
+             m.iban = u"be03-7310-1866-4084"_s;
+             return m;
+         },
+         R"({"label":"Banque","description":null,"control_account_id":null,"iban":"BE03731018664084","code":"BQ",)"
+         R"("type":"financial"})"},
+        {"the IBAN the journal came with goes back as it was, even one that does not check",
+         [existing] {
+             Journal stored = existing;
+             stored.iban = u"BE00 1234 5678 9012"_s;
+             JournalEditorModel m(stored);
+             return m;
+         },
+         R"({"label":"BNK label","description":"Compte courant","control_account_id":31,)"
+         R"("iban":"BE00123456789012",)"
+         R"("is_default":true})"},
         {"missing label",
          [] {
              JournalEditorModel m(std::nullopt);

@@ -342,6 +342,27 @@ TEST_F(NewCompanyDialogTest, MissingCodeOrNameSendsNothingAndCancelAnswersFalse)
     EXPECT_EQ(answer->value, std::optional<bool>(false));
 }
 
+TEST_F(NewCompanyDialogTest, AMistypedIbanIsSaidAndSendsNothing)
+{
+    std::shared_ptr<Answer> answer;
+    auto* dialog = open(answer);
+    ASSERT_TRUE(dialog);
+    type(edit(dialog, "code"), u"acme1"_s);
+    type(edit(dialog, "name"), u"Acme Consulting"_s);
+    type(edit(dialog, "iban"), u"BE03 7310 1866 4085"_s);
+    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(creations(), 0u);
+    auto* iban = dialog->findChild<kv::LookupTextField*>(u"ibanField"_s);
+    ASSERT_TRUE(iban);
+    EXPECT_EQ(iban->statusText(), kv::Strings::of(u"common.iban_invalid"_s));
+
+    type(edit(dialog, "iban"), u"BE03 7310 1866 4084"_s);
+    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(finished(answer));
+    EXPECT_EQ(answer->value, std::optional<bool>(true));
+}
+
 TEST_F(NewCompanyDialogTest, CountryPacksOrTheirFallback)
 {
     struct Case {

@@ -416,6 +416,7 @@ TEST(ImportReviewChecks, FirstFailingCheck)
         bool date;
         bool lines;
         std::optional<QString> key;
+        const char* iban = "";
     };
     const Case cases[] = {
         {"nothing chosen", false, false, "", false, false, u"imports.error_third_party"_s},
@@ -423,12 +424,16 @@ TEST(ImportReviewChecks, FirstFailingCheck)
         {"only the date missing", true, false, "", false, true, u"imports.error_date"_s},
         {"no line", true, false, "", true, false, u"imports.error_lines"_s},
         {"new party complete", false, true, "Lupin", true, true, std::nullopt},
+        {"new party's IBAN mistyped", false, true, "Lupin", true, true, u"imports.error_iban"_s, "BE03 7310 1866 4085"},
+        {"new party's IBAN with dashes", false, true, "Lupin", true, true, std::nullopt, "BE03-7310-1866-4084"},
+        {"a known party's IBAN is not sent", true, false, "", true, true, std::nullopt, "BE03 7310 1866 4085"},
     };
     for (const auto& c : cases) {
         ImportReviewState state(revSetup(revImport(revExtraction())));
         state.thirdParty = c.known ? std::optional<ThirdParty>(revParty(8, "supplier", "Lupin")) : std::nullopt;
         state.createThirdParty = c.create;
         state.tpName = QString::fromUtf8(c.name);
+        state.tpIban = QString::fromUtf8(c.iban);
         state.date = c.date ? std::optional<QDate>(QDate(2025, 3, 12)) : std::nullopt;
         if (!c.lines)
             state.lines().setLines({});

@@ -58,6 +58,7 @@ TEST(ThirdPartyPayload, BankTermsVatAndEmptyTexts)
         {"iban", u"be68 5390 0754 7034"_s, "BE68539007547034"},
         {"bic", u" gkcc bebb "_s, "GKCCBEBB"},
         {"iban", u"  "_s, nullptr},
+        {"iban", u"be03-7310.1866-4084"_s, "BE03731018664084"},
         {"payment_terms_days", u"30  "_s, 30},
         {"payment_terms_days", u"30 jours"_s, nullptr},
         {"payment_terms_days", u""_s, nullptr},

@@ -267,6 +267,25 @@ TEST_F(ThirdPartySheetTest, ASaveRefusedWithFieldErrorsKeepsTheInputThenCreates)
     EXPECT_EQ(sent.at("vat_number"), "BE0417497106");
 }
 
+TEST_F(ThirdPartySheetTest, AMistypedIbanIsSaidAndNothingIsSent)
+{
+    ThirdPartySheetView* sheet = open(std::nullopt, u"supplier"_s);
+    ASSERT_NE(sheet, nullptr);
+    type(sheet, u"name"_s, u"Brasserie du Canal"_s);
+    type(sheet, u"iban"_s, u"BE03 7310 1866 4085"_s);
+    click(sheet, u"tpSave"_s);
+    EXPECT_EQ(sheet->fieldError(u"iban"_s),
+              u"IBAN invalide : vérifiez le pays, la longueur et les chiffres de contrôle."_s);
+    EXPECT_FALSE(sheet->field(u"iban"_s)->styleSheet().isEmpty()); // marked
+    EXPECT_EQ(writesTo(path("/third-parties"), "POST"), 0u);
+
+    type(sheet, u"iban"_s, u"be03-7310-1866-4084"_s);
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(gone());
+    const auto sent = Json::parse(service().requestsTo(path("/third-parties")).back().body);
+    EXPECT_EQ(sent.at("iban"), "BE03731018664084");
+}
+
 TEST_F(ThirdPartySheetTest, ADeletionTheBooksRefuseShowsWhyAndKeepsTheSheet)
 {
     ThirdPartySheetView* sheet = open(party(books().firstCustomer));

@@ -27,6 +27,16 @@ TEST(PlannedParticipant, BelgianEnterpriseNumberElseTheCountrysVatScheme)
         {{{"country_pack", "FR"}, {"enterprise_number", "0417497106"}}, std::nullopt}, // 0208 is Belgian
         {{{"country_pack", "ES"}, {"vat_number", "ESB12345678"}}, std::nullopt},       // no scheme known
         {{{"enterprise_number", "041749710"}}, std::nullopt},                          // nine digits, no VAT
+        // Only a number that checks, in its normal form.
+        {{{"enterprise_number", "750.282.231"}}, u"0208:0750282231"_s}, // the old nine-digit form
+        {{{"enterprise_number", "BE (0)468.561.072"}}, u"0208:0468561072"_s},
+        {{{"enterprise_number", "0417.497.107"}}, std::nullopt}, // check digits wrong
+        {{{"enterprise_number", "0417.497.107"}, {"vat_number", "BE0417497106"}}, u"9925:BE0417497106"_s},
+        {{{"country_pack", "LU"}, {"vat_number", "LU-1502-7442"}}, u"9938:LU15027442"_s},
+        {{{"country_pack", "LU"}, {"vat_number", "LU 1502 7443"}}, std::nullopt},
+        {{{"country_pack", "FR"}, {"vat_number", "FR-03-552-081-317"}}, u"9957:FR03552081317"_s},
+        {{{"country_pack", "FR"}, {"vat_number", "552081317"}}, u"9957:FR03552081317"_s},
+        {{{"country_pack", "FR"}, {"vat_number", "552081318"}}, std::nullopt},
     };
     for (const Case& c : cases) {
         Json j = {{"id", 1}, {"public_token", "tok"}, {"name", "Dossier"}};
