@@ -1,10 +1,10 @@
 #pragma once
 // What the features bring to the shell. The shell knows no feature: each feature hands in its
 // screens (the home screens and the screens links open), its workspace tab views, its commands
-// (their keys, menu rows and palette rows) and the entry points other features open its views through, from its one
-// registration function, before the root view is made. The shell then asks by name (screens,
-// tabs) or by type (entry points); what nobody registered shows a plain page naming it (or,
-// for links, does nothing).
+// (their keys, menu rows and palette rows), its link routes and the entry points other features
+// open its views through, from its one registration function, before the root view is made. The
+// shell then asks by name (screens, tabs, links) or by type (entry points); what nobody
+// registered shows a plain page naming it (or, for links, does nothing).
 //
 // The application makes one registry (app_entry) and hands it to the root view, which makes
 // it reachable from every widget of its window (`FeatureRegistry::of`); tests make their own.
