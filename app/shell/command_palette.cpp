@@ -52,31 +52,6 @@ QColor alpha(QColor c, double a)
 
 QString sectionTitle(PaletteSection section) { return Strings::of(paletteSectionKey(section)); }
 
-// The icon of a view or action id; ids without one of their own get the bolt.
-QStringView actionIcon(const QString& actionId)
-{
-    static const QHash<QString, QStringView> icons{
-        {u"create"_s, icon::addCircleOutline},
-        {u"create_alt"_s, icon::addCircleOutline},
-        {u"save"_s, icon::save},
-        {u"validate"_s, icon::checkCircleOutline},
-        {u"find"_s, icon::search},
-        {u"refresh"_s, icon::refresh},
-        {u"export"_s, icon::share},
-        {u"delete"_s, icon::deleteOutline},
-        {u"preview"_s, icon::visibility},
-        {u"match"_s, icon::link},
-        {u"letter"_s, icon::doneAll},
-        {u"vat_grid"_s, icon::gridOn},
-        {u"switch_company"_s, icon::folderOpen},
-        {u"preferences"_s, icon::tune},
-        {u"shortcuts_help"_s, icon::keyboard},
-        {u"minimize"_s, icon::remove},
-        {u"restore"_s, icon::openInBrowser},
-    };
-    return icons.value(actionId, icon::bolt);
-}
-
 } // namespace
 
 // ---- ShortcutKeycaps --------------------------------------------------------------------------
@@ -236,17 +211,19 @@ void CommandPalette::rebuild()
     sources.available = m_context.available;
     QSet<QString> listed;
     for (const Shortcut& row : FeatureRegistry::shortcutRowsOf(m_context.registryHolder)) {
-        sources.table.push_back({row.id, row.label()});
         listed.insert(row.id);
+        if (row.inPalette)
+            sources.table.push_back({row.id, row.label(), row.icon});
     }
     // The workspace tabs, in sidebar order, with their palette glyph.
     for (const TabSpec& tab : m_context.tabs)
         sources.views.push_back(
             {tab.shortcutId(), Strings::of(tab.labelKey), tab.paletteIcon.isEmpty() ? tab.icon : tab.paletteIcon});
-    // The features' own commands follow the table's, offered like them while a handler answers.
-    for (const PaletteCommand& command : m_context.commands) {
-        if (!listed.contains(command.id))
-            sources.table.push_back({command.id, Strings::of(command.labelKey)});
+    // The features' commands without a key follow the table's, offered like them while a
+    // handler answers.
+    for (const CommandSpec& command : m_context.commands) {
+        if (command.inPalette && !listed.contains(command.id))
+            sources.table.push_back({command.id, Strings::of(command.labelKey), command.icon});
     }
     if (SheetDock* dock = m_context.dock) {
         for (const DockedSheet& sheet : dock->sheets()) {
@@ -524,7 +501,7 @@ void PaletteList::paintEvent(QPaintEvent* event)
         const QStringView iconName = item->target == PaletteTarget::sheet     ? sheetKindIcon(item->iconKey)
                                      : item->target == PaletteTarget::company ? icon::folder
                                      : !item->icon.isEmpty()                  ? QStringView(item->icon)
-                                                                              : actionIcon(item->iconKey);
+                                                                              : icon::bolt;
         drawIcon(p, iconBox, iconName, isSelected ? PaletteRole::accent : PaletteRole::inkMuted);
 
         int right = r.right() - kPad - 4;
@@ -579,7 +556,9 @@ QCoro::Task<void> showCommandPalette(QWidget* context, ApiClient* api, ShortcutD
     palette.dispatcher = &keys;
     palette.registryHolder = context;
     if (const FeatureRegistry* features = FeatureRegistry::of(context)) {
-        palette.commands = features->paletteCommands();
+        for (const CommandSpec& command : features->commands())
+            if (!command.key)
+                palette.commands.push_back(command);
         for (const TabSpec& tab : features->tabs())
             if (tab.key)
                 palette.tabs.push_back(tab);

@@ -55,8 +55,8 @@ struct PaletteContext {
     QPointer<SheetDock> dock;                // minimised sheets, the open dossier, opening dossiers
     // The dossier list; none: no dossier section.
     std::function<QCoro::Task<std::vector<Company>>()> loadCompanies;
-    // The features' own commands, offered after the table's.
-    std::vector<PaletteCommand> commands;
+    // The features' commands without a key, offered after the table's.
+    std::vector<CommandSpec> commands;
     // The workspace tabs that have a navigation shortcut, in sidebar order.
     std::vector<TabSpec> tabs;
     // A widget of the window it opened from: its registry's shortcut table is the palette's.

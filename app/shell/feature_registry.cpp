@@ -156,7 +156,8 @@ void FeatureRegistry::clear()
     m_shortcutRows = Shortcuts::table();
     m_settingsSections.clear();
     m_accountMenuRows.clear();
-    m_paletteCommands.clear();
+    m_commands.clear();
+    m_linkRoutes.clear();
     m_companyLinkListeners.clear();
     m_entryPoints.clear();
     m_sheetReopeners.clear();
@@ -225,7 +226,7 @@ void FeatureRegistry::addTab(TabSpec tab)
         *same = std::move(tab);
     else
         m_tabs.push_back(std::move(tab));
-    m_shortcutRows = Shortcuts::withTabs(m_tabs);
+    m_shortcutRows = Shortcuts::assemble(m_tabs, m_commands);
 }
 
 void FeatureRegistry::addTabView(const QString& id, TabViewFactory view)
@@ -297,15 +298,40 @@ void FeatureRegistry::notifyCompanyLink(Session& session, const QxPanelTarget& t
         listener(session, target);
 }
 
-void FeatureRegistry::addPaletteCommand(PaletteCommand command)
+void FeatureRegistry::addCommand(CommandSpec command)
 {
-    for (PaletteCommand& known : m_paletteCommands) {
-        if (known.id == command.id) {
-            known = std::move(command);
-            return;
-        }
-    }
-    m_paletteCommands.push_back(std::move(command));
+    const auto same =
+        std::find_if(m_commands.begin(), m_commands.end(), [&](const CommandSpec& c) { return c.id == command.id; });
+    if (same != m_commands.end())
+        *same = std::move(command);
+    else
+        m_commands.push_back(std::move(command));
+    m_shortcutRows = Shortcuts::assemble(m_tabs, m_commands);
+}
+
+std::vector<ShortcutClash> FeatureRegistry::shortcutClashes() const
+{
+    std::vector<Shortcut> rows = m_shortcutRows;
+    rows.insert(rows.end(), Shortcuts::systemRows().begin(), Shortcuts::systemRows().end());
+    return Shortcuts::clashes(rows);
+}
+
+void FeatureRegistry::addLinkRoute(LinkRoute route)
+{
+    const auto same = std::find_if(m_linkRoutes.begin(), m_linkRoutes.end(),
+                                   [&](const LinkRoute& r) { return r.pattern == route.pattern; });
+    if (same != m_linkRoutes.end())
+        *same = std::move(route);
+    else
+        m_linkRoutes.push_back(std::move(route));
+}
+
+const LinkRoute* FeatureRegistry::linkRoute(QStringView path) const
+{
+    for (const LinkRoute& route : m_linkRoutes)
+        if (route.handle && linkPathMatches(route.pattern, path))
+            return &route;
+    return nullptr;
 }
 
 void FeatureRegistry::addSessionLayer(SessionLayerFactory factory) { m_sessionLayers.push_back(std::move(factory)); }

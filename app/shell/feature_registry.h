@@ -1,10 +1,10 @@
 #pragma once
 // What the features bring to the shell. The shell knows no feature: each feature hands in its
-// screens (the home screens and the screens links open), its workspace tab views, its palette
-// commands and the entry points other features open its views through, from its one
-// registration function, before the root view is made. The shell then asks by name (screens,
-// tabs) or by type (entry points); what nobody registered shows a plain page naming it (or,
-// for links, does nothing).
+// screens (the home screens and the screens links open), its workspace tab views, its commands
+// (their keys, menu rows and palette rows), its link routes and the entry points other features
+// open its views through, from its one registration function, before the root view is made. The
+// shell then asks by name (screens, tabs, links) or by type (entry points); what nobody
+// registered shows a plain page naming it (or, for links, does nothing).
 //
 // The application makes one registry (app_entry) and hands it to the root view, which makes
 // it reachable from every widget of its window (`FeatureRegistry::of`); tests make their own.
@@ -26,6 +26,8 @@
 #include "models/json_read.h"
 #include "offline/offline_contract.h"
 #include "security/signin_links.h"
+#include "shell/command_spec.h"
+#include "shell/link_route.h"
 #include "shell/shortcut_table.h"
 #include "shell/workspace_context.h"
 #include "util/workspace_tab.h"
@@ -69,15 +71,6 @@ struct ScreenArguments {
     SessionKeeper* sessions = nullptr;
     // The offline layer of this run, none when it works online only.
     OfflineHub* offline = nullptr;
-};
-
-// What the workspace gives the view of a tab; each view takes the part its tab needs.
-
-// A row a feature adds to the command palette: it is offered while the dispatcher has a
-// handler for its id (the feature's view installs one while it is shown).
-struct PaletteCommand {
-    QString id;
-    QString labelKey; // catalogue key of the row's text
 };
 
 // What the account menu is opened for: the dossier and fiscal year being worked on, none on
@@ -142,9 +135,17 @@ public:
     const std::vector<TabSpec>& tabs() const { return m_tabs; }
     // The view of tab `id`, or nullptr when it has none (or is not registered).
     QWidget* makeTabView(const QString& id, ApiClient& api, WorkspaceContext& context) const;
-    // The shortcut table with the registered tabs' navigation rows: the global rows, then the
-    // tabs' (digit rows by digit, 1 to 9 then 0, then the others in sidebar order), then the rest.
+    // Commands (command_spec.h). A second registration under an id replaces the first.
+    void addCommand(CommandSpec command);
+    // Every registered command, in registration order.
+    const std::vector<CommandSpec>& commands() const { return m_commands; }
+    // The shortcut table with the registered tabs' navigation rows and commands: the global rows,
+    // then the tabs' (digit rows by digit, 1 to 9 then 0, then the others in sidebar order), then
+    // the rest by their places.
     const std::vector<Shortcut>& shortcutRows() const { return m_shortcutRows; }
+    // The rows of the table (and the window's own) that one key press could run at once: a
+    // registration error, which the shell's tests report.
+    std::vector<ShortcutClash> shortcutClashes() const;
     // The rows of the registry of `context`'s window; the fixed table without one.
     static const std::vector<Shortcut>& shortcutRowsOf(const QObject* context);
 
@@ -164,13 +165,17 @@ public:
     void addCompanyLinkListener(CompanyLinkListener listener);
     void notifyCompanyLink(Session& session, const QxPanelTarget& target) const;
 
+    // Links, by the pattern of their path (link_route.h). A second registration under a pattern
+    // replaces the first.
+    void addLinkRoute(LinkRoute route);
+    // The route whose pattern `path` matches (the first registered), or none.
+    const LinkRoute* linkRoute(QStringView path) const;
+    const std::vector<LinkRoute>& linkRoutes() const { return m_linkRoutes; }
+
     // Account menu rows, shown by rising order.
     void addAccountMenuRow(int order, AccountMenuRow row);
     // The rows offered now, by rising order.
     std::vector<AccountMenuRow> offeredAccountMenuRows(const AccountMenuContext& where) const;
-
-    void addPaletteCommand(PaletteCommand command);
-    const std::vector<PaletteCommand>& paletteCommands() const { return m_paletteCommands; }
 
     // How a sheet of a kind a feature docks (its review, its editor) is reopened over the
     // dossier's workspace from its draft data; completes when it closes again, answering whether
@@ -226,7 +231,8 @@ private:
     std::vector<Shortcut> m_shortcutRows = Shortcuts::table();
     std::multimap<int, TabViewFactory> m_settingsSections;
     std::multimap<int, AccountMenuRow> m_accountMenuRows;
-    std::vector<PaletteCommand> m_paletteCommands;
+    std::vector<CommandSpec> m_commands;
+    std::vector<LinkRoute> m_linkRoutes;
     std::vector<CompanyLinkListener> m_companyLinkListeners;
     std::map<std::type_index, std::shared_ptr<const void>> m_entryPoints;
     std::map<QString, SheetReopener> m_sheetReopeners;

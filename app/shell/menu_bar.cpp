@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/navigation/navigator.h"
@@ -87,33 +89,28 @@ void MenuBar::setGateOpen(std::function<bool()> gateOpen)
     refreshEnabled();
 }
 
-QAction* MenuBar::item(QMenu* menu, const QString& id, const QString& label)
+MenuBar::Row MenuBar::item(const QString& id, const QString& label) const
 {
     const Shortcut* row = Shortcuts::first(FeatureRegistry::shortcutRowsOf(this), id);
     if (!row)
         row = Shortcuts::first(id);
     const QString text = !label.isEmpty() ? label : row ? row->label() : id;
     const QString caption = row ? row->display() : QString();
-    QAction* action = menu->addAction(withCaption(text, caption));
-    action->setProperty(kIdProperty, id);
-    connect(action, &QAction::triggered, this, [this, id] {
-        if (m_dispatcher)
-            m_dispatcher->dispatch(id); // a handler gone meanwhile runs nothing
-    });
-    return action;
+    Row made;
+    made.text = withCaption(text, caption);
+    made.id = id;
+    return made;
 }
 
-QAction* MenuBar::fixedItem(QMenu* menu, const QString& text, const QString& caption, std::function<void()> run,
-                            bool passesGate)
+MenuBar::Row MenuBar::fixedItem(const QString& text, const QString& caption, std::function<void()> run,
+                                bool passesGate) const
 {
-    QAction* action = menu->addAction(withCaption(text, caption));
-    action->setProperty(kAlwaysProperty, true);
-    action->setProperty(kPassesGateProperty, passesGate);
-    connect(action, &QAction::triggered, this, [this, passesGate, run = std::move(run)] {
-        if (passesGate || gateOpen())
-            run();
-    });
-    return action;
+    Row made;
+    made.text = withCaption(text, caption);
+    made.always = true;
+    made.passesGate = passesGate;
+    made.run = std::move(run);
+    return made;
 }
 
 QMenu* MenuBar::menuNamed(const QString& titleKey) const
@@ -124,94 +121,167 @@ QMenu* MenuBar::menuNamed(const QString& titleKey) const
     return nullptr;
 }
 
+std::vector<MenuBar::Menu> MenuBar::plan()
+{
+    const auto tr = [](const char* key) { return Strings::of(QString::fromLatin1(key)); };
+    struct Placed {
+        int section;
+        int order;
+        Row row;
+    };
+    std::vector<std::pair<Menu, std::vector<Placed>>> menus;
+    const auto menu = [&](const QString& titleKey, const QString& title) {
+        menus.push_back({{titleKey, title, {}}, {}});
+    };
+    const auto add = [&](int section, int order, Row row) {
+        menus.back().second.push_back({section, order, std::move(row)});
+    };
+    const auto withKey = [&](const char* id, const char* key) { return item(QString::fromLatin1(id), tr(key)); };
+    const auto id = [&](const char* name) { return item(QString::fromLatin1(name)); };
+    const auto always = [](Row row) {
+        row.always = true;
+        return row;
+    };
+
+    menu(QStringLiteral("app"), QStringLiteral("Kestravon"));
+    add(0, 10, fixedItem(tr("menu.about"), {}, [this] { showAbout(); }));
+    add(1, 10, withKey("preferences", "appearance.menu"));
+    const Shortcut* quit = Shortcuts::first(Shortcuts::quitId());
+    add(2, 10,
+        fixedItem(
+            tr("menu.quit"), quit ? quit->display() : QString(),
+            [this] { m_dispatcher && m_dispatcher->dispatch(Shortcuts::quitId()); }, true));
+
+    menu(QStringLiteral("menu.file"), tr("menu.file"));
+    add(0, 10, id("create"));
+    add(0, 20, id("create_alt"));
+    add(1, 10, id("switch_company"));
+    add(2, 10, id("save"));
+    add(2, 20, id("validate"));
+    add(2, 30, id("export"));
+    add(3, 10, id("delete"));
+
+    menu(QStringLiteral("menu.edit"), tr("menu.edit"));
+    add(0, 10, id("find"));
+    add(0, 20, id("palette"));
+    add(1, 10, id("preview"));
+
+    menu(QStringLiteral("menu.view"), tr("menu.view"));
+    // The workspace tabs' rows: those on the digit row, then the others, in table order.
+    const std::vector<Shortcut>& rows = FeatureRegistry::shortcutRowsOf(this);
+    int place = 0;
+    for (const Shortcut& row : rows)
+        if (row.group == QStringLiteral("navigation"))
+            add(row.physicalKey ? 0 : 1, ++place, item(row.id));
+    add(2, 10, id("refresh"));
+    const Shortcut* full = Shortcuts::first(Shortcuts::fullScreenId());
+    add(3, 10, fixedItem(tr("menu.full_screen"), full ? full->display() : QString(), [this] { toggleFullScreen(); }));
+
+    menu(QStringLiteral("menu.window"), tr("menu.window"));
+    add(0, 10, fixedItem(tr("menu.minimize_window"), {}, [this] {
+            if (QWidget* w = window())
+                w->showMinimized();
+        }));
+    add(1, 10, id("minimize"));
+    add(1, 20, id("restore"));
+    QPointer<SheetDock> dock = m_dock;
+    place = 0;
+    for (const DockedSheet& sheet : m_dock ? m_dock->sheets() : std::vector<DockedSheet>{}) {
+        // The sheet is looked up when chosen: its draft may have changed since the menu was made.
+        Row row = fixedItem(sheet.title, {}, [dock, sheetId = sheet.id] {
+            if (!dock)
+                return;
+            QObject* context = dock->navigatorContext();
+            if (!context)
+                return;
+            for (const DockedSheet& docked : dock->sheets())
+                if (docked.id == sheetId) {
+                    dock->restore(context, docked);
+                    return;
+                }
+        });
+        row.key = sheet.id;
+        add(2, ++place, std::move(row));
+    }
+
+    menu(QStringLiteral("menu.help"), tr("menu.help"));
+    Row documentation = always(withKey("help", "help.menu.documentation"));
+    documentation.text = withCaption(tr("help.menu.documentation"), QStringLiteral("F1"));
+    add(0, 10, std::move(documentation));
+    add(0, 20, withKey("shortcuts_help", "help.menu.shortcuts"));
+    add(1, 10, always(withKey("help_tour", "help.menu.tour")));
+    add(1, 20, always(withKey("help_changelog", "help.menu.changelog")));
+    add(1, 30, always(withKey("help_support", "help.menu.support")));
+
+    // The features' commands at the places they registered.
+    if (const FeatureRegistry* features = FeatureRegistry::of(this))
+        for (const CommandSpec& command : features->commands()) {
+            if (!command.menu)
+                continue;
+            for (auto& [planned, placed] : menus)
+                if (planned.titleKey == command.menu->menu)
+                    placed.push_back({command.menu->section, command.menu->order,
+                                      item(command.id, command.key ? QString() : Strings::of(command.labelKey))});
+        }
+
+    std::vector<Menu> made;
+    for (auto& [planned, placed] : menus) {
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.section != b.section ? a.section < b.section : a.order < b.order;
+        });
+        for (size_t i = 0; i < placed.size(); ++i) {
+            placed[i].row.separatorBefore = i > 0 && placed[i].section != placed[i - 1].section;
+            planned.rows.push_back(std::move(placed[i].row));
+        }
+        made.push_back(std::move(planned));
+    }
+    return made;
+}
+
 void MenuBar::rebuild()
 {
-    clear();
-    const auto addMenuFor = [this](const QString& titleKey, const QString& title) {
-        QMenu* menu = addMenu(plain(title));
-        menu->setProperty(kTitleKeyProperty, titleKey);
-        connect(menu, &QMenu::aboutToShow, this, &MenuBar::refreshEnabled);
-        return menu;
-    };
-    const auto tr = [](const char* key) { return Strings::of(QString::fromLatin1(key)); };
-
-    QMenu* app = addMenuFor(QStringLiteral("app"), QStringLiteral("Kestravon"));
-    fixedItem(app, tr("menu.about"), {}, [this] { showAbout(); });
-    app->addSeparator();
-    item(app, QStringLiteral("preferences"), tr("appearance.menu"));
-    app->addSeparator();
-    const Shortcut* quit = Shortcuts::first(Shortcuts::quitId());
-    fixedItem(
-        app, tr("menu.quit"), quit ? quit->display() : QString(),
-        [this] { m_dispatcher && m_dispatcher->dispatch(Shortcuts::quitId()); }, true);
-
-    QMenu* file = addMenuFor(QStringLiteral("menu.file"), tr("menu.file"));
-    item(file, QStringLiteral("create"));
-    item(file, QStringLiteral("create_alt"));
-    file->addSeparator();
-    item(file, QStringLiteral("switch_company"));
-    file->addSeparator();
-    item(file, QStringLiteral("save"));
-    item(file, QStringLiteral("validate"));
-    item(file, QStringLiteral("export"));
-    file->addSeparator();
-    item(file, QStringLiteral("delete"));
-
-    QMenu* edit = addMenuFor(QStringLiteral("menu.edit"), tr("menu.edit"));
-    item(edit, QStringLiteral("find"));
-    item(edit, QStringLiteral("palette"));
-    edit->addSeparator();
-    item(edit, QStringLiteral("preview"));
-    item(edit, QStringLiteral("match"));
-    item(edit, QStringLiteral("vat_grid"));
-
-    QMenu* view = addMenuFor(QStringLiteral("menu.view"), tr("menu.view"));
-    // The workspace tabs' rows: those on the digit row, then the others.
-    const std::vector<Shortcut>& rows = FeatureRegistry::shortcutRowsOf(this);
-    for (const bool digitRow : {true, false}) {
-        for (const Shortcut& row : rows)
-            if (row.group == QStringLiteral("navigation") && row.physicalKey.has_value() == digitRow)
-                item(view, row.id);
-        view->addSeparator();
-    }
-    item(view, QStringLiteral("refresh"));
-    view->addSeparator();
-    const Shortcut* full = Shortcuts::first(Shortcuts::fullScreenId());
-    fixedItem(view, tr("menu.full_screen"), full ? full->display() : QString(), [this] { toggleFullScreen(); });
-
-    QMenu* windowMenu = addMenuFor(QStringLiteral("menu.window"), tr("menu.window"));
-    fixedItem(windowMenu, tr("menu.minimize_window"), {}, [this] {
-        if (QWidget* w = window())
-            w->showMinimized();
-    });
-    windowMenu->addSeparator();
-    item(windowMenu, QStringLiteral("minimize"));
-    item(windowMenu, QStringLiteral("restore"));
-    const auto sheets = m_dock ? m_dock->sheets() : std::vector<DockedSheet>{};
-    if (!sheets.empty()) {
-        windowMenu->addSeparator();
-        QPointer<SheetDock> dock = m_dock;
-        for (const DockedSheet& sheet : sheets)
-            fixedItem(windowMenu, sheet.title, {}, [dock, sheet] {
-                if (!dock)
-                    return;
-                if (QObject* context = dock->navigatorContext())
-                    dock->restore(context, sheet);
-            });
-    }
-
-    QMenu* help = addMenuFor(QStringLiteral("menu.help"), tr("menu.help"));
-    QAction* documentation = item(help, QStringLiteral("help"), tr("help.menu.documentation"));
-    documentation->setText(withCaption(tr("help.menu.documentation"), QStringLiteral("F1")));
-    documentation->setProperty(kAlwaysProperty, true);
-    item(help, QStringLiteral("shortcuts_help"), tr("help.menu.shortcuts"));
-    help->addSeparator();
-    for (const auto& [id, key] :
-         {std::pair{"help_tour", "help.menu.tour"}, std::pair{"help_changelog", "help.menu.changelog"},
-          std::pair{"help_support", "help.menu.support"}})
-        item(help, QString::fromLatin1(id), tr(key))->setProperty(kAlwaysProperty, true);
-
+    std::vector<Menu> menus = plan();
+    if (menus != m_shown)
+        apply(std::move(menus));
     refreshEnabled();
+}
+
+void MenuBar::apply(std::vector<Menu> menus)
+{
+    // The bar's clear() takes the menus' actions away but leaves the menus themselves, which
+    // addMenu() made as the bar's children: they go with the rows they showed.
+    clear();
+    for (QMenu* menu : m_menus)
+        delete menu;
+    m_menus.clear();
+    for (const Menu& planned : menus) {
+        QMenu* menu = addMenu(plain(planned.title));
+        menu->setProperty(kTitleKeyProperty, planned.titleKey);
+        connect(menu, &QMenu::aboutToShow, this, &MenuBar::refreshEnabled);
+        m_menus.push_back(menu);
+        for (const Row& row : planned.rows) {
+            if (row.separatorBefore)
+                menu->addSeparator();
+            QAction* action = menu->addAction(row.text);
+            if (row.run) {
+                action->setProperty(kAlwaysProperty, true);
+                action->setProperty(kPassesGateProperty, row.passesGate);
+                connect(action, &QAction::triggered, this, [this, passesGate = row.passesGate, run = row.run] {
+                    if (passesGate || gateOpen())
+                        run();
+                });
+                continue;
+            }
+            action->setProperty(kIdProperty, row.id);
+            if (row.always)
+                action->setProperty(kAlwaysProperty, true);
+            connect(action, &QAction::triggered, this, [this, id = row.id] {
+                if (m_dispatcher)
+                    m_dispatcher->dispatch(id); // a handler gone meanwhile runs nothing
+            });
+        }
+    }
+    m_shown = std::move(menus);
 }
 
 void MenuBar::refreshEnabled()

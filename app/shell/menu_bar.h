@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -33,8 +34,9 @@ public:
     // What Quit does (default: close every window, which ends the application).
     void setQuitAction(std::function<void()> quit) { m_quit = std::move(quit); }
 
-    // Rebuilds every menu now (also done after each change of the dispatcher, the dock and the
-    // language).
+    // Makes the menus afresh when their rows differ from those shown (a change of the language,
+    // of the registered rows or of the dock's sheets), else only re-reads what is enabled. Done
+    // after each change of the dispatcher, the dock and the language.
     void rebuild();
     // Re-reads what is enabled without rebuilding (each menu does it when it opens).
     void refreshEnabled();
@@ -42,9 +44,35 @@ public:
     QMenu* menuNamed(const QString& titleKey) const;
 
 private:
-    QAction* item(QMenu* menu, const QString& id, const QString& label = {});
-    QAction* fixedItem(QMenu* menu, const QString& text, const QString& caption, std::function<void()> run,
-                       bool passesGate = false);
+    // A row of a menu as it is shown: what it dispatches or runs, and its separator before.
+    struct Row {
+        QString text; // with its caption after a tab
+        QString id;   // the dispatched id; empty for a row that runs `run`
+        QString key;  // what else tells two rows apart (a sheet's id)
+        bool always = false;
+        bool passesGate = false;
+        bool separatorBefore = false;
+        std::function<void()> run;
+        bool operator==(const Row& other) const
+        {
+            return text == other.text && id == other.id && key == other.key && always == other.always
+                   && passesGate == other.passesGate && separatorBefore == other.separatorBefore;
+        }
+    };
+    struct Menu {
+        QString titleKey;
+        QString title;
+        std::vector<Row> rows;
+        bool operator==(const Menu& other) const
+        {
+            return titleKey == other.titleKey && title == other.title && rows == other.rows;
+        }
+    };
+    std::vector<Menu> plan();
+    void apply(std::vector<Menu> menus);
+    Row item(const QString& id, const QString& label = {}) const;
+    Row fixedItem(const QString& text, const QString& caption, std::function<void()> run,
+                  bool passesGate = false) const;
     void showAbout();
     void toggleFullScreen();
     bool gateOpen() const;
@@ -58,6 +86,9 @@ private:
     std::function<bool()> m_gateOpen;
     std::function<void()> m_quit;
     bool m_rebuildQueued = false;
+    // The menus shown and the rows they were made from: a rebuild with the same rows keeps them.
+    std::vector<QMenu*> m_menus;
+    std::vector<Menu> m_shown;
 };
 
 } // namespace kv

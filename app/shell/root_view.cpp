@@ -36,9 +36,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The tab whose view takes a link's search text.
-constexpr QStringView kCloudTab = u"cloud";
-
 QString screenName(HomeChoice choice)
 {
     switch (choice) {
@@ -390,29 +387,22 @@ void RootView::openPanelLink()
         return;
     links.panelPending.set(std::nullopt);
     nav->popToFirst();
-    const FeatureRegistry& features = m_features;
-    DialogOptions options;
-    if (target->action == u"company"_s && target->company) {
-        // Without a tab the workspace opens on the user's home tab. The search text goes to the
-        // workspace only for the cloud tab; the documents view takes its own start values.
-        features.notifyCompanyLink(*session, *target);
-        ScreenArguments arguments;
-        arguments.company = target->company;
-        arguments.tab = target->tab;
-        arguments.search = target->tab && *target->tab == kCloudTab ? target->query : std::nullopt;
-        handDown(arguments);
-        QWidget* screen = features.screenOrPlaceholder(screen_names::company, m_api, arguments);
-        options.name = u"company"_s;
-        nav->open(RouteKind::page, screen, options);
-    } else if (target->action == u"messenger"_s) {
-        ScreenArguments arguments;
-        handDown(arguments);
-        QWidget* inbox = features.screenOrPlaceholder(screen_names::messenger, m_api, arguments);
-        options.name = u"messenger"_s;
-        nav->open(RouteKind::page, inbox, options);
-    } else if (target->action == u"new-dossier"_s || target->action == u"prospect"_s) {
-        links.companiesAction.set(target->action);
-    }
+    // The feature that registered the link's path opens what it names ("home" is only the way back).
+    const LinkRoute* route = m_features.linkRoute(linkPath(*target));
+    if (!route)
+        return;
+    QPointer<Navigator> pages(nav);
+    const LinkScope scope{m_api, *session, m_features, [this](ScreenArguments& arguments) { handDown(arguments); },
+                          [pages](QWidget* screen, const QString& name) {
+                              if (!pages) {
+                                  delete screen;
+                                  return;
+                              }
+                              DialogOptions options;
+                              options.name = name;
+                              pages->open(RouteKind::page, screen, options);
+                          }};
+    route->handle(scope, *target);
 }
 
 } // namespace kv

@@ -16,6 +16,7 @@ class QKeyEvent;
 
 namespace kv {
 
+struct CommandSpec;
 struct TabSpec;
 
 struct Shortcut {
@@ -29,6 +30,10 @@ struct Shortcut {
     bool notWhileTyping = false;        // never fires while the focus is inside a text field
     QString labelKey;                   // translation key of the description
     QString group;                      // heading key "shortcuts.group." + group
+    int order = 0;                      // the table's rows rise by it (command_spec.h)
+    QString icon;                       // its glyph in the command palette; empty: the bolt
+    bool inPalette = true;              // offered in the command palette
+    QString scope;                      // the tab whose view answers it; empty: any view
 
     // "Ctrl", "Shift" (as the row asks), then the key's label.
     QStringList keycaps() const;
@@ -40,18 +45,32 @@ struct Shortcut {
     bool matches(const QKeyEvent& event) const;
 };
 
+// Two rows that one key press could run in one scope: the later one is never reached.
+struct ShortcutClash {
+    QString first;
+    QString second;
+    bool operator==(const ShortcutClash&) const = default;
+};
+
 // Native scan code of the digit-row key that carries `digit` (0-9) on X11 and Wayland
 // (evdev code + 8): 10 for "1" … 18 for "9", 19 for "0".
 quint32 digitRowScanCode(int digit);
 
 class Shortcuts {
 public:
-    // The fixed rows in table order; the workspace tabs' navigation rows come from their
-    // registrations (`withTabs`).
+    // The shell's own rows in table order; the workspace tabs' navigation rows and the features'
+    // commands come from their registrations (`assemble`).
     static const std::vector<Shortcut>& table();
-    // The fixed rows with the navigation rows of `tabs` after the global ones: digit rows by
-    // digit (1 to 9, then 0), then the other keys by the tabs' sidebar order.
-    static std::vector<Shortcut> withTabs(const std::vector<TabSpec>& tabs);
+    // The shell's rows with the navigation rows of `tabs` after the global ones (digit rows by
+    // digit, 1 to 9 then 0, then the other keys by the tabs' sidebar order) and the keyed
+    // `commands` at their places (`CommandSpec::order`).
+    static std::vector<Shortcut> assemble(const std::vector<TabSpec>& tabs, const std::vector<CommandSpec>& commands);
+    // The row of a command with a key.
+    static Shortcut rowOf(const CommandSpec& command);
+    // The pairs of `rows` that share an id, or a key with the same modifiers in scopes that
+    // answer at the same time (a scope overlaps itself and the rows of any view). A row whose
+    // Shift is optional is taken by its own form (Ctrl+, is not Ctrl+Shift+,).
+    static std::vector<ShortcutClash> clashes(const std::vector<Shortcut>& rows);
     // The first row of `rows` with that id, or nullptr.
     static const Shortcut* first(const std::vector<Shortcut>& rows, const QString& id);
     // Window-level rows of this desktop that the system menus carry on other platforms: Quit

@@ -48,8 +48,8 @@ std::vector<PaletteItem> buildPaletteItems(const PaletteSources& sources)
             || !sources.available.contains(row.id))
             continue;
         listed.insert(row.id);
-        items.push_back(
-            {PaletteSection::actions, row.label, std::nullopt, row.id, PaletteTarget::action, row.id, row.id});
+        items.push_back({PaletteSection::actions, row.label, std::nullopt, row.id, PaletteTarget::action, row.id,
+                         row.id, row.icon});
     }
 
     for (const auto& sheet : sources.sheets) {

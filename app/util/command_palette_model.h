@@ -28,7 +28,7 @@ struct PaletteItem {
     PaletteTarget target = PaletteTarget::action;
     QString targetId; // the action id, the sheet id or the dossier token
     QString iconKey;  // the action id, the sheet kind, or empty for a dossier
-    QString icon;     // a view's own glyph (Material icon name); empty: the one of iconKey
+    QString icon;     // a view's or an action's glyph (Material icon name); empty: the bolt
 };
 
 // The inputs of one build.
@@ -36,7 +36,7 @@ struct PaletteSources {
     struct Row {
         QString id;
         QString label; // translated
-        QString icon;  // views: their glyph
+        QString icon;  // its glyph (empty: the bolt)
     };
     struct Sheet {
         QString id;

@@ -39,6 +39,13 @@ const Case kCases[] = {
     {"kit/controls/button.cpp", "\"features/signin/ui/login_screen.h\"", "know no feature"},
     {"shell/root_view.cpp", "\"features/dossiers/logic/rules.h\"", "know no feature"},
     {"shell/root_view.cpp", "\"kit/navigation/navigator.h\"", nullptr},
+    // An include of the tree is judged by the path it stands for, however it is written.
+    {"shell/root_view.cpp", "<features/dossiers/logic/rules.h>", "know no feature"},
+    {"features/bank/ui/bank_view.cpp", "\"../../vat/ui/vat_view.h\"", "reaches another"},
+    {"kit/controls/button.cpp", "\"../../services/api_client.h\"", "kit includes only"},
+    {"features/dossiers/logic/rules.cpp", "<kit/controls/button.h>", "logic is headless"},
+    {"features/dossiers/ui/list.cpp", "\"../logic/rules.h\"", nullptr},
+    {"features/dossiers/ui/list.cpp", "\"./card.h\"", nullptr},
     // A feature reaches another through its logic only.
     {"features/dossiers/ui/list.cpp", "\"features/workspace/ui/company_screen.h\"", "reaches another"},
     {"features/dossiers/ui/list.cpp", "\"features/workspace/logic/rules.h\"", nullptr},
@@ -242,6 +249,13 @@ TEST(FeatureSources, WriteNoColourAndSetNoStyleSheetThemselves)
         {"features/books/ui/view.cpp", "const QColor k = QColor::fromRgb(21, 128, 61);", "colours"},
         {"features/books/ui/view.h", "constexpr QRgb kDone = 0xFF15803D;", "colours"},
         {"features/documents/logic/rules.h", "inline constexpr std::uint32_t kGreen = 0x15803D;", "colours"},
+        {"features/books/ui/view.cpp", "p.setPen(Qt::darkRed);", "colours"},
+        {"features/books/ui/view.cpp", "paintBadge(p, rect(), Qt::white);", "colours"},
+        {"features/books/ui/view.cpp", "const QColor c = QColor::fromHsl(0, 80, 40);", "colours"},
+        {"features/books/ui/view.cpp", "c = QColor::fromHsvF(hue, 0.5, 0.5);", "colours"},
+        {"features/books/ui/view.cpp", "pixmap.fill(Qt::transparent);", nullptr},
+        {"features/books/ui/view.cpp", "g.setColorAt(0, QColor::fromRgba(brand::kSky));", nullptr},
+        {"features/books/ui/view.cpp", "label->setWordWrap(text.contains(Qt::whiteSpace));", nullptr},
         {"features/books/ui/view.cpp", "label->setStyleSheet(u\"color: red;\"_s);", "style sheets"},
         {"features/books/ui/view.cpp", "setStyleSheet(QString());", "style sheets"},
         {"features/books/ui/view.cpp", "setTextColour(label, toneColour(Tone::green));", nullptr},
@@ -267,6 +281,56 @@ TEST(FeatureSources, WriteNoColourAndSetNoStyleSheetThemselves)
     for (const layout::SourceRule& rule : layout::featureSourceRules())
         names << rule.name;
     expectEachRuleProven(names, cases);
+}
+
+// A static object that is not constant lives for the whole process, whoever signs in: only the
+// listed ones may (each with its reason); constants, functions and comments pass. One fake file
+// per case, the line under test on line 2.
+TEST(Statics, OnlyTheListedOnesLiveForTheWholeProcess)
+{
+    const struct {
+        const char* file;
+        const char* line;
+        bool reported;
+    } cases[] = {
+        {"features/bank/ui/bank_rows.cpp", "    static QHash<QString, QImage> cache;", true},
+        {"features/bank/ui/bank_rows.cpp", "static std::function<void(const QString&)> hook;", true},
+        {"features/bank/ui/bank_rows.cpp", "    static auto* loader = new Loader();", true},
+        {"features/bank/ui/bank_rows.cpp", "    static QString labels[2];", true},
+        {"kit/controls/badge.h", "    inline static int count = 0;", true},
+        {"kit/controls/badge.h", "    static inline Notifier<bool> shown{false};", true},
+        {"session/session.cpp", "    static Session* current = nullptr;", true},
+        {"util/recent.cpp", "    static HelpHints hints;", true}, // a listed name, in another file
+        {"util/help_hints.cpp", "    static HelpHints hints;", false},
+        {"features/bank/ui/bank_rows.cpp", "    static const QStringList ids{u\"a\"_s};", false},
+        {"features/bank/ui/bank_rows.cpp", "static constexpr int kRows = 4;", false},
+        {"features/bank/ui/bank_rows.cpp", "    static inline const QColor from = tone::onTone();", false},
+        {"features/bank/ui/bank_rows.cpp", "static QString labelOf(const Row& row);", false},
+        {"features/bank/ui/bank_rows.cpp", "    static void reset();", false},
+        {"features/bank/ui/bank_rows.cpp", "    static BankRows& instance();", false},
+        {"features/bank/ui/bank_rows.cpp", "// static QHash<QString, QImage> old;", false},
+        {"features/bank/ui/bank_rows.cpp", "static_assert(sizeof(int) == 4);", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.line);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QString::fromUtf8(c.file)),
+                  "// a file of the fixture tree\n" + QByteArray(c.line) + '\n');
+        std::vector<layout::Violation> found;
+        for (const layout::Violation& v : layout::check(dir.path(), layout::GuiHeaders()))
+            if (v.rule.contains(u"process-wide static"))
+                found.push_back(v);
+        if (!c.reported) {
+            EXPECT_TRUE(found.empty()) << (found.empty() ? std::string() : found.front().text().toStdString());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found.front().file, QString::fromUtf8(c.file));
+        EXPECT_EQ(found.front().line, 2);
+    }
+    // Every listed one gives its reason.
+    for (const layout::AllowedStatic& allowed : layout::allowedStatics())
+        EXPECT_FALSE(allowed.reason.isEmpty()) << allowed.file.toStdString();
 }
 
 // A block comment hides what it holds, on its own lines and around code.

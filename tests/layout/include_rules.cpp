@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace layout {
 
@@ -42,6 +45,20 @@ std::vector<Include> includesOf(const QString& path)
             found.push_back({line, m.captured(2).trimmed(), m.captured(1) == u"<"});
     }
     return found;
+}
+
+// An include of the tree written relative to the file ("../../vat/ui/vat_view.h") or with angle
+// brackets (<features/vat/ui/vat_view.h>) is judged as the quoted path from the application's
+// root that it stands for.
+Include asTreePath(const QString& relative, Include inc)
+{
+    if (inc.path.startsWith(u"./") || inc.path.startsWith(u"../")) {
+        inc.path = QDir::cleanPath(QFileInfo(relative).path() + u'/' + inc.path);
+        inc.angled = false;
+    } else if (inc.angled && !placeOf(inc.path).layer.isEmpty()) {
+        inc.angled = false;
+    }
+    return inc;
 }
 
 // A cycle in the declared graph, reported once at the declaration that closes it.
@@ -184,21 +201,45 @@ QString codeOf(const QString& line, bool& inBlock)
     return code;
 }
 
+// Each line of the file at `path` as `codeOf` gives it, with its number.
+void eachCodeLine(const QString& path, const std::function<void(int line, const QString& code)>& visit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    bool inBlock = false;
+    int line = 0;
+    while (!file.atEnd())
+        visit(++line, codeOf(QString::fromUtf8(file.readLine()), inBlock));
+}
+
+// A static object that is not constant: one for the whole process, whatever the function or
+// class it is declared in ("static QHash<QString, QImage> drawn;", "inline static int count = 0;").
+void checkStatics(const QString& path, const QString& relative, std::vector<Violation>& out)
+{
+    static const QRegularExpression declaration(
+        uR"(^\s*(?:inline\s+)?static\s+(?:inline\s+)?(?!const\b|constexpr\b|constinit\b|void\b)[A-Za-z_][\w:]*(?:\s*<[^;=]*>)?\s*[*&]?\s*([A-Za-z_]\w*)\s*(?:\[[^\]]*\])?\s*(?:=|\{|;))"_s);
+    const auto& allowed = allowedStatics();
+    eachCodeLine(path, [&](int line, const QString& code) {
+        const QRegularExpressionMatch m = declaration.match(code);
+        if (!m.hasMatch())
+            return;
+        const QString name = m.captured(1);
+        if (std::none_of(allowed.begin(), allowed.end(),
+                         [&](const AllowedStatic& a) { return a.file == relative && a.name == name; }))
+            out.push_back({relative, line, u"a process-wide static is one of the listed ones, each with its reason"_s,
+                           u"static "_s + name});
+    });
+}
+
 // A string literal that reads as a path of the service: "/", a word of lower-case letters
 // and hyphens, then "/" or the literal's end ("/journals", "/companies/", "/sync/push"; not
 // "/", "/{id}", "/kestravon_offline" nor "/.write_check").
 void checkServicePaths(const QString& path, const QString& relative, std::vector<Violation>& out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     static const QRegularExpression literal(uR"re("((?:[^"\\]|\\.)*)")re"_s);
     static const QRegularExpression servicePath(uR"(^/[a-z][a-z-]*(/|$))"_s);
-    bool inBlock = false;
-    int line = 0;
-    while (!file.atEnd()) {
-        ++line;
-        const QString code = codeOf(QString::fromUtf8(file.readLine()), inBlock);
+    eachCodeLine(path, [&](int line, const QString& code) {
         for (QRegularExpressionMatchIterator it = literal.globalMatch(code); it.hasNext();) {
             const QString text = it.next().captured(1);
             if (servicePath.match(text).hasMatch())
@@ -207,7 +248,7 @@ void checkServicePaths(const QString& path, const QString& relative, std::vector
                                u"offline contract"_s,
                                u'"' + text + u'"'});
         }
-    }
+    });
 }
 
 } // namespace
@@ -218,6 +259,10 @@ const std::vector<SourceRule>& featureSourceRules()
         // "#B45309" in a string, QColor(21, 128, 61), QColor{0x15, ...}, fromRgb(a)(0x...), 0xFF15803D.
         {u"a feature takes its colours from the palette or a tone of the theme"_s,
          uR"("[^"]*#(?:[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})\b|\bQColor\s*(?:\w+\s*)?[({]\s*(?:0x|\d)|\bfromRgb[aF]?\s*\(\s*(?:0x|\d)|\bqRgba?\s*\(|\b0x(?:[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})\b)"_s},
+        // Qt's named colours (Qt::darkRed, Qt::white) and colours made from their parts by another
+        // model (QColor::fromHsl(0, 80, 40)).
+        {u"a feature takes its colours from the palette or a tone of the theme"_s,
+         uR"(\bQt::(?:white|black|red|darkRed|green|darkGreen|blue|darkBlue|cyan|darkCyan|magenta|darkMagenta|yellow|darkYellow|gray|darkGray|lightGray|color0|color1)\b|\bfrom(?:Hsl|Hsv|Cmyk)F?\s*\()"_s},
         {u"a feature sets style sheets only through the theme's helpers"_s, uR"(\bsetStyleSheet\s*\()"_s},
     };
     return rules;
@@ -269,6 +314,72 @@ const QStringList& allowedSingletons()
         u"SystemColorScheme"_s, u"ThemeHub"_s,         u"WindowInset"_s,
     };
     return classes;
+}
+
+const std::vector<AllowedStatic>& allowedStatics()
+{
+    const auto behind = [](const char* file, const char* name, const char* owner) {
+        return AllowedStatic{QString::fromLatin1(file), QString::fromLatin1(name),
+                             u"the one object behind "_s + QString::fromLatin1(owner) + u"::instance()"_s};
+    };
+    const auto drawn = [](const char* file, const char* name) {
+        return AllowedStatic{QString::fromLatin1(file), QString::fromLatin1(name),
+                             u"pictures or measures drawn once per look and size: no user's data"_s};
+    };
+    static const std::vector<AllowedStatic> list{
+        behind("util/app_preferences.cpp", "prefs", "AppPreferences"),
+        behind("util/blur_policy.cpp", "policy", "BlurPolicy"),
+        behind("util/help_hints.cpp", "hints", "HelpHints"),
+        behind("util/remote_app_config.cpp", "config", "RemoteAppConfig"),
+        behind("util/file_saver.cpp", "saver", "FileSaver"),
+        behind("kit/controls/reachability.cpp", "reachability", "Reachability"),
+        behind("kit/grid/grid_layout_store.cpp", "store", "GridLayoutStore"),
+        behind("shell/window_inset.cpp", "window", "WindowInset"),
+        behind("shell/shortcut_dispatcher.cpp", "dispatcher", "ShortcutDispatcher"),
+        behind("theme/palette.cpp", "hub", "ThemeHub"),
+        behind("theme/theme.cpp", "scheme", "SystemColorScheme"),
+        behind("l10n/app_locale.cpp", "locale", "AppLocale"),
+        behind("security/signin_link_hub.cpp", "hub", "SignInLinkHub"),
+        behind("security/secure_vault.cpp", "vault", "SecureVault"),
+        behind("security/link_inbox.cpp", "inbox", "LinkInbox"),
+        behind("security/panel_bridge.cpp", "bridge", "QxPanelBridge"),
+        {u"util/preferences.cpp"_s, u"store"_s, u"the device's preferences file, read once for the run"_s},
+        {u"util/preferences_sync.cpp"_s, u"live"_s,
+         u"which synchronisers are alive, so that a late answer finds none that is gone"_s},
+        {u"util/preferences_sync.cpp"_s, u"serials"_s, u"the numbers that tell synchronisers apart"_s},
+        {u"services/http/http_client.cpp"_s, u"clients"_s,
+         u"the clients alive, each ended once when the application quits"_s},
+        {u"services/http/http_client.cpp"_s, u"watched"_s, u"the application whose end the clients hear"_s},
+        {u"services/cloud_sync_io.cpp"_s, u"queues"_s,
+         u"one queue per folder on this disk, so that two runs never write the same files"_s},
+        {u"kit/navigation/help_link.cpp"_s, u"opener"_s, u"how help pages open on this desktop"_s},
+        {u"kit/controls/remote_image.cpp"_s, u"loader"_s,
+         u"the loader of images from the service's addresses: no token, one cache of public pictures"_s},
+        {u"kit/dialogs/alert_dialog.cpp"_s, u"inset"_s, u"the window's inset the dialogs keep clear of"_s},
+        {u"kit/grid/data_grid.cpp"_s, u"timer"_s, u"the run's clock for double clicks"_s},
+        {u"app_entry.cpp"_s, u"shown"_s, u"the one start-up failure dialog of the run"_s},
+        {u"shell/app_lock_gate.cpp"_s, u"lock"_s, u"the app lock of this machine"_s},
+        {u"shell/app_lock_gate.cpp"_s, u"shown"_s, u"whether the lock screen covers the one window"_s},
+        {u"theme/theme.cpp"_s, u"applied"_s, u"the style sheet the application wears"_s},
+        {u"security/device_owner_check.cpp"_s, u"polkit"_s, u"this machine's owner check"_s},
+        {u"features/dossiers/logic/lookup_state.cpp"_s, u"entries"_s,
+         u"the service's reference lists (legal forms, lookups by country), the same for every user"_s},
+        {u"features/dossiers/logic/lookup_state.cpp"_s, u"labels"_s,
+         u"the labels of activity codes, the same for every user"_s},
+        {u"features/signin/ui/password_reset.cpp"_s, u"taken"_s,
+         u"the reset link of the launch, taken once in the run"_s},
+        {u"features/imports/logic/import_lines.cpp"_s, u"counter"_s, u"the run's numbers for new lines"_s},
+        {u"features/third_parties/ui/party_marks.cpp"_s, u"language"_s,
+         u"the language the cached labels below are in"_s},
+        {u"features/third_parties/ui/party_marks.cpp"_s, u"labels"_s, u"the two kinds' labels in that language"_s},
+        drawn("kit/controls/drawn_looks.cpp", "drawn"),
+        drawn("kit/icons/country_flag.cpp", "cache"),
+        drawn("kit/icons/intra_eu_vat_badge.cpp", "drawn"),
+        drawn("features/third_parties/ui/third_party_rows.cpp", "drawn"),
+        drawn("features/third_parties/ui/party_marks.cpp", "widths"),
+        drawn("features/third_parties/ui/party_marks.cpp", "drawn"),
+    };
+    return list;
 }
 
 Place placeOf(const QString& path)
@@ -422,15 +533,17 @@ std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui)
     for (const QString& relative : files) {
         if (relative.endsWith(u".h"))
             checkSingletons(root.filePath(relative), relative, out);
+        checkStatics(root.filePath(relative), relative, out);
         const Place place = placeOf(relative);
         if (place.layer == u"features")
             checkFeatureSource(root.filePath(relative), relative, out);
         if (place.layer == u"offline")
             checkServicePaths(root.filePath(relative), relative, out);
-        for (const Include& inc : includesOf(root.filePath(relative))) {
+        for (const Include& written : includesOf(root.filePath(relative))) {
+            const Include inc = asTreePath(relative, written);
             for (const Rule& rule : rules()) {
                 if (rule.watches(place) && rule.refuses(place, inc, gui, declared)) {
-                    const QString shown = inc.angled ? u'<' + inc.path + u'>' : u'"' + inc.path + u'"';
+                    const QString shown = written.angled ? u'<' + written.path + u'>' : u'"' + written.path + u'"';
                     out.push_back({relative, inc.line, rule.name, shown});
                 }
             }

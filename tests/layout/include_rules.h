@@ -70,6 +70,15 @@ struct Rule {
 // reason CONTRIBUTING.md gives; any other is refused.
 const QStringList& allowedSingletons();
 
+// The process-wide static objects that may be, by file and name, each with its reason; any
+// other static object that is not constant is refused.
+struct AllowedStatic {
+    QString file; // relative to the application's root
+    QString name;
+    QString reason;
+};
+const std::vector<AllowedStatic>& allowedStatics();
+
 const std::vector<Rule>& rules();
 
 struct Violation {

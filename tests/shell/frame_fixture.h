@@ -11,6 +11,7 @@
 #include "services/api_client.h"
 #include "shell/app_lock_gate.h"
 #include "shell/feature_registry.h"
+#include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/test_registry.h"
 #include "support/wait.h"
@@ -73,6 +74,11 @@ inline void registerFakeScreens()
         w->setProperty("search", arguments.search ? QVariant(*arguments.search) : QVariant());
         return w;
     });
+    // The links as the features route them, to the fake screens.
+    kv::FeatureRegistry everything;
+    kvtest::registerEveryFeature(everything);
+    for (const kv::LinkRoute& route : everything.linkRoutes())
+        screens.addLinkRoute(route);
 }
 
 // A client whose service is out of reach (nothing in these tests goes to the network).

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -110,6 +111,30 @@ TEST_F(MenuBarTest, OnlyQuitAnswersWhileTheGateIsClosed)
     gateOpen = true;
     bar->refreshEnabled();
     EXPECT_TRUE(findItem(menu("menu.edit"), QStringLiteral("Search"))->isEnabled());
+}
+
+// The bar makes its menus afresh only when their rows change, and a rebuild frees the menus it
+// replaces: every change of what answers a key used to make six new menus and keep the old ones.
+TEST_F(MenuBarTest, RebuildsOnlyWhenItsRowsChangeAndKeepsNoMenuItReplaced)
+{
+    const auto menus = [&] { return bar->findChildren<QMenu*>().size(); };
+    const qsizetype shown = menus();
+    const QPointer<QMenu> file = menu("menu.file");
+    for (int i = 0; i < 5; ++i) {
+        ShortcutScope scope(nullptr, {{QStringLiteral("save"), [] {}}}, true, &dispatcher);
+        kvtest::drainEvents();
+        EXPECT_TRUE(findItem(menu("menu.file"), QStringLiteral("Save"))->isEnabled());
+    }
+    kvtest::drainEvents();
+    EXPECT_EQ(menu("menu.file"), file.data()) << "a change of what answers leaves the rows as they are";
+    EXPECT_EQ(menus(), shown);
+    for (const char* code : {"fr", "en", "fr", "en"}) {
+        AppLocale::instance().code.set(QString::fromLatin1(code));
+        kvtest::drainEvents();
+        EXPECT_EQ(menus(), shown) << code;
+    }
+    EXPECT_TRUE(file.isNull()) << "the texts changed: the menus were made afresh";
+    EXPECT_NE(findItem(menu("menu.file"), QStringLiteral("Save")), nullptr);
 }
 
 // Writes pictures of the bar with a menu open in a light and a dark theme when KV_SHOT_DIR names a

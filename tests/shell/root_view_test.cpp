@@ -467,6 +467,68 @@ TEST_F(RootViewTest, TheShellOffersThePaletteAndTheDocksRestore)
     EXPECT_TRUE(dispatcher.isAvailable(u"restore"_s));
 }
 
+// The quick panel's links, as it wrote them before the features routed them, open the screens
+// they always opened: the dossier's workspace (on its tab, the cloud with its search), the inbox,
+// the dossier list's forms; "home" only goes back to the first page.
+TEST_F(RootViewTest, StoredPanelLinksOpenTheScreensTheyAlwaysOpened)
+{
+    struct Case {
+        const char* link;
+        const char* top;
+        const char* company;
+        QVariant tab, search;
+        std::optional<QString> companiesAction;
+    };
+    const Case cases[] = {
+        {"kestravon://open/company/tokA?tab=bank", "fakeCompany", "tokA", QVariant(u"bank"_s), QVariant(), {}},
+        {"kestravon://open/company/tokA", "fakeCompany", "tokA", QVariant(), QVariant(), {}},
+        {"kestravon://open/company/tokB?tab=cloud&q=facture",
+         "fakeCompany",
+         "tokB",
+         QVariant(u"cloud"_s),
+         QVariant(u"facture"_s),
+         {}},
+        {"kestravon://open/company/tokB?tab=nowhere", "fakeCompany", "tokB", QVariant(), QVariant(), {}},
+        {"kestravon://open/messenger", "fakeInbox", "", QVariant(), QVariant(), {}},
+        {"kestravon://open/new-dossier", "fakeCompanies", "", QVariant(), QVariant(), u"new-dossier"_s},
+        {"kestravon://open/prospect", "fakeCompanies", "", QVariant(), QVariant(), u"prospect"_s},
+        {"kestravon://open/home", "fakeCompanies", "", QVariant(), QVariant(), {}},
+    };
+    auto root = makeRoot();
+    SignInLinkHub& hub = SignInLinkHub::instance();
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
+    kvtest::drainEvents();
+    Navigator* nav = root->navigator();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        nav->open(RouteKind::page, page(u"elsewhere"_s), {});
+        nav->finishAnimations();
+        const std::optional<QxPanelTarget> target = links::parsePanel(QString::fromLatin1(c.link));
+        ASSERT_TRUE(target);
+        hub.panelPending.set(*target);
+        const QString top = QString::fromLatin1(c.top);
+        if (top == u"fakeCompanies"_s) {
+            // Back on the dossier list, the first page.
+            ASSERT_TRUE(kvtest::runUntil([&] { return !hub.panelPending.value() && nav->depth() == 1; }));
+            EXPECT_EQ(homeName(*root), top);
+        } else {
+            ASSERT_TRUE(kvtest::runUntil([&] { return !hub.panelPending.value() && topName(*root) == top; }));
+            EXPECT_EQ(nav->depth(), 2);
+            QWidget* shown = nav->topmost()->content();
+            EXPECT_EQ(shown->property("company").toString(), QString::fromLatin1(c.company));
+            if (top == u"fakeCompany"_s) {
+                EXPECT_EQ(shown->property("tab"), c.tab);
+                EXPECT_EQ(shown->property("search"), c.search);
+            }
+        }
+        EXPECT_EQ(root->session()->links().companiesAction.value(), c.companiesAction);
+        root->session()->links().companiesAction.set(std::nullopt);
+        nav->popToFirst();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
 // A panel link hands the workspace its tab only when it names one (else the user's home tab)
 // and its search text only for the cloud tab.
 TEST_F(RootViewTest, APanelLinkGivesTheWorkspaceItsTabAndTheCloudItsSearch)

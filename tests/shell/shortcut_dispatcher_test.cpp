@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "kit/navigation/navigator.h"
+#include "shell/command_spec.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "support/features.h"
@@ -344,20 +346,43 @@ TEST(ShortcutTable, CaptionsAndTips)
 }
 
 // The tabs' navigation rows join the fixed ones after the global rows: the digit rows by digit
-// (1 to 9, then 0), then the other keys by sidebar order, as the help and the menus list them.
-TEST(ShortcutTable, TheTabsRowsComeFromTheirRegistrations)
+// (1 to 9, then 0), then the other keys by sidebar order, as the help and the menus list them;
+// the features' commands follow the shell's lists rows. Every registration has its row, and no
+// two rows of the application's registrations answer one key in one scope.
+TEST(ShortcutTable, EveryRegistrationHasItsRowInItsPlaceAndNoneClash)
 {
-    kvtest::registerTabsOnly();
-    const std::vector<Shortcut>& rows = kvtest::testRegistry().shortcutRows();
-    QStringList ids;
+    kv::FeatureRegistry registry;
+    kvtest::registerEveryFeature(registry);
+    const std::vector<Shortcut>& rows = registry.shortcutRows();
+    EXPECT_EQ(registry.shortcutClashes(), std::vector<ShortcutClash>{});
+
+    std::vector<const TabSpec*> keyed;
+    for (const TabSpec& tab : registry.tabs())
+        if (tab.key)
+            keyed.push_back(&tab);
+    QStringList navigation;
     for (const Shortcut& row : rows)
-        ids << row.id;
-    EXPECT_EQ(ids.mid(0, 19),
-              (QStringList{u"palette"_s, u"switch_company"_s, u"refresh"_s, u"preferences"_s, u"shortcuts_help"_s,
-                           u"go_dashboard"_s, u"go_entries"_s, u"go_documents"_s, u"go_bank"_s, u"go_vat"_s,
-                           u"go_third_parties"_s, u"go_journals"_s, u"go_balance"_s, u"go_fixed_assets"_s,
-                           u"go_exports"_s, u"go_invoice"_s, u"go_misc"_s, u"go_settings"_s, u"create"_s}));
-    EXPECT_EQ(rows.size(), Shortcuts::table().size() + 13);
+        if (row.group == u"navigation"_s)
+            navigation << row.id;
+    ASSERT_EQ(navigation.size(), qsizetype(keyed.size()));
+    for (qsizetype i = 1; i < navigation.size(); ++i) {
+        const auto tabOf = [&](const QString& id) {
+            return *std::find_if(keyed.begin(), keyed.end(), [&](const TabSpec* t) { return t->shortcutId() == id; });
+        };
+        const TabSpec* before = tabOf(navigation[i - 1]);
+        const TabSpec* after = tabOf(navigation[i]);
+        const auto rank = [](const TabSpec* t) { return t->key->digit ? (*t->key->digit + 9) % 10 : 10; };
+        EXPECT_TRUE(rank(before) < rank(after) || (rank(before) == rank(after) && before->order <= after->order))
+            << navigation[i - 1].toStdString() << " before " << navigation[i].toStdString();
+    }
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LE(rows[i - 1].order, rows[i].order) << rows[i].id.toStdString();
+    EXPECT_EQ(rows.front().group, u"global"_s);
+    EXPECT_EQ(rows.back().group, u"sheets"_s);
+    for (const CommandSpec& command : registry.commands())
+        if (command.key)
+            EXPECT_NE(Shortcuts::first(rows, command.id), nullptr) << command.id.toStdString();
+
     const struct {
         const char* id;
         const char* caption;
@@ -365,14 +390,81 @@ TEST(ShortcutTable, TheTabsRowsComeFromTheirRegistrations)
                     {"go_exports", "Ctrl+0"},
                     {"go_invoice", "Ctrl+Shift+I"},
                     {"go_misc", "Ctrl+Shift+D"},
-                    {"go_settings", "Ctrl+Shift+,"}};
+                    {"go_settings", "Ctrl+Shift+,"},
+                    {"match", "Ctrl+L"},
+                    {"letter", "L"},
+                    {"ignore", "I"},
+                    {"vat_grid", "Ctrl+G"}};
     for (const auto& c : captions) {
         const Shortcut* row = Shortcuts::first(rows, QString::fromLatin1(c.id));
         ASSERT_NE(row, nullptr) << c.id;
         EXPECT_EQ(row->display(), QString::fromUtf8(c.caption)) << c.id;
-        EXPECT_EQ(row->group, u"navigation"_s);
     }
     EXPECT_EQ(Shortcuts::first(Shortcuts::table(), u"go_bank"_s), nullptr) << "no tab row outside a registry";
+    EXPECT_EQ(Shortcuts::first(Shortcuts::table(), u"match"_s), nullptr) << "no feature's row in the shell's own";
+}
+
+// Two registrations that one key press could run in one scope are reported, whatever kind they are.
+TEST(ShortcutTable, AKeyTwoRegistrationsShareInOneScopeIsAClash)
+{
+    const auto tab = [](const char* id, TabKey key) {
+        return TabSpec{.id = QString::fromLatin1(id), .labelKey = u"nav.bank"_s, .key = key};
+    };
+    const auto command = [](const char* id, CommandKey key, const char* scope) {
+        return CommandSpec{.id = QString::fromLatin1(id),
+                           .labelKey = u"shortcuts.find"_s,
+                           .key = std::move(key),
+                           .scope = QString::fromLatin1(scope)};
+    };
+    struct Case {
+        const char* name;
+        std::vector<TabSpec> tabs;
+        std::vector<CommandSpec> commands;
+        std::vector<ShortcutClash> expected;
+    };
+    const Case cases[] = {
+        {"two tabs on one digit", {tab("a", {.digit = 4}), tab("b", {.digit = 4})}, {}, {{u"go_a"_s, u"go_b"_s}}},
+        {"a tab on the digit row and a command on the same digit",
+         {tab("a", {.digit = 4})},
+         {command("four", {.key = Qt::Key_4, .command = true}, "vat")},
+         {{u"go_a"_s, u"four"_s}}},
+        {"two views' commands on one key",
+         {},
+         {command("x", {.key = Qt::Key_L}, "bank"), command("y", {.key = Qt::Key_L}, "vat")},
+         {}},
+        {"one view's commands on one key",
+         {},
+         {command("x", {.key = Qt::Key_L}, "bank"), command("y", {.key = Qt::Key_L}, "bank")},
+         {{u"x"_s, u"y"_s}}},
+        {"a view's command on a key of every view",
+         {},
+         {command("x", {.key = Qt::Key_F, .command = true}, "bank")},
+         {{u"find"_s, u"x"_s}}},
+        {"an alternative key",
+         {},
+         {command("x", {.key = Qt::Key_Colon, .command = true}, "bank")},
+         {{u"shortcuts_help"_s, u"x"_s}}},
+        {"the window's own key",
+         {},
+         {command("x", {.key = Qt::Key_Q, .command = true}, "bank")},
+         {{u"x"_s, u"quit"_s}}},
+        {"Shift tells two keys apart",
+         {},
+         {command("x", {.key = Qt::Key_F, .command = true, .shift = true}, "bank")},
+         {}},
+        {"an id the shell has",
+         {},
+         {command("save", {.key = Qt::Key_J, .command = true}, "bank")},
+         {{u"save"_s, u"save"_s}}},
+    };
+    for (const Case& c : cases) {
+        kv::FeatureRegistry registry;
+        for (const TabSpec& t : c.tabs)
+            registry.addTab(t);
+        for (const CommandSpec& k : c.commands)
+            registry.addCommand(k);
+        EXPECT_EQ(registry.shortcutClashes(), c.expected) << c.name;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// A feature adds a workspace tab with one registration: the workspace offers its row and makes
-// its view, the shortcut table holds its key, and the View menu and the command palette list it.
+// A feature adds a workspace tab, a command and a link with one registration each: the workspace
+// offers the tab's row and makes its view, the shortcut table holds the tab's and the command's
+// keys, the menus and the command palette list them, and the link reaches its handler.
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "session/session.h"
 #include "shell/command_palette.h"
 #include "shell/menu_bar.h"
 #include "shell/shortcut_dispatcher.h"
@@ -44,9 +46,22 @@ void registerTestFeature(FeatureRegistry& registry)
                          view->setObjectName(u"remindersView"_s);
                          return view;
                      }});
+    registry.addCommand({.id = u"remind_all"_s,
+                         .labelKey = u"nav.quality"_s,
+                         .key = CommandKey{.key = Qt::Key_J, .command = true},
+                         .group = u"reminders"_s,
+                         .menu = MenuPlace{.menu = u"menu.edit"_s, .section = 1, .order = 40},
+                         .icon = u"notifications"_s,
+                         .scope = u"reminders"_s});
+    registry.addLinkRoute(
+        {.pattern = u"reminders/*"_s, .handle = [](const LinkScope& scope, const QxPanelTarget& link) {
+             auto* page = new QLabel(link.company.value_or(QString()));
+             page->setObjectName(u"reminderPage"_s);
+             scope.openPage(page, u"reminder"_s);
+         }});
 }
 
-TEST(TabRegistration, OneTabSpecReachesTheWorkspaceTheKeysTheMenuAndThePalette)
+TEST(TabRegistration, OneRegistrationEachReachesTheWorkspaceTheKeysTheMenusThePaletteAndTheLinks)
 {
     AppLocale::instance().code.set(u"en"_s);
     kvtest::registerTabsOnly();
@@ -76,6 +91,13 @@ TEST(TabRegistration, OneTabSpecReachesTheWorkspaceTheKeysTheMenuAndThePalette)
     EXPECT_EQ(key->display(), u"Ctrl+Shift+Y"_s);
     EXPECT_EQ(key->group, u"navigation"_s);
 
+    // The command: after the features' rows, in no clash with any.
+    const Shortcut* command = Shortcuts::first(registry.shortcutRows(), u"remind_all"_s);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->display(), u"Ctrl+J"_s);
+    EXPECT_EQ(registry.shortcutRows().back().group, u"sheets"_s);
+    EXPECT_TRUE(registry.shortcutClashes().empty());
+
     // The View menu of a window holding the registry.
     QWidget window;
     FeatureRegistry::attach(&window, &registry);
@@ -91,6 +113,16 @@ TEST(TabRegistration, OneTabSpecReachesTheWorkspaceTheKeysTheMenuAndThePalette)
     ASSERT_NE(item, nullptr);
     item->trigger();
     EXPECT_EQ(opened, 1);
+    // The Edit menu: the command's row after the current view's row actions.
+    int reminded = 0;
+    ShortcutScope commandScope(&window, {{u"remind_all"_s, [&] { ++reminded; }}}, false, &dispatcher);
+    kvtest::drainEvents();
+    const QList<QAction*> edit = bar->menuNamed(u"menu.edit"_s)->actions();
+    ASSERT_FALSE(edit.isEmpty());
+    EXPECT_EQ(edit.back()->text(), label + u"\tCtrl+J"_s);
+    EXPECT_TRUE(edit.back()->isEnabled());
+    edit.back()->trigger();
+    EXPECT_EQ(reminded, 1);
 
     // The command palette's views, with its key caps.
     PaletteContext palette;
@@ -99,13 +131,37 @@ TEST(TabRegistration, OneTabSpecReachesTheWorkspaceTheKeysTheMenuAndThePalette)
     for (const TabSpec& tab : registry.tabs())
         if (tab.key)
             palette.tabs.push_back(tab);
+    palette.available.insert(u"remind_all"_s);
     CommandPalette shown(std::move(palette));
-    ASSERT_EQ(shown.visible().size(), 1u);
+    ASSERT_EQ(shown.visible().size(), 2u);
     const PaletteItem* listed = shown.visibleItem(0);
     ASSERT_NE(listed, nullptr);
     EXPECT_EQ(listed->section, PaletteSection::views);
     EXPECT_EQ(listed->label, label);
     EXPECT_EQ(ShortcutKeycaps::captionFor(&window, u"go_reminders"_s), u"Ctrl+Shift+Y"_s);
+    const PaletteItem* action = shown.visibleItem(1);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->section, PaletteSection::actions);
+    EXPECT_EQ(action->targetId, u"remind_all"_s);
+    EXPECT_EQ(action->icon, u"notifications"_s);
+
+    // The link: its path reaches the handler, which opens its page with the scope it is given.
+    const QxPanelTarget link{u"reminders"_s, u"r1"_s, std::nullopt, std::nullopt, std::nullopt};
+    const LinkRoute* route = registry.linkRoute(linkPath(link));
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(registry.linkRoute(u"reminders"_s), nullptr) << "the pattern wants the reminder's identifier";
+    std::unique_ptr<QWidget> page;
+    QString openedAs;
+    Session session(api);
+    const LinkScope linkScope{api, session, registry, [](ScreenArguments&) {},
+                              [&](QWidget* made, const QString& name) {
+                                  page.reset(made);
+                                  openedAs = name;
+                              }};
+    route->handle(linkScope, link);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->objectName(), u"reminderPage"_s);
+    EXPECT_EQ(openedAs, u"reminder"_s);
     registry.clear();
 }
 

@@ -57,9 +57,9 @@ inline void registerFeatures()
     registerEveryFeature(registry);
 }
 
-// Clears the registry, then registers every feature's workspace tabs without their views: the
-// workspace shows each tab's placeholder page, so a test of the workspace judges the workspace
-// and not the features' views (and asks the service nothing for them).
+// Clears the registry, then registers every feature's workspace tabs (and commands) without
+// their views: the workspace shows each tab's placeholder page, so a test of the workspace
+// judges the workspace and not the features' views (and asks the service nothing for them).
 inline void registerTabsOnly()
 {
     kv::FeatureRegistry everything;
@@ -70,6 +70,9 @@ inline void registerTabsOnly()
         tab.view = nullptr;
         registry.addTab(std::move(tab));
     }
+    // The features' commands, so that the keys, menus and palette are the application's.
+    for (const kv::CommandSpec& command : everything.commands())
+        registry.addCommand(command);
 }
 
 } // namespace kvtest

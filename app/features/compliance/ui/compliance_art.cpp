@@ -7,6 +7,7 @@
 
 #include "kit/controls/kit_style.h"
 #include "theme/palette.h"
+#include "theme/tones.h"
 
 namespace kv::cpart {
 
@@ -21,8 +22,9 @@ QByteArray drawing(const char* name)
     QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     const Palette& palette = Palette::current();
     const QColor accent = palette.accent();
-    const QColor white(Qt::white);
-    const QColor black(Qt::black);
+    // Lighter shades go towards the ink drawn on tones, deeper ones towards the full shadow.
+    const QColor white = tone::onTone();
+    const QColor black = tone::shade(1.0);
     const std::pair<const char*, QColor> shades[] = {
         {"@deepest", kit::mix(accent, black, 0.45)}, {"@deep", accent},
         {"@strong", kit::mix(accent, white, 0.15)},  {"@mid", kit::mix(accent, white, 0.35)},

@@ -18,6 +18,7 @@
 #include "shell/feature_registry.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/async.h"
 
 namespace kv {
@@ -141,7 +142,7 @@ void ComplianceBell::paintEvent(QPaintEvent* event)
     if (text.isEmpty())
         return;
     QPainter p(this);
-    paintCornerBadge(p, rect(), text, Palette::current().error(), Qt::white);
+    paintCornerBadge(p, rect(), text, Palette::current().error(), tone::onTone());
 }
 
 } // namespace kv

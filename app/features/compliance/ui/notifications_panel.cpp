@@ -34,6 +34,7 @@
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/async.h"
 #include "util/user_failure.h"
 
@@ -81,7 +82,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(notificationGradient(box));
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        p.setPen(Qt::white);
+        p.setPen(tone::onTone());
         p.setFont(kit::font(11, 700));
         p.drawText(rect(), Qt::AlignCenter, m_text);
     }

@@ -3,8 +3,11 @@
 #include "features/dossiers/logic/dossiers_offline_contract.h"
 #include "features/dossiers/ui/companies_screen.h"
 #include "features/dossiers/ui/company_fields.h"
+#include "session/session.h"
 
 namespace kv {
+
+using namespace Qt::StringLiterals;
 
 void registerDossiersFeature(FeatureRegistry& registry)
 {
@@ -15,6 +18,11 @@ void registerDossiersFeature(FeatureRegistry& registry)
         options.offline = arguments.offline;
         return new CompaniesScreen(api, options);
     });
+    // The panel's links to a new dossier or prospect: the dossier list, back on top, opens its form.
+    for (const QString& action : {u"new-dossier"_s, u"prospect"_s})
+        registry.addLinkRoute({.pattern = action, .handle = [](const LinkScope& scope, const QxPanelTarget& link) {
+                                   scope.session.links().companiesAction.set(link.action);
+                               }});
     // The lookup fields of the dossier forms, for the forms of other features.
     registry.provide(companyFieldsEntry());
 }

@@ -102,6 +102,14 @@ void registerMessengerFeature(FeatureRegistry& registry)
         Session* session = arguments.sessions ? arguments.sessions->current() : nullptr;
         return new MessengerInboxScreen(api, session, arguments.company, arguments.name.value_or(QString()));
     });
+    // The panel's link to the inbox.
+    registry.addLinkRoute({.pattern = u"messenger"_s, .handle = [](const LinkScope& scope, const QxPanelTarget&) {
+                               ScreenArguments arguments;
+                               scope.handDown(arguments);
+                               scope.openPage(
+                                   scope.features.screenOrPlaceholder(screen_names::messenger, scope.api, arguments),
+                                   u"messenger"_s);
+                           }});
 }
 
 } // namespace kv

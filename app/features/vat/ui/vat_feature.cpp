@@ -6,6 +6,7 @@
 #include "features/vat/ui/biztax_view.h"
 #include "features/vat/ui/peppol_view.h"
 #include "features/vat/ui/vat_view.h"
+#include "kit/icons/icon_names.h"
 #include "offline/offline_hub.h"
 #include "session/session.h"
 #include "shell/workspace_context.h"
@@ -31,6 +32,15 @@ void registerVatFeature(FeatureRegistry& registry)
                          // workspace's year, without the period and the message the user had.
                          return new VatView(api, context.scope(), {});
                      }});
+    // Jumps to a box of the declaration's grid, answered by the VAT view while it is shown.
+    registry.addCommand({.id = u"vat_grid"_s,
+                         .labelKey = u"shortcuts.vat_grid"_s,
+                         .key = CommandKey{.key = Qt::Key_G, .command = true},
+                         .group = u"vat"_s,
+                         .order = command_order::features + 20,
+                         .menu = MenuPlace{.menu = u"menu.edit"_s, .section = 1, .order = 30},
+                         .icon = icon::gridOn.toString(),
+                         .scope = u"vat"_s});
     // The corporate-tax preparation, opened by the annual accounts and the firm's tax pane.
     registry.provide(BiztaxEntry{&BiztaxView::open});
     // The workspace lists the Peppol tab; its view is the registration screen.

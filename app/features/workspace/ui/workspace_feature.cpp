@@ -117,6 +117,21 @@ void registerWorkspaceFeature(FeatureRegistry& registry)
         });
     registry.provide(DossierOpener{&openDossierWorkspace});
 
+    // A panel link to a dossier opens its workspace on the link's tab (none: the user's home tab).
+    // The search text goes to the workspace only for the cloud tab; the documents view takes its
+    // own start values from the link's listeners.
+    registry.addLinkRoute({.pattern = u"company/*"_s, .handle = [](const LinkScope& scope, const QxPanelTarget& link) {
+                               scope.features.notifyCompanyLink(scope.session, link);
+                               ScreenArguments arguments;
+                               arguments.company = link.company;
+                               arguments.tab = link.tab;
+                               arguments.search = link.tab && *link.tab == u"cloud"_s ? link.query : std::nullopt;
+                               scope.handDown(arguments);
+                               scope.openPage(
+                                   scope.features.screenOrPlaceholder(screen_names::company, scope.api, arguments),
+                                   u"company"_s);
+                           }});
+
     registerPlannedTabs(registry);
 
     // The dossier's settings: the sections features keep there, one under the other, until the

@@ -1,0 +1,48 @@
+#pragma once
+// A link the application follows while it runs (the quick panel's "kestravon://open/..."), routed
+// to the feature that registered its path. The root view waits until a session is open, the
+// gate is open and the window can show a page, goes back to its first page, then hands the link
+// to the route whose pattern its path matches; a path nobody registered does nothing more.
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+
+#include "security/signin_links.h"
+
+class QWidget;
+
+namespace kv {
+
+class ApiClient;
+class FeatureRegistry;
+class Session;
+struct ScreenArguments;
+
+// What a link's handler works with: the window's client, the signed-in session, the registry,
+// and the root view's two moves.
+struct LinkScope {
+    ApiClient& api;
+    Session& session;
+    const FeatureRegistry& features;
+    // Puts in `arguments` what the root view hands every screen it makes (the session keeper,
+    // the offline layer).
+    std::function<void(ScreenArguments& arguments)> handDown;
+    // Opens `screen` as a page of the window, under the route name `name`.
+    std::function<void(QWidget* screen, const QString& name)> openPage;
+};
+
+struct LinkRoute {
+    // The link's path below "open/", word by word; "*" stands for one identifier
+    // ("company/*": a dossier's link, whose token the target carries).
+    QString pattern;
+    std::function<void(const LinkScope& scope, const QxPanelTarget& link)> handle;
+};
+
+// The path a parsed link stands for: its action, then the dossier's token when it names one
+// ("company/tokA", "messenger").
+QString linkPath(const QxPanelTarget& link);
+// Whether `path` matches `pattern` word by word, "*" matching any one word.
+bool linkPathMatches(QStringView pattern, QStringView path);
+
+} // namespace kv
