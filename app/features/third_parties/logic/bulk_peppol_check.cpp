@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "services/api_exception.h"
-#include "util/user_failure.h"
 
 namespace kv {
 
@@ -29,10 +28,6 @@ QCoro::Task<void> worker(BulkPeppolCheck check, std::shared_ptr<Shared> shared)
                 co_return;
             }
             rateLimited = true;
-        } catch (const std::exception& e) {
-            shared->tally.message = failureText(e);
-            shared->stop = true;
-            co_return;
         } catch (...) {
             shared->stop = true;
             throw;
