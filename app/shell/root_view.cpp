@@ -356,7 +356,7 @@ void RootView::openMessengerLink()
                         co_await messenger.messengerResolve(target->fid, target->shop.value_or(QString()));
                     company = json::strOrNull_(json::at(answer, "company"));
                     name = json::strOrNull_(json::at(answer, "name"));
-                } catch (const ApiException&) {
+                } catch (const std::exception&) {
                     company.reset(); // not resolved: the inbox opens without a dossier
                 }
             }

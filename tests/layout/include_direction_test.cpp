@@ -369,6 +369,51 @@ TEST(ServicePaths, TheOfflineEngineNamesNoneOfItsOwn)
     EXPECT_EQ(found[1].include, u"\"/sync/push\""_s);
 }
 
+// A screen that catches the service's failure alone stays busy on an answer the records cannot
+// read: such a try block is refused with the line of its handler; a wider handler after it, a
+// try around it that catches everything, a comment or a headless logic/ file pass.
+TEST(ScreenCatches, TheServicesFailureAloneIsRefused)
+{
+    const struct {
+        const char* file;
+        const char* code;
+        int line; // of the refused handler; 0: allowed
+    } cases[] = {
+        {"features/bank/ui/view.cpp",
+         "try {\n  co_await save();\n} catch (const ApiException& e) {\n  m = e.message;\n}\n", 3},
+        {"shell/root_view.cpp", "try { co_await go(u\"{\"_s); }\ncatch (const kv::ApiException&) { busy = false; }\n",
+         2},
+        {"features/bank/ui/view.cpp",
+         "try { co_await go(); } catch (const ApiException& e) { a(); } catch (const std::exception& e) { b(); }\n", 0},
+        {"features/bank/ui/view.cpp",
+         "try { co_await go(); } catch (const ApiException&) { a(); } catch (...) { b(); }\n", 0},
+        {"features/bank/ui/view.cpp",
+         "try {\n  try { co_await go(); } catch (const ApiException& e) { if (e.statusCode != 404) throw; }\n"
+         "} catch (const std::exception& e) { b(); }\n",
+         0},
+        {"features/bank/ui/view.cpp",
+         "try { co_await go(); } catch (const std::exception&) { }\n"
+         "try { co_await go(); } catch (const ApiException&) { }\n",
+         2},
+        {"features/bank/ui/view.cpp", "// try { x(); } catch (const ApiException&) { }\n", 0},
+        {"features/bank/logic/rules.cpp", "try { co_await go(); } catch (const ApiException& e) { a(); }\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.code);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QString::fromUtf8(c.file)), QByteArray(c.code));
+        const std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
+        if (c.line == 0) {
+            EXPECT_TRUE(found.empty());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found.front().file, QString::fromUtf8(c.file));
+        EXPECT_EQ(found.front().line, c.line);
+        EXPECT_TRUE(found.front().rule.contains(u"catches every failure"));
+    }
+}
+
 TEST(IncludeRules, QtsGuiFolderAddsItsClasses)
 {
     const layout::GuiHeaders gui = guiHeaders();

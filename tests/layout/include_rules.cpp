@@ -1,5 +1,7 @@
 #include "include_rules.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -249,6 +251,105 @@ void checkServicePaths(const QString& path, const QString& relative, std::vector
                                u'"' + text + u'"'});
         }
     });
+}
+
+// The position just past the bracket that closes the one at `open` ('{' or '('), or -1.
+qsizetype pastClosing(const QString& text, qsizetype open)
+{
+    const QChar opening = text.at(open);
+    const QChar closing = opening == u'{' ? u'}' : u')';
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        if (text.at(i) == opening)
+            ++depth;
+        else if (text.at(i) == closing && --depth == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+// A screen's try block that catches the service's failure and nothing wider: an answer the
+// records cannot read (or any other failure) would leave the screen busy. Comments and the
+// insides of string literals are not read.
+void checkScreenCatches(const QString& path, const QString& relative, std::vector<Violation>& out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    static const QRegularExpression literal(uR"re("(?:[^"\\]|\\.)*")re"_s);
+    QString text;
+    bool inBlock = false;
+    while (!file.atEnd()) {
+        QString code = codeOf(QString::fromUtf8(file.readLine()), inBlock);
+        code.replace(literal, u"\"\""_s);
+        // A line cut by a "//" comment loses its end: every line keeps exactly one.
+        if (!code.endsWith(u'\n'))
+            code += u'\n';
+        text += code;
+    }
+    static const QRegularExpression tryBlock(uR"(\btry\s*\{)"_s);
+    static const QRegularExpression handler(uR"(\G\s*catch\s*\()"_s);
+    static const QRegularExpression service(uR"(\bApiException\b)"_s);
+    static const QRegularExpression wide(uR"(\bstd::exception\b|^\(\s*\.\.\.\s*\)$)"_s);
+    static const QRegularExpression rethrow(uR"(\bthrow\s*;)"_s);
+    struct TryBlock {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        qsizetype serviceAt = -1;
+        bool wider = false;
+    };
+    std::vector<TryBlock> blocks;
+    for (auto it = tryBlock.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        TryBlock block;
+        block.start = m.capturedEnd() - 1;
+        block.end = pastClosing(text, block.start);
+        qsizetype at = block.end;
+        while (at > 0) {
+            const QRegularExpressionMatch h = handler.match(text, at);
+            if (!h.hasMatch())
+                break;
+            const qsizetype open = h.capturedEnd() - 1;
+            const qsizetype close = pastClosing(text, open);
+            if (close < 0)
+                break;
+            const QString declaration = text.mid(open, close - open);
+            const qsizetype body = text.indexOf(u'{', close);
+            at = body < 0 ? -1 : pastClosing(text, body);
+            if (service.match(declaration).hasMatch() && block.serviceAt < 0)
+                block.serviceAt = open;
+            // A wide handler that throws the failure on only hands it to the log, not the user.
+            if (wide.match(declaration.simplified()).hasMatch() && at > 0
+                && !rethrow.match(text.mid(body, at - body)).hasMatch())
+                block.wider = true;
+        }
+        blocks.push_back(block);
+    }
+    for (const TryBlock& block : blocks) {
+        if (block.serviceAt < 0 || block.wider)
+            continue;
+        // What the inner block lets through, an outer one that catches everything takes.
+        const bool covered = std::any_of(blocks.begin(), blocks.end(), [&](const TryBlock& outer) {
+            return outer.wider && outer.start < block.start && block.end > 0 && block.end <= outer.end;
+        });
+        if (!covered)
+            out.push_back({relative, int(text.left(block.serviceAt).count(u'\n')) + 1,
+                           u"a screen catches every failure of what it runs (util/screen_action.h), not the "
+                           u"service's alone"_s,
+                           u"catch (const ApiException&)"_s});
+    }
+}
+
+// Screens whose owners move them to the screen action on their own branches.
+bool awaitsItsOwner(const QString& relative)
+{
+    static const QStringList owned{u"features/messenger/"_s, u"features/exports/"_s,
+                                   u"features/company_data/ui/transfers_dialog.cpp"_s,
+                                   u"features/company_data/ui/transfers_button.cpp"_s};
+    for (const QString& prefix : owned)
+        if (relative.startsWith(prefix))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -539,6 +640,10 @@ std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui)
             checkFeatureSource(root.filePath(relative), relative, out);
         if (place.layer == u"offline")
             checkServicePaths(root.filePath(relative), relative, out);
+        if (relative.endsWith(u".cpp")
+            && ((place.layer == u"features" && place.half == u"ui") || place.layer == u"shell")
+            && !awaitsItsOwner(relative))
+            checkScreenCatches(root.filePath(relative), relative, out);
         for (const Include& written : includesOf(root.filePath(relative))) {
             const Include inc = asTreePath(relative, written);
             for (const Rule& rule : rules()) {

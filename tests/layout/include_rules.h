@@ -100,8 +100,9 @@ const std::vector<SourceRule>& featureSourceRules();
 
 // Reads every .h and .cpp under `appRoot` and checks each include against every rule, the
 // declared feature graph for cycles, the headers for process-wide `instance()` objects, the
-// features' sources against the source rules, and the offline engine's sources for literals
-// naming a service path (outside comments).
+// features' sources against the source rules, the offline engine's sources for literals
+// naming a service path (outside comments), and the screens' sources (features' ui/, the shell)
+// for a try block that catches the service's failure and nothing wider.
 std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui);
 
 } // namespace layout

@@ -15,6 +15,8 @@
 #include "util/app_preferences.h"
 #include "util/doc_selection.h"
 #include "util/formats.h"
+#include "util/screen_action.h"
+#include "util/user_failure.h"
 
 namespace kv {
 
@@ -592,6 +594,12 @@ QCoro::Task<BankOutcome> BankViewModel::match()
         if (!self)
             co_return BankOutcome{false, true, {}};
         outcome = BankOutcome{false, false, e.message};
+    } catch (const std::exception&) {
+        if (!self)
+            co_return BankOutcome{false, true, {}};
+        // Done perhaps, though the answer could not be read: the list shows what the bank holds.
+        outcome = BankOutcome{false, false, actionResultOf(std::current_exception(), ActionKind::write).message};
+        m_query->run();
     }
     m_matching = false;
     notifyChanged();
@@ -619,6 +627,12 @@ QCoro::Task<BankOutcome> BankViewModel::bookMatched(bool includeMedium, BookMatc
         if (!self)
             co_return BankOutcome{false, true, {}};
         outcome = BankOutcome{false, false, e.message};
+    } catch (const std::exception&) {
+        if (!self)
+            co_return BankOutcome{false, true, {}};
+        // Done perhaps, though the answer could not be read: the list shows what the bank holds.
+        outcome = BankOutcome{false, false, actionResultOf(std::current_exception(), ActionKind::write).message};
+        m_query->run();
     }
     m_bookingMatched = false;
     notifyChanged();
@@ -654,6 +668,12 @@ QCoro::Task<BankOutcome> BankViewModel::submitBook(BankTransaction transaction, 
         if (!self)
             co_return BankOutcome{false, true, {}};
         outcome = BankOutcome{false, false, e.message};
+    } catch (const std::exception&) {
+        if (!self)
+            co_return BankOutcome{false, true, {}};
+        // Done perhaps, though the answer could not be read: the list shows what the bank holds.
+        outcome = BankOutcome{false, false, actionResultOf(std::current_exception(), ActionKind::write).message};
+        m_query->run();
     }
     // Whichever row operation ends first clears the mark.
     m_busyId.reset();
@@ -680,6 +700,12 @@ QCoro::Task<BankOutcome> BankViewModel::ignore(BankTransaction transaction, bool
         if (!self)
             co_return BankOutcome{false, true, {}};
         outcome = BankOutcome{false, false, e.message};
+    } catch (const std::exception&) {
+        if (!self)
+            co_return BankOutcome{false, true, {}};
+        // Done perhaps, though the answer could not be read: the list shows what the bank holds.
+        outcome = BankOutcome{false, false, actionResultOf(std::current_exception(), ActionKind::write).message};
+        m_query->run();
     }
     m_busyId.reset();
     notifyChanged();
@@ -702,10 +728,10 @@ QCoro::Task<BankOutcome> BankViewModel::loadBookingLists()
                 co_return BankOutcome{false, true, {}};
             m_thirdParties = std::move(parties);
         }
-    } catch (const ApiException& e) {
+    } catch (const std::exception& e) {
         if (!self)
             co_return BankOutcome{false, true, {}};
-        co_return BankOutcome{false, false, e.message};
+        co_return BankOutcome{false, false, failureText(e)};
     }
     co_return BankOutcome{};
 }

@@ -14,11 +14,11 @@
 #include "features/bank/ui/bank_card_parts.h"
 #include "features/bank/ui/bank_cards.h"
 #include "features/bank/ui/bank_row_check.h"
-#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
@@ -35,6 +35,7 @@
 #include "util/async.h"
 #include "util/doc_selection.h"
 #include "util/formats.h"
+#include "util/screen_action.h"
 
 using namespace Qt::StringLiterals;
 
@@ -465,12 +466,11 @@ private:
                         false);
                     co_return;
                 }
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const ApiException& e) {
-                    self->m_host.showSnack(e.message, true);
-                }
-                // Anything else goes on to launch(), which logs it.
+                const ActionResult outcome = actionResultOf(failure, ActionKind::write);
+                self->m_host.showSnack(outcome.message, true);
+                // Files may have been made all the same: the list is read again.
+                if (outcome.unsure())
+                    self->m_state.reloadSame();
             },
             u"CODA generation"_s);
     }

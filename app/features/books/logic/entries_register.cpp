@@ -7,6 +7,7 @@
 
 #include "l10n/strings.h"
 #include "services/api_exception.h"
+#include "util/user_failure.h"
 
 namespace kv {
 
@@ -396,13 +397,13 @@ QCoro::Task<LoadAllOutcome> EntriesRegister::loadAllPages(PageFetch fetch)
             Q_EMIT changed();
             ++page;
         }
-    } catch (const ApiException& e) {
+    } catch (const std::exception& e) {
         if (overtaken()) {
             outcome.kind = LoadAllOutcome::Kind::abandoned;
             co_return LoadAllOutcome(outcome);
         }
         outcome.kind = LoadAllOutcome::Kind::failed;
-        outcome.message = e.message;
+        outcome.message = failureText(e);
     } catch (...) {
         if (!overtaken()) {
             m_loadingAll = false;

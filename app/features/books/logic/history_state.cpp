@@ -4,6 +4,7 @@
 
 #include "services/api_exception.h"
 #include "util/formats.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 
@@ -123,8 +124,8 @@ QCoro::Task<std::optional<QString>> HistoryTabState::loadMore()
     try {
         HistoryPage got = co_await fetch(m_page + 1);
         next.emplace(std::move(got));
-    } catch (const ApiException& refusal) {
-        failure = refusal.message;
+    } catch (const std::exception& refusal) {
+        failure = failureText(refusal);
     } catch (...) {
         other = std::current_exception();
     }
@@ -153,8 +154,8 @@ QCoro::Task<HistoryTabState::ExportResult> HistoryTabState::exportCsv()
     try {
         DownloadedFile file = co_await m_api.history().exportHistoryCsv(m_company, filter);
         result.file.emplace(std::move(file));
-    } catch (const ApiException& refusal) {
-        result.failure = refusal.message;
+    } catch (const std::exception& refusal) {
+        result.failure = failureText(refusal);
     } catch (...) {
         other = std::current_exception();
     }

@@ -10,6 +10,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/history.h"
 #include "util/formats.h"
+#include "util/screen_action.h"
 #include "util/user_time.h"
 
 using namespace Qt::StringLiterals;
@@ -139,6 +140,10 @@ QCoro::Task<TrashOutcome> TrashTabState::restore(TrashItem item)
                    true};
     } catch (const ApiException& refusal) {
         outcome = {TrashOutcome::Tone::failure, historyErrorMessage(refusal), false};
+    } catch (const std::exception&) {
+        // Restored perhaps, though the answer could not be read: the bin is read again.
+        outcome = {TrashOutcome::Tone::failure, actionResultOf(std::current_exception(), ActionKind::write).message,
+                   true};
     }
     if (self) {
         setBusy(std::nullopt);
@@ -158,6 +163,9 @@ QCoro::Task<TrashOutcome> TrashTabState::purge(TrashItem item)
         outcome = {TrashOutcome::Tone::notice, Strings::of(u"trash.purged"_s), true};
     } catch (const ApiException& refusal) {
         outcome = {TrashOutcome::Tone::failure, refusal.message, false};
+    } catch (const std::exception&) {
+        outcome = {TrashOutcome::Tone::failure, actionResultOf(std::current_exception(), ActionKind::write).message,
+                   true};
     }
     if (self) {
         setBusy(std::nullopt);
@@ -178,7 +186,8 @@ QCoro::Task<TrashOutcome> TrashTabState::restoreAll(std::vector<TrashItem> items
         bool refused = false;
         try {
             co_await m_api.history().restoreTrash(m_company, item.type, item.id);
-        } catch (const ApiException&) {
+        } catch (const std::exception&) {
+            // Counted as not restored; the bin is read again at the end in any case.
             refused = true;
         }
         if (!self)

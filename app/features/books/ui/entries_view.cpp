@@ -58,6 +58,7 @@
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/formats.h"
+#include "util/screen_action.h"
 #include "util/user_time.h"
 
 namespace kv {
@@ -1151,22 +1152,27 @@ QCoro::Task<void> EntriesView::reverse(std::int64_t entryId)
     const bool confirmed = co_await confirmReversal(this, ref);
     if (!confirmed || !self)
         co_return;
-    m_state->setBeingReversed(entryId);
-    try {
+    const QString token = m_company.publicToken;
+    std::optional<JournalEntry> reversal;
+    BusySwitch busy = [this, entryId](bool on) {
+        m_state->setBeingReversed(on ? std::optional(entryId) : std::nullopt);
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> {
         ApiClientBookkeeping& books = m_api.bookkeeping();
-        const JournalEntry reversal = co_await books.reverseEntry(m_company.publicToken, entryId);
-        if (self) {
-            MessageBar::show(self,
-                             Strings::of(u"entries.reversed_done"_s, {{u"ref"_s, entries::entryReference(reversal)}}),
-                             kSavedBarColour, kEntriesMessageTime);
-            self->m_state->reload();
-        }
-    } catch (const ApiException& e) {
-        if (self)
-            MessageBar::show(self, e.message, kErrorBarColour, kEntriesMessageTime);
-    }
-    if (self)
-        self->m_state->setBeingReversed(std::nullopt);
+        reversal = co_await books.reverseEntry(token, entryId);
+    };
+    const ActionResult outcome = co_await kv::runAction(this, std::move(busy), std::move(step));
+    if (!self)
+        co_return;
+    if (reversal)
+        MessageBar::show(this,
+                         Strings::of(u"entries.reversed_done"_s, {{u"ref"_s, entries::entryReference(*reversal)}}),
+                         kSavedBarColour, kEntriesMessageTime);
+    else
+        MessageBar::show(this, outcome.message, kErrorBarColour, kEntriesMessageTime);
+    // A reversal whose answer could not be read may be booked: the list shows what the books hold.
+    if (reversal || outcome.unsure())
+        m_state->reload();
 }
 
 QCoro::Task<void> EntriesView::exportEntries(QString format, bool forSelection)

@@ -19,6 +19,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/history.h"
 #include "theme/theme.h"
+#include "util/screen_action.h"
 
 using namespace Qt::StringLiterals;
 
@@ -122,22 +123,25 @@ QCoro::Task<bool> confirmAndRevert(QWidget* context, ApiClient& api, QString com
         co_return false;
 
     const QString trimmed = reason.trimmed();
-    std::optional<QString> refusal;
-    try {
+    ActionStep step = [&]() -> QCoro::Task<void> {
         if (target.isOperation())
             co_await api.history().revertOperation(company, target.operationId, trimmed);
         else
             co_await api.history().revertRevision(company, target.revision->id, trimmed);
-    } catch (const ApiException& failure) {
-        refusal = historyErrorMessage(failure);
-    }
-    if (refusal) {
+    };
+    const ActionResult outcome = co_await runAction(view, nullptr, std::move(step));
+    if (outcome.refused()) {
+        const std::optional<ApiException> failure = outcome.failureAs<ApiException>();
+        const QString refusal = failure ? historyErrorMessage(*failure) : outcome.message;
         if (view && navigator)
-            co_await showRefusal(navigator, *refusal);
+            co_await showRefusal(navigator, refusal);
         co_return false;
     }
+    // An answer that could not be read may follow a revert done: the opener reads the history
+    // again, as after one that is.
     if (view)
-        MessageBar::show(view, Strings::of(u"history.reverted"_s), kSavedBarColour, kSaveMessageTime);
+        MessageBar::show(view, outcome.done() ? Strings::of(u"history.reverted"_s) : outcome.message,
+                         outcome.done() ? kSavedBarColour : kErrorBarColour, kSaveMessageTime);
     co_return true;
 }
 

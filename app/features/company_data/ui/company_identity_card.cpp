@@ -12,11 +12,11 @@
 #include "features/company_data/ui/company_settings_view.h"
 #include "features/dossiers/logic/company_fields_entry.h"
 #include "features/dossiers/logic/lookup_state.h"
-#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/company_sheet_card.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/lookup_source_badge.h"
 #include "kit/fields/select_field.h"
@@ -33,6 +33,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "util/async.h"
+#include "util/screen_action.h"
 
 using namespace Qt::StringLiterals;
 
@@ -474,38 +475,41 @@ QCoro::Task<void> CompanySettingsView::saveCompany()
     readIdentityTexts();
     // The save button gives the keyboard up while it waits; it takes it back after.
     const QString focusName = identityFocusName();
-    m_savingCompany = true;
     m_companyErrors.clear();
-    refreshIdentitySaveRow();
     const lookup::LegalFormPayload legal =
         lookup::legalFormPayload(m_form.country, m_legalForm, m_form.legalFormCode, m_company.legalFormCode,
                                  m_company.legalForm, AppLocale::instance().code.value());
     m_form.vatRegime = m_vatRegime;
     const Json body = identityBody(m_form, legal.label, legal.code);
+    const QString token = m_company.publicToken;
     QStringList refusedKeys;
-    try {
-        Company saved = co_await m_api.companies().updateCompany(m_company.publicToken, body);
-        if (!self)
-            co_return;
-        adoptCompany(saved);
-        fillFromCompany(saved);
-        report(Strings::of(u"settings.saved"_s), true);
-        qCDebug(lcUi).noquote() << u"company identity saved"_s;
-    } catch (const ApiException& e) {
-        if (!self)
-            co_return;
-        if (e.statusCode == 422 && !e.fieldErrors.isEmpty()) {
-            m_companyErrors = e.fieldErrors;
-            report(Strings::of(u"firm.fix_errors"_s), false);
-            for (const auto& [key, messages] : e.fieldErrors)
-                refusedKeys << key;
-        } else {
-            report(e.userText(), false);
-        }
-    }
+    std::optional<Company> saved;
+    BusySwitch busy = [this](bool on) {
+        m_savingCompany = on;
+        if (on)
+            refreshIdentitySaveRow();
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> { saved = co_await m_api.companies().updateCompany(token, body); };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
-    m_savingCompany = false;
+    if (saved) {
+        adoptCompany(*saved);
+        fillFromCompany(*saved);
+        report(Strings::of(u"settings.saved"_s), true);
+        qCDebug(lcUi).noquote() << u"company identity saved"_s;
+    } else if (const std::optional<ApiException> refusal = outcome.failureAs<ApiException>();
+               refusal && refusal->statusCode == 422 && !refusal->fieldErrors.isEmpty()) {
+        m_companyErrors = refusal->fieldErrors;
+        report(Strings::of(u"firm.fix_errors"_s), false);
+        for (const auto& [key, messages] : refusal->fieldErrors)
+            refusedKeys << key;
+    } else {
+        report(outcome.message, false);
+        // The dossier may be saved already: it is read again before anything is sent twice.
+        if (outcome.unsure())
+            m_query->run();
+    }
     rebuildIdentity();
     refocusIdentity(focusName);
     refreshNavigation();
@@ -559,30 +563,37 @@ QCoro::Task<void> CompanySettingsView::applyDetectedSheet(CompanySheet sheet)
     const bool go = co_await askBeforeReplacingIdentity();
     if (!self || !go)
         co_return;
-    m_applyingSheet = true;
-    rebuildIdentity();
-    try {
-        Company applied = co_await m_api.companies().applyCompanySheet(m_company.publicToken, *identifier);
-        if (!self)
-            co_return;
-        adoptCompany(applied);
-        fillFromCompany(applied);
+    const QString token = m_company.publicToken;
+    std::optional<Company> applied;
+    BusySwitch busy = [this](bool on) {
+        m_applyingSheet = on;
+        if (on)
+            rebuildIdentity();
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        applied = co_await m_api.companies().applyCompanySheet(token, *identifier);
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
+    if (!self)
+        co_return;
+    if (applied) {
+        adoptCompany(*applied);
+        fillFromCompany(*applied);
         ++m_sheetRevision;
-        report(Strings::of(u"lookup.applied"_s, {{u"name"_s, applied.name}}), true);
+        report(Strings::of(u"lookup.applied"_s, {{u"name"_s, applied->name}}), true);
         qCDebug(lcUi).noquote() << u"company sheet applied"_s;
-    } catch (const ApiException& e) {
-        if (!self)
-            co_return;
+    } else if (outcome.unsure()) {
+        // The register's record may be applied already: the dossier is read again.
+        report(outcome.message, false);
+        m_query->run();
+    } else {
         // The dossier stays as it is; the user reviews what was found and saves it.
         if (fillFromSheet(m_form, sheet))
             m_legalForm.reset();
         m_companyDirty = true;
-        report(e.userText(), false);
+        report(outcome.message, false);
         qCDebug(lcUi).noquote() << u"company sheet apply refused"_s;
     }
-    if (!self)
-        co_return;
-    m_applyingSheet = false;
     rebuildIdentity();
     refreshNavigation();
 }

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "features/company_data/ui/company_settings_view.h"
-#include "kit/controls/layout_clearing.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/fields/account_picker.h"
@@ -34,6 +34,7 @@
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/formats.h"
+#include "util/screen_action.h"
 
 using namespace Qt::StringLiterals;
 
@@ -436,9 +437,7 @@ QCoro::Task<void> CompanySettingsView::runSave(QString id)
         co_return;
     QPointer<CompanySettingsView> self(this);
     m_queuedSubs.remove(id);
-    m_savingSubs.insert(id);
     m_subErrors.erase(id);
-    rebuildSubPage(*form);
 
     SettingValues newValues;
     for (const SettingField& f : form->fields()) {
@@ -448,42 +447,62 @@ QCoro::Task<void> CompanySettingsView::runSave(QString id)
         newValues[f.key] =
             valueOf(f.kind, m_texts[textKey(id, f.key)], held == m_values[id].end() ? Json(nullptr) : held->second);
     }
-    const auto saved = m_savedSettings.find(form->section);
+    const QString section = form->section;
+    const auto saved = m_savedSettings.find(section);
     const Json base = saved != m_savedSettings.end() ? saved->second : m_query->value()->settings;
     const Json body = saveBody(*form, base, newValues, m_vatRegime);
-    try {
-        Company company = co_await m_api.companies().updateCompany(m_company.publicToken, body);
-        if (!self)
-            co_return;
-        if (const Json* section = json::at(company.settings, form->section.toStdString());
-            section && section->is_object())
-            m_savedSettings[form->section] = company.settings;
+    const QString token = m_company.publicToken;
+    std::optional<Company> company;
+    BusySwitch busy = [this, id](bool on) {
+        if (on)
+            m_savingSubs.insert(id);
+        else
+            m_savingSubs.remove(id);
+        if (const SettingsSubForm* shown = findSubForm(id))
+            rebuildSubPage(*shown);
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> { company = co_await m_api.companies().updateCompany(token, body); };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
+    if (!self)
+        co_return;
+    if (company) {
+        if (const Json* held = json::at(company->settings, section.toStdString()); held && held->is_object())
+            m_savedSettings[section] = company->settings;
         m_dirtySubs.remove(id);
-        adoptCompany(company);
+        adoptCompany(*company);
         m_query->run();
         report(Strings::of(u"settings.saved"_s), true);
         qCDebug(lcUi).noquote() << u"company settings saved "_s + id;
-    } catch (const ApiException& e) {
-        if (!self)
-            co_return;
-        if (e.statusCode == 422 && !e.fieldErrors.isEmpty()) {
-            m_subErrors[id] = e.fieldErrors;
-            report(Strings::of(u"firm.fix_errors"_s), false);
-            qCDebug(lcUi).noquote() << u"company settings refused "_s + id;
-        } else {
-            report(e.userText(), false);
-        }
+    } else if (const std::optional<ApiException> refusal = outcome.failureAs<ApiException>();
+               refusal && refusal->statusCode == 422 && !refusal->fieldErrors.isEmpty()) {
+        m_subErrors[id] = refusal->fieldErrors;
+        report(Strings::of(u"firm.fix_errors"_s), false);
+        qCDebug(lcUi).noquote() << u"company settings refused "_s + id;
+    } else {
+        report(outcome.message, false);
     }
-    if (!self)
-        co_return;
-    m_savingSubs.remove(id);
-    rebuildSubPage(*form);
+    if (const SettingsSubForm* shown = findSubForm(id))
+        rebuildSubPage(*shown);
     refreshTabs();
     refreshNavigation();
+    if (outcome.unsure()) {
+        // The section may be saved already, in a shape we do not know: its copy is read again
+        // and the saves waiting on it wait for the user, who sees the fresh values first.
+        m_savedSettings.erase(section);
+        for (const QString& queued : QSet<QString>(m_queuedSubs)) {
+            const SettingsSubForm* next = findSubForm(queued);
+            if (next && next->section == section) {
+                m_queuedSubs.remove(queued);
+                rebuildSubPage(*next);
+            }
+        }
+        m_query->run();
+        co_return;
+    }
     // The next save of this section, now that the section has its new copy.
     for (const QString& queued : QSet<QString>(m_queuedSubs)) {
         const SettingsSubForm* next = findSubForm(queued);
-        if (next && next->section == form->section) {
+        if (next && next->section == section) {
             launch(runSave(queued), u"save settings"_s);
             break;
         }

@@ -44,6 +44,7 @@
 #include "theme/tones.h"
 #include "util/async.h"
 #include "util/formats.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 
@@ -437,9 +438,9 @@ QCoro::Task<void> CompanySettingsView::managePeriods(FiscalYear year)
         m_pages[1] = nullptr;
         if (m_section == 1)
             setSection(1);
-    } catch (const ApiException& e) {
+    } catch (const std::exception& e) {
         if (self)
-            report(e.userText(), false);
+            report(failureText(e), false);
     }
 }
 

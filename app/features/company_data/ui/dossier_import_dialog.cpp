@@ -29,6 +29,8 @@
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/file_saver.h"
+#include "util/screen_action.h"
+#include "util/user_failure.h"
 
 namespace kv {
 
@@ -212,6 +214,7 @@ QCoro::Task<void> DossierImportDialog::send(bool commit)
     std::optional<Json> answer;
     std::optional<Json> refused;
     std::optional<QString> failure;
+    bool unsure = false;
     try {
         ApiClientTransfer& transfer = m_api.transfer();
         answer = co_await transfer.dossierImport(company, kind, commit, name, *copy, update);
@@ -219,9 +222,18 @@ QCoro::Task<void> DossierImportDialog::send(bool commit)
         refused = dossier_import::refusalReport(e.body);
         if (!refused)
             failure = e.message;
+    } catch (const std::exception&) {
+        const ActionResult outcome =
+            actionResultOf(std::current_exception(), commit ? ActionKind::write : ActionKind::read);
+        failure = outcome.message;
+        unsure = outcome.unsure();
     }
     if (!self || generation != self->m_generation)
         co_return;
+    // An import whose answer could not be read may be in the dossier: it is not offered again
+    // before a new check of the file says what the dossier now holds.
+    if (unsure && commit)
+        m_state.report.reset();
     if (answer) {
         m_state.report = answer;
         const Json* committed = json::at(*answer, "committed");
@@ -255,8 +267,8 @@ QCoro::Task<void> DossierImportDialog::downloadTemplate()
     try {
         ApiClientTransfer& transfer = m_api.transfer();
         bytes = co_await transfer.dossierImportTemplate(company, kind);
-    } catch (const ApiException& e) {
-        failure = e.message;
+    } catch (const std::exception& e) {
+        failure = failureText(e);
     }
     if (!self)
         co_return;

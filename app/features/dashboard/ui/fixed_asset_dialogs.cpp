@@ -12,6 +12,7 @@
 #include "features/dashboard/ui/shown_amount.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
+#include "kit/controls/message_bar.h"
 #include "kit/fields/date_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -26,6 +27,7 @@
 #include "theme/tones.h"
 #include "util/async.h"
 #include "util/formats.h"
+#include "util/screen_action.h"
 
 namespace kv {
 
@@ -272,25 +274,26 @@ QCoro::Task<void> NewFixedAssetDialog::submit()
     if (!check.invalid.empty())
         co_return;
     QPointer<NewFixedAssetDialog> self(this);
-    setSaving(true);
     showMessage(m_error, {});
-    QString failure;
-    try {
-        co_await m_api.dossierRecords().createFixedAsset(m_company, check.body);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (const std::exception& e) {
-        // An answer that cannot be read is still a failure the user can try again after.
-        failure = QString::fromUtf8(e.what());
-    }
+    const QString company = m_company;
+    const Json body = check.body;
+    BusySwitch busy = [this](bool on) { setSaving(on); };
+    ActionStep step = [&]() -> QCoro::Task<void> { co_await m_api.dossierRecords().createFixedAsset(company, body); };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
-    setSaving(false);
-    if (failure.isNull()) {
+    if (outcome.unsure()) {
+        // The asset may be made already: the dialog closes and the list is read again rather
+        // than offering "Créer" a second time.
+        MessageBar::show(window(), outcome.message, kErrorBarColour, std::chrono::seconds(8));
         finish(true);
         co_return;
     }
-    showMessage(m_error, failure);
+    if (outcome.done()) {
+        finish(true);
+        co_return;
+    }
+    showMessage(m_error, outcome.message);
 }
 
 QCoro::Task<bool> showNewFixedAssetDialog(QWidget* context, ApiClient& api, QString company, QDate today)
@@ -412,6 +415,5 @@ DisposalDialog::DisposalDialog(const FixedAsset& asset, QDate today, QWidget* pa
     m_price->edit()->setFocus();
     m_price->edit()->selectAll();
 }
-
 
 } // namespace kv

@@ -12,14 +12,14 @@
 #include "features/dashboard/logic/fixed_asset_rules.h"
 #include "features/dashboard/ui/fixed_asset_dialogs.h"
 #include "features/dashboard/ui/shown_amount.h"
-#include "kit/controls/status_parts.h"
 #include "kit/controls/buttons.h"
-#include "kit/dialogs/wide_alert_dialog.h"
-#include "kit/grid/data_grid.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/status_parts.h"
+#include "kit/dialogs/wide_alert_dialog.h"
+#include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
@@ -207,10 +207,13 @@ private:
     std::vector<FixedAsset> m_assets;
 };
 
-QString firstStatusError(const ApiException& e)
+// The service's refusal says why by its "status" field first; any other failure as the action
+// words it.
+QString statusMessageOf(const ActionResult& outcome)
 {
-    const QStringList status = e.fieldMessages(u"status"_s);
-    return status.isEmpty() ? e.message : status.first();
+    const std::optional<ApiException> refusal = outcome.failureAs<ApiException>();
+    const QStringList status = refusal ? refusal->fieldMessages(u"status"_s) : QStringList();
+    return status.isEmpty() ? outcome.message : status.first();
 }
 
 } // namespace
@@ -499,8 +502,8 @@ QWidget* FixedAssetsView::row(const FixedAsset& asset)
     line->addWidget(statusBox);
     auto* fold = new QLabel;
     fold->setFixedWidth(kFoldWidth);
-    fold->setPixmap(makeIcon(m_expanded == id ? icon::expandLess : icon::expandMore, PaletteRole::inkMuted)
-                        .pixmap(18, 18));
+    fold->setPixmap(
+        makeIcon(m_expanded == id ? icon::expandLess : icon::expandMore, PaletteRole::inkMuted).pixmap(18, 18));
     line->addWidget(fold);
     return row;
 }
@@ -560,8 +563,8 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
     head->addWidget(muted(cellLabel(Strings::of(u"assets.sched_year"_s), TextStyle::labelSmall, kSchedYear)));
     head->addWidget(
         muted(cellLabel(Strings::of(u"assets.start_date"_s) + u" → "_s, TextStyle::labelSmall, kSchedPeriod)));
-    head->addWidget(muted(
-        cellLabel(Strings::of(u"assets.sched_amount"_s), TextStyle::labelSmall, kSchedAmount, Qt::AlignRight)));
+    head->addWidget(
+        muted(cellLabel(Strings::of(u"assets.sched_amount"_s), TextStyle::labelSmall, kSchedAmount, Qt::AlignRight)));
     head->addWidget(muted(
         cellLabel(Strings::of(u"assets.sched_cumulative"_s), TextStyle::labelSmall, kSchedAmount, Qt::AlignRight)));
     head->addWidget(muted(
@@ -575,14 +578,15 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
         auto* line = new QHBoxLayout;
         line->setSpacing(0);
         line->addWidget(cellLabel(QString::number(entry.year), TextStyle::amount, kSchedYear));
-        line->addWidget(cellLabel(dateFormat().format(entry.periodStart) + u" → "_s + dateFormat().format(entry.periodEnd),
-                                  TextStyle::bodySmall, kSchedPeriod));
+        line->addWidget(
+            cellLabel(dateFormat().format(entry.periodStart) + u" → "_s + dateFormat().format(entry.periodEnd),
+                      TextStyle::bodySmall, kSchedPeriod));
         line->addWidget(
             cellLabel(shownAmount(entry.amount.toDecimal()), TextStyle::amount, kSchedAmount, Qt::AlignRight));
-        line->addWidget(
-            cellLabel(shownAmount(entry.cumulativeAmount.toDecimal()), TextStyle::amount, kSchedAmount, Qt::AlignRight));
-        line->addWidget(
-            cellLabel(shownAmount(entry.remainingValue.toDecimal()), TextStyle::amount, kSchedRemaining, Qt::AlignRight));
+        line->addWidget(cellLabel(shownAmount(entry.cumulativeAmount.toDecimal()), TextStyle::amount, kSchedAmount,
+                                  Qt::AlignRight));
+        line->addWidget(cellLabel(shownAmount(entry.remainingValue.toDecimal()), TextStyle::amount, kSchedRemaining,
+                                  Qt::AlignRight));
         line->addSpacing(kSchedGap);
         const QString statusText =
             entry.status == u"partial"
@@ -611,6 +615,29 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
     return panel;
 }
 
+BusySwitch FixedAssetsView::assetBusy(std::int64_t assetId)
+{
+    return [this, assetId](bool on) {
+        m_busy = on ? std::optional(assetId) : std::nullopt;
+        if (on)
+            refill();
+    };
+}
+
+// A refused action leaves the asset as it was; one whose answer could not be read may have
+// booked: the books are told and the list is read again.
+void FixedAssetsView::settleUnsure(const ActionResult& outcome)
+{
+    if (!outcome.unsure()) {
+        refill();
+        return;
+    }
+    QPointer<FixedAssetsView> self(this);
+    m_onChanged();
+    if (self)
+        reload();
+}
+
 QCoro::Task<void> FixedAssetsView::create()
 {
     QPointer<FixedAssetsView> self(this);
@@ -625,23 +652,19 @@ QCoro::Task<void> FixedAssetsView::bookYear(FixedAsset asset, DepreciationLine l
     if (!year)
         co_return;
     QPointer<FixedAssetsView> self(this);
-    m_busy = asset.id;
-    refill();
-    std::optional<QString> failure;
-    try {
-        co_await m_api.bookkeeping().bookDepreciation(m_company.publicToken, asset.id, year->id);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (const std::exception& e) {
-        // An answer that cannot be read must still free the asset's buttons.
-        failure = QString::fromUtf8(e.what());
-    }
+    const QString token = m_company.publicToken;
+    const std::int64_t assetId = asset.id;
+    const std::int64_t yearId = year->id;
+    BusySwitch busy = assetBusy(assetId);
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        co_await m_api.bookkeeping().bookDepreciation(token, assetId, yearId);
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
-    m_busy.reset();
-    if (failure) {
-        MessageBar::show(this, *failure, kNeutralBarColour, kSnackTime);
-        refill();
+    if (!outcome.done()) {
+        MessageBar::show(this, outcome.message, outcome.unsure() ? kErrorBarColour : kNeutralBarColour, kSnackTime);
+        settleUnsure(outcome);
         co_return;
     }
     MessageBar::show(this, Strings::of(u"assets.booked_snack"_s, {{u"year"_s, QString::number(line.year)}}),
@@ -668,24 +691,25 @@ QCoro::Task<void> FixedAssetsView::bookPeriod()
     if (!self || !answer || !answer->toBool())
         co_return;
     const PeriodChoice choice = *chosen;
-    m_periodRunning = true;
-    updateHeader();
+    const QString token = m_company.publicToken;
     std::optional<PeriodBookingResult> result;
-    QString failure;
-    try {
-        result = co_await m_api.bookkeeping().bookDepreciationPeriod(m_company.publicToken, choice.year.id,
-                                                                     choice.number);
-    } catch (const ApiException& e) {
-        failure = firstStatusError(e);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    BusySwitch busy = [this](bool on) {
+        m_periodRunning = on;
+        updateHeader();
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        result = co_await m_api.bookkeeping().bookDepreciationPeriod(token, choice.year.id, choice.number);
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
-    m_periodRunning = false;
-    updateHeader();
     if (!result) {
-        MessageBar::show(this, failure, kErrorBarColour, kSnackTime);
+        MessageBar::show(this, statusMessageOf(outcome), kErrorBarColour, kSnackTime);
+        if (outcome.unsure()) {
+            m_onChanged();
+            if (self)
+                reload();
+        }
         co_return;
     }
     if (!result->entry) {
@@ -716,29 +740,24 @@ QCoro::Task<void> FixedAssetsView::dispose(FixedAsset asset)
     if (!self || !answer || !answer->toBool() || !chosen->has_value())
         co_return;
     const DisposalChoice choice = **chosen;
-    m_busy = asset.id;
-    refill();
+    const QString token = m_company.publicToken;
+    const std::int64_t assetId = asset.id;
     std::optional<DisposalResult> result;
-    QString failure;
-    try {
-        result = co_await m_api.reports().disposeFixedAsset(m_company.publicToken, asset.id, choice.date, choice.label,
-                                                            choice.price);
-    } catch (const ApiException& e) {
-        failure = firstStatusError(e);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    BusySwitch busy = assetBusy(assetId);
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        result = co_await m_api.reports().disposeFixedAsset(token, assetId, choice.date, choice.label, choice.price);
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
-    m_busy.reset();
     if (!result) {
-        MessageBar::show(this, failure, kErrorBarColour, kSnackTime);
-        refill();
+        MessageBar::show(this, statusMessageOf(outcome), kErrorBarColour, kSnackTime);
+        settleUnsure(outcome);
         co_return;
     }
-    MessageBar::show(this,
-                     Strings::of(u"assets.disposed_done"_s, {{u"name"_s, asset.name}, {u"ref"_s, result->entry.reference}}),
-                     kSavedBarColour, kSnackTime);
+    MessageBar::show(
+        this, Strings::of(u"assets.disposed_done"_s, {{u"name"_s, asset.name}, {u"ref"_s, result->entry.reference}}),
+        kSavedBarColour, kSnackTime);
     m_onChanged();
     if (self)
         reload();

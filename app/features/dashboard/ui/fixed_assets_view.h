@@ -17,6 +17,7 @@
 #include "models/company.h"
 #include "models/fixed_asset.h"
 #include "util/live_query.h"
+#include "util/screen_action.h"
 
 class QPushButton;
 class QVBoxLayout;
@@ -56,6 +57,8 @@ private:
     QWidget* row(const FixedAsset& asset);
     QWidget* schedule(const FixedAsset& asset);
     void start(std::function<QCoro::Task<void>()> action, const QString& what);
+    BusySwitch assetBusy(std::int64_t assetId);
+    void settleUnsure(const ActionResult& outcome);
 
     ApiClient& m_api;
     Company m_company;

@@ -151,6 +151,27 @@ void DocumentActions::searchLinked(const QString& number)
 
 // ---- booking ------------------------------------------------------------------------------------
 
+BusySwitch DocumentActions::rowBusy(std::int64_t id, QString action)
+{
+    return [this, id, action](bool on) {
+        if (on) {
+            m_running = std::pair{id, action};
+            m_state.setBusyId(id);
+        } else if (shown()) {
+            clearBusy();
+        }
+    };
+}
+
+// A refusal leaves the document as it was; an answer that could not be read may follow a change
+// made, so the list shows what the service now holds rather than offering the same change again.
+void DocumentActions::failed(const ActionResult& outcome)
+{
+    snack(outcome.message, outcome.unsure() ? kErrorBarColour : kNeutralBarColour);
+    if (outcome.unsure())
+        m_state.reload();
+}
+
 QCoro::Task<void> DocumentActions::book(ImportedDocument document)
 {
     QPointer<DocumentActions> self(this);
@@ -159,30 +180,23 @@ QCoro::Task<void> DocumentActions::book(ImportedDocument document)
     co_await yieldToEventLoop();
     if (!self || !self->shown())
         co_return;
-    m_running = std::pair{document.id, u"book"_s};
-    m_state.setBusyId(document.id);
+    const std::int64_t id = document.id;
+    const QString token = m_state.token();
     std::optional<QString> reference;
-    std::optional<QString> refusal;
-    try {
+    BusySwitch busy = rowBusy(id, u"book"_s);
+    ActionStep step = [&]() -> QCoro::Task<void> {
         ApiClientDocuments& documents = m_state.api().documents();
-        QString entry = co_await documents.bookDocument(m_state.token(), document.id);
-        reference = std::move(entry);
-    } catch (const ApiException& e) {
-        refusal = e.message;
-    } catch (...) {
-        if (self && self->shown())
-            self->clearBusy();
-        throw;
-    }
+        reference = co_await documents.bookDocument(token, id);
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self || !self->shown())
         co_return;
     if (reference) {
         snack(Strings::of(u"documents.booked_snack"_s, {{u"ref"_s, *reference}}), kSavedBarColour);
         m_state.reload();
-    } else if (refusal) {
-        snack(*refusal, kNeutralBarColour);
+    } else {
+        failed(outcome);
     }
-    clearBusy();
 }
 
 QCoro::Task<void> DocumentActions::bookAll()
@@ -197,20 +211,16 @@ QCoro::Task<void> DocumentActions::bookAll()
         co_return;
     const std::optional<QString> direction = m_state.apiDirection();
     const std::optional<QString> type = m_state.apiType();
-    m_state.setBookingAll(true);
-    try {
-        co_await bookAllSteps(direction, type);
-    } catch (const ApiException& e) {
-        if (self && self->shown())
-            snack(e.message, kNeutralBarColour);
-    } catch (...) {
-        if (self && self->shown())
-            self->m_state.setBookingAll(false);
-        throw;
-    }
+    BusySwitch busy = [this](bool on) {
+        if (on || shown())
+            m_state.setBookingAll(on);
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> { co_await bookAllSteps(direction, type); };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self || !self->shown())
         co_return;
-    m_state.setBookingAll(false);
+    if (!outcome.done())
+        snack(outcome.message, outcome.unsure() ? kErrorBarColour : kNeutralBarColour);
     m_state.reload();
 }
 
@@ -248,48 +258,38 @@ QCoro::Task<void> DocumentActions::ignore(ImportedDocument document, bool restor
     co_await yieldToEventLoop();
     if (!self || !self->shown())
         co_return;
-    m_running = std::pair{document.id, u"ignore"_s};
-    m_state.setBusyId(document.id);
+    const std::int64_t id = document.id;
+    const QString token = m_state.token();
     std::optional<ImportedDocument> answered;
-    std::optional<QString> refusal;
-    try {
+    BusySwitch busy = rowBusy(id, u"ignore"_s);
+    ActionStep step = [&]() -> QCoro::Task<void> {
         ApiClientDocuments& documents = m_state.api().documents();
-        ImportedDocument fresh = co_await documents.ignoreDocument(m_state.token(), document.id, restore);
-        answered = std::move(fresh);
-    } catch (const ApiException& e) {
-        refusal = e.message;
-    } catch (...) {
-        if (self && self->shown())
-            self->clearBusy();
-        throw;
-    }
+        answered = co_await documents.ignoreDocument(token, id, restore);
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self || !self->shown())
         co_return;
     // Only the status changes: the copy shown gets it, the list is not asked again.
     if (answered)
         m_state.replaceDocument(docdetails::withStatus(document, answered->status));
-    else if (refusal)
-        snack(*refusal, kNeutralBarColour);
-    clearBusy();
+    else
+        failed(outcome);
 }
 
 QCoro::Task<void> DocumentActions::correct(ImportedDocument document, ImportedDocumentLine line, Account account)
 {
     QPointer<DocumentActions> self(this);
     std::optional<ImportedDocumentLine> answered;
-    std::optional<QString> refusal;
-    try {
+    const QString token = m_state.token();
+    ActionStep step = [&]() -> QCoro::Task<void> {
         ApiClientDocuments& documents = m_state.api().documents();
-        ImportedDocumentLine fresh =
-            co_await documents.correctDocumentLine(m_state.token(), document.id, line.id, account.id);
-        answered = std::move(fresh);
-    } catch (const ApiException& e) {
-        refusal = e.message;
-    }
+        answered = co_await documents.correctDocumentLine(token, document.id, line.id, account.id);
+    };
+    const ActionResult outcome = co_await runAction(this, nullptr, std::move(step));
     if (!self || !self->shown())
         co_return;
-    if (refusal) {
-        snack(*refusal, kNeutralBarColour);
+    if (!answered) {
+        failed(outcome);
         co_return;
     }
     // Two lines corrected in a row: the second builds on the copy the first swapped in.

@@ -19,6 +19,7 @@
 #include "features/documents/logic/documents_state.h"
 #include "models/document.h"
 #include "util/async.h"
+#include "util/screen_action.h"
 
 namespace kv {
 
@@ -82,6 +83,8 @@ public:
 private:
     bool shown() const { return !m_view.isNull(); }
     void clearBusy();
+    BusySwitch rowBusy(std::int64_t id, QString action);
+    void failed(const ActionResult& outcome);
     QCoro::Task<void> bookAllSteps(std::optional<QString> direction, std::optional<QString> type);
 
     DocumentsState& m_state;

@@ -17,6 +17,7 @@
 #include "features/documents/ui/duplicate_visuals.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
@@ -34,6 +35,8 @@
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "util/screen_action.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 
@@ -175,6 +178,16 @@ void DuplicateResolverDialog::closeWith(std::optional<DuplicateResolution> answe
     *m_answer = std::move(answer);
     if (m_route)
         m_route->close(QVariant(true));
+}
+
+// The merge, dismissal or deletion may be done though its answer could not be read: the dialog
+// closes with the reason in the window rather than offering it again.
+void DuplicateResolverDialog::closeUnsure(std::exception_ptr failure)
+{
+    m_busy.reset();
+    MessageBar::show(window(), actionResultOf(failure, ActionKind::write).message, kErrorBarColour,
+                     std::chrono::seconds(8));
+    closeWith(std::nullopt);
 }
 
 void DuplicateResolverDialog::swap()
@@ -729,11 +742,11 @@ QCoro::Task<void> DuplicateResolverDialog::load()
             m_options = std::move(answer.mergeOptions);
         m_index = 0;
         m_loading = false;
-    } catch (const ApiException& e) {
+    } catch (const std::exception& e) {
         if (!self)
             co_return;
         m_loading = false;
-        m_error = e.message;
+        m_error = failureText(e);
     }
     rebuild();
 }
@@ -834,6 +847,9 @@ QCoro::Task<void> DuplicateResolverDialog::merge(MergeOption option)
         if (!offered.empty())
             m_options = std::move(offered);
         rebuild();
+    } catch (const std::exception&) {
+        if (self)
+            closeUnsure(std::current_exception());
     }
 }
 
@@ -862,6 +878,9 @@ QCoro::Task<void> DuplicateResolverDialog::dismissPair()
         m_busy.reset();
         m_error = e.message;
         rebuild();
+    } catch (const std::exception&) {
+        if (self)
+            closeUnsure(std::current_exception());
     }
 }
 
@@ -894,6 +913,9 @@ QCoro::Task<void> DuplicateResolverDialog::deleteImport()
         m_confirmDelete = false;
         m_error = e.message;
         rebuild();
+    } catch (const std::exception&) {
+        if (self)
+            closeUnsure(std::current_exception());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,6 +74,7 @@ public:
     void swap();
     void chooseCandidate(int index);
     void closeWith(std::optional<DuplicateResolution> answer);
+    void closeUnsure(std::exception_ptr failure);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -34,6 +34,8 @@
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "util/screen_action.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 
@@ -442,6 +444,19 @@ QWidget* documentDuplicatesSection(DocumentActions& actions, const ImportedDocum
 
 // ---- operations -------------------------------------------------------------------------------
 
+namespace {
+
+// A refusal leaves the pair as it was; an answer that could not be read may follow a merge or a
+// dismissal done, so the list is read again rather than offering the pair once more.
+void duplicateActionFailed(DocumentActions& actions, const ActionResult& outcome)
+{
+    actions.snack(outcome.message, outcome.unsure() ? kErrorBarColour : kNeutralBarColour);
+    if (outcome.unsure())
+        actions.state().reload();
+}
+
+} // namespace
+
 QCoro::Task<void> loadDocumentDuplicates(DocumentActions& actions, ImportedDocument document)
 {
     QPointer<DocumentActions> self(&actions);
@@ -455,11 +470,11 @@ QCoro::Task<void> loadDocumentDuplicates(DocumentActions& actions, ImportedDocum
         if (!self || !self->view() || !guard)
             co_return;
         guard->setList(document.id, std::move(found));
-    } catch (const ApiException& e) {
+    } catch (const std::exception& e) {
         if (!self || !self->view() || !guard)
             co_return;
         guard->forget(document.id);
-        self->snack(e.message, kNeutralBarColour);
+        self->snack(failureText(e), kNeutralBarColour);
     }
 }
 
@@ -478,16 +493,12 @@ QCoro::Task<void> showDocumentDuplicates(DocumentActions& actions, ImportedDocum
         std::vector<DuplicateCandidate> answer =
             co_await state.api().documents().documentDuplicates(token, document.id);
         found = std::move(answer);
-    } catch (const ApiException& e) {
+    } catch (const std::exception& e) {
         if (self && self->view()) {
-            self->snack(e.message, kNeutralBarColour);
+            self->snack(failureText(e), kNeutralBarColour);
             self->state().setBusyId(std::nullopt);
         }
         co_return;
-    } catch (...) {
-        if (self && self->view())
-            self->state().setBusyId(std::nullopt);
-        throw;
     }
     if (!self || !self->view())
         co_return;
@@ -541,9 +552,9 @@ QCoro::Task<void> mergeDocumentDuplicate(DocumentActions& actions, ImportedDocum
             co_await actions.state().api().documents().mergeDocumentInto(token, document.id, candidate.id, strategy);
         if (self && self->view())
             afterDocumentMerge(*self, result, candidate.shortLabel());
-    } catch (const ApiException& e) {
+    } catch (const std::exception&) {
         if (self && self->view())
-            self->snack(e.message, kNeutralBarColour);
+            duplicateActionFailed(*self, actionResultOf(std::current_exception(), ActionKind::write));
     } catch (...) {
         if (self && self->view())
             self->state().setBusyId(std::nullopt);
@@ -565,9 +576,9 @@ QCoro::Task<void> dismissDocumentDuplicatePair(DocumentActions& actions, Importe
         co_await actions.state().api().documents().dismissDocumentDuplicate(token, document.id, candidate.id);
         if (self && self->view())
             afterDuplicateDismissed(*self, document, candidate);
-    } catch (const ApiException& e) {
+    } catch (const std::exception&) {
         if (self && self->view())
-            self->snack(e.message, kNeutralBarColour);
+            duplicateActionFailed(*self, actionResultOf(std::current_exception(), ActionKind::write));
     } catch (...) {
         if (self && self->view())
             self->state().setBusyId(std::nullopt);

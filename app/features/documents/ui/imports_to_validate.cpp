@@ -50,6 +50,7 @@
 #include "util/async.h"
 #include "util/doc_selection.h"
 #include "util/formats.h"
+#include "util/screen_action.h"
 
 namespace kv {
 
@@ -101,7 +102,7 @@ QCoro::Task<void> refreshUploadRow(QPointer<QObject> alive, DocumentsState* stat
     try {
         DocumentImport got = co_await state->api().documentImports().documentImport(state->token(), importId);
         fresh = std::move(got);
-    } catch (const ApiException&) {
+    } catch (const std::exception&) {
     }
     if (alive && fresh)
         state->replaceUploadRow(*fresh);
@@ -184,7 +185,7 @@ QCoro::Task<void> reviewPendingImport(QPointer<QWidget> context, DocumentsState*
     try {
         DocumentImport fresh = co_await api.documentImports().documentImport(state->token(), row.id);
         imp = std::move(fresh);
-    } catch (const ApiException&) {
+    } catch (const std::exception&) {
         // The row's copy stands in for a failed fetch.
     }
     for (const auto& candidate : dismissed)
@@ -225,16 +226,18 @@ QCoro::Task<void> deletePendingImport(QPointer<QWidget> context, DocumentsState*
     const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);
     if (!context || !(answer && answer->typeId() == QMetaType::Bool && answer->toBool()))
         co_return;
-    std::optional<QString> failure;
-    try {
-        co_await state->api().documentImports().deleteDocumentImport(state->token(), row.id);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    }
+    const QString token = state->token();
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        co_await state->api().documentImports().deleteDocumentImport(token, row.id);
+    };
+    const ActionResult outcome = co_await runAction(context, nullptr, std::move(step));
     if (!context)
         co_return;
-    if (failure) {
-        pendingSnack(context, *failure, kErrorBarColour, kPendingFailureTime);
+    if (!outcome.done()) {
+        pendingSnack(context, outcome.message, kErrorBarColour, kPendingFailureTime);
+        // The import may be gone already: the list says, rather than offering it again.
+        if (outcome.unsure())
+            state->pendingQuery().run();
         co_return;
     }
     qCDebug(lcUi).noquote() << "documents import deleted" << row.id;
@@ -839,7 +842,7 @@ QCoro::Task<void> openLinkedReview(QWidget* context, DocumentsState& state, QStr
         auto page = co_await state.api().documentImports().documentImports(state.token(), options);
         if (!page.data.empty())
             found = page.data.front();
-    } catch (const ApiException&) {
+    } catch (const std::exception&) {
         // A link that leads nowhere is dropped without a word.
     }
     if (!guard || !found)

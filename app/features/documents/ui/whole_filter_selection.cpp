@@ -11,6 +11,7 @@
 #include "l10n/strings.h"
 #include "services/api_exception.h"
 #include "util/doc_selection.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -25,9 +26,9 @@ QCoro::Task<void> selectWholeFilter(QWidget* view, DocSelection& selection,
     QStringList keys;
     try {
         keys = co_await collect();
-    } catch (const ApiException& e) {
+    } catch (const std::exception& e) {
         if (shown)
-            MessageBar::show(shown, e.message, kErrorBarColour, 8s);
+            MessageBar::show(shown, failureText(e), kErrorBarColour, 8s);
         co_return;
     }
     // A view closed meanwhile takes nothing.

@@ -14,9 +14,8 @@ class DocSelection;
 class DocumentsState;
 
 // Collects the filter's keys (pages of 200, see collectWholeFilterKeys) and, when the view
-// is still there, selects the first 500; more than 500 are announced. A service failure is
-// shown in a red bar and changes nothing; any other failure is raised to the caller (who
-// logs it) without a message.
+// is still there, selects the first 500; more than 500 are announced. A failure is shown in a
+// red bar (the service's words, or the generic failure) and changes nothing.
 QCoro::Task<void> selectWholeFilter(QWidget* view, DocumentsState& state);
 // The same with the collection handed in (the bank or a test).
 QCoro::Task<void> selectWholeFilter(QWidget* view, DocSelection& selection,

@@ -425,6 +425,9 @@ QCoro::Task<void> ImportBatchController::remove(ImportBatchItemPtr item)
             item->error = e.message;
             notify();
             co_return;
+        } catch (const std::exception&) {
+            // The import may be deleted though the answer could not be read: the row goes rather
+            // than offering the deletion again; the documents' list says what is left.
         }
         if (!self)
             co_return;

@@ -39,6 +39,7 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "util/user_failure.h"
 
 namespace kv {
 
@@ -411,9 +412,9 @@ QCoro::Task<void> LoginScreen::configureServer()
         co_return;
     try {
         co_await m_api.changeUrl(result->toString());
-    } catch (const ApiException& e) {
+    } catch (const std::exception& e) {
         if (self)
-            showMessage(m_errorLabel, e.message);
+            showMessage(m_errorLabel, failureText(e));
     }
 }
 

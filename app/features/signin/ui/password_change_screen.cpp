@@ -23,6 +23,7 @@
 #include "theme/theme.h"
 #include "theme/tones.h"
 #include "util/async.h"
+#include "util/screen_action.h"
 
 namespace kv {
 
@@ -199,22 +200,22 @@ QCoro::Task<void> PasswordChangeScreen::submit()
     showMessage(m_errorLabel, QString());
     refresh();
     std::optional<ApiException> failure;
+    std::optional<QString> unreadable;
     try {
         co_await m_api.changePassword(m_current->text(), m_new->text());
     } catch (const ApiException& e) {
         failure = e;
-    } catch (...) {
-        if (self) {
-            m_busy = false;
-            refresh();
-        }
-        throw;
+    } catch (const std::exception&) {
+        // The password may be changed though the answer could not be read: the user is told so.
+        unreadable = actionResultOf(std::current_exception(), ActionKind::write).message;
     }
-    if (!failure && host)
+    if (!failure && !unreadable && host)
         MessageBar::show(host, Strings::of(u"mpw.change_done"_s), kSavedBarColour, kDoneTime);
     if (!self)
         co_return;
     m_busy = false;
+    if (unreadable)
+        showMessage(m_errorLabel, *unreadable);
     if (failure) {
         showMessage(m_errorLabel,
                     failure->statusCode == kThrottled ? Strings::of(u"auth.throttled"_s) : failure->message);

@@ -19,6 +19,7 @@
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "util/user_failure.h"
 
 namespace kv {
 
@@ -228,14 +229,8 @@ QCoro::Task<void> SecondFactorDialog::sendSms()
     std::optional<QString> phone;
     try {
         phone = co_await m_api.requestLoginSms(*m_mfaToken);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (...) {
-        if (self) {
-            m_sending = false;
-            refresh();
-        }
-        throw;
+    } catch (const std::exception& e) {
+        failure = failureText(e);
     }
     if (!self)
         co_return;

@@ -26,6 +26,7 @@
 #include "theme/theme.h"
 #include "theme/tones.h"
 #include "util/async.h"
+#include "util/user_failure.h"
 #include "util/user_time.h"
 
 using namespace Qt::StringLiterals;
@@ -47,8 +48,8 @@ QCoro::Task<ParticipantLookUp> lookUpParticipant(ApiClient& api, QString token, 
     ParticipantLookUp out;
     try {
         out.answer = co_await api.peppol().thirdPartyPeppol(token, id, refresh);
-    } catch (const ApiException& e) {
-        out.failure = e.message;
+    } catch (const std::exception& e) {
+        out.failure = failureText(e);
     }
     co_return out;
 }
@@ -200,7 +201,7 @@ void PeppolParticipantDialog::refreshContent()
 }
 
 QCoro::Task<std::optional<PeppolLookupResult>> showPeppolParticipantDialog(QWidget* context, ApiClient& api,
-                                                                          QString companyToken, ThirdParty party)
+                                                                           QString companyToken, ThirdParty party)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)

@@ -43,6 +43,7 @@
 #include "util/async.h"
 #include "util/file_saver.h"
 #include "util/formats.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 
@@ -185,8 +186,7 @@ QWidget* ThirdPartiesView::buildHeader()
                 DatePickerOptions options;
                 options.firstDate = QDate(2000, 1, 1);
                 options.lastDate = QDate(2100, 1, 1);
-                const auto picked =
-                    co_await showDatePicker(self, self->m_agedTo.value_or(self->now().date()), options);
+                const auto picked = co_await showDatePicker(self, self->m_agedTo.value_or(self->now().date()), options);
                 if (self && picked)
                     self->setAgedTo(*picked);
             },
@@ -372,8 +372,8 @@ void ThirdPartiesView::applyState()
                                                              : Palette::current().inkMuted()));
     m_agedChip->setChecked(m_agedMode);
     m_agedToButton->setVisible(m_agedMode);
-    m_agedToButton->setText(Strings::of(
-        u"third_parties.aged_to"_s, {{u"date"_s, dateFormat().format(m_agedTo.value_or(now().date()))}}));
+    m_agedToButton->setText(
+        Strings::of(u"third_parties.aged_to"_s, {{u"date"_s, dateFormat().format(m_agedTo.value_or(now().date()))}}));
     m_selectButton->setIcon(m_selectMode ? makeIcon(icon::checkCircle, PaletteRole::accent)
                                          : makeIcon(icon::radioButtonUnchecked, PaletteRole::inkMuted));
     const QString count = QString::number(m_selection.size());
@@ -384,13 +384,12 @@ void ThirdPartiesView::applyState()
     m_csvButton->setEnabled(canActOnSelection());
     m_deleteButton->setEnabled(canActOnSelection());
     m_peppolButton->setEnabled(!m_checking);
-    m_peppolButton->setText(m_checking && m_total > 0
-                                ? Strings::of(u"third_parties.peppol_checking"_s,
-                                              {{u"done"_s, QString::number(m_done)},
-                                               {u"total"_s, QString::number(m_total)}})
-                                : Strings::of(u"third_parties.peppol_check"_s));
-    m_createButton->setText(Strings::of(m_kind == u"customer"_s ? u"third_parties.new_customer"_s
-                                                                : u"third_parties.new_supplier"_s));
+    m_peppolButton->setText(m_checking && m_total > 0 ? Strings::of(
+                                u"third_parties.peppol_checking"_s,
+                                {{u"done"_s, QString::number(m_done)}, {u"total"_s, QString::number(m_total)}})
+                                                      : Strings::of(u"third_parties.peppol_check"_s));
+    m_createButton->setText(
+        Strings::of(m_kind == u"customer"_s ? u"third_parties.new_customer"_s : u"third_parties.new_supplier"_s));
     // The category select: every category, those without, then each with its count of the kind.
     // Made again only when its entries change, so an open list is not closed under the user.
     QStringList entries{Strings::of(u"cat.all"_s), Strings::of(u"cat.none"_s)};
@@ -424,13 +423,14 @@ void ThirdPartiesView::traceShown()
     if (!lcUi().isDebugEnabled() || !m_query->value())
         return;
     const bool loading = m_query->loading() || (m_agedMode && m_aged->loading());
-    const QString line = u"third parties shown %1 kind %2 inactive %3 aged %4 selected %5 %6"_s
-                             .arg(m_visible.size())
-                             .arg(m_kind, m_filter.inactiveOnly ? u"on"_s : u"off"_s,
-                                  m_agedMode ? QString::number(m_aged->value() ? m_aged->value()->rows.size() : 0)
-                                             : u"off"_s)
-                             .arg(m_selection.size())
-                             .arg(m_checking || m_deleting ? u"busy"_s : loading ? u"loading"_s : u"ready"_s);
+    const QString line =
+        u"third parties shown %1 kind %2 inactive %3 aged %4 selected %5 %6"_s.arg(m_visible.size())
+            .arg(m_kind, m_filter.inactiveOnly ? u"on"_s : u"off"_s,
+                 m_agedMode ? QString::number(m_aged->value() ? m_aged->value()->rows.size() : 0) : u"off"_s)
+            .arg(m_selection.size())
+            .arg(m_checking || m_deleting ? u"busy"_s
+                 : loading                ? u"loading"_s
+                                          : u"ready"_s);
     if (line == m_lastTrace)
         return;
     m_lastTrace = line;
@@ -450,7 +450,7 @@ void ThirdPartiesView::applyRows()
     if (m_grid->columns().isEmpty() || m_grid->columns().size() != partyColumns(form).size())
         m_grid->setColumns(partyColumns(form));
     m_grid->setEmptyText(fetched.empty() ? Strings::of(m_kind == u"customer"_s ? u"third_parties.empty_customers"_s
-                                                                                : u"third_parties.empty_suppliers"_s)
+                                                                               : u"third_parties.empty_suppliers"_s)
                                          : Strings::of(u"activity.filter_empty"_s));
     m_grid->setRows(std::make_shared<ThirdPartyRows>(form, m_visible, m_shownBalances, m_peppolResults, m_pending,
                                                      m_company.isBelgian()));
@@ -496,7 +496,8 @@ bool ThirdPartiesView::eventFilter(QObject* watched, QEvent* event)
 {
     // In select mode Space ticks the row at the cursor, as a click on it does.
     if (watched == m_grid && event->type() == QEvent::KeyPress && m_selectMode
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         if (const ThirdParty* party = current()) {
             toggleSelected(party->id);
             return true;
@@ -715,24 +716,26 @@ QCoro::Task<void> ThirdPartiesView::checkPeppolAll()
     try {
         tally = co_await check.run();
     } catch (...) {
+        // The check's own failure (an answer it could not read) ends it with a word, not a log line.
         if (self) {
             self->m_checking = false;
             self->m_pending.clear();
             self->applyState();
+            MessageBar::show(self, failureText(std::current_exception()), kNeutralBarColour, kPartiesNoticeTime);
         }
-        throw;
+        co_return;
     }
     if (!self || !self->stillShown())
         co_return;
     if (!tally.message.isEmpty())
         MessageBar::show(this, tally.message, kNeutralBarColour, kPartiesNoticeTime);
     else
-        MessageBar::show(this,
-                         Strings::of(u"third_parties.peppol_checked"_s,
-                                     {{u"checked"_s, QString::number(tally.checked)},
-                                      {u"registered"_s, QString::number(tally.registered)},
-                                      {u"errors"_s, QString::number(tally.errors)}}),
-                         tally.errors == 0 ? kSavedBarColour : kNeutralBarColour, kPartiesNoticeTime);
+        MessageBar::show(
+            this,
+            Strings::of(u"third_parties.peppol_checked"_s, {{u"checked"_s, QString::number(tally.checked)},
+                                                            {u"registered"_s, QString::number(tally.registered)},
+                                                            {u"errors"_s, QString::number(tally.errors)}}),
+            tally.errors == 0 ? kSavedBarColour : kNeutralBarColour, kPartiesNoticeTime);
     reload();
     m_checking = false;
     m_pending.clear();

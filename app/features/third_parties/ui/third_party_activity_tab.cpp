@@ -23,6 +23,8 @@
 #include "theme/tones.h"
 #include "util/async.h"
 #include "util/formats.h"
+#include "util/screen_action.h"
+#include "util/user_failure.h"
 
 namespace kv {
 
@@ -115,33 +117,37 @@ QCoro::Task<void> ThirdPartyActivityTab::checkNow()
     if (m_checking || m_party.id < 1)
         co_return;
     QPointer<ThirdPartyActivityTab> self(this);
-    m_checking = true;
     m_error.clear();
-    redraw();
-    try {
-        const ThirdParty checked = co_await m_api.thirdParties().checkThirdPartyActivity(m_token, m_party.id);
-        if (!self)
-            co_return;
-        m_party = checked;
-        if (m_onChecked)
-            m_onChecked(checked);
-        const QColor colour = checked.activityStatus == u"inactive" ? toneColour(Tone::amber)
-                              : checked.activityStatus == u"active" ? toneColour(Tone::green)
-                                                                    : kNeutralBarColour;
-        MessageBar::show(this, actText(u"activity.check_done"_s, {{u"status"_s, actStatus(checked.activityStatus)}}),
-                         colour, std::chrono::seconds(4));
-        m_checking = false;
+    const QString token = m_token;
+    const std::int64_t id = m_party.id;
+    std::optional<ThirdParty> checked;
+    BusySwitch busy = [this](bool on) {
+        m_checking = on;
         redraw();
-        co_await load();
-        co_return;
-    } catch (const ApiException& e) {
-        if (self)
-            m_error = e.message;
-    }
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        checked = co_await m_api.thirdParties().checkThirdPartyActivity(token, id);
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
-    m_checking = false;
-    redraw();
+    if (!checked) {
+        m_error = outcome.message;
+        redraw();
+        // A check whose answer could not be read may have changed the history: it is read again.
+        if (outcome.unsure())
+            co_await load();
+        co_return;
+    }
+    m_party = *checked;
+    if (m_onChecked)
+        m_onChecked(*checked);
+    const QColor colour = checked->activityStatus == u"inactive" ? toneColour(Tone::amber)
+                          : checked->activityStatus == u"active" ? toneColour(Tone::green)
+                                                                 : kNeutralBarColour;
+    MessageBar::show(this, actText(u"activity.check_done"_s, {{u"status"_s, actStatus(checked->activityStatus)}}),
+                     colour, std::chrono::seconds(4));
+    co_await load();
 }
 
 void ThirdPartyActivityTab::redraw()

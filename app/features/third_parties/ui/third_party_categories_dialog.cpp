@@ -26,6 +26,7 @@
 #include "theme/theme.h"
 #include "theme/tones.h"
 #include "util/async.h"
+#include "util/screen_action.h"
 
 namespace kv {
 
@@ -124,22 +125,37 @@ ThirdPartyCategoriesPanel::ThirdPartyCategoriesPanel(ApiClient& api, QString com
 QCoro::Task<void> ThirdPartyCategoriesPanel::run(Call call, bool change)
 {
     QPointer<ThirdPartyCategoriesPanel> self(this);
-    m_busy = true;
     m_error.clear();
-    redraw();
-    try {
-        std::vector<ThirdPartyCategory> list = co_await call();
-        if (!self)
-            co_return;
-        m_categories = std::move(list);
-        m_changed = m_changed || change;
-    } catch (const ApiException& e) {
-        if (self)
-            m_error = e.message;
-    }
+    std::optional<std::vector<ThirdPartyCategory>> list;
+    BusySwitch busy = [this](bool on) {
+        m_busy = on;
+        if (on)
+            redraw();
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> { list = co_await call(); };
+    const ActionResult outcome =
+        co_await runAction(this, std::move(busy), std::move(step), change ? ActionKind::write : ActionKind::read);
     if (!self)
         co_return;
-    m_busy = false;
+    if (list) {
+        m_categories = std::move(*list);
+        m_changed = m_changed || change;
+    } else {
+        m_error = outcome.message;
+    }
+    if (change && outcome.unsure()) {
+        // The change may have been made: the list is read again and the form the sheet opened
+        // from will take it.
+        m_changed = true;
+        const QString why = outcome.message;
+        Call reread = [api = &m_api, token = m_token]() { return api->thirdParties().thirdPartyCategories(token); };
+        co_await run(std::move(reread), false);
+        if (!self)
+            co_return;
+        m_error = why;
+        redraw();
+        co_return;
+    }
     redraw();
     Q_EMIT settled();
 }

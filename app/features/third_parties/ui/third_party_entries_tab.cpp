@@ -36,6 +36,7 @@
 #include "util/async.h"
 #include "util/formats.h"
 #include "util/preferences.h"
+#include "util/screen_action.h"
 
 namespace kv {
 
@@ -535,23 +536,26 @@ QCoro::Task<void> ThirdPartyEntriesTab::run(std::function<QCoro::Task<QString>()
     if (m_busy)
         co_return;
     QPointer<ThirdPartyEntriesTab> self(this);
-    m_busy = true;
-    m_busyLine = lineId;
     m_error.clear();
-    rebuild();
     std::optional<QString> done;
-    try {
-        done = co_await action();
-    } catch (const ApiException& e) {
-        if (self)
-            m_error = e.message;
-    }
+    BusySwitch busy = [this, lineId](bool on) {
+        m_busy = on;
+        m_busyLine = on ? lineId : std::nullopt;
+        if (on)
+            rebuild();
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> { done = co_await action(); };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
-    m_busy = false;
-    m_busyLine.reset();
     if (done) {
         MessageBar::show(this, *done, kSavedBarColour, std::chrono::seconds(4));
+        reload();
+        co_return;
+    }
+    m_error = outcome.message;
+    // The lines may be lettered already: they are read again rather than offered as they were.
+    if (outcome.unsure()) {
         reload();
         co_return;
     }
@@ -632,25 +636,28 @@ QCoro::Task<void> ThirdPartyEntriesTab::zoom(std::int64_t lineId)
     if (!entryId)
         co_return;
     QPointer<ThirdPartyEntriesTab> self(this);
-    m_busyLine = lineId;
     m_error.clear();
-    rebuild();
-    try {
-        const JournalEntry entry = co_await m_api.bookkeeping().entry(m_token, *entryId);
+    const QString token = m_token;
+    BusySwitch busy = [this, lineId](bool on) {
+        m_busyLine = on ? std::optional(lineId) : std::nullopt;
+        rebuild();
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        const JournalEntry entry = co_await m_api.bookkeeping().entry(token, *entryId);
         if (self)
-            if (Navigator* nav = Navigator::of(this)) {
+            if (Navigator* nav = Navigator::of(self)) {
                 DialogOptions options;
                 options.name = u"entry_zoom"_s;
                 co_await nav->showDialog(new EntryZoomDialog(entry), options);
             }
-    } catch (const ApiException& e) {
-        if (self)
-            m_error = e.message;
-    }
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step), ActionKind::read);
     if (!self)
         co_return;
-    m_busyLine.reset();
-    rebuild();
+    if (!outcome.done()) {
+        m_error = outcome.message;
+        refreshActions();
+    }
 }
 
 } // namespace kv

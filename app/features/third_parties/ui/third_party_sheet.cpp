@@ -57,6 +57,7 @@
 #include "util/iban.h"
 #include "util/party_kind.h"
 #include "util/preferences.h"
+#include "util/screen_action.h"
 #include "util/user_time.h"
 
 namespace kv {
@@ -406,7 +407,7 @@ QCoro::Task<void> ThirdPartySheetView::load()
         if (m_args.thirdParty) {
             try {
                 fresh = co_await m_api.thirdParties().thirdParty(token, m_args.thirdParty->id);
-            } catch (const ApiException&) {
+            } catch (const std::exception&) {
                 // The record the opener gave stands in.
             }
             if (!self)
@@ -1622,23 +1623,24 @@ QCoro::Task<void> ThirdPartySheetView::save()
         co_return;
     }
     QPointer<ThirdPartySheetView> self(this);
-    m_saving = true;
     m_fieldErrors.clear();
     m_sheetError.clear();
     refreshErrors();
-    refreshActions();
     const Json payload = m_values.payload(m_args.kind, isNew());
     const QString token = m_args.companyToken;
+    const bool creating = isNew();
     std::optional<ThirdParty> saved;
-    std::optional<ApiException> refusal;
-    try {
-        if (isNew())
+    BusySwitch busy = [this](bool on) {
+        m_saving = on;
+        refreshActions();
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        if (creating)
             saved = co_await m_api.dossierRecords().createThirdParty(token, payload);
         else
             saved = co_await m_api.thirdParties().updateThirdParty(token, m_args.thirdParty->id, payload);
-    } catch (const ApiException& e) {
-        refusal = e;
-    }
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
     if (saved) {
@@ -1647,13 +1649,22 @@ QCoro::Task<void> ThirdPartySheetView::save()
         closeWith(std::move(saved));
         co_return;
     }
-    m_saving = false;
-    if (refusal->statusCode == 422 && !refusal->fieldErrors.isEmpty()) {
+    if (outcome.unsure()) {
+        // The service may hold the party already: the same save, or its draft in the dock, would
+        // make a second one. The sheet closes and the window says why.
+        qCDebug(lcUi).noquote() << "thirdPartySheet save unsure";
+        discardDraft();
+        MessageBar::show(window(), outcome.message, kErrorBarColour, std::chrono::seconds(8));
+        closeWith(std::nullopt);
+        co_return;
+    }
+    const std::optional<ApiException> refusal = outcome.failureAs<ApiException>();
+    if (refusal && refusal->statusCode == 422 && !refusal->fieldErrors.isEmpty()) {
         for (const auto& [key, messages] : refusal->fieldErrors)
             m_fieldErrors[key] = messages;
         m_sheetError = tr_(u"tp.fix_errors"_s);
     } else {
-        m_sheetError = refusal->message;
+        m_sheetError = outcome.message;
     }
     refreshErrors();
     refreshActions();
@@ -1675,29 +1686,33 @@ QCoro::Task<void> ThirdPartySheetView::remove()
     const QVariant answer = co_await askOver(this, confirm);
     if (!self || answer != QVariant(true))
         co_return;
-    m_deleting = true;
     m_sheetError.clear();
     refreshErrors();
-    refreshActions();
-    std::optional<ApiException> refusal;
-    try {
-        co_await m_api.thirdParties().deleteThirdParty(m_args.companyToken, m_args.thirdParty->id);
-    } catch (const ApiException& e) {
-        refusal = e;
-    }
+    const QString token = m_args.companyToken;
+    const std::int64_t id = m_args.thirdParty->id;
+    BusySwitch busy = [this](bool on) {
+        m_deleting = on;
+        refreshActions();
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> { co_await m_api.thirdParties().deleteThirdParty(token, id); };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
-    if (!refusal) {
+    if (outcome.done() || outcome.unsure()) {
+        // An unreadable answer may follow a deletion done: the sheet closes (the list reloads)
+        // rather than offering it again.
+        if (outcome.unsure())
+            MessageBar::show(window(), outcome.message, kErrorBarColour, std::chrono::seconds(8));
         if (m_args.onDeleted)
             m_args.onDeleted();
         closeWith(std::nullopt);
         co_return;
     }
-    m_deleting = false;
-    m_sheetError = refusal->message;
+    const std::optional<ApiException> refusal = outcome.failureAs<ApiException>();
+    m_sheetError = outcome.message;
     refreshErrors();
     refreshActions();
-    if (refusal->statusCode == 422) {
+    if (refusal && refusal->statusCode == 422) {
         auto* alert = new AlertDialog();
         alert->setObjectName(u"tpCannotDelete"_s);
         alert->setTone(DialogTone::danger);
@@ -1764,7 +1779,11 @@ QCoro::Task<void> ThirdPartySheetView::checkVies()
     refreshErrors();
     const QString token = m_args.companyToken;
     const std::int64_t id = m_args.thirdParty->id;
-    try {
+    BusySwitch busy = [this](bool on) {
+        m_checking = on;
+        refreshChecks();
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> {
         const ThirdParty answer = co_await m_api.thirdParties().checkThirdPartyActivity(token, id);
         if (!self)
             co_return;
@@ -1775,22 +1794,21 @@ QCoro::Task<void> ThirdPartySheetView::checkVies()
             const SheetResponse response = co_await m_api.thirdParties().thirdPartySheet(token, id);
             if (self)
                 m_registrySheet = response.sheet;
-        } catch (const ApiException&) {
+        } catch (const std::exception&) {
             // The summary keeps its previous sheet.
         }
-    } catch (const ApiException& e) {
-        if (self) {
-            m_fieldErrors.clear();
-            for (const auto& [key, messages] : e.fieldErrors)
-                m_fieldErrors[key] = messages;
-            if (m_fieldErrors.empty())
-                m_fieldErrors[u"vat_number"_s] = {e.message};
-        }
-    }
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step), ActionKind::read);
     if (!self)
         co_return;
-    m_checking = false;
-    refreshChecks();
+    if (!outcome.done()) {
+        m_fieldErrors.clear();
+        if (const std::optional<ApiException> refusal = outcome.failureAs<ApiException>())
+            for (const auto& [key, messages] : refusal->fieldErrors)
+                m_fieldErrors[key] = messages;
+        if (m_fieldErrors.empty())
+            m_fieldErrors[u"vat_number"_s] = {outcome.message};
+    }
     refreshErrors();
 }
 
@@ -1808,25 +1826,44 @@ QCoro::Task<void> ThirdPartySheetView::applyRegistrySheet(CompanySheet sheet)
     const bool overwrite = co_await mayOverwriteInput();
     if (!self || !overwrite || m_applying)
         co_return;
-    m_applying = true;
     m_sheetError.clear();
-    refreshChecks();
-    refreshActions();
-    try {
-        const ThirdParty applied =
-            co_await m_api.thirdParties().applyThirdPartySheet(m_args.companyToken, m_args.thirdParty->id, *identifier);
+    const QString token = m_args.companyToken;
+    const std::int64_t id = m_args.thirdParty->id;
+    std::optional<ThirdParty> applied;
+    BusySwitch busy = [this](bool on) {
+        m_applying = on;
+        refreshChecks();
+        refreshActions();
+    };
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        applied = co_await m_api.thirdParties().applyThirdPartySheet(token, id, *identifier);
+    };
+    BusySwitch reloading = busy;
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
+    if (!self)
+        co_return;
+    if (outcome.unsure()) {
+        // The service may have applied the register's record: the form shows the party as the
+        // service has it now, not the input the apply would have replaced.
+        ActionStep reread = [&]() -> QCoro::Task<void> {
+            applied = co_await m_api.thirdParties().thirdParty(token, id);
+        };
+        const ActionResult again = co_await runAction(this, std::move(reloading), std::move(reread), ActionKind::read);
+        Q_UNUSED(again);
         if (!self)
             co_return;
-        fill(&applied);
+        m_changed = true;
+    }
+    if (applied) {
+        fill(&*applied);
         m_changed = true;
         ++m_checks.revision;
-    } catch (const ApiException& e) {
-        if (!self)
-            co_return;
+        if (outcome.unsure())
+            m_sheetError = outcome.message;
+    } else {
         fillFromSheet(sheet);
-        m_sheetError = e.message;
+        m_sheetError = outcome.message;
     }
-    m_applying = false;
     refreshChecks();
     refreshErrors();
     refreshActions();
@@ -1881,7 +1918,7 @@ QCoro::Task<void> ThirdPartySheetView::createCategory()
             co_await m_api.dossierRecords().createThirdPartyCategory(m_args.companyToken, *name);
         if (self)
             m_categories = std::move(list);
-    } catch (const ApiException&) {
+    } catch (const std::exception&) {
         // The typed name is the party's category all the same.
     }
     if (!self)

@@ -25,6 +25,7 @@
 #include "util/async.h"
 #include "util/formats.h"
 #include "util/preferences.h"
+#include "util/user_failure.h"
 
 namespace kv {
 
@@ -167,8 +168,8 @@ QCoro::Task<void> ThirdPartyTotalsPanel::load()
     QString failure;
     try {
         answer = co_await m_api.thirdParties().thirdPartyTotals(m_token, m_partyId, m_year->id, m_mode);
-    } catch (const ApiException& e) {
-        failure = e.message;
+    } catch (const std::exception& e) {
+        failure = failureText(e);
     }
     if (!self || seq != m_seq)
         co_return;

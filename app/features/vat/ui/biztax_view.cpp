@@ -48,6 +48,7 @@
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/preferences.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 
@@ -216,10 +217,8 @@ QCoro::Task<void> BiztaxView::load()
     Json answer;
     try {
         answer = co_await m_api.vat().biztaxPreparation(m_company.publicToken, m_fiscalYear.id);
-    } catch (const ApiException& e) {
-        failure = e.message;
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = failureText(e);
     }
     // A newer request overtakes this one.
     if (!self || generation != m_generation)
@@ -291,17 +290,7 @@ void BiztaxView::setBusy(bool busy)
 
 void BiztaxView::showFailure(std::exception_ptr failure)
 {
-    QString text;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException& e) {
-        text = e.message;
-    } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-        text = Strings::of(u"error.generic"_s);
-    }
-    MessageBar::show(this, text, kErrorBarColour, kBiztaxErrorTime);
+    MessageBar::show(this, failureText(failure), kErrorBarColour, kBiztaxErrorTime);
 }
 
 QCoro::Task<void> BiztaxView::saveCsv()

@@ -46,6 +46,8 @@
 #include "theme/tones.h"
 #include "util/async.h"
 #include "util/formats.h"
+#include "util/screen_action.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 
@@ -491,26 +493,20 @@ QCoro::Task<void> PeppolView::runStatusCall(std::function<QCoro::Task<PeppolStat
                                             bool reloadOnRefusal)
 {
     QPointer<PeppolView> self(this);
-    setBusy(true);
-    bool reload = false;
-    try {
-        PeppolStatus answer = co_await call();
-        if (!self)
-            co_return;
-        m_query->set(std::move(answer));
+    std::optional<PeppolStatus> answer;
+    BusySwitch busy = [this](bool on) { setBusy(on); };
+    ActionStep step = [&]() -> QCoro::Task<void> { answer = co_await call(); };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
+    if (!self)
+        co_return;
+    if (answer) {
+        m_query->set(std::move(*answer));
         snack(t(doneKey));
-    } catch (const ApiException& e) {
-        if (!self)
-            co_return;
-        snack(e.message, true);
-        reload = reloadOnRefusal;
-    } catch (...) {
-        if (self)
-            setBusy(false);
-        throw;
+        co_return;
     }
-    setBusy(false);
-    if (reload)
+    snack(outcome.message, true);
+    // The status may have changed though its answer could not be read: it is read again.
+    if (reloadOnRefusal || outcome.unsure())
         m_query->run();
 }
 
@@ -593,32 +589,29 @@ QCoro::Task<void> PeppolView::siblingRequest(QString type)
                                             t(u"common.confirm"_s), remove);
     if (!self || !yes)
         co_return;
-    setBusy(true);
-    bool reload = false;
-    try {
-        const Json answer = co_await m_api.peppol().peppolBrevalundRequest(m_company.publicToken, type);
-        if (!self)
-            co_return;
-        const Json* message = json::at(answer, "message");
-        QString text = t(u"peppol.brevalund_request_sent"_s);
-        if (message && message->is_string())
-            text = json::fromUtf8(message->get<std::string>());
-        else if (message && !message->is_null())
-            text = json::fromUtf8(message->dump());
-        snack(text);
-        reload = true;
-    } catch (const ApiException& e) {
-        if (!self)
-            co_return;
-        snack(e.message, true);
-    } catch (...) {
-        if (self)
-            setBusy(false);
-        throw;
+    const QString token = m_company.publicToken;
+    std::optional<Json> answer;
+    BusySwitch busy = [this](bool on) { setBusy(on); };
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        answer = co_await m_api.peppol().peppolBrevalundRequest(token, type);
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
+    if (!self)
+        co_return;
+    if (!answer) {
+        snack(outcome.message, true);
+        if (outcome.unsure())
+            m_query->run();
+        co_return;
     }
-    setBusy(false);
-    if (reload)
-        m_query->run();
+    const Json* message = json::at(*answer, "message");
+    QString text = t(u"peppol.brevalund_request_sent"_s);
+    if (message && message->is_string())
+        text = json::fromUtf8(message->get<std::string>());
+    else if (message && !message->is_null())
+        text = json::fromUtf8(message->dump());
+    snack(text);
+    m_query->run();
 }
 
 // ---- transport card ----------------------------------------------------------------------------
@@ -666,33 +659,33 @@ QCoro::Task<void> PeppolView::toggle(QString name, bool value)
     if (m_savingFlags.contains(name) || !m_query->value() || !peppolTransportEditable(*m_query->value()))
         co_return;
     QPointer<PeppolView> self(this);
-    m_savingFlags.insert(name);
-    fillTransport();
-    Q_EMIT stateChanged();
-    const auto done = [this, name] {
-        m_savingFlags.remove(name);
+    Json change = Json::object();
+    change[name.toStdString()] = value;
+    const QString token = m_company.publicToken;
+    std::optional<PeppolStatus> answer;
+    BusySwitch busy = [this, name](bool on) {
+        if (on)
+            m_savingFlags.insert(name);
+        else
+            m_savingFlags.remove(name);
         fillTransport();
         Q_EMIT stateChanged();
     };
-    Json change = Json::object();
-    change[name.toStdString()] = value;
-    try {
-        PeppolStatus answer = co_await m_api.peppol().peppolUpdateTransport(m_company.publicToken, change);
-        if (!self)
-            co_return;
-        m_savingFlags.remove(name);
-        m_query->set(std::move(answer));
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        answer = co_await m_api.peppol().peppolUpdateTransport(token, change);
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
+    if (!self)
+        co_return;
+    if (answer) {
+        m_query->set(std::move(*answer));
         snack(t(u"peppol.transport_saved"_s));
-    } catch (const ApiException& e) {
-        if (!self)
-            co_return;
-        snack(e.message, true);
-    } catch (...) {
-        if (self)
-            done();
-        throw;
+        co_return;
     }
-    done();
+    snack(outcome.message, true);
+    // The switch may be saved though its answer could not be read: the card shows the service's.
+    if (outcome.unsure())
+        m_query->run();
 }
 
 // ---- documents card and catalogue --------------------------------------------------------------
@@ -855,15 +848,11 @@ QCoro::Task<void> PeppolView::lookup()
         if (!self)
             co_return;
         m_lookupResult = std::move(answer);
-    } catch (const ApiException& e) {
+    } catch (const std::exception& e) {
         if (!self)
             co_return;
         m_lookupResult.reset();
-        m_lookupError = e.message;
-    } catch (...) {
-        if (self)
-            done();
-        throw;
+        m_lookupError = failureText(e);
     }
     done();
 }

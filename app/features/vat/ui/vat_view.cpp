@@ -56,6 +56,7 @@
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/formats.h"
+#include "util/screen_action.h"
 #include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
@@ -519,25 +520,18 @@ void VatView::snack(const QString& text, bool error)
 QCoro::Task<void> VatView::run(std::int64_t period, Step step)
 {
     QPointer<VatView> self(this);
-    setBusy(period);
-    std::optional<QString> failure;
-    std::exception_ptr other;
-    try {
-        co_await step();
-    } catch (const ApiException& e) {
-        const QStringList status = e.fieldMessages(u"status"_s);
-        failure = status.isEmpty() ? e.message : status.front();
-    } catch (...) {
-        other = std::current_exception();
-    }
+    BusySwitch busy = [this, period](bool on) { setBusy(on ? std::optional(period) : std::nullopt); };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
-    setBusy(std::nullopt);
-    if (other)
-        std::rethrow_exception(other);
-    if (failure) {
+    if (!outcome.done()) {
         qCDebug(lcUi).noquote() << "vat step" << period << "failed";
-        snack(*failure, true);
+        const std::optional<ApiException> refusal = outcome.failureAs<ApiException>();
+        const QStringList status = refusal ? refusal->fieldMessages(u"status"_s) : QStringList();
+        snack(status.isEmpty() ? outcome.message : status.front(), true);
+        // The return may have moved on though the answer could not be read: the year is read again.
+        if (outcome.unsure())
+            m_query->run();
         co_return;
     }
     qCDebug(lcUi).noquote() << "vat step" << period << "done";

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "shell/compliance_door.h"
 #include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/workspace/logic/workspace_offline.h"
 #include "features/workspace/ui/fiscal_year_dialog.h"
@@ -45,9 +44,10 @@
 #include "services/endpoints/transfer.h"
 #include "session/session.h"
 #include "shell/account_menu.h"
+#include "shell/compliance_door.h"
 #include "shell/feature_registry.h"
-#include "shell/offline_strip.h"
 #include "shell/mail_report_door.h"
+#include "shell/offline_strip.h"
 #include "shell/session_parts.h"
 #include "shell/shortcut_table.h"
 #include "shell/window_inset.h"
@@ -56,6 +56,7 @@
 #include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
+#include "util/screen_action.h"
 
 Q_LOGGING_CATEGORY(lcWorkspace, "kv.workspace")
 
@@ -840,7 +841,7 @@ QCoro::Task<void> CompanyScreen::refreshDraftMandate()
     Json answer;
     try {
         answer = co_await drafts.draftMandate(token);
-    } catch (const ApiException&) {
+    } catch (const std::exception&) {
         co_return; // the drafts row stays as it was
     }
     if (!self)
@@ -869,7 +870,7 @@ QCoro::Task<void> CompanyScreen::loadFormer()
     Json answer;
     try {
         answer = co_await transfer.formerFirmAccesses();
-    } catch (const ApiException&) {
+    } catch (const std::exception&) {
         co_return; // the workspace stays unlimited
     }
     if (!self)
@@ -985,12 +986,14 @@ QCoro::Task<void> CompanyScreen::syncBrevalund()
             const QStringList company = e.fieldMessages(u"company"_s);
             MessageBar::show(this, company.isEmpty() ? e.message : company.first(), kNeutralBarColour, kMessageTime);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        // The dossier may be synchronised though the answer could not be read: the view is
+        // made again from what the service holds.
         if (self) {
-            m_syncing = false;
-            rebuild();
+            MessageBar::show(this, actionResultOf(std::current_exception(), ActionKind::write).message, kErrorBarColour,
+                             kMessageTime);
+            ++m_viewGeneration;
         }
-        throw;
     }
     if (!self)
         co_return;

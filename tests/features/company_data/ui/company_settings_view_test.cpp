@@ -187,6 +187,31 @@ TEST_F(CompanySettingsViewTest, DeclarantThenFilerSavedQuicklyKeepBoth)
     EXPECT_FALSE(view->subDirty(u"vat.filer"_s));
 }
 
+// A save the service answers with a body that cannot be read may have been taken: the page leaves
+// its saving state, says so in the user's language and reads the dossier again; the section's
+// next save goes out (it used to be refused without a word).
+TEST_F(CompanySettingsViewTest, AnUnreadableAnswerEndsTheSaveAndTheSectionSavesAgain)
+{
+    service().data().setCompanySettings(token, kSettings);
+    open(2);
+    selectTab(2, 1);
+    type(edit(u"vat.declarant"_s, u"company_name"_s), u"New declarant"_s);
+    service().forceAnswer(path, {.status = 200, .body = Json::array()}, 1);
+    save(u"vat.declarant"_s);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(patches().size(), 1u);
+    EXPECT_EQ(barText(), Strings::of(u"error.unsure_outcome"_s));
+    EXPECT_TRUE(view->subDirty(u"vat.declarant"_s));
+
+    selectTab(2, 3);
+    type(edit(u"vat.filer"_s, u"name"_s), u"New filer"_s);
+    save(u"vat.filer"_s);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(patches().size(), 2u);
+    EXPECT_EQ(stored()["vat"]["filer"]["name"], Json("New filer"));
+    EXPECT_EQ(barText(), Strings::of(u"settings.saved"_s));
+}
+
 TEST_F(CompanySettingsViewTest, AnEditOnAnotherTabSurvivesASave)
 {
     service().data().setCompanySettings(token, kSettings);
@@ -351,8 +376,8 @@ TEST_F(CompanySettingsViewTest, ApplyAndRefreshSendTheirBodiesAndARefusedApplySt
     // The sheet card's refresh asks with the dossier's own number.
     // The card too is made again with each answer: it is found afresh at each look.
     const auto card = [&] { return view->findChild<CompanySheetCard*>(); };
-    ASSERT_TRUE(kvtest::runUntil(
-        [&] { return card() && card()->refreshButton() && card()->refreshButton()->isEnabled(); }));
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return card() && card()->refreshButton() && card()->refreshButton()->isEnabled(); }));
     MessageBar::hideCurrent(view);
     card()->refreshButton()->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return applies().size() == 3 && card() && !card()->isRefreshing(); }));

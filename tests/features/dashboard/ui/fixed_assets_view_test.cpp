@@ -4,6 +4,8 @@
 // light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "support/memory_secret_store.h"
@@ -75,7 +78,8 @@ protected:
     void open()
     {
         nav = showNavigatorWindow(window, QSize(1400, 900));
-        view = new FixedAssetsView(*api, company, [this] { ++changes; }, [] { return QDate(2025, 3, 15); });
+        view = new FixedAssetsView(
+            *api, company, [this] { ++changes; }, [] { return QDate(2025, 3, 15); });
         nav->open(RouteKind::page, view, {});
         nav->finishAnimations();
         ASSERT_TRUE(loaded());
@@ -147,7 +151,8 @@ TEST_F(FixedAssetsScreen, OneAssetUnfoldsAtATimeWithItsScheduleAndActions)
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->findChild<QPushButton*>(u"assetDispose"_s), nullptr) << "already disposed of";
     EXPECT_TRUE(car->findChildren<QPushButton*>().isEmpty()) << "no year to book either";
-    EXPECT_EQ(plain(car->findChild<QLabel*>(u"assetDisposedPill"_s)->text()), u"Sortie le 30/09/2025 · prix 14 500,00"_s);
+    EXPECT_EQ(plain(car->findChild<QLabel*>(u"assetDisposedPill"_s)->text()),
+              u"Sortie le 30/09/2025 · prix 14 500,00"_s);
 
     tap(806);
     EXPECT_EQ(view->expandedAsset(), std::nullopt);
@@ -219,11 +224,12 @@ TEST_F(FixedAssetsScreen, ADisposalWaitsForAReadablePrice)
 
 TEST_F(FixedAssetsScreen, ARefusedDisposalShowsTheStatusFieldsMessage)
 {
-    service().forceAnswer(dossier.path() + "/fixed-assets/801/dispose",
-                          {.status = 422,
-                           .body = Json{{"message", "Invalid data"},
-                                        {"errors", Json{{"status", Json::array({"The asset is fully written off."})}}}}},
-                          1);
+    service().forceAnswer(
+        dossier.path() + "/fixed-assets/801/dispose",
+        {.status = 422,
+         .body = Json{{"message", "Invalid data"},
+                      {"errors", Json{{"status", Json::array({"The asset is fully written off."})}}}}},
+        1);
     tap(801);
     scheduleOf(801)->findChild<QPushButton*>(u"assetDispose"_s)->click();
     auto* asked = dialog<DisposalDialog>();
@@ -264,6 +270,70 @@ TEST_F(FixedAssetsScreen, ARefusedNewAssetKeepsTheInputAndATakenOneOnlyReloads)
     EXPECT_EQ(changes, 0) << "a new asset books no entry";
 }
 
+// Each change the register makes, answered with a body the records cannot read, may have been
+// made: the user reads so in French (not the reader's English), nothing stays busy, the register
+// is read again, and the new-asset form closes rather than offering "Créer" a second time.
+TEST_F(FixedAssetsScreen, AnUnreadableAnswerSaysItMayBeDoneAndReadsTheRegisterAgain)
+{
+    const std::string year = std::to_string(dossier.openYear);
+    const struct {
+        const char* name;
+        std::string route;
+        Json body;
+        std::function<void()> act;
+    } cases[] = {
+        {"new asset", "/fixed-assets", Json(""),
+         [&] {
+             view->findChild<QPushButton*>(u"assetsNew"_s)->click();
+             auto* form = dialog<NewFixedAssetDialog>();
+             ASSERT_NE(form, nullptr);
+             form->field(dashboard::AssetField::name)->edit()->setText(u"Imprimante multifonction"_s);
+             form->field(dashboard::AssetField::cost)->edit()->setText(u"1 250,5"_s);
+             form->createButton()->click();
+         }},
+        {"one year", "/fixed-assets/804/book/" + year, Json::array(),
+         [&] {
+             tap(804);
+             scheduleOf(804)->findChild<QPushButton*>(u"assetBookYear-2025"_s)->click();
+         }},
+        {"a period", "/fixed-assets/book-period/" + year, Json::array({1, 2}),
+         [&] {
+             view->findChild<QPushButton*>(u"assetsBookPeriod"_s)->click();
+             auto* asked = dialog<PeriodBookingDialog>();
+             ASSERT_NE(asked, nullptr);
+             asked->findChild<QPushButton*>(u"periodBook"_s)->click();
+         }},
+        {"a disposal", "/fixed-assets/802/dispose", Json::array(),
+         [&] {
+             tap(802);
+             scheduleOf(802)->findChild<QPushButton*>(u"assetDispose"_s)->click();
+             auto* asked = dialog<DisposalDialog>();
+             ASSERT_NE(asked, nullptr);
+             asked->disposeButton()->click();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBar::hideCurrent(view);
+        drainEvents();
+        const auto loads = service().requestsTo(dossier.path() + "/fixed-assets").size();
+        service().forceAnswer(dossier.path() + c.route, {.status = 200, .body = c.body}, 1);
+        c.act();
+        ASSERT_TRUE(runUntil([&] {
+            return MessageBar::current(view) && service().requestsTo(dossier.path() + "/fixed-assets").size() > loads;
+        }));
+        EXPECT_EQ(MessageBar::current(view)->text(), Strings::of(u"error.unsure_outcome"_s));
+        ASSERT_TRUE(loaded());
+        EXPECT_EQ(view->busyAsset(), std::nullopt);
+        EXPECT_FALSE(view->periodBookingRunning());
+        EXPECT_TRUE(window->findChildren<NewFixedAssetDialog*>().isEmpty()) << "no second \"Créer\"";
+        std::size_t sent = 0;
+        for (const auto& r : service().requestsTo(dossier.path() + c.route))
+            sent += r.method != "GET";
+        EXPECT_EQ(sent, 1u);
+    }
+}
+
 TEST_F(FixedAssetsScreen, AYearBookedFromTheGridsScheduleClosesIt)
 {
     assetsGridMode(true);
@@ -283,8 +353,8 @@ TEST_F(FixedAssetsScreen, AYearBookedFromTheGridsScheduleClosesIt)
     ASSERT_NE(book, nullptr);
     book->click();
     ASSERT_TRUE(runUntil([&] { return changes == 1 && !view->scheduleDialogOpen(); }));
-    EXPECT_EQ(service().requestsTo(dossier.path() + "/fixed-assets/804/book/" + std::to_string(dossier.openYear)).size(),
-              1u);
+    EXPECT_EQ(
+        service().requestsTo(dossier.path() + "/fixed-assets/804/book/" + std::to_string(dossier.openYear)).size(), 1u);
     ASSERT_TRUE(loaded());
 }
 

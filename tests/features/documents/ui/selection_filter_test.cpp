@@ -13,6 +13,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
@@ -166,16 +167,19 @@ TEST_F(SelectFilterViewTest, ARefusalIsShownAndChangesNothing)
     EXPECT_EQ(MessageBar::current(window.get())->colour(), kErrorBarColour);
 }
 
-TEST_F(SelectFilterViewTest, OtherFailuresAreTheCallersWithoutAMessage)
+// Any other failure (a page the records cannot read) no longer goes to the log alone: the red bar
+// says it in the user's language and nothing is selected.
+TEST_F(SelectFilterViewTest, OtherFailuresShowTheGenericFailureAndChangeNothing)
 {
     auto failing = []() -> QCoro::Task<QStringList> {
         throw std::runtime_error("disk gone");
         co_return QStringList();
     };
     const auto out = kvtest::run(selectWholeFilter(view, selection, failing));
-    EXPECT_TRUE(out.errorAs<std::runtime_error>());
+    EXPECT_TRUE(out.value);
     EXPECT_EQ(selection.count(), 0);
-    EXPECT_FALSE(MessageBar::current(window.get()));
+    ASSERT_TRUE(MessageBar::current(window.get()));
+    EXPECT_EQ(barText(), Strings::of(u"error.generic"_s));
 }
 
 TEST_F(SelectFilterViewTest, AViewClosedMeanwhileTakesNothing)

@@ -12,20 +12,21 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "features/third_parties/ui/third_parties_feature.h"
-#include "features/third_parties/ui/third_party_categories_dialog.h"
-#include "features/third_parties/ui/third_parties_view.h"
 #include "features/third_parties/ui/peppol_participant_dialog.h"
+#include "features/third_parties/ui/third_parties_feature.h"
+#include "features/third_parties/ui/third_parties_view.h"
+#include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
@@ -167,8 +168,8 @@ TEST_F(ThirdPartiesViewTest, FiltersSearchAndCursor)
                 << p.vatNumber->toStdString();
     // The category select counts the customers of each category; choosing one keeps them.
     ASSERT_TRUE(kvtest::runUntil([&] { return !view->categories().empty(); }));
-    const auto horeca = std::count_if(fetched.begin(), fetched.end(),
-                                      [](const ThirdParty& p) { return p.category == u"Horeca"_s; });
+    const auto horeca =
+        std::count_if(fetched.begin(), fetched.end(), [](const ThirdParty& p) { return p.category == u"Horeca"_s; });
     ASSERT_GT(horeca, 0);
     auto* select = view->findChild<QComboBox*>(u"thirdPartiesCategory"_s);
     ASSERT_NE(select, nullptr);
@@ -249,7 +250,8 @@ TEST_F(ThirdPartiesViewTest, ASelectionSpansBothKindsAndIsExportedAndDeletedAsSu
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     ASSERT_EQ(lines.size(), 3); // the heading, one party, and nothing after the last CR LF
-    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBF" "code;name;vat_number;vies_valid;country;open_items;outstanding\r"));
+    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBF"
+                                    "code;name;vat_number;vies_valid;country;open_items;outstanding\r"));
     EXPECT_TRUE(lines[1].startsWith("\"L10000\";")) << lines[1].toStdString();
 
     // The deletion asks for every selected id, the customers too; the books refuse the used ones.
@@ -310,6 +312,19 @@ TEST_F(ThirdPartiesViewTest, AnotherRefusalStopsBothLoopsAndIsShownInstead)
     EXPECT_TRUE(view->peppolResults().isEmpty());
 }
 
+// An answer the check cannot read ends it as a refusal does: nothing stays pending and the
+// user reads why, where it used to end in the log alone.
+TEST_F(ThirdPartiesViewTest, AnUnreadableCheckAnswerEndsTheCheckWithAWord)
+{
+    open(seed().partyList.token);
+    service().forceAnswer(path("/third-parties/peppol/check-all"), {.status = 200, .body = Json::array()});
+    const auto ran = kvtest::run(view->checkPeppolAll());
+    EXPECT_FALSE(ran.error);
+    EXPECT_EQ(barText(), Strings::of(u"error.generic"_s));
+    EXPECT_FALSE(view->checking());
+    EXPECT_TRUE(view->pendingPeppol().isEmpty());
+}
+
 TEST_F(ThirdPartiesViewTest, APeppolMarkLooksThePartyUpAndAChangedRegistrationReloads)
 {
     open(seed().partyList.token);
@@ -320,13 +335,16 @@ TEST_F(ThirdPartiesViewTest, APeppolMarkLooksThePartyUpAndAChangedRegistrationRe
     const std::int64_t id = marked->id;
     const bool stored = *marked->peppolRegistered;
     const auto& columns = view->grid()->columns();
-    const auto peppol = std::find_if(columns.begin(), columns.end(), [](const GridColumn& c) { return c.key == u"peppol"_s; });
+    const auto peppol =
+        std::find_if(columns.begin(), columns.end(), [](const GridColumn& c) { return c.key == u"peppol"_s; });
     ASSERT_NE(peppol, columns.end());
     const int column = int(peppol - columns.begin());
     ASSERT_TRUE(view->grid()->callbacks().interceptCellTap);
     const std::size_t lists = service().requestsTo(path("/third-parties")).size();
     const std::string lookup = path("/third-parties/" + std::to_string(id) + "/peppol");
-    Json answer{{"identifier", "0208:0417497106"}, {"registered", !stored}, {"document_types", Json::array()},
+    Json answer{{"identifier", "0208:0417497106"},
+                {"registered", !stored},
+                {"document_types", Json::array()},
                 {"stale", false}};
     service().forceAnswer(lookup, {.status = 200, .body = answer}, 1);
     EXPECT_TRUE(view->grid()->callbacks().interceptCellTap(row, column, {}));
@@ -347,7 +365,8 @@ TEST_F(ThirdPartiesViewTest, AgedBalanceAtADate)
 {
     open(seed().partyList.token);
     view->setAgedMode(true);
-    ASSERT_TRUE(kvtest::runUntil([&] { return view->agedQuery().value().has_value() && !view->agedQuery().loading(); }));
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return view->agedQuery().value().has_value() && !view->agedQuery().loading(); }));
     EXPECT_EQ(service().requestsTo(path("/aged-balance/customer")).back().rawQuery, "");
     view->setAgedTo(QDate(2025, 3, 31));
     ASSERT_TRUE(kvtest::runUntil([&] { return !view->agedQuery().loading(); }));
@@ -412,7 +431,8 @@ TEST_F(ThirdPartiesViewTest, Pictures)
         view->setSelectMode(false);
         view->setAgedMode(true);
         view->setAgedTo(QDate(2025, 6, 30));
-        ASSERT_TRUE(kvtest::runUntil([&] { return view->agedQuery().value().has_value() && !view->agedQuery().loading(); }));
+        ASSERT_TRUE(
+            kvtest::runUntil([&] { return view->agedQuery().value().has_value() && !view->agedQuery().loading(); }));
         kvtest::drainEvents();
         window->grab().save(dir + u"/third-parties-aged-"_s + theme + u".png"_s);
     }

@@ -38,6 +38,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
@@ -284,6 +285,35 @@ TEST_F(ThirdPartySheetTest, AMistypedIbanIsSaidAndNothingIsSent)
     ASSERT_TRUE(gone());
     const auto sent = Json::parse(service().requestsTo(path("/third-parties")).back().body);
     EXPECT_EQ(sent.at("iban"), "BE03731018664084");
+}
+
+// A create the service answers with a body the records cannot read may have made the party: the
+// sheet leaves its busy state, closes with the reason in the window and drops its docked draft,
+// so neither the sheet nor the dock offers the same create again.
+TEST_F(ThirdPartySheetTest, AnUnreadableAnswerToACreateClosesTheSheetAndDropsItsDraft)
+{
+    const Json bodies[] = {Json::array(), Json(""), Json::array({Json{{"id", 1}}})};
+    for (const Json& body : bodies) {
+        SCOPED_TRACE(body.dump());
+        ThirdPartySheetView* sheet = open(std::nullopt, u"supplier"_s);
+        ASSERT_NE(sheet, nullptr);
+        DockedSheet leftover;
+        leftover.id = sheet->dockId();
+        leftover.kind = SheetKind::thirdParty();
+        dock.minimize(leftover);
+        type(sheet, u"name"_s, u"Brasserie du Canal"_s);
+        const std::size_t before = writesTo(path("/third-parties"), "POST");
+        service().forceAnswer(path("/third-parties"), {.status = 201, .body = body}, 1);
+        click(sheet, u"tpSave"_s);
+        ASSERT_TRUE(gone());
+        EXPECT_FALSE(result.has_value());
+        EXPECT_EQ(writesTo(path("/third-parties"), "POST"), before + 1);
+        EXPECT_TRUE(dock.sheets().empty());
+        MessageBar* bar = MessageBar::current(window.get());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(), Strings::of(u"error.unsure_outcome"_s));
+        EXPECT_EQ(bar->colour(), kErrorBarColour);
+    }
 }
 
 TEST_F(ThirdPartySheetTest, ADeletionTheBooksRefuseShowsWhyAndKeepsTheSheet)
@@ -576,6 +606,37 @@ TEST_F(ThirdPartySheetTest, LetteringSendsTheTickedLinesOfTheLatestList)
     EXPECT_TRUE(tab->ticks().isEmpty());
 }
 
+// A lettering answered with a body that cannot be read may have lettered the lines: the four
+// actions come back, the tab says so and reads the lines again instead of offering the same ticks.
+TEST_F(ThirdPartySheetTest, AnUnreadableLetteringAnswerFreesTheActionsAndReadsTheLinesAgain)
+{
+    const std::int64_t id = books().firstCustomer;
+    const std::string entries = path("/third-parties/" + std::to_string(id) + "/entries");
+    service().forceAnswer(entries, {.status = 200, .body = entriesAnswer({{1, 80, nullptr}, {2, -80, nullptr}})}, 1);
+    ThirdPartySheetView* sheet = open(party(id));
+    sheet->selectTab(1);
+    ThirdPartyEntriesTab* tab = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        tab = sheet->findChild<ThirdPartyEntriesTab*>();
+        return tab && tab->answer().has_value() && !tab->isLoading();
+    }));
+    tab->toggleTick(1);
+    tab->toggleTick(2);
+    auto* letter = tab->findChild<QPushButton*>(u"tpLetter"_s);
+    ASSERT_TRUE(letter->isEnabled());
+    const std::size_t reads = service().requestsTo(entries).size();
+    const std::string letterPath = path("/third-parties/" + std::to_string(id) + "/letter");
+    service().forceAnswer(letterPath, {.status = 200, .body = Json::array()}, 1);
+    letter->click();
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return !tab->isBusy() && !tab->isLoading() && service().requestsTo(entries).size() > reads; }));
+    EXPECT_EQ(service().requestsTo(letterPath).size(), 1u);
+    EXPECT_EQ(tab->findChild<QLabel*>(u"tpEntriesError"_s)->text(), Strings::of(u"error.unsure_outcome"_s));
+    EXPECT_TRUE(tab->ticks().isEmpty());
+    EXPECT_FALSE(letter->isEnabled()) << "the same lettering is not offered again";
+    EXPECT_TRUE(tab->findChild<QPushButton*>(u"tpLetterAuto"_s)->isEnabled());
+}
+
 // The table's cells are made as it draws them: they must still be those of the latest answer.
 TEST_F(ThirdPartySheetTest, TheLedgersRowsFollowTheLatestAnswerAndItsFilter)
 {
@@ -726,6 +787,39 @@ TEST_F(ThirdPartySheetTest, CategoriesEnterFollowsTheAddButton)
     for (const ThirdPartyCategory& c : *panel->categories())
         listed = listed || c.name == u"Grossistes"_s;
     EXPECT_TRUE(listed);
+    click(top<AlertDialog>(), u"catClose"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
+    EXPECT_TRUE(changed);
+}
+
+// A category made with an answer that cannot be read may exist: the dialog leaves its busy state,
+// says so, reads the list again and tells its opener the list changed.
+TEST_F(ThirdPartySheetTest, AnUnreadableCategoryAnswerEndsTheCallAndReadsTheListAgain)
+{
+    bool changed = false;
+    bool done = false;
+    launch(
+        [](QWidget* c, ApiClient* a, QString t, bool* out, bool* fin) -> QCoro::Task<void> {
+            *out = co_await showThirdPartyCategoriesDialog(c, *a, t);
+            *fin = true;
+        }(nav, api.get(), token, &changed, &done),
+        u"test categories"_s);
+    ThirdPartyCategoriesPanel* panel = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        panel = window->findChild<ThirdPartyCategoriesPanel*>();
+        return panel && panel->categories().has_value() && !panel->isBusy();
+    }));
+    const std::string categories = path("/third-parties/categories");
+    const std::size_t calls = service().requestsTo(categories).size();
+    // A list of names where the reader wants a list of categories.
+    service().forceAnswer(categories, {.status = 201, .body = Json::array({"Grossistes"})}, 1);
+    auto* name = panel->findChild<QLineEdit*>(u"catName"_s);
+    name->setText(u"Grossistes"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return !panel->isBusy() && service().requestsTo(categories).size() >= calls + 2; }));
+    kvtest::drainEvents();
+    EXPECT_EQ(panel->findChild<QLabel*>(u"catError"_s)->text(), Strings::of(u"error.unsure_outcome"_s));
     click(top<AlertDialog>(), u"catClose"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
     EXPECT_TRUE(changed);
