@@ -1,30 +1,12 @@
 #include "app_entry.h"
 
+// The application registers every feature, from their one list and in its order.
+#define KV_EVERY_FEATURE 1
+#include "feature_registrations.h"
+
 #include <QBoxLayout>
 #include <QPointer>
 
-#include "features/agenda/ui/agenda_feature.h"
-#include "features/bank/ui/bank_feature.h"
-#include "features/compliance/ui/compliance_feature.h"
-#include "features/company_data/ui/transfers_registration.h"
-#include "features/dashboard/ui/dashboard_feature.h"
-#include "features/books/ui/books_feature.h"
-#include "features/compliance/ui/quality_audit_registration.h"
-#include "features/books/ui/books_feature.h"
-#include "features/company_data/ui/company_data_feature.h"
-#include "features/dashboard/ui/dashboard_feature.h"
-#include "features/documents/ui/documents_feature.h"
-#include "features/exports/ui/mail_reports_feature.h"
-#include "features/dossiers/ui/dossiers_feature.h"
-#include "features/exports/ui/exports_feature.h"
-#include "features/fiduciary/ui/fiduciary_feature.h"
-#include "features/imports/ui/imports_feature.h"
-#include "features/messenger/ui/messenger_feature.h"
-#include "features/signin/ui/signin_feature.h"
-#include "features/sync/ui/sync_feature.h"
-#include "features/third_parties/ui/third_parties_feature.h"
-#include "features/vat/ui/vat_feature.h"
-#include "features/workspace/ui/workspace_feature.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/desktop_handoff.h"
 #include "kit/navigation/navigator.h"
@@ -55,26 +37,7 @@ namespace {
 // above both, is where they meet, before the root view is made.
 void registerFeatures(FeatureRegistry& registry)
 {
-    registerSigninFeature(registry);
-    registerAgendaFeature(registry);
-    registerDossiersFeature(registry);
-    registerWorkspaceFeature(registry);
-    registerBooksFeature(registry);
-    registerDocumentsFeature(registry);
-    registerSyncFeature(registry);
-    registerImportsFeature(registry);
-    registerBankFeature(registry);
-    registerDashboardFeature(registry);
-    registerThirdPartiesFeature(registry);
-    registerMessengerFeature(registry);
-    registerVatFeature(registry);
-    registerFiduciaryFeature(registry);
-    registerComplianceFeature(registry);
-    registerMailReports(registry);
-    registerQualityAndAudit(registry);
-    registerExportsFeature(registry);
-    registerCompanyDataFeature(registry);
-    registerDossierTransfersAndImport(registry);
+    registerLinkedFeatures(registry);
     // The shell's own start animation, placed in front of the first home screen.
     registry.addScreen(screen_names::splash, [](ApiClient&, const ScreenArguments&) -> QWidget* {
         auto* splash = new SplashScreen(nullptr);

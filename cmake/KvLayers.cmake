@@ -143,10 +143,13 @@ endfunction()
 # feature is declared after those it depends on, so the declared graph has no cycle; the
 # layout test reads these lines and refuses an include of a feature not declared here.
 #
+# UI_TESTS_SHOW names the features, beyond those it depends on, whose screens the feature's
+# screen tests show (`every`: all of them, for tests that judge every tab).
+#
 #   kv_feature(NAME dossiers [DEPENDS <features>] [LOGIC_DEPS <targets>] [UI_DEPS <targets>]
-#              [UI_TEST_UNITY_EXCLUDE <files>])
+#              [UI_TEST_UNITY_EXCLUDE <files>] [UI_TESTS_SHOW <features>|every])
 function(kv_feature)
-  cmake_parse_arguments(F "" "NAME" "DEPENDS;LOGIC_DEPS;UI_DEPS;UI_TEST_UNITY_EXCLUDE" ${ARGN})
+  cmake_parse_arguments(F "" "NAME" "DEPENDS;LOGIC_DEPS;UI_DEPS;UI_TEST_UNITY_EXCLUDE;UI_TESTS_SHOW" ${ARGN})
   get_property(known GLOBAL PROPERTY KV_FEATURES)
   foreach(dependency IN LISTS F_DEPENDS)
     if(NOT dependency IN_LIST known)
@@ -183,15 +186,57 @@ function(kv_feature)
   set_property(GLOBAL APPEND PROPERTY KV_FEATURES ${F_NAME})
   set_property(GLOBAL PROPERTY KV_FEATURE_${F_NAME}_LIBRARIES ${libraries})
   set_property(GLOBAL PROPERTY KV_FEATURE_${F_NAME}_UI_TEST_UNITY_EXCLUDE ${F_UI_TEST_UNITY_EXCLUDE})
+  set_property(GLOBAL PROPERTY KV_FEATURE_${F_NAME}_DEPENDS ${F_DEPENDS})
+  set_property(GLOBAL PROPERTY KV_FEATURE_${F_NAME}_UI_TESTS_SHOW ${F_UI_TESTS_SHOW})
+endfunction()
+
+# kv_feature_closure(<out> <features...>): the features named and those they depend on,
+# transitively, in their declared order.
+function(kv_feature_closure out)
+  set(wanted ${ARGN})
+  set(seen "")
+  while(wanted)
+    list(POP_FRONT wanted feature)
+    if(feature IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${feature})
+    get_property(depends GLOBAL PROPERTY KV_FEATURE_${feature}_DEPENDS)
+    list(APPEND wanted ${depends})
+  endwhile()
+  get_property(declared GLOBAL PROPERTY KV_FEATURES)
+  set(ordered "")
+  foreach(feature IN LISTS declared)
+    if(feature IN_LIST seen)
+      list(APPEND ordered ${feature})
+    endif()
+  endforeach()
+  set(${out} ${ordered} PARENT_SCOPE)
+endfunction()
+
+# kv_feature_registrations(<target> <features...>): the program registers those features
+# (app/feature_registrations.h, the application's one list) as kvtest::registerLinkedFeatures.
+# One generated source of its own: the names stay off the program's other sources, whose
+# precompiled header is shared with other programs.
+function(kv_feature_registrations target)
+  set(content "// Made by the build: the features ${target} links, registered in the application's order.\n")
+  foreach(feature IN LISTS ARGN)
+    string(APPEND content "#define KV_FEATURE_${feature} 1\n")
+  endforeach()
+  string(APPEND content "#include \"feature_registrations.h\"\n#include \"support/features.h\"\n\n"
+         "void kvtest::registerLinkedFeatures(kv::FeatureRegistry& registry) { kv::registerLinkedFeatures(registry); }\n")
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_registrations.cpp")
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
+  target_sources(${target} PRIVATE "${file}")
 endfunction()
 
 # The test programs of every feature kv_feature() made, from the tests' folder: logic tests
-# link the feature's logic library (and run under the sanitizers), ui tests its libraries
-# and whatever else the program names in LIBS (other features a screen test registers).
+# link the feature's logic library (and run under the sanitizers), ui tests the libraries of
+# the feature, of those it depends on and of those its tests show (UI_TESTS_SHOW), and
+# register those features alone.
 #
-#   kv_feature_tests([UI_LIBS <targets>])
+#   kv_feature_tests()
 function(kv_feature_tests)
-  cmake_parse_arguments(T "" "" "UI_LIBS" ${ARGN})
   get_property(features GLOBAL PROPERTY KV_FEATURES)
   foreach(feature IN LISTS features)
     if(TARGET kv_${feature}_logic)
@@ -199,8 +244,23 @@ function(kv_feature_tests)
     endif()
     if(NOT KV_HEADLESS_ONLY AND TARGET kv_${feature}_ui)
       get_property(exclude GLOBAL PROPERTY KV_FEATURE_${feature}_UI_TEST_UNITY_EXCLUDE)
-      kv_test_folder(FOLDER features/${feature}/ui LIBS kv_${feature}_ui ${T_UI_LIBS} LABELS gui
-                     UNITY_EXCLUDE ${exclude})
+      get_property(shown GLOBAL PROPERTY KV_FEATURE_${feature}_UI_TESTS_SHOW)
+      if("every" IN_LIST shown)
+        set(shown ${features})
+      endif()
+      kv_feature_closure(linked ${feature} ${shown})
+      set(libs "")
+      foreach(other IN LISTS linked)
+        foreach(half ui logic)
+          if(TARGET kv_${other}_${half})
+            list(APPEND libs kv_${other}_${half})
+          endif()
+        endforeach()
+      endforeach()
+      kv_test_folder(FOLDER features/${feature}/ui LIBS ${libs} LABELS gui UNITY_EXCLUDE ${exclude})
+      if(TARGET tests_features_${feature}_ui)
+        kv_feature_registrations(tests_features_${feature}_ui ${linked})
+      endif()
     endif()
   endforeach()
 endfunction()

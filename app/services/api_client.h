@@ -19,6 +19,7 @@
 #include "models/company.h"
 #include "models/json_read.h"
 #include "services/api_exception.h"
+#include "services/downloaded_file.h"
 #include "services/http/http_client.h"
 #include "services/http/rate_limit_retry.h"
 #include "services/offline_access.h"
@@ -72,13 +73,6 @@ class ApiClientTransfer;
 class ApiClientUiPreferences;
 class ApiClientVat;
 class ApiClientZorv;
-
-// A file fetched from the service.
-struct DownloadedFile {
-    QString fileName;
-    QByteArray bytes;
-    bool fromCache = false;
-};
 
 // A path segment: percent-encoded; "." and ".." (and the empty text) are refused with an
 // ApiException, so a value from outside never changes which resource a path names.

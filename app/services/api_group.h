@@ -2,7 +2,8 @@
 // The base of every endpoint group. The client owns one of each group and lets only this
 // base reach its internals; the base hands them on, protected, to the groups that derive
 // from it. Screens that include an endpoint header therefore see the group's calls and
-// nothing of how the client sends them or keeps its session.
+// nothing of how the client sends them or keeps its session: not even the client's header,
+// which a group's own source includes when it needs more of it.
 #include <QString>
 
 #include <chrono>
@@ -10,9 +11,17 @@
 #include <optional>
 #include <utility>
 
-#include "services/api_client.h"
+#include <qcoro/qcorotask.h>
+
+#include "models/company.h"
+#include "models/json_read.h"
+#include "services/api_exception.h"
+#include "services/downloaded_file.h"
+#include "services/http/http_client.h"
 
 namespace kv {
+
+class ApiClient;
 
 class ApiGroup {
 protected:
@@ -22,36 +31,24 @@ protected:
     ApiGroup& operator=(const ApiGroup&) = delete;
 
     // ---- sending ------------------------------------------------------------------------
-    QCoro::Task<HttpResponse> send(HttpRequest request) { return m_api.send(std::move(request)); }
-    QCoro::Task<ApiException> translate(HttpError failure) { return m_api.translate(std::move(failure)); }
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+    QCoro::Task<ApiException> translate(HttpError failure);
     QCoro::Task<DownloadedFile> download(QString path, QString defaultName, std::chrono::milliseconds receiveTimeout,
-                                         Json query = Json::object())
-    {
-        return m_api.download(std::move(path), std::move(defaultName), receiveTimeout, std::move(query));
-    }
+                                         Json query = Json::object());
 
     // ---- session, for the groups that open, swap and end sessions -----------------------
-    QCoro::Task<bool> storeToken(QString newToken, std::optional<CurrentUser> newUser = std::nullopt)
-    {
-        return m_api.storeToken(std::move(newToken), std::move(newUser));
-    }
-    QCoro::Task<void> clearToken() { return m_api.clearToken(); }
-    void setAuthorization(const std::optional<QString>& bearerToken) { m_api.setAuthorization(bearerToken); }
-    QCoro::Task<CurrentUser> openSession(QString newToken, CurrentUser newUser)
-    {
-        return m_api.openSession(std::move(newToken), std::move(newUser));
-    }
-    QCoro::Task<Json> withDevice(Json body) { return m_api.withDevice(std::move(body)); }
-    static std::pair<QString, CurrentUser> signInAnswer(const HttpResponse& answer)
-    {
-        return ApiClient::signInAnswer(answer);
-    }
-    void setUser(std::optional<CurrentUser> user) { m_api.setUser(std::move(user)); }
-    void setLoggedIn(bool on) { m_api.m_loggedIn.set(on); }
-    void setMustChangePassword(bool on) { m_api.m_mustChangePassword.set(on); }
-    void setPendingPassword(std::optional<QString> password) { m_api.m_pendingPassword = std::move(password); }
+    QCoro::Task<bool> storeToken(QString newToken, std::optional<CurrentUser> newUser = std::nullopt);
+    QCoro::Task<void> clearToken();
+    void setAuthorization(const std::optional<QString>& bearerToken);
+    QCoro::Task<CurrentUser> openSession(QString newToken, CurrentUser newUser);
+    QCoro::Task<Json> withDevice(Json body);
+    static std::pair<QString, CurrentUser> signInAnswer(const HttpResponse& answer);
+    void setUser(std::optional<CurrentUser> user);
+    void setLoggedIn(bool on);
+    void setMustChangePassword(bool on);
+    void setPendingPassword(std::optional<QString> password);
     // Deletes the local mirror of dossier cloud documents, when one is installed.
-    const std::function<QCoro::Task<void>()>& cloudMirrorPurge() const { return m_api.m_purgeCloudMirror; }
+    const std::function<QCoro::Task<void>()>& cloudMirrorPurge() const;
 
     ApiClient& m_api;
 };

@@ -1,5 +1,7 @@
 #include "shell/feature_registry.h"
 
+#include "offline/offline_contract.h"
+
 #include <limits>
 
 #include <QHBoxLayout>
@@ -147,6 +149,10 @@ void FeatureRegistry::attach(QObject* holder, FeatureRegistry* registry)
         return;
     holder->setProperty(kRegistryProperty, registry ? QVariant::fromValue<void*>(registry) : QVariant());
 }
+
+// Here, where the offline contracts it keeps are whole types.
+FeatureRegistry::FeatureRegistry() = default;
+FeatureRegistry::~FeatureRegistry() = default;
 
 void FeatureRegistry::clear()
 {

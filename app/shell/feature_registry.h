@@ -24,7 +24,6 @@
 
 #include "models/company.h"
 #include "models/json_read.h"
-#include "offline/offline_contract.h"
 #include "security/signin_links.h"
 #include "shell/command_spec.h"
 #include "shell/link_route.h"
@@ -37,6 +36,9 @@ namespace kv {
 class ApiClient;
 class DeviceOwnerCheck;
 class OfflineHub;
+// What a feature hands the offline layer (offline/offline_contract.h): only the registrations
+// and the hub's maker need the whole of it.
+struct OfflineContract;
 class Session;
 class SessionKeeper;
 
@@ -101,7 +103,9 @@ public:
     // A view of a dossier's workspace, made with what the workspace hands every view.
     using TabViewFactory = std::function<QWidget*(ApiClient&, WorkspaceContext&)>;
 
-    FeatureRegistry() = default;
+    // Made and undone where the contracts it holds are known whole.
+    FeatureRegistry();
+    ~FeatureRegistry();
     FeatureRegistry(const FeatureRegistry&) = delete;
     FeatureRegistry& operator=(const FeatureRegistry&) = delete;
 

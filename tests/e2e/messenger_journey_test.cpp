@@ -381,7 +381,10 @@ TEST_F(MessengerJourney, HandledHiddenOwnMessageDeletedSearchJumpsAndAPrivateCon
     ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("messenger new private"), 0, [&] {
         return program->logged(QStringLiteral("kv\\.ui: route opened messengerPeoplePicker"), before);
     })) << "no people picker";
-    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", base + "/people$"); }));
+    // The keyboard walks the picker once its people are there: before, a Tab has nowhere to go.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: messenger people shown [1-9]"), before))
+        << "the picker showed nobody; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(service.saw("GET", base + "/people$"));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerPersonTick"), 20)) << "Tab never reached a person";
     desktop.key(QStringLiteral("space"));
     desktop.screenshot(QStringLiteral("messenger-09-picker"));

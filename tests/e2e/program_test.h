@@ -214,10 +214,10 @@ protected:
                     last = m.captured(1);
             if (!last.endsWith(QStringLiteral("QLineEdit")))
                 return;
-            const qsizetype before = program.logCount();
-            desktop.key(QStringLiteral("Tab"));
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), before);
-            after = before;
+            const qsizetype pressed = pressTab(program);
+            if (pressed < 0)
+                return;
+            after = pressed;
         }
     }
 
@@ -502,16 +502,17 @@ protected:
         return false;
     }
 
-    // Presses Tab once and waits for the focus it gave. Answers the log count up to the
-    // program's line for that key (-1 when the key never arrived): the focus lines past it are
-    // the key's.
+    // Presses Tab once and waits until the program has handled it. Answers the log count up to
+    // the program's line for that key (-1 when the key never arrived): the focus lines past it
+    // are the key's. A Tab that moved the keyboard nowhere (the only control of a dialog, rows
+    // being rebuilt) gives no focus line, only its "done" line.
     qsizetype pressTab(const Program& program)
     {
         const qsizetype before = program.logCount();
         desktop.key(QStringLiteral("Tab"));
         const qsizetype pressed = program.waitForLogLine(QStringLiteral("kv\\.ui: key Tab$"), before);
         if (pressed >= 0)
-            program.waitForLog(QStringLiteral("kv\\.ui: focus "), pressed);
+            program.waitForLog(QStringLiteral("kv\\.ui: key Tab done$"), pressed);
         return pressed;
     }
 

@@ -39,13 +39,21 @@ TEST_F(TransfersJourney, ClaimAcceptAndRefuseFromTheDossierList)
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened dossier-transfers"), before))
         << "no dialog; log in " << program->logFile().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", "/v1/firms/[^/]+/dossier-transfers$"); }));
+    // The keyboard walks the dialog once its rows are there: a Tab while they are rebuilt
+    // lands nowhere.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: transfers listed "), before))
+        << "the requests were never listed; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(service.saw("GET", "/v1/firms/[^/]+/dossier-transfers$"));
 
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("code"), 40)) << "Tab never reached the code field";
+    before = program->logCount();
     desktop.type(QStringLiteral(" KV-4821 "));
     desktop.key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return service.saw("POST", "/v1/firms/[^/]+/dossier-transfers/claim$"); }))
         << "the code was not sent";
+    // The claimed request comes with the list asked again.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: transfers listed "), before))
+        << "the requests were not listed again; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("transfers-claimed"));
 
     ASSERT_NO_FATAL_FAILURE(pressAndConfirm(*program, QStringLiteral("accept")));

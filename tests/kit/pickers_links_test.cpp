@@ -261,6 +261,10 @@ TEST_F(PickersTest, BalanceLineStatesAndTheirChanges)
     EXPECT_NEAR(halves.left, 400 * 0.48 * 1.05, 1e-9);
     EXPECT_NEAR(halves.right, 400 * 0.48 * 0.95, 1e-9);
 
+    // With motion, as the change is judged by its animation (every case starts without).
+    Palette moving = Palette::current();
+    moving.reduceMotion = false;
+    ThemeHub::instance().setPalette(moving);
     const Palette& pal = Palette::current();
     line->setState(BalanceState::balanced);
     ASSERT_TRUE(line->changeAnimation());

@@ -61,6 +61,10 @@ TEST_F(DemoBannerTest, StartsWithTheDemoAndLeavingPopsEverythingAndEndsIt)
     EXPECT_FALSE(banner->isVisible()) << "no demo, no banner";
     EXPECT_EQ(root.homeScreen()->objectName(), u"fakeLogin"_s);
 
+    // With motion, as the strip's growth is checked (every case starts without).
+    Palette moving = Palette::current();
+    moving.reduceMotion = false;
+    ThemeHub::instance().setPalette(moving);
     auto started = kvtest::run(env->client->demo().startDemo());
     ASSERT_TRUE(started.value);
     kvtest::drainEvents();

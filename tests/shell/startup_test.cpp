@@ -353,7 +353,7 @@ TEST(StartupViewRegistry, EverythingInTheWindowFindsTheRegistry)
 {
     auto owned = std::make_unique<kv::FeatureRegistry>();
     kv::FeatureRegistry* registry = owned.get();
-    kvtest::registerEveryFeature(*registry);
+    kvtest::registerLinkedFeatures(*registry);
     kv::StartupView view(std::move(owned));
     QWidget menuBarPlace(&view);
     EXPECT_EQ(kv::FeatureRegistry::of(&menuBarPlace), registry);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace kv {
@@ -64,8 +65,10 @@ private:
 // that clicked while the screen was still moving knows whether the press hit what it aimed
 // at, rather than guessing from where things went afterwards (a second click on a control
 // that did take the first one would undo it), and a run that tabs tells the focus its key
-// moved from a focus the program moved by itself. No other key is named: what the user
-// types stays out of the log.
+// moved from a focus the program moved by itself. Once the key has been handled it says so
+// ("key Tab done"): a Tab that moved the keyboard nowhere (the only control of a dialog, rows
+// being rebuilt) gives no focus line, and a run waiting for one would wait for ever. No other
+// key is named: what the user types stays out of the log.
 class InputTracer : public QObject {
 public:
     using QObject::QObject;
@@ -106,7 +109,10 @@ private:
             return;
         m_keyStamp = key->timestamp();
         m_key = key->key();
-        qCDebug(lcUi).noquote() << "key" << (key->key() == Qt::Key_Tab ? "Tab" : "Backtab");
+        const char* name = key->key() == Qt::Key_Tab ? "Tab" : "Backtab";
+        qCDebug(lcUi).noquote() << "key" << name;
+        // Queued: it runs once the press has been delivered and the focus it gave logged.
+        QTimer::singleShot(0, this, [name] { qCDebug(lcUi).noquote() << "key" << name << "done"; });
     }
 
     quint64 m_pressStamp = 0;

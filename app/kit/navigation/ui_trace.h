@@ -14,7 +14,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcUi)
 
 // Logs every change of the focused widget ("focus <objectName>/<class>"), every mouse press
 // ("pressed <what>" for each widget given to tracePlace that it lands in, then "press at <x>
-// <y>") and every Tab and Shift+Tab ("key Tab", "key Backtab") while the category is on. Called once, after the application object exists.
+// <y>") and every Tab and Shift+Tab ("key Tab", "key Backtab", and "key Tab done" once handled)
+// while the category is on. Called once, after the application object exists.
 void traceFocusChanges();
 
 // While the category is on, logs where `widget` shows on screen ("<what> at <x> <y>", its

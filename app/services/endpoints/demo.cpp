@@ -8,6 +8,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/secret_store.h"
+#include "services/api_client.h"
 #include "services/record_answers.h"
 #include "util/app_preferences.h"
 #include "util/async.h"

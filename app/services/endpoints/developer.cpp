@@ -1,5 +1,6 @@
 #include "services/endpoints/developer.h"
 
+#include "services/api_client.h"
 #include "services/record_answers.h"
 
 namespace kv {

@@ -1,5 +1,7 @@
 #include "services/endpoints/firm_integrations.h"
 
+#include "services/api_client.h"
+
 namespace kv {
 
 using namespace Qt::StringLiterals;

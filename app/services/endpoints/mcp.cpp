@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "services/api_client.h"
 #include "services/record_answers.h"
 #include "util/service_address.h"
 

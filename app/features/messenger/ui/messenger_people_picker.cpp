@@ -18,6 +18,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -214,6 +215,8 @@ void MessengerPeoplePicker::rebuildRows()
     m_scroll->setFixedHeight(std::min(wanted, kListMaxHeight));
     m_scroll->setVisible(m_rows->count() > 1);
     placeAgain();
+    if (m_people)
+        qCDebug(lcUi).noquote() << "messenger people shown" << m_rows->count() - 1;
 }
 
 QCoro::Task<std::optional<std::vector<std::int64_t>>> MessengerPeoplePicker::pick(Navigator& navigator,

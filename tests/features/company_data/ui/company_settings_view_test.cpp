@@ -45,7 +45,7 @@ protected:
             std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
         registry.clear();
-        kvtest::registerEveryFeature(registry);
+        kvtest::registerLinkedFeatures(registry);
         FeatureRegistry::attach(window.get(), &registry);
         token = seed().dossiers.at(0).publicToken;
         path = "/v1/companies/" + token;

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "features/fiduciary/ui/fidu_kit.h"
 #include "features/fiduciary/ui/fidu_warnings.h"
 #include "features/fiduciary/ui/vat_fidu_cards.h"
@@ -236,9 +238,17 @@ TEST_F(VatFiduCardsTest, TheIntracomListFollowsItsPeriodAndAListWithoutClientsOf
     EXPECT_EQ(monthly->period(), 5);
     auto* card = show(new IntracomListingCard(*api, company, 2025, u"quarterly"_s, QDate(2025, 5, 14)));
     EXPECT_EQ(card->period(), 2);
+    // Both cards ask at once, and their requests reach the service in either order.
     ASSERT_TRUE(loaded(card));
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
     const auto asked = [&] { return service().requestsTo(path("/vat-declarations/intracom-listing")); };
-    EXPECT_EQ(asked().back().queryValue("period"), std::optional<std::string>("2"));
+    const auto askedFor = [&](const char* period) {
+        const auto all = asked();
+        return std::count_if(all.begin(), all.end(),
+                             [&](const auto& r) { return r.queryValue("period") == std::optional<std::string>(period); });
+    };
+    EXPECT_EQ(askedFor("5"), 1);
+    EXPECT_EQ(askedFor("2"), 1);
     EXPECT_EQ(card->findChild<QPushButton*>(u"fiduIntracomXml"_s) != nullptr, true);
 
     // The file without a choice of representative carries none; "own" sends it off.

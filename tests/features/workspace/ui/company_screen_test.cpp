@@ -18,6 +18,7 @@
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/fiscal_year_selector.h"
 #include "features/workspace/ui/workspace_bar.h"
+#include "features/workspace/ui/workspace_feature.h"
 #include "features/workspace/ui/workspace_views.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
