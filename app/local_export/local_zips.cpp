@@ -203,8 +203,7 @@ QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, QString companyToken, s
             while (used.contains(name))
                 name = QString::number(j) + u'_' + name;
             used.insert(name);
-            zip.add(name, *bytes);
-            names.append(name);
+            names.append(zip.add(name, *bytes));
             ++out.count;
         }
         const Json* gross = json::at(document, "amount_gross");
