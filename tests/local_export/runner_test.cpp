@@ -164,12 +164,11 @@ TEST(ExportRunner, AFloodingOrSilentWorkerIsEnded)
         ASSERT_TRUE(out.errorAs<LocalExportWorkerFailed>());
         const QString key = QString::fromLatin1(c.key);
         EXPECT_EQ(describeLocalExportError(out.error).value_or(QString()), Strings::of(key, {{u"minutes"_s, u"1"_s}}));
-        if (QFile::exists(pidFile)) {
-            QFile note(pidFile);
-            ASSERT_TRUE(note.open(QIODevice::ReadOnly));
-            const qint64 pid = note.readAll().toLongLong();
+        // Ended early, the worker may not have noted its pid in full: only a whole one is looked for.
+        QFile note(pidFile);
+        const qint64 pid = note.open(QIODevice::ReadOnly) ? note.readAll().toLongLong() : 0;
+        if (pid > 0)
             ASSERT_TRUE(kvtest::runUntil([&] { return processGone(pid); }));
-        }
     }
     AppLocale::instance().code.set(u"en"_s);
 
