@@ -144,7 +144,7 @@ void DossierArchive::add(QString path, const QByteArray& bytes, const QString& l
         for (int n = 2; m_zip.contains(path); ++n)
             path = folder + prefix + u'_' + QString::number(n) + u'_' + name;
     }
-    m_zip.add(path, bytes);
+    path = m_zip.add(path, bytes);
     Json record{{"path", path.toStdString()},
                 {"label", label.toStdString()},
                 {"bytes", static_cast<std::int64_t>(bytes.size())},

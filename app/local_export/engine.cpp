@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "local_export/catalog.h"
 #include "local_export/data/local_data_loader.h"
@@ -81,6 +83,28 @@ QByteArray engineBytesOf(const Json* value)
         return {};
     const auto& raw = value->get_binary();
     return QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()));
+}
+
+// The archive the worker names, when it is a file of its own inside the folder made for this
+// job: any other path (a file of the user's, a link, a folder above) is neither read nor
+// deleted.
+std::optional<QString> archiveInside(const ExportScratchFolder& folder, const QString& named)
+{
+    const QFileInfo info(named);
+    if (named.isEmpty() || info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    const QString own = QFileInfo(folder.path()).canonicalFilePath();
+    if (own.isEmpty() || info.canonicalPath() != own)
+        return std::nullopt;
+    const QString file = info.canonicalFilePath();
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    return file;
+}
+
+// A file without content is no export: saving it would tell the user a report was kept.
+LocalExportWorkerFailed emptyExport()
+{
+    return LocalExportWorkerFailed("the export worker answered without content", u"lx.empty_export"_s);
 }
 
 int engineCount(const Json& answer, const char* key)
@@ -167,11 +191,15 @@ QCoro::Task<LocalExportResult> LocalExportEngine::produce(LocalExportRequest req
     if (generatedOnDevice(request.type)) {
         Json job = singleJob(request, dataset, localeOf(dataset.company(), interfaceLanguage()));
         QString program = m_options.workerProgram.isEmpty() ? exportWorkerProgram() : m_options.workerProgram;
-        const Json answer = co_await runExport(std::move(job), onProgress, token, std::move(program));
+        ExportRunLimits limits{std::nullopt, m_options.workerInactivity};
+        const Json answer =
+            co_await runExport(std::move(job), onProgress, token, std::move(program), std::move(limits));
         if (!json::at(answer, "missing")) {
             LocalExportResult made;
             made.filename = textOfValue(json::at(answer, "filename"));
             made.bytes = engineBytesOf(json::at(answer, "bytes"));
+            if (made.bytes.isEmpty())
+                throw emptyExport();
             made.origin = LocalExportOrigin::device;
             made.dataAt = engineTime(json::at(answer, "data_at"));
             made.pending = engineCount(answer, "pending");
@@ -276,16 +304,33 @@ QCoro::Task<LocalExportResult> LocalExportEngine::fullDossier(QString companyTok
     job["coda"] = std::move(coda);
     job["coda_missing"] = std::move(codaMissing);
     job["pieces"] = std::move(pieces);
-    job["output_dir"] = archiveFolder().toStdString();
+    // A folder of this job's own (0700): whatever way the job ends, it goes with what the
+    // worker wrote into it, and the worker's answer may name no file outside it.
+    QTemporaryDir folder(QDir(archiveFolder()).filePath(u"dossier-XXXXXX"_s));
+    if (!folder.isValid())
+        throw LocalExportWorkerFailed("cannot create the archive's folder");
+    folder.setAutoRemove(false);
+    auto scratch = std::make_shared<const ExportScratchFolder>(folder.path());
+    job["output_dir"] = scratch->path().toStdString();
     QString program = m_options.workerProgram.isEmpty() ? exportWorkerProgram() : m_options.workerProgram;
-    const Json answer = co_await runExport(std::move(job), onProgress, token, std::move(program));
+    ExportRunLimits limits{std::nullopt, m_options.workerInactivity};
+    const Json answer = co_await runExport(std::move(job), onProgress, token, std::move(program), std::move(limits));
 
     LocalExportResult made;
     made.filename = textOfValue(json::at(answer, "filename"));
-    if (const Json* path = json::at(answer, "path"))
-        made.file = textOfValue(path);
-    else
+    if (const Json* path = json::at(answer, "path")) {
+        const std::optional<QString> file = archiveInside(*scratch, textOfValue(path));
+        if (!file)
+            throw LocalExportWorkerFailed("the export worker named an archive outside its folder");
+        if (QFileInfo(*file).size() == 0)
+            throw emptyExport();
+        made.file = *file;
+        made.scratch = scratch;
+    } else {
         made.bytes = engineBytesOf(json::at(answer, "bytes"));
+        if (made.bytes.isEmpty())
+            throw emptyExport();
+    }
     made.origin = LocalExportOrigin::device;
     made.dataAt = engineTime(json::at(answer, "data_at"));
     made.pending = engineCount(answer, "pending");

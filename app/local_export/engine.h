@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,6 +30,8 @@ struct LocalExportEngineOptions {
     QString workerProgram;
     // Where the full dossier's archive is written; none is "exports" in the cache folder.
     QString archiveFolder;
+    // How long the worker may stay silent; none is the job kind's (`exportRunLimitsOf`).
+    std::optional<std::chrono::milliseconds> workerInactivity;
 };
 
 class LocalExportEngine {

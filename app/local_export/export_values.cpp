@@ -1,5 +1,7 @@
 #include "local_export/export_values.h"
 
+#include <QDir>
+
 using namespace Qt::StringLiterals;
 
 namespace kv {
@@ -20,6 +22,12 @@ QString textOf(ExportPath path)
         break;
     }
     return u"ExportPath.fallback"_s;
+}
+
+ExportScratchFolder::~ExportScratchFolder()
+{
+    if (!m_path.isEmpty())
+        QDir(m_path).removeRecursively();
 }
 
 LocalExportDenied::LocalExportDenied(QString reason_)

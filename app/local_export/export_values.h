@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,20 @@ enum class ExportPath { local, server, fallback };
 QString textOf(LocalExportOrigin origin);
 QString textOf(ExportPath path);
 
+// A private folder (0700) made for one job's files outside the encrypted store; it goes, with
+// everything in it, when its last holder does, whatever way the export ended.
+class ExportScratchFolder {
+public:
+    explicit ExportScratchFolder(QString path) : m_path(std::move(path)) {}
+    ~ExportScratchFolder();
+    ExportScratchFolder(const ExportScratchFolder&) = delete;
+    ExportScratchFolder& operator=(const ExportScratchFolder&) = delete;
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 struct LocalExportResult {
     QString filename;
     // The file; empty when it was written to `file` instead (the full dossier archive).
@@ -53,9 +68,12 @@ struct LocalExportResult {
     int files = 0;
     int serverCopies = 0;
     std::vector<Json> missing;
-    // A private file of the cache folder holding the archive, which the saver moves into place
-    // or deletes; none for a file held in `bytes`.
+    // A private file of the cache folder holding the archive, inside `scratch`; none for a file
+    // held in `bytes`.
     std::optional<QString> file;
+    // The job's folder around `file`: removed when the last copy of the result goes, saved or
+    // not, so no archive outlives the export in the clear.
+    std::shared_ptr<const ExportScratchFolder> scratch;
 };
 
 struct ExportFlowResult {
@@ -67,9 +85,15 @@ struct ExportFlowResult {
 // The user stopped the export, or the screen that asked for it went away.
 // The worker made no file: it did not start, crashed, ended without an answer or answered
 // with an error. `what()` keeps the detail for the log; the user reads "lx.worker_failed".
+// `key` and `args` say it to the user when the worker knew what went wrong (an empty export, a
+// corrupt amount, a worker that stopped answering); else "lx.worker_failed".
 class LocalExportWorkerFailed : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit LocalExportWorkerFailed(const std::string& what, QString key = {}, QMap<QString, QString> args = {})
+        : std::runtime_error(what), key(std::move(key)), args(std::move(args))
+    {}
+    QString key;
+    QMap<QString, QString> args;
 };
 
 class LocalExportCancelled : public std::exception {

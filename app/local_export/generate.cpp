@@ -9,6 +9,7 @@
 #include "local_export/generators/local_reports.h"
 #include "local_export/report/local_text.h"
 #include "local_export/writers/csv_writer.h"
+#include "local_export/writers/xlsx_writer.h"
 #include "models/json_tools.h"
 
 using namespace Qt::StringLiterals;
@@ -179,6 +180,21 @@ Json SingleExport::render(const QString& type, const QString& format, const std:
             return missingAnswer(type);
         const bool final = generators->isFinal(*report);
         const QString fingerprint = report->fingerprint();
+        // A workbook cuts what Excel cannot hold in a cell: its checks say how many texts.
+        if (format == u"xlsx"_s)
+            if (const std::int64_t cut = XlsxWriter::overlongTexts(*report); cut > 0) {
+                CheckItem note{std::nullopt, m_text(u"check_cut_cells"_s),
+                               m_text(u"check_cut_cells_detail"_s,
+                                      {{u"count"_s, cut}, {u"limit"_s, std::int64_t(XlsxWriter::kLongestCellText)}})};
+                ChecksSection* checks = nullptr;
+                for (const auto& section : report->sections)
+                    if (auto* own = dynamic_cast<ChecksSection*>(section.get()))
+                        checks = own;
+                if (checks)
+                    checks->items.push_back(std::move(note));
+                else
+                    report->checks({std::move(note)}, m_text(u"checks_title"_s));
+            }
         std::optional<QByteArray> bytes;
         if (format == u"pdf"_s || format == u"xlsx"_s)
             bytes = writeReportFile(format, *report, facts(*generators, *report, final, fingerprint, at), m_formats,

@@ -97,8 +97,14 @@ std::optional<QString> describeLocalExportError(std::exception_ptr failure)
         return Strings::of(u"lx.unavailable"_s,
                            {{u"type"_s, localExportTextOr(u"exports.type."_s + e.type, e.type)},
                             {u"reason"_s, localExportTextOr(u"lx.reason."_s + e.reason, e.reason)}});
-    } catch (const LocalExportWorkerFailed&) {
+    } catch (const LocalExportWorkerFailed& e) {
         // The worker's own words are English and technical: they stay in the log.
+        if (!e.key.isEmpty()) {
+            StringArgs args;
+            for (auto it = e.args.begin(); it != e.args.end(); ++it)
+                args.append({it.key(), it.value()});
+            return Strings::of(e.key, args);
+        }
         return Strings::of(u"lx.worker_failed"_s);
     } catch (...) {
         return std::nullopt;

@@ -36,6 +36,16 @@ std::optional<QDate> zipsDateOf(const Json& file, const char* key)
 
 QByteArray zipsMissingText(const QStringList& missing) { return missing.join(u'\n').toUtf8(); }
 
+// Where the offline copy keeps the file of an address: a link's preview file, and for a path of
+// the service also its download.
+QStringList zipsFileKeys(const QString& address)
+{
+    QStringList keys{OfflinePrefetcher::fileKeyOf(address)};
+    if (address.startsWith(u'/'))
+        keys.append(OfflinePrefetcher::downloadKeyOf(address));
+    return keys;
+}
+
 // The dataset the archive reads, after the device said it may make it.
 QCoro::Task<LocalDataset> zipsDataset(OfflineHub* hub, QString companyToken, QString code, QString need)
 {
@@ -160,15 +170,19 @@ QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, QString companyToken, s
     ZipWriter zip = ZipWriter::inMemory();
     QSet<QString> used;
     std::vector<std::vector<ReportValue>> index;
+    std::set<std::int64_t> found;
     for (const Json& document : data.list("documents")) {
         const std::optional<std::int64_t> id = jsonId(json::at(document, "id"));
         if (!id || !selected.count(*id))
             continue;
+        found.insert(*id);
+        // Every address the record gives: the service's signed links, and the addresses of the
+        // files the offline copy holds itself (a path of the service, without its host).
         QStringList addresses;
         const auto take = [&addresses](const Json* value) {
             if (value && value->is_string()) {
-                const QString address = json::fromUtf8(value->get<std::string>());
-                if (address.startsWith(u"http"_s) && !addresses.contains(address))
+                const QString address = json::fromUtf8(value->get<std::string>()).trimmed();
+                if (!address.isEmpty() && !addresses.contains(address))
                     addresses.append(address);
             }
         };
@@ -189,10 +203,11 @@ QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, QString companyToken, s
                               + u'_' + QString::number(*id));
         QStringList names;
         for (qsizetype j = 0; j < addresses.size(); ++j) {
-            const QString key = OfflinePrefetcher::fileKeyOf(addresses[j]);
             std::optional<QByteArray> bytes;
-            if (store.hasFile(key))
-                bytes = co_await store.readFile(key);
+            const QStringList keys = zipsFileKeys(addresses[j]);
+            for (const QString& key : keys)
+                if (!bytes && store.hasFile(key))
+                    bytes = co_await store.readFile(key);
             if (!bytes) {
                 out.missing.append((json::at(document, "number") ? number : QString::number(*id)) + u": "_s
                                    + addresses[j]);
@@ -203,8 +218,7 @@ QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, QString companyToken, s
             while (used.contains(name))
                 name = QString::number(j) + u'_' + name;
             used.insert(name);
-            zip.add(name, *bytes);
-            names.append(name);
+            names.append(zip.add(name, *bytes));
             ++out.count;
         }
         const Json* gross = json::at(document, "amount_gross");
@@ -212,6 +226,11 @@ QCoro::Task<LocalZip> localDocumentsZip(OfflineHub* hub, QString companyToken, s
                          CsvWriter::num2(gross ? *gross : Json()), textOfValue(json::at(document, "status")),
                          names.join(u' '), names.isEmpty() ? textOfValue(json::at(document, "pdf_url")) : QString()});
     }
+    // A document of the selection the offline copy does not list cannot be put in: it counts as
+    // missing, never as nothing.
+    for (const std::int64_t id : selected)
+        if (!found.count(id))
+            out.missing.append(QString::number(id));
     const QStringList header{u"Numéro"_s, u"Date"_s,    u"Tiers"_s, u"TVA comprise"_s,
                              u"Statut"_s, u"Fichier"_s, u"Lien"_s};
     zip.add(u"index.csv"_s, CsvWriter::table(header, index));

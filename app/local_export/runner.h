@@ -7,7 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "local_export/generate.h"
@@ -30,11 +32,23 @@ private:
 // The worker beside this program.
 QString exportWorkerProgram();
 
+// What a run allows its worker. Unset, they follow the job's kind (`exportRunLimitsOf`).
+struct ExportRunLimits {
+    // The largest message the worker may send: a frame announcing more ends it at once.
+    std::optional<quint32> largestFrame;
+    // How long the worker may go without sending anything before it is ended as hung.
+    std::optional<std::chrono::milliseconds> inactivity;
+};
+// A single export's answer carries its file (up to 256 MiB); an archive written to its file
+// answers with its facts alone (16 MiB). A worker silent for three minutes is hung.
+ExportRunLimits exportRunLimitsOf(const Json& job);
+
 // Starts `program` for the job and answers its "ok" map. `onProgress` gets every progress
 // message. Raises LocalExportCancelled when the token is or becomes cancelled (the worker is
-// killed at once), and std::runtime_error with the worker's text for an "err" message, an exit
-// without an answer or a crash.
+// killed at once), and LocalExportWorkerFailed with the worker's text for an "err" message, an
+// exit without an answer, a crash, a frame beyond the bound or a silence beyond the time-out
+// (the worker then killed; "lx.worker_timeout" for the user).
 QCoro::Task<Json> runExport(Json job, ExportProgress onProgress, ExportCancelToken& token,
-                            QString program = exportWorkerProgram());
+                            QString program = exportWorkerProgram(), ExportRunLimits limits = {});
 
 } // namespace kv

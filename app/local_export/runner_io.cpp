@@ -115,11 +115,22 @@ QByteArray exportFrame(const QCborValue& message)
     return out + body;
 }
 
+void ExportFrameReader::feed(const QByteArray& bytes)
+{
+    if (!m_oversized)
+        m_buffer += bytes;
+}
+
 std::optional<QCborValue> ExportFrameReader::next()
 {
-    if (m_buffer.size() < 4)
+    if (m_oversized || m_buffer.size() < 4)
         return std::nullopt;
     const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
+    if (length > m_largest) {
+        m_oversized = true;
+        m_buffer.clear();
+        return std::nullopt;
+    }
     if (static_cast<quint64>(m_buffer.size()) < 4u + length)
         return std::nullopt;
     const QCborValue message = QCborValue::fromCbor(m_buffer.mid(4, static_cast<qsizetype>(length)));
@@ -167,6 +178,15 @@ int serveExportJob(QIODevice& in, QIODevice& out, const ExportWork& work, Now cl
     try {
         const Json answer = work(jsonOf(*job), progress);
         send(exportMessage(u"ok"_s, cborOf(answer)));
+    } catch (const LocalDataCorrupt& e) {
+        // What the user must read travels as a key and its values: the text stays for the log.
+        QCborMap args;
+        for (auto it = e.args.begin(); it != e.args.end(); ++it)
+            args.insert(it.key(), it.value());
+        QCborMap message = exportMessage(u"err"_s, QString::fromUtf8(e.what()));
+        message.insert(u"key"_s, e.key);
+        message.insert(u"args"_s, args);
+        send(message);
     } catch (const std::exception& e) {
         send(exportMessage(u"err"_s,
                            QString(QString::fromUtf8(e.what()) + u'\n' + QString::fromLatin1(typeid(e).name()))));

@@ -25,15 +25,20 @@ Json jsonOf(const QCborValue& value);
 // The length-prefixed frame of one message.
 QByteArray exportFrame(const QCborValue& message);
 
-// Cuts frames out of a stream read in pieces.
+// Cuts frames out of a stream read in pieces. A frame that announces more than `largest` bytes
+// is never waited for: the reader stops there and says so.
 class ExportFrameReader {
 public:
-    void feed(const QByteArray& bytes) { m_buffer += bytes; }
-    // The next whole message; nothing until one has arrived.
+    explicit ExportFrameReader(quint32 largest = 0xffffffffu) : m_largest(largest) {}
+    void feed(const QByteArray& bytes);
+    // The next whole message; nothing until one has arrived, or once a frame was too large.
     std::optional<QCborValue> next();
+    bool oversized() const { return m_oversized; }
 
 private:
     QByteArray m_buffer;
+    quint32 m_largest;
+    bool m_oversized = false;
 };
 
 // Lets through the first report, every report at 1 or more, and any other only when more

@@ -64,8 +64,62 @@ bool ZipWriter::contains(const QString& name) const
     return zip_name_locate(m_state->archive, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0;
 }
 
-void ZipWriter::add(const QString& name, const QByteArray& bytes)
+namespace {
+
+constexpr qsizetype kLongestEntryPart = 255;
+// An extension longer than this is part of the name, not kept whole.
+constexpr qsizetype kLongestKeptExtension = 16;
+
+qsizetype utf8Size(QStringView text) { return text.toUtf8().size(); }
+
+// The longest start of `text` within `bytes` of UTF-8, never half of a surrogate pair.
+QString cutToUtf8(const QString& text, qsizetype bytes)
 {
+    qsizetype used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const qsizetype step = text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        const qsizetype size = utf8Size(QStringView(text).mid(end, step));
+        if (used + size > bytes)
+            break;
+        used += size;
+        end += step;
+    }
+    return text.left(end);
+}
+
+// One part cut to `bytes` with `suffix` ("~2") before its kept extension.
+QString fittedPart(const QString& part, qsizetype bytes, const QString& suffix = {})
+{
+    if (suffix.isEmpty() && utf8Size(part) <= bytes)
+        return part;
+    const qsizetype dot = part.lastIndexOf(u'.');
+    const QString extension = dot > 0 && part.size() - dot - 1 <= kLongestKeptExtension ? part.mid(dot) : QString();
+    const QString stem = part.left(part.size() - extension.size());
+    return cutToUtf8(stem, bytes - utf8Size(extension) - utf8Size(suffix)) + suffix + extension;
+}
+
+} // namespace
+
+QString ZipWriter::fittedName(const QString& name)
+{
+    QStringList parts = name.split(u'/');
+    for (QString& part : parts)
+        part = fittedPart(part, kLongestEntryPart);
+    return parts.join(u'/');
+}
+
+QString ZipWriter::add(const QString& wanted, const QByteArray& bytes)
+{
+    QString name = fittedName(wanted);
+    if (name != wanted && contains(name)) {
+        // Two long names that begin alike: the second keeps a number of its own.
+        const qsizetype slash = name.lastIndexOf(u'/');
+        const QString folder = name.left(slash + 1);
+        const QString last = wanted.mid(wanted.lastIndexOf(u'/') + 1);
+        for (int n = 2; contains(name); ++n)
+            name = folder + fittedPart(last, kLongestEntryPart, u'~' + QString::number(n));
+    }
     // libzip reads the data only when the archive is written: the source owns a copy.
     const std::size_t size = static_cast<std::size_t>(bytes.size());
     void* copy = std::malloc(size ? size : 1);
@@ -88,6 +142,7 @@ void ZipWriter::add(const QString& name, const QByteArray& bytes)
     zip_set_file_compression(m_state->archive, at, ZIP_CM_DEFLATE, 0);
     zip_file_set_mtime(m_state->archive, at, std::time(nullptr), 0);
     zip_file_set_external_attributes(m_state->archive, at, 0, ZIP_OPSYS_UNIX, (0100644u) << 16);
+    return name;
 }
 
 QByteArray ZipWriter::finish()

@@ -19,8 +19,13 @@ public:
     ZipWriter& operator=(ZipWriter&&) noexcept;
     ~ZipWriter(); // discards an archive not finished
 
-    // Adds one entry (a copy of the bytes); a name already present raises.
-    void add(const QString& name, const QByteArray& bytes);
+    // Adds one entry (a copy of the bytes) and answers the name it was given: each part of the
+    // path that passes 255 bytes of UTF-8 (more than common file systems take) is shortened
+    // before its extension, with "~2", "~3" ... when the shortened name is already present. A
+    // name already present as given raises.
+    QString add(const QString& name, const QByteArray& bytes);
+    // `name` with each part of its path shortened to 255 bytes of UTF-8, keeping the extension.
+    static QString fittedName(const QString& name);
     bool contains(const QString& name) const;
     // Writes the archive; in memory its bytes, for a file nothing.
     QByteArray finish();

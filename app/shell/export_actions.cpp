@@ -37,7 +37,7 @@ void showCancelled(QWidget* context)
 bool reachable(OfflineHub* hub) { return !hub || hub->engine().online(); }
 
 // The bytes of a result, read from its private file when the archive was written there (the
-// file then goes: the saved copy is the user's).
+// file then goes: the saved copy is the user's; its job folder goes with the result).
 QByteArray bytesOf(const LocalExportResult& result)
 {
     if (!result.file)

@@ -1,13 +1,20 @@
 // The engine over the offline store: a file made by the worker, a kept server copy standing in
 // with what it differs in, the reasons when neither can give the file, and the full dossier
-// written to a private file of the archives' folder.
+// written to a private file of the archives' folder, which goes however the export ends and
+// which is the only file of the worker's answer the engine reads.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include "l10n/strings.h"
 #include "local_export/cached_exports.h"
 #include "local_export/engine.h"
+#include "local_export/local_export.h"
 #include "offline_fixture.h"
+#include "support/run_task.h"
+#include "support/wait.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -38,7 +45,47 @@ protected:
         return kvtest::run(engine.produce(request, token, {}));
     }
 
+    // What is left in the archives' folder, its own job folders and what they hold.
+    QStringList leftBehind() const
+    {
+        QStringList found;
+        const QDir root(options.archiveFolder);
+        for (const QString& name : root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            found << name;
+            for (const QString& inner :
+                 QDir(root.filePath(name)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                found << name + u'/' + inner;
+        }
+        return found;
+    }
+
     LocalExportEngineOptions options;
+};
+
+// The stub worker's archive job, told by its environment what to do.
+class StubDossierTest : public LocalExportEngineTest {
+protected:
+    void SetUp() override
+    {
+        LocalExportEngineTest::SetUp();
+        options.workerProgram = QStringLiteral(KV_EXPORT_WORKER_STUB);
+    }
+    void TearDown() override
+    {
+        qunsetenv("KV_STUB_DOSSIER");
+        qunsetenv("KV_STUB_SINGLE");
+    }
+    kvtest::Outcome<LocalExportResult> dossier(const QString& mode, bool cancelWhenWritten = false)
+    {
+        qputenv("KV_STUB_DOSSIER", mode.toUtf8());
+        LocalExportEngine engine(*hub, options);
+        ExportCancelToken token;
+        ExportProgress progress = [&token, cancelWhenWritten](double, const QString& step) {
+            if (cancelWhenWritten && step == u"written"_s)
+                token.cancel();
+        };
+        return kvtest::run(engine.fullDossier(u"ACME"_s, 12, token, progress));
+    }
 };
 
 TEST_F(LocalExportEngineTest, TheDeviceFirstThenAKeptCopyThenTheReason)
@@ -109,6 +156,77 @@ TEST_F(LocalExportEngineTest, TheFullDossierInAPrivateFile)
     EXPECT_TRUE(codaMissing);
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front(), u"cache"_s);
+}
+
+TEST_F(StubDossierTest, NoArchiveOutlivesItsExport)
+{
+    // A failed worker, and a cancel that comes once the archive is written in full.
+    {
+        const auto failed = dossier(u"fail"_s);
+        EXPECT_TRUE(failed.errorAs<LocalExportWorkerFailed>());
+        EXPECT_EQ(leftBehind(), QStringList());
+    }
+    {
+        const auto cancelled = dossier(u"hang"_s, true);
+        EXPECT_TRUE(cancelled.errorAs<LocalExportCancelled>());
+        EXPECT_EQ(leftBehind(), QStringList());
+    }
+    // Made: a file of the user's alone in a folder of its own, gone with the last copy of the
+    // result, whether it was saved or the screen went before.
+    std::optional<LocalExportResult> made = dossier(u"ok"_s).value;
+    ASSERT_TRUE(made && made->file);
+    EXPECT_EQ(QFileInfo(*made->file).dir().dirName().left(8), u"dossier-"_s);
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(*made->file) & others, QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(QFileInfo(*made->file).path()) & others, QFile::Permissions());
+    const QString file = *made->file;
+    {
+        const LocalExportResult copy = *made;
+        made.reset();
+        EXPECT_TRUE(QFile::exists(file)) << "a copy still holds it";
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(leftBehind(), QStringList());
+}
+
+TEST_F(StubDossierTest, OnlyAFileInsideTheJobsFolderIsTakenForTheArchive)
+{
+    QFile mine(dir.filePath(u"accounts-2024.ods"_s));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("the user's own file");
+    mine.close();
+    QDir().mkpath(options.archiveFolder);
+    QFile beside(QDir(options.archiveFolder).filePath(u"other.zip"_s));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    const QString link = QDir(options.archiveFolder).filePath(u"link.zip"_s);
+    ASSERT_TRUE(QFile::link(mine.fileName(), link));
+    for (const QString& named : {mine.fileName(), beside.fileName(), options.archiveFolder, link,
+                                 QDir(options.archiveFolder).filePath(u"../accounts-2024.ods"_s)}) {
+        SCOPED_TRACE(named.toStdString());
+        const auto out = dossier(named);
+        EXPECT_TRUE(out.errorAs<LocalExportWorkerFailed>());
+        ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+        EXPECT_EQ(mine.readAll(), QByteArray("the user's own file"));
+        mine.close();
+        EXPECT_TRUE(QFile::exists(beside.fileName()));
+    }
+}
+
+TEST_F(StubDossierTest, AnExportWithoutContentIsAFailureSaidAsOne)
+{
+    const auto saysEmpty = [](const kvtest::Outcome<LocalExportResult>& out) {
+        EXPECT_FALSE(out.value);
+        EXPECT_EQ(describeLocalExportError(out.error).value_or(u"(none)"_s), Strings::of(u"lx.empty_export"_s));
+    };
+    for (const char* single : {"empty", "none"}) {
+        SCOPED_TRACE(single);
+        qputenv("KV_STUB_SINGLE", single);
+        saysEmpty(produce(u"accounts"_s, u"csv"_s));
+    }
+    saysEmpty(dossier(u"empty"_s));
+    EXPECT_EQ(leftBehind(), QStringList());
 }
 
 } // namespace

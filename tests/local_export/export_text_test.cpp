@@ -28,8 +28,8 @@ TEST(ExportTextTable, EveryLanguageHasTheSameKeysInOrderAndTheSamePlaceholders)
     const QStringList languages{u"fr"_s, u"nl"_s, u"en"_s, u"de"_s};
     ASSERT_EQ(ExportText::languages(), languages);
     const QStringList keys = ExportText::keys(u"fr"_s);
-    ASSERT_EQ(keys.size(), 356);
-    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 356);
+    ASSERT_EQ(keys.size(), 358);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 358);
     for (const QString& language : languages) {
         EXPECT_EQ(ExportText::keys(language), keys) << language.toStdString();
         const ExportText texts(language);
@@ -55,7 +55,7 @@ TEST(ExportTextTable, KeyFamiliesAndTheirCounts)
         {u"errors"_s, 4},     {u"identity"_s, 9},     {u"register"_s, 3},    {u"vat_frame"_s, 5},
         {u"vat_grid"_s, 30},  {u"vat_regime"_s, 2},   {u"vat_status"_s, 3},  {u"document_direction"_s, 3},
         {u"party_type"_s, 2}, {u"account_type"_s, 5}, {u"asset_group"_s, 7}, {u"cover"_s, 20},
-        {QString(), 104},
+        {QString(), 106},
     };
     EXPECT_EQ(families, expected);
 }

@@ -10,6 +10,8 @@
 
 #include "local_export/dossier_archive.h"
 #include "local_export/generate.h"
+#include "local_export/writers/xlsx_writer.h"
+#include "local_export/zip_writer.h"
 #include "zip_entries.h"
 
 using namespace Qt::StringLiterals;
@@ -237,6 +239,95 @@ TEST(DossierArchive, EveryEntryOnceWithItsDigestAndNoNameOutOfItsFolder)
     EXPECT_TRUE(pieceListed) << manifest["missing"].dump();
     EXPECT_EQ(byName.count(u"07-Banque-CODA/_.._evil.cod"_s), 1u);
     EXPECT_EQ(byName.count(u"07-Banque-CODA/bad_name.cod"_s), 1u);
+}
+
+// Excel holds at most 32,767 characters in a cell: a longer text is cut there with "…" (never
+// between the halves of a pair of surrogates), and the workbook's checks say how many were.
+TEST(SingleExport, AWorkbookCutsWhatACellCannotHoldAndSaysSo)
+{
+    const qsizetype limit = XlsxWriter::kLongestCellText;
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    const struct {
+        QString text;
+        qsizetype size;
+        bool cut;
+    } cells[] = {
+        {QString(limit, u'a'), limit, false},
+        {QString(limit + 1, u'b'), limit, true},
+        {QString(limit - 2, u'c') + pair + u"d"_s, limit - 1, true},
+    };
+    for (const auto& c : cells) {
+        const QString written = XlsxWriter::cellText(c.text);
+        EXPECT_EQ(written.size(), c.size);
+        EXPECT_EQ(written.endsWith(u'\u2026'), c.cut);
+        EXPECT_FALSE(written.at(written.size() - 2).isHighSurrogate() && c.cut);
+    }
+
+    Json data = generateDataset();
+    data["accounts"].push_back(Json{{"id", 2}, {"number", "600000"}, {"label", std::string(40000, 'x')}});
+    const Json job = {{"job", "single"}, {"type", "accounts"}, {"format", "xlsx"},
+                      {"data", data},    {"locale", "fr"},     {"now", "2025-01-03T10:00:00"}};
+    const Json answer = executeExport(job, [](double, const QString&) {});
+    ASSERT_TRUE(answer.contains("bytes")) << answer.dump();
+    QByteArray sheets;
+    for (const auto& [name, bytes] : kvtest::zipEntriesInOrder(generateBytes(answer["bytes"])))
+        if (name.startsWith(u"xl/worksheets/"_s))
+            sheets += bytes;
+    EXPECT_FALSE(sheets.contains(QByteArray(limit, 'x')));
+    EXPECT_TRUE(sheets.contains(QByteArray(QByteArray(limit - 1, 'x') + "\xE2\x80\xA6")));
+    const ExportText text(u"fr"_s);
+    EXPECT_TRUE(sheets.contains(text(u"check_cut_cells"_s).toUtf8()));
+    EXPECT_TRUE(sheets.contains(
+        text(u"check_cut_cells_detail"_s, {{u"count"_s, std::int64_t(1)}, {u"limit"_s, std::int64_t(limit)}})
+            .toUtf8()
+            .left(20)));
+}
+
+// A part of an entry's name longer than 255 bytes of UTF-8 would not extract on common file
+// systems: it is shortened before its extension, and two names that begin alike stay apart.
+TEST(DossierArchive, LongEntryNamesFitAndStayApart)
+{
+    QTemporaryDir folder;
+    const std::string number = std::string(150, 'N') + "\xC3\xA9" + std::string(150, 'N');
+    Json data = generateDataset();
+    data["documents"] = Json::array({Json{{"id", 7}, {"number", number}, {"document_date", "2024-05-01"}},
+                                     Json{{"id", 8}, {"number", number}, {"document_date", "2024-05-01"}}});
+    const auto pdf = [](const char* bytes) {
+        return Json::binary(std::vector<std::uint8_t>(bytes, bytes + std::strlen(bytes)));
+    };
+    const Json job = {{"job", "dossier"},
+                      {"data", data},
+                      {"now", "2025-01-03T10:00:00"},
+                      {"output_dir", folder.path().toStdString()},
+                      {"pieces", Json::array({Json{{"id", 7}, {"bytes", pdf("%PDF-seven")}},
+                                              Json{{"id", 8}, {"bytes", pdf("%PDF-eight")}}})}};
+    const Json answer = executeExport(job, [](double, const QString&) {});
+    QFile zipFile(QString::fromStdString(answer["path"].get<std::string>()));
+    ASSERT_TRUE(zipFile.open(QIODevice::ReadOnly));
+    std::map<QString, QByteArray> byName;
+    for (const auto& [name, bytes] : kvtest::zipEntriesInOrder(zipFile.readAll())) {
+        for (const QString& part : name.split(u'/'))
+            EXPECT_LE(part.toUtf8().size(), 255) << name.toStdString();
+        byName.emplace(name, bytes);
+    }
+    QStringList pieces;
+    for (const auto& [name, bytes] : byName)
+        if (name.startsWith(u"08-Pieces/20240501_"_s)) {
+            EXPECT_TRUE(name.endsWith(u".pdf"_s)) << name.toStdString();
+            pieces << QString::fromLatin1(bytes);
+        }
+    pieces.sort();
+    EXPECT_EQ(pieces, (QStringList{u"%PDF-eight"_s, u"%PDF-seven"_s}));
+    // The manifest names each entry as it stands in the archive.
+    const Json manifest = Json::parse(byName.at(u"manifest.json"_s).toStdString());
+    for (const Json& record : manifest["files"])
+        EXPECT_TRUE(byName.count(QString::fromStdString(record["path"].get<std::string>())))
+            << record["path"].get<std::string>();
+
+    // A name given twice as it stands is still refused.
+    ZipWriter zip = ZipWriter::inMemory();
+    EXPECT_EQ(zip.add(u"a.txt"_s, "1"), u"a.txt"_s);
+    EXPECT_THROW(zip.add(u"a.txt"_s, "2"), std::runtime_error);
 }
 
 } // namespace

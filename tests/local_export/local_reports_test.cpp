@@ -122,8 +122,16 @@ TEST(ReportTextOrder, KeyedSortKeepsTheOneComparisonsOrder)
     };
     const Case cases[] = {
         {"texts by code units, ties in order",
-         {{t(u"～"), n(1)}, {t(u"😀"), n(1)}, {t(u"z"), n(2)}, {t(u"É"), n(0)}, {t(u"Z"), n(5)},
-          {t(u""), n(3)}, {t(u"z"), n(2)}, {t(u"z"), n(-7)}, {t(u"a"), n(INT64_MIN)}, {t(u"a"), n(INT64_MAX)}}},
+         {{t(u"～"), n(1)},
+          {t(u"😀"), n(1)},
+          {t(u"z"), n(2)},
+          {t(u"É"), n(0)},
+          {t(u"Z"), n(5)},
+          {t(u""), n(3)},
+          {t(u"z"), n(2)},
+          {t(u"z"), n(-7)},
+          {t(u"a"), n(INT64_MIN)},
+          {t(u"a"), n(INT64_MAX)}}},
         {"numbers and texts mixed at one position: numbers first",
          {{t(u"b"), n(1)}, {n(10), n(1)}, {t(u"a"), n(1)}, {n(-3), n(2)}, {n(10), n(0)}, {t(u"a"), n(0)}}},
         {"wider than the sort's fixed records",
@@ -137,8 +145,7 @@ TEST(ReportTextOrder, KeyedSortKeepsTheOneComparisonsOrder)
           {n(1), n(1), n(1), t(u"x"), n(1), n(1), n(INT64_MIN)},
           {n(1), n(0), n(1), t(u"y"), n(1), n(1), n(0)},
           {n(1), n(1), n(1), t(u"x"), n(1), n(1), n(INT64_MIN)}}},
-        {"one value apart from the others",
-         {{t(u"b"), n(7)}, {t(u"a"), n(7)}, {t(u"b"), n(7)}, {t(u"a"), n(6)}}},
+        {"one value apart from the others", {{t(u"b"), n(7)}, {t(u"a"), n(7)}, {t(u"b"), n(7)}, {t(u"a"), n(6)}}},
         {"an empty text first", {{t(u""), n(2)}, {t(u"a"), n(1)}, {t(u""), n(1)}}},
     };
     for (const Case& c : cases) {
@@ -535,9 +542,9 @@ TEST(ReportGeneralLedger, RowsFollowTheTextOrderAndShowEachLinesLabel)
         std::optional<QString> from, to;
         QStringList rows;
     };
-    const QStringList all{u"10:2024-03-01:"_s,         u"100:2024-03-01:13"_s,       u"1A:2024-03-01:Écriture"_s,
-                          u"9:2024-02-15:Avant"_s,     u"9:2024-03-01:"_s,           u"9:2024-03-01:Détail €"_s,
-                          u"9:2024-03-01:42"_s,        u"9:2024-03-02:Dernier"_s,    u"9:2024-03-03:Après"_s,
+    const QStringList all{u"10:2024-03-01:"_s,     u"100:2024-03-01:13"_s,    u"1A:2024-03-01:Écriture"_s,
+                          u"9:2024-02-15:Avant"_s, u"9:2024-03-01:"_s,        u"9:2024-03-01:Détail €"_s,
+                          u"9:2024-03-01:42"_s,    u"9:2024-03-02:Dernier"_s, u"9:2024-03-03:Après"_s,
                           u"é:2024-03-01:x"_s};
     const std::vector<Case> cases{
         {std::nullopt, std::nullopt, all},
@@ -714,13 +721,46 @@ TEST(ReportTrialBalance, TextOrderClassesAndResult)
     const Report report = job.reports.trialBalance();
     QStringList order;
     for (const ReportRowView row : table(report).rows)
-        order.append(row.kind + u':'
-                     + std::get<QStringView>(row.cells[row.kind == u"group" ? 0 : (row.kind.isEmpty() ? 0 : 1)]).toString());
+        order.append(
+            row.kind + u':'
+            + std::get<QStringView>(row.cells[row.kind == u"group" ? 0 : (row.kind.isEmpty() ? 0 : 1)]).toString());
     EXPECT_EQ(order, (QStringList{u"group:Classe "_s, u":"_s, u"sub:Total classe "_s, u"group:Classe 1"_s, u":10"_s,
                                   u":100"_s, u"sub:Total classe 1"_s, u"group:Classe 2"_s, u":2"_s,
                                   u"sub:Total classe 2"_s, u"group:Classe 6"_s, u":6000"_s, u"sub:Total classe 6"_s,
                                   u"group:Classe 7"_s, u":7000"_s, u"sub:Total classe 7"_s, u"total:Total général"_s}));
     EXPECT_EQ(checks(report).items[1].detail, u"200,00 EUR (bénéfice)"_s);
+}
+
+// A corrupt amount is never counted as nothing: the ledger and the balance would still say
+// they balance. Each of their layouts stops, naming the entry and the value.
+TEST(ReportCorruptAmounts, StopTheLedgerAndTheTrialBalanceNamingTheEntry)
+{
+    const Json corrupt[] = {Json("NaN"),   Json("Infinity"), Json("-Infinity"), Json("1e400"),
+                            Json("1e300"), Json(1e300),      Json("12,50")};
+    for (const Json& value : corrupt) {
+        SCOPED_TRACE(value.dump());
+        Json data = baseDossier();
+        Json bad = line(2, "0", "0");
+        bad["credit"] = value;
+        data["entries"].push_back(entry(1, 2, 7, "2024-02-01", Json::array({line(2, "10", "0"), bad})));
+        for (const char* code : {"general-ledger", "trial-balance"}) {
+            SCOPED_TRACE(code);
+            for (const bool csv : {false, true}) {
+                Job job(data);
+                try {
+                    if (csv)
+                        job.reports.legacyCsv(QString::fromLatin1(code));
+                    else
+                        job.reports.report(QString::fromLatin1(code));
+                    ADD_FAILURE() << "made with a corrupt amount";
+                } catch (const LocalDataCorrupt& e) {
+                    EXPECT_EQ(e.key, u"lx.corrupt_amount"_s);
+                    EXPECT_EQ(e.args.value(u"entry"_s), u"OD 000007"_s);
+                    EXPECT_FALSE(e.args.value(u"value"_s).isEmpty());
+                }
+            }
+        }
+    }
 }
 
 // ---- refusals by name ------------------------------------------------------------------

@@ -73,7 +73,8 @@ TEST(LocalZips, NamesAreCleanedAndUniqueAndTheAbsentListed)
     };
     EXPECT_EQ(got, want);
     // Without absent files there is no list.
-    EXPECT_EQ(kvtest::zipEntriesByName(buildLocalZip({{u"x.cod"_s, QByteArray("x")}}).bytes).count(u"missing.txt"_s), 0u);
+    EXPECT_EQ(kvtest::zipEntriesByName(buildLocalZip({{u"x.cod"_s, QByteArray("x")}}).bytes).count(u"missing.txt"_s),
+              0u);
 }
 
 class LocalCodaZipTest : public kvtest::OfflineExportTest {
@@ -216,12 +217,13 @@ TEST_F(LocalDocumentsZipTest, ModesNamesIndexAndMissing)
         entries.erase(u"missing.txt"_s);
         EXPECT_EQ(entries, c.files);
         if (QByteArray(c.mode) == "xml") {
-            EXPECT_TRUE(missing.isEmpty());
+            EXPECT_EQ(missing, QByteArray("5"));
             continue;
         }
-        // The id stands in for an absent number; an empty number stays empty.
-        EXPECT_EQ(missing, QByteArray("79: https://files.test/79.pdf"));
-        EXPECT_EQ(made.value->missing, QStringList{u"79: https://files.test/79.pdf"_s});
+        // The id stands in for an absent number; an empty number stays empty. A document of the
+        // selection the offline copy does not list (5) is missing too, by its id.
+        EXPECT_EQ(missing, QByteArray("79: https://files.test/79.pdf\n5"));
+        EXPECT_EQ(made.value->missing, (QStringList{u"79: https://files.test/79.pdf"_s, u"5"_s}));
         const QList<QByteArray> lines = index.split('\n');
         ASSERT_GE(lines.size(), 5);
         EXPECT_EQ(lines[0], QByteArray("\xEF\xBB\xBF"
@@ -240,6 +242,24 @@ TEST_F(LocalDocumentsZipTest, ModesNamesIndexAndMissing)
     ASSERT_TRUE(partly.value);
     EXPECT_EQ(partly.value->count, 0);
     EXPECT_EQ(partly.value->missing, QStringList{u": https://files.test/81.pdf"_s});
+}
+
+// Offline, the copy holds the documents' files under the addresses its records give, a path
+// of the service as well as a link: each goes in, and what cannot is counted, never skipped.
+TEST_F(LocalDocumentsZipTest, TheOfflineCopysOwnFilesGoInAndWhatCannotIsCounted)
+{
+    cacheDocuments(Json::array({zipsDocument(90, "A", "2024-02-01", "/files/90.pdf", ""),
+                                zipsDocument(91, "B", "2024-02-02", "/companies/ACME/documents/91/pdf", ""),
+                                zipsDocument(92, "C", "2024-02-03", "/files/92.pdf", "")}));
+    keepDocumentFile(u"/files/90.pdf"_s, "%PDF-ninety");
+    keep(OfflinePrefetcher::downloadKeyOf(u"/companies/ACME/documents/91/pdf"_s), "%PDF-ninety-one");
+    auto made = kvtest::run(localDocumentsZip(hub.get(), u"ACME"_s, {90, 91, 92, 93}, u"pdf"_s));
+    ASSERT_TRUE(made.value);
+    EXPECT_EQ(made.value->count, 2);
+    EXPECT_EQ(made.value->missing, (QStringList{u"C: /files/92.pdf"_s, u"93"_s}));
+    std::map<QString, QByteArray> entries = kvtest::zipEntriesByName(made.value->bytes);
+    EXPECT_EQ(entries[u"20240201_A_90.pdf"_s], QByteArray("%PDF-ninety"));
+    EXPECT_EQ(entries[u"20240202_B_91.pdf"_s], QByteArray("%PDF-ninety-one"));
 }
 
 TEST(LocalZipNames, ExtensionsAndSafeBases)

@@ -140,6 +140,49 @@ TEST(ExportRunner, CancelAfterTheAnswerLeavesTheResult)
     EXPECT_EQ((*out.value)["echo"], 1);
 }
 
+// A worker that floods or falls silent is ended, never waited on: a frame beyond the bound
+// stops the run at its first bytes, and a silence longer than the time-out (short here) ends
+// the worker with a message the user reads.
+TEST(ExportRunner, AFloodingOrSilentWorkerIsEnded)
+{
+    AppLocale::instance().code.set(u"fr"_s);
+    const struct {
+        const char* job;
+        ExportRunLimits limits;
+        const char* key;
+    } cases[] = {
+        {"huge", {}, "lx.worker_failed"},
+        {"hang", {std::nullopt, std::chrono::milliseconds(50)}, "lx.worker_timeout"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(u"pid"_s);
+        ExportCancelToken token;
+        const auto out = kvtest::run(
+            runExport(Json{{"job", c.job}, {"pid_file", pidFile.toStdString()}}, {}, token, kStub, c.limits));
+        ASSERT_TRUE(out.errorAs<LocalExportWorkerFailed>());
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(describeLocalExportError(out.error).value_or(QString()), Strings::of(key, {{u"minutes"_s, u"1"_s}}));
+        // Ended early, the worker may not have noted its pid in full: only a whole one is looked for.
+        QFile note(pidFile);
+        const qint64 pid = note.open(QIODevice::ReadOnly) ? note.readAll().toLongLong() : 0;
+        if (pid > 0)
+            ASSERT_TRUE(kvtest::runUntil([&] { return processGone(pid); }));
+    }
+    AppLocale::instance().code.set(u"en"_s);
+
+    // The bound follows the job: a single export's answer carries its file, an archive written
+    // to its file only its facts; a frame announcing more is refused before it is read.
+    EXPECT_GT(*exportRunLimitsOf(Json{{"job", "single"}}).largestFrame, 100u << 20);
+    EXPECT_LT(*exportRunLimitsOf(Json{{"job", "dossier"}, {"output_dir", "/tmp/x"}}).largestFrame, 100u << 20);
+    ExportFrameReader reader(1024);
+    reader.feed(exportFrame(cborOf(Json{{"p", 0.5}})) + QByteArray("\x00\x00\x04\x01", 4));
+    EXPECT_TRUE(reader.next());
+    EXPECT_FALSE(reader.next());
+    EXPECT_TRUE(reader.oversized());
+}
+
 TEST(ExportRunner, ProgressIsThrottledInTheWorker)
 {
     QDateTime now(QDate(2025, 1, 1), QTime(10, 0));
@@ -216,6 +259,34 @@ TEST(ExportWorker, MakesAFlatCsvOfTheDataset)
     const QByteArray csv(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF")) << csv.toStdString();
     EXPECT_TRUE(csv.contains("550000")) << csv.toStdString();
+}
+
+TEST(ExportWorker, ACorruptAmountStopsTheJobWithTheEntryNamed)
+{
+    const Json data = {
+        {"company", {{"code", "ACME"}, {"name", "Acme"}}},
+        {"fiscal_year", {{"id", 1}, {"code", "2024"}, {"starts_on", "2024-01-01"}, {"ends_on", "2024-12-31"}}},
+        {"entries_cached", true},
+        {"journals", Json::array({Json{{"id", 2}, {"code", "OD"}, {"type", "miscellaneous"}}})},
+        {"accounts", Json::array({Json{{"id", 1}, {"number", "550000"}, {"label", "Banque"}}})},
+        {"entries",
+         Json::array({Json{{"id", 9},
+                           {"journal_id", 2},
+                           {"number", 4},
+                           {"entry_date", "2024-03-01"},
+                           {"lines", Json::array({Json{{"account_id", 1}, {"debit", "NaN"}, {"credit", "0"}}})}}})}};
+    AppLocale::instance().code.set(u"fr"_s);
+    for (const char* format : {"pdf", "csv"}) {
+        SCOPED_TRACE(format);
+        ExportCancelToken token;
+        const Json job = {{"job", "single"}, {"type", "general-ledger"},     {"format", format},
+                          {"locale", "fr"},  {"now", "2025-01-03T10:00:00"}, {"data", data}};
+        const auto out = kvtest::run(runExport(job, {}, token, kWorker));
+        ASSERT_TRUE(out.errorAs<LocalExportWorkerFailed>());
+        EXPECT_EQ(describeLocalExportError(out.error).value_or(QString()),
+                  Strings::of(u"lx.corrupt_amount"_s, {{u"entry"_s, u"OD 000004"_s}, {u"value"_s, u"NaN"_s}}));
+    }
+    AppLocale::instance().code.set(u"en"_s);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // accounts come from the service's own PDF kept by the download.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "local_export/data/local_data_loader.h"
@@ -173,6 +174,19 @@ TEST_F(SeededDossierTest, TheDownloadedYearMakesItsBooksVatAndBalancesOnTheDevic
     const CheckItem* trial = checkNamed(balance, text(u"check_trial_balanced"_s));
     ASSERT_TRUE(trial);
     EXPECT_EQ(trial->ok, true);
+
+    // The year's result is one figure in every format: the flat CSV's result line (over the
+    // accounts' types) says what the PDF's and the workbook's check (over the classes) says.
+    const CheckItem* result = checkNamed(balance, text(u"check_result"_s));
+    ASSERT_TRUE(result && result->detail);
+    QString printed = *result->detail;
+    printed.remove(QRegularExpression(u"[\\s\\x{00A0}\\x{202F}]"_s));
+    const QString flat = QString::fromUtf8(*reports.legacyCsv(u"trial-balance"_s));
+    const QString resultLine = flat.split(u'\n').filter(u"RÉSULTAT"_s).value(0);
+    const QString amount = resultLine.split(u';').value(5).remove(u'-');
+    EXPECT_NE(amount, u"0,00"_s) << resultLine.toStdString();
+    EXPECT_TRUE(!amount.isEmpty() && printed.startsWith(amount + u"EUR"_s))
+        << resultLine.toStdString() << " against " << result->detail->toStdString();
 }
 
 TEST_F(SeededDossierTest, TheEngineMakesTheBooksOnTheDeviceAndKeepsTheServicesAnnualAccounts)

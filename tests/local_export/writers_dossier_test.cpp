@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <cmath>
+#include <map>
+#include <set>
+
 #include "dossier_fixture.h"
 #include "local_export/generators/local_reports.h"
 #include "local_export/writers/pdf_layout.h"
@@ -229,6 +233,72 @@ TEST_F(WritersDossierTools, XlsxFilesReadBackInLibreOffice)
             }
         }
         EXPECT_EQ(std::size_t(n), std::max<std::size_t>(1, report.sections.size()));
+    }
+}
+
+// Amounts as whole cents without their sign, the way a reader compares two files of one
+// report: "1 234,56", "-1234,56" and 1234.56 are the same amount.
+std::int64_t centsOfPrinted(QString text)
+{
+    text.remove(QRegularExpression(u"[\\s\\x{00A0}\\x{202F}]"_s));
+    text.remove(u'-');
+    text.replace(u',', u'.');
+    return std::llround(text.toDouble() * 100);
+}
+
+// The magnitudes of the amounts a flat CSV carries in each of its money columns.
+std::map<QString, std::set<std::int64_t>> csvAmounts(const QByteArray& csv)
+{
+    static const QRegularExpression money(u"^-?\\d+,\\d{2}$"_s);
+    std::map<QString, std::set<std::int64_t>> out;
+    const std::vector<QStringList> rows = kvtest::csvRows(QString::fromUtf8(csv).remove(QChar(0xFEFF)), u';');
+    if (rows.empty())
+        return out;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        for (qsizetype c = 0; c < rows[r].size() && c < rows[0].size(); ++c)
+            if (money.match(rows[r][c]).hasMatch())
+                if (const std::int64_t cents = centsOfPrinted(rows[r][c]); cents != 0)
+                    out[rows[0][c]].insert(cents);
+    return out;
+}
+
+// Every amount of a report's flat CSV appears in its workbook (a number of one of its sheets)
+// and in its PDF (as the printed text reads): the three files of one export never disagree on
+// a figure. The result line of the trial balance is compared apart: its CSV takes the accounts'
+// types, the others the classes.
+TEST_F(WritersDossierTools, TheCsvWorkbookAndPdfOfAReportCarryTheSameAmounts)
+{
+    if (kvtest::runTool(u"pdftotext"_s, {u"-v"_s}).missing)
+        GTEST_SKIP() << "poppler-utils is not installed";
+    static const QRegularExpression printed(u"-?\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})*,\\d{2}"_s);
+    const PdfRenderer renderer(m_formats, m_text);
+    for (const QString& code : kWrittenCodes) {
+        const std::optional<QByteArray> csv = m_reports.legacyCsv(code);
+        if (!csv)
+            continue;
+        SCOPED_TRACE(code.toStdString());
+        const Report report = *m_reports.report(code);
+        std::set<std::int64_t> inWorkbook;
+        for (const kvtest::ZipEntry& entry : kvtest::zipEntries(m_xlsx.write(report, xlsxMetaFor(report))))
+            if (entry.name.startsWith(u"xl/worksheets/"_s))
+                for (const auto& [at, cell] : kvtest::sheetCells(entry.bytes))
+                    if (cell.kind == kvtest::SheetCell::Number)
+                        inWorkbook.insert(std::llabs(std::llround(cell.text.toDouble() * 100)));
+                    else
+                        for (auto it = printed.globalMatch(cell.text); it.hasNext();)
+                            inWorkbook.insert(centsOfPrinted(it.next().captured()));
+        const QString path =
+            kvtest::writeFileIn(m_dir, code + u".pdf"_s, renderer.build(report, metaFor(m_reports, report)));
+        const kvtest::ToolRun text = kvtest::runTool(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
+        ASSERT_TRUE(text.ok);
+        std::set<std::int64_t> inPdf;
+        for (auto it = printed.globalMatch(QString::fromUtf8(text.out)); it.hasNext();)
+            inPdf.insert(centsOfPrinted(it.next().captured()));
+        for (const auto& [column, amounts] : csvAmounts(*csv))
+            for (const std::int64_t cents : amounts) {
+                EXPECT_TRUE(inWorkbook.count(cents)) << column.toStdString() << " " << cents << " not in the workbook";
+                EXPECT_TRUE(inPdf.count(cents)) << column.toStdString() << " " << cents << " not in the PDF";
+            }
     }
 }
 

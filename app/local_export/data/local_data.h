@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,17 @@ public:
 
 private:
     std::string m_what;
+};
+
+// The dataset holds a value no export may be made from (an amount that reads as no number):
+// the job stops rather than count it as nothing, and the user reads `key` with `args`.
+class LocalDataCorrupt : public std::runtime_error {
+public:
+    LocalDataCorrupt(const std::string& what, QString key_, QMap<QString, QString> args_)
+        : std::runtime_error(what), key(std::move(key_)), args(std::move(args_))
+    {}
+    QString key;
+    QMap<QString, QString> args;
 };
 
 class LocalDataset {

@@ -187,12 +187,15 @@ QByteArray LocalReports::financialStatementsCsv() const
         throw LocalDataMissing(u"financial-statements:to"_s);
     std::vector<CsvRow> rows;
     rows.push_back({u"BILAN"_s, u""_s, u""_s, u""_s});
+    // The assets and the liabilities, as the report lays them out: a row of another side (a memo
+    // line) is neither, and its amount would stand in the file alone.
     if (const Json* sheet = fieldOf(*statements, "balance_sheet"); sheet && sheet->is_array())
-        for (const Json& r : *sheet)
-            if (r.is_object())
+        for (const Json& r : *sheet) {
+            const QString side = r.is_object() ? textOfValue(fieldOf(r, "side")) : QString();
+            if (side == u"asset" || side == u"liability")
                 rows.push_back({cells::stored(fieldOf(r, "code")), cells::stored(fieldOf(r, "label")),
-                                textOfValue(fieldOf(r, "side")) == u"asset" ? u"Actif"_s : u"Passif"_s,
-                                amountOf(fieldOf(r, "amount"))});
+                                side == u"asset" ? u"Actif"_s : u"Passif"_s, amountOf(fieldOf(r, "amount"))});
+        }
     const Json* totals = fieldOf(*statements, "totals");
     const auto total = [&](std::string_view key) {
         return amountOf(totals && totals->is_object() ? fieldOf(*totals, key) : nullptr);
@@ -274,9 +277,9 @@ QByteArray LocalReports::customerListingCsv() const
     requireEntries();
     std::vector<std::pair<std::int64_t, std::vector<LedgerLine>>> entries;
     QHash<std::int64_t, std::size_t> position;
+    // A reversed entry and its reversal both count, as in the service's listing: together they
+    // come to nothing, where the reversal alone would take back a sale the listing never had.
     for (const LedgerLine& l : allLines()) {
-        if (textOfValue(fieldOf(l.entry(), "status")) == u"reversed")
-            continue;
         if (l.journalType() != u"sale" && l.journalType() != u"sale_credit_note")
             continue;
         const auto it = position.constFind(l.entryId());
@@ -306,11 +309,14 @@ QByteArray LocalReports::customerListingCsv() const
             if (l.accountNumber().startsWith(u"451"_s))
                 vat += l.credit() - l.debit();
         }
+        // A credit note takes turnover back, and so does the reversal of an invoice; the
+        // reversal of a credit note gives it again.
         const bool creditNote = first.journalType() == u"sale_credit_note";
+        const bool reversal = idOf(fieldOf(first.entry(), "reversed_entry_id")).has_value();
         auto it = customers.find(vatNumber);
         if (it == customers.end())
             it = customers.emplace(vatNumber, Customer{first.etpName().value_or(QString())}).first;
-        it->second.turnover += (creditNote ? -1 : 1) * std::abs(base);
+        it->second.turnover += (creditNote != reversal ? -1 : 1) * std::abs(base);
         it->second.vat += vat;
     }
     std::vector<CsvRow> rows;
@@ -340,9 +346,9 @@ QByteArray LocalReports::vatSummaryCsv() const
         }
     };
     std::int64_t due = 0, deductible = 0;
+    // Reversed entries count with their reversals, as in the declarations the PDF and the
+    // workbook show: the pair comes to nothing.
     for (const LedgerLine& l : lines(m_from, m_to)) {
-        if (textOfValue(fieldOf(l.entry(), "status")) == u"reversed")
-            continue;
         const QString number = l.accountNumber();
         if (number.startsWith(u"451"_s))
             due += l.credit() - l.debit();

@@ -127,6 +127,28 @@ std::int64_t amountCents(const Json* value)
     return static_cast<std::int64_t>(product);
 }
 
+namespace {
+
+// A line's debit or credit in cents; nothing written reads as 0. Anything else that is no finite
+// amount within 64 bits of cents ("NaN", "Infinity", "1e400", a stray text) stops the job:
+// counted as 0 it would leave a ledger that still says it balances.
+std::int64_t lineCents(const Json* value, const QString& journalCode, std::int64_t number)
+{
+    if (json::absent(value))
+        return 0;
+    const std::optional<double> amount = decimalOf(*value);
+    const double product = amount ? std::round(*amount * 100.0) : 0.0;
+    if (amount && product > -kCentsBound && product < kCentsBound)
+        return static_cast<std::int64_t>(product);
+    const QString entry =
+        (journalCode.isEmpty() ? QString() : journalCode + u' ') + QString::number(number).rightJustified(6, u'0');
+    const QString text = value->is_string() ? textOfValue(value) : QString::fromStdString(value->dump());
+    throw LocalDataCorrupt("corrupt amount in entry " + entry.toStdString(), u"lx.corrupt_amount"_s,
+                           {{u"entry"_s, entry}, {u"value"_s, text.left(40)}});
+}
+
+} // namespace
+
 // ---- order -----------------------------------------------------------------------------
 
 int compareText(const QString& a, const QString& b)
@@ -436,8 +458,8 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
 {
     // Each record is walked once for the fields the views answer.
     static constexpr std::array<std::string_view, 10> kEntryKeys = {
-        "number", "id", "entry_date", "journal", "journal_id", "period_id", "third_party_id", "third_party", "lines",
-        "label"};
+        "number",         "id",          "entry_date", "journal", "journal_id", "period_id",
+        "third_party_id", "third_party", "lines",      "label"};
     static constexpr std::array<std::string_view, 9> kLineKeys = {
         "account", "account_id", "debit", "credit", "id", "position", "third_party_id", "label", "reconciliation_code"};
     const std::vector<const Json*>& entries = m_data.records(name);
@@ -536,8 +558,8 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
         for (const Json& line : *lines) {
             if (!line.is_object())
                 continue;
-            const auto [account, accountId, debit, credit, lineId, position, lineThirdParty, lineLabel, reconciliation] =
-                fieldsOf(line, kLineKeys);
+            const auto [account, accountId, debit, credit, lineId, position, lineThirdParty, lineLabel,
+                        reconciliation] = fieldsOf(line, kLineKeys);
             LineFacts l;
             l.record = &line;
             l.entry = entryIndex;
@@ -555,8 +577,8 @@ void LocalReports::buildLines(std::string_view name, std::vector<LedgerLine>& ou
             } else {
                 l.accountFacts = &accountFacts(embedded);
             }
-            l.debit = amountCents(debit);
-            l.credit = amountCents(credit);
+            l.debit = lineCents(debit, *m_entries[entryIndex].journalCode, m_entries[entryIndex].number);
+            l.credit = lineCents(credit, *m_entries[entryIndex].journalCode, m_entries[entryIndex].number);
             l.id = idOf(lineId).value_or(0);
             l.position = idOf(position).value_or(0);
             const std::optional<std::int64_t> linePartyId = idOf(lineThirdParty);

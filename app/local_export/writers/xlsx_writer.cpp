@@ -81,7 +81,7 @@ void appendCell(std::string& out, int column, int row, const CellValue& value, i
     }
 }
 
-CellValue textCell(QString text) { return {CellValue::Text, std::move(text)}; }
+CellValue textCell(QString text) { return {CellValue::Text, XlsxWriter::cellText(text)}; }
 
 // A finite real by the number rule; a whole number as its digits.
 QString numberText(const CellView& value)
@@ -579,6 +579,42 @@ QString XlsxWriter::columnWidth(double relative)
         return u"8"_s;
     const auto t = static_cast<long long>(std::min(tenths, 1e15));
     return QString::number(t / 10) + u'.' + QString::number(t % 10);
+}
+
+QString XlsxWriter::cellText(const QString& text)
+{
+    if (text.size() <= kLongestCellText)
+        return text;
+    qsizetype keep = kLongestCellText - 1;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + u'\u2026';
+}
+
+std::int64_t XlsxWriter::overlongTexts(const Report& report)
+{
+    const auto longer = [](QStringView text) { return text.size() > kLongestCellText ? 1 : 0; };
+    std::int64_t count = 0;
+    for (const auto& section : report.sections) {
+        if (const auto* table = dynamic_cast<const TableSection*>(section.get())) {
+            for (const ReportRowView row : table->rows)
+                for (std::size_t j = 0; j < row.cells.size(); ++j) {
+                    const CellView cell = row.cells[j];
+                    if (const QStringView* text = std::get_if<QStringView>(&cell))
+                        count += longer(*text);
+                }
+        } else if (const auto* pairs = dynamic_cast<const KeyValueSection*>(section.get())) {
+            for (const KeyValuePair& pair : pairs->pairs)
+                count += longer(pair.label) + longer(pair.value.value_or(QString()));
+        } else if (const auto* checks = dynamic_cast<const ChecksSection*>(section.get())) {
+            for (const CheckItem& item : checks->items)
+                count += longer(item.label) + longer(item.detail.value_or(QString()));
+        } else if (const auto* text = dynamic_cast<const TextSection*>(section.get())) {
+            for (const QString& paragraph : text->paragraphs)
+                count += longer(paragraph);
+        }
+    }
+    return count;
 }
 
 QString XlsxWriter::escape(const QString& text)

@@ -53,6 +53,14 @@ public:
     // XML text: characters XML cannot hold removed, & < > " escaped.
     static QString escape(const QString& text);
 
+    // The most characters (UTF-16 units) a cell holds in Excel.
+    static constexpr qsizetype kLongestCellText = 32767;
+    // A cell's text, cut to that limit and ended with "…" when longer (never inside a pair of
+    // surrogates).
+    static QString cellText(const QString& text);
+    // How many texts of the report the workbook would cut.
+    static std::int64_t overlongTexts(const Report& report);
+
 private:
     ExportFormats m_formats;
 };

@@ -1,11 +1,17 @@
 #include "features/company_data/ui/dossier_import_dialog.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <utility>
 
 #include "features/company_data/logic/dossier_import_copy.h"
 #include "features/company_data/ui/dialog_parts.h"
@@ -183,13 +189,32 @@ QCoro::Task<void> DossierImportDialog::pick()
         co_return;
     const PickedFile file = picked->front();
     m_state.reset();
-    try {
-        m_copy->take(file.path, file.bytes);
-    } catch (const std::exception&) {
-        m_state.error = describeSaveFailure(std::current_exception());
+    m_copy->drop();
+    refresh();
+    // Checked and copied off the event loop: a large file or a slow disk never holds the window.
+    // A pick made meanwhile overtakes this one, whose copy then goes.
+    const int generation = ++m_pickGeneration;
+    const QString folder = m_copy->folder();
+    QFuture<std::pair<QString, std::exception_ptr>> copying =
+        QtConcurrent::run([folder, file]() -> std::pair<QString, std::exception_ptr> {
+            try {
+                return {DossierImportCopy::copyInto(folder, file.path, file.bytes, file.name), nullptr};
+            } catch (...) {
+                return {QString(), std::current_exception()};
+            }
+        });
+    const std::pair<QString, std::exception_ptr> copied = co_await copying;
+    if (!self || generation != m_pickGeneration) {
+        if (!copied.first.isEmpty())
+            QFile::remove(copied.first);
+        co_return;
+    }
+    if (copied.second) {
+        m_state.error = describeImportFileFailure(copied.second);
         refresh();
         co_return;
     }
+    m_copy->adopt(copied.first);
     m_state.fileName = file.name;
     refresh();
     co_await send(false);

@@ -67,6 +67,7 @@ private:
     dossier_import::ImportState m_state;
     std::unique_ptr<DossierImportCopy> m_copy;
     int m_generation = 0;
+    int m_pickGeneration = 0;
 
     QLabel* m_intro = nullptr;
     SegmentedControl* m_kinds = nullptr;

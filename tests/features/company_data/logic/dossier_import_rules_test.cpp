@@ -3,6 +3,8 @@
 // of the picked file that both the check and the import send.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -263,6 +265,52 @@ TEST_F(DossierImportCopyTest, AnUnreadableSourceLeavesNoCopyAndTheEndRemovesIt)
     }
     ASSERT_TRUE(kept);
     EXPECT_FALSE(QFile::exists(*kept)) << "closing the dialog takes the copy away";
+}
+
+// Only a regular file of a template's type and size is taken: a pipe is refused without being
+// opened (opening it would wait for a writer), as are a folder, another type and a file past
+// the limit, each said in the user's words; nothing is left in the private folder.
+TEST_F(DossierImportCopyTest, OnlyARegularFileOfATemplatesTypeAndSizeIsTaken)
+{
+    const QString pipe = outside.filePath(u"plan.csv.fifo.csv"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString big = write(u"big.csv"_s, "a\n");
+    QFile grow(big);
+    ASSERT_TRUE(grow.resize(DossierImportCopy::kLargestFile + 1));
+    QDir(outside.path()).mkdir(u"folder.csv"_s);
+    const struct {
+        QString path;
+        QByteArray bytes;
+        QString name;
+        const char* refusal; // none: taken
+    } cases[] = {
+        {pipe, {}, {}, "imp.file_unreadable"},
+        {outside.filePath(u"folder.csv"_s), {}, {}, "imp.file_unreadable"},
+        {write(u"setup.exe"_s, "MZ"), {}, {}, "imp.file_type"},
+        {write(u"noextension"_s, "a\n"), {}, {}, "imp.file_type"},
+        {big, {}, {}, "imp.file_too_big"},
+        {{}, QByteArray(DossierImportCopy::kLargestFile + 1, 'a'), u"portal.csv"_s, "imp.file_too_big"},
+        {{}, "a\n", u"portal.pdf"_s, "imp.file_type"},
+        {write(u"Plan.XLSX"_s, "PK"), {}, {}, nullptr},
+        {{}, "a\n", u"portal.txt"_s, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.path.isEmpty() ? c.name : c.path).toStdString());
+        DossierImportCopy copy(folder.path());
+        try {
+            copy.take(c.path, c.bytes, c.name);
+            EXPECT_FALSE(c.refusal) << "taken";
+            EXPECT_TRUE(copy.path());
+        } catch (const DossierImportRefused& refused) {
+            ASSERT_TRUE(c.refusal) << refused.key.toStdString();
+            EXPECT_EQ(refused.key, QString::fromLatin1(c.refusal));
+            EXPECT_FALSE(copy.path());
+            EXPECT_TRUE(QDir(folder.path()).isEmpty());
+            const QString said = describeImportFileFailure(std::current_exception());
+            EXPECT_EQ(said, Strings::of(refused.key, {{u"name"_s, refused.name}, {u"size"_s, u"20"_s}}));
+            EXPECT_FALSE(refused.name.isEmpty());
+        }
+    }
 }
 
 } // namespace

@@ -255,15 +255,44 @@ Json vatCodeJson(Database& db, std::int64_t vatCodeId)
                 {"description", textOrNull(q, 6)}};
 }
 
+namespace {
+
+// The type of a Belgian chart's account by its class: 0 off the balance sheet, 1 the equity
+// and long-term debts, 2, 3 and 5 assets, 40-41 receivables, the rest of 4 debts, 6 charges
+// and 7 income (what the service's own chart says of its accounts).
+const char* accountTypeOf(const std::string& number)
+{
+    if (number.empty())
+        return "asset";
+    switch (number.front()) {
+    case '0':
+        return "off_balance";
+    case '1':
+        return "liability";
+    case '4':
+        return number.starts_with("40") || number.starts_with("41") ? "asset" : "liability";
+    case '6':
+        return "expense";
+    case '7':
+        return "income";
+    default:
+        return "asset";
+    }
+}
+
+} // namespace
+
 Json accountJson(Database& db, std::int64_t accountId)
 {
     auto q = db.prepare("SELECT id, number, label, default_vat_code_id FROM accounts WHERE id = ?;");
     if (!q.with(accountId).step())
         missing("account", accountId);
     const auto vatCodeId = q.integerOrNull(3);
+    const std::string number = q.text(1);
     return Json{{"id", q.integer(0)},
-                {"number", q.text(1)},
+                {"number", number},
                 {"label", q.text(2)},
+                {"type", accountTypeOf(number)},
                 {"default_vat_code", vatCodeId ? vatCodeJson(db, *vatCodeId) : Json(nullptr)}};
 }
 
