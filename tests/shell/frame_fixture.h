@@ -76,7 +76,7 @@ inline void registerFakeScreens()
     });
     // The links as the features route them, to the fake screens.
     kv::FeatureRegistry everything;
-    kvtest::registerEveryFeature(everything);
+    kvtest::registerLinkedFeatures(everything);
     for (const kv::LinkRoute& route : everything.linkRoutes())
         screens.addLinkRoute(route);
 }

@@ -352,7 +352,7 @@ TEST(ShortcutTable, CaptionsAndTips)
 TEST(ShortcutTable, EveryRegistrationHasItsRowInItsPlaceAndNoneClash)
 {
     kv::FeatureRegistry registry;
-    kvtest::registerEveryFeature(registry);
+    kvtest::registerLinkedFeatures(registry);
     const std::vector<Shortcut>& rows = registry.shortcutRows();
     EXPECT_EQ(registry.shortcutClashes(), std::vector<ShortcutClash>{});
 
