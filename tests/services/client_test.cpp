@@ -569,13 +569,14 @@ TEST_F(ClientTest, BearerOnlyToTheServiceOrigin)
     EXPECT_EQ(own.value, std::optional<QString>(rootUrl() + u"/v1/doc.pdf"_s));
 }
 
-TEST_F(ClientTest, AnAnswerTooDeepOrTooLargeFailsWithTheTranslatedGenericText)
+TEST_F(ClientTest, AnAnswerTooDeepFailsWithTheGenericTextAndOneTooLargeSaysSo)
 {
     makeClient(adminToken());
     const QString email = QString::fromStdString(seed().admin.email);
     const QString password = QString::fromStdString(service().options().seed.password);
-    const QString generic = kv::Strings::in(u"fr"_s, u"error.network"_s);
     for (const kvtest::HostileAnswer& hostile : kvtest::kHostileAnswers) {
+        const QString generic = kv::Strings::in(
+            u"fr"_s, hostile.fault == kv::JsonFault::TooLarge ? u"error.answer_too_large"_s : u"error.network"_s);
         const std::string text = hostile.text();
         for (const int status : {200, 422}) {
             service().clearFaults();
