@@ -596,3 +596,16 @@ TEST_F(ClientTest, AnAnswerTooDeepFailsWithTheGenericTextAndOneTooLargeSaysSo)
     // The refusal was the answer's alone: the same calls answered as usual go through.
     EXPECT_FALSE(kvtest::run(client->companies().companies()).error);
 }
+
+TEST_F(ClientTest, AFilePastItsBoundIsRefusedSayingSo)
+{
+    makeClient(adminToken());
+    const QString tooLarge = kv::Strings::in(u"fr"_s, u"error.download_too_large"_s, {{u"size"_s, u"512"_s}});
+    // 1.5 GB announced: refused before any of it is read, and named for what it is (the layer
+    // below cuts off one that does not announce its length the same way).
+    service().forceAnswer("/v1/downloads/year.pdf", {.status = 200, .fillerBytes = 1'500'000'000}, 1);
+    const auto failure = failureOf(
+        kv::ApiClientTestAccess::download(*client, u"/downloads/year.pdf"_s, u"year.pdf"_s, std::chrono::seconds(60)));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, tooLarge);
+}
