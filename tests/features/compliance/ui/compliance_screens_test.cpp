@@ -111,6 +111,19 @@ protected:
             texts << l->text();
         return texts.join(u' ');
     }
+    // The bell's panel opened over a page of its own, once it shows its rows.
+    NotificationsPanel* openedPanel()
+    {
+        auto* host = show(new QWidget);
+        auto* bell = new ComplianceBell(*api, {}, host);
+        launch(bell->open(), u"panel"_s);
+        NotificationsPanel* panel = nullptr;
+        EXPECT_TRUE(kvtest::runUntil([&] {
+            panel = window->findChild<NotificationsPanel*>();
+            return panel && !panel->rows().isEmpty();
+        }));
+        return panel;
+    }
     ComplianceAlertsScreen* dashboard(ComplianceBellHost bell = {})
     {
         auto* screen = show(new ComplianceAlertsScreen(*api, {.bell = std::move(bell)}));
@@ -407,14 +420,8 @@ TEST_F(ComplianceScreensTest, OpeningANotificationMarksItReadAndShowsTheStatusTa
 
 TEST_F(ComplianceScreensTest, ARowShowsItsButtonsOnHoverOrFocus)
 {
-    auto* host = show(new QWidget);
-    auto* bell = new ComplianceBell(*api, {}, host);
-    launch(bell->open(), u"panel"_s);
-    NotificationsPanel* panel = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        panel = window->findChild<NotificationsPanel*>();
-        return panel && !panel->rows().isEmpty();
-    }));
+    NotificationsPanel* panel = openedPanel();
+    ASSERT_NE(panel, nullptr);
     NotificationRow* row = panel->rows().front();
     EXPECT_FALSE(row->actionsShown());
     row->setFocus();
@@ -443,14 +450,8 @@ TEST_F(ComplianceScreensTest, ALongListShowsItsRowsAPageAtATime)
                             {"company", {{"name", "Dossier " + std::to_string(i)}, {"token", "t"}}}});
     service().forceAnswer("/v1/compliance/notifications",
                           {.status = 200, .body = Json{{"data", data}, {"unread", 60}}});
-    auto* host = show(new QWidget);
-    auto* bell = new ComplianceBell(*api, {}, host);
-    launch(bell->open(), u"panel"_s);
-    NotificationsPanel* panel = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        panel = window->findChild<NotificationsPanel*>();
-        return panel && !panel->rows().isEmpty();
-    }));
+    NotificationsPanel* panel = openedPanel();
+    ASSERT_NE(panel, nullptr);
     const auto more = [&] { return panel->moreButton(); };
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         // The end of the first page, with the button under it.
