@@ -28,6 +28,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "offline/sealed_files.h"
@@ -947,7 +948,7 @@ public:
     {
         Statement st(m_db, m_statements,
                      "INSERT INTO outbox(key, value, chars) VALUES(?1, ?2, ?3) "
-                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value, chars = excluded.chars");
+                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value, chars = excluded.chars");
         st.bind(1, key).bind(2, text).bind(3, textLength(text)).run();
     }
 
@@ -968,13 +969,27 @@ public:
 
     void writeFile(const QString& key, const QByteArray& bytes, qint64 now)
     {
-        if (bytes.size() > m_filesLimit)
+        storeFile(key, bytes.size(), now, [&](const QString& storageKey) { return m_files->write(storageKey, bytes); });
+    }
+
+    void writeFileFrom(const QString& key, const QString& sourcePath, qint64 now)
+    {
+        const qint64 size = QFileInfo(sourcePath).size();
+        storeFile(key, size, now,
+                  [&](const QString& storageKey) { return m_files->writeFrom(storageKey, sourcePath); });
+    }
+
+    // Writes a file of `size` bytes through `write`, then indexes it, evicting the least recently
+    // used beyond the bound. A file larger than the whole bound is not kept.
+    void storeFile(const QString& key, qint64 size, qint64 now, const std::function<bool(const QString&)>& write)
+    {
+        if (size > m_filesLimit)
             return;
         const QString storageKey = LocalStore::storageKey(key);
-        if (!m_files->write(storageKey, bytes))
+        if (!write(storageKey))
             throw SqlFailure(SQLITE_IOERR, "store: file not written");
         FileEntry entry;
-        entry.size = bytes.size();
+        entry.size = size;
         entry.at = now;
         entry.stored = now;
         std::vector<QString> victims;
@@ -1773,8 +1788,8 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void(Engine&)>> m_jobs;
     bool m_stop = false;
-    bool m_busy = false; // a job (or a read on the calling thread) has the connection
-    bool m_tail = false; // ... and that job has answered: only bookkeeping is left
+    bool m_busy = false;            // a job (or a read on the calling thread) has the connection
+    bool m_tail = false;            // ... and that job has answered: only bookkeeping is left
     std::condition_variable m_free; // m_busy went off
     static constexpr std::chrono::microseconds kTailWait{500};
     std::thread m_thread;
@@ -1786,6 +1801,8 @@ private:
 
 struct LocalStore::Impl {
     bool available = false;
+    qint64 filesLimit = 0;
+    QString filesFolder;
     QString note;
     StoreNotice notice;
     Now now;
@@ -2014,6 +2031,8 @@ QCoro::Task<std::shared_ptr<LocalStore>> LocalStore::bootstrap(LocalStoreOptions
             impl->vfs = std::make_unique<SealedVfs>(*key, options.baseVfs);
             vfsName = QString::fromUtf8(impl->vfs->name());
         }
+        impl->filesLimit = options.filesLimit;
+        impl->filesFolder = options.folder + u'/' + kFilesFolder;
         auto engine = std::make_unique<Engine>(options.folder, vfsName, impl->vfs.get(), *key, options.filesLimit,
                                                options.logLimit, impl->mirrors);
         impl->worker = std::make_unique<Worker>(std::move(engine));
@@ -2459,6 +2478,19 @@ QCoro::Task<void> LocalStore::writeFile(QString key, QByteArray bytes)
     co_await logged;
 }
 
+QCoro::Task<void> LocalStore::writeFileFrom(QString key, QString sourcePath)
+{
+    if (!d->available)
+        co_return;
+    const qint64 now = d->nowMs();
+    auto job = d->submit<Unit>([key, sourcePath, now](Engine& e) {
+        e.writeFileFrom(key, sourcePath, now);
+        return Unit{};
+    });
+    auto logged = job.orLogged("file not stored");
+    co_await logged;
+}
+
 QCoro::Task<std::optional<QByteArray>> LocalStore::readFile(QString key)
 {
     if (!d->available)
@@ -2468,6 +2500,20 @@ QCoro::Task<std::optional<QByteArray>> LocalStore::readFile(QString key)
     auto logged = job.orLogged("file unreadable");
     std::optional<QByteArray> bytes = co_await logged;
     co_return bytes;
+}
+
+qint64 LocalStore::filesLimit() const { return d->filesLimit; }
+
+std::optional<QString> LocalStore::downloadPath() const
+{
+    if (!d->available || !QDir().mkpath(d->filesFolder)
+        || ::chmod(QFile::encodeName(d->filesFolder).constData(), 0700) != 0)
+        return std::nullopt;
+    try {
+        return d->filesFolder + u"/.tmp-download-"_s + QString::fromLatin1(sealing::randomBytes(8).toHex());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 bool LocalStore::hasFile(const QString& key) const

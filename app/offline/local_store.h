@@ -220,6 +220,15 @@ public:
 
     // --- files
     QCoro::Task<void> writeFile(QString key, QByteArray bytes); // failures ignored
+    // The bytes of the file at `sourcePath` (a download streamed to it), sealed a chunk at a
+    // time; the caller removes the file afterwards. Failures ignored.
+    QCoro::Task<void> writeFileFrom(QString key, QString sourcePath);
+    // No stored file is larger than this.
+    qint64 filesLimit() const;
+    // A new path for a download streamed to disk before it is stored (none while the store is
+    // unavailable): in the store's own private folder, named as its temporary files are, so
+    // that one a stop leaves behind is swept at the next opening.
+    std::optional<QString> downloadPath() const;
     QCoro::Task<std::optional<QByteArray>> readFile(QString key);
     bool hasFile(const QString& key) const;
     QStringList fileKeys(const QString& prefix) const; // in index (insertion) order

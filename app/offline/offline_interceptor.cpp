@@ -433,15 +433,24 @@ QCoro::Task<HookOutcome> OfflineInterceptor::onResponse(HttpResponse& response)
     if (request.extra.offlineBypass || response.status < 200 || response.status > 299 || !m_hub.store().available())
         co_return HookOutcome::next();
     try {
-        if (own) {
+        if (own)
             co_await keepAnswer(response);
-        } else if (hookIsGet(request) && hookHasCacheFile(request) && response.body.kind == HttpBody::Kind::Bytes) {
-            co_await m_hub.store().writeFile(*request.extra.cacheFile, response.body.bytes);
-        }
+        else if (hookIsGet(request) && hookHasCacheFile(request))
+            co_await keepFile(response);
     } catch (...) {
         // Keeping an answer never fails it.
     }
     co_return HookOutcome::next();
+}
+
+QCoro::Task<void> OfflineInterceptor::keepFile(const HttpResponse& response)
+{
+    const HttpRequest& request = response.request;
+    // A download streamed to its file is stored from it, a chunk at a time.
+    if (!request.saveTo.isEmpty() && !response.extra.fromCache)
+        co_await m_hub.store().writeFileFrom(*request.extra.cacheFile, request.saveTo);
+    else if (request.saveTo.isEmpty() && response.body.kind == HttpBody::Kind::Bytes)
+        co_await m_hub.store().writeFile(*request.extra.cacheFile, response.body.bytes);
 }
 
 QCoro::Task<void> OfflineInterceptor::keepAnswer(HttpResponse& response)
@@ -476,8 +485,7 @@ QCoro::Task<void> OfflineInterceptor::keepAnswer(HttpResponse& response)
             response.body.json = std::move(*shown);
         response.extra.fromCache = false;
     } else if (hookIsGet(request) && hookHasCacheFile(request)) {
-        if (response.body.kind == HttpBody::Kind::Bytes)
-            co_await m_hub.store().writeFile(*request.extra.cacheFile, response.body.bytes);
+        co_await keepFile(response);
     }
 
     if (hookIsWrite(request)) {

@@ -50,6 +50,7 @@ private:
 
     QCoro::Task<std::optional<HookOutcome>> takeOverRequest(HttpRequest& request);
     QCoro::Task<void> keepAnswer(HttpResponse& response);
+    QCoro::Task<void> keepFile(const HttpResponse& response);
     QCoro::Task<std::optional<HookOutcome>> takeOverFailure(HttpError& error);
 
     // A cached or derived answer with the pending changes laid over it, while unreachable.

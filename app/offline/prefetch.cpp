@@ -1,6 +1,8 @@
 #include "offline/prefetch.h"
 
+#include <QFile>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -30,6 +32,11 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kFileTimeout = std::chrono::milliseconds(120s);
+// The most bytes one file of a download may take, by kind: what the service sends past it is
+// refused (nor is a file larger than the file store's own bound kept). A document's file (a
+// scan, a PDF) is far smaller than a year's export.
+constexpr qint64 kDownloadMaxBytes = qint64(256) << 20;
+constexpr qint64 kFileMaxBytes = qint64(128) << 20;
 
 QString dossierPath(const QString& token) { return syncpaths::dossier(seg(token)); }
 
@@ -546,7 +553,18 @@ QCoro::Task<void> OfflinePrefetcher::fetchDownload(PrefetchDownload download)
     request.extra.offlineRefresh = true;
     // A refusal waits for the service's own delay here, once, paced with the other files.
     request.extra.rateLimitNoRetry = true;
-    co_await client->fetch(std::move(request));
+    co_await fetchIntoStore(*client, std::move(request), kDownloadMaxBytes);
+}
+
+QCoro::Task<void> OfflinePrefetcher::fetchIntoStore(HttpClient& client, HttpRequest request, qint64 maxBytes)
+{
+    const std::optional<QString> path = m_hub.store().downloadPath();
+    if (!path)
+        throw std::runtime_error("no place for the download");
+    const auto removeAfter = qScopeGuard([path = *path] { QFile::remove(path); });
+    request.saveTo = *path;
+    request.maxBytes = std::min(maxBytes, m_hub.store().filesLimit());
+    co_await client.fetch(std::move(request));
 }
 
 QCoro::Task<void> OfflinePrefetcher::downloadFile(QString token, QString address)
@@ -578,7 +596,7 @@ QCoro::Task<void> OfflinePrefetcher::downloadFile(QString token, QString address
     request.extra.cacheFile = fileKeyOf(address);
     request.extra.offlineRefresh = true;
     request.extra.rateLimitNoRetry = true;
-    co_await client->fetch(std::move(request));
+    co_await fetchIntoStore(*client, std::move(request), kFileMaxBytes);
 }
 
 void OfflinePrefetcher::publish(const Run& run)

@@ -33,6 +33,7 @@ namespace kv {
 
 class HttpClient;
 class HttpError;
+struct HttpRequest;
 class OfflineHub;
 
 struct PrefetchProgress {
@@ -104,6 +105,9 @@ private:
     bool mayFetch() const;
     QCoro::Task<void> fetchDownload(PrefetchDownload download);
     QCoro::Task<void> downloadFile(QString token, QString address);
+    // Streams the answer to a private path of the store, which the request hook stores from,
+    // refused past `maxBytes` or the store's own bound; the path goes whatever the outcome.
+    QCoro::Task<void> fetchIntoStore(HttpClient& client, HttpRequest request, qint64 maxBytes);
     QCoro::Task<std::optional<QString>> bootstrapCursor(QString token);
     void publish(const Run& run);
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,9 @@ struct SealedFiles::Impl {
     {
         return QString::fromLatin1(sealing::hmacSha256(namesKey, storageKey.toUtf8()).toHex());
     }
+
+    // Writes a new file through `fill` into a temporary one, synced, then renamed over the old.
+    bool place(const QString& storageKey, const std::function<bool(int fd)>& fill) const;
 
     bool ensureFolder() const
     {
@@ -174,13 +178,70 @@ QString SealedFiles::pathFor(const QString& storageKey) const { return d->folder
 
 bool SealedFiles::write(const QString& storageKey, const QByteArray& bytes)
 {
-    if (!d->ensureFolder())
-        return false;
     QByteArray content;
-    QString tempPath;
     try {
         content = d->plain ? bytes : d->seal(storageKey, bytes);
-        tempPath = d->folder + u'/' + kTempPrefix + QString::fromLatin1(sealing::randomBytes(8).toHex());
+    } catch (const std::exception&) {
+        return false;
+    }
+    return d->place(storageKey, [&content](int fd) { return writeAll(fd, content.constData(), content.size()); });
+}
+
+bool SealedFiles::writeFrom(const QString& storageKey, const QString& sourcePath)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    // A chunk at a time, sealed as it is read: a file of any size costs one chunk of memory.
+    return d->place(storageKey, [&](int fd) {
+        const qint64 size = source.size();
+        if (d->plain) {
+            for (qint64 done = 0; done < size;) {
+                const QByteArray piece = source.read(kChunkBytes);
+                if (piece.isEmpty() || !writeAll(fd, piece.constData(), piece.size()))
+                    return false;
+                done += piece.size();
+            }
+            return source.atEnd();
+        }
+        try {
+            const QByteArray salt = sealing::randomBytes(kFileSaltBytes);
+            QByteArray key = sealing::hkdfSha256(d->filesKey, salt, "kestravon store file", sealing::kKeyBytes);
+            const QByteArray place = storageKey.toUtf8();
+            const qint64 chunks = size == 0 ? 1 : (size + kChunkBytes - 1) / kChunkBytes;
+            bool ok = writeAll(fd, salt.constData(), salt.size());
+            QByteArray sealed(qsizetype(kChunkBytes + kChunkOverhead), Qt::Uninitialized);
+            for (qint64 index = 0; index < chunks && ok; ++index) {
+                const bool last = index == chunks - 1;
+                const qint64 length = std::min<qint64>(kChunkBytes, size - index * kChunkBytes);
+                const QByteArray text = source.read(length);
+                if (text.size() != length) {
+                    ok = false;
+                    break;
+                }
+                const QByteArray nonce = sealing::randomBytes(sealing::kNonceBytes);
+                std::memcpy(sealed.data(), nonce.constData(), size_t(sealing::kNonceBytes));
+                char* cipher = sealed.data() + sealing::kNonceBytes;
+                ok = sealing::aesGcmSealInto(key, nonce.constData(), chunkPlace(place, quint64(index), last),
+                                             text.constData(), qsizetype(length), cipher, cipher + length)
+                     && writeAll(fd, sealed.constData(), length + kChunkOverhead);
+            }
+            OPENSSL_cleanse(key.data(), size_t(key.size()));
+            // A file that grew while it was read is not the one measured.
+            return ok && source.atEnd();
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
+}
+
+bool SealedFiles::Impl::place(const QString& storageKey, const std::function<bool(int fd)>& fill) const
+{
+    if (!ensureFolder())
+        return false;
+    QString tempPath;
+    try {
+        tempPath = folder + u'/' + kTempPrefix + QString::fromLatin1(sealing::randomBytes(8).toHex());
     } catch (const std::exception&) {
         return false;
     }
@@ -188,17 +249,17 @@ bool SealedFiles::write(const QString& storageKey, const QByteArray& bytes)
     int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, content.constData(), content.size()) && ::fsync(fd) == 0;
+    bool ok = fill(fd) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     // A downloaded file lands here: a stop before the rename leaves only a temporary file,
     // which the next opening sweeps away.
     crashPoint("prefetch.file_rename");
-    ok = ok && ::rename(tempName.constData(), QFile::encodeName(pathFor(storageKey)).constData()) == 0;
+    ok = ok && ::rename(tempName.constData(), QFile::encodeName(folder + u'/' + nameFor(storageKey)).constData()) == 0;
     if (!ok) {
         ::unlink(tempName.constData());
         return false;
     }
-    return syncFolder(d->folder);
+    return syncFolder(folder);
 }
 
 std::optional<QByteArray> SealedFiles::read(const QString& storageKey) const

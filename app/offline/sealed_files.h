@@ -24,6 +24,8 @@ public:
 
     // Whether the bytes are durably stored under the key.
     bool write(const QString& storageKey, const QByteArray& bytes);
+    // The same for the bytes of the file at `sourcePath`, read and sealed a chunk at a time.
+    bool writeFrom(const QString& storageKey, const QString& sourcePath);
     // None when missing, unreadable or failing a tag.
     std::optional<QByteArray> read(const QString& storageKey) const;
     bool remove(const QString& storageKey);

@@ -345,6 +345,17 @@ QCoro::Task<ApiException> ApiClient::translate(HttpError failure)
         co_return ApiException(Strings::of(offlineRefusal->messageKey), std::nullopt, {},
                                offlineRefusal->requiresConnection ? u"requires_connection"_s : u"offline"_s);
 
+    // An answer refused for its size is no failure of the network: the user is told what it is.
+    if (failure.tooLarge) {
+        const qint64 limit = failure.request.maxBytes.value_or(0);
+        const QString megabytes = QString::number(std::max<qint64>(1, (limit + (1 << 20) - 1) >> 20));
+        co_return ApiException(Strings::of(u"error.download_too_large"_s, {{u"size"_s, megabytes}}),
+                               failure.response ? std::optional<int>(failure.response->status) : std::nullopt);
+    }
+    if (failure.refused == JsonFault::TooLarge)
+        co_return ApiException(Strings::of(u"error.answer_too_large"_s),
+                               failure.response ? std::optional<int>(failure.response->status) : std::nullopt);
+
     // 2. Status and decoded body.
     std::optional<int> status;
     if (failure.response && failure.response->status > 0)

@@ -1,8 +1,11 @@
 // Downloads, previews and signed files.
 #include "services/api_client.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -70,6 +73,47 @@ std::optional<QString> percentDecodeUtf8(const QString& text)
     return decoded;
 }
 
+// The most bytes a file fetched from the service may take: it is handed over in memory.
+constexpr qint64 kDownloadMaxBytes = qint64(512) << 20;
+
+// Where a file's answer streams before it is read back once: it is held in memory one time,
+// never in the network's buffers as well, and the offline store keeps it from the file. The
+// file lies in a folder only this user may enter, and goes with it.
+class Spool {
+public:
+    explicit Spool(HttpRequest& request) : m_folder(QDir::tempPath() + u"/kestravon-download-XXXXXX"_s)
+    {
+        if (!m_folder.isValid())
+            throw ApiException(Strings::of(u"error.generic"_s));
+        request.saveTo = m_folder.filePath(u"answer"_s);
+        request.responseType = ResponseType::Bytes;
+        if (!request.maxBytes)
+            request.maxBytes = kDownloadMaxBytes;
+        m_limit = *request.maxBytes;
+    }
+
+    // The answer's bytes: from the file, or as a hook that answered in its place gave them.
+    QByteArray bytes(const HttpResponse& answer) const
+    {
+        QFile written(m_folder.filePath(u"answer"_s));
+        QByteArray out;
+        if (written.open(QIODevice::ReadOnly))
+            out = written.read(m_limit + 1);
+        else if (answer.body.kind == HttpBody::Kind::Bytes)
+            out = answer.body.bytes;
+        else
+            throw ApiException(Strings::of(u"exports.error_empty"_s));
+        if (out.size() > m_limit)
+            throw ApiException(
+                Strings::of(u"error.download_too_large"_s, {{u"size"_s, QString::number(m_limit >> 20)}}));
+        return out;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    qint64 m_limit = 0;
+};
+
 } // namespace
 
 std::optional<QString> answers::dispositionFilename(const QString& header)
@@ -108,15 +152,13 @@ QCoro::Task<DownloadedFile> ApiClient::download(QString path, QString defaultNam
 {
     const QString key = downloadKey(path, query);
     HttpRequest r = requests::request(u"GET"_s, path, std::nullopt, query);
-    r.responseType = ResponseType::Bytes;
     r.receiveTimeout = timeout;
     r.extra.cacheFile = key;
-    const auto read = [](const HttpResponse& a) {
-        if (a.body.kind != HttpBody::Kind::Bytes || a.body.bytes.isEmpty())
-            throw ApiException(Strings::of(u"exports.error_empty"_s));
-        return a;
-    };
-    const HttpResponse answer = read(co_await send(std::move(r)));
+    const Spool spool(r);
+    const HttpResponse answer = co_await send(std::move(r));
+    QByteArray bytes = spool.bytes(answer);
+    if (bytes.isEmpty())
+        throw ApiException(Strings::of(u"exports.error_empty"_s));
     const bool fromCache = answer.extra.fromCache;
     std::optional<QString> name;
     if (!fromCache)
@@ -130,7 +172,7 @@ QCoro::Task<DownloadedFile> ApiClient::download(QString path, QString defaultNam
             stored && stored->is_string() && !stored->get<std::string>().empty())
             name = cleanFileName(json::fromUtf8(stored->get<std::string>()));
     }
-    co_return DownloadedFile{name.value_or(defaultName), answer.body.bytes, fromCache};
+    co_return DownloadedFile{name.value_or(defaultName), std::move(bytes), fromCache};
 }
 
 QCoro::Task<QString> ApiClient::previewUrl(QString company, QString url)
@@ -171,14 +213,10 @@ QCoro::Task<QByteArray> ApiClient::fetchSignedBytes(QString url)
         throw ApiException(Strings::of(u"error.invalid_address"_s));
     HttpRequest r = requests::request(u"GET"_s, url);
     r.withoutToken = true;
-    r.responseType = ResponseType::Bytes;
     r.receiveTimeout = std::chrono::seconds(300);
-    const auto read = [](const HttpResponse& a) {
-        if (a.body.kind != HttpBody::Kind::Bytes)
-            throw RecordReadError("signed download is not bytes");
-        return a.body.bytes;
-    };
-    co_return read(co_await send(std::move(r)));
+    const Spool spool(r);
+    const HttpResponse answer = co_await send(std::move(r));
+    co_return spool.bytes(answer);
 }
 
 } // namespace kv

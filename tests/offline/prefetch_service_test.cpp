@@ -1,6 +1,7 @@
 // A whole dossier downloaded from the stand-in service over real HTTP: the lists land in the
 // cache, the files in the file store, and a file kept outside the service is fetched through
 // a signed link on another host that never sees the bearer token or the device's identity.
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,40 @@ TEST_F(PrefetchServiceTest, ADossierDownloadsWithItsFilesAndForeignFilesThroughS
     ASSERT_TRUE(kvtest::run(hub->prefetcher().run(token, dossier.fiscalYears.back().id, 2026, dossier.name)).value);
     EXPECT_EQ(service().signedFileRequests().size(), 1u);
     EXPECT_TRUE(service().requestsTo("/v1/companies/" + token.toStdString() + "/files/preview-url").empty());
+}
+
+// An export past the download's bound (1.5 GB announced, as a service gone wrong may send) is
+// refused before it is read, leaves nothing in the store and counts as failed; the others of
+// the same dossier, and the files streamed to the store, are kept whole.
+TEST_F(PrefetchServiceTest, AnExportPastTheBoundIsRefusedAndNothingOfItIsKept)
+{
+    const QString token = QString::fromStdString(seed().dossiers.at(0).publicToken);
+    const kv::Company dossier = company(token);
+    ASSERT_FALSE(dossier.fiscalYears.empty());
+    const std::string journals = "/v1/companies/" + token.toStdString() + "/exports/journals";
+    service().forceAnswer(journals, {.status = 200, .fillerBytes = 1'500'000'000});
+
+    const auto done = kvtest::run(kv::downloadCompanyForOffline(*hub, dossier));
+    ASSERT_TRUE(done.value);
+    service().clearFaults();
+    EXPECT_FALSE(service().requestsTo(journals).empty());
+    const QStringList kept = hub->store().fileKeys(u"download|/companies/"_s + token + u"/exports/"_s);
+    EXPECT_FALSE(kept.isEmpty());
+    for (const QString& key : kept)
+        EXPECT_FALSE(key.contains(u"/exports/journals"_s)) << key.toStdString();
+    const Json record = hub->companyMeta(token);
+    EXPECT_GE(record.value("files_failed", 0), 1) << record.dump();
+    EXPECT_FALSE(record.contains("exports_at")) << record.dump();
+    EXPECT_LT(hub->store().filesBytes(), qint64(64) << 20);
+    // What was streamed to disk on its way into the store is gone.
+    const QStringList left =
+        QDir(dir.filePath(u"kestravon_offline/files"_s)).entryList({u".tmp-*"_s}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    for (const QString& key : kept) {
+        const auto bytes = kvtest::run(hub->store().readFile(key));
+        ASSERT_TRUE(bytes.value && bytes.value->has_value()) << key.toStdString();
+        EXPECT_FALSE((*bytes.value)->isEmpty()) << key.toStdString();
+    }
 }
 
 } // namespace

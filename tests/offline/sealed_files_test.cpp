@@ -63,6 +63,35 @@ TEST_F(SealedFilesTest, BytesComeBackUnderTheirKey)
 
 // The folder and its files are the user's alone; a name tells nothing of its key and the
 // content nothing of its bytes.
+// A file streamed in from another file, a chunk at a time, is sealed as the same bytes written
+// whole would be: each size reads back, has the sealed size, and the source stays as it was.
+TEST_F(SealedFilesTest, AFileStreamedFromAnotherComesBackTheSame)
+{
+    const qint64 sizes[] = {0, 1, SealedFiles::kChunkBytes, SealedFiles::kChunkBytes + 1,
+                            2 * SealedFiles::kChunkBytes + SealedFiles::kChunkBytes / 2};
+    for (const bool plain : {false, true}) {
+        SealedFiles files(folder() + (plain ? QStringLiteral("-plain") : QString()), kFilesStoreKey, plain);
+        for (const qint64 size : sizes) {
+            const QString source = m_dir.filePath(QStringLiteral("download-%1").arg(size));
+            const QByteArray bytes = patterned(size);
+            QFile out(source);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == size);
+            out.close();
+            const QString key = QStringLiteral("download|/exports/journals-%1").arg(size);
+            ASSERT_TRUE(files.writeFrom(key, source)) << size << plain;
+            const qint64 chunks = size == 0 ? 1 : (size + SealedFiles::kChunkBytes - 1) / SealedFiles::kChunkBytes;
+            EXPECT_EQ(QFileInfo(files.pathFor(key)).size(), plain ? size : kSaltBytes + size + chunks * 28)
+                << size << plain;
+            const auto read = files.read(key);
+            ASSERT_TRUE(read.has_value()) << size << plain;
+            EXPECT_TRUE(*read == bytes) << size << plain;
+            EXPECT_EQ(QFileInfo(source).size(), size);
+        }
+    }
+    EXPECT_FALSE(m_files.writeFrom(QStringLiteral("missing"), m_dir.filePath(QStringLiteral("none"))));
+    EXPECT_FALSE(m_files.read(QStringLiteral("missing")).has_value());
+}
+
 TEST_F(SealedFilesTest, FilesAreSealedAndPrivate)
 {
     const QString key = QStringLiteral("preview|invoice-2026-0042.pdf");

@@ -569,13 +569,14 @@ TEST_F(ClientTest, BearerOnlyToTheServiceOrigin)
     EXPECT_EQ(own.value, std::optional<QString>(rootUrl() + u"/v1/doc.pdf"_s));
 }
 
-TEST_F(ClientTest, AnAnswerTooDeepOrTooLargeFailsWithTheTranslatedGenericText)
+TEST_F(ClientTest, AnAnswerTooDeepFailsWithTheGenericTextAndOneTooLargeSaysSo)
 {
     makeClient(adminToken());
     const QString email = QString::fromStdString(seed().admin.email);
     const QString password = QString::fromStdString(service().options().seed.password);
-    const QString generic = kv::Strings::in(u"fr"_s, u"error.network"_s);
     for (const kvtest::HostileAnswer& hostile : kvtest::kHostileAnswers) {
+        const QString generic = kv::Strings::in(
+            u"fr"_s, hostile.fault == kv::JsonFault::TooLarge ? u"error.answer_too_large"_s : u"error.network"_s);
         const std::string text = hostile.text();
         for (const int status : {200, 422}) {
             service().clearFaults();
@@ -594,4 +595,17 @@ TEST_F(ClientTest, AnAnswerTooDeepOrTooLargeFailsWithTheTranslatedGenericText)
     service().clearFaults();
     // The refusal was the answer's alone: the same calls answered as usual go through.
     EXPECT_FALSE(kvtest::run(client->companies().companies()).error);
+}
+
+TEST_F(ClientTest, AFilePastItsBoundIsRefusedSayingSo)
+{
+    makeClient(adminToken());
+    const QString tooLarge = kv::Strings::in(u"fr"_s, u"error.download_too_large"_s, {{u"size"_s, u"512"_s}});
+    // 1.5 GB announced: refused before any of it is read, and named for what it is (the layer
+    // below cuts off one that does not announce its length the same way).
+    service().forceAnswer("/v1/downloads/year.pdf", {.status = 200, .fillerBytes = 1'500'000'000}, 1);
+    const auto failure = failureOf(
+        kv::ApiClientTestAccess::download(*client, u"/downloads/year.pdf"_s, u"year.pdf"_s, std::chrono::seconds(60)));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, tooLarge);
 }

@@ -324,3 +324,43 @@ TEST_F(HttpClientTest, ADownloadIntoAFileIsNotHeldToTheBoundOfAJsonAnswer)
     ASSERT_TRUE(out.value);
     EXPECT_EQ(QFileInfo(r.saveTo).size(), static_cast<qint64>(text.size()));
 }
+
+TEST_F(HttpClientTest, AnAnswerPastItsBoundIsRefusedInMemoryOrInAFile)
+{
+    QTemporaryDir dir;
+    constexpr qint64 kBound = 1 << 20;
+    struct Case {
+        const char* name;
+        std::uint64_t bytes;
+        bool announced;
+        bool toFile;
+        bool refused;
+    };
+    for (const Case& c :
+         {Case{"announced, held", 8u << 20, true, false, true},
+          Case{"announced, to a file", 8u << 20, true, true, true},
+          Case{"unannounced, held", 3u << 20, false, false, true},
+          Case{"unannounced, to a file", 3u << 20, false, true, true}, Case{"within, held", kBound, true, false, false},
+          Case{"within unannounced, to a file", kBound, false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        service().forceAnswer("/v1/downloads/big", {.status = 200, .fillerBytes = c.bytes, .announced = c.announced},
+                              1);
+        HttpRequest r = get(u"/downloads/big"_s);
+        r.responseType = kv::ResponseType::Bytes;
+        r.maxBytes = kBound;
+        if (c.toFile)
+            r.saveTo = dir.filePath(u"big.bin"_s);
+        auto out = kvtest::run(http.fetch(r));
+        if (!c.refused) {
+            ASSERT_TRUE(out.value);
+            EXPECT_EQ(c.toFile ? QFileInfo(r.saveTo).size() : out.value->body.bytes.size(), qint64(c.bytes));
+            QFile::remove(r.saveTo);
+            continue;
+        }
+        auto e = out.errorAs<HttpError>();
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->tooLarge);
+        EXPECT_TRUE(e->description.isEmpty()); // the client says what it is, in the user's language
+        EXPECT_FALSE(QFile::exists(dir.filePath(u"big.bin"_s)));
+    }
+}

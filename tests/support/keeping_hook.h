@@ -15,7 +15,9 @@ public:
     QCoro::Task<kv::HookOutcome> onResponse(kv::HttpResponse& response) override
     {
         const kv::HttpRequest& request = response.request;
-        if (request.extra.cacheFile) {
+        if (request.extra.cacheFile && !request.saveTo.isEmpty()) {
+            co_await m_hub.store().writeFileFrom(*request.extra.cacheFile, request.saveTo);
+        } else if (request.extra.cacheFile) {
             co_await m_hub.store().writeFile(*request.extra.cacheFile, response.body.bytes);
         } else if (request.extra.offlineRefresh && response.body.isJson()) {
             kv::OfflineCache::Query query;

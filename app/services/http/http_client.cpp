@@ -612,11 +612,35 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     bool success2xx = false;
     auto statusOf = [&]() { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
+    const auto successful = [&]() {
+        const int s = statusOf();
+        return s >= 200 && s < 300;
+    };
+    // A bounded answer that announces more than its bound is refused before any of it is read;
+    // one held in memory is measured as it arrives (one streamed to a file, as it is written).
+    QMetaObject::Connection boundAnnounced;
+    QMetaObject::Connection boundHeld;
+    if (request.maxBytes && !jsonInMemory) {
+        boundAnnounced = connect(reply, &QNetworkReply::metaDataChanged, reply, [&, reply]() {
+            bool known = false;
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && announced > *request.maxBytes && successful() && !tooLarge) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+        if (!target)
+            boundHeld = connect(reply, &QNetworkReply::readyRead, reply, [&, reply]() {
+                if (reply->bytesAvailable() > *request.maxBytes && successful() && !tooLarge) {
+                    tooLarge = true;
+                    reply->abort();
+                }
+            });
+    }
     QMetaObject::Connection writer;
     if (target) {
         writer = connect(reply, &QNetworkReply::readyRead, reply, [&, reply]() {
-            const int s = statusOf();
-            if (s >= 200 && s < 300 && !writeFailed && !tooLarge) {
+            if (successful() && !writeFailed && !tooLarge) {
                 const QByteArray chunk = reply->readAll();
                 written += chunk.size();
                 if (request.maxBytes && written > *request.maxBytes) {
@@ -635,6 +659,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     QObject::disconnect(certificateWatch);
     QObject::disconnect(sizeWatch);
     QObject::disconnect(announceWatch);
+    QObject::disconnect(boundAnnounced);
+    QObject::disconnect(boundHeld);
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     const int status = statusOf();
@@ -664,7 +690,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     JsonFault refused =
         oversized || (status > 0 && jsonInMemory && unpackingRefused(*reply)) ? JsonFault::TooLarge : JsonFault::None;
-    if (status > 0 && !(target && success2xx) && refused == JsonFault::None)
+    if (!target && success2xx && request.maxBytes && !jsonInMemory && reply->bytesAvailable() > *request.maxBytes)
+        tooLarge = true;
+    if (status > 0 && !(target && success2xx) && refused == JsonFault::None && !tooLarge)
         response.body = decodeBody(reply->readAll(), request.responseType, &refused);
     response.request = request;
 
@@ -681,7 +709,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (writeFailed)
         throw HttpError(HttpError::Kind::Unknown, request, u"The download file cannot be written."_s);
     if (tooLarge) {
-        HttpError error(HttpError::Kind::Cancelled, request, u"The download is larger than allowed."_s);
+        // No wording of its own: the client tells the user what it is (ApiClient::translate).
+        HttpError error(HttpError::Kind::Cancelled, request, QString());
         error.tooLarge = true;
         throw error;
     }

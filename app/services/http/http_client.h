@@ -106,8 +106,9 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> sendTimeout;
     RequestExtras extra;
     QString saveTo; // when set, the answer's bytes go into this file instead of the body
-    // With `saveTo`: the most bytes the file may take. A longer answer (whatever its announced
-    // length) is cut off, nothing is kept and the request fails with `HttpError::tooLarge`.
+    // The most bytes a successful answer read as bytes or text may take, in its file or in
+    // memory. One that announces more is refused before any of it is read; one that runs past
+    // it is cut off there. Nothing of it is kept and the request fails with `HttpError::tooLarge`.
     std::optional<qint64> maxBytes;
     std::function<void(qint64 done, qint64 total)> onSendProgress;
     std::function<void(qint64 done, qint64 total)> onReceiveProgress;
@@ -162,7 +163,7 @@ public:
     std::optional<HttpResponse> response;
     std::exception_ptr cause; // e.g. the offline layer's own refusal
     QString description;      // the layer's own wording, may be empty
-    bool tooLarge = false;    // a download stopped at its request's `maxBytes`
+    bool tooLarge = false;    // an answer refused at its request's `maxBytes`
     // A JSON answer refused unread, nested too deeply or larger than kJsonMaxAnswerBytes:
     // `response` keeps its status and headers, never its body.
     JsonFault refused = JsonFault::None;
@@ -175,7 +176,8 @@ public:
     static Kind kindOf(QNetworkReply::NetworkError error, bool certificateRefused);
 
     // The failure of an answer whose JSON was refused (see `refused`). It has no wording of
-    // its own: the user is shown the generic failure, the log what() ("... nested too deeply").
+    // its own: the client tells the user what it is (one too large says so, one too deep gets
+    // the generic failure), the log what() ("... nested too deeply").
     static HttpError refusedAnswer(HttpRequest request, HttpResponse response, JsonFault fault);
 
 private:

@@ -7,11 +7,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "features/company_data/logic/transfer_rules.h"
 #include "features/company_data/ui/dialog_parts.h"
-#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
+#include "kit/controls/list_paging.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -106,6 +109,12 @@ TransfersDialog::TransfersDialog(ApiClient& api, QString firm, Zone zone, Clock 
     m_requests = new QVBoxLayout;
     m_requests->setSpacing(8);
     column->addLayout(m_requests);
+    m_moreRequests = makeShowMoreButton(u"moreRequests"_s, m_body);
+    connect(m_moreRequests, &QPushButton::clicked, this, [this] {
+        m_requestPaging.more();
+        rebuildLists();
+    });
+    column->addWidget(m_moreRequests, 0, Qt::AlignHCenter);
 
     m_claimLine = new QWidget(m_body);
     m_claimLine->setObjectName(u"claimLine"_s);
@@ -139,6 +148,12 @@ TransfersDialog::TransfersDialog(ApiClient& api, QString firm, Zone zone, Clock 
     m_history = new QVBoxLayout;
     m_history->setSpacing(2);
     column->addLayout(m_history);
+    m_moreHistory = makeShowMoreButton(u"moreHistory"_s, m_body);
+    connect(m_moreHistory, &QPushButton::clicked, this, [this] {
+        m_historyPaging.more();
+        rebuildLists();
+    });
+    column->addWidget(m_moreHistory, 0, Qt::AlignHCenter);
     m_none = dialogText(m_body, u"none"_s, {}, true, TextStyles::bodySmall());
     column->addWidget(m_none);
     setContent(content);
@@ -403,15 +418,18 @@ void TransfersDialog::rebuildLists()
     clearLayout(m_requests);
     clearLayout(m_history);
     int pending = 0, history = 0;
+    const int pendingShown = m_requestPaging.shown(int(m_items.size()));
+    const int historyShown = m_historyPaging.shown(int(m_items.size()));
     for (const Json& item : m_items) {
         if (transfers::isPending(item)) {
-            m_requests->addWidget(requestCard(item));
-            ++pending;
-        } else {
+            if (pending++ < pendingShown)
+                m_requests->addWidget(requestCard(item));
+        } else if (history++ < historyShown) {
             m_history->addWidget(historyRow(item));
-            ++history;
         }
     }
+    showRowsLeft(m_moreRequests, pending - std::min(pending, pendingShown));
+    showRowsLeft(m_moreHistory, history - std::min(history, historyShown));
     m_incomingTitle->setVisible(pending > 0);
     m_historyTitle->setVisible(history > 0);
     m_none->setVisible(m_items.empty());

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "kit/controls/list_paging.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "models/json_read.h"
 
@@ -29,6 +30,8 @@ class ToneLabel;
 class TransfersDialog : public WideAlertDialog {
     Q_OBJECT
 public:
+    static constexpr int kPage = 10;
+
     using Zone = std::function<QString()>;
     using Clock = std::function<QDateTime()>;
 
@@ -90,6 +93,12 @@ private:
     ToneLabel* m_noticeLabel = nullptr;
     QLabel* m_incomingTitle = nullptr;
     QVBoxLayout* m_requests = nullptr;
+    // Either list may hold thousands: rows are made a page at a time, small pages, as the
+    // dialog shows them all at once.
+    ListPaging m_requestPaging{kPage};
+    ListPaging m_historyPaging{kPage};
+    QPushButton* m_moreRequests = nullptr;
+    QPushButton* m_moreHistory = nullptr;
     QWidget* m_claimLine = nullptr;
     LookupTextField* m_codeField = nullptr;
     QLineEdit* m_code = nullptr;

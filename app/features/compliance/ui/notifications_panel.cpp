@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <span>
+
 #include "features/compliance/ui/compliance_art.h"
 #include "features/compliance/ui/failure_page.h"
 #include "kit/controls/buttons.h"
@@ -506,11 +508,20 @@ NotificationsPanel::NotificationsPanel(ApiClient& api, ComplianceBellHost host, 
     launch(load(), u"notifications"_s);
 }
 
-QList<NotificationRow*> NotificationsPanel::rows() const { return m_listPage->findChildren<NotificationRow*>(); }
+QList<NotificationRow*> NotificationsPanel::rows() const
+{
+    // The rows the list shows now, not those a rebuild let go and are yet to be deleted.
+    QList<NotificationRow*> out;
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (auto* row = qobject_cast<NotificationRow*>(m_rows->itemAt(i)->widget()))
+            out << row;
+    return out;
+}
 
 void NotificationsPanel::setUnreadOnly(bool on)
 {
     m_unreadOnly = on;
+    m_paging.reset();
     rebuild();
 }
 
@@ -542,8 +553,8 @@ void NotificationsPanel::rebuild()
         m_body->setCurrentIndex(0);
         return;
     }
-    const std::vector<int> shown = m_list.shown(m_unreadOnly);
-    if (shown.empty()) {
+    const std::vector<int> listed = m_list.shown(m_unreadOnly);
+    if (listed.empty()) {
         m_body->setCurrentWidget(m_emptyPage);
         return;
     }
@@ -558,6 +569,7 @@ void NotificationsPanel::rebuild()
                 ++place;
             }
     }
+    m_more = nullptr;
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -565,9 +577,14 @@ void NotificationsPanel::rebuild()
         }
         delete item;
     }
+    const std::span<const int> shown(listed.data(), std::size_t(m_paging.shown(int(listed.size()))));
     const QString zone = Session::zoneOf(m_host.session);
     const QDateTime now = nowFrom(m_host.now).toUTC();
     bool first = true;
+    if (m_focusAfterMore) {
+        focusedAt = m_focusAfterMore;
+        m_focusAfterMore.reset();
+    }
     if (focusedAt)
         focusedAt = std::min(*focusedAt, int(shown.size()) - 1);
     for (const int& index : shown) {
@@ -599,6 +616,17 @@ void NotificationsPanel::rebuild()
         m_rows->addWidget(row);
         if (focusedAt && *focusedAt == int(&index - shown.data()))
             row->setFocus();
+    }
+    if (shown.size() < listed.size()) {
+        m_more = makeShowMoreButton(u"cpNotifMore"_s, m_listPage);
+        showRowsLeft(m_more, int(listed.size() - shown.size()));
+        const int firstNew = int(shown.size());
+        connect(m_more, &QPushButton::clicked, this, [this, firstNew] {
+            m_paging.more();
+            m_focusAfterMore = firstNew;
+            rebuild();
+        });
+        m_rows->addWidget(m_more, 0, Qt::AlignHCenter);
     }
     m_rows->addStretch(1);
     m_body->setCurrentWidget(m_pull);

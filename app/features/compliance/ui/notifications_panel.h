@@ -10,10 +10,11 @@
 #include <functional>
 #include <optional>
 
-#include "shell/compliance_door.h"
 #include "features/compliance/logic/compliance_notifications.h"
 #include "features/compliance/logic/link_requests.h"
+#include "kit/controls/list_paging.h"
 #include "kit/navigation/side_panel_page.h"
+#include "shell/compliance_door.h"
 
 class QLabel;
 class QPushButton;
@@ -84,6 +85,8 @@ public:
     void setUnreadOnly(bool on);
     bool failed() const { return m_error.has_value(); }
     QList<NotificationRow*> rows() const;
+    // The button under a list longer than what it shows (none otherwise).
+    QPushButton* moreButton() const { return m_more; }
     QToolButton* menuButton() const { return m_menu; }
 
     QCoro::Task<void> load();
@@ -113,6 +116,11 @@ private:
     std::optional<QString> m_error;
     bool m_unreadOnly = false;
     int m_loads = 0;
+    // The list may hold thousands: rows are made a page at a time.
+    ListPaging m_paging;
+    // The first row of the page the show-more button just added, which takes the keyboard.
+    std::optional<int> m_focusAfterMore;
+    QPushButton* m_more = nullptr;
 
     QWidget* m_count = nullptr; // the unread count on the gradient
     QToolButton* m_menu = nullptr;

@@ -103,6 +103,20 @@ QCoro::Task<void> ExportJobs::refresh(bool resume)
         fresh.reserve(rows.size());
         for (const Json& row : rows)
             fresh.emplace_back(row);
+        // A list asked for before a job the user started was made does not hold it yet: the
+        // job keeps its row (and the poll that follows it) until the service lists it.
+        std::vector<ExportJobInfo> unlisted;
+        for (const ExportJobInfo& job : jobs()) {
+            if (!m_started.contains(job.id()))
+                continue;
+            const bool listed = std::any_of(fresh.begin(), fresh.end(),
+                                            [&job](const ExportJobInfo& other) { return other.id() == job.id(); });
+            if (listed)
+                m_started.erase(job.id());
+            else
+                unlisted.push_back(job);
+        }
+        fresh.insert(fresh.begin(), unlisted.begin(), unlisted.end());
         bool unhide = false;
         std::vector<ExportJobInfo> toDeliver;
         for (const ExportJobInfo& job : fresh) {
@@ -140,6 +154,7 @@ QCoro::Task<ExportJobInfo> ExportJobs::start(QString company, Json body)
     const ExportJobInfo job(made);
     if (!self)
         co_return job;
+    m_started.insert(job.id());
     update([&job](ExportJobsState& s) {
         std::erase_if(s.jobs, [&job](const ExportJobInfo& other) { return other.id() == job.id(); });
         s.jobs.insert(s.jobs.begin(), job);
@@ -222,6 +237,7 @@ QCoro::Task<void> ExportJobs::dismiss(ExportJobInfo job)
 {
     QPointer<ExportJobs> self(this);
     const std::int64_t id = job.id();
+    m_started.erase(id);
     update([id](ExportJobsState& s) {
         std::erase_if(s.jobs, [id](const ExportJobInfo& other) { return other.id() == id; });
         if (s.jobs.empty())

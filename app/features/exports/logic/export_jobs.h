@@ -115,6 +115,8 @@ private:
     Options m_options;
     Notifier<ExportJobsState> m_state;
     std::set<std::int64_t> m_delivering;
+    // Jobs started here that no list from the service has held yet.
+    std::set<std::int64_t> m_started;
     std::unique_ptr<Ticker> m_poll;
     JobFileSaver m_saver;
 };

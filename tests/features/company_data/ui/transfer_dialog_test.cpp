@@ -183,6 +183,57 @@ TEST_F(TransferDialogTest, RequestsHistoryAndTheirTexts)
     useTheme(u"papier"_s);
 }
 
+// Long lists show their rows a page at a time, each under its own button, which adds the next
+// page of its own list only.
+TEST_F(TransferDialogTest, LongListsShowTheirRowsAPageAtATime)
+{
+    constexpr int kPage = kv::TransfersDialog::kPage;
+    const int pending = kPage + 5;
+    const int done = kPage + 2;
+    Json items = Json::array();
+    for (int i = 0; i < pending + done; ++i) {
+        const bool waits = i < pending;
+        items.push_back(Json{{"token", "tr-" + std::to_string(i)},
+                             {"direction", waits || i % 2 ? "incoming" : "outgoing"},
+                             {"status", waits ? "pending" : "completed"},
+                             {"shop_name", "Dossier " + std::to_string(i)}});
+    }
+    service().forceAnswer(transfersPath(), {.status = 200, .body = Json{{"items", items}, {"can_manage", true}}});
+    auto* dialog = open();
+    const auto more = [&](const char* name) { return dialog->findChild<QPushButton*>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(more("moreRequests") && more("moreHistory"));
+    EXPECT_EQ(dialog->requestCards().size(), kPage);
+    EXPECT_EQ(dialog->historyRows().size(), kPage);
+    EXPECT_TRUE(more("moreRequests")->isVisibleTo(dialog));
+    EXPECT_TRUE(more("moreRequests")->text().contains(u"5"_s));
+    EXPECT_TRUE(more("moreHistory")->text().contains(u"2"_s));
+    if (!shotDir().isEmpty()) {
+        // The end of the history's first page, with its button under it.
+        QDir().mkpath(shotDir());
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            nav->finishAnimations();
+            kvtest::drainEvents();
+            QWidget* button = more("moreHistory");
+            const QRect around =
+                QRect(button->mapTo(button->window(), QPoint(0, 0)), button->size()).adjusted(-300, -160, 300, 40);
+            button->window()->grab(around).save(shotDir() + u"/transfers-more-"_s + theme + u".png"_s);
+        }
+        useTheme(u"papier"_s);
+    }
+
+    QTest::mouseClick(more("moreRequests"), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(dialog->requestCards().size(), pending);
+    EXPECT_EQ(dialog->historyRows().size(), kPage);
+    EXPECT_FALSE(more("moreRequests")->isVisibleTo(dialog));
+    EXPECT_TRUE(more("moreHistory")->isVisibleTo(dialog));
+    QTest::mouseClick(more("moreHistory"), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(dialog->historyRows().size(), done);
+    EXPECT_FALSE(more("moreHistory")->isVisibleTo(dialog));
+}
+
 TEST_F(TransferDialogTest, AClaimIsSentTrimmedAndAnEmptyOneNotAtAll)
 {
     auto* dialog = open();

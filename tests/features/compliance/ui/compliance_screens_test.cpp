@@ -6,17 +6,19 @@
 #include <QCryptographicHash>
 #include <QHoverEvent>
 
-#include <functional>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "features/compliance/ui/compliance_alerts_screen.h"
 #include "features/compliance/ui/compliance_bell.h"
@@ -108,6 +110,19 @@ protected:
         for (QLabel* l : bar->findChildren<QLabel*>())
             texts << l->text();
         return texts.join(u' ');
+    }
+    // The bell's panel opened over a page of its own, once it shows its rows.
+    NotificationsPanel* openedPanel()
+    {
+        auto* host = show(new QWidget);
+        auto* bell = new ComplianceBell(*api, {}, host);
+        launch(bell->open(), u"panel"_s);
+        NotificationsPanel* panel = nullptr;
+        EXPECT_TRUE(kvtest::runUntil([&] {
+            panel = window->findChild<NotificationsPanel*>();
+            return panel && !panel->rows().isEmpty();
+        }));
+        return panel;
     }
     ComplianceAlertsScreen* dashboard(ComplianceBellHost bell = {})
     {
@@ -405,14 +420,8 @@ TEST_F(ComplianceScreensTest, OpeningANotificationMarksItReadAndShowsTheStatusTa
 
 TEST_F(ComplianceScreensTest, ARowShowsItsButtonsOnHoverOrFocus)
 {
-    auto* host = show(new QWidget);
-    auto* bell = new ComplianceBell(*api, {}, host);
-    launch(bell->open(), u"panel"_s);
-    NotificationsPanel* panel = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        panel = window->findChild<NotificationsPanel*>();
-        return panel && !panel->rows().isEmpty();
-    }));
+    NotificationsPanel* panel = openedPanel();
+    ASSERT_NE(panel, nullptr);
     NotificationRow* row = panel->rows().front();
     EXPECT_FALSE(row->actionsShown());
     row->setFocus();
@@ -425,6 +434,70 @@ TEST_F(ComplianceScreensTest, ARowShowsItsButtonsOnHoverOrFocus)
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(row, &enter);
     EXPECT_TRUE(row->actionsShown());
+}
+
+// A long list shows its rows a page at a time: the button under them adds the next page and
+// takes the keyboard to its first row; another filter starts again from the first page.
+TEST_F(ComplianceScreensTest, ALongListShowsItsRowsAPageAtATime)
+{
+    Json data = Json::array();
+    for (int i = 1; i <= 120; ++i)
+        data.push_back(Json{{"id", i},
+                            {"type", "vat_changed"},
+                            {"level", "info"},
+                            {"read", i % 2 == 0},
+                            {"created_at", "2026-12-01T09:00:00Z"},
+                            {"company", {{"name", "Dossier " + std::to_string(i)}, {"token", "t"}}}});
+    service().forceAnswer("/v1/compliance/notifications",
+                          {.status = 200, .body = Json{{"data", data}, {"unread", 60}}});
+    NotificationsPanel* panel = openedPanel();
+    ASSERT_NE(panel, nullptr);
+    const auto more = [&] { return panel->moreButton(); };
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        // The end of the first page, with the button under it.
+        QDir().mkpath(dir);
+        nav->finishAnimations();
+        auto* scroll = panel->findChild<QScrollArea*>(u"cpNotifScroll"_s);
+        ASSERT_NE(scroll, nullptr);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/compliance-notifications-more-"_s + theme + u".png"_s);
+        }
+        useTheme(u"papier"_s);
+        scroll->verticalScrollBar()->setValue(0);
+    }
+    struct Step {
+        bool unreadOnly;
+        int clicks;
+        int rows;
+        int left; // 0: no button
+    };
+    for (const Step& step : {Step{false, 0, 50, 70}, Step{false, 1, 100, 20}, Step{false, 1, 120, 0},
+                             Step{true, 0, 50, 10}, Step{true, 1, 60, 0}}) {
+        SCOPED_TRACE(testing::Message() << step.unreadOnly << " " << step.rows);
+        if (step.unreadOnly != panel->unreadOnly())
+            panel->setUnreadOnly(step.unreadOnly);
+        for (int i = 0; i < step.clicks; ++i) {
+            ASSERT_NE(more(), nullptr);
+            const qsizetype before = panel->rows().size();
+            QTest::mouseClick(more(), Qt::LeftButton);
+            kvtest::drainEvents();
+            ASSERT_LT(before, panel->rows().size());
+            EXPECT_TRUE(panel->rows()[before]->hasFocus());
+        }
+        kvtest::drainEvents();
+        EXPECT_EQ(panel->rows().size(), step.rows);
+        if (step.left == 0) {
+            EXPECT_TRUE(more() == nullptr || more()->isHidden());
+        } else {
+            ASSERT_NE(more(), nullptr);
+            EXPECT_FALSE(more()->isHidden());
+            EXPECT_TRUE(more()->text().contains(QString::number(step.left))) << more()->text().toStdString();
+        }
+    }
 }
 
 // A dossier's logo covers the row's avatar once it has loaded; while it loads, or when it does

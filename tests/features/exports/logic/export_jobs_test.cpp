@@ -155,6 +155,32 @@ TEST_F(ExportJobsTest, TwoQuickRefreshesDeliverOnce)
     EXPECT_EQ(marks(job.id()), 1u);
 }
 
+TEST_F(ExportJobsTest, AJobStartedWhileAPollIsInFlightStaysListedAndIsDelivered)
+{
+    follow(u"1"_s);
+    // A poll asks for the list and its answer, made before the job exists, arrives after it.
+    service().holdAnswers("/v1/me/export-jobs", std::chrono::minutes(5), 1);
+    auto inFlight = jobs->refresh(false);
+    ASSERT_TRUE(kvtest::runUntil([this] { return service().requestsTo("/v1/me/export-jobs").size() == 1; }));
+    auto made = jobs->start(company, exportBody());
+    ASSERT_TRUE(kvtest::runUntil([this] { return !jobs->jobs().empty(); }));
+    const std::int64_t id = jobs->jobs().front().id();
+    service().releaseDelays();
+    kvtest::run(std::move(made));
+    kvtest::run(std::move(inFlight));
+    settle();
+    ASSERT_EQ(jobs->jobs().size(), 1u);
+    EXPECT_EQ(jobs->jobs()[0].id(), id);
+    EXPECT_TRUE(jobs->state().value().visible());
+    EXPECT_TRUE(jobs->polling());
+
+    poll(); // listed by the service now, running
+    poll(); // done
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(marks(id), 1u);
+    EXPECT_FALSE(jobs->polling());
+}
+
 TEST_F(ExportJobsTest, WhatASignInDeliversAndHides)
 {
     // Jobs made by another registry of the same user: one done and fetched elsewhere, one done

@@ -43,6 +43,11 @@ struct ForcedAnswer {
     std::optional<std::string> message{};
     // Content type of a raw text body.
     std::string contentType = "text/plain; charset=utf-8";
+    // An oversized body: this many filler bytes (application/octet-stream), made as they are
+    // sent and never held whole, so an answer of gigabytes costs the service nothing. Its length
+    // is announced, or with `announced` false sent in chunks without one. Takes the place of `body`.
+    std::optional<std::uint64_t> fillerBytes{};
+    bool announced = true;
 };
 
 // Whether a path matches a pattern, as described above.

@@ -6,8 +6,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace kvts {
@@ -19,6 +21,30 @@ void writeForced(httplib::Response& res, const ForcedAnswer& answer)
     res.status = answer.status;
     if (answer.retryAfter)
         res.set_header("Retry-After", *answer.retryAfter);
+    if (answer.fillerBytes) {
+        const std::uint64_t total = *answer.fillerBytes;
+        const auto filler = std::make_shared<const std::string>(std::size_t(64) << 10, 'k');
+        // Gives the next piece from `offset`; false (the client hung up) ends the answer.
+        const auto give = [total, filler](std::uint64_t offset, httplib::DataSink& sink) {
+            const std::size_t piece = std::size_t(std::min<std::uint64_t>(filler->size(), total - offset));
+            return sink.write(filler->data(), piece);
+        };
+        if (answer.announced) {
+            res.set_content_provider(
+                std::size_t(total), "application/octet-stream",
+                [give](std::size_t offset, std::size_t, httplib::DataSink& sink) { return give(offset, sink); });
+        } else {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [give, total](std::size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= total) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return give(offset, sink);
+                                             });
+        }
+        return;
+    }
     if (answer.body) {
         if (answer.body->is_string())
             res.set_content(answer.body->get<std::string>(), answer.contentType);

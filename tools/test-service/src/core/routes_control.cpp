@@ -4,7 +4,8 @@
 //                            with "after" true the request is handled first and its answer then
 //                            waits (the change it asked for is made before the hold)
 // POST   /__control/status  {"path": pattern, "status": n, "times": n?, "retry_after": text or n?,
-//                            "code": text?, "message": text?, "body": any?, "content_type": text?}
+//                            "code": text?, "message": text?, "body": any?, "content_type": text?,
+//                            "filler_bytes": n?, "announced": bool?}
 // POST   /__control/drop    {"path": pattern, "times": n?, "after": bool?}
 //                            with "after" true the request is handled, then its connection closes;
 //                            "*" without "after" cuts the whole service (see TestService::onCut)
@@ -131,6 +132,14 @@ void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestL
                 answer.contentType = *type;
             if (const auto it = body.find("body"); it != body.end())
                 answer.body = *it;
+            if (const auto it = body.find("filler_bytes"); it != body.end() && !it->is_null()) {
+                if (it->is_number_unsigned())
+                    answer.fillerBytes = it->get<std::uint64_t>();
+                else
+                    errors.add("filler_bytes", "The filler_bytes field must be a whole number.");
+            }
+            if (const auto it = body.find("announced"); it != body.end() && it->is_boolean())
+                answer.announced = it->get<bool>();
             if (errors.empty())
                 faults.addAnswer(common.pattern, std::move(answer), common.times);
         });

@@ -30,6 +30,7 @@
 //     // includes "/v1"; see faults.h):
 //     service.addDelay("/v1/companies", std::chrono::milliseconds(300));
 //     service.forceAnswer("/v1/companies", {.status = 429, .retryAfter = "2"}, 1);  // next request only
+//     service.forceAnswer("/v1/me/x", {.status = 200, .fillerBytes = 1500000000});  // 1.5 GB, made as sent
 //     service.dropConnections("/v1/auth/*", 2);   // next two requests under /v1/auth/
 //     service.holdAnswers("/v1/companies/t/sync/push", std::chrono::minutes(1), 1);  // handled, then held
 //     service.dropAnswers("/v1/companies/t/sync/push", 1);  // handled, then the connection closes
