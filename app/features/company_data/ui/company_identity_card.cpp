@@ -168,6 +168,19 @@ void CompanySettingsView::rebuildIdentity()
     // The keyboard stays where it was: on the field (or button) of the same name drawn anew.
     const QString focusName = identityFocusName();
     const auto restoreFocus = qScopeGuard([this, focusName] { refocusIdentity(focusName); });
+    // And the page where the user had it: the card emptied, and its new fields not shown yet,
+    // would let the page fall back to its top, under a pointer aimed lower down. It keeps its
+    // height until the new fields are shown.
+    m_identityHost->setMinimumHeight(m_identityHost->isVisible() ? m_identityHost->height() : 0);
+    const auto keepHeight = qScopeGuard([host = QPointer<QWidget>(m_identityHost)] {
+        QMetaObject::invokeMethod(
+            host,
+            [host] {
+                if (host)
+                    host->setMinimumHeight(0);
+            },
+            Qt::QueuedConnection);
+    });
     clearLayout(layout);
     m_identityEdits.clear();
     QWidget* host = m_identityHost;

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -359,6 +361,33 @@ TEST_F(CompanySettingsViewTest, ApplyAndRefreshSendTheirBodiesAndARefusedApplySt
     EXPECT_EQ(applies()[2], (Json{{"identifier", "0123456749"}, {"refresh", true}, {"overwrite", true}}));
     ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(card()) != nullptr; }));
     EXPECT_EQ(MessageBar::current(card())->text(), Strings::of(u"sheet.refreshed"_s));
+}
+
+// The identity card is made again when a register sheet is applied: the page stays where the
+// user had it, so their next click lands where they aimed, not in the name field at the top.
+TEST_F(CompanySettingsViewTest, AnAppliedSheetLeavesTheIdentityPageWhereItWas)
+{
+    open(0);
+    QWidget* card = view->findChild<QWidget*>(u"identityCard"_s);
+    ASSERT_NE(card, nullptr);
+    QScrollArea* area = nullptr;
+    for (QWidget* w = card; w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int at = bar->value();
+    auto* detect = view->findChild<CompanyLookupField*>();
+    ASSERT_NE(detect, nullptr);
+    Q_EMIT detect->sheetFetched(
+        CompanySheet::fromJson(Json::parse(R"({"name": "ACME", "vat_number": "BE0123456749"})")));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !barText().isEmpty(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(barText(), Strings::of(u"lookup.applied"_s, {{u"name"_s, u"ACME DEMO SA"_s}}));
+    // The dossier as the register has it may be shorter: the page goes no further than its end.
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), std::min(at, bar->maximum()));
 }
 
 TEST_F(CompanySettingsViewTest, FiscalYearsOpenTheDialogAndReloadOnlyAfterAChange)
