@@ -522,8 +522,36 @@ QCoro::Task<void> CompanySettingsView::saveCompany()
     rebuildIdentity();
     refocusIdentity(focusName);
     refreshNavigation();
-    if (!refusedKeys.isEmpty())
+    if (!refusedKeys.isEmpty()) {
+        showRefusedField(refusedKeys);
         qCDebug(lcUi).noquote() << u"company identity refused: "_s + refusedKeys.join(u", "_s);
+    }
+}
+
+void CompanySettingsView::showRefusedField(const QStringList& keys)
+{
+    // The snack says only that something is to be fixed: the first field refused is brought into
+    // sight with its message and takes the keyboard, once the card made again is shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this, keys] {
+            QLineEdit* first = nullptr;
+            const auto top = [this](QWidget* w) { return w->mapTo(this, QPoint()).y(); };
+            for (const auto& [key, edit] : m_identityEdits)
+                if (keys.contains(key) && edit && edit->isVisible() && (!first || top(edit) < top(first)))
+                    first = edit;
+            if (!first)
+                return;
+            for (QWidget* w = first->parentWidget(); w; w = w->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    if (area->widget() && area->widget()->layout())
+                        area->widget()->layout()->activate();
+                    area->ensureWidgetVisible(first->parentWidget() ? first->parentWidget() : first);
+                    break;
+                }
+            first->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<bool> CompanySettingsView::askBeforeReplacingIdentity()

@@ -2,6 +2,7 @@
 // refused save shows and where, the identity card's save, apply and refresh, and pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -296,6 +297,35 @@ TEST_F(CompanySettingsViewTest, IdentityShowsARefusedVatNumberUnderItsField)
                 shown = shown || (label->isVisible() && label->text().contains(u"does not exist"_s));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(view->companyDirty());
+}
+
+// Saved from the bottom of the page, a refused VAT number is brought into sight with its message
+// and takes the keyboard: the snack alone would leave the user hunting for what to fix.
+TEST_F(CompanySettingsViewTest, ARefusedVatNumberComesIntoSightAndTakesTheKeyboard)
+{
+    open(0);
+    auto* vat = view->findChild<QLineEdit*>(u"vat_number"_s);
+    ASSERT_NE(vat, nullptr);
+    vat->setFocus();
+    vat->selectAll();
+    QTest::keyClicks(vat, u"BE0123456789"_s);
+    QScrollArea* area = nullptr;
+    for (QWidget* w = vat; w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(area, nullptr);
+    auto* save = view->findChild<QWidget*>(u"identitySaveRow"_s)->findChild<QPushButton*>(u"save"_s);
+    save->setFocus();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    kvtest::drainEvents();
+    ASSERT_TRUE(vat->visibleRegion().isEmpty());
+    save->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !barText().isEmpty(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(barText(), Strings::of(u"firm.fix_errors"_s));
+    vat = view->findChild<QLineEdit*>(u"vat_number"_s);
+    ASSERT_NE(vat, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), vat);
+    EXPECT_FALSE(vat->visibleRegion().isEmpty());
 }
 
 TEST_F(CompanySettingsViewTest, ApplyAndRefreshSendTheirBodiesAndARefusedApplyStillFills)
