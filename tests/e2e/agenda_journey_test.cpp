@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <regex>
 #include <string_view>
 
@@ -435,6 +437,16 @@ TEST_F(AgendaJourney, TheDossierListsMenuPlansAnEventForItsDossier)
     const nlohmann::json made = lastBody("POST", "^/v1/firms/[^/]+/calendar$");
     EXPECT_EQ(made.value("title", std::string()), "Inventaire annuel");
     EXPECT_EQ(made.value("company", std::string()), token);
+    // Opened at "now", the editor starts on the next quarter: its two times show in their lists
+    // and the hour saved is the one shown, not one starting at the minute the menu was opened.
+    const QDateTime starts =
+        QDateTime::fromString(QString::fromStdString(made.value("starts_at", std::string())), Qt::ISODate);
+    const QDateTime ends =
+        QDateTime::fromString(QString::fromStdString(made.value("ends_at", std::string())), Qt::ISODate);
+    ASSERT_TRUE(starts.isValid() && ends.isValid()) << made.dump();
+    EXPECT_EQ(starts.time().minute() % 15, 0) << made.dump();
+    EXPECT_EQ(starts.time().second(), 0) << made.dump();
+    EXPECT_EQ(starts.secsTo(ends), 3600) << made.dump();
 }
 
 } // namespace

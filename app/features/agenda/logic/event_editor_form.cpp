@@ -30,8 +30,16 @@ EventEditorForm EventEditorForm::forNew(const Proposal& proposal)
 {
     EventEditorForm f;
     f.date = proposal.start.date;
+    // The time lists hold quarters: a start proposed at "now" (the dossier menu's, 04:13) takes
+    // the next quarter, so that both times show and what is saved is what the editor showed. Past
+    // the day's last quarter it is the next day, at the hour a day's proposal starts.
+    int from = (proposal.start.minute + 14) / 15 * 15;
+    if (from > kLastQuarter) {
+        f.date = f.date.addDays(1);
+        from = 0;
+    }
     f.endDate = f.date;
-    f.from = proposal.start.minute != 0 ? proposal.start.minute : 9 * 60;
+    f.from = from != 0 ? from : 9 * 60;
     f.to = defaultEnd(f.from);
     f.kind = proposal.kind.value_or(u"meeting"_s);
     f.company = proposal.company;

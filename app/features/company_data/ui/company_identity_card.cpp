@@ -169,6 +169,19 @@ void CompanySettingsView::rebuildIdentity()
     // The keyboard stays where it was: on the field (or button) of the same name drawn anew.
     const QString focusName = identityFocusName();
     const auto restoreFocus = qScopeGuard([this, focusName] { refocusIdentity(focusName); });
+    // And the page where the user had it: the card emptied, and its new fields not shown yet,
+    // would let the page fall back to its top, under a pointer aimed lower down. It keeps its
+    // height until the new fields are shown.
+    m_identityHost->setMinimumHeight(m_identityHost->isVisible() ? m_identityHost->height() : 0);
+    const auto keepHeight = qScopeGuard([host = QPointer<QWidget>(m_identityHost)] {
+        QMetaObject::invokeMethod(
+            host,
+            [host] {
+                if (host)
+                    host->setMinimumHeight(0);
+            },
+            Qt::QueuedConnection);
+    });
     clearLayout(layout);
     m_identityEdits.clear();
     QWidget* host = m_identityHost;
@@ -513,8 +526,36 @@ QCoro::Task<void> CompanySettingsView::saveCompany()
     rebuildIdentity();
     refocusIdentity(focusName);
     refreshNavigation();
-    if (!refusedKeys.isEmpty())
+    if (!refusedKeys.isEmpty()) {
+        showRefusedField(refusedKeys);
         qCDebug(lcUi).noquote() << u"company identity refused: "_s + refusedKeys.join(u", "_s);
+    }
+}
+
+void CompanySettingsView::showRefusedField(const QStringList& keys)
+{
+    // The snack says only that something is to be fixed: the first field refused is brought into
+    // sight with its message and takes the keyboard, once the card made again is shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this, keys] {
+            QLineEdit* first = nullptr;
+            const auto top = [this](QWidget* w) { return w->mapTo(this, QPoint()).y(); };
+            for (const auto& [key, edit] : m_identityEdits)
+                if (keys.contains(key) && edit && edit->isVisible() && (!first || top(edit) < top(first)))
+                    first = edit;
+            if (!first)
+                return;
+            for (QWidget* w = first->parentWidget(); w; w = w->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    if (area->widget() && area->widget()->layout())
+                        area->widget()->layout()->activate();
+                    area->ensureWidgetVisible(first->parentWidget() ? first->parentWidget() : first);
+                    break;
+                }
+            first->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<bool> CompanySettingsView::askBeforeReplacingIdentity()

@@ -88,6 +88,7 @@ private:
     void refreshIdentitySaveRow();
     QString identityFocusName() const;
     void refocusIdentity(const QString& name);
+    void showRefusedField(const QStringList& keys);
     void readIdentityTexts();
     QCoro::Task<void> saveCompany();
     QCoro::Task<void> applyDetectedSheet(CompanySheet sheet);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -17,6 +18,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -215,6 +217,7 @@ QWidget* QualityView::buildPage(const QualityReport& report)
     const Lists lists = listsOf(report);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(u"qualityScroll"_s);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget;
@@ -313,6 +316,28 @@ void QualityView::fillList()
 {
     if (!m_list)
         return;
+    // The list is made again under the user: whoever unfolded a detail far down keeps the page
+    // where it was and the keyboard on the same control. The keyboard waits on the list's
+    // holder meanwhile; left to Qt it would run through every control being put away and end
+    // in the sidebar, the page following it.
+    QWidget* holder = m_list->parentWidget();
+    auto* scroll = m_scroll.data();
+    const int scrolled = scroll ? scroll->verticalScrollBar()->value() : 0;
+    const FocusPath focus = FocusPath::capture(holder);
+    if (!focus.isEmpty())
+        holder->setFocus(Qt::OtherFocusReason);
+    fillRows();
+    if (scroll) {
+        holder->layout()->activate();
+        scroll->widget()->layout()->activate();
+        scroll->verticalScrollBar()->setValue(scrolled);
+    }
+    if (!focus.isEmpty())
+        focus.restore(holder);
+}
+
+void QualityView::fillRows()
+{
     // Out of the tree at once (a button of one of them may be the one being pressed): a card
     // of the list before never answers for one of the list now.
     while (QLayoutItem* item = m_list->takeAt(0)) {

@@ -15,6 +15,7 @@
 #include "models/data_quality.h"
 #include "util/live_query.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kv {
@@ -44,6 +45,7 @@ private:
     QWidget* tile(const QualityCheck& check);
     QWidget* detailPanel(const QualityCheck& check);
     void fillList();
+    void fillRows();
     void open(const QualityCheck& check);
 
     ApiClient& m_api;
@@ -56,6 +58,7 @@ private:
     QualityReport m_report;
     QPointer<QWidget> m_filterBar;
     QPointer<QVBoxLayout> m_list;
+    QPointer<QScrollArea> m_scroll;
     ShortcutScope* m_shortcuts = nullptr;
 };
 

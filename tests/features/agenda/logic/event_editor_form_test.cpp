@@ -37,8 +37,11 @@ TEST(EventEditor, NewEventStartsAndEnds)
     } cases[] = {
         {0, hm(9, 0), hm(10, 0)}, // a day: 09:00
         {hm(14, 30), hm(14, 30), hm(15, 30)},
-        {hm(23, 10), hm(23, 10), hm(23, 45)},
-        {hm(14, 37), hm(14, 37), hm(15, 37)}, // the dossier menu's "now", seconds dropped
+        {hm(23, 10), hm(23, 15), hm(23, 45)},
+        // The dossier menu's "now", seconds dropped: the next quarter, both times in the lists.
+        {hm(14, 37), hm(14, 45), hm(15, 45)},
+        {hm(4, 13), hm(4, 15), hm(5, 15)},
+        {hm(4, 1), hm(4, 15), hm(5, 15)},
     };
     for (const auto& c : cases) {
         const EventEditorForm f = newOn(day, c.proposed);
@@ -48,6 +51,12 @@ TEST(EventEditor, NewEventStartsAndEnds)
         EXPECT_EQ(f.kind, u"meeting");
         EXPECT_TRUE(f.isNew);
     }
+    // Past the day's last quarter: the next day, at nine.
+    const EventEditorForm late = newOn(day, hm(23, 53));
+    EXPECT_EQ(late.date, day.addDays(1));
+    EXPECT_EQ(late.endDate, day.addDays(1));
+    EXPECT_EQ(late.from, hm(9, 0));
+    EXPECT_EQ(late.to, hm(10, 0));
     const EventEditorForm slot =
         EventEditorForm::forNew({.start = {day, hm(10, 0)}, .assignee = 12, .company = u"acme"_s, .kind = u"call"_s});
     EXPECT_EQ(slot.kind, u"call");
@@ -181,6 +190,7 @@ TEST_F(EditorSaveTest, StartAndEndOfEachKindOfRange)
     for (const auto& c : cases) {
         EventEditorForm f = newOn(c.date, c.from);
         f.title = u"x"_s;
+        f.date = c.date;
         f.from = c.from;
         f.endDate = c.endDate;
         f.to = c.to;

@@ -2,10 +2,13 @@
 // refused save shows and where, the identity card's save, apply and refresh, and pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -321,6 +324,35 @@ TEST_F(CompanySettingsViewTest, IdentityShowsARefusedVatNumberUnderItsField)
     EXPECT_TRUE(view->companyDirty());
 }
 
+// Saved from the bottom of the page, a refused VAT number is brought into sight with its message
+// and takes the keyboard: the snack alone would leave the user hunting for what to fix.
+TEST_F(CompanySettingsViewTest, ARefusedVatNumberComesIntoSightAndTakesTheKeyboard)
+{
+    open(0);
+    auto* vat = view->findChild<QLineEdit*>(u"vat_number"_s);
+    ASSERT_NE(vat, nullptr);
+    vat->setFocus();
+    vat->selectAll();
+    QTest::keyClicks(vat, u"BE0123456789"_s);
+    QScrollArea* area = nullptr;
+    for (QWidget* w = vat; w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(area, nullptr);
+    auto* save = view->findChild<QWidget*>(u"identitySaveRow"_s)->findChild<QPushButton*>(u"save"_s);
+    save->setFocus();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    kvtest::drainEvents();
+    ASSERT_TRUE(vat->visibleRegion().isEmpty());
+    save->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !barText().isEmpty(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(barText(), Strings::of(u"firm.fix_errors"_s));
+    vat = view->findChild<QLineEdit*>(u"vat_number"_s);
+    ASSERT_NE(vat, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), vat);
+    EXPECT_FALSE(vat->visibleRegion().isEmpty());
+}
+
 TEST_F(CompanySettingsViewTest, ApplyAndRefreshSendTheirBodiesAndARefusedApplyStillFills)
 {
     open(0);
@@ -384,6 +416,33 @@ TEST_F(CompanySettingsViewTest, ApplyAndRefreshSendTheirBodiesAndARefusedApplySt
     EXPECT_EQ(applies()[2], (Json{{"identifier", "0123456749"}, {"refresh", true}, {"overwrite", true}}));
     ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(card()) != nullptr; }));
     EXPECT_EQ(MessageBar::current(card())->text(), Strings::of(u"sheet.refreshed"_s));
+}
+
+// The identity card is made again when a register sheet is applied: the page stays where the
+// user had it, so their next click lands where they aimed, not in the name field at the top.
+TEST_F(CompanySettingsViewTest, AnAppliedSheetLeavesTheIdentityPageWhereItWas)
+{
+    open(0);
+    QWidget* card = view->findChild<QWidget*>(u"identityCard"_s);
+    ASSERT_NE(card, nullptr);
+    QScrollArea* area = nullptr;
+    for (QWidget* w = card; w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int at = bar->value();
+    auto* detect = view->findChild<CompanyLookupField*>();
+    ASSERT_NE(detect, nullptr);
+    Q_EMIT detect->sheetFetched(
+        CompanySheet::fromJson(Json::parse(R"({"name": "ACME", "vat_number": "BE0123456749"})")));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !barText().isEmpty(); }));
+    kvtest::drainEvents();
+    EXPECT_EQ(barText(), Strings::of(u"lookup.applied"_s, {{u"name"_s, u"ACME DEMO SA"_s}}));
+    // The dossier as the register has it may be shorter: the page goes no further than its end.
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), std::min(at, bar->maximum()));
 }
 
 TEST_F(CompanySettingsViewTest, FiscalYearsOpenTheDialogAndReloadOnlyAfterAChange)

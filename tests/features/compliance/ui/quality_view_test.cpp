@@ -5,10 +5,13 @@
 // light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "features/compliance/ui/duplicate_pairs_dialog.h"
@@ -147,6 +150,48 @@ TEST_F(QualityViewTest, AnUnfoldedDetailStaysUnfoldedAcrossARerun)
     ASSERT_TRUE(settled());
     EXPECT_TRUE(view->expanded().contains(u"invoice_lines_without_vat_code"_s));
     EXPECT_EQ(samples().size(), 2);
+}
+
+// The list is made again at each unfold: the one who pressed the toggle, far down the list,
+// stays where they were and keeps the keyboard on it, never sent through every control of the
+// old list to the sidebar.
+TEST_F(QualityViewTest, AnUnfoldKeepsTheListWhereItWasAndTheKeyboardOnTheToggle)
+{
+    open();
+    auto* scroll = view->findChild<QScrollArea*>(u"qualityScroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    // The detailed check lowest in the list.
+    QString code;
+    for (QPushButton* toggle : view->findChildren<QPushButton*>(u"qualityDetailToggle"_s))
+        for (QWidget* w = toggle; w; w = w->parentWidget())
+            if (w->objectName().startsWith(u"qualityCheck_"_s)) {
+                const QString mine = w->objectName().mid(13);
+                if (code.isEmpty() || w->mapTo(view, QPoint()).y() > card(code)->mapTo(view, QPoint()).y())
+                    code = mine;
+                break;
+            }
+    ASSERT_FALSE(code.isEmpty());
+    QStringList leftTo;
+    QObject::connect(qApp, &QApplication::focusChanged, view, [&](QWidget*, QWidget* now) {
+        if (now && !view->isAncestorOf(now))
+            leftTo << now->objectName();
+    });
+    for (const bool unfold : {true, false}) {
+        SCOPED_TRACE(unfold ? "unfold" : "fold");
+        QPushButton* toggle = button(code, u"qualityDetailToggle"_s);
+        scroll->ensureWidgetVisible(toggle);
+        toggle->setFocus(Qt::TabFocusReason);
+        kvtest::drainEvents();
+        const int at = bar->value();
+        ASSERT_GT(at, 0);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        kvtest::drainEvents();
+        EXPECT_EQ(view->expanded().contains(code), unfold);
+        EXPECT_EQ(bar->value(), at);
+        EXPECT_EQ(QApplication::focusWidget(), button(code, u"qualityDetailToggle"_s));
+        EXPECT_EQ(leftTo, QStringList{});
+    }
 }
 
 TEST_F(QualityViewTest, TheReportRerunsAfterASettledPairClosedWithCloseOnly)
