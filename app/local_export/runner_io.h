@@ -29,7 +29,8 @@ QByteArray exportFrame(const QCborValue& message);
 class ExportFrameReader {
 public:
     void feed(const QByteArray& bytes) { m_buffer += bytes; }
-    // The next whole message; nothing until one has arrived.
+    // The next whole message; nothing until one has arrived. A frame that is not CBOR gives
+    // an undefined value.
     std::optional<QCborValue> next();
 
 private:
