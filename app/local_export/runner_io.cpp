@@ -131,10 +131,19 @@ std::optional<QCborValue> ExportFrameReader::next()
         m_buffer.clear();
         return std::nullopt;
     }
-    if (static_cast<quint64>(m_buffer.size()) < 4u + length)
+    // In 64 bits: a length near 4 GiB plus its four bytes wraps in 32, and the frame would be
+    // taken as a few bytes long (or none, read again and again without end).
+    const quint64 whole = 4ull + length;
+    if (static_cast<quint64>(m_buffer.size()) < whole)
         return std::nullopt;
-    const QCborValue message = QCborValue::fromCbor(m_buffer.mid(4, static_cast<qsizetype>(length)));
-    m_buffer.remove(0, static_cast<qsizetype>(4 + length));
+    QCborParserError error;
+    const QCborValue message = QCborValue::fromCbor(m_buffer.mid(4, static_cast<qsizetype>(length)), &error);
+    m_buffer.remove(0, static_cast<qsizetype>(whole));
+    // What Qt hands back for a frame it could not decode may not even be read safely (a byte
+    // string broken off inside comes back as one whose bytes crash when asked for): such a
+    // frame is an undefined value, no message to either side, and the stream stays in step.
+    if (error.error != QCborError::NoError)
+        return QCborValue();
     return message;
 }
 

@@ -31,7 +31,8 @@ class ExportFrameReader {
 public:
     explicit ExportFrameReader(quint32 largest = 0xffffffffu) : m_largest(largest) {}
     void feed(const QByteArray& bytes);
-    // The next whole message; nothing until one has arrived, or once a frame was too large.
+    // The next whole message; nothing until one has arrived, or once a frame was too large. A
+    // frame that is not CBOR gives an undefined value.
     std::optional<QCborValue> next();
     bool oversized() const { return m_oversized; }
 

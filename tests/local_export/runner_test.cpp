@@ -228,6 +228,24 @@ TEST(ExportRunner, FramesAreCutFromAStreamReadInPieces)
     }
     EXPECT_EQ(got, (std::vector<Json>{Json{{"p", 0.5}}, Json{{"ok", Json::object()}}}));
 
+    // A frame that is not CBOR (a byte string of chunks holding a text) is no message, and the
+    // one after it still reads.
+    reader.feed(QByteArray("\0\0\0\x04\x5f\x61\x74\x74", 8) + exportFrame(cborOf(Json{{"p", 1.0}})));
+    const auto broken = reader.next();
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(broken->isUndefined());
+    EXPECT_EQ(jsonOf(*broken), Json());
+    const auto after = reader.next();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(jsonOf(*after), (Json{{"p", 1.0}}));
+
+    // A length near 4 GiB announces a frame still to come, however its four bytes add up.
+    for (const char* length : {"\xff\xff\xff\xfc", "\xff\xff\xff\xff"}) {
+        ExportFrameReader waiting;
+        waiting.feed(QByteArray(length, 4) + exportFrame(cborOf(Json{{"p", 0.5}})));
+        EXPECT_FALSE(waiting.next()) << QByteArray(length, 4).toHex().constData();
+    }
+
     // The worker's side without a job: nothing sent, a code of its own.
     QBuffer in;
     in.open(QIODevice::ReadOnly);

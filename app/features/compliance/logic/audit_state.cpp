@@ -58,6 +58,10 @@ std::vector<Actor> offeredActors(const Json& actors)
         const Json* id = at(actor, "id");
         if (!id || !id->is_number())
             continue;
+        // A real beyond the integers names no actor (and has no integer part to take).
+        constexpr double kIntegersEnd = 9223372036854775808.0; // 2^63
+        if (id->is_number_float() && !(id->get<double>() >= -kIntegersEnd && id->get<double>() < kIntegersEnd))
+            continue;
         const std::int64_t value = id->is_number_float() ? std::int64_t(id->get<double>()) : json::int_(id);
         const Json* name = at(actor, "name");
         out.push_back({value, name ? textOf(name) : u"#"_s + QString::number(value)});

@@ -56,15 +56,22 @@ void MessengerThread::clear()
     m_outOfLine.reset();
 }
 
+// How far `id` lies beyond `from` (id > from), exact over the whole range of ids: the
+// difference of two of them does not always fit one.
+static std::uint64_t beyond(std::int64_t id, std::int64_t from)
+{
+    return static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(from);
+}
+
 void MessengerThread::follow(std::int64_t id)
 {
     // The service gives a conversation's messages oldest first; the last one it gave is where
     // the next poll starts. A later message with a lower id than the cursor (a first page in
     // the order of writing) puts it back: polling from too low only repeats messages.
-    if (m_outOfLine && id > *m_outOfLine && id - *m_outOfLine <= kIdJump) {
+    if (m_outOfLine && id > *m_outOfLine && beyond(id, *m_outOfLine) <= std::uint64_t(kIdJump)) {
         m_cursor = id;
         m_outOfLine.reset();
-    } else if (!m_cursor || id <= *m_cursor || id - *m_cursor <= kIdJump) {
+    } else if (!m_cursor || id <= *m_cursor || beyond(id, *m_cursor) <= std::uint64_t(kIdJump)) {
         m_cursor = id;
     } else {
         m_outOfLine = id;

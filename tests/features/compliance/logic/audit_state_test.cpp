@@ -96,7 +96,8 @@ TEST(AuditChain, IntactUnlessOneSaysNot)
 TEST(AuditActors, OnlyNumberedOnesAreOffered)
 {
     const std::vector<Actor> actors = offeredActors(Json::parse(
-        R"([{"id": 3, "name": "Anne"}, {"id": "4", "name": "Text id"}, {"id": 5}, {"name": "No id"}, 6, {"id": 7.0, "name": null}])"));
+        R"([{"id": 3, "name": "Anne"}, {"id": "4", "name": "Text id"}, {"id": 5}, {"name": "No id"}, 6, {"id": 7.0, "name": null},
+           {"id": 1e300}, {"id": -1e19}])"));
     ASSERT_EQ(actors.size(), 3u);
     EXPECT_EQ(actors[0].label, u"Anne"_s);
     EXPECT_EQ(actors[1].label, u"#5"_s);

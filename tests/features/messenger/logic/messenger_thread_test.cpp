@@ -3,6 +3,8 @@
 // state of a message and the day labels in the user's zone.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "features/messenger/logic/messenger_records.h"
 #include "features/messenger/logic/messenger_stamps.h"
 #include "features/messenger/logic/messenger_thread.h"
@@ -141,6 +143,10 @@ TEST(MessengerThreadMerge, PollCursorFollowsWhatTheServiceGaveInItsOrder)
          1,
          {{false, {2'000'000}, {2'000'000}, 1}, {false, {2'000'000, 2'000'001}, {2'000'001}, 2'000'001}}},
         {"an empty conversation", {}, 0, {{false, {7}, {7}, 7}}},
+        {"ids at the far ends of the range are a jump too",
+         {std::numeric_limits<std::int64_t>::min()},
+         std::numeric_limits<std::int64_t>::min(),
+         {{false, {3}, {3}, std::numeric_limits<std::int64_t>::min()}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
