@@ -229,6 +229,52 @@ TEST_F(BankGridFixture, NextAndPreviousFollowTheGridsOwnOrder)
     EXPECT_EQ(grid->displayedRows().front(), 0);
 }
 
+// Sorted from a header, a Shift range takes the rows shown between the two clicks and no others.
+TEST_F(BankGridFixture, AShiftRangeRunsOverTheRowsAsTheGridSortsThem)
+{
+    bankGridMode(true);
+    BankView* view = open();
+    DataGrid* grid = view->gridArea();
+    ASSERT_TRUE(kvtest::runUntil([&] { return grid->isVisible(); }));
+    kvtest::drainEvents();
+    const int amountAt = int(grid->visibleColumns().indexOf(BankGridRows::Amount));
+    ASSERT_GE(amountAt, 0);
+    const QPoint amountHeader = grid->headerCellRect(amountAt).center() - QPoint(10, 0);
+    bankClick(grid->viewport(), amountHeader);
+    const std::vector<int> shown = grid->displayedRows();
+    ASSERT_GE(shown.size(), 5u);
+    ASSERT_NE(std::vector<int>(shown.begin(), shown.begin() + 5), (std::vector<int>{0, 1, 2, 3, 4}));
+
+    const auto pointOf = [&](int index) {
+        grid->verticalScrollBar()->setValue(0);
+        kvtest::drainEvents();
+        return QPoint(grid->headerCellRect(0).center().x(), grid->rowRect(index).center().y());
+    };
+    QSet<QString> five;
+    for (int i = 0; i < 5; ++i)
+        five.insert(bankTransactionKey(view->model().rows()[std::size_t(shown[std::size_t(i)])].id));
+    bankClick(grid->viewport(), pointOf(0), Qt::ControlModifier);
+    bankClick(grid->viewport(), pointOf(4), Qt::ShiftModifier);
+    const QStringList picked = view->selection().selectedKeys();
+    EXPECT_EQ(QSet<QString>(picked.begin(), picked.end()), five);
+
+    // A reload keeps the grid's order for the next range.
+    view->selection().clear();
+    view->model().reload();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->model().query().loading(); }));
+    kvtest::drainEvents();
+    bankClick(grid->viewport(), pointOf(0), Qt::ControlModifier);
+    bankClick(grid->viewport(), pointOf(4), Qt::ShiftModifier);
+    const QStringList again = view->selection().selectedKeys();
+    EXPECT_EQ(QSet<QString>(again.begin(), again.end()), five);
+
+    // Descending, then unsorted again: the layout the next case finds is the one it had.
+    view->selection().clear();
+    bankClick(grid->viewport(), amountHeader);
+    bankClick(grid->viewport(), amountHeader);
+    EXPECT_EQ(grid->displayedRows().front(), 0);
+}
+
 TEST_F(BankGridFixture, CtrlShiftAndLongPressSelectRowsInTheTableAndTheGrid)
 {
     for (const bool gridMode : {false, true}) {
