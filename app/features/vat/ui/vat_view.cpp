@@ -563,7 +563,7 @@ QCoro::Task<bool> VatView::confirm(QString name, QString title, QString body, QS
 }
 
 QCoro::Task<std::optional<QString>> VatView::askText(QString name, QString title, QString body, QString label,
-                                                     QString prefill, QString yes)
+                                                     QString prefill, QString yes, QString hint, bool enterAnswers)
 {
     Navigator* navigator = Navigator::of(this);
     if (!navigator)
@@ -584,6 +584,7 @@ QCoro::Task<std::optional<QString>> VatView::askText(QString name, QString title
     column->addWidget(styledLabel(label, TextStyle::labelMedium));
     auto* field = new QLineEdit(prefill);
     field->setObjectName(u"vatTextField"_s);
+    field->setPlaceholderText(hint);
     column->addWidget(field);
     dialog->setContent(content);
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, QVariant());
@@ -593,6 +594,9 @@ QCoro::Task<std::optional<QString>> VatView::askText(QString name, QString title
     setButtonVariant(ok, ButtonVariant::Filled);
     QPointer<QLineEdit> kept(field);
     connect(ok, &QPushButton::clicked, dialog, [dialog, kept] { dialog->finish(kept ? kept->text() : QString()); });
+    if (enterAnswers)
+        connect(field, &QLineEdit::returnPressed, dialog,
+                [dialog, kept] { dialog->finish(kept ? kept->text() : QString()); });
     dialog->addAction(ok);
     field->setFocus();
     DialogOptions options;
@@ -811,7 +815,7 @@ QCoro::Task<void> VatView::promptGrid()
     QPointer<VatView> self(this);
     const std::optional<QString> typed = co_await askText(
         u"vatGridPrompt"_s, Strings::of(u"vat.grid_prompt_title"_s), Strings::of(u"vat.grid_prompt_period"_s),
-        Strings::of(u"vat.grid_prompt_label"_s), QString(), Strings::of(u"common.open"_s));
+        Strings::of(u"vat.grid_prompt_label"_s), QString(), Strings::of(u"common.open"_s), u"81"_s, true);
     if (!typed || !self)
         co_return;
     const std::optional<QString> grid = promptedVatGrid(*typed);
