@@ -969,13 +969,17 @@ QWidget* VatView::actions(const VatPeriodCard& c, bool compact)
             menu->setObjectName(u"vatXmlMenu"_s);
             connect(menu, &QMenu::aboutToShow, this, [] { qCDebug(lcUi).noquote() << "vat xml menu shown"; });
             const VatPeriodCard kept = c;
-            const auto entry = [&](const QString& key, std::optional<bool> representative) {
+            menu->setToolTipsVisible(true);
+            const auto entry = [&](const QString& key, std::optional<bool> representative, const QString& hint = {}) {
                 QAction* item = menu->addAction(Strings::of(key));
                 item->setObjectName(key);
+                if (!hint.isEmpty())
+                    item->setToolTip(Strings::of(hint));
                 connect(item, &QAction::triggered, this,
                         [this, kept, representative] { launch(downloadXml(kept, representative), u"vat xml"_s); });
             };
-            entry(u"fd.vat.xml_auto"_s, std::nullopt);
+            // Automatic files as the firm's representative only where an active VAT mandate exists.
+            entry(u"fd.vat.xml_auto"_s, std::nullopt, u"fd.vat.xml_auto_hint"_s);
             entry(u"fd.vat.xml_own"_s, false);
             entry(u"fd.vat.xml_rep"_s, true);
             button->setMenu(menu);
