@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -589,7 +590,15 @@ TEST_F(ThirdPartySheetTest, TheLedgersRowsFollowTheLatestAnswerAndItsFilter)
     EXPECT_EQ(cell(2, due).toString(), u"05/04/2025"_s);
     EXPECT_TRUE(cell(2, due, Qt::FontRole).value<QFont>().bold()) << "an overdue line's due date";
     EXPECT_NE(tab->findChild<QWidget*>(u"tpRemind_3"_s), nullptr);
-    EXPECT_EQ(cell(2, reminder, Qt::ToolTipRole).toString(), u"05/03/2025"_s);
+    {
+        // On a machine set to New York the day is still the user's.
+        const QByteArray machineZone = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        EXPECT_EQ(cell(2, reminder, Qt::ToolTipRole).toString(), u"05/03/2025"_s);
+        qputenv("TZ", machineZone);
+        tzset();
+    }
 
     // "Solde ≠ 0" leaves the zero line out; a refresh without line 2 leaves one row.
     tab->setNonZeroOnly(true);
