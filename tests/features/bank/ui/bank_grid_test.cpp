@@ -73,6 +73,22 @@ protected:
 
     // The inbox dossier holds the large register: every status, link type and proposal.
     BankView* open() { return openBank(QString::fromStdString(seed().dossiers.back().publicToken), u"D7"_s); }
+    // The view in grid mode once its grid shows; none when it never does.
+    BankView* openGrid()
+    {
+        bankGridMode(true);
+        BankView* view = open();
+        if (!kvtest::runUntil([&] { return view->gridArea()->isVisible(); }))
+            return nullptr;
+        kvtest::drainEvents();
+        return view;
+    }
+    // Where a click on the amount's header sorts by it; a null point without that column.
+    static QPoint amountHeaderOf(DataGrid* grid)
+    {
+        const int at = int(grid->visibleColumns().indexOf(BankGridRows::Amount));
+        return at < 0 ? QPoint() : grid->headerCellRect(at).center() - QPoint(10, 0);
+    }
 };
 
 TEST_F(BankGridFixture, GridModeShowsTheRowsWithTheirCellsLooksAndTotals)
@@ -197,15 +213,12 @@ TEST_F(BankGridFixture, GridModeShowsTheRowsWithTheirCellsLooksAndTotals)
 // place starts the selection and a press that moves does not: in the table and in the grid.
 TEST_F(BankGridFixture, NextAndPreviousFollowTheGridsOwnOrder)
 {
-    bankGridMode(true);
-    BankView* view = open();
+    BankView* view = openGrid();
+    ASSERT_NE(view, nullptr);
     DataGrid* grid = view->gridArea();
-    ASSERT_TRUE(kvtest::runUntil([&] { return grid->isVisible(); }));
-    kvtest::drainEvents();
     // Sorted by amount from its header, the grid shows the rows in an order of its own.
-    const int amountAt = int(grid->visibleColumns().indexOf(BankGridRows::Amount));
-    ASSERT_GE(amountAt, 0);
-    const QPoint amountHeader = grid->headerCellRect(amountAt).center() - QPoint(10, 0);
+    const QPoint amountHeader = amountHeaderOf(grid);
+    ASSERT_FALSE(amountHeader.isNull());
     bankClick(grid->viewport(), amountHeader);
     const std::vector<int> shown = grid->displayedRows();
     ASSERT_GE(shown.size(), 3u);
@@ -232,14 +245,11 @@ TEST_F(BankGridFixture, NextAndPreviousFollowTheGridsOwnOrder)
 // Sorted from a header, a Shift range takes the rows shown between the two clicks and no others.
 TEST_F(BankGridFixture, AShiftRangeRunsOverTheRowsAsTheGridSortsThem)
 {
-    bankGridMode(true);
-    BankView* view = open();
+    BankView* view = openGrid();
+    ASSERT_NE(view, nullptr);
     DataGrid* grid = view->gridArea();
-    ASSERT_TRUE(kvtest::runUntil([&] { return grid->isVisible(); }));
-    kvtest::drainEvents();
-    const int amountAt = int(grid->visibleColumns().indexOf(BankGridRows::Amount));
-    ASSERT_GE(amountAt, 0);
-    const QPoint amountHeader = grid->headerCellRect(amountAt).center() - QPoint(10, 0);
+    const QPoint amountHeader = amountHeaderOf(grid);
+    ASSERT_FALSE(amountHeader.isNull());
     bankClick(grid->viewport(), amountHeader);
     const std::vector<int> shown = grid->displayedRows();
     ASSERT_GE(shown.size(), 5u);
