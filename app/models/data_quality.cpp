@@ -32,7 +32,10 @@ QualityReport QualityReport::fromJson(const Json& json)
 {
     return json::readRecord("QualityReport", [&] {
         QualityReport r;
-        r.checkedAt = strictDate(json, "checked_at");
+        // The moment of the checks is only a caption: one that is not a date text is left
+        // out, the checks still show.
+        if (const Json* at_ = at(json, "checked_at"); at_ && at_->is_string())
+            r.checkedAt = parseIsoDate(textOf(at_));
         r.score = int_(at(json, "score"));
         r.total = int_(at(json, "total"));
         r.checks = objectList<QualityCheck>(json, "checks");

@@ -22,15 +22,15 @@ TEST_F(ComplianceJourney, TheBellMarksAndOpensNotificationsAndTheStatusRefreshes
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened notifications_panel"), before))
         << "no panel; log in " << program->logFile().toStdString();
-    // The keyboard on a row shows its buttons: the first one marks it read or unread.
+    // The keyboard on a row shows its buttons: the first one marks it read or unread. The
+    // newest notification, the first row, is unread: the button marks it read.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("cpNotifRow"), 20)) << "Tab never reached a notification";
     desktop.screenshot(QStringLiteral("compliance-notifications"));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("cpNotifToggle"), 3)) << "the row shows no read button";
     desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil([&] {
-        return service.saw("POST", "^/v1/compliance/notifications/read$")
-               || service.saw("POST", "^/v1/compliance/notifications/unread$");
-    })) << "the mark never reached the service";
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", "^/v1/compliance/notifications/read$"); }))
+        << "the mark never reached the service";
+    EXPECT_FALSE(service.saw("POST", "^/v1/compliance/notifications/unread$")) << "an unread row marked unread";
 
     // Enter on a row opens its dossier on the official status.
     before = program->logCount();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 namespace kv::e2e {
 namespace {
 
@@ -31,11 +33,20 @@ TEST_F(DashboardJourney, PeriodsAndChartTypesSwitch)
         << "no chart of the year; log in " << program->logFile().toStdString();
     screenshotOnceSettled(QStringLiteral("dashboard-01-year"));
 
-    // The last month: the service is asked for its dates.
+    // The last month: the service is asked for the month up to today, from the day after
+    // today's number in the month before (both days are asked for in case midnight passes).
+    const auto lastMonth = [] {
+        const QDate today = QDate::currentDate();
+        const QDate from = QDate(today.year(), today.month(), 1).addMonths(-1).addDays(today.day());
+        return "^from=" + from.toString(Qt::ISODate).toStdString() + "&to=" + today.toString(Qt::ISODate).toStdString()
+               + "$";
+    };
+    const std::string monthAtPress = lastMonth();
     qsizetype before = program->logCount();
     press(*program, QStringLiteral("dash-period-month"));
     ASSERT_TRUE(shows(*program, QStringLiteral("month bars "), before)) << "the month chip showed nothing";
-    EXPECT_GE(service.count("GET", path, "^from=\\d{4}-\\d{2}-\\d{2}&to=\\d{4}-\\d{2}-\\d{2}$"), 1);
+    EXPECT_GE(service.count("GET", path, monthAtPress) + service.count("GET", path, lastMonth()), 1)
+        << "not asked for " << monthAtPress;
 
     // Every year: asked as one range.
     before = program->logCount();

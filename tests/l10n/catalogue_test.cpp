@@ -160,6 +160,30 @@ TEST(Strings, LooksUpFillsAndFallsBack)
     EXPECT_EQ(kv::Strings::in(u"nl"_s, u"no.such.key"_s), u"no.such.key"_s);
 }
 
+// Texts the screens show as they must read: the empty choice of the pickers is a dash in every
+// language, the transfers button a single word, the automatic filing mode says when it acts.
+TEST(Strings, TextsReadAsTheScreensShowThem)
+{
+    struct Case {
+        const char* language;
+        const char* key;
+        QString text;
+    };
+    const Case cases[] = {
+        {"fr", "common.none_option", u"-"_s},
+        {"nl", "common.none_option", u"-"_s},
+        {"en", "common.none_option", u"-"_s},
+        {"de", "common.none_option", u"-"_s},
+        {"fr", "tr.button", u"Transferts"_s},
+        {"en", "tr.button", u"Transfers"_s},
+        {"fr", "fd.vat.xml_auto_hint", u"Cabinet mandataire si un mandat TVA actif existe"_s},
+        {"en", "fd.vat.xml_auto_hint", u"Representative firm if an active VAT mandate exists"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kv::Strings::in(QString::fromLatin1(c.language), QString::fromLatin1(c.key)), c.text)
+            << c.language << " " << c.key;
+}
+
 TEST(Strings, FillsInOnePass)
 {
     // A value that itself holds a placeholder is not filled again; a missing one stays visible.

@@ -3,8 +3,6 @@
 // the same format and year with what it differs in.
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 #include "local_export/cached_exports.h"
 #include "offline_fixture.h"
 
@@ -121,10 +119,10 @@ TEST_F(CachedExportFinderTest, TheLatestNearestCopyWins)
 {
     const Query older{{u"format"_s, u"pdf"_s}, {u"fiscal_year_id"_s, u"12"_s}, {u"account_from"_s, u"4"_s}};
     const Query newer{{u"format"_s, u"pdf"_s}, {u"fiscal_year_id"_s, u"12"_s}, {u"account_from"_s, u"5"_s}};
+    // Stored a minute later although listed second.
+    storeTime = QDateTime(QDate(2024, 5, 31), QTime(9, 0), Qt::UTC);
     keepExport(u"general-ledger"_s, newer, "NEWER");
-    kvtest::run(hub->store().flush());
-    // Stored later although listed second.
-    QThread::msleep(5);
+    storeTime = storeTime->addSecs(60);
     keepExport(u"general-ledger"_s, older, "OLDER");
     const auto found = find(u"general-ledger"_s, Query{{u"format"_s, u"pdf"_s}, {u"fiscal_year_id"_s, u"12"_s}}, true,
                             u"abbreviated"_s);

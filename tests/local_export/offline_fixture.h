@@ -3,9 +3,11 @@
 // answers and files where the offline download would.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
@@ -22,6 +24,8 @@ protected:
         kv::LocalStoreOptions options;
         options.folder = dir.filePath(QStringLiteral("kestravon_offline"));
         options.secrets = &secrets;
+        // The store's clock: the test's own time when it sets one, the real time otherwise.
+        options.now = [this] { return storeTime ? *storeTime : QDateTime::currentDateTimeUtc(); };
         auto store = run(kv::LocalStore::bootstrap(options));
         ASSERT_TRUE(store.value && (*store.value)->available());
         hub = std::make_unique<kv::OfflineHub>(*store.value, QStringLiteral("device"), offlineContracts());
@@ -40,6 +44,7 @@ protected:
     QTemporaryDir dir;
     MemorySecretStore secrets;
     std::unique_ptr<kv::OfflineHub> hub;
+    std::optional<QDateTime> storeTime;
 };
 
 } // namespace kvtest

@@ -105,6 +105,18 @@ TEST(PdfRenderer, BuildsADocumentOfThePagesLaidOut)
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
     // Streams are compressed: no page content in clear.
     EXPECT_FALSE(pdf.contains("Vente 1"));
+    // The three pages laid out, each a page object, and the page tree counting them.
+    const QString raw = QString::fromLatin1(pdf);
+    EXPECT_EQ(raw.count(QRegularExpression(u"/Type\\s*/Page(?![a-zA-Z])"_s)), 3);
+    EXPECT_TRUE(raw.contains(QRegularExpression(u"/Count\\s+3\\b"_s)));
+    // What a reader finds on them: the first and last rows, the pages numbered.
+    QTemporaryDir dir;
+    const kvtest::ToolRun text = kvtest::runTool(u"pdftotext"_s, {kvtest::writeFileIn(dir, u"built.pdf"_s, pdf), u"-"_s});
+    if (text.missing)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString out = QString::fromUtf8(text.out);
+    for (const QString& shown : {u"Vente 1\n"_s, u"Vente 120"_s, u"Page 1 / 3"_s, u"Page 3 / 3"_s})
+        EXPECT_TRUE(out.contains(shown)) << shown.toStdString();
 }
 
 TEST(PdfRenderer, YieldIsCalledEveryTwoSectionsAndBeforeSaving)

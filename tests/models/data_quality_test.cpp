@@ -44,13 +44,23 @@ TEST(QualityReportRecord, ReadsChecksInOrder)
 TEST(QualityReportRecord, FailingReads)
 {
     const char* failing[] = {
-        R"({"checked_at": 20240601})",  R"({"checks": {"code": "x"}})",         R"({"checks": ["bank_pending"]})",
-        R"({"checks": [{"code": 3}]})", R"({"checks": [{"severity": false}]})",
+        R"({"checks": {"code": "x"}})",
+        R"({"checks": ["bank_pending"]})",
+        R"({"checks": [{"code": 3}]})",
+        R"({"checks": [{"severity": false}]})",
     };
     for (const char* json : failing)
         EXPECT_THROW(QualityReport::fromJson(parse(json)), RecordReadError) << json;
-    // A date text that does not parse is no failure: the report just has no date.
-    EXPECT_FALSE(QualityReport::fromJson(parse(R"({"checked_at": "yesterday"})")).checkedAt.has_value());
+    // A moment that is not a date text is no failure: the report has no date, its checks stay.
+    for (const char* json : {R"({"checked_at": "yesterday", "checks": [{"code": "bank_pending"}]})",
+                             R"({"checked_at": 20240601, "checks": [{"code": "bank_pending"}]})",
+                             R"({"checked_at": {"at": "2024-06-01"}, "checks": [{"code": "bank_pending"}]})",
+                             R"({"checked_at": true, "checks": [{"code": "bank_pending"}]})"}) {
+        const QualityReport r = QualityReport::fromJson(parse(json));
+        EXPECT_FALSE(r.checkedAt.has_value()) << json;
+        ASSERT_EQ(r.checks.size(), 1u) << json;
+        EXPECT_EQ(r.checks[0].code, u"bank_pending") << json;
+    }
 }
 
 TEST(DuplicatePairRecord, ScoreIsClampedToPercent)

@@ -1,6 +1,7 @@
 #include "features/bank/logic/bank_view_model.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -551,12 +552,30 @@ void BankViewModel::move(int step)
     setCursor(std::clamp(m_cursor + step, 0, last));
 }
 
+void BankViewModel::setShownOrder(std::vector<std::int64_t> ids)
+{
+    if (ids == m_shownOrder)
+        return;
+    m_shownOrder = std::move(ids);
+    refreshSelectable();
+}
+
 void BankViewModel::refreshSelectable()
 {
     std::vector<std::int64_t> ids;
     ids.reserve(m_rows.size());
+    QSet<std::int64_t> held;
     for (const BankTransaction& t : m_rows)
-        ids.push_back(t.id);
+        held.insert(t.id);
+    QSet<std::int64_t> placed;
+    for (std::int64_t id : m_shownOrder)
+        if (held.contains(id) && !placed.contains(id)) {
+            ids.push_back(id);
+            placed.insert(id);
+        }
+    for (const BankTransaction& t : m_rows)
+        if (!placed.contains(t.id))
+            ids.push_back(t.id);
     m_selection->setVisibleKeys(bankVisibleKeys(m_coda->files(), m_cards->shown(), ids));
 }
 

@@ -223,8 +223,13 @@ public:
     int cursor() const { return m_cursor; }
     void setCursor(int index);
     void move(int step);
-    // Publishes the visible keys: CODA files, card statements shown, then the rows.
+    // Publishes the visible keys: CODA files, card statements shown, then the rows, in the
+    // order set below where it holds them.
     void refreshSelectable();
+    // The ids of the rows in the order the grid shows them (it sorts them itself), so that a
+    // Shift range runs over what the user sees; empty for the rows' own order. Rows it does
+    // not name follow in their own order.
+    void setShownOrder(std::vector<std::int64_t> ids);
     // The shortcut "select_all": CODA files, card statements with a file and justified rows.
     void selectAllDocuments();
 
@@ -274,6 +279,7 @@ private:
     QString m_amountMaxText;
     QString m_accountText;
     std::vector<BankTransaction> m_rows;
+    std::vector<std::int64_t> m_shownOrder;
     int m_cursor = -1;
     bool m_matching = false;
     bool m_bookingMatched = false;

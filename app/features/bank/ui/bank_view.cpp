@@ -92,6 +92,20 @@ AlertDialog* bankDialog(const QString& name, const QString& title)
 
 QString bankDateText(const std::optional<QDateTime>& date) { return date ? dateFormat().format(*date) : QString(); }
 
+// The ids of the grid's rows in the order it shows them: Shift ranges run over what is on
+// screen, not over the order the service sent.
+std::vector<std::int64_t> bankShownOrder(const BankGridRows* rows, const std::vector<int>& displayed)
+{
+    std::vector<std::int64_t> ids;
+    if (!rows)
+        return ids;
+    ids.reserve(displayed.size());
+    for (int row : displayed)
+        if (row >= 0 && row < rows->count())
+            ids.push_back(rows->transaction(row).id);
+    return ids;
+}
+
 } // namespace
 
 BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, Session* session, OfflineHub* offline,
@@ -209,6 +223,9 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, Sessi
         calls.onLongPress = [this, keyOf](int row) {
             if (const QString key = keyOf(row); !key.isEmpty())
                 m_model->selection().enter(key);
+        };
+        calls.onRowsSorted = [this](const std::vector<int>& displayed) {
+            m_model->setShownOrder(bankShownOrder(m_gridRows.get(), displayed));
         };
         calls.onCurrentChanged = [this](std::optional<int> row) {
             // The grid's rows are the model's rows, in the model's order.
@@ -682,10 +699,15 @@ void BankView::sync()
     const bool grid = gridModeOn();
     m_table->setVisible(answered && !empty && !grid);
     m_grid->setVisible(answered && !empty && grid);
-    if (grid)
+    if (grid) {
         rebuildGrid();
-    else
+        // Back from the table the grid may keep its sort without sorting again.
+        m_model->setShownOrder(bankShownOrder(m_gridRows.get(), m_grid->displayedRows()));
+    } else {
+        // The table shows the rows in their own order.
+        m_model->setShownOrder({});
         rebuildList();
+    }
     m_shortcuts->setHandlers(shortcutActions());
     traceShown();
 }

@@ -13,8 +13,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
@@ -812,11 +817,31 @@ QPlainTextEdit* MailReportDialog::longText(const QString& name, int minLines, in
     edit->setMinimumHeight(line * minLines + 16);
     edit->setMaximumHeight(line * maxLines + 16);
     edit->setPlainText(m_form.*kept);
-    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, kept] {
+    // Where the last change put text in, so that an overflow cuts what came in, never what was
+    // typed before it.
+    auto inserted = std::make_shared<std::pair<int, int>>(0, 0);
+    connect(edit->document(), &QTextDocument::contentsChange, edit, [inserted](int position, int, int added) {
+        *inserted = {position, added};
+    });
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, kept, inserted] {
         QString text = edit->toPlainText();
         if (text.size() > kTextMax) {
-            text.truncate(kTextMax);
-            edit->setPlainText(text);
+            const auto [position, added] = *inserted;
+            const int over = int(text.size()) - kTextMax;
+            const int end = std::min(position + added, int(text.size()));
+            const int cut = std::min({over, added, end});
+            if (cut > 0) {
+                QTextCursor cursor(edit->document());
+                cursor.setPosition(end - cut);
+                cursor.setPosition(end, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+                edit->setTextCursor(cursor);
+            }
+            if (edit->toPlainText().size() > kTextMax) {
+                text = edit->toPlainText();
+                text.truncate(kTextMax);
+                edit->setPlainText(text);
+            }
             return;
         }
         m_form.*kept = text;

@@ -25,6 +25,7 @@
 #include "util/formats.h"
 #include "util/screen_action.h"
 #include "util/user_failure.h"
+#include "util/user_time.h"
 
 namespace kv {
 
@@ -44,12 +45,17 @@ QString actStatus(const QString& status)
     return actText(u"activity.status."_s + (status == u"active" || status == u"inactive" ? status : u"unknown"_s));
 }
 
-QString actDate(const std::optional<QDateTime>& at) { return at ? dateFormat().format(at->toLocalTime()) : QString(); }
+// The day of a check or a change, moments both: the user's day, not the machine's.
+QString actDate(const QString& zone, const std::optional<QDateTime>& at)
+{
+    return at ? dateFormat().format(UserTime::wallIn(zone, *at).date()) : QString();
+}
 
 } // namespace
 
-ThirdPartyActivityTab::ThirdPartyActivityTab(ApiClient& api, QString companyToken, ThirdParty party, QWidget* parent)
-    : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_party(std::move(party))
+ThirdPartyActivityTab::ThirdPartyActivityTab(ApiClient& api, QString companyToken, ThirdParty party, QString zone,
+                                             QWidget* parent)
+    : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_party(std::move(party)), m_zone(std::move(zone))
 {
     setObjectName(u"tpActivityTab"_s);
     auto* outer = new QVBoxLayout(this);
@@ -163,9 +169,10 @@ void ThirdPartyActivityTab::redraw()
         pick(m_party.activityChangedAt, &ThirdPartyActivitySummary::activityChangedAt);
     const std::optional<QDateTime> since = pick(m_party.inactiveSince, &ThirdPartyActivitySummary::inactiveSince);
     if (m_party.activityStatus == u"inactive") {
-        const std::optional<QDateTime> when = since ? since : changedAt;
-        m_title->setText(when ? actText(u"activity.inactive_since"_s, {{u"date"_s, actDate(when)}})
-                              : actText(u"activity.inactive"_s));
+        // The register's "since" is a day of its own; without it, the day of the change.
+        const QString when = since ? dateFormat().format(since->date()) : actDate(m_zone, changedAt);
+        m_title->setText(!when.isEmpty() ? actText(u"activity.inactive_since"_s, {{u"date"_s, when}})
+                                         : actText(u"activity.inactive"_s));
         setTextColour(m_title, Palette::current().warning());
     } else if (m_party.activityStatus == u"active") {
         m_title->setText(actText(u"activity.active"_s));
@@ -186,9 +193,9 @@ void ThirdPartyActivityTab::redraw()
               : vies == false ? actText(u"activity.vies_invalid"_s)
                               : actText(u"activity.vies_unknown"_s));
     if (checkedAt)
-        facts << actText(u"activity.last_check"_s, {{u"date"_s, actDate(checkedAt)}});
+        facts << actText(u"activity.last_check"_s, {{u"date"_s, actDate(m_zone, checkedAt)}});
     if (changedAt)
-        facts << actText(u"activity.changed_at"_s, {{u"date"_s, actDate(changedAt)}});
+        facts << actText(u"activity.changed_at"_s, {{u"date"_s, actDate(m_zone, changedAt)}});
     m_facts->setText(facts.join(u" · "_s));
     m_check->setText(m_checking ? actText(u"activity.checking"_s) : actText(u"activity.check_now"_s));
     m_check->setEnabled(!m_checking && m_party.id >= 1);
@@ -209,7 +216,8 @@ void ThirdPartyActivityTab::redraw()
     }
     for (const ThirdPartyStatusCheck& check : m_history->data) {
         const QString source = check.source == u"manual" || check.source == u"sync" ? check.source : u"auto"_s;
-        QStringList parts{actDate(check.checkedAt), actText(u"activity.source."_s + source), actStatus(check.status)};
+        QStringList parts{actDate(m_zone, check.checkedAt), actText(u"activity.source."_s + source),
+                          actStatus(check.status)};
         if (check.changed)
             parts << actText(u"activity.changed_badge"_s);
         if (check.vatValid)

@@ -21,7 +21,9 @@ class ApiClient;
 class ThirdPartyActivityTab : public QWidget {
     Q_OBJECT
 public:
-    ThirdPartyActivityTab(ApiClient& api, QString companyToken, ThirdParty party, QWidget* parent = nullptr);
+    // `zone` is the user's, the one the checks' days are told in.
+    ThirdPartyActivityTab(ApiClient& api, QString companyToken, ThirdParty party, QString zone,
+                          QWidget* parent = nullptr);
     // The sheet's: told of the party a check returned.
     void setOnChecked(std::function<void(const ThirdParty&)> onChecked) { m_onChecked = std::move(onChecked); }
 
@@ -39,6 +41,7 @@ private:
     ApiClient& m_api;
     QString m_token;
     ThirdParty m_party;
+    QString m_zone;
     std::function<void(const ThirdParty&)> m_onChecked;
     std::optional<ThirdPartyActivityHistory> m_history;
     QString m_loadError;

@@ -37,6 +37,7 @@
 #include "util/formats.h"
 #include "util/preferences.h"
 #include "util/screen_action.h"
+#include "util/user_time.h"
 
 namespace kv {
 
@@ -83,8 +84,8 @@ private:
 // the rows out of sight.
 class ThirdPartyLedgerModel : public QAbstractTableModel {
 public:
-    ThirdPartyLedgerModel(const std::vector<FiscalYear>& years, QObject* parent)
-        : QAbstractTableModel(parent), m_years(years)
+    ThirdPartyLedgerModel(const std::vector<FiscalYear>& years, QString zone, QObject* parent)
+        : QAbstractTableModel(parent), m_years(years), m_zone(std::move(zone))
     {
         m_titles = {QString(),
                     entText(u"tp_entries.col_journal"_s),
@@ -177,7 +178,8 @@ public:
             return {};
         case Qt::ToolTipRole:
             if (index.column() == cReminder && line.reminderLevel && line.reminderSentAt)
-                return m_dates.format(line.reminderSentAt->toLocalTime().date());
+                // The reminder went out at an instant: its day is the user's, not the machine's.
+                return m_dates.format(UserTime::wallIn(m_zone, *line.reminderSentAt).date());
             return {};
         default:
             return {};
@@ -218,14 +220,15 @@ private:
     const std::vector<FiscalYear>& m_years;
     std::vector<const ThirdPartyEntryLine*> m_lines;
     QDateTime m_now;
+    QString m_zone;
     DateFormat m_dates = dateFormat();
     QStringList m_titles;
 };
 
 ThirdPartyEntriesTab::ThirdPartyEntriesTab(ApiClient& api, QString companyToken, ThirdParty party,
-                                           std::vector<FiscalYear> fiscalYears, QWidget* parent)
+                                           std::vector<FiscalYear> fiscalYears, QString zone, QWidget* parent)
     : QWidget(parent), m_api(api), m_token(std::move(companyToken)), m_party(std::move(party)),
-      m_years(std::move(fiscalYears))
+      m_years(std::move(fiscalYears)), m_zone(std::move(zone))
 {
     setObjectName(u"tpEntriesTab"_s);
     build();
@@ -295,7 +298,7 @@ void ThirdPartyEntriesTab::build()
     m_stack = new QStackedWidget(this);
     m_table = new QTableView(this);
     m_table->setObjectName(u"tpEntriesTable"_s);
-    m_model = new ThirdPartyLedgerModel(m_years, m_table);
+    m_model = new ThirdPartyLedgerModel(m_years, m_zone, m_table);
     m_table->setModel(m_model);
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::NoSelection);

@@ -32,8 +32,9 @@ struct LetterResult;
 class ThirdPartyEntriesTab : public QWidget {
     Q_OBJECT
 public:
+    // `zone` is the user's, the one the reminders' days are told in.
     ThirdPartyEntriesTab(ApiClient& api, QString companyToken, ThirdParty party, std::vector<FiscalYear> fiscalYears,
-                         QWidget* parent = nullptr);
+                         QString zone, QWidget* parent = nullptr);
 
     // A new filter: the ticks go, the lines come again.
     void reload();
@@ -74,6 +75,7 @@ private:
     QString m_token;
     ThirdParty m_party;
     std::vector<FiscalYear> m_years;
+    QString m_zone;
     std::optional<ThirdPartyEntries> m_answer;
     LedgerTicks m_ticks;
     std::vector<std::int64_t> m_shownIds;                 // the lines of the table's rows, in order

@@ -85,9 +85,13 @@ QLabel* sheetLabel(const QString& text, const QFont& font, QWidget* parent, cons
     return partyLabel(text, font, parent, name, true);
 }
 
-QString dateText(const std::optional<QDateTime>& at)
+// A day the registers give (a status since, an expiry): its own day in every zone.
+QString dateText(const std::optional<QDateTime>& at) { return at ? dateFormat().format(at->date()) : QString(); }
+
+// The day of a moment (a check): the user's day, not the machine's.
+QString dayOfText(const QString& zone, const std::optional<QDateTime>& at)
 {
-    return at ? dateFormat().format(at->toLocalTime().date()) : QString();
+    return at ? dateFormat().format(UserTime::wallIn(zone, *at).date()) : QString();
 }
 
 // Holds the sheet in the whole overlay, so a tap beside the card reaches the sheet, which may ask
@@ -684,13 +688,15 @@ void ThirdPartySheetView::showTab(int index)
     QWidget* page = m_formPage;
     switch (index) {
     case 1:
-        page = new ThirdPartyEntriesTab(m_api, m_args.companyToken, *party, m_args.fiscalYears, m_body);
+        page = new ThirdPartyEntriesTab(m_api, m_args.companyToken, *party, m_args.fiscalYears,
+                                        Session::zoneOf(m_args.session), m_body);
         break;
     case 2:
         page = new ThirdPartyTotalsTab(m_api, m_args.companyToken, *party, m_args.fiscalYears, m_body);
         break;
     case 3: {
-        auto* tab = new ThirdPartyActivityTab(m_api, m_args.companyToken, *party, m_body);
+        auto* tab =
+            new ThirdPartyActivityTab(m_api, m_args.companyToken, *party, Session::zoneOf(m_args.session), m_body);
         QPointer<ThirdPartySheetView> self(this);
         tab->setOnChecked([self](const ThirdParty& checked) {
             if (!self)
@@ -1477,7 +1483,8 @@ void ThirdPartySheetView::refreshChecks()
                                 : c.notVatRegistered() ? tr_(u"tp.vies_not_vat_registered"_s)
                                                        : tr_(u"tp.vies_invalid"_s);
         vies << joined({verdict, c.viesCheckedAt
-                                     ? tr_(u"tp.vies_checked_at"_s, {{u"date"_s, dateText(c.viesCheckedAt)}})
+                                     ? tr_(u"tp.vies_checked_at"_s,
+                                           {{u"date"_s, dayOfText(Session::zoneOf(m_args.session), c.viesCheckedAt)}})
                                      : QString()});
         if (c.viesName && !c.viesName->isEmpty())
             vies << *c.viesName;
@@ -1493,14 +1500,15 @@ void ThirdPartySheetView::refreshChecks()
         const QString first = c.activityStatus == u"active"     ? tr_(u"tp.registry_active"_s)
                               : c.activityStatus == u"inactive" ? tr_(u"tp.registry_inactive"_s)
                                                                 : tr_(u"tp.registry_unknown"_s);
-        m_registryText->setText(
-            joined({first,
-                    c.activityStatus == u"inactive" && c.inactiveSince
-                        ? tr_(u"tp.registry_since"_s, {{u"date"_s, dateText(c.inactiveSince)}})
-                        : QString(),
-                    c.registryStatusLabel.value_or(QString()),
-                    c.activityCheckedAt ? tr_(u"tp.vies_checked_at"_s, {{u"date"_s, dateText(c.activityCheckedAt)}})
-                                        : QString()}));
+        m_registryText->setText(joined(
+            {first,
+             c.activityStatus == u"inactive" && c.inactiveSince
+                 ? tr_(u"tp.registry_since"_s, {{u"date"_s, dateText(c.inactiveSince)}})
+                 : QString(),
+             c.registryStatusLabel.value_or(QString()),
+             c.activityCheckedAt ? tr_(u"tp.vies_checked_at"_s,
+                                       {{u"date"_s, dayOfText(Session::zoneOf(m_args.session), c.activityCheckedAt)}})
+                                 : QString()}));
         setTextColour(m_registryText, c.activityStatus == u"active"     ? toneColour(Tone::green)
                                       : c.activityStatus == u"inactive" ? toneColour(Tone::red)
                                                                         : Palette::current().inkMuted());
@@ -1524,7 +1532,8 @@ void ThirdPartySheetView::refreshChecks()
         if (c.retainmentStatus == u"noObligation" && c.retainmentExpiresAt)
             parts << tr_(u"tp.retainment_valid_until"_s, {{u"date"_s, dateText(c.retainmentExpiresAt)}});
         if (c.retainmentStatus && c.retainmentCheckedAt)
-            parts << tr_(u"tp.vies_checked_at"_s, {{u"date"_s, dateText(c.retainmentCheckedAt)}});
+            parts << tr_(u"tp.vies_checked_at"_s,
+                         {{u"date"_s, dayOfText(Session::zoneOf(m_args.session), c.retainmentCheckedAt)}});
         m_retainmentText->setText(joined(parts));
         setTextColour(m_retainmentText, obligation ? toneColour(Tone::amber) : toneColour(Tone::green));
     }

@@ -557,7 +557,7 @@ QCoro::Task<bool> VatView::confirm(QString name, QString title, QString body, QS
 }
 
 QCoro::Task<std::optional<QString>> VatView::askText(QString name, QString title, QString body, QString label,
-                                                     QString prefill, QString yes)
+                                                     QString prefill, QString yes, QString hint, bool enterAnswers)
 {
     Navigator* navigator = Navigator::of(this);
     if (!navigator)
@@ -578,6 +578,7 @@ QCoro::Task<std::optional<QString>> VatView::askText(QString name, QString title
     column->addWidget(styledLabel(label, TextStyle::labelMedium));
     auto* field = new QLineEdit(prefill);
     field->setObjectName(u"vatTextField"_s);
+    field->setPlaceholderText(hint);
     column->addWidget(field);
     dialog->setContent(content);
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, QVariant());
@@ -587,6 +588,9 @@ QCoro::Task<std::optional<QString>> VatView::askText(QString name, QString title
     setButtonVariant(ok, ButtonVariant::Filled);
     QPointer<QLineEdit> kept(field);
     connect(ok, &QPushButton::clicked, dialog, [dialog, kept] { dialog->finish(kept ? kept->text() : QString()); });
+    if (enterAnswers)
+        connect(field, &QLineEdit::returnPressed, dialog,
+                [dialog, kept] { dialog->finish(kept ? kept->text() : QString()); });
     dialog->addAction(ok);
     field->setFocus();
     DialogOptions options;
@@ -805,7 +809,7 @@ QCoro::Task<void> VatView::promptGrid()
     QPointer<VatView> self(this);
     const std::optional<QString> typed = co_await askText(
         u"vatGridPrompt"_s, Strings::of(u"vat.grid_prompt_title"_s), Strings::of(u"vat.grid_prompt_period"_s),
-        Strings::of(u"vat.grid_prompt_label"_s), QString(), Strings::of(u"common.open"_s));
+        Strings::of(u"vat.grid_prompt_label"_s), QString(), Strings::of(u"common.open"_s), u"81"_s, true);
     if (!typed || !self)
         co_return;
     const std::optional<QString> grid = promptedVatGrid(*typed);
@@ -959,13 +963,17 @@ QWidget* VatView::actions(const VatPeriodCard& c, bool compact)
             menu->setObjectName(u"vatXmlMenu"_s);
             connect(menu, &QMenu::aboutToShow, this, [] { qCDebug(lcUi).noquote() << "vat xml menu shown"; });
             const VatPeriodCard kept = c;
-            const auto entry = [&](const QString& key, std::optional<bool> representative) {
+            menu->setToolTipsVisible(true);
+            const auto entry = [&](const QString& key, std::optional<bool> representative, const QString& hint = {}) {
                 QAction* item = menu->addAction(Strings::of(key));
                 item->setObjectName(key);
+                if (!hint.isEmpty())
+                    item->setToolTip(Strings::of(hint));
                 connect(item, &QAction::triggered, this,
                         [this, kept, representative] { launch(downloadXml(kept, representative), u"vat xml"_s); });
             };
-            entry(u"fd.vat.xml_auto"_s, std::nullopt);
+            // Automatic files as the firm's representative only where an active VAT mandate exists.
+            entry(u"fd.vat.xml_auto"_s, std::nullopt, u"fd.vat.xml_auto_hint"_s);
             entry(u"fd.vat.xml_own"_s, false);
             entry(u"fd.vat.xml_rep"_s, true);
             button->setMenu(menu);

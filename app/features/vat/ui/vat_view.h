@@ -70,9 +70,11 @@ private:
     QCoro::Task<void> run(std::int64_t period, Step step);
     QCoro::Task<void> loadDetail(std::int64_t declarationId);
     QCoro::Task<bool> confirm(QString name, QString title, QString body, QString yes);
-    // A dialog with one text field; none when cancelled.
+    // A dialog with one text field showing `hint` while empty; none when cancelled. With
+    // `enterAnswers`, Enter in the field answers its text as the button does.
     QCoro::Task<std::optional<QString>> askText(QString name, QString title, QString body, QString label,
-                                                QString prefill, QString yes);
+                                                QString prefill, QString yes, QString hint = {},
+                                                bool enterAnswers = false);
     void snack(const QString& text, bool error = false);
     // What every step that succeeded does: confirms, shows the return it answered (none: the
     // one the reloaded year embeds) and, when it booked or reversed entries, tells the workspace.

@@ -73,6 +73,22 @@ protected:
 
     // The inbox dossier holds the large register: every status, link type and proposal.
     BankView* open() { return openBank(QString::fromStdString(seed().dossiers.back().publicToken), u"D7"_s); }
+    // The view in grid mode once its grid shows; none when it never does.
+    BankView* openGrid()
+    {
+        bankGridMode(true);
+        BankView* view = open();
+        if (!kvtest::runUntil([&] { return view->gridArea()->isVisible(); }))
+            return nullptr;
+        kvtest::drainEvents();
+        return view;
+    }
+    // Where a click on the amount's header sorts by it; a null point without that column.
+    static QPoint amountHeaderOf(DataGrid* grid)
+    {
+        const int at = int(grid->visibleColumns().indexOf(BankGridRows::Amount));
+        return at < 0 ? QPoint() : grid->headerCellRect(at).center() - QPoint(10, 0);
+    }
 };
 
 TEST_F(BankGridFixture, GridModeShowsTheRowsWithTheirCellsLooksAndTotals)
@@ -197,15 +213,12 @@ TEST_F(BankGridFixture, GridModeShowsTheRowsWithTheirCellsLooksAndTotals)
 // place starts the selection and a press that moves does not: in the table and in the grid.
 TEST_F(BankGridFixture, NextAndPreviousFollowTheGridsOwnOrder)
 {
-    bankGridMode(true);
-    BankView* view = open();
+    BankView* view = openGrid();
+    ASSERT_NE(view, nullptr);
     DataGrid* grid = view->gridArea();
-    ASSERT_TRUE(kvtest::runUntil([&] { return grid->isVisible(); }));
-    kvtest::drainEvents();
     // Sorted by amount from its header, the grid shows the rows in an order of its own.
-    const int amountAt = int(grid->visibleColumns().indexOf(BankGridRows::Amount));
-    ASSERT_GE(amountAt, 0);
-    const QPoint amountHeader = grid->headerCellRect(amountAt).center() - QPoint(10, 0);
+    const QPoint amountHeader = amountHeaderOf(grid);
+    ASSERT_FALSE(amountHeader.isNull());
     bankClick(grid->viewport(), amountHeader);
     const std::vector<int> shown = grid->displayedRows();
     ASSERT_GE(shown.size(), 3u);
@@ -224,6 +237,49 @@ TEST_F(BankGridFixture, NextAndPreviousFollowTheGridsOwnOrder)
     EXPECT_EQ(view->model().cursor(), shown[0]);
 
     // Descending, then unsorted again: the layout the next case finds is the one it had.
+    bankClick(grid->viewport(), amountHeader);
+    bankClick(grid->viewport(), amountHeader);
+    EXPECT_EQ(grid->displayedRows().front(), 0);
+}
+
+// Sorted from a header, a Shift range takes the rows shown between the two clicks and no others.
+TEST_F(BankGridFixture, AShiftRangeRunsOverTheRowsAsTheGridSortsThem)
+{
+    BankView* view = openGrid();
+    ASSERT_NE(view, nullptr);
+    DataGrid* grid = view->gridArea();
+    const QPoint amountHeader = amountHeaderOf(grid);
+    ASSERT_FALSE(amountHeader.isNull());
+    bankClick(grid->viewport(), amountHeader);
+    const std::vector<int> shown = grid->displayedRows();
+    ASSERT_GE(shown.size(), 5u);
+    ASSERT_NE(std::vector<int>(shown.begin(), shown.begin() + 5), (std::vector<int>{0, 1, 2, 3, 4}));
+
+    const auto pointOf = [&](int index) {
+        grid->verticalScrollBar()->setValue(0);
+        kvtest::drainEvents();
+        return QPoint(grid->headerCellRect(0).center().x(), grid->rowRect(index).center().y());
+    };
+    QSet<QString> five;
+    for (int i = 0; i < 5; ++i)
+        five.insert(bankTransactionKey(view->model().rows()[std::size_t(shown[std::size_t(i)])].id));
+    bankClick(grid->viewport(), pointOf(0), Qt::ControlModifier);
+    bankClick(grid->viewport(), pointOf(4), Qt::ShiftModifier);
+    const QStringList picked = view->selection().selectedKeys();
+    EXPECT_EQ(QSet<QString>(picked.begin(), picked.end()), five);
+
+    // A reload keeps the grid's order for the next range.
+    view->selection().clear();
+    view->model().reload();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->model().query().loading(); }));
+    kvtest::drainEvents();
+    bankClick(grid->viewport(), pointOf(0), Qt::ControlModifier);
+    bankClick(grid->viewport(), pointOf(4), Qt::ShiftModifier);
+    const QStringList again = view->selection().selectedKeys();
+    EXPECT_EQ(QSet<QString>(again.begin(), again.end()), five);
+
+    // Descending, then unsorted again: the layout the next case finds is the one it had.
+    view->selection().clear();
     bankClick(grid->viewport(), amountHeader);
     bankClick(grid->viewport(), amountHeader);
     EXPECT_EQ(grid->displayedRows().front(), 0);

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include "documents/mail_report_switches.h"
 #include "features/exports/ui/mail_report_dialog.h"
@@ -214,6 +215,26 @@ TEST_F(MailReportDialogTest, AFreeTextWithoutSubjectAsksNothingAndSaysWhatIsMiss
     firePreview(dialog);
     EXPECT_EQ(previews(), 1u);
     EXPECT_EQ(lastBody(previewPath()).at("params"), Json({{"subject", "Closing"}, {"body", "See you"}}));
+}
+
+// At the 5,000 characters of a long text, what comes in is cut, never what was typed before:
+// a paste in the middle keeps both ends of the text and as much of the paste as fits.
+TEST_F(MailReportDialogTest, AnOverflowingPasteLosesItsOwnEndNotTheTextTypedBefore)
+{
+    mailreport::Opening opening;
+    opening.reportTemplate = u"custom"_s;
+    MailReportDialog* dialog = open(opening);
+    ASSERT_TRUE(dialog);
+    auto* body = dialog->findChild<QPlainTextEdit*>(u"mailReportBody"_s);
+    ASSERT_NE(body, nullptr);
+    const QString before = QString(2000, u'a');
+    const QString after = QString(2000, u'z');
+    body->setPlainText(before + after);
+    QTextCursor cursor = body->textCursor();
+    cursor.setPosition(int(before.size()));
+    body->setTextCursor(cursor);
+    body->insertPlainText(QString(1500, u'p'));
+    EXPECT_EQ(body->toPlainText(), before + QString(1000, u'p') + after);
 }
 
 TEST_F(MailReportDialogTest, AnOvertakenAnswerIsDroppedEvenAnError)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -642,8 +643,11 @@ TEST_F(ThirdPartySheetTest, TheLedgersRowsFollowTheLatestAnswerAndItsFilter)
 {
     const std::int64_t id = books().firstCustomer;
     const std::string entries = path("/third-parties/" + std::to_string(id) + "/entries");
-    service().forceAnswer(
-        entries, {.status = 200, .body = entriesAnswer({{1, 120.5, "A"}, {2, -120.5, "A"}, {3, 0, nullptr}})}, 1);
+    // Line 3 was reminded late in the evening of 4 March in UTC, the 5th in the user's zone.
+    Json first = entriesAnswer({{1, 120.5, "A"}, {2, -120.5, "A"}, {3, 0, nullptr}});
+    first["rows"][2]["reminder_level"] = 1;
+    first["rows"][2]["reminder_sent_at"] = "2025-03-04T23:30:00Z";
+    service().forceAnswer(entries, {.status = 200, .body = first}, 1);
     ThirdPartySheetView* sheet = open(party(id));
     sheet->selectTab(1);
     ThirdPartyEntriesTab* tab = nullptr;
@@ -656,7 +660,7 @@ TEST_F(ThirdPartySheetTest, TheLedgersRowsFollowTheLatestAnswerAndItsFilter)
     const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
         return rows->data(rows->index(row, column), role);
     };
-    enum { journal = 1, due = 5, amount = 6, lettering = 7 };
+    enum { journal = 1, due = 5, amount = 6, lettering = 7, reminder = 8 };
     ASSERT_EQ(rows->rowCount(), 3);
     EXPECT_EQ(cell(0, journal).toString(), u"VEN"_s);
     EXPECT_EQ(cell(1, amount).toString(), u"-120,50"_s);
@@ -666,6 +670,15 @@ TEST_F(ThirdPartySheetTest, TheLedgersRowsFollowTheLatestAnswerAndItsFilter)
     EXPECT_EQ(cell(2, due).toString(), u"05/04/2025"_s);
     EXPECT_TRUE(cell(2, due, Qt::FontRole).value<QFont>().bold()) << "an overdue line's due date";
     EXPECT_NE(tab->findChild<QWidget*>(u"tpRemind_3"_s), nullptr);
+    {
+        // On a machine set to New York the day is still the user's.
+        const QByteArray machineZone = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        EXPECT_EQ(cell(2, reminder, Qt::ToolTipRole).toString(), u"05/03/2025"_s);
+        qputenv("TZ", machineZone);
+        tzset();
+    }
 
     // "Solde ≠ 0" leaves the zero line out; a refresh without line 2 leaves one row.
     tab->setNonZeroOnly(true);

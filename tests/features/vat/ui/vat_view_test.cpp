@@ -394,6 +394,23 @@ TEST_F(VatViewTest, TheGridPromptPadsAndRefusesUnknownGrids)
         [&] { return !service().requestsTo(path("/vat-declarations/202501/grids/03/movements")).empty(); }));
 }
 
+// The field hints at a grid and Enter in it opens the grid typed, as the button does.
+TEST_F(VatViewTest, TheGridPromptHintsAtAGridAndEnterOpensIt)
+{
+    open(kvts::kVatMonthlyDossier);
+    view->move(1);
+    launch(view->promptGrid(), u"test prompt"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<AlertDialog>() != nullptr; }));
+    auto* field = dialog<AlertDialog>()->findChild<QLineEdit*>(u"vatTextField"_s);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), u"81"_s);
+    field->setText(u"54"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog<VatMovementsDialog>() != nullptr; }));
+    EXPECT_TRUE(kvtest::runUntil(
+        [&] { return !service().requestsTo(path("/vat-declarations/202501/grids/54/movements")).empty(); }));
+}
+
 TEST_F(VatViewTest, MovementsOfALaggingDraftSearchSortAndOpenOneEntryAtATime)
 {
     open(kvts::kVatMonthlyDossier);
