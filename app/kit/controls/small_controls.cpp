@@ -523,6 +523,16 @@ void FadeSlideIn::apply(double v)
 
 void FadeSlideIn::resizeEvent(QResizeEvent*) { apply(m_value); }
 
+bool FadeSlideIn::event(QEvent* event)
+{
+    // The child is placed by hand, so no layout of ours hears it ask for a new size (a child
+    // refilled in place whose new widgets show only after the refill): the request goes on to
+    // the layout around us, or the child stays at its former height.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
+}
+
 void FadeSlideIn::showEvent(QShowEvent*)
 {
     if (m_started)

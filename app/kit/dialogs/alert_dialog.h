@@ -122,12 +122,13 @@ public:
     void finish(std::optional<QVariant> result);
 
     QRect placeIn(const QRect& area) override;
+    // Places the card again for the size its content asks for now (fields and messages come
+    // and go); dialogs whose content changes size call it on a layout request, a content that
+    // unfolds a part calls it once the part shows.
+    void placeAgain();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Places the card again for the size its content asks for now (fields and messages come
-    // and go); dialogs whose content changes size call it on a layout request.
-    void placeAgain();
 
 private:
     void setPhone(bool phone);

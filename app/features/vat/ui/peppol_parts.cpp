@@ -281,9 +281,11 @@ AlertDialog* registerDialog(const Company& company, const PeppolStatus& shown, c
         optionLayout->addWidget(tile);
     }
     optionBox->hide();
-    QObject::connect(advanced, &QPushButton::clicked, optionBox, [optionBox, advanced] {
+    QObject::connect(advanced, &QPushButton::clicked, optionBox, [optionBox, advanced, dialog] {
         optionBox->setVisible(!optionBox->isVisible());
         advanced->setIcon(makeIcon(optionBox->isVisible() ? u"expand_less" : u"expand_more", PaletteRole::ink));
+        // The card was placed at its first height: it grows (or shrinks) to the options now.
+        dialog->placeAgain();
     });
     layout->addWidget(advanced, 0, Qt::AlignLeft);
     layout->addWidget(optionBox);

@@ -179,20 +179,6 @@ QWidget* textFact(const QString& label, const QString& value, int width = 260)
     return fact(label, value.isEmpty() ? nullptr : styledLabel(value, TextStyle::bodyMedium), width);
 }
 
-// A card rebuilt in place asks the column for its new height when the rebuild is done: the
-// card's entrance wrapper holds no layout that would pass the request on.
-struct Regrow {
-    QWidget* holder;
-    ~Regrow()
-    {
-        if (!holder)
-            return;
-        holder->updateGeometry();
-        if (QWidget* wrapper = holder->parentWidget())
-            wrapper->updateGeometry();
-    }
-};
-
 void clear(QWidget* holder)
 {
     if (!holder)
@@ -312,7 +298,6 @@ void PeppolView::fillStatus()
     if (!m_statusCard || !m_query->value())
         return;
     clear(m_statusCard);
-    const Regrow regrow{m_statusCard};
     const PeppolStatus& status = *m_query->value();
     const PeppolStatusCard shown = peppolStatusCard(status, m_company.isLinkedToBrevalund());
     const QString effective = status.effectiveStatus();
@@ -621,7 +606,6 @@ void PeppolView::fillTransport()
     if (!m_transportCard || !m_query->value())
         return;
     clear(m_transportCard);
-    const Regrow regrow{m_transportCard};
     const PeppolStatus& status = *m_query->value();
     const bool editable = peppolTransportEditable(status);
     auto* layout = column(m_transportCard, 12, 18);
@@ -695,7 +679,6 @@ void PeppolView::fillDocuments()
     if (!m_documentsCard || !m_query->value())
         return;
     clear(m_documentsCard);
-    const Regrow regrow{m_documentsCard};
     const PeppolStatus& status = *m_query->value();
     auto* layout = column(m_documentsCard, 10, 18);
     auto* catalogue = button(u"peppolCatalogue"_s, t(u"peppol.catalogue"_s), ButtonVariant::Outlined, u"menu_book");
@@ -725,7 +708,6 @@ void PeppolView::fillLookup()
         return;
     const bool hadFocus = m_lookupInput && m_lookupInput->hasFocus();
     clear(m_lookupCard);
-    const Regrow regrow{m_lookupCard};
     auto* layout = column(m_lookupCard, 10, 18);
     layout->addWidget(cardTitle(t(u"peppol.lookup_title"_s), t(u"peppol.lookup_hint"_s)));
 
@@ -864,7 +846,6 @@ void PeppolView::fillLogs()
     if (!m_logsCard)
         return;
     clear(m_logsCard);
-    const Regrow regrow{m_logsCard};
     auto* layout = column(m_logsCard, 10, 18);
     auto* head = new QWidget;
     auto* row = new QHBoxLayout(head);

@@ -4,6 +4,8 @@
 // light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QPointer>
 #include <QLabel>
@@ -13,8 +15,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "features/vat/logic/peppol_rules.h"
 #include "features/vat/ui/peppol_view.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -170,6 +174,16 @@ TEST_F(PeppolViewTest, RegisteringWantsAnEmailThenShowsTheWaitingState)
     open(kNotYet);
     launch(view->registerDossier(), u"test register"_s);
     waitDialog(u"peppolRegisterDialog"_s);
+    // The advanced options unfold with their switches on screen.
+    press(u"peppolRegisterAdvanced"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        auto* option = topDialog()->findChild<SwitchTile*>(u"peppolOption:"_s + kPeppolRegisterOptions.front());
+        return option && option->isVisible();
+    }));
+    kvtest::drainEvents();
+    for (SwitchTile* option : topDialog()->findChildren<SwitchTile*>())
+        EXPECT_TRUE(option->height() > 0 && option->visibleRegion() == QRegion(option->rect()))
+            << option->objectName().toStdString();
     auto* email = topDialog()->findChild<QLineEdit*>(u"peppolRegisterEmail"_s);
     ASSERT_NE(email, nullptr);
     email->setText(u"   "_s);
@@ -300,6 +314,38 @@ TEST_F(PeppolViewTest, TheLogLoadsOnFirstOpeningOnly)
     view->setLogsExpanded(true);
     kvtest::drainEvents();
     EXPECT_EQ(service().requestsTo(path("/peppol/logs")).size(), 1u);
+}
+
+// The status and transport cards are filled again in place while an action runs and once it is
+// done: after each the next action's button and the switches stand on screen with a size, not
+// as an empty strip.
+TEST_F(PeppolViewTest, TheCardsComeBackWholeAfterEachAction)
+{
+    open(kRegistered);
+    auto* results = find<LiveResultsBase>(u"peppolResults"_s);
+    ASSERT_NE(results, nullptr);
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"refresh", [&] { find<QPushButton>(u"peppolRefresh"_s)->click(); }},
+        {"switch", [&] { launch(view->toggle(u"order"_s, true), u"test switch"_s); }},
+        {"reload", [&] { find<QToolButton>(u"peppolReload"_s)->click(); }},
+    };
+    for (const auto& [name, act] : actions) {
+        act();
+        ASSERT_TRUE(settled()) << name;
+        // A reload cross-fades to new cards: it is over once the fade's effect is gone.
+        ASSERT_TRUE(
+            kvtest::runUntil([&] { return results->bodyWidget() && !results->bodyWidget()->graphicsEffect(); }));
+        kvtest::drainEvents();
+        if (!shotDir().isEmpty())
+            window->grab().save(shotDir() + u"/peppol-after-"_s + QString::fromLatin1(name) + u".png"_s);
+        for (const QString& shown : {u"peppolRefresh"_s, u"peppolDelete"_s, u"peppolStatusBadge"_s,
+                                     u"peppolSwitch:invoice"_s, u"peppolSwitch:order"_s}) {
+            auto* w = find(shown);
+            ASSERT_NE(w, nullptr) << shown.toStdString() << " after " << name;
+            EXPECT_TRUE(w->isVisibleTo(window.get()) && w->width() > 0 && w->height() > 0)
+                << shown.toStdString() << " after " << name << " " << w->width() << "x" << w->height();
+        }
+    }
 }
 
 TEST_F(PeppolViewTest, Pictures)
