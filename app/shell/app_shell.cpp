@@ -13,6 +13,7 @@
 #include "shell/command_palette.h"
 #include "shell/demo_banner.h"
 #include "shell/hint_toast.h"
+#include "shell/quiet_moments.h"
 #include "shell/session_parts.h"
 #include "shell/shortcut_dispatcher.h"
 #include "util/app_preferences.h"
@@ -38,6 +39,7 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
 
     m_navigator = new Navigator(this);
     m_navigator->setObjectName(u"rootNavigator"_s);
+    returnMemoryAtQuietMoments(m_navigator);
     m_helpSlot = new QWidget(this);
     m_helpSlot->setObjectName(u"helpPanelSlot"_s);
     m_helpSlot->hide();

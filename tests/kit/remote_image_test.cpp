@@ -117,4 +117,22 @@ TEST(RemoteImage, EmptyingTheCacheForgetsEveryPictureEvenOneStillLoading)
     EXPECT_EQ(server.heads.size(), 4) << "loaded before the cache was emptied, so fetched again";
 }
 
+// The kept pictures stay within their ceiling in decoded bytes however many large ones come:
+// fed twice the ceiling, the oldest have gone (fetched again) and the latest is still kept.
+TEST(RemoteImage, KeptPicturesStayWithinTheirCeiling)
+{
+    rulestest::TinyServer server;
+    server.body = png(1024); // 4 MiB decoded
+    const int pictures = int(2 * RemoteImageLoader::kCacheBytes / (1024 * 1024 * 4));
+    RemoteImageLoader loader;
+    for (int i = 0; i < pictures; ++i) {
+        const auto out = kvtest::run(loader.load(server.url(QStringLiteral("/p%1.png").arg(i))));
+        ASSERT_TRUE(out.value && *out.value);
+    }
+    kvtest::run(loader.load(server.url(QStringLiteral("/p%1.png").arg(pictures - 1))));
+    EXPECT_EQ(server.heads.size(), pictures) << "the latest picture is still kept";
+    kvtest::run(loader.load(server.url(QStringLiteral("/p0.png"))));
+    EXPECT_EQ(server.heads.size(), pictures + 1) << "the oldest picture went past the ceiling";
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "kit/controls/remote_image.h"
 
+#include <algorithm>
+
 #include "kit/controls/image_decode.h"
 
 #include <QHostAddress>
@@ -88,7 +90,7 @@ QCoro::Task<std::optional<QImage>> RemoteImageLoader::load(QUrl url, qint64 maxB
                 co_return std::nullopt;
             auto image = decodeImageCapped(bytes, {kMaxSide, 64});
             if (image && generation == m_cacheGeneration)
-                m_cache.insert(key, new QImage(*image), 1);
+                m_cache.insert(key, new QImage(*image), int(std::max<qsizetype>(1, image->sizeInBytes() / 1024)));
             co_return image;
         }
         co_return std::nullopt;

@@ -36,6 +36,10 @@ public:
     // `maxBytes`, or data that is no picture. Successful pictures are kept in memory.
     QCoro::Task<std::optional<QImage>> load(QUrl url, qint64 maxBytes = kDefaultMaxBytes);
 
+    // The kept pictures' ceiling, in decoded bytes: a count alone would let 64 pictures of the
+    // largest side (64 MB each) stay.
+    static constexpr qint64 kCacheBytes = 16 * 1024 * 1024;
+
     void setTransferTimeout(int ms) { m_timeoutMs = ms; }
     // Forgets every kept picture, those still loading included (a change of user).
     void clearCache()
@@ -46,7 +50,8 @@ public:
 
 private:
     QNetworkAccessManager* m_network;
-    QCache<QString, QImage> m_cache{64};
+    // Costs in KiB, so that a large ceiling fits the cache's int.
+    QCache<QString, QImage> m_cache{int(kCacheBytes / 1024)};
     quint64 m_cacheGeneration = 0;
     int m_timeoutMs = 20000;
 };
