@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -328,9 +329,24 @@ void QualityView::fillList()
         holder->setFocus(Qt::OtherFocusReason);
     fillRows();
     if (scroll) {
+        // The cards' wrappers pass their new heights on as posted requests: settled here first,
+        // so that the page has its length before its place is put back.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         holder->layout()->activate();
         scroll->widget()->layout()->activate();
-        scroll->verticalScrollBar()->setValue(scrolled);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(scrolled);
+        delete m_scrollKeeper.data();
+        if (bar->value() != scrolled) {
+            auto* keeper = new QObject(this);
+            m_scrollKeeper = keeper;
+            connect(bar, &QScrollBar::rangeChanged, keeper, [bar, scrolled, keeper](int, int most) {
+                if (most < scrolled)
+                    return;
+                bar->setValue(scrolled);
+                keeper->deleteLater();
+            });
+        }
     }
     if (!focus.isEmpty())
         focus.restore(holder);

@@ -59,6 +59,9 @@ private:
     QPointer<QWidget> m_filterBar;
     QPointer<QVBoxLayout> m_list;
     QPointer<QScrollArea> m_scroll;
+    // Puts the page back at its place once the rebuilt cards have their heights (they take
+    // them as they show, after the rebuild); gone once it has, or at the next rebuild.
+    QPointer<QObject> m_scrollKeeper;
     ShortcutScope* m_shortcuts = nullptr;
 };
 
