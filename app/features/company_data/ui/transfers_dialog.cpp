@@ -32,6 +32,7 @@
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "util/user_failure.h"
 #include "util/user_time.h"
 
 namespace kv {
@@ -204,8 +205,9 @@ QCoro::Task<void> TransfersDialog::load()
     try {
         ApiClientTransfer& transfer = m_api.transfer();
         answer = co_await transfer.dossierTransfers(firm);
-    } catch (const ApiException& e) {
-        failure = e.message;
+    } catch (const std::exception& e) {
+        // The service's refusal in its words; an answer that cannot be read, the generic one.
+        failure = failureText(e);
     } catch (const std::exception& e) {
         // An answer of another shape must not leave the dialog on its spinner.
         qWarning("transfers load: %s", e.what());
@@ -236,8 +238,9 @@ QCoro::Task<void> TransfersDialog::run(std::function<QCoro::Task<void>()> action
     try {
         co_await action();
         done = true;
-    } catch (const ApiException& e) {
-        failure = e.message;
+    } catch (const std::exception& e) {
+        // The service's refusal in its words; an answer that cannot be read, the generic one.
+        failure = failureText(e);
     }
     if (!self)
         co_return;

@@ -26,6 +26,7 @@
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
+#include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
 
@@ -127,10 +128,10 @@ QCoro::Task<void> MessengerPeoplePicker::load()
         if (!self)
             co_return;
         m_people = objects(answer, "people");
-    } catch (const ApiException& e) {
+    } catch (const std::exception& e) {
         if (!self)
             co_return;
-        m_error = e.message;
+        m_error = failureText(e);
     }
     rebuildRows();
 }

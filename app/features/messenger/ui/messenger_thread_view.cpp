@@ -1143,9 +1143,9 @@ void MessengerThreadView::deleteMessage(std::int64_t id)
                     self->refreshBubble(id);
                 if (self->m_options.onChanged)
                     self->m_options.onChanged();
-            } catch (const ApiException& e) {
+            } catch (const std::exception& e) {
                 if (self)
-                    self->toast(e.message);
+                    self->toast(failureText(e));
             }
         },
         u"messenger: delete"_s);
@@ -1178,9 +1178,9 @@ void MessengerThreadView::fileToDocuments(std::int64_t id, const Json& file)
                     if (self->m_thread.setFiling(id, attachment, *filing))
                         self->refreshBubble(id);
                 self->toast(Strings::of(u"mh.file_to_documents_started"_s));
-            } catch (const ApiException& e) {
+            } catch (const std::exception& e) {
                 if (self)
-                    self->toast(e.message);
+                    self->toast(failureText(e));
             }
         },
         u"messenger: file into documents"_s);
