@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/dialogs/dialog_answer.h"
 #include "l10n/strings.h"
 #include "theme/theme.h"
 #include "util/async.h"
@@ -27,18 +28,8 @@ namespace {
 // Opens the dialog and waits for its end; false when it was rejected or went away.
 QCoro::Task<bool> runDialog(QPointer<QFileDialog> dialog)
 {
-    auto gate = std::make_shared<Gate>();
-    auto accepted = std::make_shared<bool>(false);
-    Gate* g = gate.get();
-    QObject::connect(dialog, &QDialog::finished, g, [g, accepted](int result) {
-        *accepted = result == QDialog::Accepted;
-        g->open();
-    });
-    QObject::connect(dialog, &QObject::destroyed, g, [g] { g->open(); });
-    dialog->open();
-    if (!gate->isOpen())
-        co_await qCoro(g, &Gate::opened);
-    co_return *accepted&& dialog;
+    const bool accepted = co_await openUntilAnswered(dialog.data());
+    co_return accepted && dialog;
 }
 
 // The columns of a file system model that the desktop's locale writes.

@@ -16,7 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "util/async.h"
+#include "kit/dialogs/dialog_answer.h"
 #include "util/file_names.h"
 #include "util/file_saver.h"
 
@@ -107,20 +107,8 @@ QCoro::Task<void> printPdfNatively(QWidget* context, QString name, QByteArray pd
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog->setMinMax(1, 9999);
-    // Its end is waited for at a gate: awaiting the dialog's finished signal itself never
-    // resumed with Qt's print dialog, and a dialog that goes away unanswered ends the wait too.
-    auto gate = std::make_shared<Gate>();
-    auto accepted = std::make_shared<bool>(false);
-    Gate* g = gate.get();
-    QObject::connect(dialog, &QDialog::finished, g, [g, accepted](int result) {
-        *accepted = result == QDialog::Accepted;
-        g->open();
-    });
-    QObject::connect(dialog, &QObject::destroyed, g, [g] { g->open(); });
-    dialog->open();
-    if (!gate->isOpen())
-        co_await qCoro(g, &Gate::opened);
-    if (!*accepted)
+    const bool accepted = co_await openUntilAnswered(dialog.data());
+    if (!accepted)
         co_return;
     const PrintChoice choice = printChoiceOf(*printer);
     submitPdfPrint(choice, name, pdf);
