@@ -25,7 +25,7 @@
 #include "models/company.h"
 #include "models/json_read.h"
 #include "security/signin_links.h"
-#include "shell/command_spec.h"
+#include "shell/command_registration.h"
 #include "shell/link_route.h"
 #include "shell/shortcut_table.h"
 #include "shell/workspace_context.h"
@@ -139,7 +139,7 @@ public:
     const std::vector<TabSpec>& tabs() const { return m_tabs; }
     // The view of tab `id`, or nullptr when it has none (or is not registered).
     QWidget* makeTabView(const QString& id, ApiClient& api, WorkspaceContext& context) const;
-    // Commands (command_spec.h). A second registration under an id replaces the first.
+    // Commands (command_registration.h). A second registration under an id replaces the first.
     void addCommand(CommandSpec command);
     // Every registered command, in registration order.
     const std::vector<CommandSpec>& commands() const { return m_commands; }

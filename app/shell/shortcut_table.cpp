@@ -5,7 +5,7 @@
 
 #include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
-#include "shell/command_spec.h"
+#include "shell/command_registration.h"
 #include "util/workspace_tab.h"
 
 #include <algorithm>

@@ -30,7 +30,7 @@ struct Shortcut {
     bool notWhileTyping = false;        // never fires while the focus is inside a text field
     QString labelKey;                   // translation key of the description
     QString group;                      // heading key "shortcuts.group." + group
-    int order = 0;                      // the table's rows rise by it (command_spec.h)
+    int order = 0;                      // the table's rows rise by it (command_registration.h)
     QString icon;                       // its glyph in the command palette; empty: the bolt
     bool inPalette = true;              // offered in the command palette
     QString scope;                      // the tab whose view answers it; empty: any view

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "kit/navigation/navigator.h"
-#include "shell/command_spec.h"
+#include "shell/command_registration.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "support/features.h"
