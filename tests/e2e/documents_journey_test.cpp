@@ -180,7 +180,10 @@ TEST_F(DocumentsJourney, ANewUserSearchesFiltersSortsPagesPreviewsSelectsAndBook
         waitForDocs(*program, before, [](const DocsShown& s) { return s.currentStatus == u"ignored"; }).currentStatus,
         QStringLiteral("ignored"));
     desktop.screenshot(QStringLiteral("07-ignored"));
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("ignoreButton"), 400)) << "Tab never reached Restore";
+    // The rows are made again with the new status: the keyboard stays on the button, now
+    // "Restore", so Space at once sets the document back.
+    ASSERT_TRUE(waitUntil([&] { return lastFocusLine(*program, before).startsWith(u"ignoreButton/"); }))
+        << "the keyboard left the button once it read Restore";
     before = program->logCount();
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", row + "/ignore$") == 2; })) << "no restore request";

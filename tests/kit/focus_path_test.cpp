@@ -103,4 +103,36 @@ TEST_F(FocusPathTest, NothingToRestoreLeavesTheKeyboardWhereQtPutIt)
     EXPECT_FALSE(disabled.restore(box));
 }
 
+// A busy card's button refuses the keyboard: the place is held and given back by the next
+// rebuild, unless the user took the keyboard elsewhere in between.
+TEST_F(FocusPathTest, APlaceRefusedByABusyControlIsHeldForTheNextRebuild)
+{
+    for (const bool movedAway : {false, true}) {
+        SCOPED_TRACE(movedAway ? "the keyboard went elsewhere" : "the keyboard went nowhere");
+        FocusHold hold;
+        button(1, u"merge"_s)->setFocus();
+        FocusPath path = hold.capture(box);
+        ASSERT_FALSE(path.isEmpty());
+        QApplication::focusWidget()->clearFocus();
+        build(2, false); // busy: "merge" disabled
+        hold.restore(std::move(path), box);
+        EXPECT_EQ(QApplication::focusWidget(), nullptr);
+        if (movedAway)
+            outside->setFocus();
+
+        path = hold.capture(box);
+        build(2); // the answer: enabled again
+        hold.restore(std::move(path), box);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (movedAway) {
+            EXPECT_EQ(focused, outside);
+        } else {
+            EXPECT_EQ(focused->objectName(), u"merge"_s);
+            EXPECT_EQ(focused->property("card").toInt(), 1);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
 
 namespace kv {
@@ -66,6 +67,14 @@ LiveResultsBase::LiveResultsBase(LiveQueryBase* query, std::function<void()> ret
         connect(query, &LiveQueryBase::changed, this, &LiveResultsBase::refresh);
 }
 
+LiveResultsBase* LiveResultsBase::around(QWidget* w)
+{
+    for (QWidget* at = w ? w->parentWidget() : nullptr; at; at = at->parentWidget())
+        if (auto* results = qobject_cast<LiveResultsBase*>(at))
+            return results;
+    return nullptr;
+}
+
 void LiveResultsBase::traceSettled() const
 {
     // Until then the body going out still holds its controls, which Tab can reach.
@@ -105,6 +114,12 @@ void LiveResultsBase::refresh()
 
 void LiveResultsBase::replaceBody(QWidget* incoming, Body kind)
 {
+    // Whoever was working in the rows keeps their place in the new ones: the control they
+    // acted on (now perhaps named otherwise, as "Ignore" becoming "Restore") takes the
+    // keyboard again. While a row is busy its control may refuse the keyboard; the place is
+    // then held for the next rows, as long as the keyboard has gone nowhere else meanwhile.
+    // Rows that make themselves again in place use the same hold (`focusHold`).
+    FocusPath focus = m_body == Body::rows ? m_focus.capture(m_current) : FocusPath();
     m_fade->stop();
     if (m_outgoing)
         m_outgoing->deleteLater();
@@ -115,6 +130,8 @@ void LiveResultsBase::replaceBody(QWidget* incoming, Body kind)
     incoming->setGeometry(m_area->rect());
     incoming->show();
     incoming->raise();
+    if (kind == Body::rows)
+        m_focus.restore(std::move(focus), incoming);
 
     const int ms = Motion::of(kCrossFadeMs);
     if (!m_outgoing || ms == 0) {

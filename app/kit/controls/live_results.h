@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "kit/navigation/focus_path.h"
 #include "util/live_query.h"
 #include "util/user_failure.h"
 
@@ -36,6 +37,11 @@ public:
     // Whether the progress strip is (or is fading) visible: loading over rows already shown.
     bool stripShown() const { return m_stripWanted; }
     QProgressBar* strip() const { return m_strip; }
+    // The keyboard's place in the rows, for rows that are made again inside the current body
+    // (paths taken from the body down).
+    FocusHold& focusHold() { return m_focus; }
+    // The results view `w` stands in, if any.
+    static LiveResultsBase* around(QWidget* w);
 
 protected:
     LiveResultsBase(LiveQueryBase* query, std::function<void()> retry, QWidget* parent);
@@ -70,6 +76,7 @@ private:
     // an answer that is accepted (or a direct set) builds them anew.
     std::int64_t m_rowsGeneration = -1;
     bool m_stripWanted = false;
+    FocusHold m_focus;
 };
 
 template <typename T>

@@ -68,4 +68,19 @@ bool FocusPath::restore(QWidget* within) const
     return true;
 }
 
+FocusPath FocusHold::capture(QWidget* within)
+{
+    FocusPath path = FocusPath::capture(within);
+    if (path.isEmpty() && !QApplication::focusWidget())
+        path = m_held;
+    m_held = {};
+    return path;
+}
+
+void FocusHold::restore(FocusPath path, QWidget* within)
+{
+    if (!path.isEmpty() && !path.restore(within) && !QApplication::focusWidget())
+        m_held = std::move(path);
+}
+
 } // namespace kv

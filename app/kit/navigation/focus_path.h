@@ -36,4 +36,18 @@ private:
     QPointer<QWidget> m_focused;
 };
 
+// The place of the keyboard across several rebuilds of one view: a rebuild that finds its
+// control refusing the keyboard (a busy row's button, disabled until its answer) holds the
+// place, and the next rebuild gives it back, as long as the keyboard went nowhere meanwhile.
+class FocusHold {
+public:
+    // Where the keyboard is inside `within`, or the place held when the keyboard is nowhere.
+    FocusPath capture(QWidget* within);
+    // Gives the keyboard back inside `within`; holds the place when nothing took it.
+    void restore(FocusPath path, QWidget* within);
+
+private:
+    FocusPath m_held;
+};
+
 } // namespace kv

@@ -1,5 +1,6 @@
 #include "features/documents/ui/documents_page.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,10 +16,12 @@
 #include "features/documents/ui/documents_metrics.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/live_results.h"
 #include "kit/controls/status_parts.h"
 #include "kit/fields/select_field.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/theme.h"
@@ -269,10 +272,26 @@ void DocumentsPageView::syncRows()
     if (!m_rows)
         return;
     const int scroll = m_scroll->verticalScrollBar()->value();
+    // The rows are made again for every change of the state: the keyboard stays on the
+    // control it was on (a row's box, a button of its details). The place is kept by the
+    // results view around this page, which makes the page again for each answer, so that a
+    // busy row's button, refusing the keyboard, gets it back in the rows that follow.
+    LiveResultsBase* results = LiveResultsBase::around(this);
+    FocusHold local;
+    FocusHold& hold = results ? results->focusHold() : local;
+    QWidget* focused = QApplication::focusWidget();
+    FocusPath focus;
+    if (!focused || m_rowsBox->isAncestorOf(focused))
+        focus = hold.capture(this);
+    if (focused && !focus.isEmpty())
+        focused->clearFocus();
     m_rowsBox->setUpdatesEnabled(false);
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Put away at once, so the new rows are the only ones the place is found among.
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const int cursor = m_state.filters().status == u"to_validate"_s ? -1 : m_state.cursor();
@@ -286,6 +305,7 @@ void DocumentsPageView::syncRows()
         ++index;
     }
     m_rows->addStretch(1);
+    hold.restore(focus, this);
     m_rowsBox->setUpdatesEnabled(true);
     m_scroll->verticalScrollBar()->setValue(scroll);
 }
