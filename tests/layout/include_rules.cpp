@@ -340,18 +340,6 @@ void checkScreenCatches(const QString& path, const QString& relative, std::vecto
     }
 }
 
-// Screens whose owners move them to the screen action on their own branches.
-bool awaitsItsOwner(const QString& relative)
-{
-    static const QStringList owned{u"features/messenger/"_s, u"features/exports/"_s,
-                                   u"features/company_data/ui/transfers_dialog.cpp"_s,
-                                   u"features/company_data/ui/transfers_button.cpp"_s};
-    for (const QString& prefix : owned)
-        if (relative.startsWith(prefix))
-            return true;
-    return false;
-}
-
 } // namespace
 
 const std::vector<SourceRule>& featureSourceRules()
@@ -641,8 +629,7 @@ std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui)
         if (place.layer == u"offline")
             checkServicePaths(root.filePath(relative), relative, out);
         if (relative.endsWith(u".cpp")
-            && ((place.layer == u"features" && place.half == u"ui") || place.layer == u"shell")
-            && !awaitsItsOwner(relative))
+            && ((place.layer == u"features" && place.half == u"ui") || place.layer == u"shell"))
             checkScreenCatches(root.filePath(relative), relative, out);
         for (const Include& written : includesOf(root.filePath(relative))) {
             const Include inc = asTreePath(relative, written);

@@ -11,12 +11,12 @@
 #include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
 #include "services/api_client.h"
-#include "services/api_exception.h"
 #include "services/endpoints/transfer.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "theme/tones.h"
 #include "util/async.h"
+#include "util/screen_action.h"
 
 namespace kv {
 
@@ -90,16 +90,17 @@ QCoro::Task<void> TransfersButton::refreshCount()
     QPointer<TransfersButton> self(this);
     const int generation = ++m_generation;
     const QString firm = m_firm;
-    std::optional<Json> answer;
-    try {
+    std::optional<int> pending;
+    // On any failure the badge keeps its last count; the dialog says what went wrong when opened.
+    ActionStep step = [&]() -> QCoro::Task<void> {
         ApiClientTransfer& transfer = m_api.transfer();
-        answer = co_await transfer.dossierTransfers(firm);
-    } catch (const ApiException&) {
-        // The badge keeps its last count; the dialog says what went wrong when opened.
-    }
-    if (!self || !answer || generation != self->m_generation || !self->isVisible())
+        const Json answer = co_await transfer.dossierTransfers(firm);
+        pending = transfers::pendingCount(answer);
+    };
+    co_await runAction(this, nullptr, std::move(step), ActionKind::read);
+    if (!self || !pending || generation != self->m_generation || !self->isVisible())
         co_return;
-    m_pending = transfers::pendingCount(*answer);
+    m_pending = *pending;
     applyTexts();
     update();
 }

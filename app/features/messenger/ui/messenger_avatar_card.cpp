@@ -16,11 +16,11 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
-#include "services/api_exception.h"
 #include "services/endpoints/messenger.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
+#include "util/screen_action.h"
 
 using namespace Qt::StringLiterals;
 
@@ -102,16 +102,17 @@ QCoro::Task<void> MessengerAvatarCard::load()
 {
     QPointer<MessengerAvatarCard> self(this);
     ApiClient& api = m_api;
-    try {
+    // Unavailable until the service answers (or while its answer cannot be read): the card says
+    // when it will be.
+    ActionStep step = [&]() -> QCoro::Task<void> {
         const Json answer = co_await api.messenger().messengerAvatar();
         if (!self)
             co_return;
         const Json* available = json::at(answer, "available");
         m_available = available && available->is_boolean() && available->get<bool>();
         m_avatar = avatarOf(answer);
-    } catch (const ApiException&) {
-        // Unavailable until the service answers: the card says when it will be.
-    }
+    };
+    co_await runAction(this, nullptr, std::move(step), ActionKind::read);
     if (self)
         setBusy(false);
 }
@@ -130,21 +131,16 @@ void MessengerAvatarCard::pick()
             if (!self || !chosen || chosen->isEmpty())
                 co_return;
             const QString path = chosen->front();
-            self->setBusy(true);
             ApiClient& api = self->m_api;
             PickedFile file;
             file.name = QFileInfo(path).fileName();
             file.path = path;
-            try {
+            ActionStep step = [&]() -> QCoro::Task<void> {
                 const Json answer = co_await api.messenger().messengerUploadAvatar(file);
                 if (self)
                     self->m_avatar = avatarOf(answer);
-            } catch (const ApiException& e) {
-                if (self)
-                    showFailure(self, e.message);
-            }
-            if (self)
-                self->setBusy(false);
+            };
+            co_await self->runShown(std::move(step));
         },
         u"messenger: upload avatar"_s);
 }
@@ -156,20 +152,31 @@ void MessengerAvatarCard::remove()
         [self]() -> QCoro::Task<void> {
             if (!self)
                 co_return;
-            self->setBusy(true);
             ApiClient& api = self->m_api;
-            try {
+            ActionStep step = [&]() -> QCoro::Task<void> {
                 co_await api.messenger().messengerDeleteAvatar();
                 if (self)
                     self->m_avatar.reset();
-            } catch (const ApiException& e) {
-                if (self)
-                    showFailure(self, e.message);
-            }
-            if (self)
-                self->setBusy(false);
+            };
+            co_await self->runShown(std::move(step));
         },
         u"messenger: remove avatar"_s);
+}
+
+QCoro::Task<void> MessengerAvatarCard::runShown(ActionStep step)
+{
+    QPointer<MessengerAvatarCard> self(this);
+    BusySwitch busy = [self](bool on) {
+        if (self)
+            self->setBusy(on);
+    };
+    const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
+    if (!self || outcome.done())
+        co_return;
+    showFailure(self, outcome.message);
+    // The service may have changed the picture before its answer went astray: shown as it is.
+    if (outcome.unsure())
+        co_await self->load();
 }
 
 void MessengerAvatarCard::setBusy(bool busy)

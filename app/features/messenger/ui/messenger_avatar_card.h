@@ -4,6 +4,7 @@
 // the sibling product; until the service says so the card only says when it will be.
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,8 @@ public:
 
 private:
     QCoro::Task<void> load();
+    // Runs an upload or a removal: busy meanwhile, every failure said beside the card.
+    QCoro::Task<void> runShown(std::function<QCoro::Task<void>()> step);
     void setBusy(bool busy);
     void applyState();
 

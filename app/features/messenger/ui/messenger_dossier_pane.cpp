@@ -34,6 +34,7 @@
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
+#include "util/screen_action.h"
 
 using namespace Qt::StringLiterals;
 
@@ -342,18 +343,26 @@ void MessengerDossierPane::newPrivate()
             const auto ids = co_await MessengerPeoplePicker::pick(*navigator, api, company);
             if (!self || !ids || ids->empty() || self->m_options.company != company)
                 co_return;
-            try {
-                const Json answer = co_await api.messenger().messengerOpenPrivate(company, *ids);
+            const std::vector<std::int64_t> people = *ids;
+            ActionStep step = [&]() -> QCoro::Task<void> {
+                const Json answer = co_await api.messenger().messengerOpenPrivate(company, people);
                 if (!self || self->m_options.company != company)
                     co_return;
                 const Json* conversation = json::at(answer, "conversation");
                 self->select(conversation ? tolerantId(json::at(*conversation, "id")) : std::nullopt);
                 self->refresh();
-            } catch (const ApiException& e) {
-                if (self)
-                    MessageBar::show(self, e.code == u"read_only"_s ? Strings::of(u"msgp.read_only"_s) : e.message,
-                                     kErrorBarColour, std::chrono::seconds(4));
-            }
+            };
+            QObject* guard = self.data();
+            const ActionResult outcome = co_await runAction(guard, nullptr, std::move(step));
+            if (!self || outcome.done())
+                co_return;
+            const std::optional<ApiException> refusal = outcome.failureAs<ApiException>();
+            const bool readOnly = refusal && refusal->code == u"read_only"_s;
+            MessageBar::show(self, readOnly ? Strings::of(u"msgp.read_only"_s) : outcome.message, kErrorBarColour,
+                             std::chrono::seconds(4));
+            // The conversation may have been opened before its answer went astray: the list shows it.
+            if (outcome.unsure())
+                self->refresh();
         },
         u"messenger: private conversation"_s);
 }
