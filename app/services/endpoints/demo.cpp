@@ -1,5 +1,7 @@
 #include "services/endpoints/demo.h"
 
+#include <exception>
+
 #include <QPointer>
 #include <QTimer>
 
@@ -87,7 +89,9 @@ QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
         throw ApiException(message, status);
     }
 
-    std::optional<ApiException> refusal;
+    // Whatever fails past here (a refusal, an answer the records cannot read, the vault), the
+    // user's own sign-in is put back before the failure goes on.
+    std::exception_ptr refusal;
     std::optional<CurrentUser> demoUser;
     try {
         const Json& b = answer.body.value();
@@ -106,12 +110,12 @@ QCoro::Task<CurrentUser> ApiClientDemo::startDemo()
         if (!m_api.user())
             co_await m_api.me();
         demoUser = m_api.user();
-    } catch (const ApiException& e) {
-        refusal = e;
+    } catch (...) {
+        refusal = std::current_exception();
     }
     if (refusal) {
         restore();
-        throw *refusal;
+        std::rethrow_exception(refusal);
     }
     co_return demoUser.value_or(CurrentUser{});
 }
