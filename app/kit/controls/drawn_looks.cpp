@@ -1,6 +1,7 @@
 #include "kit/controls/drawn_looks.h"
 
-#include <QHash>
+#include "kit/controls/drawn_images.h"
+
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -18,22 +19,19 @@ void drawOnce(QPainter& p, const QRectF& box, const QString& look,
     const QString key = look + u'/' + QString::number(inImage.left()) + u'/' + QString::number(inImage.top()) + u'/'
                         + QString::number(box.width()) + u'/' + QString::number(box.height()) + u'/'
                         + QString::number(scale);
-    // A handful of looks per list; the bound only keeps a long session from collecting them.
-    static QHash<QString, QImage> drawn;
-    auto it = drawn.constFind(key);
-    if (it == drawn.constEnd()) {
-        if (drawn.size() > 1024)
-            drawn.clear();
-        QImage image(QSize(int(std::ceil((inImage.right() + 1) * scale)), int(std::ceil((inImage.bottom() + 1) * scale))),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        QPainter g(&image);
+    // A handful of looks per list; the ceiling only keeps a long session from collecting them.
+    static DrawnImages drawn(kDrawnLooksBytes);
+    const QImage image = drawn.get(key, [&] {
+        QImage made(QSize(int(std::ceil((inImage.right() + 1) * scale)), int(std::ceil((inImage.bottom() + 1) * scale))),
+                    QImage::Format_ARGB32_Premultiplied);
+        made.setDevicePixelRatio(scale);
+        made.fill(Qt::transparent);
+        QPainter g(&made);
         draw(g, inImage);
         g.end();
-        it = drawn.insert(key, image);
-    }
-    p.drawImage(origin, *it);
+        return made;
+    });
+    p.drawImage(origin, image);
 }
 
 } // namespace kv

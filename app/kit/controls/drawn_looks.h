@@ -9,7 +9,12 @@
 
 class QPainter;
 
+#include <cstddef>
+
 namespace kv {
+
+// What the kept looks may take, all lists together.
+inline constexpr std::size_t kDrawnLooksBytes = 4u << 20;
 
 // Paints what `draw` draws into `box` (it is given the box as it lies in the image) from an
 // image kept for `look`, which names all the drawing depends on besides the box: its place

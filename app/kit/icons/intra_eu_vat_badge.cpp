@@ -1,6 +1,5 @@
 #include "kit/icons/intra_eu_vat_badge.h"
 
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +7,7 @@
 
 #include <cmath>
 
+#include "kit/controls/drawn_images.h"
 #include "kit/icons/country_flag.h"
 #include "theme/palette.h"
 
@@ -65,12 +65,9 @@ void paintIntraEuVatBadge(QPainter& painter, const QPointF& topLeft, int size, b
     if (!valid)
         painter.setOpacity(painter.opacity() * kEuBadgeFadedOpacity);
     // Lists draw the badge on every row they paint: each look is drawn once.
-    static QHash<QString, QImage> drawn;
+    static DrawnImages drawn(256u << 10);
     const QString key = QString::number(size) + u'/' + QString::number(scale) + (valid ? u'+' : u'-');
-    auto it = drawn.constFind(key);
-    if (it == drawn.constEnd())
-        it = drawn.insert(key, euFlagImage(size, scale, valid));
-    painter.drawImage(topLeft, *it);
+    painter.drawImage(topLeft, drawn.get(key, [&] { return euFlagImage(size, scale, valid); }));
     painter.restore();
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "features/third_parties/logic/third_party_list.h"
+#include "kit/controls/drawn_images.h"
 #include "kit/controls/kit_style.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -37,19 +38,20 @@ int paintPartyPill(QPainter& p, const QRect& box, const QColor& colour, QStringV
     static QHash<QString, int> widths;
     const QString widthKey = font.key() + u'\n' + label;
     auto known = widths.constFind(widthKey);
-    if (known == widths.constEnd())
+    if (known == widths.constEnd()) {
+        // A label can be a category the firm named: a long session is kept from collecting them.
+        if (widths.size() >= 1024)
+            widths.clear();
         known = widths.insert(widthKey, QFontMetrics(font).horizontalAdvance(label));
+    }
     const int textWidth = *known;
     const int width = 8 + iconSize + (iconSize ? 3 : 0) + textWidth + 8;
     const double scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    static QHash<QString, QImage> drawn;
+    static DrawnImages drawn(2u << 20);
     const QString key = widthKey + u'\n' + iconName.toString() + u'\n' + QString::number(colour.rgba(), 16) + u'\n'
                         + QString::number(backgroundAlpha) + u'/' + QString::number(borderAlpha) + u'/'
                         + QString::number(scale);
-    auto look = drawn.constFind(key);
-    if (look == drawn.constEnd()) {
-        if (drawn.size() > 256)
-            drawn.clear();
+    const QImage look = drawn.get(key, [&] {
         // One pixel of room around the pill for its antialiased edge.
         QImage image(QSize(int(std::ceil((width + 2) * scale)), int(std::ceil((kPartyMarkHeight + 1) * scale))),
                      QImage::Format_ARGB32_Premultiplied);
@@ -75,9 +77,9 @@ int paintPartyPill(QPainter& p, const QRect& box, const QColor& colour, QStringV
         g.setPen(colour);
         g.drawText(QRectF(x, pill.top(), textWidth + 1, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
         g.end();
-        look = drawn.insert(key, image);
-    }
-    p.drawImage(QPointF(box.left() - 1, box.center().y() - kPartyMarkHeight / 2), *look);
+        return image;
+    });
+    p.drawImage(QPointF(box.left() - 1, box.center().y() - kPartyMarkHeight / 2), look);
     return width;
 }
 

@@ -1,6 +1,5 @@
 #include "features/third_parties/ui/third_party_rows.h"
 
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +8,7 @@
 #include <cmath>
 
 #include "features/third_parties/ui/party_marks.h"
+#include "kit/controls/drawn_images.h"
 #include "kit/controls/drawn_looks.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/party_avatar.h"
@@ -58,13 +58,13 @@ void paintPeppolState(QPainter& p, const QRectF& box, std::optional<bool> state,
     p.restore();
 }
 
-// The 20-point flag of a country, drawn once per code and scale: every row paints one.
-const QImage* partyRowFlag(const QString& code, double scale)
+// The 20-point flag of a country, drawn once per code and scale: every row paints one. The
+// code is the party's, as the service gave it: the kept flags are bounded by size.
+QImage partyRowFlag(const QString& code, double scale)
 {
-    static QHash<QString, QImage> drawn;
+    static DrawnImages drawn(1u << 20);
     const QString key = code + u'/' + QString::number(scale);
-    auto it = drawn.constFind(key);
-    if (it == drawn.constEnd()) {
+    return drawn.get(key, [&] {
         QImage image;
         if (QSvgRenderer* renderer = flagRenderer(code)) {
             image = QImage(QSize(int(20 * scale), int(15 * scale)), QImage::Format_ARGB32_Premultiplied);
@@ -78,9 +78,8 @@ const QImage* partyRowFlag(const QString& code, double scale)
             p.end();
             image.setDevicePixelRatio(scale);
         }
-        it = drawn.insert(key, image);
-    }
-    return it->isNull() ? nullptr : &*it;
+        return image;
+    });
 }
 
 // A mark's glyph: every row of the list draws the same few.
@@ -409,8 +408,8 @@ bool ThirdPartyRows::paintCell(QPainter* painter, const QRect& rect, int row, in
     }
     if (key == u"country"_s) {
         const QString code = p.country.toLower();
-        if (const QImage* flag = partyRowFlag(code, g.device() ? g.device()->devicePixelRatioF() : 1.0))
-            g.drawImage(QPointF(rect.left(), rect.center().y() - 7.5), *flag);
+        if (const QImage flag = partyRowFlag(code, g.device() ? g.device()->devicePixelRatioF() : 1.0); !flag.isNull())
+            g.drawImage(QPointF(rect.left(), rect.center().y() - 7.5), flag);
         g.drawText(rect.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, p.country.toUpper());
         return true;
     }
