@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -14,52 +17,62 @@ namespace kv {
 
 namespace {
 
-// feature -> language -> key -> text
-using Catalogues = QMap<QString, QHash<QString, QHash<QString, QString>>>;
+using Texts = QHash<QString, QString>;
 
-const Catalogues& catalogues()
+// Every feature's texts of one language, read from the resources the first time the language
+// is asked for: the program starts with the user's language and French (its fallback) alone,
+// not the four. A key two features hold keeps the text of the first in name order.
+Texts readLanguage(const QString& language)
 {
-    static const Catalogues all = [] {
-        Catalogues out;
-        const QDir root(QStringLiteral(":/l10n"));
-        for (const QString& language : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QDir dir(root.filePath(language));
-            for (const QString& file : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {
-                QFile f(dir.filePath(file));
-                if (!f.open(QIODevice::ReadOnly))
-                    continue;
-                const QByteArray data = f.readAll();
-                const auto json = parseJson(data);
-                if (!json.is_object())
-                    continue;
-                auto& texts = out[file.chopped(5)][language];
-                for (auto it = json.begin(); it != json.end(); ++it)
-                    if (it.value().is_string())
-                        texts.insert(QString::fromStdString(it.key()),
-                                     QString::fromStdString(it.value().get<std::string>()));
-            }
+    Texts texts;
+    const QDir dir(QStringLiteral(":/l10n/") + language);
+    for (const QString& file : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(file));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const auto json = parseJson(f.readAll());
+        if (!json.is_object())
+            continue;
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            if (!it.value().is_string())
+                continue;
+            const QString key = QString::fromStdString(it.key());
+            if (!texts.contains(key))
+                texts.insert(key, QString::fromStdString(it.value().get<std::string>()));
         }
-        return out;
-    }();
-    return all;
+    }
+    texts.squeeze();
+    return texts;
+}
+
+// Texts are asked for from workers too (a PDF made off the interface thread). A language is
+// read once and kept; only the languages the resources hold are kept, whatever is asked.
+const Texts& textsOf(const QString& language)
+{
+    static const Texts none;
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const Texts>> read;
+    const QMutexLocker lock(&mutex);
+    if (const auto it = read.constFind(language); it != read.constEnd())
+        return **it;
+    static const QStringList known = Strings::languages();
+    if (!known.contains(language))
+        return none;
+    auto texts = std::make_shared<const Texts>(readLanguage(language));
+    read.insert(language, texts);
+    return *texts;
 }
 
 QString lookup(const QString& language, const QString& key)
 {
+    const Texts& texts = textsOf(language);
+    if (const auto it = texts.constFind(key); it != texts.constEnd())
+        return *it;
     static const QString french = QStringLiteral("fr");
-    for (const auto& byLanguage : catalogues()) {
-        auto lang = byLanguage.constFind(language);
-        if (lang != byLanguage.constEnd()) {
-            auto it = lang->constFind(key);
-            if (it != lang->constEnd())
-                return *it;
-        }
-        auto fr = byLanguage.constFind(french);
-        if (fr != byLanguage.constEnd()) {
-            auto it = fr->constFind(key);
-            if (it != fr->constEnd())
-                return *it;
-        }
+    if (language != french) {
+        const Texts& fallback = textsOf(french);
+        if (const auto it = fallback.constFind(key); it != fallback.constEnd())
+            return *it;
     }
     return key;
 }
