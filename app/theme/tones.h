@@ -37,6 +37,9 @@ constexpr QColor toneColour(Tone tone)
     return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF), int(c >> 24));
 }
 
+// The warning's amber for a mark that does not follow the palette: lighter on a dark ground.
+constexpr QColor warningAmber(bool dark) { return dark ? QColor(0xFB, 0xBF, 0x24) : toneColour(Tone::amber); }
+
 inline QColor hueColour(Hue hue) { return QColor::fromRgb(QRgb(0xFF000000u | hueRgb(hue))); }
 // An opaque 0xRRGGBB the service gave (an item's own colour).
 inline QColor opaqueColour(std::uint32_t rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }

@@ -31,7 +31,6 @@
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
-#include "kit/controls/sync_folder_controls.h"
 #include "kit/dialogs/file_dialogs.h"
 #include "kit/dialogs/pdf_view.h"
 #include "kit/navigation/navigator.h"
@@ -39,6 +38,7 @@
 #include "l10n/qt_translations.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
+#include "support/files_fixture.h"
 #include "support/log_capture.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
@@ -59,27 +59,7 @@ namespace {
 
 using kvtest::RecordingDesktop;
 
-// A saver over a scripted host.
-struct FilesFixture {
-    FilesFixture()
-    {
-        saver.attach(&messenger);
-        saver.setPreferences(&prefs);
-        saver.setSystem(&desktop);
-        host.setMethodCallHandler(MethodChannel::SyncHandler([this](MethodCall call) {
-            calls << call.method;
-            const auto it = answers.find(call.method);
-            return it == answers.end() ? ChannelResult::notImplemented() : it->second;
-        }));
-    }
-    ChannelMessenger messenger;
-    MethodChannel host{&messenger, ChannelSide::Host, QString(channel_name::files)};
-    std::map<QString, ChannelResult> answers;
-    QStringList calls;
-    Preferences prefs;
-    RecordingDesktop desktop;
-    FileSaver saver;
-};
+using kvtest::FilesFixture;
 
 class FilesWidgets : public ::testing::Test {
 protected:
@@ -258,49 +238,6 @@ TEST_F(FilesWidgets, CancelShowsNothingAndFailuresShowTheirText)
     EXPECT_EQ(describeSaveError(unreadable),
               Strings::of(u"exports.error_generic"_s, {{u"detail"_s, Strings::of(u"error.generic"_s)}}));
     EXPECT_TRUE(log.contains(u"the file answer is neither bytes"_s));
-}
-
-// ---- folder controls -------------------------------------------------------------------------
-
-TEST_F(FilesWidgets, FolderControlsFollowTheRememberedFolder)
-{
-    FilesFixture files;
-    auto* labelled = new SyncFolderControls(SyncFolderControls::Form::labelled, files.saver, &window);
-    auto* plain = new SyncFolderControls(SyncFolderControls::Form::plain, files.saver, &window);
-    labelled->setGeometry(0, 0, 600, 40);
-    plain->setGeometry(0, 50, 600, 80);
-    kvtest::drainEvents();
-    EXPECT_FALSE(labelled->folderText()->isVisibleTo(labelled));
-    EXPECT_FALSE(labelled->revealButton()->isEnabled());
-    EXPECT_EQ(labelled->revealButton()->text(), u"Open folder"_s);
-    EXPECT_EQ(labelled->changeButton()->text(), u"Change folder"_s);
-
-    struct C {
-        QString path;
-        QString labelledText;
-        QString plainText;
-    } cases[] = {
-        {u"/home/ann/Documents/Exports"_s, u"Folder: Exports"_s, u"Exports"_s},
-        {applicationFilesFolder(), u"Folder: App folder (no folder chosen)"_s, u"App folder (no folder chosen)"_s},
-    };
-    for (const auto& c : cases) {
-        files.saver.folder.set(c.path);
-        kvtest::drainEvents();
-        EXPECT_TRUE(labelled->folderText()->isVisibleTo(labelled));
-        EXPECT_EQ(labelled->folderCaption(), c.labelledText);
-        EXPECT_TRUE(c.labelledText.startsWith(labelled->folderText()->text().chopped(1))) << "shown whole or cut short";
-        EXPECT_EQ(plain->folderText()->text(), c.plainText);
-        EXPECT_EQ(labelled->folderText()->toolTip(), c.path);
-        EXPECT_TRUE(labelled->revealButton()->isEnabled());
-    }
-
-    labelled->revealButton()->click();
-    files.answers[u"chooseSaveFolder"_s] = ChannelResult::success(dir.path());
-    labelled->changeButton()->click();
-    kvtest::runUntil([&] { return files.saver.alwaysDownloads.value(); });
-    EXPECT_TRUE(files.calls.contains(u"revealFolder"_s));
-    EXPECT_EQ(files.saver.folder.value(), dir.path());
-    EXPECT_TRUE(files.saver.alwaysDownloads.value()) << "a folder chosen here turns the switch on";
 }
 
 // ---- PDF view --------------------------------------------------------------------------------

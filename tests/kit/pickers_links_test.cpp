@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/controls/balance_line.h"
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/message_bar.h"
 #include "kit/fields/account_picker.h"
@@ -248,53 +247,6 @@ TEST_F(PickersTest, ALongAccountShowsFromItsStartInANarrowField)
     }
 }
 
-TEST_F(PickersTest, BalanceLineStatesAndTheirChanges)
-{
-    auto* line = new BalanceLine(BalanceState::difference, 0.04);
-    EXPECT_EQ(line->sizeHint(), QSize(200, 2)) << "unbounded width is drawn 200 wide";
-    column->addWidget(line);
-    column->addStretch();
-    line->setFixedWidth(400);
-    kvtest::drainEvents();
-    EXPECT_EQ(line->height(), 2);
-    auto halves = line->shownHalves();
-    EXPECT_NEAR(halves.left, 400 * 0.48 * 1.05, 1e-9);
-    EXPECT_NEAR(halves.right, 400 * 0.48 * 0.95, 1e-9);
-
-    // With motion, as the change is judged by its animation (every case starts without).
-    Palette moving = Palette::current();
-    moving.reduceMotion = false;
-    ThemeHub::instance().setPalette(moving);
-    const Palette& pal = Palette::current();
-    line->setState(BalanceState::balanced);
-    ASSERT_TRUE(line->changeAnimation());
-    EXPECT_EQ(line->changeAnimation()->duration(), 240);
-    line->finishChange();
-    halves = line->shownHalves();
-    EXPECT_DOUBLE_EQ(halves.left + halves.right, 400.0) << "the opening has closed";
-    const auto fill = line->shownFill();
-    EXPECT_EQ(fill, BalanceLine::fillFor(BalanceState::balanced, pal.roles.dark, pal.ink()));
-    EXPECT_EQ(fill.leftTo, QColor::fromRgba(0xFF7C3AED)) << "the halves meet in violet";
-    EXPECT_EQ(fill.rightFrom, QColor::fromRgba(0xFF7C3AED));
-    EXPECT_EQ(fill.leftFrom, QColor::fromRgba(0xFF38BDF8));
-
-    EXPECT_EQ(BalanceLine::fillFor(BalanceState::warning, true, Qt::white).leftFrom, QColor::fromRgba(0xFFFBBF24));
-    EXPECT_EQ(BalanceLine::fillFor(BalanceState::warning, false, Qt::black).leftFrom, QColor::fromRgba(0xFFB45309));
-
-    // The sweep exists only while saving and shown.
-    EXPECT_FALSE(line->sweepAnimation());
-    line->setState(BalanceState::saving);
-    ASSERT_TRUE(line->sweepAnimation());
-    EXPECT_EQ(line->sweepAnimation()->duration(), 1200);
-    EXPECT_EQ(line->sweepAnimation()->loopCount(), -1);
-    line->hide();
-    EXPECT_FALSE(line->sweepAnimation());
-    line->show();
-    EXPECT_TRUE(line->sweepAnimation());
-    line->setState(BalanceState::locked);
-    EXPECT_FALSE(line->sweepAnimation());
-}
-
 TEST_F(PickersTest, QuickLinkRunsOnAClickAnywhereAndOnlyWithAnAction)
 {
     int runs = 0;
@@ -483,11 +435,8 @@ TEST_F(PickersTest, PicturesForReview)
     auto* caption = new QLabel(u"Compte de charge"_s);
     auto* picker = new AccountPicker(
         chart(), [](const Account&) {}, std::nullopt, QString(), 460);
-    auto* line = new BalanceLine(BalanceState::difference, 0.12);
     column->addWidget(caption);
     column->addWidget(picker);
-    column->addSpacing(12);
-    column->addWidget(line);
     column->addStretch();
     for (const char* theme : {"papier", "encre"}) {
         AppPreferencesState state;

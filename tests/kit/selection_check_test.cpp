@@ -1,12 +1,11 @@
-// The row's selection box and the grid's select-all header cell: what they show, what a click
-// with modifiers does, when the box takes no room, and what assistive technology hears.
+// The row's selection box: what it shows, what a click with modifiers does, when the box takes
+// no room, and what assistive technology hears.
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
 #include <QTest>
 
 #include "kit/icons/icon.h"
-#include "kit/selection/select_all_header.h"
 #include "kit/selection/selection_check.h"
 #include "l10n/app_locale.h"
 #include "support/screen_theme.h"
@@ -119,34 +118,6 @@ TEST(SelectionIcons, TheFontHasThem)
 {
     for (const char* name : {"check_box", "check_box_outline_blank", "indeterminate_check_box", "archive", "print"})
         EXPECT_NE(iconCodepoint(QString::fromLatin1(name)), 0) << name;
-}
-
-TEST_F(SelectionCheckTest, SelectAllHeaderStates)
-{
-    SelectAllHeader header(selection);
-    header.resize(32, 32);
-    header.show();
-    kvtest::drainEvents();
-    using Mark = SelectAllHeader::Mark;
-    EXPECT_EQ(header.mark(), Mark::empty);
-    EXPECT_EQ(header.toolTip(), u"Select all"_s);
-
-    QTest::mouseClick(&header, Qt::LeftButton);
-    EXPECT_TRUE(selection.allVisibleSelected());
-    EXPECT_EQ(header.mark(), Mark::all);
-    EXPECT_EQ(header.toolTip(), u"Unselect all"_s);
-
-    selection.toggle(u"C"_s);
-    EXPECT_EQ(header.mark(), Mark::partial);
-    EXPECT_EQ(header.toolTip(), u"Select all"_s);
-
-    // Keys kept from another page: unselecting the displayed rows leaves the box partly ticked.
-    selection.toggle(u"C"_s);
-    selection.toggle(u"Z"_s);
-    QTest::mouseClick(&header, Qt::LeftButton);
-    EXPECT_EQ(selection.selectedKeys(), QStringList{u"Z"_s});
-    EXPECT_EQ(header.mark(), Mark::partial);
-    EXPECT_EQ(header.toolTip(), u"Select all"_s);
 }
 
 } // namespace

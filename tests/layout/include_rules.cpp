@@ -428,6 +428,8 @@ const std::vector<AllowedStatic>& allowedStatics()
         behind("theme/palette.cpp", "hub", "ThemeHub"),
         behind("theme/theme.cpp", "scheme", "SystemColorScheme"),
         behind("l10n/app_locale.cpp", "locale", "AppLocale"),
+        {u"l10n/strings.cpp"_s, u"read"_s, u"the interface texts of each language asked for, read once from the resources"_s},
+        {u"l10n/strings.cpp"_s, u"mutex"_s, u"guards those texts, which workers ask for too"_s},
         behind("security/signin_link_hub.cpp", "hub", "SignInLinkHub"),
         behind("security/secure_vault.cpp", "vault", "SecureVault"),
         behind("security/link_inbox.cpp", "inbox", "LinkInbox"),

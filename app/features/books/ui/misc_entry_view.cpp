@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "features/books/ui/date_field.h"
-#include "kit/controls/balance_line.h"
+#include "features/books/ui/balance_line.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"

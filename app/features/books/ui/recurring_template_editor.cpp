@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "features/books/ui/date_field.h"
-#include "kit/controls/balance_line.h"
+#include "features/books/ui/balance_line.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/small_controls.h"

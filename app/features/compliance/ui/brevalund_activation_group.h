@@ -4,7 +4,7 @@
 // integrations, which take this card over when they come.
 #include <QCoro/QCoroTask>
 
-#include "kit/controls/compliance_parts.h"
+#include "features/compliance/ui/compliance_parts.h"
 #include "models/company.h"
 
 namespace kv {

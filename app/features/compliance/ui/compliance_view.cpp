@@ -15,7 +15,7 @@
 #include "features/compliance/ui/failure_page.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
-#include "kit/controls/compliance_parts.h"
+#include "features/compliance/ui/compliance_parts.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/peppol_marks.h"
 #include "kit/controls/kit_style.h"

@@ -28,7 +28,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/journal_chip.h"
-#include "kit/controls/kpi_card.h"
+#include "features/dashboard/ui/kpi_card.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"

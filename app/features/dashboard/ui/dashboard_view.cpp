@@ -12,7 +12,7 @@
 
 #include "features/dashboard/ui/monthly_chart.h"
 #include "kit/controls/flow_layout.h"
-#include "kit/controls/kpi_card.h"
+#include "features/dashboard/ui/kpi_card.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/small_controls.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "features/dashboard/logic/trial_balance_figures.h"
-#include "kit/controls/kpi_card.h"
+#include "features/dashboard/ui/kpi_card.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/small_controls.h"

@@ -14,7 +14,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/status_parts.h"
-#include "kit/controls/third_party_warning.h"
+#include "features/documents/ui/third_party_warning.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/account_picker.h"
 #include "kit/icons/icon.h"

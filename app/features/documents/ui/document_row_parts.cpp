@@ -5,10 +5,10 @@
 #include <QToolButton>
 
 #include "kit/controls/kit_style.h"
-#include "kit/controls/third_party_warning.h"
+#include "features/documents/ui/third_party_warning.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
-#include "kit/selection/select_all_header.h"
+#include "features/documents/ui/select_all_header.h"
 #include "kit/selection/selection_check.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"

@@ -23,7 +23,7 @@
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
-#include "kit/controls/sync_folder_controls.h"
+#include "features/exports/ui/sync_folder_controls.h"
 #include "kit/exports/annual_accounts_export_bar.h"
 #include "kit/exports/export_parts.h"
 #include "kit/fields/date_range_picker.h"

@@ -1,6 +1,5 @@
-// The bookkeeping views' widgets: journal chip colours, key-figure cards in the kit's rows and
-// the shrinking of their amounts. With KV_SHOT_DIR set it also writes a sheet of them in a light
-// and a dark theme.
+// The bookkeeping views' widgets: journal chip colours. With KV_SHOT_DIR set it also writes a
+// sheet of them in a light and a dark theme.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "kit/controls/kpi_card.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/small_controls.h"
 #include "support/screen_theme.h"
@@ -26,35 +24,6 @@ protected:
     void TearDown() override { ThemeHub::instance().setPalette(before); }
     Palette before;
 };
-
-TEST_F(BooksWidgetsTest, KpiRowLaysOutRowsOfEqualCells)
-{
-    QList<QWidget*> cards;
-    for (int i = 0; i < 5; ++i)
-        cards.append(new KpiCard(u"Label %1"_s.arg(i), u"1 234,56"_s, i == 1 ? u"caption"_s : QString()));
-    KpiRow row(cards, 200, 8, 3);
-    row.resize(908, row.heightForWidth(908));
-    row.show();
-    kvtest::drainEvents();
-    EXPECT_EQ(row.columns(), 3);
-    EXPECT_EQ(cards[3]->width(), cards[0]->width());
-    EXPECT_EQ(cards[4]->width(), cards[1]->width());
-    EXPECT_EQ(cards[3]->y(), cards[0]->height() + 8);
-    // Every cell of a row takes the height of the tallest (the one with a caption).
-    EXPECT_EQ(cards[0]->height(), cards[1]->height());
-    EXPECT_GT(cards[1]->height(), cards[3]->height());
-    EXPECT_EQ(row.heightForWidth(908), cards[0]->height() + 8 + cards[3]->height());
-}
-
-TEST_F(BooksWidgetsTest, KpiValueShrinksToFitInsteadOfBeingCut)
-{
-    const QString value = u"1 234 567 890,12 EUR"_s;
-    const QFont wide = KpiCard::valueFontFor(value, 2000);
-    EXPECT_EQ(wide.pixelSize(), 22);
-    const QFont narrow = KpiCard::valueFontFor(value, 80);
-    EXPECT_LT(narrow.pixelSize(), 22);
-    EXPECT_LE(QFontMetrics(narrow).horizontalAdvance(value), 80);
-}
 
 TEST(JournalChipLook, ColourByTypeAndBank)
 {
@@ -106,14 +75,8 @@ TEST_F(BooksWidgetsTest, Pictures)
         top->addWidget(new JournalChip(u"OD"_s, u"misc"_s));
         top->addStretch(1);
         layout->addLayout(top);
-        QList<QWidget*> cards;
-        cards.append(new KpiCard(u"Chiffre d'affaires"_s, u"128 430,00 €"_s, u"+12 % sur un an"_s));
-        cards.append(new KpiCard(u"Charges"_s, u"84 112,35 €"_s, {}, pal.error()));
-        cards.append(new KpiCard(u"Résultat"_s, u"44 317,65 €"_s, {}, pal.success()));
-        cards.append(new KpiCard(u"TVA due"_s, u"9 120,00 €"_s));
-        cards.append(new KpiCard(u"Trésorerie"_s, u"1 234 567 890,12 €"_s));
-        layout->addWidget(new KpiRow(cards, 200, 8, 3));
-        host.resize(760, 360);
+        layout->addStretch(1);
+        host.resize(760, 80);
         host.show();
         kvtest::drainEvents();
         EXPECT_TRUE(host.grab().save(dir + u"/books-"_s + theme + u".png"_s));

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "features/books/ui/misc_entry_view.h"
-#include "kit/controls/balance_line.h"
+#include "features/books/ui/balance_line.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dock/dock_taskbar.h"
 #include "kit/dock/minimize_button.h"

@@ -16,7 +16,7 @@
 #include "features/dashboard/ui/annual_accounts_view.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/vat/logic/biztax_entry.h"
-#include "kit/controls/kpi_card.h"
+#include "features/dashboard/ui/kpi_card.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"

@@ -16,7 +16,7 @@
 #include "features/dashboard/ui/monthly_chart.h"
 #include "features/dashboard/ui/trial_balance_view.h"
 #include "kit/grid/data_grid.h"
-#include "kit/controls/kpi_card.h"
+#include "features/dashboard/ui/kpi_card.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"

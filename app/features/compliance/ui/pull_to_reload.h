@@ -2,13 +2,12 @@
 // Pull-to-reload for a scrolling list on the desktop: with the list already at its top, a
 // drag downwards or a wheel turned further up past a small distance asks for a reload; a
 // spinner strip shows above the list while the owner says it is reloading.
+#include <QAbstractScrollArea>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
-
-class QAbstractScrollArea;
 
 namespace kv {
 

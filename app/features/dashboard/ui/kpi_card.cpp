@@ -1,4 +1,4 @@
-#include "kit/controls/kpi_card.h"
+#include "features/dashboard/ui/kpi_card.h"
 
 #include <QPainter>
 

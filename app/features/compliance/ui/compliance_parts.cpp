@@ -1,4 +1,4 @@
-#include "kit/controls/compliance_parts.h"
+#include "features/compliance/ui/compliance_parts.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -31,7 +31,7 @@ constexpr int kDot = 6;
 constexpr int kPillGap = 6;
 constexpr int kPillPadH = 9;
 constexpr int kPillPadV = 3;
-constexpr int kTile = 30;
+constexpr int kIconTile = 30;
 constexpr int kTileRadius = 8;
 constexpr int kTileIcon = 17;
 constexpr int kRowGap = 12;
@@ -235,7 +235,7 @@ int CpGroup::dividerCount() const { return static_cast<GroupCard*>(m_card)->divi
 
 CpIconTile::CpIconTile(QString icon, QWidget* content, QWidget* parent) : QWidget(parent), m_icon(std::move(icon))
 {
-    setFixedSize(kTile, kTile);
+    setFixedSize(kIconTile, kIconTile);
     if (content) {
         auto* box = new QHBoxLayout(this);
         box->setContentsMargins(0, 0, 0, 0);
@@ -252,7 +252,7 @@ void CpIconTile::paintEvent(QPaintEvent*)
     p.setBrush(Palette::current().surfaceAlt());
     p.drawRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
     if (!m_icon.isEmpty()) {
-        const double inset = (kTile - kTileIcon) / 2.0;
+        const double inset = (kIconTile - kTileIcon) / 2.0;
         drawIcon(p, QRectF(inset, inset, kTileIcon, kTileIcon), m_icon, PaletteRole::inkMuted);
     }
 }

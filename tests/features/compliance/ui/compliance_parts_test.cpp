@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "kit/controls/compliance_parts.h"
-#include "kit/controls/pull_to_reload.h"
+#include "features/compliance/ui/compliance_parts.h"
+#include "features/compliance/ui/pull_to_reload.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/palette.h"

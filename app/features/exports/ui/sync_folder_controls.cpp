@@ -1,4 +1,4 @@
-#include "kit/controls/sync_folder_controls.h"
+#include "features/exports/ui/sync_folder_controls.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "kit/selection/select_all_header.h"
+#include "features/documents/ui/select_all_header.h"
 
 #include <QAccessible>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "kit/controls/balance_line.h"
+#include "features/books/ui/balance_line.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -7,6 +7,7 @@
 
 #include "kit/controls/kit_style.h"
 #include "theme/palette.h"
+#include "theme/tones.h"
 
 namespace kv {
 
@@ -14,8 +15,6 @@ namespace {
 
 const QColor kSky = QColor::fromRgba(brand::kSky);
 const QColor kViolet = QColor::fromRgba(brand::kViolet);
-const QColor kAmberDark = QColor::fromRgba(0xFFFBBF24);
-const QColor kAmberLight = QColor::fromRgba(0xFFB45309);
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
@@ -27,7 +26,7 @@ BalanceLine::Fill BalanceLine::fillFor(BalanceState state, bool dark, const QCol
     case BalanceState::balanced:
         return {kSky, kViolet, kViolet, kSky};
     case BalanceState::warning: {
-        const QColor amber = dark ? kAmberDark : kAmberLight;
+        const QColor amber = warningAmber(dark);
         return {amber, amber, amber, amber};
     }
     default:

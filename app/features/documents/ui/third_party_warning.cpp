@@ -1,4 +1,4 @@
-#include "kit/controls/third_party_warning.h"
+#include "features/documents/ui/third_party_warning.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "kit/controls/pull_to_reload.h"
+#include "features/compliance/ui/pull_to_reload.h"
 
 #include <QAbstractScrollArea>
 #include <QBoxLayout>
