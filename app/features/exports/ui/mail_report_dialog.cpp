@@ -13,13 +13,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <memory>
 
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
@@ -32,6 +27,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/text_limit.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/date_picker.h"
 #include "kit/fields/select_field.h"
@@ -817,33 +813,11 @@ QPlainTextEdit* MailReportDialog::longText(const QString& name, int minLines, in
     edit->setMinimumHeight(line * minLines + 16);
     edit->setMaximumHeight(line * maxLines + 16);
     edit->setPlainText(m_form.*kept);
-    // Where the last change put text in, so that an overflow cuts what came in, never what was
-    // typed before it.
-    auto inserted = std::make_shared<std::pair<int, int>>(0, 0);
-    connect(edit->document(), &QTextDocument::contentsChange, edit, [inserted](int position, int, int added) {
-        *inserted = {position, added};
-    });
-    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, kept, inserted] {
-        QString text = edit->toPlainText();
-        if (text.size() > kTextMax) {
-            const auto [position, added] = *inserted;
-            const int over = int(text.size()) - kTextMax;
-            const int end = std::min(position + added, int(text.size()));
-            const int cut = std::min({over, added, end});
-            if (cut > 0) {
-                QTextCursor cursor(edit->document());
-                cursor.setPosition(end - cut);
-                cursor.setPosition(end, QTextCursor::KeepAnchor);
-                cursor.removeSelectedText();
-                edit->setTextCursor(cursor);
-            }
-            if (edit->toPlainText().size() > kTextMax) {
-                text = edit->toPlainText();
-                text.truncate(kTextMax);
-                edit->setPlainText(text);
-            }
+    auto* limit = new PlainTextLimit(edit, kTextMax);
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, kept, limit] {
+        if (limit->cut())
             return;
-        }
+        const QString text = edit->toPlainText();
         m_form.*kept = text;
         if (!m_filling)
             schedulePreview(false);

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -294,6 +295,24 @@ TEST_F(MessengerViewTest, TextTypedWhileASendIsOnItsWayStays)
     EXPECT_EQ(input->toPlainText(), u" et la suite"_s);
     EXPECT_FALSE(view->findChild<QLabel*>(u"messengerReplyBand"_s)->isVisibleTo(view));
     EXPECT_EQ(storedWith(u"Voici le relevé"_s), 1);
+}
+
+// At the composer's 5,000 characters a paste in the middle loses its own end, never the text
+// typed after the place it went in.
+TEST_F(MessengerViewTest, AnOverflowingPasteLosesItsOwnEndNotTheTextTypedBefore)
+{
+    MessengerDossierPane* pane = openPane();
+    auto* input = pane->threadView()->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+    ASSERT_NE(input, nullptr);
+    const QString before = QString(2000, u'a');
+    const QString after = QString(2000, u'z');
+    input->setPlainText(before + after);
+    QTextCursor cursor = input->textCursor();
+    cursor.setPosition(int(before.size()));
+    input->setTextCursor(cursor);
+    input->insertPlainText(QString(1500, u'p'));
+    EXPECT_EQ(input->toPlainText(), before + QString(1000, u'p') + after);
+    EXPECT_EQ(input->textCursor().position(), int(before.size()) + 1000) << "the cursor stays where the paste ended";
 }
 
 TEST_F(MessengerViewTest, AnUnreadableAnswerToASendLeavesTheComposerReady)
