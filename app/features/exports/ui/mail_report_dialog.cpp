@@ -37,6 +37,8 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/mail_reports.h"
+#include "session/session.h"
+#include "shell/app_shell.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
@@ -1445,8 +1447,10 @@ void MailReportDialog::showHistory()
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(8);
+    // The dialog opens over the window: its times are those of the shell's user.
+    const QString zone = Session::zoneOf(AppShell::sessionOf(this));
     for (const Json& entry : *m_history) {
-        const mailreport::HistoryLine line = mailreport::historyLine(entry, m_form.templates());
+        const mailreport::HistoryLine line = mailreport::historyLine(entry, m_form.templates(), zone);
         auto* card = new MailHistoryCard;
         card->setObjectName(u"mailReportHistoryCard"_s);
         auto* inside = new QVBoxLayout(card);
