@@ -18,7 +18,6 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -59,6 +58,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
+#include "support/text_limit_check.h"
 #include "support/wait.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -302,17 +302,7 @@ TEST_F(MessengerViewTest, TextTypedWhileASendIsOnItsWayStays)
 TEST_F(MessengerViewTest, AnOverflowingPasteLosesItsOwnEndNotTheTextTypedBefore)
 {
     MessengerDossierPane* pane = openPane();
-    auto* input = pane->threadView()->findChild<QPlainTextEdit*>(u"messengerInput"_s);
-    ASSERT_NE(input, nullptr);
-    const QString before = QString(2000, u'a');
-    const QString after = QString(2000, u'z');
-    input->setPlainText(before + after);
-    QTextCursor cursor = input->textCursor();
-    cursor.setPosition(int(before.size()));
-    input->setTextCursor(cursor);
-    input->insertPlainText(QString(1500, u'p'));
-    EXPECT_EQ(input->toPlainText(), before + QString(1000, u'p') + after);
-    EXPECT_EQ(input->textCursor().position(), int(before.size()) + 1000) << "the cursor stays where the paste ended";
+    EXPECT_TRUE(kvtest::pasteInTheMiddleIsCut(pane->threadView()->findChild<QPlainTextEdit*>(u"messengerInput"_s)));
 }
 
 TEST_F(MessengerViewTest, AnUnreadableAnswerToASendLeavesTheComposerReady)
