@@ -105,7 +105,8 @@ double ours(const Answer& answer)
     std::vector<ThirdParty> parties = readParties(answer.parties);
     const BalancesById balances = balancesById(readBalances(answer.balances));
     grid.setRows(std::make_shared<ThirdPartyRows>(PartyTableForm::table, visibleParties(parties, {}), balances,
-                                                  PeppolResults{}, QSet<std::int64_t>{}, true));
+                                                  PeppolResults{}, QSet<std::int64_t>{}, true,
+                                                  UserTime::defaultZone()));
     const QPixmap shot = grid.viewport()->grab();
     return timer.nsecsElapsed() / 1e6;
 }

@@ -37,7 +37,8 @@ std::optional<QDateTime> engineTime(const Json* value)
 }
 
 // The map a single export's worker reads.
-Json singleJob(const LocalExportRequest& request, const LocalDataset& dataset, const QString& locale)
+Json singleJob(const LocalExportRequest& request, const LocalDataset& dataset, const QString& locale,
+               const QString& zone)
 {
     Json job = Json::object();
     job["job"] = "single";
@@ -51,19 +52,22 @@ Json singleJob(const LocalExportRequest& request, const LocalDataset& dataset, c
         params[it.key().toStdString()] = it.value().toStdString();
     job["params"] = std::move(params);
     job["locale"] = locale.toStdString();
-    job["now"] = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString();
+    job["zone"] = zone.toStdString();
+    job["now"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
     job["data"] = dataset.data();
     return job;
 }
 
 // The archive's job, before the files the store holds are added to it.
-Json dossierJob(std::optional<std::int64_t> fiscalYearId, const LocalDataset& dataset, const QString& locale)
+Json dossierJob(std::optional<std::int64_t> fiscalYearId, const LocalDataset& dataset, const QString& locale,
+                const QString& zone)
 {
     Json job = Json::object();
     job["job"] = "dossier";
     job["fiscal_year_id"] = fiscalYearId ? Json(*fiscalYearId) : Json();
     job["locale"] = locale.toStdString();
-    job["now"] = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString();
+    job["zone"] = zone.toStdString();
+    job["now"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
     job["data"] = dataset.data();
     return job;
 }
@@ -189,7 +193,7 @@ QCoro::Task<LocalExportResult> LocalExportEngine::produce(LocalExportRequest req
     LocalDataLoader loader(m_hub);
     const LocalDataset dataset = co_await loader.load(request.companyToken, request.fiscalYearId);
     if (generatedOnDevice(request.type)) {
-        Json job = singleJob(request, dataset, localeOf(dataset.company(), interfaceLanguage()));
+        Json job = singleJob(request, dataset, localeOf(dataset.company(), interfaceLanguage()), m_options.zone);
         QString program = m_options.workerProgram.isEmpty() ? exportWorkerProgram() : m_options.workerProgram;
         ExportRunLimits limits{std::nullopt, m_options.workerInactivity};
         const Json answer =
@@ -299,7 +303,7 @@ QCoro::Task<LocalExportResult> LocalExportEngine::fullDossier(QString companyTok
         pieces.push_back(std::move(piece));
     }
 
-    Json job = dossierJob(fiscalYearId, dataset, localeOf(dataset.company(), interfaceLanguage()));
+    Json job = dossierJob(fiscalYearId, dataset, localeOf(dataset.company(), interfaceLanguage()), m_options.zone);
     job["server_files"] = std::move(serverFiles);
     job["coda"] = std::move(coda);
     job["coda_missing"] = std::move(codaMissing);

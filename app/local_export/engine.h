@@ -24,6 +24,8 @@ class OfflineHub;
 struct LocalExportEngineOptions {
     // The interface language; none reads as French.
     std::function<QString()> interfaceLanguage;
+    // The signed-in user's zone, in which the files tell their times; empty: the default zone.
+    QString zone;
     // Whether a demonstration runs; none trusts the hub's own scope.
     std::function<bool()> demoActive;
     // The worker to start; none is the one beside the program.

@@ -11,6 +11,7 @@
 #include "local_export/writers/csv_writer.h"
 #include "local_export/writers/xlsx_writer.h"
 #include "models/json_tools.h"
+#include "util/user_time.h"
 
 using namespace Qt::StringLiterals;
 
@@ -103,9 +104,20 @@ Json executeExport(const Json& job, const ExportProgress& progress)
 
 // ---- SingleExport ------------------------------------------------------------------------
 
+namespace {
+
+// The user's zone the job names; a name the zone table does not know tells the default's times.
+QString jobZone(const Json& job)
+{
+    const std::optional<QString> zone = presentText(json::at(job, "zone"));
+    return zone && UserTime::isKnown(*zone) ? *zone : UserTime::defaultZone();
+}
+
+} // namespace
+
 SingleExport::SingleExport(const Json& job)
     : m_job(job), m_locale(presentText(json::at(job, "locale")).value_or(u"fr"_s)),
-      m_text(ExportText::languages().contains(m_locale) ? m_locale : u"fr"_s), m_formats(m_locale)
+      m_text(ExportText::languages().contains(m_locale) ? m_locale : u"fr"_s), m_formats(m_locale, jobZone(job))
 {
     const Json* data = json::at(job, "data");
     if (!data || !data->is_object())

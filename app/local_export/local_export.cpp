@@ -54,9 +54,9 @@ QCoro::Task<LocalZip> deviceDocumentsZip(OfflineHub* hub, QString companyToken, 
     co_return zip;
 }
 
-QString localExportInfo(const LocalExportResult& result, bool fallback)
+QString localExportInfo(const LocalExportResult& result, bool fallback, const QString& zone)
 {
-    const ExportFormats formats(AppLocale::instance().code.value());
+    const ExportFormats formats(AppLocale::instance().code.value(), zone);
     QStringList sentences;
     if (fallback)
         sentences.append(Strings::of(u"lx.info.fallback"_s));

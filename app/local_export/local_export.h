@@ -47,8 +47,9 @@ QCoro::Task<LocalZip> deviceDocumentsZip(OfflineHub* hub, QString companyToken, 
                                          QString mode);
 
 // The note saved with a file made on the device, in the interface language: the fallback, the
-// origin and its date, the parameters not applied, the archive's counts, the pending changes.
-QString localExportInfo(const LocalExportResult& result, bool fallback);
+// origin and its date (told in `zone`, the user's), the parameters not applied, the archive's
+// counts, the pending changes.
+QString localExportInfo(const LocalExportResult& result, bool fallback, const QString& zone);
 
 // The text of a denied or unavailable local export; none for any other failure.
 std::optional<QString> describeLocalExportError(std::exception_ptr failure);

@@ -16,6 +16,8 @@
 #include "offline/sync_engine.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
+#include "session/session.h"
+#include "shell/app_shell.h"
 #include "util/async.h"
 #include "util/file_names.h"
 #include "util/file_saver.h"
@@ -51,6 +53,9 @@ QByteArray bytesOf(const LocalExportResult& result)
     return bytes;
 }
 
+// The zone a file made over `context` tells its times in: the user's, of the shell around it.
+QString userZoneOf(const QWidget* context) { return Session::zoneOf(AppShell::sessionOf(context)); }
+
 QCoro::Task<bool> saveProduced(QPointer<QWidget> where, const ExportFlowResult& produced)
 {
     if (!where)
@@ -61,8 +66,9 @@ QCoro::Task<bool> saveProduced(QPointer<QWidget> where, const ExportFlowResult& 
         co_return saved;
     }
     const LocalExportResult& made = *produced.localResult;
-    const bool saved = co_await saveWithInfo(where, made.filename, bytesOf(made),
-                                             localExportInfo(made, produced.path == ExportPath::fallback));
+    const bool saved =
+        co_await saveWithInfo(where, made.filename, bytesOf(made),
+                              localExportInfo(made, produced.path == ExportPath::fallback, userZoneOf(where)));
     co_return saved;
 }
 
@@ -199,6 +205,8 @@ QCoro::Task<std::optional<ExportFlowResult>> produceExport(QWidget* context, Off
                                                            LocalExportRequest request, bool forceLocal,
                                                            ServerExportCall server, LocalExportEngineOptions options)
 {
+    if (options.zone.isEmpty())
+        options.zone = userZoneOf(context);
     DeviceExportWork work = [hub, request, options](ExportProgress onProgress,
                                                     ExportCancelToken& token) -> QCoro::Task<LocalExportResult> {
         LocalExportEngine engine(*hub, options);
@@ -232,6 +240,8 @@ QCoro::Task<void> exportDossierAndSave(QWidget* context, OfflineHub* hub, QStrin
                                        LocalExportEngineOptions options)
 {
     QPointer<QWidget> where(context);
+    if (options.zone.isEmpty())
+        options.zone = userZoneOf(context);
     DeviceExportWork work = [hub, companyToken, fiscalYearId, options](
                                 ExportProgress onProgress, ExportCancelToken& token) -> QCoro::Task<LocalExportResult> {
         LocalExportEngine engine(*hub, options);
@@ -325,7 +335,7 @@ QCoro::Task<void> previewExportPdf(QWidget* context, ApiClient& api, OfflineHub*
     QStringList parts;
     if (!subtitle.isEmpty())
         parts << subtitle;
-    parts << Strings::of(u"lx.preview_local"_s) << localExportInfo(*produced->localResult, fallback);
+    parts << Strings::of(u"lx.preview_local"_s) << localExportInfo(*produced->localResult, fallback, userZoneOf(where));
     const std::optional<QString> shownUnder = parts.join(u" · "_s);
     qCDebug(lcUi).noquote() << "export preview" << request.code << "device" << (fallback ? "fallback" : "");
     co_await showDocumentPreviewBytes(where, bytes, name, request.label, shownUnder);

@@ -75,13 +75,19 @@ TEST(ExportFormatsDates, CutByPositionInEachLanguagesLayout)
     EXPECT_EQ(ExportFormats(u"de"_s).dateOf(utc), u"05.03.2024"_s);
 }
 
-// The device's zone is pinned for the cases that convert to local time.
-class ExportFormatsLocalTime : public kvtest::PinnedZoneTest {};
+// The times are the user's (Brussels unless another zone is given), whatever the zone of the
+// machine the file is made on: pinned here to New York.
+class ExportFormatsLocalTime : public kvtest::PinnedZoneTest {
+protected:
+    ExportFormatsLocalTime() : PinnedZoneTest("America/New_York") {}
+};
 
-TEST_F(ExportFormatsLocalTime, DateTimeAndShortStampInLocalTime)
+TEST_F(ExportFormatsLocalTime, DateTimeAndShortStampInTheUsersZone)
 {
     const QDateTime lateUtc(QDate(2024, 3, 5), QTime(23, 30), Qt::UTC);
     EXPECT_EQ(ExportFormats(u"fr"_s).dateTime(lateUtc), u"06/03/2024 00:30"_s);
+    EXPECT_EQ(ExportFormats(u"fr"_s, u"America/New_York"_s).dateTime(lateUtc), u"05/03/2024 18:30"_s);
+    EXPECT_EQ(ExportFormats(u"en"_s, u"Asia/Tokyo"_s).shortStamp(lateUtc), u"03/06 at 08:30"_s);
     const QDateTime afternoon(QDate(2024, 3, 5), QTime(13, 7, 59), Qt::UTC);
     EXPECT_EQ(ExportFormats(u"fr"_s).shortStamp(afternoon), u"05/03 à 14:07"_s);
     EXPECT_EQ(ExportFormats(u"nl"_s).shortStamp(afternoon), u"05-03 om 14:07"_s);
@@ -169,15 +175,22 @@ TEST(ExportFormatsDecimals, AStoredTextReadsAsItsText)
     } cases[] = {
         {"12.5", DecimalReading::Finite, 12.5},
         {"\t+7.25\n", DecimalReading::Finite, 7.25},
-        {"\xc2\xa0" "12.5" "\xe2\x80\x83", DecimalReading::Finite, 12.5}, // no-break and em spaces
+        {"\xc2\xa0"
+         "12.5"
+         "\xe2\x80\x83",
+         DecimalReading::Finite, 12.5}, // no-break and em spaces
         {" -0 ", DecimalReading::Finite, -0.0},
         {"1e-400", DecimalReading::Finite, 0},
         {" NaN ", DecimalReading::NonFinite, 0},
         {"-1e400", DecimalReading::NonFinite, 0},
-        {"1\xc2\xa0" "000", DecimalReading::Unreadable, 0},
+        {"1\xc2\xa0"
+         "000",
+         DecimalReading::Unreadable, 0},
         {"\xd9\xa1\xd9\xa2", DecimalReading::Unreadable, 0}, // Arabic-Indic digits
         {std::string("12\0", 3), DecimalReading::Unreadable, 0},
-        {"\x1f" "5", DecimalReading::Unreadable, 0}, // a control that is no blank
+        {"\x1f"
+         "5",
+         DecimalReading::Unreadable, 0}, // a control that is no blank
         {"+", DecimalReading::Unreadable, 0},
         {".5e", DecimalReading::Unreadable, 0},
     };

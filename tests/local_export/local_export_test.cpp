@@ -118,16 +118,21 @@ TEST(LocalExportValues, TheNoteOnAFileMadeOnTheDevice)
     LocalExportResult made;
     made.dataAt = QDateTime(QDate(2025, 3, 5), QTime(14, 7));
     made.pending = 3;
-    EXPECT_EQ(localExportInfo(made, true),
+    EXPECT_EQ(localExportInfo(made, true, u"Europe/Brussels"_s),
               u"Server unreachable: export produced on this device. Generated on this device from the data of "
               "03/05 at 14:07. 3 local change(s) not yet synchronised are not included."_s);
+    // The moment is told in the user's zone, not the machine's (Brussels, where 23:30 UTC is
+    // already the 6th).
+    made.dataAt = QDateTime(QDate(2025, 3, 5), QTime(23, 30), Qt::UTC);
+    EXPECT_TRUE(localExportInfo(made, false, u"America/New_York"_s).contains(u"data of 03/05 at 18:30."_s))
+        << localExportInfo(made, false, u"America/New_York"_s).toStdString();
     LocalExportResult kept;
     kept.origin = LocalExportOrigin::serverCopy;
     kept.differences = {u"general_meeting_date"_s};
     kept.files = 42;
     kept.serverCopies = 5;
     kept.missing = {Json::object(), Json::object()};
-    const QString note = localExportInfo(kept, false);
+    const QString note = localExportInfo(kept, false, u"Europe/Brussels"_s);
     EXPECT_TRUE(note.startsWith(u"Latest server file kept on this device. Parameters not applied: "_s))
         << note.toStdString();
     EXPECT_TRUE(note.endsWith(u"42 files, 5 of them from the server; 2 missing (see manifest.json)."_s))

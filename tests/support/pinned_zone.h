@@ -4,21 +4,21 @@
 #include <QByteArray>
 
 #include <ctime>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 namespace kvtest {
 
-class PinnedZoneTest : public ::testing::Test {
-protected:
-    explicit PinnedZoneTest(const char* zone = "Europe/Brussels") : m_wanted(zone) {}
-    void SetUp() override
+// The machine's zone is `zone` while this lives, then the one it found again.
+class MachineZone {
+public:
+    explicit MachineZone(const char* zone) : m_zone(qgetenv("TZ"))
     {
-        m_zone = qgetenv("TZ");
-        qputenv("TZ", m_wanted);
+        qputenv("TZ", zone);
         tzset();
     }
-    void TearDown() override
+    ~MachineZone()
     {
         if (m_zone.isNull())
             qunsetenv("TZ");
@@ -26,10 +26,22 @@ protected:
             qputenv("TZ", m_zone);
         tzset();
     }
+    MachineZone(const MachineZone&) = delete;
+    MachineZone& operator=(const MachineZone&) = delete;
+
+private:
+    QByteArray m_zone;
+};
+
+class PinnedZoneTest : public ::testing::Test {
+protected:
+    explicit PinnedZoneTest(const char* zone = "Europe/Brussels") : m_wanted(zone) {}
+    void SetUp() override { m_pinned.emplace(m_wanted.constData()); }
+    void TearDown() override { m_pinned.reset(); }
 
 private:
     QByteArray m_wanted;
-    QByteArray m_zone;
+    std::optional<MachineZone> m_pinned;
 };
 
 } // namespace kvtest

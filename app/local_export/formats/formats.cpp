@@ -58,7 +58,7 @@ std::string fixed2Magnitude(double m)
 
 // ---- ExportFormats ---------------------------------------------------------------------
 
-ExportFormats::ExportFormats(QString locale) : m_locale(std::move(locale)) {}
+ExportFormats::ExportFormats(QString locale, QString zone) : m_locale(std::move(locale)), m_zone(std::move(zone)) {}
 
 QString ExportFormats::date(const Json& value) const
 {
@@ -99,13 +99,14 @@ QString ExportFormats::dateOf(const QDateTime& value) const { return date(isoDat
 
 QString ExportFormats::dateTime(const QDateTime& value) const
 {
-    const QDateTime local = value.toLocalTime();
+    // The machine the file is made on may stand in another zone than its reader.
+    const QDateTime local = UserTime::wallIn(m_zone, value);
     return dateOf(local) + u' ' + pad2(local.time().hour()) + u':' + pad2(local.time().minute());
 }
 
 QString ExportFormats::shortStamp(const QDateTime& value) const
 {
-    const QDateTime local = value.toLocalTime();
+    const QDateTime local = UserTime::wallIn(m_zone, value);
     const QString day = pad2(local.date().day());
     const QString month = pad2(local.date().month());
     const QString time = pad2(local.time().hour()) + u':' + pad2(local.time().minute());

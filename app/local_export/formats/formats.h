@@ -12,14 +12,16 @@
 #include <string>
 
 #include "models/json_read.h"
+#include "util/user_time.h"
 
 namespace kv {
 
 // The dates, times and amounts of one export job, bound to its language ("fr", "nl", "en",
-// "de"; any other code follows the French rules, but only "fr" groups thousands by spaces).
+// "de"; any other code follows the French rules, but only "fr" groups thousands by spaces) and
+// to the zone of the user it is made for, in which its times are told.
 class ExportFormats {
 public:
-    explicit ExportFormats(QString locale = QStringLiteral("fr"));
+    explicit ExportFormats(QString locale = QStringLiteral("fr"), QString zone = UserTime::defaultZone());
 
     const QString& locale() const { return m_locale; }
 
@@ -30,9 +32,9 @@ public:
     QString date(const QString& text) const;
     // `date` of `isoDate` of the value: its own calendar fields, no change of zone.
     QString dateOf(const QDateTime& value) const;
-    // The local date and time: `dateOf` of the value in local time, a space, HH:mm.
+    // The user's date and time: `dateOf` of the value's wall time in the zone, a space, HH:mm.
     QString dateTime(const QDateTime& value) const;
-    // Local day and month, the language's linking word, HH:mm: "05/03 à 14:07".
+    // The user's day and month, the language's linking word, HH:mm: "05/03 à 14:07".
     QString shortStamp(const QDateTime& value) const;
     // Two decimals (exact value, exact halves away from zero), a decimal comma, thousands
     // grouped by a space ("fr") or a point (every other language), "-" only when the written
@@ -47,6 +49,7 @@ public:
 
 private:
     QString m_locale;
+    QString m_zone;
 };
 
 // The day part of a stored date: the first ten characters of the value's text, a shorter

@@ -23,6 +23,7 @@
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/fields/date_picker.h"
+#include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
@@ -217,14 +218,18 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] { styleKinds(); });
 
     col->addWidget(caption(u"ag.f.company"_s, body));
-    m_company = new QComboBox(body);
+    // A firm has hundreds of dossiers: the kit's select searches them by name or code.
+    m_company = new SelectField(body);
     m_company->setObjectName(u"editorCompany"_s);
-    m_company->addItem(Strings::of(u"ag.f.no_company"_s), QVariant());
-    for (const Company& c : m_companies)
-        m_company->addItem(c.name, c.publicToken);
-    connect(m_company, &QComboBox::activated, this, [this](int index) {
-        const QVariant v = m_company->itemData(index);
+    QList<SelectItem> choices{{QVariant(), Strings::of(u"ag.f.no_company"_s), {}}};
+    for (const Company& c : m_companies) {
+        const QString code = c.code.value_or(QString());
+        choices.append({c.publicToken, c.name, code.isEmpty() ? c.name : c.name + u' ' + code});
+    }
+    m_company->setItems(std::move(choices));
+    connect(m_company, &SelectField::changeRequested, this, [this](const QVariant& v) {
         m_form.company = v.isValid() ? std::optional(v.toString()) : std::nullopt;
+        refresh();
     });
     col->addWidget(m_company);
 
@@ -537,10 +542,8 @@ void EventEditor::refresh()
 {
     for (QToolButton* chip : m_kinds)
         chip->setChecked(chip->objectName() == u"editorKind_"_s + m_form.kind);
-    if (m_company) {
-        const int index = m_form.company ? m_company->findData(*m_form.company) : 0;
-        m_company->setCurrentIndex(index >= 0 ? index : -1);
-    }
+    if (m_company)
+        m_company->setValue(m_form.company ? QVariant(*m_form.company) : QVariant());
     if (m_assignee) {
         const int index = m_form.assignee ? m_assignee->findData(QVariant::fromValue(*m_form.assignee)) : 0;
         m_assignee->setCurrentIndex(index >= 0 ? index : 0);

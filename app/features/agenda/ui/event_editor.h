@@ -28,6 +28,7 @@ namespace kv {
 class ApiClient;
 class FlowLayout;
 class KvSwitch;
+class SelectField;
 
 class EventEditor : public QWidget {
     Q_OBJECT
@@ -76,7 +77,7 @@ private:
 
     QLineEdit* m_title = nullptr;
     std::vector<QToolButton*> m_kinds;
-    QComboBox* m_company = nullptr;
+    SelectField* m_company = nullptr;
     QComboBox* m_assignee = nullptr;
     QPushButton* m_date = nullptr;
     QComboBox* m_from = nullptr;

@@ -1,7 +1,6 @@
 #include "features/books/ui/books_feature.h"
 
 #include "features/books/logic/books_offline_contract.h"
-#include "features/books/logic/subject_history_entry.h"
 #include "features/books/logic/vat_offline_contract.h"
 #include "features/books/ui/entries_view.h"
 #include "features/books/ui/history_dialog.h"
@@ -9,6 +8,7 @@
 #include "features/books/ui/invoice_entry_view.h"
 #include "features/books/ui/journals_view.h"
 #include "features/books/ui/misc_entry_view.h"
+#include "features/third_parties/logic/subject_history_entry.h"
 #include "kit/dock/sheet_dock.h"
 #include "offline/offline_hub.h"
 #include "session/session.h"

@@ -7,12 +7,22 @@
 
 #include "l10n/strings.h"
 #include "l10n/word_text.h"
+#include "util/user_time.h"
 
 namespace kv::pendingimports {
 
 using namespace Qt::StringLiterals;
 
 QString engineLabel(const QString& engine) { return wordText(u"imports.engine."_s, engine); }
+
+std::optional<QDate> dayOf(const DocumentImport& imp, const QString& zone)
+{
+    if (imp.extracted && imp.extracted->date)
+        return imp.extracted->date->date();
+    if (imp.createdAt)
+        return UserTime::wallIn(zone, *imp.createdAt).date();
+    return std::nullopt;
+}
 
 std::optional<QString> directionOf(const DocumentImport& imp)
 {

@@ -3,6 +3,7 @@
 // a row opens, and what the tab does with the answer of a review or of the duplicate resolver
 // (which message, which reloads). The review itself belongs to the imports feature; the tab
 // reaches it through the import doors.
+#include <QDate>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,10 @@ std::vector<DocumentImport> filter(const std::vector<DocumentImport>& imports, c
 
 // The selection key of an import's row.
 inline QString importKey(std::int64_t importId) { return QStringLiteral("import:") + QString::number(importId); }
+
+// The day an import shows: its extracted date (a day of its own), else the day it was uploaded
+// in `zone`, the user's, not the machine's.
+std::optional<QDate> dayOf(const DocumentImport& imp, const QString& zone);
 
 // The direction of an import: the suggested one, else the extracted one.
 std::optional<QString> directionOf(const DocumentImport& imp);

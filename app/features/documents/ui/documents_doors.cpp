@@ -1,6 +1,6 @@
 #include "features/documents/ui/documents_doors.h"
 
-#include "features/books/logic/subject_history_entry.h"
+#include "features/third_parties/logic/subject_history_entry.h"
 #include "features/third_parties/logic/third_party_entries.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"

@@ -41,6 +41,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/document_imports.h"
+#include "session/session.h"
 #include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -244,19 +245,9 @@ QCoro::Task<void> deletePendingImport(QPointer<QWidget> context, DocumentsState*
     state->pendingQuery().run();
 }
 
-// The display date of an import: the extracted date, else its upload day.
-std::optional<QDate> pendingDay(const DocumentImport& imp)
+QString pendingDateText(const DocumentImport& imp, const QString& zone)
 {
-    if (imp.extracted && imp.extracted->date)
-        return imp.extracted->date->date();
-    if (imp.createdAt)
-        return imp.createdAt->toLocalTime().date();
-    return std::nullopt;
-}
-
-QString pendingDateText(const DocumentImport& imp)
-{
-    const std::optional<QDate> day = pendingDay(imp);
+    const std::optional<QDate> day = pendingimports::dayOf(imp, zone);
     return day ? dateFormat().format(*day) : QString();
 }
 
@@ -480,7 +471,7 @@ QWidget* pendingRow(DocumentsState& state, QPointer<QWidget> host, const Documen
     line->setSpacing(Spacing::gap());
     const QString key = pendingimports::importKey(imp.id);
     line->addWidget(new SelectionCheck(state.selection(), key, dm::pendingCheck, row));
-    auto* date = pendingLabel(pendingDateText(imp), TextStyles::amount(), row);
+    auto* date = pendingLabel(pendingDateText(imp, Session::zoneOf(state.session())), TextStyles::amount(), row);
     date->setFixedWidth(dm::pendingDate);
     line->addWidget(date);
     line->addWidget(new ImportKindTile(imp.kind, dm::pendingTile, row));
@@ -531,7 +522,7 @@ QWidget* phonePendingRow(DocumentsState& state, QPointer<QWidget> host, const Do
     top->addWidget(
         new SelectionCheck(state.selection(), pendingimports::importKey(imp.id), dm::pendingPhoneCheck, row));
     top->addWidget(new ImportKindTile(imp.kind, dm::pendingPhoneTile, row));
-    auto* date = pendingLabel(pendingDateText(imp), TextStyles::amount(), row);
+    auto* date = pendingLabel(pendingDateText(imp, Session::zoneOf(state.session())), TextStyles::amount(), row);
     setTextTone(date, TextTone::muted);
     top->addWidget(date, 1);
     QFont grossFont = TextStyles::amount();
@@ -606,7 +597,9 @@ QList<GridColumn> pendingGridColumns()
 
 class PendingGridRows final : public GridRows {
 public:
-    explicit PendingGridRows(std::vector<DocumentImport> imports) : m_imports(std::move(imports)) {}
+    PendingGridRows(std::vector<DocumentImport> imports, QString zone)
+        : m_imports(std::move(imports)), m_zone(std::move(zone))
+    {}
 
     int count() const override { return int(m_imports.size()); }
 
@@ -615,7 +608,7 @@ public:
         const DocumentImport& imp = m_imports[std::size_t(row)];
         switch (column) {
         case kPendColDate:
-            if (const std::optional<QDate> day = pendingDay(imp))
+            if (const std::optional<QDate> day = pendingimports::dayOf(imp, m_zone))
                 return *day;
             return {};
         case kPendColKind:
@@ -710,6 +703,7 @@ public:
 
 private:
     std::vector<DocumentImport> m_imports;
+    QString m_zone;
 };
 
 DataGrid* pendingGrid(DocumentsState& state, QPointer<QWidget> host, const std::vector<DocumentImport>& shown,
@@ -720,7 +714,7 @@ DataGrid* pendingGrid(DocumentsState& state, QPointer<QWidget> host, const std::
     grid->setGridId(u"documents_pending"_s);
     grid->setColumns(pendingGridColumns());
     grid->setDefaultSort(GridSort{u"date"_s, false});
-    auto rows = std::make_shared<PendingGridRows>(shown);
+    auto rows = std::make_shared<PendingGridRows>(shown, Session::zoneOf(state.session()));
     grid->setRows(rows);
     grid->setEmptyText(Strings::of(u"imports.to_validate_empty"_s));
     grid->setActionsWidth(dm::pendingGridActions);

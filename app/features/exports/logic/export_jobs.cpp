@@ -69,9 +69,9 @@ QDateTime ExportJobs::seenAt(const ExportJobInfo& job)
         return found->second;
     QDateTime at;
     if (const auto started = job.startedAt())
-        at = started->toLocalTime();
+        at = *started;
     else if (const auto created = job.createdAt())
-        at = created->toLocalTime();
+        at = *created;
     else
         at = nowFrom(m_options.now);
     m_memory.seen.emplace(job.id(), at);

@@ -6,6 +6,7 @@
 
 #include "l10n/strings.h"
 #include "services/api_exception.h"
+#include "util/user_time.h"
 
 namespace kv::mailreport {
 
@@ -163,7 +164,7 @@ SendOutcome sendOutcome(const Json& answer)
     return out;
 }
 
-HistoryLine historyLine(const Json& entry, const std::vector<Json>& templates)
+HistoryLine historyLine(const Json& entry, const std::vector<Json>& templates, const QString& zone)
 {
     HistoryLine line;
     const QString key = mailText(entry, "template");
@@ -197,7 +198,7 @@ HistoryLine historyLine(const Json& entry, const std::vector<Json>& templates)
         break;
     }
     if (when && when->isValid())
-        meta.append(when->toLocalTime().toString(u"dd/MM/yyyy HH:mm"_s));
+        meta.append(UserTime::wallIn(zone, *when).toString(u"dd/MM/yyyy HH:mm"_s));
     if (const Json* user = json::at(entry, "user"); user && user->is_object()) {
         const QString name = mailText(*user, "name");
         if (!name.isEmpty())

@@ -80,7 +80,8 @@ struct HistoryLine {
     bool statusMuted = true; // a status without a colour of its own
     QString meta;            // template · date · sender
 };
-HistoryLine historyLine(const Json& entry, const std::vector<Json>& templates);
+// Its moment is told in `zone`, the user's.
+HistoryLine historyLine(const Json& entry, const std::vector<Json>& templates, const QString& zone);
 
 // Where the dialog stands in a window's overlay `area`, and whether it is the wide one.
 struct DialogFrame {

@@ -13,13 +13,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <memory>
 
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
@@ -32,6 +27,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/text_limit.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/date_picker.h"
 #include "kit/fields/select_field.h"
@@ -41,6 +37,8 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/mail_reports.h"
+#include "session/session.h"
+#include "shell/app_shell.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
@@ -817,33 +815,11 @@ QPlainTextEdit* MailReportDialog::longText(const QString& name, int minLines, in
     edit->setMinimumHeight(line * minLines + 16);
     edit->setMaximumHeight(line * maxLines + 16);
     edit->setPlainText(m_form.*kept);
-    // Where the last change put text in, so that an overflow cuts what came in, never what was
-    // typed before it.
-    auto inserted = std::make_shared<std::pair<int, int>>(0, 0);
-    connect(edit->document(), &QTextDocument::contentsChange, edit, [inserted](int position, int, int added) {
-        *inserted = {position, added};
-    });
-    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, kept, inserted] {
-        QString text = edit->toPlainText();
-        if (text.size() > kTextMax) {
-            const auto [position, added] = *inserted;
-            const int over = int(text.size()) - kTextMax;
-            const int end = std::min(position + added, int(text.size()));
-            const int cut = std::min({over, added, end});
-            if (cut > 0) {
-                QTextCursor cursor(edit->document());
-                cursor.setPosition(end - cut);
-                cursor.setPosition(end, QTextCursor::KeepAnchor);
-                cursor.removeSelectedText();
-                edit->setTextCursor(cursor);
-            }
-            if (edit->toPlainText().size() > kTextMax) {
-                text = edit->toPlainText();
-                text.truncate(kTextMax);
-                edit->setPlainText(text);
-            }
+    auto* limit = new PlainTextLimit(edit, kTextMax);
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, kept, limit] {
+        if (limit->cut())
             return;
-        }
+        const QString text = edit->toPlainText();
         m_form.*kept = text;
         if (!m_filling)
             schedulePreview(false);
@@ -1471,8 +1447,10 @@ void MailReportDialog::showHistory()
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(8);
+    // The dialog opens over the window: its times are those of the shell's user.
+    const QString zone = Session::zoneOf(AppShell::sessionOf(this));
     for (const Json& entry : *m_history) {
-        const mailreport::HistoryLine line = mailreport::historyLine(entry, m_form.templates());
+        const mailreport::HistoryLine line = mailreport::historyLine(entry, m_form.templates(), zone);
         auto* card = new MailHistoryCard;
         card->setObjectName(u"mailReportHistoryCard"_s);
         auto* inside = new QVBoxLayout(card);

@@ -33,6 +33,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/text_limit.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -403,6 +404,7 @@ void MessengerThreadView::buildReady()
     const int line = m_input->fontMetrics().lineSpacing();
     m_input->setFixedHeight(line * 2 + 12);
     m_input->installEventFilter(this);
+    m_inputLimit = new PlainTextLimit(m_input, kMaxLength);
     connect(m_input, &QPlainTextEdit::textChanged, this, &MessengerThreadView::onInput);
     connect(m_input, &QPlainTextEdit::cursorPositionChanged, this, &MessengerThreadView::refreshMentions);
     inputRow->addWidget(m_input, 1);
@@ -825,14 +827,8 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
 
 void MessengerThreadView::onInput()
 {
-    if (m_input->toPlainText().size() > kMaxLength) {
-        QTextCursor cursor = m_input->textCursor();
-        const QString cut = m_input->toPlainText().left(kMaxLength);
-        m_input->setPlainText(cut);
-        cursor.setPosition(static_cast<int>(cut.size()));
-        m_input->setTextCursor(cursor);
+    if (m_inputLimit->cut())
         return;
-    }
     refreshComposer();
     refreshMentions();
     if (m_input->toPlainText().trimmed().isEmpty() || !m_thread.canWrite())

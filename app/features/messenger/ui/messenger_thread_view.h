@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace kv {
 
+class PlainTextLimit;
 class Session;
 
 class ApiClient;
@@ -195,6 +196,8 @@ private:
     QLabel* m_progressLabel = nullptr;
     QWidget* m_mentionBox = nullptr;
     QPlainTextEdit* m_input = nullptr;
+    // Over 5,000 characters, what comes in is cut, never what was already typed.
+    PlainTextLimit* m_inputLimit = nullptr;
     QToolButton* m_attach = nullptr;
     QPushButton* m_send = nullptr;
     QWidget* m_searchBar = nullptr;

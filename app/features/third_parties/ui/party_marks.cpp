@@ -18,6 +18,7 @@
 #include "theme/palette.h"
 #include "theme/tones.h"
 #include "util/formats.h"
+#include "util/user_time.h"
 
 using namespace Qt::StringLiterals;
 
@@ -83,8 +84,6 @@ int paintPartyPill(QPainter& p, const QRect& box, const QColor& colour, QStringV
     return width;
 }
 
-QString partyMarkDay(const std::optional<QDateTime>& at) { return at ? dateFormat().format(*at) : QString(); }
-
 } // namespace
 
 int paintPartyKindBadge(QPainter& painter, const QRect& box, const PartyKindGuess& guess)
@@ -127,25 +126,37 @@ int paintRetainmentBadge(QPainter& painter, const QRect& box, const ThirdParty& 
                           Strings::of(u"tp.retainment_badge"_s), 0.12, 0);
 }
 
+QString partyRegisterDay(const std::optional<QDateTime>& at)
+{
+    return at ? dateFormat().format(at->date()) : QString();
+}
+
+QString partyMomentDay(const QString& zone, const std::optional<QDateTime>& at)
+{
+    return at ? dateFormat().format(UserTime::wallIn(zone, *at).date()) : QString();
+}
+
 QString partyKindTooltip(const PartyKindGuess& guess)
 {
     return Strings::of(u"pk.detected"_s, {{u"reason"_s, Strings::of(guess.reasonKey)}});
 }
 
-QString activityTooltip(const ThirdParty& party)
+QString activityTooltip(const ThirdParty& party, const QString& zone)
 {
     if (party.activityStatus == u"inactive"_s) {
-        // The register's day the company stopped, else when the change was seen, else the check.
-        const auto since = party.inactiveSince       ? party.inactiveSince
-                           : party.activityChangedAt ? party.activityChangedAt
-                                                     : party.activityCheckedAt;
+        // The register's day the company stopped, else the day the change was seen, else the
+        // day of the check.
+        const QString since =
+            party.inactiveSince
+                ? partyRegisterDay(party.inactiveSince)
+                : partyMomentDay(zone, party.activityChangedAt ? party.activityChangedAt : party.activityCheckedAt);
         if (party.registryStatusLabel && !party.registryStatusLabel->isEmpty())
             return Strings::of(u"activity.inactive_tooltip"_s,
-                               {{u"date"_s, partyMarkDay(since)}, {u"label"_s, *party.registryStatusLabel}});
-        return Strings::of(u"activity.inactive_tooltip_no_registry"_s, {{u"date"_s, partyMarkDay(since)}});
+                               {{u"date"_s, since}, {u"label"_s, *party.registryStatusLabel}});
+        return Strings::of(u"activity.inactive_tooltip_no_registry"_s, {{u"date"_s, since}});
     }
     if (party.activityStatus == u"active"_s)
-        return Strings::of(u"activity.active_tooltip"_s, {{u"date"_s, partyMarkDay(party.activityCheckedAt)}});
+        return Strings::of(u"activity.active_tooltip"_s, {{u"date"_s, partyMomentDay(zone, party.activityCheckedAt)}});
     return {};
 }
 
@@ -158,8 +169,8 @@ QString retainmentTooltip(const ThirdParty& party)
                         {u"fiscal"_s, QString::number(party.retainmentFiscalPct.value_or(0))}});
 }
 
-PartyMark::PartyMark(Kind kind, ThirdParty party, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_party(std::move(party))
+PartyMark::PartyMark(Kind kind, ThirdParty party, QString zone, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_party(std::move(party)), m_zone(std::move(zone))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     applyTexts();
@@ -173,7 +184,7 @@ void PartyMark::applyTexts()
         setToolTip(partyKindTooltip(kindOfParty(m_party)));
         break;
     case Kind::activity:
-        setToolTip(activityTooltip(m_party));
+        setToolTip(activityTooltip(m_party, m_zone));
         break;
     case Kind::retainment:
         setToolTip(retainmentTooltip(m_party));

@@ -2,6 +2,7 @@
 // The small read-only marks of a party: whether it is a private individual or a business, its
 // activity at the company register, and its 30bis withholding obligation. Each is a painting
 // (for lists that paint their cells) and a widget around that painting, with its tooltip.
+#include <QDateTime>
 #include <QString>
 #include <QWidget>
 
@@ -18,9 +19,14 @@ int paintPartyKindBadge(QPainter& painter, const QRect& box, const PartyKindGues
 int paintActivityMark(QPainter& painter, const QRect& box, const ThirdParty& party);
 int paintRetainmentBadge(QPainter& painter, const QRect& box, const ThirdParty& party);
 
+// The day a register gives (inactive since): its own day in every zone.
+QString partyRegisterDay(const std::optional<QDateTime>& at);
+// The day of a moment (a check, a change seen): the user's day in `zone`, not the machine's.
+QString partyMomentDay(const QString& zone, const std::optional<QDateTime>& at);
+
 QString partyKindTooltip(const PartyKindGuess& guess);
-// Empty for an activity that shows no mark.
-QString activityTooltip(const ThirdParty& party);
+// Empty for an activity that shows no mark; its days of checks and changes told in `zone`.
+QString activityTooltip(const ThirdParty& party, const QString& zone);
 // Empty for a party without the obligation.
 QString retainmentTooltip(const ThirdParty& party);
 
@@ -30,7 +36,8 @@ class PartyMark : public QWidget {
 public:
     enum class Kind { partyKind, activity, retainment };
 
-    PartyMark(Kind kind, ThirdParty party, QWidget* parent = nullptr);
+    // `zone`: the user's, in which the activity's days are told.
+    PartyMark(Kind kind, ThirdParty party, QString zone, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -42,6 +49,7 @@ private:
 
     Kind m_kind;
     ThirdParty m_party;
+    QString m_zone;
 };
 
 } // namespace kv

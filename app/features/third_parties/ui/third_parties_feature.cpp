@@ -24,7 +24,7 @@ void registerThirdPartiesFeature(FeatureRegistry& registry)
                      .order = 1300,
                      .reloadsOnLocalChange = true,
                      .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
-                         return new ThirdPartiesView(api, context.company());
+                         return new ThirdPartiesView(api, context.company(), {.session = context.scope().session});
                      }});
     registry.provide(EntryZoom{[](QString, JournalEntry entry) -> QWidget* { return new EntryZoomDialog(entry); }});
     registry.provide(ThirdPartySheet{&openThirdPartySheetOf, &createThirdPartyWithSheet});

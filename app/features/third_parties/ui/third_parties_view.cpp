@@ -35,6 +35,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/third_parties.h"
+#include "session/session.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "theme/metrics.h"
@@ -44,6 +45,7 @@
 #include "util/file_saver.h"
 #include "util/formats.h"
 #include "util/user_failure.h"
+#include "util/user_time.h"
 
 using namespace Qt::StringLiterals;
 
@@ -186,7 +188,7 @@ QWidget* ThirdPartiesView::buildHeader()
                 DatePickerOptions options;
                 options.firstDate = QDate(2000, 1, 1);
                 options.lastDate = QDate(2100, 1, 1);
-                const auto picked = co_await showDatePicker(self, self->m_agedTo.value_or(self->now().date()), options);
+                const auto picked = co_await showDatePicker(self, self->m_agedTo.value_or(self->today()), options);
                 if (self && picked)
                     self->setAgedTo(*picked);
             },
@@ -373,7 +375,7 @@ void ThirdPartiesView::applyState()
     m_agedChip->setChecked(m_agedMode);
     m_agedToButton->setVisible(m_agedMode);
     m_agedToButton->setText(
-        Strings::of(u"third_parties.aged_to"_s, {{u"date"_s, dateFormat().format(m_agedTo.value_or(now().date()))}}));
+        Strings::of(u"third_parties.aged_to"_s, {{u"date"_s, dateFormat().format(m_agedTo.value_or(today()))}}));
     m_selectButton->setIcon(m_selectMode ? makeIcon(icon::checkCircle, PaletteRole::accent)
                                          : makeIcon(icon::radioButtonUnchecked, PaletteRole::inkMuted));
     const QString count = QString::number(m_selection.size());
@@ -453,7 +455,7 @@ void ThirdPartiesView::applyRows()
                                                                                : u"third_parties.empty_suppliers"_s)
                                          : Strings::of(u"activity.filter_empty"_s));
     m_grid->setRows(std::make_shared<ThirdPartyRows>(form, m_visible, m_shownBalances, m_peppolResults, m_pending,
-                                                     m_company.isBelgian()));
+                                                     m_company.isBelgian(), zone()));
     if (m_selectMode) {
         QSet<QString> keys;
         for (const std::int64_t id : m_selection)
@@ -511,6 +513,10 @@ bool ThirdPartiesView::canActOnSelection() const { return m_selectMode && !m_sel
 bool ThirdPartiesView::stillShown() const { return window() && isVisible(); }
 
 QDateTime ThirdPartiesView::now() const { return nowFrom(m_options.now); }
+
+QString ThirdPartiesView::zone() const { return Session::zoneOf(m_options.session); }
+
+QDate ThirdPartiesView::today() const { return UserTime::wallIn(zone(), now()).date(); }
 
 void ThirdPartiesView::setKind(const QString& kind)
 {
@@ -812,7 +818,7 @@ QCoro::Task<void> ThirdPartiesView::exportSelectedCsv()
     const QByteArray bytes = selectedPartiesCsv(m_lastParties, m_lastBalances, m_selection);
     if (bytes.isEmpty())
         co_return;
-    const QString name = partiesCsvFileName(m_kind, now().toLocalTime().date());
+    const QString name = partiesCsvFileName(m_kind, today());
     try {
         if (m_options.saver)
             co_await saveFileWithFeedback(this, name, bytes, *m_options.saver);

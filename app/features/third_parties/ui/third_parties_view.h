@@ -37,12 +37,16 @@ class ApiClient;
 class SegmentedControl;
 class ShortcutScope;
 class FileSaver;
+class Session;
 
-// What a test hands in instead of the machine's clock, timers and save dialog.
+// The signed-in user's session, and what a test hands in instead of the machine's clock, timers
+// and save dialog.
 struct ThirdPartiesViewOptions {
     Now now;                    // none: the system clock
     SleepFor sleep;             // none: a real timer (the bulk check's wait after a rate limit)
     FileSaver* saver = nullptr; // none: the application's
+    // Whose zone tells the days of the checks and today's date; none: the default zone.
+    QPointer<Session> session;
 };
 
 class ThirdPartiesView : public QWidget {
@@ -121,6 +125,9 @@ private:
     QCoro::Task<bool> confirmDeletion(int count);
     bool stillShown() const;
     QDateTime now() const;
+    // Today in the user's zone, not the machine's.
+    QDate today() const;
+    QString zone() const;
     bool canActOnSelection() const;
     // One "kv.ui" line per state a person could tell apart, for the journeys that read them.
     void traceShown();

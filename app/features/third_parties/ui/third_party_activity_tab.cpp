@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "features/third_parties/ui/party_marks.h"
 #include "features/third_parties/ui/third_party_sheet_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
@@ -25,7 +26,6 @@
 #include "util/formats.h"
 #include "util/screen_action.h"
 #include "util/user_failure.h"
-#include "util/user_time.h"
 
 namespace kv {
 
@@ -43,12 +43,6 @@ QLabel* actLabel(const QString& text, const QFont& font, QWidget* parent, const 
 QString actStatus(const QString& status)
 {
     return actText(u"activity.status."_s + (status == u"active" || status == u"inactive" ? status : u"unknown"_s));
-}
-
-// The day of a check or a change, moments both: the user's day, not the machine's.
-QString actDate(const QString& zone, const std::optional<QDateTime>& at)
-{
-    return at ? dateFormat().format(UserTime::wallIn(zone, *at).date()) : QString();
 }
 
 } // namespace
@@ -170,7 +164,7 @@ void ThirdPartyActivityTab::redraw()
     const std::optional<QDateTime> since = pick(m_party.inactiveSince, &ThirdPartyActivitySummary::inactiveSince);
     if (m_party.activityStatus == u"inactive") {
         // The register's "since" is a day of its own; without it, the day of the change.
-        const QString when = since ? dateFormat().format(since->date()) : actDate(m_zone, changedAt);
+        const QString when = since ? partyRegisterDay(since) : partyMomentDay(m_zone, changedAt);
         m_title->setText(!when.isEmpty() ? actText(u"activity.inactive_since"_s, {{u"date"_s, when}})
                                          : actText(u"activity.inactive"_s));
         setTextColour(m_title, Palette::current().warning());
@@ -193,9 +187,9 @@ void ThirdPartyActivityTab::redraw()
               : vies == false ? actText(u"activity.vies_invalid"_s)
                               : actText(u"activity.vies_unknown"_s));
     if (checkedAt)
-        facts << actText(u"activity.last_check"_s, {{u"date"_s, actDate(m_zone, checkedAt)}});
+        facts << actText(u"activity.last_check"_s, {{u"date"_s, partyMomentDay(m_zone, checkedAt)}});
     if (changedAt)
-        facts << actText(u"activity.changed_at"_s, {{u"date"_s, actDate(m_zone, changedAt)}});
+        facts << actText(u"activity.changed_at"_s, {{u"date"_s, partyMomentDay(m_zone, changedAt)}});
     m_facts->setText(facts.join(u" · "_s));
     m_check->setText(m_checking ? actText(u"activity.checking"_s) : actText(u"activity.check_now"_s));
     m_check->setEnabled(!m_checking && m_party.id >= 1);
@@ -216,7 +210,7 @@ void ThirdPartyActivityTab::redraw()
     }
     for (const ThirdPartyStatusCheck& check : m_history->data) {
         const QString source = check.source == u"manual" || check.source == u"sync" ? check.source : u"auto"_s;
-        QStringList parts{actDate(m_zone, check.checkedAt), actText(u"activity.source."_s + source),
+        QStringList parts{partyMomentDay(m_zone, check.checkedAt), actText(u"activity.source."_s + source),
                           actStatus(check.status)};
         if (check.changed)
             parts << actText(u"activity.changed_badge"_s);

@@ -35,8 +35,6 @@ GridColumn partyColumn(const char* key, const char* labelKey, GridColumnKind kin
     return c;
 }
 
-QString partyRowDay(const std::optional<QDateTime>& at) { return at ? dateFormat().format(*at) : QString(); }
-
 bool partyHasVatNumber(const ThirdParty& p) { return !p.vatNumber.value_or(QString()).isEmpty(); }
 
 // A party's Peppol state as a small round mark: violet when it receives Peppol documents,
@@ -101,22 +99,24 @@ QRectF partySquareAt(const QRect& rect, int x, int size)
 
 } // namespace
 
-QString registryTooltip(const ThirdParty& party)
+QString registryTooltip(const ThirdParty& party, const QString& zone)
 {
     if (party.activityStatus == u"active"_s)
-        return Strings::of(u"third_parties.registry_active_tip"_s, {{u"date"_s, partyRowDay(party.activityCheckedAt)}});
+        return Strings::of(u"third_parties.registry_active_tip"_s,
+                           {{u"date"_s, partyMomentDay(zone, party.activityCheckedAt)}});
     if (party.activityStatus == u"inactive"_s)
-        return Strings::of(u"third_parties.registry_inactive_tip"_s, {{u"date"_s, partyRowDay(party.inactiveSince)}});
+        return Strings::of(u"third_parties.registry_inactive_tip"_s,
+                           {{u"date"_s, partyRegisterDay(party.inactiveSince)}});
     if (!party.viesValid)
         return {};
     return Strings::of(u"third_parties.registry_unknown_tip"_s);
 }
 
-QString viesTooltip(const ThirdParty& party)
+QString viesTooltip(const ThirdParty& party, const QString& zone)
 {
     if (!party.viesValid)
         return {};
-    const QString date = partyRowDay(party.viesCheckedAt);
+    const QString date = partyMomentDay(zone, party.viesCheckedAt);
     if (*party.viesValid)
         return Strings::of(u"third_parties.vies_valid"_s,
                            {{u"name"_s, party.viesName.value_or(QString())}, {u"date"_s, date}});
@@ -175,9 +175,9 @@ QList<GridColumn> partyColumns(PartyTableForm form)
 }
 
 ThirdPartyRows::ThirdPartyRows(PartyTableForm form, std::vector<ThirdParty> parties, BalancesById balances,
-                               PeppolResults peppol, QSet<std::int64_t> pending, bool belgianDossier)
+                               PeppolResults peppol, QSet<std::int64_t> pending, bool belgianDossier, QString zone)
     : m_form(form), m_columns(partyColumns(form)), m_parties(std::move(parties)), m_balances(std::move(balances)),
-      m_peppol(std::move(peppol)), m_pending(std::move(pending)), m_belgian(belgianDossier)
+      m_peppol(std::move(peppol)), m_pending(std::move(pending)), m_belgian(belgianDossier), m_zone(std::move(zone))
 {}
 
 QString ThirdPartyRows::keyOf(int column) const
@@ -266,7 +266,7 @@ std::optional<GridRowStyle> ThirdPartyRows::style(int row) const
     if (p.activityStatus == u"inactive"_s) {
         style.foreground = pal.error();
         style.icon = makeIcon(icon::cancel, pal.error());
-        style.iconTooltip = activityTooltip(p);
+        style.iconTooltip = activityTooltip(p, m_zone);
         return style;
     }
     if (p.pendingSync) {
@@ -289,9 +289,9 @@ QString ThirdPartyRows::tooltip(int row, int column) const
     const QString key = keyOf(column);
     if (key == u"name"_s) {
         if (m_form == PartyTableForm::grid)
-            return p.activityStatus == u"unknown"_s ? QString() : registryTooltip(p);
+            return p.activityStatus == u"unknown"_s ? QString() : registryTooltip(p, m_zone);
         QStringList tips{p.name};
-        for (const QString& tip : {activityTooltip(p), m_belgian ? retainmentTooltip(p) : QString()})
+        for (const QString& tip : {activityTooltip(p, m_zone), m_belgian ? retainmentTooltip(p) : QString()})
             if (!tip.isEmpty())
                 tips << tip;
         return tips.join(u'\n');
@@ -300,7 +300,7 @@ QString ThirdPartyRows::tooltip(int row, int column) const
         return partyKindTooltip(kindOfParty(p));
     if (key == u"vat_number"_s && m_form == PartyTableForm::table && partyHasVatNumber(p)) {
         QStringList tips;
-        for (const QString& tip : {registryTooltip(p), viesTooltip(p)})
+        for (const QString& tip : {registryTooltip(p, m_zone), viesTooltip(p, m_zone)})
             if (!tip.isEmpty())
                 tips << tip;
         if (!p.isNaturalPerson)

@@ -21,8 +21,9 @@ QList<GridColumn> agedColumns();
 
 class ThirdPartyRows : public GridRows {
 public:
-    ThirdPartyRows(PartyTableForm form, std::vector<ThirdParty> parties, BalancesById balances,
-                   PeppolResults peppol, QSet<std::int64_t> pending, bool belgianDossier);
+    // `zone`: the user's, in which the tooltips tell the days of the checks.
+    ThirdPartyRows(PartyTableForm form, std::vector<ThirdParty> parties, BalancesById balances, PeppolResults peppol,
+                   QSet<std::int64_t> pending, bool belgianDossier, QString zone);
 
     const ThirdParty& at(int row) const { return m_parties[std::size_t(row)]; }
     std::optional<ThirdPartyBalance> balanceOf(int row) const;
@@ -45,6 +46,7 @@ private:
     PeppolResults m_peppol;
     QSet<std::int64_t> m_pending;
     bool m_belgian;
+    QString m_zone;
 };
 
 class AgedRows : public GridRows {
@@ -61,9 +63,10 @@ private:
     std::vector<AgedBalanceRow> m_rows;
 };
 
-// The tooltip of the register mark of a party's VAT number, empty when it shows none.
-QString registryTooltip(const ThirdParty& party);
+// The tooltip of the register mark of a party's VAT number, empty when it shows none; the day of
+// a check is told in `zone`.
+QString registryTooltip(const ThirdParty& party, const QString& zone);
 // The tooltip of its VIES mark, empty when it was never checked.
-QString viesTooltip(const ThirdParty& party);
+QString viesTooltip(const ThirdParty& party, const QString& zone);
 
 } // namespace kv

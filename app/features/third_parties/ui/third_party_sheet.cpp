@@ -12,7 +12,9 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
+#include "features/third_parties/logic/subject_history_entry.h"
 #include "features/third_parties/logic/third_party_category_rules.h"
+#include "features/third_parties/ui/party_marks.h"
 #include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_party_activity_tab.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
@@ -58,7 +60,6 @@
 #include "util/party_kind.h"
 #include "util/preferences.h"
 #include "util/screen_action.h"
-#include "util/user_time.h"
 
 namespace kv {
 
@@ -83,15 +84,6 @@ QString tr_(const QString& key, const StringArgs& args = {}) { return Strings::o
 QLabel* sheetLabel(const QString& text, const QFont& font, QWidget* parent, const QString& name = {})
 {
     return partyLabel(text, font, parent, name, true);
-}
-
-// A day the registers give (a status since, an expiry): its own day in every zone.
-QString dateText(const std::optional<QDateTime>& at) { return at ? dateFormat().format(at->date()) : QString(); }
-
-// The day of a moment (a check): the user's day, not the machine's.
-QString dayOfText(const QString& zone, const std::optional<QDateTime>& at)
-{
-    return at ? dateFormat().format(UserTime::wallIn(zone, *at).date()) : QString();
 }
 
 // Holds the sheet in the whole overlay, so a tap beside the card reaches the sheet, which may ask
@@ -622,6 +614,14 @@ QWidget* ThirdPartySheetView::buildHeader()
         kpi(u"tp.kpi_outstanding"_s, partyAmount(outstanding), u"tpOutstanding"_s, !outstanding.isZero());
         kpi(u"tp.kpi_open_items"_s, QString::number(m_args.openItems.value_or(0)), u"tpOpenItems"_s, false);
     }
+    // Only a party the service knows has a history to show.
+    if (m_args.thirdParty && m_args.thirdParty->id > 0) {
+        auto* history = makeButton(u"tpHistory"_s, ButtonVariant::Text, header);
+        history->setIcon(makeIcon(u"history", PaletteRole::ink));
+        history->setToolTip(tr_(u"history.shortcut"_s));
+        connect(history, &QPushButton::clicked, this, [this] { openHistory(); });
+        row->addWidget(history);
+    }
     m_minimize =
         new MinimizeButton([this] { minimizeSheet(); }, Shortcuts::display(u"minimize"_s).value_or(QString()), header);
     m_minimize->setObjectName(u"minimize"_s);
@@ -632,6 +632,23 @@ QWidget* ThirdPartySheetView::buildHeader()
     connect(m_close, &QPushButton::clicked, this, [this] { launch(requestClose(), u"third party sheet close"_s); });
     row->addWidget(m_close);
     return header;
+}
+
+void ThirdPartySheetView::openHistory()
+{
+    const std::optional<ThirdParty> party = currentParty();
+    if (!party)
+        return;
+    const SubjectHistoryEntry* history = FeatureRegistry::find<SubjectHistoryEntry>(this);
+    if (!history || !history->show)
+        return;
+    launch(
+        [self = QPointer<ThirdPartySheetView>(this), show = history->show, api = &m_api, token = m_args.companyToken,
+         id = party->id, name = party->name, zone = Session::zoneOf(m_args.session)]() -> QCoro::Task<void> {
+            if (self)
+                co_await show(self, *api, token, id, u"third-parties"_s, name, zone);
+        },
+        u"third party history"_s);
 }
 
 QWidget* ThirdPartySheetView::buildTabs()
@@ -1482,10 +1499,10 @@ void ThirdPartySheetView::refreshChecks()
         const QString verdict = *c.viesValid           ? tr_(u"tp.vies_valid"_s)
                                 : c.notVatRegistered() ? tr_(u"tp.vies_not_vat_registered"_s)
                                                        : tr_(u"tp.vies_invalid"_s);
-        vies << joined({verdict, c.viesCheckedAt
-                                     ? tr_(u"tp.vies_checked_at"_s,
-                                           {{u"date"_s, dayOfText(Session::zoneOf(m_args.session), c.viesCheckedAt)}})
-                                     : QString()});
+        vies << joined({verdict, c.viesCheckedAt ? tr_(
+                                     u"tp.vies_checked_at"_s,
+                                     {{u"date"_s, partyMomentDay(Session::zoneOf(m_args.session), c.viesCheckedAt)}})
+                                                 : QString()});
         if (c.viesName && !c.viesName->isEmpty())
             vies << *c.viesName;
     }
@@ -1500,15 +1517,16 @@ void ThirdPartySheetView::refreshChecks()
         const QString first = c.activityStatus == u"active"     ? tr_(u"tp.registry_active"_s)
                               : c.activityStatus == u"inactive" ? tr_(u"tp.registry_inactive"_s)
                                                                 : tr_(u"tp.registry_unknown"_s);
-        m_registryText->setText(joined(
-            {first,
-             c.activityStatus == u"inactive" && c.inactiveSince
-                 ? tr_(u"tp.registry_since"_s, {{u"date"_s, dateText(c.inactiveSince)}})
-                 : QString(),
-             c.registryStatusLabel.value_or(QString()),
-             c.activityCheckedAt ? tr_(u"tp.vies_checked_at"_s,
-                                       {{u"date"_s, dayOfText(Session::zoneOf(m_args.session), c.activityCheckedAt)}})
-                                 : QString()}));
+        m_registryText->setText(
+            joined({first,
+                    c.activityStatus == u"inactive" && c.inactiveSince
+                        ? tr_(u"tp.registry_since"_s, {{u"date"_s, partyRegisterDay(c.inactiveSince)}})
+                        : QString(),
+                    c.registryStatusLabel.value_or(QString()),
+                    c.activityCheckedAt
+                        ? tr_(u"tp.vies_checked_at"_s,
+                              {{u"date"_s, partyMomentDay(Session::zoneOf(m_args.session), c.activityCheckedAt)}})
+                        : QString()}));
         setTextColour(m_registryText, c.activityStatus == u"active"     ? toneColour(Tone::green)
                                       : c.activityStatus == u"inactive" ? toneColour(Tone::red)
                                                                         : Palette::current().inkMuted());
@@ -1530,10 +1548,10 @@ void ThirdPartySheetView::refreshChecks()
                 parts << tr_(u"tp.retainment_unknown"_s);
         }
         if (c.retainmentStatus == u"noObligation" && c.retainmentExpiresAt)
-            parts << tr_(u"tp.retainment_valid_until"_s, {{u"date"_s, dateText(c.retainmentExpiresAt)}});
+            parts << tr_(u"tp.retainment_valid_until"_s, {{u"date"_s, partyRegisterDay(c.retainmentExpiresAt)}});
         if (c.retainmentStatus && c.retainmentCheckedAt)
             parts << tr_(u"tp.vies_checked_at"_s,
-                         {{u"date"_s, dayOfText(Session::zoneOf(m_args.session), c.retainmentCheckedAt)}});
+                         {{u"date"_s, partyMomentDay(Session::zoneOf(m_args.session), c.retainmentCheckedAt)}});
         m_retainmentText->setText(joined(parts));
         setTextColour(m_retainmentText, obligation ? toneColour(Tone::amber) : toneColour(Tone::green));
     }

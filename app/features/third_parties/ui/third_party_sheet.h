@@ -160,6 +160,8 @@ private:
     void build();
     QWidget* buildHeader();
     QWidget* buildTabs();
+    // The party's change history, from the registers (nothing while they are not built in).
+    void openHistory();
     QWidget* buildForm();
     QWidget* buildActions();
     QWidget* buildViesBlock(QWidget* parent);

@@ -30,6 +30,7 @@
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
+#include "kit/fields/select_field.h"
 #include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
@@ -44,6 +45,7 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/palette.h"
+#include "util/async.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -199,6 +201,46 @@ TEST_F(AgendaScreenTest, ASlotClickCreatesTheEventWithTheFourteenKeys)
     EXPECT_EQ(body0["ends_at"], "2025-03-12T14:00:00.000Z");
     EXPECT_EQ(calls("GET").size(), 2u); // reloaded after the save
     EXPECT_TRUE(titles().contains(u"Visite client"_s));
+}
+
+TEST_F(AgendaScreenTest, TheEditorsDossierIsFoundByKeyboardAmongThreeHundred)
+{
+    EventEditorRequest request;
+    request.firm = QString::fromStdString(seed().firmToken);
+    for (int i = 1; i <= 300; ++i) {
+        Company c;
+        c.publicToken = u"dossier-%1"_s.arg(i);
+        c.name = u"Dossier %1"_s.arg(i, 3, 10, QChar(u'0'));
+        c.code = u"D%1"_s.arg(i, 3, 10, QChar(u'0'));
+        request.companies.push_back(std::move(c));
+    }
+    request.companies[286].name = u"Brasserie Élodie"_s;
+    request.initialStart = WallTime{QDate(2025, 3, 12), 600};
+    request.zone = u"Europe/Brussels"_s;
+    launch(showAgendaEventEditor(nav, *api, std::move(request)), u"test editor"_s);
+    EventEditor* ed = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+    nav->finishAnimations();
+    auto* field = ed->findChild<SelectField*>(u"editorCompany"_s);
+    ASSERT_NE(field, nullptr);
+    // By the dossier's name, accents aside, or by its code; Enter takes the one found.
+    for (const auto& [typed, token] : {std::pair{u"elodie"_s, u"dossier-287"_s}, {u"D042"_s, u"dossier-42"_s}}) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] { return field->panel() != nullptr; }));
+        SelectPanel* panel = field->panel();
+        ASSERT_NE(panel->searchBox(), nullptr) << "a long list is searched";
+        QTest::keyClicks(panel->searchBox(), typed);
+        EXPECT_EQ(panel->model().visible.size(), 1) << typed.toStdString();
+        QTest::keyClick(panel->searchBox(), Qt::Key_Return);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !field->isOpen(); }));
+        EXPECT_EQ(ed->form().company, std::optional(token)) << typed.toStdString();
+        EXPECT_EQ(field->value(), QVariant(token));
+    }
+    bool closed = false;
+    QObject::connect(ed, &QObject::destroyed, [&closed] { closed = true; });
+    QTest::mouseClick(ed->findChild<QPushButton*>(u"editorCancel"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return closed; }));
 }
 
 TEST_F(AgendaScreenTest, ARefusedSaveKeepsTheEditorOpenWithTheRedBar)

@@ -4,6 +4,7 @@
 
 #include "features/documents/logic/imports_to_validate.h"
 #include "l10n/app_locale.h"
+#include "support/pinned_zone.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -49,6 +50,27 @@ TEST(PendingImports, FilterByTypeDirectionAndSearch)
     for (const auto& c : cases)
         EXPECT_EQ(ids(pendingimports::filter(imports, c.type, c.search)), c.kept)
             << c.type.value_or(u"-"_s).toStdString() << " / " << c.search.toStdString();
+}
+
+// On a machine set to New York the upload day is the user's (late on 4 March UTC is the 5th in
+// Brussels); an extracted date is its own day.
+TEST(PendingImports, TheDayShownIsTheExtractedOneElseTheUsersDayOfTheUpload)
+{
+    kvtest::MachineZone newYork("America/New_York");
+    const QString zone = u"Europe/Brussels"_s;
+    const struct {
+        const char* what;
+        Json fields;
+        std::optional<QDate> day;
+    } cases[] = {
+        {"uploaded late", {{"created_at", "2025-03-04T23:30:00Z"}}, QDate(2025, 3, 5)},
+        {"an extracted date",
+         {{"created_at", "2025-03-04T23:30:00Z"}, {"extracted", {{"date", "2025-02-28"}}}},
+         QDate(2025, 2, 28)},
+        {"neither", Json::object(), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pendingimports::dayOf(pendImport(1, c.fields), zone), c.day) << c.what;
 }
 
 TEST(PendingImports, DismissedByTypeAndId)

@@ -389,19 +389,21 @@ TEST_F(MailReportRules, TheHistoryCards)
 {
     const Json offered = someTemplates();
     const std::vector<Json> templates = objectsOf(&offered);
-    const QDateTime created = QDateTime(QDate(2025, 3, 4), QTime(9, 5), QTimeZone::utc());
-    const QString createdText = created.toLocalTime().toString(u"dd/MM/yyyy HH:mm"_s);
+    // Told in the user's zone, not the machine's (Brussels, where it is 10:05).
+    const QString createdText = u"04/03/2025 04:05"_s;
 
-    const HistoryLine queued = historyLine(
-        {{"template", "vat_summary"}, {"created_at", "2025-03-04T09:05:00Z"}, {"user", {{"name", "Léa"}}}}, templates);
+    const HistoryLine queued =
+        historyLine({{"template", "vat_summary"}, {"created_at", "2025-03-04T09:05:00Z"}, {"user", {{"name", "Léa"}}}},
+                    templates, u"America/New_York"_s);
     EXPECT_EQ(queued.statusText, u"In progress"_s);
     EXPECT_TRUE(queued.statusMuted);
     EXPECT_EQ(queued.title, u"VAT summary"_s); // no subject: the template's label
     EXPECT_EQ(queued.icon, u"receipt_long"_s);
     EXPECT_EQ(queued.meta, u"VAT summary · "_s + createdText + u" · by Léa"_s);
 
-    const HistoryLine partial = historyLine(
-        {{"template", "gone"}, {"subject", "Hi"}, {"status", "partial"}, {"sent_at", "yesterday"}}, templates);
+    const HistoryLine partial =
+        historyLine({{"template", "gone"}, {"subject", "Hi"}, {"status", "partial"}, {"sent_at", "yesterday"}},
+                    templates, u"Europe/Brussels"_s);
     EXPECT_EQ(partial.statusTone, Tone::amber);
     EXPECT_FALSE(partial.statusMuted);
     EXPECT_EQ(partial.title, u"Hi"_s);
@@ -409,8 +411,8 @@ TEST_F(MailReportRules, TheHistoryCards)
     // An unknown template by its key; a date that does not read leaves no time.
     EXPECT_EQ(partial.meta, u"gone"_s);
 
-    EXPECT_EQ(historyLine({{"status", "failed"}}, templates).statusTone, Tone::red);
-    EXPECT_EQ(historyLine({{"status", "sent"}}, templates).statusTone, Tone::green);
+    EXPECT_EQ(historyLine({{"status", "failed"}}, templates, u"Europe/Brussels"_s).statusTone, Tone::red);
+    EXPECT_EQ(historyLine({{"status", "sent"}}, templates, u"Europe/Brussels"_s).statusTone, Tone::green);
 }
 
 TEST_F(MailReportRules, WhereTheDialogStands)

@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextCursor>
 
 #include "documents/mail_report_switches.h"
 #include "features/exports/ui/mail_report_dialog.h"
@@ -37,6 +36,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
+#include "support/text_limit_check.h"
 #include "support/wait.h"
 #include "util/async.h"
 #include "util/preferences.h"
@@ -225,16 +225,7 @@ TEST_F(MailReportDialogTest, AnOverflowingPasteLosesItsOwnEndNotTheTextTypedBefo
     opening.reportTemplate = u"custom"_s;
     MailReportDialog* dialog = open(opening);
     ASSERT_TRUE(dialog);
-    auto* body = dialog->findChild<QPlainTextEdit*>(u"mailReportBody"_s);
-    ASSERT_NE(body, nullptr);
-    const QString before = QString(2000, u'a');
-    const QString after = QString(2000, u'z');
-    body->setPlainText(before + after);
-    QTextCursor cursor = body->textCursor();
-    cursor.setPosition(int(before.size()));
-    body->setTextCursor(cursor);
-    body->insertPlainText(QString(1500, u'p'));
-    EXPECT_EQ(body->toPlainText(), before + QString(1000, u'p') + after);
+    EXPECT_TRUE(kvtest::pasteInTheMiddleIsCut(dialog->findChild<QPlainTextEdit*>(u"mailReportBody"_s)));
 }
 
 TEST_F(MailReportDialogTest, AnOvertakenAnswerIsDroppedEvenAnError)

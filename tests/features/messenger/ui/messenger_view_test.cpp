@@ -58,6 +58,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
+#include "support/text_limit_check.h"
 #include "support/wait.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -294,6 +295,14 @@ TEST_F(MessengerViewTest, TextTypedWhileASendIsOnItsWayStays)
     EXPECT_EQ(input->toPlainText(), u" et la suite"_s);
     EXPECT_FALSE(view->findChild<QLabel*>(u"messengerReplyBand"_s)->isVisibleTo(view));
     EXPECT_EQ(storedWith(u"Voici le relevé"_s), 1);
+}
+
+// At the composer's 5,000 characters a paste in the middle loses its own end, never the text
+// typed after the place it went in.
+TEST_F(MessengerViewTest, AnOverflowingPasteLosesItsOwnEndNotTheTextTypedBefore)
+{
+    MessengerDossierPane* pane = openPane();
+    EXPECT_TRUE(kvtest::pasteInTheMiddleIsCut(pane->threadView()->findChild<QPlainTextEdit*>(u"messengerInput"_s)));
 }
 
 TEST_F(MessengerViewTest, AnUnreadableAnswerToASendLeavesTheComposerReady)

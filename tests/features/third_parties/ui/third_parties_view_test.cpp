@@ -17,10 +17,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "features/third_parties/ui/party_marks.h"
 #include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/third_parties/ui/third_parties_view.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
+#include "features/third_parties/ui/third_party_rows.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
@@ -33,6 +35,7 @@
 #include "services/http/rate_limit_retry.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/pinned_zone.h"
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
@@ -85,12 +88,13 @@ protected:
         FileSaver::instance().setPreferences(nullptr);
     }
 
-    void open(const std::string& dossierToken)
+    void open(const std::string& dossierToken, Now now = {})
     {
         token = QString::fromStdString(dossierToken);
         const auto company = kvtest::run(api->companies().company(token));
         ASSERT_TRUE(company.value.has_value());
         ThirdPartiesView::Options options;
+        options.now = std::move(now);
         options.sleep = [this](std::chrono::milliseconds wait) -> QCoro::Task<void> {
             waits.push_back(wait);
             co_return;
@@ -228,6 +232,42 @@ TEST_F(ThirdPartiesViewTest, FiltersSearchAndCursor)
         EXPECT_TRUE(p.name.contains(u"Klant 12"_s)) << p.name.toStdString();
 }
 
+// The list's tooltips tell the day of a check in the user's zone (Brussels here, where 23:30 UTC
+// on 4 March is already the 5th) and a register's day as it stands, on a machine set to New York.
+TEST(ThirdPartyListTooltips, ACheckIsOnTheUsersDayAndARegistersDayIsItsOwn)
+{
+    kvtest::MachineZone newYork("America/New_York");
+    AppLocale::instance().code.set(u"fr"_s);
+    const QString zone = u"Europe/Brussels"_s;
+    const auto partyOf = [](Json fields) {
+        Json json = {{"id", 7}, {"code", "C7"}, {"name", "Atelier Mosan"}, {"type", "customer"}};
+        json.update(fields);
+        return ThirdParty::fromJson(json);
+    };
+    const ThirdParty active = partyOf({{"activity_status", "active"},
+                                       {"activity_checked_at", "2025-03-04T23:30:00Z"},
+                                       {"vies_valid", true},
+                                       {"vies_name", "ATELIER MOSAN"},
+                                       {"vies_checked_at", "2025-03-04T23:30:00Z"}});
+    const ThirdParty stopped = partyOf({{"activity_status", "inactive"}, {"inactive_since", "2025-03-04"}});
+    const ThirdParty changed =
+        partyOf({{"activity_status", "inactive"}, {"activity_changed_at", "2025-03-04T23:30:00Z"}});
+    const struct {
+        const char* what;
+        QString tip;
+        QString day;
+    } cases[] = {
+        {"register, a check", registryTooltip(active, zone), u"05/03/2025"_s},
+        {"VIES, a check", viesTooltip(active, zone), u"05/03/2025"_s},
+        {"activity, a check", activityTooltip(active, zone), u"05/03/2025"_s},
+        {"register, inactive since", registryTooltip(stopped, zone), u"04/03/2025"_s},
+        {"activity, inactive since", activityTooltip(stopped, zone), u"04/03/2025"_s},
+        {"activity, a change seen", activityTooltip(changed, zone), u"05/03/2025"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(c.tip.contains(c.day)) << c.what << ": " << c.tip.toStdString();
+}
+
 TEST_F(ThirdPartiesViewTest, ASelectionSpansBothKindsAndIsExportedAndDeletedAsSuch)
 {
     const auto& list = seed().partyList;
@@ -363,11 +403,13 @@ TEST_F(ThirdPartiesViewTest, APeppolMarkLooksThePartyUpAndAChangedRegistrationRe
 
 TEST_F(ThirdPartiesViewTest, AgedBalanceAtADate)
 {
-    open(seed().partyList.token);
+    // Late on 4 March UTC it is already the 5th for the user in Brussels.
+    open(seed().partyList.token, [] { return QDateTime(QDate(2025, 3, 4), QTime(23, 30), Qt::UTC); });
     view->setAgedMode(true);
     ASSERT_TRUE(
         kvtest::runUntil([&] { return view->agedQuery().value().has_value() && !view->agedQuery().loading(); }));
     EXPECT_EQ(service().requestsTo(path("/aged-balance/customer")).back().rawQuery, "");
+    EXPECT_TRUE(view->findChild<QPushButton*>(u"thirdPartiesAgedTo"_s)->text().contains(u"05/03/2025"_s));
     view->setAgedTo(QDate(2025, 3, 31));
     ASSERT_TRUE(kvtest::runUntil([&] { return !view->agedQuery().loading(); }));
     EXPECT_EQ(service().requestsTo(path("/aged-balance/customer")).back().rawQuery, "to=2025-03-31");

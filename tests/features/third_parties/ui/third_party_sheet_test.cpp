@@ -22,6 +22,7 @@
 
 #include "features/books/ui/new_third_party_dialog.h"
 #include "features/dossiers/ui/dossiers_feature.h"
+#include "features/third_parties/logic/subject_history_entry.h"
 #include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/third_parties/ui/third_party_activity_tab.h"
@@ -55,6 +56,7 @@
 #include "theme/tones.h"
 #include "util/async.h"
 #include "util/preferences.h"
+#include "util/user_time.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -507,6 +509,47 @@ TEST_F(ThirdPartySheetTest, AnActivityCheckComesBackOnCloseAndTheMinimiseButtonD
     ASSERT_EQ(dock.sheets().size(), 1u);
     EXPECT_EQ(dock.sheets().front().data.at("fields").at("phone"), "+32 81 00 00 00");
     EXPECT_EQ(dock.sheets().front().title, u"Tiers · "_s + party(id).name);
+}
+
+TEST_F(ThirdPartySheetTest, TheHeadersHistoryButtonOpensTheHistoryOfAPartyTheServiceKnows)
+{
+    // The registers' history, as the books would provide it, noting what it was asked for.
+    struct Asked {
+        std::int64_t id = 0;
+        QString collection, label, zone;
+    };
+    std::vector<Asked> asked;
+    registry.provide(SubjectHistoryEntry{[&asked](QWidget*, ApiClient&, QString, std::int64_t id, QString collection,
+                                                  QString label, QString zone) -> QCoro::Task<void> {
+        asked.push_back({id, collection, label, zone});
+        co_return;
+    }});
+    const ThirdParty saved = party(books().firstSupplier);
+    ThirdParty unknown = saved;
+    unknown.id = 0;
+    const struct {
+        const char* what;
+        std::optional<ThirdParty> party;
+        bool offered;
+    } cases[] = {{"a saved party", saved, true}, {"a new party", std::nullopt, false}, {"id 0", unknown, false}};
+    for (const auto& c : cases) {
+        ThirdPartySheetView* sheet = open(c.party, u"supplier"_s);
+        ASSERT_NE(sheet, nullptr) << c.what;
+        auto* history = sheet->findChild<QAbstractButton*>(u"tpHistory"_s);
+        EXPECT_EQ(history != nullptr, c.offered) << c.what;
+        if (history) {
+            EXPECT_EQ(history->toolTip(), Strings::of(u"history.shortcut"_s));
+            history->click();
+            ASSERT_TRUE(kvtest::runUntil([&] { return !asked.empty(); }));
+            EXPECT_EQ(asked.back().id, saved.id);
+            EXPECT_EQ(asked.back().collection, u"third-parties"_s);
+            EXPECT_EQ(asked.back().label, saved.name);
+            EXPECT_EQ(asked.back().zone, UserTime::defaultZone());
+        }
+        click(sheet, u"tpCancel"_s);
+        ASSERT_TRUE(gone()) << c.what;
+    }
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(ThirdPartySheetTest, TheViesCheckMergesIntoTheSheet)

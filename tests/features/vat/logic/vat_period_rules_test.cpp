@@ -133,11 +133,15 @@ TEST(VatCards, FiguresComeFromTheLoadedReturnOfThatPeriodOnly)
     EXPECT_EQ(cardGridAmount(card, std::nullopt, u"81"_s), Decimal()); // missing counts as 0
 
     Json newer = declarationJson("draft", {{"54", 140}});
+    newer["warnings"] = {"81 sans base"};
     VatDeclaration loaded = VatDeclaration::fromJson(newer);
     EXPECT_EQ(cardGridAmount(card, loaded, u"54"_s), Decimal(140));
+    EXPECT_EQ(cardWarnings(card, loaded), QStringList{u"81 sans base"_s});
+    EXPECT_EQ(shownDeclaration(card, loaded)->grids.value(u"54"_s)->toDecimal(), Decimal(140));
     // A late answer for another period is never shown on this card.
     loaded.period = 2;
     EXPECT_EQ(cardGridAmount(card, loaded, u"54"_s), Decimal(100));
+    EXPECT_EQ(cardWarnings(card, loaded), QStringList{});
 
     const VatPeriodCard preview = periodCard(3, {{"preview", {{"grids", {{"81", 12.3}}}, {"warnings", {"w"}}}}});
     EXPECT_EQ(cardGridAmount(preview, std::nullopt, u"81"_s), Decimal::fromUnits(1230, 2));

@@ -11,9 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +26,7 @@
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/vat/ui/vat_movements_dialog.h"
 #include "features/vat/ui/vat_movements_grid.h"
+#include "features/vat/ui/vat_text_parts.h"
 #include "features/vat/ui/vat_view.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
@@ -446,6 +447,39 @@ TEST_F(VatViewTest, MovementsOfALaggingDraftSearchSortAndOpenOneEntryAtATime)
     ASSERT_TRUE(kvtest::runUntil([&] { return dialog<EntryZoomDialog>() != nullptr; }));
     dialog<EntryZoomDialog>()->findChild<QPushButton*>(u"close"_s)->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return !movements->openingEntryId(); }));
+}
+
+// The return read for the detail may hold more than the year's card of it: its warnings show in
+// the detail and its grid amount is the one the movements are held against.
+TEST_F(VatViewTest, TheDetailsWarningsAndTheMovementsDeclaredAmountAreTheLoadedReturns)
+{
+    open(kvts::kVatQuarterlyDossier);
+    ASSERT_TRUE(period(1).declaration.has_value());
+    const std::int64_t id = period(1).declaration->id;
+    const Json loaded = {{"id", id},
+                         {"period", 1},
+                         {"status", "draft"},
+                         {"grids", {{"54", 4321.09}}},
+                         {"warnings", {"Grille 54 recalculée depuis le brouillon"}}};
+    service().forceAnswer(path("/vat-declarations/" + std::to_string(id)), {.status = 200, .body = loaded});
+    view->select(1);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->detail() && !view->detail()->warnings.isEmpty(); }));
+    kvtest::drainEvents();
+    auto* warnings = view->findChild<QWidget*>(u"vatWarnings"_s);
+    ASSERT_NE(warnings, nullptr);
+    QStringList shown;
+    for (QLabel* label : warnings->findChildren<QLabel*>())
+        shown << label->text();
+    EXPECT_TRUE(shown.join(u' ').contains(u"Grille 54 recalculée depuis le brouillon"_s))
+        << shown.join(u' ').toStdString();
+
+    VatMovementsDialog* movements = openMovements(1, u"54"_s);
+    ASSERT_NE(movements, nullptr);
+    auto* mismatch = movements->findChild<QLabel*>(u"vatMovementsMismatch"_s);
+    ASSERT_NE(mismatch, nullptr);
+    EXPECT_TRUE(mismatch->text().contains(vatAmountText(Decimal::fromUnits(432109, 2))))
+        << mismatch->text().toStdString();
+    service().clearFaults();
 }
 
 TEST_F(VatViewTest, InGridModeTheMovementsStandInTheDataGridThatKeepsItsPlaceAcrossChanges)

@@ -1,6 +1,8 @@
 #pragma once
 // The history dialog of one record, which the registers provide to the other features (the
-// documents' and the third parties' rows open it for their records).
+// documents' rows and the third-party sheet open it for their records). It lives here, not in
+// the registers, because the registers depend on the third parties: the sheet could not see it
+// there.
 #include <QString>
 
 #include <cstdint>
