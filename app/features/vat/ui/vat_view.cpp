@@ -565,7 +565,10 @@ void VatView::giveActionPlaceBack()
     }
     QWidget* row = nullptr;
     if (m_actionPlace->detail) {
-        if (QWidget* detail = m_selected == m_actionPlace->period ? findChild<QWidget*>(u"vatDetail"_s) : nullptr)
+        // The detail of the rows shown now, not that of rows still fading out.
+        QWidget* within = body ? body : this;
+        if (QWidget* detail =
+                m_selected == m_actionPlace->period ? within->findChild<QWidget*>(u"vatDetail"_s) : nullptr)
             row = detail->findChild<QWidget*>(u"vatDetailActions"_s);
     } else {
         for (const auto& [period, frame] : m_cards)
