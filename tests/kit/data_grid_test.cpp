@@ -544,3 +544,26 @@ TEST_F(DataGridTest, RowActionsStayInViewWhenTheColumnsDoNotFit)
     }
     EXPECT_GT(grid.horizontalScrollBar()->maximum(), 0) << "the narrow grid still scrolls what does not fit";
 }
+
+// A grid narrower than its columns narrows the text columns, but never under what their
+// heading needs: a heading cut to "DA…" names nothing. What does not fit scrolls sideways.
+TEST_F(DataGridTest, ANarrowGridKeepsEveryHeadingWhole)
+{
+    GridColumn party = column(u"party"_s, u"Fournisseur ou client"_s, GridColumnKind::text, 220);
+    party.minWidth = 44;
+    GridColumn status = column(u"status"_s, u"Statut du document"_s, GridColumnKind::status, 160);
+    status.minWidth = 44;
+    GridColumn amount = column(u"amount"_s, u"Montant"_s, GridColumnKind::amount, 110);
+    grid.setColumns({party, status, amount});
+    grid.resize(260, 400);
+    kvtest::drainEvents();
+    QFont heading = grid.font();
+    heading.setPixelSize(11);
+    heading.setWeight(QFont::DemiBold);
+    const QFontMetrics fm(heading);
+    const std::vector<double> widths = grid.displayWidths();
+    ASSERT_EQ(widths.size(), 3u);
+    EXPECT_GE(widths[0], fm.horizontalAdvance(party.label) + 12);
+    EXPECT_GE(widths[1], fm.horizontalAdvance(status.label) + 12);
+    EXPECT_GT(grid.horizontalScrollBar()->maximum(), 0);
+}

@@ -523,6 +523,38 @@ TEST_F(NavigatorTest, AlertDialogPaddingsAndPhoneCard)
     EXPECT_FALSE(result.value.has_value());
 }
 
+// A part of the content that shows once the dialog is open (a field for "other", an error)
+// makes the card taller, and the card gives the room back when the part goes again.
+TEST_F(NavigatorTest, AnOpenDialogTakesTheHeightOfWhatItsContentShowsNow)
+{
+    auto* dialog = new AlertDialog;
+    dialog->setTitle(QStringLiteral("Title"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLabel(QStringLiteral("Reason")));
+    auto* extra = new QLineEdit;
+    extra->setMinimumHeight(120);
+    extra->hide();
+    column->addWidget(extra);
+    dialog->setContent(content);
+    dialog->addAction(new QPushButton(QStringLiteral("OK")));
+    Awaited result;
+    tasks.push_back(collect(nav->showDialog(dialog), &result));
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    const int closed = dialog->height();
+
+    extra->show();
+    EXPECT_TRUE(kvtest::runUntil([&] { return dialog->height() >= closed + 120; })) << dialog->height();
+    kvtest::drainEvents();
+    EXPECT_EQ(extra->visibleRegion(), QRegion(extra->rect()));
+    extra->hide();
+    EXPECT_TRUE(kvtest::runUntil([&] { return dialog->height() == closed; })) << dialog->height();
+    nav->pop();
+    EXPECT_TRUE(result.done);
+}
+
 // Offscreen pictures for a look at the result: KV_SHOT_DIR=/tmp/kv-shots.
 TEST_F(NavigatorTest, Screenshots)
 {

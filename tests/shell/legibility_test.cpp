@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTextDocument>
 #include <QToolButton>
 
 #include <cmath>
 
+#include "features/agenda/ui/event_editor.h"
+#include "features/company_data/ui/dossier_import_dialog.h"
+#include "features/company_data/ui/transfers_dialog.h"
+#include "features/compliance/ui/duplicate_pairs_dialog.h"
+#include "features/dashboard/ui/fixed_asset_dialogs.h"
+#include "features/exports/ui/mail_report_dialog.h"
+#include "features/messenger/ui/messenger_people_picker.h"
+#include "features/third_parties/ui/third_party_categories_dialog.h"
+#include "features/vat/ui/peppol_parts.h"
+#include "features/vat/ui/vat_movements_dialog.h"
 #include "features/workspace/ui/company_screen.h"
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/label_elider.h"
@@ -32,11 +44,13 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "services/endpoints/companies.h"
 #include "session/session_keeper.h"
 #include "shell/main_window_size.h"
 #include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
@@ -44,7 +58,9 @@
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme_catalogue.h"
+#include "util/async.h"
 #include "util/preferences.h"
+#include "vat/vat_returns.h"
 
 using namespace Qt::StringLiterals;
 
@@ -326,6 +342,46 @@ std::vector<Finding> illegibleIn(QWidget* window, QWidget* root = nullptr)
     return found;
 }
 
+// The widget between `widget` and `root` whose edge cuts `widget`; none when it shows whole
+// or stands in a list that scrolls (what scrolls out of view is meant to).
+const QWidget* cutBy(const QWidget* widget, const QWidget* root)
+{
+    QRect placed = widget->rect();
+    for (const QWidget* w = widget; w && w != root; w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent)
+            return nullptr;
+        if (qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())
+            && static_cast<const QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent)
+            return nullptr;
+        placed.translate(w->pos());
+        if (!parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(placed))
+            return parent;
+    }
+    return nullptr;
+}
+
+// What a dialog or dock holds that its card does not: a control laid out past the card's edge
+// is cut by it (the card kept the size it opened with), and a card past the window's edge.
+std::vector<Finding> outsideOf(QWidget* window, QWidget* root)
+{
+    std::vector<Finding> found;
+    const QRect inWindow(root->mapTo(window, QPoint(0, 0)), root->size());
+    if (!window->rect().contains(inWindow))
+        found.push_back({describe(root, root->objectName()), u"reaches past the window"_s});
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(child) && !qobject_cast<QLabel*>(child) && !qobject_cast<QLineEdit*>(child))
+            continue;
+        if (!shownWithin(child, window))
+            continue;
+        if (const QWidget* by = cutBy(child, root))
+            found.push_back({describe(child, child->objectName()),
+                             u"cut by the edge of "_s + QString::fromLatin1(by->metaObject()->className()) + u" "_s
+                                 + by->objectName()});
+    }
+    return found;
+}
+
 QString report(const std::vector<Finding>& found)
 {
     QString text;
@@ -386,7 +442,11 @@ protected:
     void judge(const QString& name, QWidget* root = nullptr)
     {
         settle();
-        const std::vector<Finding> found = illegibleIn(window.get(), root);
+        std::vector<Finding> found = illegibleIn(window.get(), root);
+        if (root) {
+            std::vector<Finding> outside = outsideOf(window.get(), root);
+            found.insert(found.end(), outside.begin(), outside.end());
+        }
         if (!found.empty())
             ADD_FAILURE() << qPrintable(name) << qPrintable(report(found));
         // Pictures of what failed, and of every French screen to look at.
@@ -469,6 +529,131 @@ TEST_F(LegibilityTest, EveryTabOfTheDossierWorkspace)
                     kvtest::runUntil([&] { return open.isNull() || !open->isVisible(); });
                 }
             }
+        }
+    }
+}
+
+// Each dialog of the dossier's tools (returns, Peppol, parties, fixed assets, reports, agenda,
+// transfers, imports, messages, data quality), opened as its view opens it, at the width of a
+// laptop, in the four languages: nothing cut, nothing past its card. Each is built once per
+// language; the themes alternate between languages, so both are seen.
+TEST_F(LegibilityTest, EveryDialogOfTheDossiersTools)
+{
+    const auto companyNamed = [&](const char* name) {
+        for (const auto& d : seed().dossiers)
+            if (d.name == name)
+                return kvtest::run(api->companies().company(QString::fromStdString(d.publicToken))).value;
+        return std::optional<kv::Company>();
+    };
+    const std::optional<kv::Company> company = companyNamed(seed().dossiers.at(0).name.c_str());
+    const std::optional<kv::Company> vatCompany = companyNamed(kvts::kVatQuarterlyDossier);
+    ASSERT_TRUE(company && vatCompany);
+    const QString firm = QString::fromStdString(seed().firmToken);
+    const auto zone = [] { return u"Europe/Brussels"_s; };
+
+    struct Dialog {
+        QString name;
+        std::function<QCoro::Task<void>(QWidget*)> open;
+        // What the user does once it is open (a folded part unfolded, a choice that adds a field).
+        std::function<void(QWidget*)> then = {};
+    };
+    const auto press = [](const QString& name) {
+        return [name](QWidget* dialog) {
+            if (auto* button = dialog->findChild<QAbstractButton*>(name))
+                button->click();
+            else
+                ADD_FAILURE() << "no " << name.toStdString();
+        };
+    };
+    kv::ApiClient& client = *api;
+    const std::vector<Dialog> dialogs = {
+        {u"vat-movements"_s,
+         [&](QWidget* over) -> QCoro::Task<void> {
+             kv::VatMovementsRequest request{.company = *vatCompany, .grid = u"54"_s, .label = u"T1 2025"_s};
+             request.year = 2025;
+             request.period = 1;
+             co_await kv::showVatGridMovements(over, client, std::move(request));
+         }},
+        {u"peppol-register"_s,
+         [&](QWidget* over) -> QCoro::Task<void> {
+             co_await kv::showPeppolRegisterDialog(over, *company, kv::PeppolStatus{}, u"compta@example.be"_s);
+         },
+         press(u"peppolRegisterAdvanced"_s)},
+        {u"peppol-delete"_s,
+         [&](QWidget* over) -> QCoro::Task<void> { co_await kv::showPeppolDeleteDialog(over, u"0208:0403170701"_s); },
+         press(u"peppolReason:other"_s)},
+        {u"peppol-catalogue"_s,
+         [&](QWidget* over) -> QCoro::Task<void> {
+             co_await kv::showPeppolCatalogue(over, client, company->publicToken, {});
+         }},
+        {u"party-categories"_s,
+         [&](QWidget* over) -> QCoro::Task<void> {
+             co_await kv::showThirdPartyCategoriesDialog(over, client, company->publicToken);
+         }},
+        {u"fixed-asset-new"_s,
+         [&](QWidget* over) -> QCoro::Task<void> {
+             co_await kv::showNewFixedAssetDialog(over, client, company->publicToken, QDate(2025, 6, 2));
+         }},
+        {u"mail-report"_s,
+         [&](QWidget* over) -> QCoro::Task<void> {
+             kv::mailreport::Opening opening;
+             opening.reportTemplate = u"vat_summary"_s;
+             co_await kv::showMailReport(over, client, *company, std::move(opening));
+         }},
+        {u"agenda-event"_s,
+         [&](QWidget* over) -> QCoro::Task<void> {
+             kv::EventEditorRequest request;
+             request.firm = firm;
+             request.companies = {*company};
+             request.initialStart = kv::agenda::WallTime{QDate(2025, 3, 10), 9 * 60};
+             request.zone = zone();
+             co_await kv::showAgendaEventEditor(over, client, std::move(request));
+         }},
+        {u"transfers"_s,
+         [&](QWidget* over) -> QCoro::Task<void> { co_await kv::showTransfersDialog(over, client, firm, zone); }},
+        {u"dossier-import"_s,
+         [&](QWidget* over) -> QCoro::Task<void> { co_await kv::showDossierImportDialog(over, client, *company); }},
+        {u"messenger-people"_s,
+         [&](QWidget* over) -> QCoro::Task<void> {
+             if (kv::Navigator* navigator = kv::Navigator::of(over))
+                 co_await kv::MessengerPeoplePicker::pick(*navigator, client, company->publicToken);
+         }},
+        {u"duplicate-pairs"_s,
+         [&](QWidget* over) -> QCoro::Task<void> { co_await kv::showDuplicatePairsDialog(over, client, *company); }},
+    };
+
+    const Look looks[] = {{"fr", "papier"}, {"nl", "encre"}, {"en", "papier"}, {"de", "encre"}};
+    // 1280 px wide, as the laptop the dialogs were seen on, and as high as its screen.
+    const QSize laptop(1280, 1000);
+    for (const Look& look : looks) {
+        kv::AppLocale::instance().code.set(QString::fromLatin1(look.language));
+        useTheme(QString::fromLatin1(look.theme));
+        auto* page = new QWidget;
+        show(page);
+        window->resize(laptop);
+        settle();
+        for (const Dialog& d : dialogs) {
+            SCOPED_TRACE(d.name.toStdString());
+            kv::Route* below = nav->topmost();
+            bool closed = false;
+            launch(
+                [](std::function<QCoro::Task<void>(QWidget*)> open, QWidget* over, bool* done) -> QCoro::Task<void> {
+                    co_await open(over);
+                    *done = true;
+                }(d.open, page, &closed),
+                u"legibility dialog"_s);
+            ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost() && nav->topmost() != below; }));
+            nav->finishAnimations();
+            QWidget* dialog = nav->topmost()->content();
+            settle();
+            if (d.then) {
+                d.then(dialog);
+                settle();
+            }
+            judge(nameOf(look, laptop, d.name), dialog);
+            nav->pop();
+            nav->finishAnimations();
+            ASSERT_TRUE(kvtest::runUntil([&] { return closed; }));
         }
     }
 }

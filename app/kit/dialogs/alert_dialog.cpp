@@ -1,5 +1,6 @@
 #include "kit/dialogs/alert_dialog.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -521,6 +522,16 @@ void AlertDialog::applyTexts()
     if (m_closeButton)
         m_closeButton->setToolTip(Strings::of(QStringLiteral("kit.close")));
     setAccessibleName(m_title.isEmpty() ? Strings::of(QStringLiteral("kit.dialog")) : m_title);
+}
+
+bool AlertDialog::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // A field, an error or a folded part that shows (or goes) changes what the content asks
+    // for: the card takes that size at once rather than keeping the one it opened with.
+    if (event->type() == QEvent::LayoutRequest)
+        placeAgain();
+    return handled;
 }
 
 void AlertDialog::paintEvent(QPaintEvent*)

@@ -128,6 +128,7 @@ public:
     void placeAgain();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

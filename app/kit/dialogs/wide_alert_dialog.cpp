@@ -58,8 +58,6 @@ bool WideAlertDialog::event(QEvent* event)
     // The route exists only once the navigator took the dialog in.
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         applyDismissible();
-    if (event->type() == QEvent::LayoutRequest)
-        placeAgain();
     return handled;
 }
 

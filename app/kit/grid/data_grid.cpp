@@ -459,7 +459,16 @@ void DataGrid::relayout()
     ensureSorted();
     m_visible = visibleGridColumns(m_columns, *m_layout);
     const GridFixedParts fixed{m_selected.has_value(), m_actionsWidth};
-    m_widths = displayGridWidths(m_columns, m_visible, *m_layout, viewport()->width(), fixed);
+    // A column gives up width only down to what its heading needs: "Date" and "TVA" cut to
+    // "DA…" and "TV…" name nothing. Past that the grid scrolls sideways.
+    QList<GridColumn> measured = m_columns;
+    const QFontMetrics heading(headerFont());
+    const int arrow = heading.horizontalAdvance(QStringLiteral("\u2191")) + 2;
+    for (GridColumn& column : measured)
+        if (!column.label.isEmpty())
+            column.minWidth = std::max(column.minWidth, double(heading.horizontalAdvance(column.label)
+                                                               + 2 * kCellPadding + (column.sortable ? arrow : 0)));
+    m_widths = displayGridWidths(measured, m_visible, *m_layout, viewport()->width(), fixed);
     m_contentWidth = gridContentWidth(m_widths, fixed);
 
     const int vw = viewport()->width();
@@ -916,9 +925,7 @@ void DataGrid::paintEvent(QPaintEvent*)
     f.mono.setPixelSize(f.size);
     f.monoBold = f.mono;
     f.monoBold.setWeight(QFont::DemiBold);
-    f.header = f.body;
-    f.header.setPixelSize(std::max(1, int(std::lround(kBaseFontSize * scale - 1))));
-    f.header.setWeight(QFont::DemiBold);
+    f.header = headerFont();
     f.empty = f.body;
     f.empty.setPixelSize(int(std::lround(kEmptyFontSize * scale)));
 
@@ -977,6 +984,15 @@ void DataGrid::paintColumnsButton(QPainter& p, const QRect& r)
         p.drawEllipse(QRect(r.right() - kDotInset - kDotSize + 1, r.top() + kDotInset, kDotSize, kDotSize));
     }
     p.restore();
+}
+
+QFont DataGrid::headerFont() const
+{
+    const double scale = std::max(0.1, Palette::current().scale * m_gridFontScale);
+    QFont header = font();
+    header.setPixelSize(std::max(1, int(std::lround(kBaseFontSize * scale - 1))));
+    header.setWeight(QFont::DemiBold);
+    return header;
 }
 
 void DataGrid::paintHeader(QPainter& p, const Fonts& f)

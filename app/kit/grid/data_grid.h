@@ -216,6 +216,7 @@ private:
     // Whether the actions stand over columns scrolled beneath them (the columns are wider than the grid).
     bool actionsOverColumns() const;
 
+    QFont headerFont() const;
     void paintHeader(QPainter& p, const Fonts& f);
     void paintRow(QPainter& p, const Fonts& f, int displayIndex, int y);
     void paintTotals(QPainter& p, const Fonts& f, int y);

@@ -21,6 +21,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
 #include "kit/fields/date_picker.h"
 #include "kit/fields/select_field.h"
@@ -330,8 +331,8 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     m_guests = new FlowLayout(6, m_guestBox);
     m_guestInput = new QLineEdit(m_guestBox);
     m_guestInput->setObjectName(u"editorAttendeeInput"_s);
-    m_guestInput->setMinimumWidth(180);
-    m_guestInput->setMaximumWidth(320);
+    // As wide as its hint, which says how to add a guest: cut, it no longer does.
+    keepHintWhole(m_guestInput);
     m_guestInput->installEventFilter(this);
     connect(m_guestInput, &QLineEdit::textEdited, this, [this](const QString& t) {
         m_form.attendeeInput = t;

@@ -11,11 +11,12 @@
 
 #include "features/messenger/logic/messenger_avatar_rules.h"
 #include "features/messenger/logic/messenger_lists.h"
-#include "l10n/strings.h"
+#include "kit/controls/label_elider.h"
 #include "kit/icons/icon.h"
+#include "l10n/strings.h"
 #include "theme/palette.h"
-#include "theme/tones.h"
 #include "theme/style_sheet.h"
+#include "theme/tones.h"
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +59,9 @@ MessengerListRow::MessengerListRow(const Content& content, std::function<void()>
     title->setFont(f);
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long name or message is cut with "…" at the row's width and named whole in its tooltip,
+    // never cut in the middle of a word by the row's edge.
+    elideToWidth(title);
     top->addWidget(title, 1);
     if (!content.chip.isEmpty()) {
         auto* chip = new MsgPrivateChip(content.chip, this);
@@ -71,6 +75,7 @@ MessengerListRow::MessengerListRow(const Content& content, std::function<void()>
     auto* bottom = new QHBoxLayout();
     auto* subtitle = rowLabel(u"messengerRowPreview"_s, content.subtitle, this);
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    elideToWidth(subtitle);
     setTextColour(subtitle, content.unread > 0 ? palette.ink() : palette.inkMuted());
     bottom->addWidget(subtitle, 1);
     if (content.unread > 0) {

@@ -306,6 +306,8 @@ void ThirdPartyEntriesTab::build()
     m_table->setTabKeyNavigation(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(cComment, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setMinimumSectionSize(ControlMetrics::height());
+    m_table->setTextElideMode(Qt::ElideRight);
     m_table->setColumnWidth(cTick, ControlMetrics::height());
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRowButtons(); });
     connect(m_table->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeRowButtons(); });
@@ -460,6 +462,21 @@ void ThirdPartyEntriesTab::rebuild()
     // The lines' buttons exist for the rows on screen only: a ledger of tens of thousands of
     // lines would otherwise hold as many widgets, which every repaint of the table walks.
     placeRowButtons();
+    fitColumns();
+}
+
+void ThirdPartyEntriesTab::fitColumns()
+{
+    // Each column as wide as its heading and the lines on screen, the actions as wide as their
+    // buttons, and the comment takes what is left: the line's actions stand in view, never
+    // past the right edge where only a sideways scroll reaches them.
+    for (int column = cJournal; column < cComment; ++column)
+        m_table->resizeColumnToContents(column);
+    int actions = m_table->horizontalHeader()->sectionSizeHint(cActions);
+    for (const int row : m_buttonRows)
+        if (QWidget* buttons = m_table->indexWidget(m_model->index(row, cActions)))
+            actions = std::max(actions, buttons->sizeHint().width());
+    m_table->setColumnWidth(cActions, actions);
 }
 
 void ThirdPartyEntriesTab::placeRowButtons()

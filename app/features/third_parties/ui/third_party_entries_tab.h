@@ -69,6 +69,7 @@ private:
     // What the ticks change: the boxes, the tint, the count, the total and the actions.
     void refreshTicks();
     void placeRowButtons();
+    void fitColumns();
     void refreshActions();
 
     ApiClient& m_api;

@@ -49,7 +49,7 @@ void paintRed(QPushButton* button)
 {
     applyStyle(button, {StyleRule(u"QPushButton"_s)
                             .background(toneColour(Tone::red))
-                            .color(Palette::current().surface())
+                            .color(tone::onTone())
                             .noBorder()
                             .radius(8)
                             .padding(u"8px 16px"_s)});
@@ -444,6 +444,8 @@ AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QString
                                             {{u"supported"_s, QString::number(countSupported(types, supportedIds))},
                                              {u"total"_s, QString::number(types.size())}}));
             count->setObjectName(u"peppolCatalogueCount"_s);
+            // The hint and the count run over two lines rather than past the card's edge.
+            count->setWordWrap(true);
             qCDebug(lcUi).noquote() << "peppol catalogue shown" << types.size() << "supported"
                                     << countSupported(types, supportedIds);
             layout->addWidget(count);
@@ -499,7 +501,8 @@ AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QString
             return page;
         },
         [query] { query->run(); });
-    results->setFixedSize(680, 480);
+    // As wide as the card allows (a fixed width ran past its edge), and a fixed height for the list.
+    results->setFixedHeight(480);
     dialog->setContent(results);
     dialog->addAnswer(ptx(u"common.close"_s), u"close"_s, true, true);
     query->run();

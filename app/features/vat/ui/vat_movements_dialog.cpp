@@ -39,6 +39,7 @@
 #include "theme/palette_role.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
+#include "theme/theme_catalogue.h"
 #include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -53,7 +54,9 @@ namespace {
 
 constexpr int kMovBoxWidth = 1100;
 constexpr int kMovBoxHeight = 620;
-constexpr int kMovMoneyColumn = 108;
+// Room for the longest amount heading of the four languages ("Maatstaf excl. btw") and its
+// sort arrow.
+constexpr int kMovMoneyColumn = 132;
 constexpr int kMovActionsColumn = 88;
 constexpr int kMovGridActionsColumn = 72;
 constexpr int kMovGridButton = 28;
@@ -189,10 +192,11 @@ QWidget* VatMovementsDialog::buildBody()
     auto* tools = new QHBoxLayout;
     auto* search = new QLineEdit;
     search->setObjectName(u"vatMovementsSearch"_s);
-    search->setFixedWidth(320);
     search->setPlaceholderText(Strings::of(u"vat.movements.search_hint"_s));
     search->setClearButtonEnabled(true);
     search->addAction(makeIcon(icon::search, PaletteRole::inkMuted), QLineEdit::LeadingPosition);
+    // Wide enough for its hint, which names what it searches, in every language.
+    search->setFixedWidth(widthShowingHint(search, 320));
     connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_search = text;
         rebuild();
@@ -279,7 +283,12 @@ void VatMovementsDialog::rebuild()
         notice->setWordWrap(true);
         QColor tint = toneColour(Tone::amber);
         tint.setAlphaF(0.1);
-        applyStyle(notice, {StyleRule().background(tint).color(toneColour(Tone::amber)).radius(8).padding(10)});
+        // The amber itself is too faint on its own tint: the ink is darkened (or lightened) until it reads.
+        applyStyle(notice, {StyleRule()
+                                .background(tint)
+                                .color(readableOnTint(toneColour(Tone::amber), 0.1, Palette::current().surface()))
+                                .radius(8)
+                                .padding(10)});
         m_notice->layout()->addWidget(notice);
     }
     m_notice->setVisible(mismatch);
@@ -330,8 +339,9 @@ void VatMovementsDialog::fillList(QLayout* area)
         const bool money = c.column == VatMovementColumn::base || c.column == VatMovementColumn::vat;
         StyleRule look;
         look.set(u"text-align", money ? u"right"_s : u"left"_s).padding(0).fontWeight(600);
+        // The accent reads on the light and the dark ground alike; the violet tone does not.
         if (c.column == m_column)
-            look.color(toneColour(Tone::violet));
+            look.color(Palette::current().accent());
         applyStyle(cell, {look});
         const VatMovementColumn sortColumn = c.column;
         connect(cell, &QPushButton::clicked, this, [this, sortColumn] { sortBy(sortColumn); });
@@ -452,7 +462,8 @@ QWidget* VatMovementsDialog::totalLine(bool filtered, bool mismatch)
                         TextStyle::bodySmall),
             QFont::DemiBold);
         hint->setObjectName(u"vatMovementsMatch"_s);
-        setTextColour(hint, colour);
+        // The tone's shade that reads as text on the card, in the dark theme too.
+        setTextColour(hint, readableOn(colour, Palette::current().surface()));
         totalLine->addWidget(hint);
     }
     totalLine->addStretch(1);

@@ -1,5 +1,6 @@
 #include "features/vat/ui/vat_view.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -319,6 +321,7 @@ VatView::VatView(ApiClient& api, DossierScope scope, std::function<void()> onEnt
     auto* results = new LiveResults<VatYear>(
         m_query, [this](const VatYear& year) { return buildContent(year); }, [this] { reload(); });
     results->setObjectName(u"vatResults"_s);
+    m_results = results;
     column->addWidget(results, 1);
 
     installShortcuts();
@@ -398,6 +401,7 @@ void VatView::applyState()
     if (m_listingSpinner)
         m_listingSpinner->setVisible(m_listingBusy);
     installShortcuts();
+    giveActionPlaceBack();
     traceState();
     Q_EMIT stateChanged();
 }
@@ -499,8 +503,99 @@ QCoro::Task<void> VatView::loadDetail(std::int64_t declarationId)
 
 void VatView::setBusy(std::optional<std::int64_t> period)
 {
+    if (period)
+        holdActionPlace();
     m_busyPeriod = period;
     applyState();
+}
+
+namespace {
+
+// The actions of a row, in their order (some stand in a box that waits for the service).
+QList<QAbstractButton*> rowActions(QWidget* row)
+{
+    return row ? row->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+}
+
+} // namespace
+
+void VatView::holdActionPlace()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    for (QWidget* row = focused->parentWidget(); row && row != this; row = row->parentWidget()) {
+        const bool detail = row->objectName() == u"vatDetailActions"_s;
+        if (!detail && row->objectName() != u"vatCardActions"_s)
+            continue;
+        const int index = int(rowActions(row).indexOf(focused));
+        if (index < 0)
+            return;
+        std::int64_t period = m_selected.value_or(0);
+        if (!detail) {
+            QWidget* frame = row->parentWidget();
+            while (frame && frame->objectName() != u"vatPeriodCard"_s)
+                frame = frame->parentWidget();
+            if (!frame)
+                return;
+            period = frame->property("period").toLongLong();
+        }
+        m_actionPlace = ActionPlace{.period = period, .detail = detail, .index = index};
+        m_placedOn = nullptr;
+        focused->clearFocus();
+        return;
+    }
+}
+
+void VatView::giveActionPlaceBack()
+{
+    if (!m_actionPlace)
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    QWidget* body = m_results ? m_results->bodyWidget() : nullptr;
+    // Kept on what was made last, or on rows going out: the place is still to give.
+    const bool lost = !focused
+                      || (m_results && m_results->isAncestorOf(focused) && body && !body->isAncestorOf(focused))
+                      || (focused == m_placedOn && !focused->isVisibleTo(this));
+    if (!lost) {
+        // The keyboard went elsewhere since: the place no longer stands.
+        if (focused != m_placedOn)
+            m_actionPlace.reset();
+        return;
+    }
+    QWidget* row = nullptr;
+    if (m_actionPlace->detail) {
+        // The detail of the rows shown now, not that of rows still fading out.
+        QWidget* within = body ? body : this;
+        if (QWidget* detail =
+                m_selected == m_actionPlace->period ? within->findChild<QWidget*>(u"vatDetail"_s) : nullptr)
+            row = detail->findChild<QWidget*>(u"vatDetailActions"_s);
+    } else {
+        for (const auto& [period, frame] : m_cards)
+            if (period == m_actionPlace->period && frame)
+                row = frame->findChild<QWidget*>(u"vatCardActions"_s);
+    }
+    const QList<QAbstractButton*> actions = rowActions(row);
+    if (actions.isEmpty())
+        return;
+    // The action at the same place: the one acted on, or what it became ("Créer" becoming
+    // "Recalculer").
+    QAbstractButton* target = actions.at(std::min(m_actionPlace->index, int(actions.size()) - 1));
+    if (!target->isEnabled())
+        return;
+    if (!target->isVisibleTo(this)) {
+        // A row just added shows once the event loop turns.
+        if (!m_placeQueued) {
+            m_placeQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_placeQueued = false;
+                giveActionPlaceBack();
+            });
+        }
+        return;
+    }
+    target->setFocus(Qt::OtherFocusReason);
+    m_placedOn = target;
 }
 
 void VatView::applied(const QString& message, std::optional<VatDeclaration> shown, bool entriesChanged)
@@ -995,6 +1090,9 @@ void VatView::refillDetail()
 {
     if (!m_detailArea)
         return;
+    if (QWidget* focused = QApplication::focusWidget();
+        !m_actionPlace && focused && m_detailArea->parentWidget()->isAncestorOf(focused))
+        holdActionPlace();
     while (QLayoutItem* item = m_detailArea->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
@@ -1010,6 +1108,7 @@ void VatView::refillDetail()
         return;
     if (const VatPeriodCard* c = card(*m_selected))
         m_detailArea->addWidget(detailCard(*c));
+    giveActionPlaceBack();
 }
 
 QWidget* VatView::detailCard(const VatPeriodCard& c)

@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+class LiveResultsBase;
 class OfflineHub;
 class Session;
 class ShortcutScope;
@@ -95,6 +96,12 @@ private:
     QWidget* listingCard();
     QWidget* listingTable(const ClientListing& listing);
     void refillDetail();
+    // The keyboard on an action that turns off, or whose card or detail is made again, would
+    // go to the next control that takes it (the listing's XML button, the sidebar): its place
+    // (which period, card or detail, which action in the row) is kept, and given back to the
+    // action standing there once the row is made again and on.
+    void holdActionPlace();
+    void giveActionPlaceBack();
 
     ApiClient& m_api;
     Company m_company;
@@ -123,6 +130,16 @@ private:
     QPointer<QVBoxLayout> m_detailArea;
     QPointer<QAbstractButton> m_listingButton;
     QPointer<QWidget> m_listingSpinner;
+    LiveResultsBase* m_results = nullptr;
+    struct ActionPlace {
+        std::int64_t period = 0;
+        bool detail = false;
+        int index = 0;
+    };
+    std::optional<ActionPlace> m_actionPlace;
+    // The action given the keyboard back last: while it keeps it the place still stands.
+    QPointer<QWidget> m_placedOn;
+    bool m_placeQueued = false;
 };
 
 } // namespace kv

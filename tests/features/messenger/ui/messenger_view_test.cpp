@@ -1220,3 +1220,33 @@ TEST_F(MessengerViewTest, Pictures)
         back();
     }
 }
+
+namespace {
+
+// A conversation's row narrower than its name and last message cuts each with "…" and names it
+// whole in its tooltip, rather than letting the row's edge cut a word in two.
+TEST(MessengerListRowTest, ALongNameAndMessageAreCutWithAnEllipsisAndNamedWhole)
+{
+    MessengerListRow::Content content;
+    content.title = u"Boulangerie-Pâtisserie Vandenbroucke et Fils SPRL"_s;
+    content.when = u"09:41"_s;
+    content.subtitle = u"Pourriez-vous nous envoyer les extraits bancaires du troisième trimestre ?"_s;
+    content.initialsOf = content.title;
+    content.unread = 2;
+    QWidget host;
+    host.resize(260, 80);
+    auto* column = new QVBoxLayout(&host);
+    column->addWidget(new MessengerListRow(content, {}, &host));
+    host.show();
+    kvtest::drainEvents();
+    for (const auto& [name, whole] :
+         {std::pair{u"messengerRowTitle"_s, content.title}, std::pair{u"messengerRowPreview"_s, content.subtitle}}) {
+        auto* label = host.findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        EXPECT_EQ(label->toolTip(), whole);
+    }
+}
+
+} // namespace

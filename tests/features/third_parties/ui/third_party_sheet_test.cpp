@@ -17,8 +17,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include "features/books/ui/new_third_party_dialog.h"
 #include "features/dossiers/ui/dossiers_feature.h"
@@ -605,6 +607,35 @@ Json entriesAnswer(std::vector<std::tuple<int, double, const char*>> lines)
                             {"amount", amount},
                             {"reconciliation_code", code ? Json(code) : Json(nullptr)}});
     return Json{{"rows", rows}, {"summary", {{"balance", 10}, {"open_count", 3}, {"lettered_count", 0}}}};
+}
+
+// At the width of a laptop, in Dutch, every column of the open items and each line's actions
+// are in view: nothing waits past the right edge to be scrolled to.
+TEST_F(ThirdPartySheetTest, TheOpenItemsAndTheirActionsFitTheSheetsWidth)
+{
+    AppLocale::instance().code.set(u"nl"_s);
+    window->resize(1280, 800);
+    const std::int64_t id = books().firstCustomer;
+    const std::string entries = path("/third-parties/" + std::to_string(id) + "/entries");
+    service().forceAnswer(entries,
+                          {.status = 200, .body = entriesAnswer({{1, 80, "A"}, {2, -80, "A"}, {3, 1250, nullptr}})}, 1);
+    ThirdPartySheetView* sheet = open(party(id));
+    sheet->selectTab(1);
+    ThirdPartyEntriesTab* tab = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        tab = sheet->findChild<ThirdPartyEntriesTab*>();
+        return tab && tab->answer().has_value() && tab->findChild<QToolButton*>(u"tpZoom_3"_s) != nullptr;
+    }));
+    kvtest::drainEvents();
+    auto* table = tab->findChild<QTableView*>(u"tpEntriesTable"_s);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    for (const char* name : {"tpZoom_3", "tpRemind_3"}) {
+        auto* button = tab->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->visibleRegion(), QRegion(button->rect())) << name;
+    }
+    AppLocale::instance().code.set(u"fr"_s);
 }
 
 TEST_F(ThirdPartySheetTest, LetteringSendsTheTickedLinesOfTheLatestList)

@@ -6,6 +6,7 @@
 // pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -730,6 +731,62 @@ TEST_F(VatViewTest, ThePdfIsSavedAndTheOfficialXmlRemindsItIsBetaOnlyOnceSaved)
     ASSERT_TRUE(settled());
     kvtest::drainEvents();
     EXPECT_EQ(MessageBar::current(view), nullptr);
+}
+
+// An action taken from the keyboard keeps the keyboard on its card or detail: its button turns
+// off while the answer comes and its row is made again with the answer, and neither sends the
+// keyboard on to the next control that takes it (the listing's XML button, the sidebar). It is
+// given to the action standing at the same place, "Créer" having become "Recalculer".
+TEST_F(VatViewTest, AnActionTakenFromTheKeyboardKeepsTheKeyboardInItsRow)
+{
+    open(kvts::kVatQuarterlyDossier);
+    window->activateWindow();
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    struct Case {
+        const char* name;
+        int period;
+        bool detail;
+        QString action;
+    };
+    const Case cases[] = {
+        {"a card's first draft", 4, false, u"vatCreateDraft"_s},
+        {"a card's draft computed again", 1, false, u"vatRecompute"_s},
+        {"the detail's draft computed again", 1, true, u"vatRecompute"_s},
+    };
+    const auto rowOf = [&](const Case& c) -> QWidget* {
+        if (c.detail) {
+            auto* detail = view->findChild<QWidget*>(u"vatDetail"_s);
+            return detail ? detail->findChild<QWidget*>(u"vatDetailActions"_s) : nullptr;
+        }
+        for (QWidget* card : view->findChildren<QWidget*>(u"vatPeriodCard"_s))
+            if (card->isVisible() && card->property("period").toLongLong() == c.period)
+                return card->findChild<QWidget*>(u"vatCardActions"_s);
+        return nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.detail) {
+            if (view->selectedPeriod() != c.period)
+                view->select(c.period);
+            ASSERT_TRUE(kvtest::runUntil([&] { return rowOf(c) != nullptr && rowOf(c)->isVisible(); }));
+        }
+        QWidget* row = rowOf(c);
+        ASSERT_NE(row, nullptr);
+        auto* button = row->findChild<QPushButton*>(c.action);
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        const std::size_t posts = service().requestsTo(path("/vat-declarations")).size();
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(path("/vat-declarations")).size() > posts; }));
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            QWidget* focused = QApplication::focusWidget();
+            QWidget* now = rowOf(c);
+            return focused && now && now->isAncestorOf(focused);
+        })) << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    }
 }
 
 TEST_F(VatViewTest, Pictures)
