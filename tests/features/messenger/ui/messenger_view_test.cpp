@@ -141,6 +141,25 @@ protected:
                 n += messenger::text(m, "message") == text ? 1 : 0;
         return n;
     }
+    // The inbox of a firm with `count` dossiers ("d0", "d1", ...), once its rows show.
+    MessengerInboxScreen* openLongInbox(int count)
+    {
+        Json items = Json::array();
+        for (int i = 0; i < count; ++i)
+            items.push_back({{"company", "d" + std::to_string(i)},
+                             {"name", "Dossier " + std::to_string(i)},
+                             {"unread", i % 7 == 0 ? 2 : 0},
+                             {"last_message", {{"message", "Bonjour"}, {"created_at", "2024-11-02T09:30:00Z"}}}});
+        service().forceAnswer("/v1/messenger/inbox",
+                              {.status = 200, .body = Json{{"enabled", true}, {"items", items}}});
+        auto* inbox = new MessengerInboxScreen(*api, nullptr, std::nullopt, QString(), clock.factory());
+        nav->open(RouteKind::page, inbox, {});
+        nav->finishAnimations();
+        if (!kvtest::runUntil([&] { return !inbox->findChildren<MessengerListRow*>().isEmpty(); }))
+            return nullptr;
+        settle();
+        return inbox;
+    }
     static int visibleBubbles(MessengerThreadView* view)
     {
         int n = 0;
@@ -716,16 +735,8 @@ TEST_F(MessengerViewTest, TheInboxButtonOpensTheInboxAndItsCountFallsOnReading)
 
 TEST_F(MessengerViewTest, TheInboxOfAFirmWithManyDossiersShowsAPageAtATime)
 {
-    Json items = Json::array();
-    for (int i = 0; i < 250; ++i)
-        items.push_back(
-            {{"company", "d" + std::to_string(i)}, {"name", "Dossier " + std::to_string(i)}, {"unread", 0}});
-    service().forceAnswer("/v1/messenger/inbox", {.status = 200, .body = Json{{"enabled", true}, {"items", items}}});
-    auto* inbox = new MessengerInboxScreen(*api, nullptr, std::nullopt, QString(), clock.factory());
-    nav->open(RouteKind::page, inbox, {});
-    nav->finishAnimations();
-    ASSERT_TRUE(kvtest::runUntil([&] { return !inbox->findChildren<MessengerListRow*>().isEmpty(); }));
-    settle();
+    MessengerInboxScreen* inbox = openLongInbox(250);
+    ASSERT_TRUE(inbox);
     const auto rows = [&] { return inbox->findChildren<MessengerListRow*>().size(); };
     const auto more = [&] { return inbox->findChild<QPushButton*>(u"messengerInboxMore"_s); };
     EXPECT_EQ(rows(), messenger::kInboxPage);
@@ -752,18 +763,8 @@ TEST_F(MessengerViewTest, TheInboxOfAFirmWithManyDossiersShowsAPageAtATime)
 // reaches the button and the rows it brings once the list is scrolled.
 TEST_F(MessengerViewTest, EveryRowOfALongInboxAndItsShowMoreCanBeReached)
 {
-    Json items = Json::array();
-    for (int i = 0; i < 250; ++i)
-        items.push_back({{"company", "d" + std::to_string(i)},
-                         {"name", "Dossier " + std::to_string(i)},
-                         {"unread", i % 7 == 0 ? 2 : 0},
-                         {"last_message", {{"message", "Bonjour"}, {"created_at", "2024-11-02T09:30:00Z"}}}});
-    service().forceAnswer("/v1/messenger/inbox", {.status = 200, .body = Json{{"enabled", true}, {"items", items}}});
-    auto* inbox = new MessengerInboxScreen(*api, nullptr, std::nullopt, QString(), clock.factory());
-    nav->open(RouteKind::page, inbox, {});
-    nav->finishAnimations();
-    ASSERT_TRUE(kvtest::runUntil([&] { return !inbox->findChildren<MessengerListRow*>().isEmpty(); }));
-    settle();
+    MessengerInboxScreen* inbox = openLongInbox(250);
+    ASSERT_TRUE(inbox);
     auto* scroll = inbox->findChild<QScrollArea*>(u"messengerInboxSearchScroll"_s);
     ASSERT_NE(scroll, nullptr) << "the rows are not in a scroll area";
     const auto row = [&](int i) {
