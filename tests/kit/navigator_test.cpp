@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -552,6 +554,59 @@ TEST_F(NavigatorTest, AnOpenDialogTakesTheHeightOfWhatItsContentShowsNow)
     extra->hide();
     EXPECT_TRUE(kvtest::runUntil([&] { return dialog->height() == closed; })) << dialog->height();
     nav->pop();
+    EXPECT_TRUE(result.done);
+}
+
+// A scrollable dialog taller than its window: the card stays inside the window and its content
+// scrolls, the last control reachable, however often the card is built again (a new title, the
+// phone card and back): each build took the content into a new scroll area while the old one
+// still held it.
+TEST_F(NavigatorTest, AScrollableDialogScrollsItsContentThroughEveryRebuild)
+{
+    auto* dialog = new AlertDialog;
+    dialog->setTitle(QStringLiteral("Transfers"));
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    QPushButton* last = nullptr;
+    for (int i = 0; i < 40; ++i) {
+        last = new QPushButton(QStringLiteral("Row %1").arg(i), content);
+        last->setObjectName(QStringLiteral("row%1").arg(i));
+        rows->addWidget(last);
+    }
+    dialog->setContent(content);
+    dialog->setScrollable(true);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    dialog->addAction(ok);
+    Awaited result;
+    tasks.push_back(collect(nav->showDialog(dialog), &result));
+    nav->finishAnimations();
+    dialog->setTitle(QStringLiteral("Transfers, again"));
+    window->resize(600, 500);
+    kvtest::drainEvents();
+    ASSERT_TRUE(dialog->isPhoneCard());
+    window->resize(900, 600);
+    kvtest::drainEvents();
+    flushDeletes();
+    ASSERT_FALSE(dialog->isPhoneCard());
+
+    const auto under = [&](QWidget* w) {
+        const QPoint middle = w->mapTo(window.get(), w->rect().center());
+        QWidget* hit = window->childAt(middle);
+        return dialog->geometry().contains(w->mapTo(nav, w->rect().center())) && hit
+               && (hit == w || w->isAncestorOf(hit));
+    };
+    EXPECT_TRUE(nav->rect().contains(dialog->geometry())) << "the card leaves the window";
+    EXPECT_GT(dialog->height(), 300) << "a scrollable card still takes the room there is";
+    EXPECT_TRUE(under(ok));
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->widget(), content);
+    EXPECT_EQ(dialog->findChildren<QScrollArea*>().size(), 1) << "the old scroll areas are gone";
+    EXPECT_FALSE(under(last));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    kvtest::drainEvents();
+    EXPECT_TRUE(under(last));
+    nav->topmost()->close();
     EXPECT_TRUE(result.done);
 }
 

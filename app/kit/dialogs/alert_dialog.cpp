@@ -47,6 +47,41 @@ protected:
     }
 };
 
+// The scroll area of a scrollable card's content. It asks for the content's whole height
+// (Qt's own asks for 24 lines at most), so the card takes the room the window gives and
+// scrolls only beyond it, and it passes a change of the content's size on to the card, which
+// places itself again.
+class ContentScroll : public QScrollArea {
+public:
+    explicit ContentScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return QScrollArea::sizeHint();
+        const QSize wanted = content->sizeHint();
+        const int width = viewport()->width() > 1 ? viewport()->width() : wanted.width();
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : wanted.height();
+        return {wanted.width(), height};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 QIcon closeIcon()
 {
     QPixmap pm(QSize(36, 36));
@@ -401,7 +436,12 @@ QWidget* AlertDialog::titleWithIcon(QWidget* parent)
 
 void AlertDialog::rebuild()
 {
-    // The caller's widgets outlive the structure built around them.
+    // The caller's widgets outlive the structure built around them. The content comes out of
+    // the last build's scroll area first: one left holding it kept sizing and moving it from
+    // its event filter, against the new one, until it was deleted.
+    if (m_scroll && m_content && m_scroll->widget() == m_content)
+        m_scroll->takeWidget();
+    m_scroll = nullptr;
     if (m_iconWidget) {
         m_iconWidget->hide();
         m_iconWidget->setParent(this);
@@ -436,12 +476,10 @@ void AlertDialog::rebuild()
         if (!m_content)
             return box; // an empty box keeps the card's shape
         if (m_scrollable) {
-            auto* scroll = new QScrollArea(box);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
+            auto* scroll = new ContentScroll(box);
             scroll->setWidget(m_content);
-            scroll->viewport()->setAutoFillBackground(false);
-            scroll->setAutoFillBackground(false);
+            m_content->setAutoFillBackground(false); // the card paints the ground
+            m_scroll = scroll;
             l->addWidget(scroll);
         } else {
             m_content->setParent(box);

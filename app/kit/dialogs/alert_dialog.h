@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace kv {
 
@@ -103,6 +104,8 @@ public:
     }
     // Callers may ask for no clipping; the card is clipped with anti-aliasing regardless.
     void setClipNone(bool) {}
+    // The content scrolls inside the card, which keeps to the window: for a content of outside
+    // length (a list of rows), with the actions always in view.
     void setScrollable(bool on)
     {
         m_scrollable = on;
@@ -147,6 +150,7 @@ private:
     std::optional<QMargins> m_titlePadding, m_contentPadding, m_actionsPadding;
     std::optional<Qt::Alignment> m_actionsAlignment;
     bool m_scrollable = false;
+    QPointer<QScrollArea> m_scroll; // the scroll area holding the content, while scrollable
     bool m_phone = false;
     QPointer<QWidget> m_shell;
     QPointer<QToolButton> m_closeButton;

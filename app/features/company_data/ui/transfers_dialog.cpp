@@ -158,6 +158,9 @@ TransfersDialog::TransfersDialog(ApiClient& api, QString firm, Zone zone, Clock 
     m_none = dialogText(m_body, u"none"_s, {}, true, TextStyles::bodySmall());
     column->addWidget(m_none);
     setContent(content);
+    // Ten cards and ten history rows are taller than most windows: the lists scroll inside the
+    // card, the Close action stays in view.
+    setScrollable(true);
 
     m_close = addCloseAction(this);
 

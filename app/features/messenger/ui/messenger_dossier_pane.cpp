@@ -23,6 +23,7 @@
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -259,7 +260,10 @@ void MessengerDossierPane::fillList(QVBoxLayout* rows, QWidget* owner, bool inSh
 
 void MessengerDossierPane::rebuildList()
 {
+    // The keyboard stays on the row it was on when the list is made again.
+    const FocusPath focus = FocusPath::capture(m_list);
     fillList(m_rows, m_list, false);
+    focus.restore(m_list);
     if (m_sheetRows)
         fillList(m_sheetRows, m_sheetRows->parentWidget(), true);
     const QString shown = m_selected ? m_conversations.selectedTitle(m_selected) : Strings::of(u"msgp.group"_s);

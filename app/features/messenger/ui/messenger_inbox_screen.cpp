@@ -18,6 +18,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -159,6 +160,8 @@ void MessengerInboxScreen::rebuild()
         applyLayout();
         return;
     }
+    // A poll or a choice makes the rows again: the keyboard stays on the row it was on.
+    const FocusPath focus = FocusPath::capture(m_listColumn);
     clearLayout(m_rows);
     const auto message = [&](const QString& value) {
         auto* label = new QLabel(value, m_listColumn);
@@ -201,12 +204,17 @@ void MessengerInboxScreen::rebuild()
         const auto next = std::min<std::size_t>(visible.size() - shown, kInboxPage);
         more->setText(Strings::of(u"messenger.inbox_more"_s, {{u"n"_s, QString::number(next)}}));
         connect(more, &QPushButton::clicked, this, [this] {
+            const int firstNew = m_shownRows;
             m_shownRows += kInboxPage;
             rebuild();
+            // The keyboard goes on to the first row of the new page, where the button stood.
+            if (QLayoutItem* item = m_rows->itemAt(firstNew); item && item->widget())
+                item->widget()->setFocus(Qt::OtherFocusReason);
         });
         m_rows->addWidget(more, 0, Qt::AlignHCenter);
         tracePlace(more, u"messenger inbox more"_s);
     }
+    focus.restore(m_listColumn);
     applyLayout();
 }
 

@@ -1,10 +1,12 @@
 #include "features/messenger/ui/messenger_list_row.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,6 +41,9 @@ MessengerListRow::MessengerListRow(const Content& content, std::function<void()>
 {
     const Palette& palette = Palette::current();
     setCursor(Qt::PointingHandCursor);
+    // The keyboard reaches every row: Tab and the arrows go from row to row, Enter opens.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(content.title);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
     if (content.avatar) {
@@ -92,13 +97,53 @@ MessengerListRow::MessengerListRow(const Content& content, std::function<void()>
 
 void MessengerListRow::paintEvent(QPaintEvent*)
 {
-    if (!m_selected)
+    if (!m_selected && !hasFocus())
         return;
+    const Palette& palette = Palette::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::current().accentSoft());
+    p.setPen(hasFocus() ? QPen(palette.accent(), 1.5) : Qt::NoPen);
+    p.setBrush(m_selected ? QBrush(palette.accentSoft()) : Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 8, 8);
+}
+
+void MessengerListRow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_open)
+            m_open();
+        return;
+    case Qt::Key_Down:
+        focusNextChild();
+        return;
+    case Qt::Key_Up:
+        focusPreviousChild();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void MessengerListRow::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // However the keyboard came (a click, Tab, an arrow, a rebuild giving it back), the row it
+    // is on shows in the list.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(this, 0, 0);
+            break;
+        }
+    update();
+}
+
+void MessengerListRow::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void MessengerListRow::mouseReleaseEvent(QMouseEvent* event)
@@ -155,9 +200,24 @@ MessengerListColumn makeMessengerListColumn(QWidget* parent, const QString& sear
     out.search->setObjectName(searchName);
     out.search->setPlaceholderText(Strings::of(hintKey));
     column->addWidget(out.search);
+    // The rows scroll under the search field: a list of a hundred rows and its "show more"
+    // stay within reach whatever the window's height.
+    auto* scroll = new QScrollArea(out.column);
+    scroll->setObjectName(searchName + u"Scroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from the search field to the first row
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* inner = new QWidget(scroll);
+    auto* holder = new QVBoxLayout(inner);
+    holder->setContentsMargins(0, 0, 0, 0);
     out.rows = new QVBoxLayout();
-    column->addLayout(out.rows);
-    column->addStretch(1);
+    holder->addLayout(out.rows);
+    holder->addStretch(1);
+    scroll->setWidget(inner);
+    inner->setAutoFillBackground(false); // the scroll area asks its widget to fill; the column's ground shows
+    column->addWidget(scroll, 1);
     return out;
 }
 

@@ -33,6 +33,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::function<void()> m_open;
@@ -58,7 +61,8 @@ private:
 // are set in pixels, where the point size reads -1).
 QFont scaledMessengerFont(QFont font, double factor);
 
-// The column of a searchable list: the search field over the rows, which `rows` receives.
+// The column of a searchable list: the search field over the rows, which `rows` receives, in
+// a scroll area named after the search field (`searchName` + "Scroll").
 struct MessengerListColumn {
     QWidget* column = nullptr;
     QLineEdit* search = nullptr;

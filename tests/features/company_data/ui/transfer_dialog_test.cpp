@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -232,6 +234,55 @@ TEST_F(TransferDialogTest, LongListsShowTheirRowsAPageAtATime)
     kvtest::drainEvents();
     EXPECT_EQ(dialog->historyRows().size(), done);
     EXPECT_FALSE(more("moreHistory")->isVisibleTo(dialog));
+}
+
+// A page of cards and a page of history are taller than a small window: the card keeps to the
+// window with its Close action in view, and the lists scroll to their last row and button.
+TEST_F(TransferDialogTest, InASmallWindowTheListsScrollWithinTheCard)
+{
+    constexpr int kPage = kv::TransfersDialog::kPage;
+    Json items = Json::array();
+    for (int i = 0; i < 2 * (kPage + 2); ++i) {
+        const bool waits = i < kPage + 2;
+        items.push_back(Json{{"token", "tr-" + std::to_string(i)},
+                             {"direction", "incoming"},
+                             {"status", waits ? "pending" : "completed"},
+                             {"shop_name", "Dossier " + std::to_string(i)},
+                             {"from_name", "Fiduciaire Delvaux"}});
+    }
+    service().forceAnswer(transfersPath(), {.status = 200, .body = Json{{"items", items}, {"can_manage", true}}});
+    signIn(adminToken(), QSize(1000, 560));
+    auto* dialog = open();
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    ASSERT_FALSE(dialog->isPhoneCard());
+    const auto under = [&](QWidget* w) {
+        const QPoint middle = w->mapTo(window.get(), w->rect().center());
+        QWidget* hit = window->childAt(middle);
+        return dialog->geometry().contains(w->mapTo(dialog->parentWidget(), w->rect().center())) && hit
+               && (hit == w || w->isAncestorOf(hit));
+    };
+    EXPECT_TRUE(window->rect().contains(QRect(dialog->mapTo(window.get(), QPoint(0, 0)), dialog->size())));
+    EXPECT_TRUE(under(dialog->closeButton()));
+    auto* moreHistory = dialog->findChild<QPushButton*>(u"moreHistory"_s);
+    ASSERT_TRUE(moreHistory && moreHistory->isVisibleTo(dialog));
+    EXPECT_FALSE(under(moreHistory));
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr) << "the lists do not scroll";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    kvtest::drainEvents();
+    ASSERT_TRUE(under(moreHistory));
+    QTest::mouseClick(moreHistory, Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(dialog->historyRows().size(), kPage + 2);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    kvtest::drainEvents();
+    EXPECT_TRUE(under(dialog->historyRows().back()));
+    EXPECT_TRUE(under(dialog->closeButton()));
+    shoot(u"transfers-small-papier"_s);
+    useTheme(u"encre"_s);
+    shoot(u"transfers-small-encre"_s);
+    useTheme(u"papier"_s);
 }
 
 TEST_F(TransferDialogTest, AClaimIsSentTrimmedAndAnEmptyOneNotAtAll)

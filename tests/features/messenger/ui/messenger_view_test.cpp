@@ -15,7 +15,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -139,6 +141,25 @@ protected:
             for (const Json& m : messenger::objects(*thread.value, "messages"))
                 n += messenger::text(m, "message") == text ? 1 : 0;
         return n;
+    }
+    // The inbox of a firm with `count` dossiers ("d0", "d1", ...), once its rows show.
+    MessengerInboxScreen* openLongInbox(int count)
+    {
+        Json items = Json::array();
+        for (int i = 0; i < count; ++i)
+            items.push_back({{"company", "d" + std::to_string(i)},
+                             {"name", "Dossier " + std::to_string(i)},
+                             {"unread", i % 7 == 0 ? 2 : 0},
+                             {"last_message", {{"message", "Bonjour"}, {"created_at", "2024-11-02T09:30:00Z"}}}});
+        service().forceAnswer("/v1/messenger/inbox",
+                              {.status = 200, .body = Json{{"enabled", true}, {"items", items}}});
+        auto* inbox = new MessengerInboxScreen(*api, nullptr, std::nullopt, QString(), clock.factory());
+        nav->open(RouteKind::page, inbox, {});
+        nav->finishAnimations();
+        if (!kvtest::runUntil([&] { return !inbox->findChildren<MessengerListRow*>().isEmpty(); }))
+            return nullptr;
+        settle();
+        return inbox;
     }
     static int visibleBubbles(MessengerThreadView* view)
     {
@@ -723,16 +744,8 @@ TEST_F(MessengerViewTest, TheInboxButtonOpensTheInboxAndItsCountFallsOnReading)
 
 TEST_F(MessengerViewTest, TheInboxOfAFirmWithManyDossiersShowsAPageAtATime)
 {
-    Json items = Json::array();
-    for (int i = 0; i < 250; ++i)
-        items.push_back(
-            {{"company", "d" + std::to_string(i)}, {"name", "Dossier " + std::to_string(i)}, {"unread", 0}});
-    service().forceAnswer("/v1/messenger/inbox", {.status = 200, .body = Json{{"enabled", true}, {"items", items}}});
-    auto* inbox = new MessengerInboxScreen(*api, nullptr, std::nullopt, QString(), clock.factory());
-    nav->open(RouteKind::page, inbox, {});
-    nav->finishAnimations();
-    ASSERT_TRUE(kvtest::runUntil([&] { return !inbox->findChildren<MessengerListRow*>().isEmpty(); }));
-    settle();
+    MessengerInboxScreen* inbox = openLongInbox(250);
+    ASSERT_TRUE(inbox);
     const auto rows = [&] { return inbox->findChildren<MessengerListRow*>().size(); };
     const auto more = [&] { return inbox->findChild<QPushButton*>(u"messengerInboxMore"_s); };
     EXPECT_EQ(rows(), messenger::kInboxPage);
@@ -751,6 +764,84 @@ TEST_F(MessengerViewTest, TheInboxOfAFirmWithManyDossiersShowsAPageAtATime)
     kvtest::drainEvents();
     EXPECT_EQ(rows(), 11); // 24 and 240 to 249
     EXPECT_EQ(more(), nullptr);
+    service().clearFaults();
+}
+
+// However many dossiers, the list scrolls under its search field: the keyboard goes from row to
+// row down to the last of the page and its "show more", each shown as it comes, and the mouse
+// reaches the button and the rows it brings once the list is scrolled.
+TEST_F(MessengerViewTest, EveryRowOfALongInboxAndItsShowMoreCanBeReached)
+{
+    MessengerInboxScreen* inbox = openLongInbox(250);
+    ASSERT_TRUE(inbox);
+    auto* scroll = inbox->findChild<QScrollArea*>(u"messengerInboxSearchScroll"_s);
+    ASSERT_NE(scroll, nullptr) << "the rows are not in a scroll area";
+    const auto row = [&](int i) {
+        return inbox->findChild<MessengerListRow*>(u"messengerInboxRow-d"_s + QString::number(i));
+    };
+    const auto more = [&] { return inbox->findChild<QPushButton*>(u"messengerInboxMore"_s); };
+    const auto focused = [&] { return window->focusWidget(); };
+    // The inbox's rows (the opened dossier's pane has rows of its own).
+    const auto rowCount = [&] {
+        return inbox->findChildren<MessengerListRow*>(QRegularExpression(u"^messengerInboxRow-"_s)).size();
+    };
+    // What a click at the widget's middle would land on, inside the window.
+    const auto underPointer = [&](QWidget* w) {
+        const QPoint middle = w->mapTo(window.get(), w->rect().center());
+        QWidget* hit = window->childAt(middle);
+        return window->rect().contains(middle) && hit && (hit == w || w->isAncestorOf(hit));
+    };
+    ASSERT_TRUE(row(99) && more());
+    EXPECT_FALSE(underPointer(row(99))) << "the page must be longer than the window";
+
+    // The keyboard: from the search field to the first row, then down the page.
+    auto* search = inbox->findChild<QLineEdit*>(u"messengerInboxSearch"_s);
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Tab);
+    ASSERT_EQ(focused(), row(0));
+    for (int i = 1; i < messenger::kInboxPage; ++i)
+        QTest::keyClick(focused(), Qt::Key_Down);
+    ASSERT_EQ(focused(), row(99));
+    EXPECT_TRUE(underPointer(row(99)));
+    // Enter opens the dossier, and the rows made again keep the keyboard where it was.
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_TRUE(inbox->pane());
+    kvtest::drainEvents();
+    ASSERT_EQ(focused(), row(99));
+    QTest::keyClick(focused(), Qt::Key_Down);
+    ASSERT_EQ(focused(), more());
+    EXPECT_TRUE(underPointer(more()));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    kvtest::drainEvents();
+    EXPECT_EQ(rowCount(), 200);
+    EXPECT_EQ(focused(), row(100)) << "the keyboard goes on to the first row brought";
+    EXPECT_TRUE(underPointer(row(100)));
+    QTest::keyClick(focused(), Qt::Key_Up);
+    EXPECT_EQ(focused(), row(99));
+
+    // The mouse: the list scrolled to its end shows the button, which a click there presses.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    kvtest::drainEvents();
+    ASSERT_TRUE(more() && underPointer(more()));
+    QTest::mouseClick(more(), Qt::LeftButton);
+    kvtest::drainEvents();
+    ASSERT_EQ(rowCount(), 250);
+    EXPECT_EQ(more(), nullptr);
+    bar->setValue(bar->maximum());
+    kvtest::drainEvents();
+    EXPECT_TRUE(underPointer(row(249)));
+
+    if (!shotDir().isEmpty()) {
+        QDir().mkpath(shotDir());
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            row(248)->setFocus();
+            kvtest::drainEvents();
+            window->grab().save(shotDir() + u"/messenger-inbox-long-"_s + theme + u".png"_s);
+        }
+        useTheme(u"papier"_s);
+    }
     service().clearFaults();
 }
 
