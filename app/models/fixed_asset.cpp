@@ -47,6 +47,10 @@ FixedAsset FixedAsset::fromJson(const Json& json)
 
 Decimal FixedAsset::netBookValue() const
 {
+    // Sold or scrapped, the asset has left the balance sheet: what its schedule had not yet
+    // depreciated went out with it, into the gain or loss of the disposal.
+    if (isDisposed())
+        return Decimal();
     Decimal depreciated;
     for (const auto& line : lines)
         depreciated += line.status == u"booked" ? line.amount.toDecimal() : line.bookedAmount.toDecimal();

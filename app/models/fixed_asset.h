@@ -52,7 +52,7 @@ struct FixedAsset {
     static FixedAsset fromJson(const Json& json);
 
     // The cost less what the schedule has depreciated so far: a booked line counts in
-    // full, any other line by the part of it already booked.
+    // full, any other line by the part of it already booked. 0 once disposed of.
     Decimal netBookValue() const;
     bool isDisposed() const { return status == u"disposed"; }
 };

@@ -246,7 +246,12 @@ void OfflineHub::refreshStatus()
     next.lastSyncAt = m_engine->lastSyncAt();
     next.lastError = m_engine->lastError();
     next.storeAvailable = m_store->available();
+    const bool back = next.online && !m_status.online;
     m_status = std::move(next);
+    // The service answers again: what was shown from the cache "offline" is no longer so, and
+    // the next answers come from it.
+    if (back)
+        resetCacheNotice();
     Q_EMIT statusChanged(m_status);
 }
 

@@ -330,6 +330,12 @@ QCoro::Task<void> OfflinePrefetcher::download(std::shared_ptr<Run> run)
     record["failed"] = run->failed;
     record["needs_prefetch"] = !complete;
     co_await m_hub.saveCompanyMeta(token, record);
+    if (complete) {
+        // The dossier's data is now the service's, as after a synchronisation: the panel's last
+        // synchronisation and the banner's date of the local data say so at once.
+        m_hub.engine().recordSynchronised(m_hub.userScope());
+        m_hub.refreshStatus();
+    }
     if (!complete || !mayFetch())
         co_return;
 

@@ -489,6 +489,12 @@ QCoro::Task<void> SyncEngine::syncNow(bool all)
     Q_EMIT runEnded();
 }
 
+void SyncEngine::recordSynchronised(const QString& scope)
+{
+    m_lastSyncAt = m_hub.now();
+    m_hub.store().writeMeta(lastSyncKey(scope), Json(syncUtf8(isoText(*m_lastSyncAt))));
+}
+
 void SyncEngine::failRun(std::exception_ptr failure)
 {
     m_lastError = describe(failure);
@@ -541,8 +547,7 @@ QCoro::Task<void> SyncEngine::runVisits(bool all)
             co_await loadConflicts(token);
     }
 
-    m_lastSyncAt = m_hub.now();
-    m_hub.store().writeMeta(lastSyncKey(scope), Json(syncUtf8(isoText(*m_lastSyncAt))));
+    recordSynchronised(scope);
     m_failures = 0;
     if (changed)
         m_hub.bumpLocalDataVersion();

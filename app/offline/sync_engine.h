@@ -92,6 +92,9 @@ public:
     bool syncing() const { return m_syncing; }
     const std::optional<QDateTime>& lastSyncAt() const { return m_lastSyncAt; }
     void setLastSyncAt(std::optional<QDateTime> at) { m_lastSyncAt = std::move(at); }
+    // The local data was brought up to date with the service now (the end of a run, or of a
+    // dossier's complete download): the last synchronisation of the user's `scope` is now.
+    void recordSynchronised(const QString& scope);
     // The signed-in user is gone (or another came): the last run's error, the dossier they had
     // open and the service's conflicts read for them go too.
     void forgetUser();

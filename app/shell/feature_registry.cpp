@@ -5,9 +5,7 @@
 #include <limits>
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -15,9 +13,11 @@
 #include <algorithm>
 
 #include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "shell/back_keys.h"
 #include "shell/shortcut_dispatcher.h"
 #include "theme/metrics.h"
 #include "theme/theme.h"
@@ -77,11 +77,11 @@ public:
             m_back->setToolTip(Strings::of(u"dbar.back"_s));
             m_back->setAccessibleName(m_back->toolTip());
         });
-        m_keys =
-            new ShortcutScope(this, {{u"close"_s, [this] { leave(); }}, {u"switch_company"_s, [this] {
-                                                                             if (Navigator* nav = Navigator::of(this))
-                                                                                 nav->popToFirst();
-                                                                         }}});
+        leaveOnBackKeys(this, [this] { leave(); });
+        m_keys = new ShortcutScope(this, {{u"switch_company"_s, [this] {
+                                               if (Navigator* nav = Navigator::of(this))
+                                                   nav->popToFirst();
+                                           }}});
     }
 
 protected:
@@ -91,24 +91,6 @@ protected:
         // A page shown over another offers the way back; a dialog has its own close.
         const Route* own = route();
         m_back->setVisible(own && own->kind() == RouteKind::page && Navigator::of(this)->depth() > 1);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier) {
-            leave();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::BackButton) {
-            leave();
-            return;
-        }
-        QWidget::mousePressEvent(event);
     }
 
 private:

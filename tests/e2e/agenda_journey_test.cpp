@@ -3,9 +3,9 @@
 // member filter and the deadlines switch; an event made from a slot whose end follows its start;
 // a task marked done, an event recoloured, duplicated and deleted from its menu; a call made from
 // the slot menu with a guest and a reminder; a deadline that opens its dossier, with its dock and
-// offline copy; and an event planned for a dossier from the dossier list's menu. What the program shows is read from its
-// "kv.ui" lines ("agenda shown <view> <from> <to> events <n> done <n> deadlines <n> member <m>
-// ready"), where it drew blocks, slots, deadlines and menu entries from their "at x y" lines, and
+// offline copy, on its obligations page that Escape leaves; and an event planned for a dossier
+// from the dossier list's menu. What the program shows is read from its "kv.ui" lines ("agenda
+// shown <view> <from> <to> events <n> done <n> deadlines <n> member <m> ready"), where it drew blocks, slots, deadlines and menu entries from their "at x y" lines, and
 // what it sent from the service's request log.
 #include "program_test.h"
 
@@ -393,8 +393,19 @@ TEST_F(AgendaJourney, ADeadlineOpensItsDossier)
     // (entry forms can be minimised) and its offline copy (the account menu's Offline row).
     EXPECT_TRUE(program->logged(QStringLiteral("kv\\.ui: workspace dock ") + line.captured(3) + u'$', before))
         << "the dossier opened without the session's dock";
+    // A withholding tax is held by no tab of the dossier yet: it lands on the obligations page,
+    // which leads back to the agenda as every page not there yet does.
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab obligations$"), before))
+        << "the deadline opened the dossier elsewhere than on its obligations";
     desktop.screenshot(QStringLiteral("agenda-09-deadline-dossier"));
     ASSERT_NO_FATAL_FAILURE(openPanel(*program));
+    qsizetype mark = program->logCount();
+    desktop.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed sync_panel"), mark));
+    mark = program->logCount();
+    desktop.key(QStringLiteral("Escape"));
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed company"), mark))
+        << "Escape did not leave the obligations page; log in " << program->logFile().toStdString();
 }
 
 TEST_F(AgendaJourney, TheDossierListsMenuPlansAnEventForItsDossier)

@@ -876,6 +876,38 @@ TEST(ReportFinalMark, OwnMarkThenClosedYearThenLockedPeriods)
 
 // ---- journal book ----------------------------------------------------------------------
 
+TEST(ReportBankStatements, EachFileCountsTheMovementsListedOfIt)
+{
+    // The bank announced ten movements for March; the copy on this device holds three of
+    // them, one named by its file, two only by their account and day.
+    Json data = baseDossier();
+    data["coda_files"] = Json::parse(R"([
+      {"id": 7, "account_iban": "BE68 5390 0754 7034", "period_from": "2024-03-01", "period_to": "2024-03-31",
+       "transactions_count": 10},
+      {"id": 8, "account_iban": "BE71096123456769", "period_from": "2024-03-01", "period_to": "2024-03-31",
+       "transactions_count": 4},
+      {"id": 9, "account_iban": "BE68539007547034", "period_from": "2024-04-01", "period_to": "2024-04-30"}])");
+    data["bank_transactions"] = Json::parse(R"([
+      {"id": 1, "value_date": "2024-03-04", "account_iban": "BE68539007547034", "amount": 10},
+      {"id": 2, "value_date": "2024-03-20", "account_iban": "BE68 5390 0754 7034", "amount": 5},
+      {"id": 3, "value_date": "2024-04-02", "account_iban": "BE71096123456769", "amount": 1,
+       "payload": {"coda_file_id": 7}},
+      {"id": 4, "value_date": "2024-04-09", "account_iban": "BE68539007547034", "amount": 2},
+      {"id": 5, "value_date": "2025-01-02", "account_iban": "BE68539007547034", "amount": 3}])");
+    Job job(std::move(data));
+    const auto report = job.reports.report(u"bank-statements"_s);
+    ASSERT_TRUE(report);
+    const TableSection& files = table(*report, 0);
+    ASSERT_EQ(files.rows.size(), 3u);
+    QStringList counts;
+    for (const auto& row : files.rows)
+        counts << cellText(row.cells[0]) + u'=' + cellText(row.cells[5]);
+    EXPECT_EQ(counts, (QStringList{u"BE68 5390 0754 7034=3"_s, u"BE68539007547034=1"_s, u"BE71096123456769=0"_s}))
+        << "a movement that names its file counts there only; the next year's counts nowhere";
+    const TableSection& movements = table(*report, 1);
+    EXPECT_EQ(cellText(movements.rows.back().cells[3]), u"Total (4 mouvements)"_s);
+}
+
 TEST(ReportJournalBook, UnbalancedEntriesReversalsAndTheBankBalances)
 {
     Json data = baseDossier();

@@ -299,6 +299,13 @@ TEST_F(OfflineHookTest, WhileUnreachableAFilteredListIsDerivedFromTheCachedOne)
     EXPECT_EQ(out.value->body.json["total"], 1);
     EXPECT_EQ(hub->cacheNotice(), storedAt);
     EXPECT_TRUE(service().requestsTo("/v1/companies/AB/documents").empty());
+
+    // The service answers again: nothing on screen is "offline" any more.
+    service().clearFaults();
+    service().forceAnswer("/v1/companies/AB/journals", answerWith(Json::array()), 1);
+    ASSERT_TRUE(fetch(requestOf(u"GET"_s, u"/companies/AB/journals"_s)).value);
+    EXPECT_TRUE(hub->status().online);
+    EXPECT_FALSE(hub->cacheNotice());
 }
 
 TEST_F(OfflineHookTest, WhileUnreachableWhatNothingStandsInForFailsWithItsReason)

@@ -332,6 +332,10 @@ TEST_F(PrefetchTest, ACompleteDownloadRecordsWhatItAchieved)
     EXPECT_TRUE(r.contains("exports_at"));
     EXPECT_FALSE(hub->prefetcher().isStale(u"AB"_s));
     EXPECT_FALSE(hub->prefetcher().isRunning(u"AB"_s));
+    // The local data is the service's as of now: the last synchronisation the panel and the
+    // banner show follows at once.
+    ASSERT_TRUE(hub->status().lastSyncAt);
+    EXPECT_EQ(hub->status().lastSyncAt->toString(Qt::ISODateWithMs).toStdString(), started);
 
     // Statement and VAT files by their integer ids, the export in its one format.
     std::vector<QString> files;

@@ -132,17 +132,17 @@ TEST_F(OfflineBannerTest, FollowsTheLayerAndGivesItsRoomBack)
     EXPECT_TRUE(banner->helpLink()->isVisible());
     EXPECT_EQ(banner->helpLink()->text(), u"Learn more"_s);
 
-    // Back in reach but still showing answers stored on the device.
+    // Answers stored on the device stand in meanwhile: the strip tells their date.
     hub->noteServedFromCache(QDateTime(QDate(2025, 3, 8), QTime(16, 45), Qt::UTC));
+    kvtest::drainEvents();
+    EXPECT_TRUE(banner->text().contains(u" · Data from 08/03/2025 17:45 (offline) · "_s))
+        << banner->text().toStdString();
+
+    // Once the service answers again nothing shown is offline any more: the strip leaves and
+    // the list takes its room again.
     hub->engine().reportReachable();
     kvtest::drainEvents();
-    ASSERT_TRUE(banner->isShown());
-    EXPECT_EQ(banner->text(), u"Data from 08/03/2025 17:45 (offline) · 2 change(s) pending"_s);
-
-    // Once the workspace drops the notice, the strip leaves and the list takes its room again.
-    hub->resetCacheNotice();
-    kvtest::drainEvents();
-    EXPECT_FALSE(banner->isShown());
+    EXPECT_FALSE(banner->isShown()) << banner->text().toStdString();
     EXPECT_EQ(banner->height(), 0);
     EXPECT_EQ(body->y(), 0);
 

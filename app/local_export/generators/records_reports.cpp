@@ -75,6 +75,41 @@ Report LocalReports::bankStatements() const
     const ExportText& t = m_text;
     Report report = titled(u"bank-statements"_s, u"L"_s);
 
+    cells::Keyed<const Json*> keyedMovements(2);
+    for (const Json* m : m_data.records("bank_transactions")) {
+        const QString valueDate = day(fieldOf(*m, "value_date"));
+        if (compareText(valueDate, start()) < 0 || compareText(valueDate, end()) > 0)
+            continue;
+        keyedMovements.add(m, {valueDate, idOf(fieldOf(*m, "id")).value_or(0)});
+    }
+    const std::vector<const Json*> movements = keyedMovements.sorted();
+    // A file's movements are those of the list below that belong to it, not the number the
+    // bank announced: the copy on this device may hold only part of them, and a statement
+    // that counts ten above three rows reads as a fault. A movement names its file when the
+    // service tied it to one; one that names none belongs to the file of its account whose
+    // days hold its value day.
+    const auto ibanOf = [](const Json& record) { return textOfValue(fieldOf(record, "account_iban")).remove(u' '); };
+    const auto listedOf = [&](const Json& file) {
+        const std::optional<std::int64_t> id = idOf(fieldOf(file, "id"));
+        const QString iban = ibanOf(file);
+        const auto from = dayOrNothing(fieldOf(file, "period_from"));
+        const auto to = dayOrNothing(fieldOf(file, "period_to"));
+        std::int64_t count = 0;
+        for (const Json* m : movements) {
+            const Json* payload = fieldOf(*m, "payload");
+            const std::optional<std::int64_t> named =
+                payload && payload->is_object() ? idOf(fieldOf(*payload, "coda_file_id")) : std::nullopt;
+            if (named) {
+                count += id && *named == *id;
+                continue;
+            }
+            const QString valueDate = day(fieldOf(*m, "value_date"));
+            count += !iban.isEmpty() && ibanOf(*m) == iban && (!from || compareText(valueDate, *from) >= 0)
+                     && (!to || compareText(valueDate, *to) <= 0);
+        }
+        return count;
+    };
+
     cells::Keyed<const Json*> files(3);
     for (const Json* f : m_data.records("coda_files")) {
         const auto to = dayOrNothing(fieldOf(*f, "period_to"));
@@ -87,11 +122,10 @@ Report LocalReports::bankStatements() const
     ReportRows fileRows;
     for (const Json* f : files.sorted()) {
         const auto sequence = nonEmptyText(fieldOf(*f, "statement_number"));
-        const Json* count = fieldOf(*f, "transactions_count");
         fileRows.push_back(plain(
             {stored(fieldOf(*f, "account_iban")), stored(fieldOf(*f, "account_bank")),
              sequence.value_or(textOfValue(fieldOf(*f, "sequence"))), optText(dayOrNothing(fieldOf(*f, "period_from"))),
-             optText(dayOrNothing(fieldOf(*f, "period_to"))), json::absent(count) ? u"0"_s : textOfValue(count),
+             optText(dayOrNothing(fieldOf(*f, "period_to"))), QString::number(listedOf(*f)),
              decimalOrZero(fieldOf(*f, "opening_balance")), decimalOrZero(fieldOf(*f, "closing_balance"))}));
     }
     const QString filesTitle = t(u"bank_statements_files"_s);
@@ -101,14 +135,6 @@ Report LocalReports::bankStatements() const
                   t.col(u"opening_balance"_s, u"money"_s, 2), t.col(u"closing_balance"_s, u"money"_s, 2)},
                  std::move(fileRows), {.title = filesTitle, .sheet = filesTitle});
 
-    cells::Keyed<const Json*> keyedMovements(2);
-    for (const Json* m : m_data.records("bank_transactions")) {
-        const QString valueDate = day(fieldOf(*m, "value_date"));
-        if (compareText(valueDate, start()) < 0 || compareText(valueDate, end()) > 0)
-            continue;
-        keyedMovements.add(m, {valueDate, idOf(fieldOf(*m, "id")).value_or(0)});
-    }
-    const std::vector<const Json*> movements = keyedMovements.sorted();
     ReportRows rows;
     std::int64_t total = 0;
     for (const Json* m : movements) {

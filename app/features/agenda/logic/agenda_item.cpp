@@ -1,5 +1,7 @@
 #include "features/agenda/logic/agenda_item.h"
 
+#include "features/workspace/logic/workspace_rules.h"
+
 #include "util/hue.h"
 #include "util/user_time.h"
 
@@ -140,6 +142,16 @@ AgendaItem AgendaItem::deadline(Json json, const WallTime& now)
     item.m_startRead = due.isValid();
     item.m_data = std::make_shared<const Json>(std::move(json));
     return item;
+}
+
+QString deadlineTab(const AgendaItem& item)
+{
+    const QString kind = textAt(item.data(), "kind").value_or(QString());
+    if (kind == u"vat_return" || kind == u"client_listing")
+        return u"vat"_s;
+    if (kind == u"corporate_tax")
+        return u"annual_accounts"_s;
+    return workspace::tab_id::obligations.toString();
 }
 
 std::optional<std::int64_t> AgendaItem::id() const { return integerAt(json::at(data(), "id")); }

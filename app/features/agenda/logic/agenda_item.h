@@ -113,4 +113,9 @@ private:
     std::optional<QDateTime> m_endInstant;
 };
 
+// The dossier tab that holds a deadline, by its "kind": a VAT return and the customer listing
+// are filed from the VAT tab, the corporate tax is prepared beside the annual accounts; any
+// other deadline is one of the dossier's obligations.
+QString deadlineTab(const AgendaItem& item);
+
 } // namespace kv::agenda

@@ -24,7 +24,6 @@
 #include "features/agenda/ui/team_schedule_view.h"
 #include "features/agenda/ui/time_grid_view.h"
 #include "features/workspace/logic/dossier_opener.h"
-#include "features/workspace/logic/workspace_rules.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/label_elider.h"
@@ -63,8 +62,6 @@ constexpr int kSidebarFrom = 960;
 // Below this window width a month cell's click also opens the day's sheet.
 constexpr int kDaySheetBelow = 1100;
 // The tab of a dossier where a deadline leads.
-QString obligationsTab() { return workspace::tab_id::obligations.toString(); }
-
 // The toolbar band: its insets around the controls (the sides narrower on a phone) and its
 // 1 px rule at the bottom.
 constexpr int kBandV = 8;
@@ -792,7 +789,7 @@ void AgendaScreen::openItem(const AgendaItem& item)
 {
     if (item.isDeadline()) {
         if (const auto token = item.companyToken())
-            launch(openDossier(*token, obligationsTab()), u"agenda deadline dossier"_s);
+            launch(openDossier(*token, deadlineTab(item)), u"agenda deadline dossier"_s);
         return;
     }
     launch(edit(item, {m_state.selectedDay, 0}, std::nullopt, std::nullopt), u"agenda edit"_s);
@@ -936,7 +933,7 @@ QCoro::Task<void> AgendaScreen::runItemAction(AgendaItem item, QString action)
     if (action == u"company") {
         if (const auto token = item.companyToken()) {
             // Named first: g++ 12 destroys a value made by a conditional inside the awaited call twice.
-            std::optional<QString> tab = item.isDeadline() ? std::optional(obligationsTab()) : std::nullopt;
+            std::optional<QString> tab = item.isDeadline() ? std::optional(deadlineTab(item)) : std::nullopt;
             co_await openDossier(*token, std::move(tab));
         }
         co_return;

@@ -19,6 +19,7 @@ namespace kv {
 class ApiClient;
 class DocSelection;
 class OfflineHub;
+class Session;
 
 // What the cards need from the bank view that shows them.
 class BankCardsHost {
@@ -41,6 +42,9 @@ public:
     virtual TickerFactory holdTickers() const { return qtTickers(); }
     // The offline layer of this run, which makes exports on the device (none: online only).
     virtual OfflineHub* offlineHub() const { return nullptr; }
+    // The signed-in user's session, where the export dialog keeps its period (none: a view
+    // shown alone, which remembers nothing).
+    virtual Session* session() const { return nullptr; }
 };
 
 // The CODA files card ("bankCodaCard"). The host and the state outlive the card.

@@ -43,6 +43,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/history.h"
 #include "services/endpoints/reports.h"
+#include "session/session.h"
 #include "shell/session_parts.h"
 #include "theme/metrics.h"
 #include "theme/style_sheet.h"
@@ -110,7 +111,7 @@ std::vector<std::int64_t> bankShownOrder(const BankGridRows* rows, const std::ve
 
 BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, Session* session, OfflineHub* offline,
                    BankViewModel::Dependencies deps, QWidget* parent)
-    : QWidget(parent), m_offline(offline),
+    : QWidget(parent), m_offline(offline), m_session(session),
       m_model(std::make_unique<BankViewModel>(api, std::move(company), std::move(fiscalYear), std::move(deps)))
 {
     setObjectName(u"bankView"_s);
@@ -1155,6 +1156,8 @@ ApiClient& BankView::api() { return m_model->api(); }
 QString BankView::companyToken() const { return m_model->token(); }
 QString BankView::vatRegime() const { return m_model->company().vatRegime; }
 DocSelection& BankView::selection() { return m_model->selection(); }
+Session* BankView::session() const { return m_session.data(); }
+
 std::optional<BankDateSpan> BankView::chosenRange() const { return m_model->chosenRange(); }
 void BankView::refreshSelectable() { m_model->refreshSelectable(); }
 

@@ -89,6 +89,7 @@ public:
     void refreshSelectable() override;
     void showSnack(const QString& text, bool error) override;
     OfflineHub* offlineHub() const override { return m_offline; }
+    Session* session() const override;
 
     // The manual booking dialog; none when cancelled.
     QCoro::Task<std::optional<BankManualBooking>> askManualBooking(BankTransaction transaction);
@@ -131,6 +132,7 @@ private:
 
     // The offline layer of this run lives as long as the program.
     OfflineHub* m_offline = nullptr;
+    QPointer<Session> m_session;
     std::unique_ptr<BankViewModel> m_model;
     QVBoxLayout* m_column = nullptr;
     QLineEdit* m_search = nullptr;

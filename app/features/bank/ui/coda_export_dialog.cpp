@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "features/bank/logic/coda_export_memory.h"
 #include "features/bank/ui/bank_cards.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
@@ -30,6 +31,7 @@
 #include "services/endpoints/bank.h"
 #include "services/endpoints/exports.h"
 #include "services/endpoints/reports.h"
+#include "session/session.h"
 #include "shell/export_actions.h"
 #include "util/async.h"
 
@@ -94,13 +96,18 @@ QCoro::Task<std::optional<CodaExportChoice>> askCodaExport(QWidget* context, Ban
     showRange();
     column->addWidget(rangeText);
     QObject::connect(period, &DateRangeButton::changeRequested, period,
-                     [period, choice, showRange](std::optional<DateRange> range) {
+                     [period, choice, showRange, session = QPointer<Session>(host.session()),
+                      token = host.companyToken()](std::optional<DateRange> range) {
                          // Clearing is not offered: only a chosen range replaces the dialog's.
                          if (!range)
                              return;
                          choice->range = {range->start, range->end};
                          period->setRange(range);
                          showRange();
+                         // Offered again when the dialog reopens for this dossier, while the
+                         // session lasts, as the filters' period is.
+                         if (CodaExportMemory* memory = CodaExportMemory::of(session))
+                             memory->periods[token] = choice->range;
                      });
 
     column->addSpacing(8);
@@ -137,7 +144,8 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     if (files.empty())
         co_return;
     QPointer<QWidget> view(context);
-    const BankDateSpan initial = codaExportInitialRange(files, host.chosenRange(), QDate::currentDate());
+    const BankDateSpan initial = codaExportOpeningRange(CodaExportMemory::of(host.session()), host.companyToken(),
+                                                        files, host.chosenRange(), QDate::currentDate());
     const std::optional<CodaExportChoice> choice = co_await askCodaExport(context, host, initial);
     if (!choice || !view)
         co_return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "features/vat/logic/vat_period_rules.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
 #include "util/user_time.h"
@@ -92,6 +93,45 @@ QString templateIcon(const Json& icon)
     if (word == u"hourglass"_s)
         return u"hourglass_bottom"_s;
     return u"mail"_s;
+}
+
+std::vector<int> vatPeriodYears(const Json& templatesAnswer, std::size_t limit)
+{
+    std::vector<int> years;
+    for (const Json& period : objectsOf(json::at(templatesAnswer, "vat_periods"))) {
+        const Json* year = json::at(period, "year");
+        if (!year || !year->is_number_integer())
+            continue;
+        const int value = int(json::int_(year));
+        if (std::find(years.begin(), years.end(), value) == years.end() && years.size() < limit)
+            years.push_back(value);
+    }
+    return years;
+}
+
+void alignVatPeriodStates(Json& templatesAnswer, const std::map<int, VatYear>& years)
+{
+    if (!templatesAnswer.is_object())
+        return;
+    const auto periods = templatesAnswer.find("vat_periods");
+    if (periods == templatesAnswer.end() || !periods->is_array())
+        return;
+    for (Json& period : *periods) {
+        const Json* year = json::at(period, "year");
+        const Json* number = json::at(period, "period");
+        if (!period.is_object() || !year || !year->is_number_integer() || !number || !number->is_number_integer())
+            continue;
+        const auto read = years.find(int(json::int_(year)));
+        if (read == years.end())
+            continue;
+        const std::optional<VatPeriodStatus> state = vatPeriodStatusIn(read->second, json::int_(number));
+        if (!state)
+            continue;
+        if (const std::optional<QString> word = vatPeriodStatusWord(*state))
+            period["status"] = word->toStdString();
+        else
+            period.erase("status");
+    }
 }
 
 QString periodLabel(const Json& period)

@@ -9,10 +9,12 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "models/json_read.h"
+#include "models/vat.h"
 #include "util/tone.h"
 
 namespace kv {
@@ -48,6 +50,12 @@ QString groupLabelKey(const Json& group);
 QString periodStatusKey(const Json& status);
 // The icon name of a template's "icon" word (an envelope for any other).
 QString templateIcon(const Json& icon);
+// The years of the VAT periods an answer of the templates offers, each once (at most `limit`).
+std::vector<int> vatPeriodYears(const Json& templatesAnswer, std::size_t limit);
+// The VAT periods of a templates answer take the state the VAT tab shows for them, by its
+// rule, from the VAT years read (by year): a period without a return there has no status. A
+// period whose year was not read keeps the service's word.
+void alignVatPeriodStates(Json& templatesAnswer, const std::map<int, VatYear>& years);
 // "<label> · <status>" of a VAT period, and its value ("year-period").
 QString periodLabel(const Json& period);
 QString periodValue(const Json& period);

@@ -37,6 +37,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/mail_reports.h"
+#include "services/endpoints/vat.h"
 #include "session/session.h"
 #include "shell/app_shell.h"
 #include "theme/metrics.h"
@@ -56,8 +57,10 @@ namespace kv {
 namespace {
 
 // Sizes the dialog's layout is drawn to.
-constexpr int kFormWidth = 470;        // the form beside the preview
-constexpr int kNarrowPreview = 560;    // the preview under the form
+constexpr int kFormWidth = 470;     // the form beside the preview
+constexpr int kNarrowPreview = 560; // the preview under the form
+// The VAT years read for the periods' states: the service offers the periods of a year or two.
+constexpr std::size_t kVatYearsRead = 3;
 constexpr int kRecipientListMax = 220; // the recipients' list scrolls beyond this
 constexpr int kConfirmWidth = 440;
 constexpr int kCardGap = 8;
@@ -608,15 +611,30 @@ QCoro::Task<void> MailReportDialog::load()
     MailFetch recipients = co_await std::move(recipientsTask);
     if (!self)
         co_return;
-    m_loading = false;
     const bool failed = templates.refused || templates.failure || recipients.refused || recipients.failure;
     if (failed) {
+        m_loading = false;
         m_loadError = loadFailureOf(templates.refused || templates.failure ? templates : recipients);
         qCDebug(lcUi).noquote() << "mail report load failed";
         showNewSendState();
         showFooter();
         co_return;
     }
+    // A period's state is the one the VAT tab shows: its return's, read from the same VAT years.
+    // A year that cannot be read leaves the service's word.
+    std::map<int, VatYear> vatYears;
+    for (const int year : mailreport::vatPeriodYears(templates.answer, kVatYearsRead)) {
+        try {
+            VatYear read = co_await api.vat().vatYear(token, year);
+            vatYears.emplace(year, std::move(read));
+        } catch (const std::exception&) {
+            qCDebug(lcUi).noquote() << "mail report vat year unread" << year;
+        }
+        if (!self)
+            co_return;
+    }
+    mailreport::alignVatPeriodStates(templates.answer, vatYears);
+    m_loading = false;
     m_form.load(templates.answer, recipients.answer);
     qCDebug(lcUi).noquote() << "mail report loaded" << m_form.templates().size() << m_form.recipients().size()
                             << m_form.templateKey();

@@ -408,6 +408,9 @@ QCoro::Task<void> ThirdPartySheetView::load()
             }
             if (!self)
                 co_return;
+            co_await loadFigures();
+            if (!self)
+                co_return;
         }
     } catch (const std::exception& e) {
         if (!self)
@@ -424,8 +427,12 @@ QCoro::Task<void> ThirdPartySheetView::load()
         m_values.language = ThirdPartyDefaults::language(m_args.company ? &*m_args.company : nullptr, user);
     }
     if (m_args.draft) {
+        // Back from the dock: only input that differs from the record is unsaved; a sheet
+        // minimised untouched comes back as clean as it left.
+        const std::optional<std::int64_t> id = m_args.thirdParty ? std::optional(m_args.thirdParty->id) : std::nullopt;
+        const Json before = m_values.draftData(id, m_args.kind);
         m_values.applyDraft(m_args.draft->data, m_vatCodes, m_accounts);
-        m_dirty = true;
+        m_dirty = m_values.draftData(id, m_args.kind) != before;
     }
     m_loaded = true;
     m_formStack->setCurrentIndex(1);
@@ -439,6 +446,32 @@ QCoro::Task<void> ThirdPartySheetView::load()
                 focusWhenEnabled(edit, this);
     Q_EMIT loaded();
     launch(loadCategories(), u"third party categories"_s);
+}
+
+QCoro::Task<void> ThirdPartySheetView::loadFigures()
+{
+    // The header's figures are the party's own balance, read here: a sheet opened from a
+    // document, an entry or the dock has no list beside it to take them from.
+    QPointer<ThirdPartySheetView> self(this);
+    const std::int64_t id = m_args.thirdParty->id;
+    std::optional<ThirdPartyBalance> found;
+    bool read = false;
+    try {
+        const std::vector<ThirdPartyBalance> balances =
+            co_await m_api.thirdParties().thirdPartyBalance(m_args.companyToken, m_args.kind);
+        read = true;
+        for (const ThirdPartyBalance& balance : balances)
+            if (balance.thirdPartyId == id)
+                found = balance;
+    } catch (const std::exception&) {
+        // The opener's figures, if it had any, stay shown.
+    }
+    if (!self || !read)
+        co_return;
+    // A party the balances do not name has nothing open.
+    m_args.outstanding = found ? found->outstanding.toDecimal() : Decimal();
+    m_args.openItems = found ? found->openItems : 0;
+    refreshFigures();
 }
 
 void ThirdPartySheetView::fill(const ThirdParty* party)
@@ -596,23 +629,22 @@ QWidget* ThirdPartySheetView::buildHeader()
     }
     row->addLayout(titles, 1);
     if (!isNew()) {
-        const auto kpi = [&](const QString& labelKey, const QString& value, const QString& name, bool amber) {
+        const auto kpi = [&](const QString& labelKey, const QString& name) {
             auto* box = new QVBoxLayout();
             box->setSpacing(0);
             auto* label = sheetLabel(tr_(labelKey), TextStyles::labelSmall(), header);
             setTextTone(label, TextTone::muted);
             label->setAlignment(Qt::AlignRight);
-            auto* figure = sheetLabel(value, TextStyles::titleMedium(), header, name);
+            auto* figure = sheetLabel(QString(), TextStyles::titleMedium(), header, name);
             figure->setAlignment(Qt::AlignRight);
-            if (amber)
-                setTextColour(figure, toneColour(Tone::amber));
             box->addWidget(label);
             box->addWidget(figure);
             row->addLayout(box);
+            return figure;
         };
-        const Decimal outstanding = m_args.outstanding.value_or(Decimal());
-        kpi(u"tp.kpi_outstanding"_s, partyAmount(outstanding), u"tpOutstanding"_s, !outstanding.isZero());
-        kpi(u"tp.kpi_open_items"_s, QString::number(m_args.openItems.value_or(0)), u"tpOpenItems"_s, false);
+        m_outstanding = kpi(u"tp.kpi_outstanding"_s, u"tpOutstanding"_s);
+        m_openItems = kpi(u"tp.kpi_open_items"_s, u"tpOpenItems"_s);
+        refreshFigures();
     }
     // Only a party the service knows has a history to show.
     if (m_args.thirdParty && m_args.thirdParty->id > 0) {
@@ -649,6 +681,19 @@ void ThirdPartySheetView::openHistory()
                 co_await show(self, *api, token, id, u"third-parties"_s, name, zone);
         },
         u"third party history"_s);
+}
+
+void ThirdPartySheetView::refreshFigures()
+{
+    if (!m_outstanding)
+        return;
+    const Decimal outstanding = m_args.outstanding.value_or(Decimal());
+    m_outstanding->setText(partyAmount(outstanding));
+    if (outstanding.isZero())
+        clearStyle(m_outstanding);
+    else
+        setTextColour(m_outstanding, toneColour(Tone::amber));
+    m_openItems->setText(QString::number(m_args.openItems.value_or(0)));
 }
 
 QWidget* ThirdPartySheetView::buildTabs()

@@ -56,7 +56,8 @@ struct ThirdPartySheetArgs {
     std::optional<DockedSheet> draft; // a docked sheet coming back: its input is laid over the form
     std::vector<FiscalYear> fiscalYears;
     std::function<void()> onDeleted;
-    std::optional<std::int64_t> openItems; // the opener's figures, shown as they are
+    // The opener's figures, shown until the sheet has read the party's balance itself.
+    std::optional<std::int64_t> openItems;
     std::optional<Decimal> outstanding;
     std::optional<ThirdParty> thirdParty; // none: a new party
     CompanySheetCardFactory companySheetCard;
@@ -150,6 +151,8 @@ protected:
 
 private:
     QCoro::Task<void> load();
+    QCoro::Task<void> loadFigures();
+    void refreshFigures();
     // Unsaved input is about to be replaced by the service's record: asks first.
     QCoro::Task<bool> mayOverwriteInput();
     void fill(const ThirdParty* party);
@@ -270,6 +273,8 @@ private:
     QPushButton* m_delete = nullptr;
     QPushButton* m_saveButton = nullptr;
     QLabel* m_modified = nullptr;
+    QLabel* m_outstanding = nullptr;
+    QLabel* m_openItems = nullptr;
     QLabel* m_sheetErrorLabel = nullptr;
     class QAbstractButton* m_minimize = nullptr;
     QPushButton* m_close = nullptr;

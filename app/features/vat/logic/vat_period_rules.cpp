@@ -105,6 +105,30 @@ Tone vatPeriodStatusTone(VatPeriodStatus status)
     return Tone::amber;
 }
 
+std::optional<QString> vatPeriodStatusWord(VatPeriodStatus status)
+{
+    switch (status) {
+    case VatPeriodStatus::draft:
+        return u"draft"_s;
+    case VatPeriodStatus::validated:
+        return u"validated"_s;
+    case VatPeriodStatus::submitted:
+        return u"submitted"_s;
+    case VatPeriodStatus::future:
+    case VatPeriodStatus::preview:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<VatPeriodStatus> vatPeriodStatusIn(const VatYear& year, std::int64_t period)
+{
+    for (const VatPeriodCard& card : year.periods)
+        if (card.period == period)
+            return vatPeriodStatus(card);
+    return std::nullopt;
+}
+
 Decimal cardAmountDue(const VatPeriodCard& card)
 {
     if (card.declaration)

@@ -52,6 +52,13 @@ enum class VatPeriodStatus { future, preview, draft, validated, submitted };
 VatPeriodStatus vatPeriodStatus(const VatPeriodCard& card);
 QString vatPeriodStatusKey(VatPeriodStatus status);
 Tone vatPeriodStatusTone(VatPeriodStatus status);
+// The word the service gives a return in that state ("draft", "validated", "submitted"); none
+// for a period without a return (a preview, the future), so that every screen naming a
+// period's state follows the VAT tab's cards.
+std::optional<QString> vatPeriodStatusWord(VatPeriodStatus status);
+// The state of period `period` (its number in the year) as the VAT tab's card shows it; none
+// when the year has no such period.
+std::optional<VatPeriodStatus> vatPeriodStatusIn(const VatYear& year, std::int64_t period);
 
 // A card's two figures and warnings: the return's, else the computed ones, else nothing.
 Decimal cardAmountDue(const VatPeriodCard& card);

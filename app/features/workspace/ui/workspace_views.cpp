@@ -9,8 +9,10 @@
 #include "features/workspace/logic/workspace_rules.h"
 #include "kit/controls/kit_style.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "shell/back_keys.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -107,6 +109,14 @@ QWidget* tabViewPlaceholder(const TabSpec& tab)
     auto* page = new QWidget;
     page->setObjectName(u"view:"_s + tab.id);
     page->setProperty("kvViewName", tab.viewName);
+    // Left as every page standing for a screen not there yet is: here that is the dossier's
+    // way back, as the bar's arrow goes.
+    page->setFocusPolicy(Qt::StrongFocus);
+    leaveOnBackKeys(page, [page] {
+        Navigator* nav = Navigator::of(page);
+        if (Route* own = nav ? nav->routeOf(page) : nullptr; own && !own->isDone())
+            own->close();
+    });
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());

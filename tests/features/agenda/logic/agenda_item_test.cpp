@@ -42,6 +42,25 @@ TEST_F(AgendaItemTest, ReadsTimesInTheUsersZone)
     EXPECT_EQ(deadline(R"({"due_on":"20/10/2024"})").start(), kNow);
 }
 
+// A deadline opens the dossier on the tab where it is dealt with, not on the obligations
+// page, which holds only those no other tab takes.
+TEST_F(AgendaItemTest, ADeadlineLeadsToTheTabThatHoldsIt)
+{
+    const struct {
+        const char* json;
+        QString tab;
+    } cases[] = {
+        {R"({"kind":"vat_return","due_on":"2025-04-20"})", u"vat"_s},
+        {R"({"kind":"client_listing","due_on":"2025-03-31"})", u"vat"_s},
+        {R"({"kind":"corporate_tax","due_on":"2025-03-07"})", u"annual_accounts"_s},
+        {R"({"kind":"withholding_tax","due_on":"2025-03-15"})", u"obligations"_s},
+        {R"({"due_on":"2025-03-15"})", u"obligations"_s},
+        {R"({"kind":7,"due_on":"2025-03-15"})", u"obligations"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(deadlineTab(deadline(c.json)), c.tab) << c.json;
+}
+
 TEST_F(AgendaItemTest, GettersReadTheServiceValuesWithTheirDefaults)
 {
     const AgendaItem full = event(R"({"id":12.7,"title":"Bilan","kind":"call","notes":"n","location":"Bureau",

@@ -23,12 +23,14 @@
 #include "features/bank/ui/bank_cards.h"
 #include "features/bank/ui/bank_chip.h"
 #include "kit/controls/segmented_control.h"
+#include "kit/fields/date_range_picker.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/bank.h"
+#include "session/session.h"
 #include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -64,7 +66,9 @@ public:
     void refreshSelectable() override { ++refreshes; }
     void showSnack(const QString& text, bool error) override { snacks.push_back({text, error}); }
     TickerFactory holdTickers() const override { return clock.factory(); }
+    Session* session() const override { return signedIn; }
 
+    Session* signedIn = nullptr;
     // The rows' long presses are timed on it.
     mutable kvtest::FakeClock clock;
 
@@ -227,6 +231,34 @@ TEST_F(BankCardsFixture, RawFilesAndThePeriodZipAreTheSamplesByteForByte)
     const std::map<QString, QByteArray> want{{u"sample-2-movements.cod"_s, kCardsSample2Sha},
                                              {u"sample-5-movements.cod"_s, kCardsSample5Sha}};
     EXPECT_EQ(shas, want);
+}
+
+TEST_F(BankCardsFixture, TheExportDialogOffersAgainThePeriodLastChosenInTheSession)
+{
+    coda->reload({QDate(2015, 1, 1), QDate(2015, 12, 31), std::nullopt});
+    settle();
+    Session session(*api);
+    host->signedIn = &session;
+    // Opens the dialog, answers what its period reads, and leaves it with "Annuler".
+    const auto opened = [&](std::optional<DateRange> choose) {
+        QTest::mouseClick(named<QPushButton>(u"bankCodaExport"_s), Qt::LeftButton);
+        QWidget* dialog = nullptr;
+        if (!kvtest::runUntil([&] { return (dialog = window->findChild<QWidget*>(u"codaExportDialog"_s)); }))
+            return u"(no dialog)"_s;
+        if (choose)
+            Q_EMIT dialog->findChild<DateRangeButton*>(u"codaExportPeriod"_s)->changeRequested(choose);
+        const QString shown = dialog->findChild<QLabel*>(u"codaExportRange"_s)->text();
+        dialog->findChild<QAbstractButton*>(u"codaExportCancel"_s)->click();
+        kvtest::runUntil([&] { return window->findChild<QWidget*>(u"codaExportDialog"_s) == nullptr; });
+        return shown;
+    };
+    const QString filesSpan = opened(std::nullopt);
+    const QString chosen = opened(DateRange{QDate(2015, 4, 1), QDate(2015, 6, 30)});
+    EXPECT_NE(chosen, filesSpan);
+    EXPECT_EQ(opened(std::nullopt), chosen) << "the period chosen before comes back";
+
+    host->signedIn = nullptr;
+    EXPECT_EQ(opened(std::nullopt), filesSpan) << "without a session nothing is remembered";
 }
 
 TEST_F(BankCardsFixture, GenerationCountsOnlyANumberAndReadsTheListAgain)

@@ -158,6 +158,19 @@ TEST_F(FixedAssetsScreen, OneAssetUnfoldsAtATimeWithItsScheduleAndActions)
     EXPECT_EQ(view->expandedAsset(), std::nullopt);
 }
 
+TEST_F(FixedAssetsScreen, ADisposedAssetHasNoNetBookValueLeft)
+{
+    // The car was sold in September with two years of its schedule still to come: it left the
+    // balance sheet, so nothing of its cost is carried as a value any more.
+    const auto net = [&](std::int64_t id) {
+        QWidget* row = rowOf(id);
+        auto* label = row ? row->findChild<QLabel*>(u"assetNetValue"_s) : nullptr;
+        return label ? plain(label->text()) : u"(none)"_s;
+    };
+    EXPECT_EQ(net(806), u"0,00"_s);
+    EXPECT_NE(net(802), u"0,00"_s) << "a van still held keeps what is not depreciated yet";
+}
+
 TEST_F(FixedAssetsScreen, APeriodBookingSendsTheChosenPeriodAndTellsTheWorkspace)
 {
     view->findChild<QPushButton*>(u"assetsBookPeriod"_s)->click();

@@ -16,6 +16,7 @@
 #include "documents/mail_report_switches.h"
 #include "features/exports/ui/mail_report_dialog.h"
 #include "features/exports/ui/mail_reports_feature.h"
+#include "features/vat/logic/vat_period_rules.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
@@ -27,6 +28,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/mail_reports.h"
+#include "services/endpoints/vat.h"
 #include "services/http/http_client.h"
 #include "shell/feature_registry.h"
 #include "shell/mail_report_door.h"
@@ -197,6 +199,44 @@ TEST_F(MailReportDialogTest, OneRequestAfterABurstOfTypingAndFiftyMillisecondsAf
     QTest::keyClicks(dialog->findChild<QLineEdit*>(u"mailReportSearch"_s), u"zz"_s);
     EXPECT_TRUE(debounce->delays.empty());
     EXPECT_TRUE(dialog->findChild<QLabel*>(u"mailReportNoRecipients"_s)->isVisible());
+}
+
+TEST_F(MailReportDialogTest, APeriodsStateIsTheOneTheVatTabShows)
+{
+    // The VAT tab holds no return yet for the first two quarters of 2025, only their computed
+    // figures; the mail service's list says the first one was filed.
+    const QString token = QString::fromStdString(seed().dossiers.at(0).publicToken);
+    const auto year = kvtest::run(api->vat().vatYear(token, 2025));
+    ASSERT_TRUE(year.value.has_value());
+    for (const std::int64_t period : {1, 2}) {
+        const std::optional<VatPeriodStatus> shown = vatPeriodStatusIn(*year.value, period);
+        ASSERT_TRUE(shown == VatPeriodStatus::preview || shown == VatPeriodStatus::future) << period;
+    }
+
+    MailReportDialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->form().templateKey(), u"vat_summary"_s);
+    auto* periods = dialog->findChild<SelectField*>(u"mailReportPeriod"_s);
+    ASSERT_NE(periods, nullptr);
+    QStringList labels;
+    for (const SelectItem& item : periods->items())
+        labels << item.label;
+    EXPECT_EQ(labels, (QStringList{u"T1 2025 · to prepare"_s, u"T2 2025 · to prepare"_s}));
+
+    // A year the service cannot give leaves the mail service's word.
+    window.reset();
+    kvtest::runUntil([this] { return api->httpClient()->inFlight() == 0; });
+    nav = kvtest::showNavigatorWindow(window, QSize(1300, 900));
+    view = new QWidget;
+    nav->open(RouteKind::page, view, {});
+    nav->finishAnimations();
+    service().forceStatus("/v1/companies/" + token.toStdString() + "/vat-declarations", 403, 1);
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    labels.clear();
+    for (const SelectItem& item : dialog->findChild<SelectField*>(u"mailReportPeriod"_s)->items())
+        labels << item.label;
+    EXPECT_EQ(labels, (QStringList{u"T1 2025 · filed"_s, u"T2 2025 · to prepare"_s}));
 }
 
 TEST_F(MailReportDialogTest, AFreeTextWithoutSubjectAsksNothingAndSaysWhatIsMissing)

@@ -31,6 +31,7 @@
 #include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/third_parties/ui/third_party_entries_tab.h"
 #include "features/third_parties/ui/third_party_sheet.h"
+#include "features/third_parties/ui/third_party_sheet_parts.h"
 #include "features/third_parties/ui/third_party_totals_tab.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
@@ -372,6 +373,68 @@ TEST_F(ThirdPartySheetTest, CloseAndVeilAskOnlyWhenThereIsInput)
     const DockedSheet docked = dock.sheets().front();
     EXPECT_EQ(docked.id, u"third_party:"_s + token + u':' + QString::number(books().firstSupplier));
     EXPECT_EQ(docked.data.at("fields").at("city"), "Liege");
+}
+
+TEST_F(ThirdPartySheetTest, ASheetOpenedAwayFromTheListReadsItsOwnFiguresAndComesUntouched)
+{
+    // A party with something open, as the list's balances tell it.
+    std::optional<ThirdPartyBalance> owing;
+    for (const QString& kind : {u"customer"_s, u"supplier"_s}) {
+        const auto balances = kvtest::run(api->thirdParties().thirdPartyBalance(token, kind));
+        ASSERT_TRUE(balances.value.has_value());
+        for (const ThirdPartyBalance& b : *balances.value)
+            if (!owing && !b.outstanding.toDecimal().isZero() && b.openItems > 0)
+                owing = b;
+    }
+    ASSERT_TRUE(owing) << "the test service seeds parties with open invoices";
+    const ThirdParty customer = party(owing->thirdPartyId);
+    const QString owed = partyAmount(owing->outstanding.toDecimal());
+
+    struct Case {
+        const char* how;
+        std::function<void(bool*)> open;
+    };
+    bool unused = false;
+    const Case cases[] = {
+        {"from a document or an entry",
+         [&](bool* done) {
+             *done = false;
+             launch(
+                 [](QWidget* c, ApiClient* a, Company co, ThirdParty p, bool* fin) -> QCoro::Task<void> {
+                     co_await openThirdPartySheetOf(c, *a, std::move(co), std::move(p));
+                     *fin = true;
+                 }(nav, api.get(), company, customer, done),
+                 u"test quick open"_s);
+         }},
+        {"back from the dock, minimised untouched",
+         [&](bool* done) {
+             const ThirdPartyFormValues untouched = ThirdPartyFormValues::fromParty(&customer, {}, {});
+             reopen(untouched.draftData(customer.id, customer.type), &unused, done);
+         }},
+    };
+    for (const Case& c : cases) {
+        kvtest::runUntil([&] { return window->findChild<ThirdPartySheetView*>() == nullptr; });
+        bool done = false;
+        c.open(&done);
+        ThirdPartySheetView* sheet = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            sheet = window->findChild<ThirdPartySheetView*>();
+            return sheet && sheet->isLoaded() && api->httpClient()->inFlight() == 0;
+        })) << c.how;
+        kvtest::drainEvents();
+        EXPECT_EQ(sheet->findChild<QLabel*>(u"tpOutstanding"_s)->text(), owed) << c.how;
+        EXPECT_EQ(sheet->findChild<QLabel*>(u"tpOpenItems"_s)->text(), QString::number(owing->openItems)) << c.how;
+        EXPECT_FALSE(sheet->isDirty()) << c.how;
+        EXPECT_FALSE(sheet->findChild<QLabel*>(u"tpModified"_s)->isVisible()) << c.how;
+        // Untouched, it closes without asking.
+        sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
+        ASSERT_TRUE(kvtest::runUntil([&] { return done || question(); })) << c.how;
+        if (QWidget* asked = question(); asked && !done) {
+            ADD_FAILURE() << c.how << ": closing asked about unsaved input";
+            asked->findChild<QAbstractButton*>(u"dock-question-discard"_s)->click();
+            kvtest::runUntil([&] { return done; });
+        }
+    }
 }
 
 TEST_F(ThirdPartySheetTest, ADockedSheetComesBackAndOnlyAGonePartyBecomesANewOne)

@@ -4,6 +4,8 @@
 // synchronisation messages and the dock's minimise key; plus the headless rules the bar uses.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -619,6 +621,30 @@ TEST_F(CompanyScreenTest, BackButtonAndSwitchKeyReturnToTheList)
     nav->finishAnimations();
     EXPECT_TRUE(kvtest::runUntil([&] { return screen.isNull(); }));
     EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(CompanyScreenTest, APlannedTabsPageIsLeftLikeEveryPageNotThereYet)
+{
+    // The obligations of a Belgian dossier wait for their feature: their page leads back to the
+    // list by Escape, Alt+Left and the mouse's back button, as the bar's arrow does.
+    const struct {
+        const char* way;
+        std::function<void(QWidget*)> leave;
+    } cases[] = {
+        {"Escape", [](QWidget* view) { QTest::keyClick(view, Qt::Key_Escape); }},
+        {"Alt+Left", [](QWidget* view) { QTest::keyClick(view, Qt::Key_Left, Qt::AltModifier); }},
+        {"mouse back button", [](QWidget* view) { QTest::mouseClick(view, Qt::BackButton); }},
+    };
+    for (const auto& c : cases) {
+        QPointer<CompanyScreen> screen = open(belgian(), u"obligations"_s);
+        QWidget* view = screen->currentView();
+        ASSERT_EQ(view->objectName(), u"view:obligations"_s) << c.way;
+        view->setFocus();
+        c.leave(view);
+        nav->finishAnimations();
+        EXPECT_TRUE(kvtest::runUntil([&] { return screen.isNull(); })) << c.way;
+        EXPECT_EQ(nav->depth(), 1) << c.way;
+    }
 }
 
 // ---- keys ----------------------------------------------------------------------------------
