@@ -44,7 +44,7 @@ const Catalogues& catalogues()
     return all;
 }
 
-QString lookup(const QString& language, const QString& key)
+const QString* findText(const QString& language, const QString& key)
 {
     static const QString french = QStringLiteral("fr");
     for (const auto& byLanguage : catalogues()) {
@@ -52,16 +52,29 @@ QString lookup(const QString& language, const QString& key)
         if (lang != byLanguage.constEnd()) {
             auto it = lang->constFind(key);
             if (it != lang->constEnd())
-                return *it;
+                return &*it;
         }
         auto fr = byLanguage.constFind(french);
         if (fr != byLanguage.constEnd()) {
             auto it = fr->constFind(key);
             if (it != fr->constEnd())
-                return *it;
+                return &*it;
         }
     }
-    return key;
+    return nullptr;
+}
+
+QString lookup(const QString& language, const QString& key)
+{
+    const QString* text = findText(language, key);
+    return text ? *text : key;
+}
+
+bool takesOneForm(const QString& language, qint64 count)
+{
+    if (language == u"fr")
+        return count == 0 || count == 1;
+    return count == 1;
 }
 
 } // namespace
@@ -74,6 +87,23 @@ QString Strings::of(const QString& key, const StringArgs& args)
 QString Strings::in(const QString& language, const QString& key, const StringArgs& args)
 {
     return fill(lookup(language, key), args);
+}
+
+bool Strings::has(const QString& language, const QString& key) { return findText(language, key) != nullptr; }
+
+QString Strings::plural(const QString& key, qint64 count, const StringArgs& args)
+{
+    return pluralIn(AppLocale::instance().code.value(), key, count, args);
+}
+
+QString Strings::pluralIn(const QString& language, const QString& key, qint64 count, const StringArgs& args)
+{
+    if (takesOneForm(language, count)) {
+        const QString one = key + u"_one";
+        if (const QString* text = findText(language, one))
+            return fill(*text, args);
+    }
+    return in(language, key, args);
 }
 
 QString Strings::fill(const QString& text, const StringArgs& args)
