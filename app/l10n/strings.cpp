@@ -63,18 +63,31 @@ const Texts& textsOf(const QString& language)
     return *texts;
 }
 
-QString lookup(const QString& language, const QString& key)
+const QString* findText(const QString& language, const QString& key)
 {
     const Texts& texts = textsOf(language);
     if (const auto it = texts.constFind(key); it != texts.constEnd())
-        return *it;
+        return &*it;
     static const QString french = QStringLiteral("fr");
     if (language != french) {
         const Texts& fallback = textsOf(french);
         if (const auto it = fallback.constFind(key); it != fallback.constEnd())
-            return *it;
+            return &*it;
     }
-    return key;
+    return nullptr;
+}
+
+QString lookup(const QString& language, const QString& key)
+{
+    const QString* text = findText(language, key);
+    return text ? *text : key;
+}
+
+bool takesOneForm(const QString& language, qint64 count)
+{
+    if (language == u"fr")
+        return count == 0 || count == 1;
+    return count == 1;
 }
 
 } // namespace
@@ -87,6 +100,23 @@ QString Strings::of(const QString& key, const StringArgs& args)
 QString Strings::in(const QString& language, const QString& key, const StringArgs& args)
 {
     return fill(lookup(language, key), args);
+}
+
+bool Strings::has(const QString& language, const QString& key) { return findText(language, key) != nullptr; }
+
+QString Strings::plural(const QString& key, qint64 count, const StringArgs& args)
+{
+    return pluralIn(AppLocale::instance().code.value(), key, count, args);
+}
+
+QString Strings::pluralIn(const QString& language, const QString& key, qint64 count, const StringArgs& args)
+{
+    if (takesOneForm(language, count)) {
+        const QString one = key + u"_one";
+        if (const QString* text = findText(language, one))
+            return fill(*text, args);
+    }
+    return in(language, key, args);
 }
 
 QString Strings::fill(const QString& text, const StringArgs& args)

@@ -101,19 +101,25 @@ QString DossierArchive::extensionOf(const QByteArray& bytes)
     return u"bin"_s;
 }
 
-QString DossierArchive::documentPath(const Json& document, std::int64_t id, const QByteArray& bytes)
+QString DossierArchive::documentPath(const Json& document, std::int64_t id, const QByteArray& bytes,
+                                     const QString& folder)
 {
     const QString date = dossierDay(json::at(document, "document_date")).value_or(QString()).remove(u'-');
     QString number = textOfValue(json::at(document, "number"));
     if (number.isEmpty())
         number = QString::number(id);
     const QString base = dossierStripped(dossierCleaned(date + u'_' + number + u'_' + QString::number(id), u"_"_s));
-    return u"08-Pieces/"_s + base + u'.' + extensionOf(bytes);
+    return folder + u'/' + base + u'.' + extensionOf(bytes);
 }
 
 QByteArray DossierArchive::manifestText(const Json& manifest)
 {
     return QByteArray::fromStdString(manifest.dump(4, ' ', false, Json::error_handler_t::replace));
+}
+
+QString DossierArchive::folder(const QString& french) const
+{
+    return m_single.text().maybe(u"folders."_s + french).value_or(french);
 }
 
 void DossierArchive::step(const QString& text)
@@ -181,8 +187,8 @@ Json DossierArchive::build()
         if (type == u"vat-declaration"_s)
             continue;
         for (const QString format : {u"pdf"_s, u"csv"_s}) {
-            const QString folder = format == u"pdf"_s ? row.folderText() : u"06-Donnees-CSV"_s;
-            const QString path = folder + u'/' + serverFilename(company, type, yearCode, format);
+            const QString path = folder(format == u"pdf"_s ? row.folderText() : u"06-Donnees-CSV"_s) + u'/'
+                                 + serverFilename(company, type, yearCode, format);
             step(path);
             std::optional<Json> made;
             if (generatedOnDevice(type)) {
@@ -209,7 +215,8 @@ Json DossierArchive::build()
     }
 
     // 2. One PDF per VAT declaration of the year.
-    step(u"03-TVA"_s);
+    const QString vatFolder = folder(u"03-TVA"_s);
+    step(vatFolder);
     if (data.fiscalYear()) {
         const std::unique_ptr<LocalReports> vat = m_single.reports(u"vat-declaration"_s);
         const QDateTime at = data.oldest({u"vat_declarations"_s}).value_or(m_single.dataAt({}));
@@ -223,7 +230,7 @@ Json DossierArchive::build()
             const QString name =
                 dossierCleaned(own ? textOfValue(own) : textOfValue(json::at(declaration, "id")), u"-"_s);
             const QString path =
-                u"03-TVA/"_s + serverFilename(company, u"vat-declaration_"_s + name, std::nullopt, u"pdf"_s);
+                vatFolder + u'/' + serverFilename(company, u"vat-declaration_"_s + name, std::nullopt, u"pdf"_s);
             if (!pdf) {
                 miss(path, u"vat-declaration"_s, u"pdf"_s, u"not_cached"_s);
                 continue;
@@ -235,22 +242,24 @@ Json DossierArchive::build()
 
     // 3. The kept CODA files. Their names are cleaned once more here: a name from the service
     // may hold "\", ".." or control characters that would climb out of the folder.
-    step(u"07-Banque-CODA"_s);
+    const QString codaFolder = folder(u"07-Banque-CODA"_s);
+    step(codaFolder);
     if (const Json* coda = json::at(m_job, "coda"); coda && coda->is_array())
         for (const Json& file : *coda) {
             const std::optional<QByteArray> bytes =
                 file.is_object() ? dossierBytes(json::at(file, "bytes")) : std::nullopt;
             if (!bytes)
                 continue;
-            add(u"07-Banque-CODA/"_s + safeFilename(textOfValue(json::at(file, "name"))), *bytes, u"CODA"_s,
+            add(codaFolder + u'/' + safeFilename(textOfValue(json::at(file, "name"))), *bytes, u"CODA"_s,
                 presentText(json::at(file, "stored_at")), false, jsonId(json::at(file, "id")));
         }
     if (const Json* gone = json::at(m_job, "coda_missing"); gone && gone->is_array())
         for (const Json& name : *gone)
-            miss(u"07-Banque-CODA/"_s + safeFilename(textOfValue(&name)), u"coda"_s, u"cod"_s, u"not_cached"_s);
+            miss(codaFolder + u'/' + safeFilename(textOfValue(&name)), u"coda"_s, u"cod"_s, u"not_cached"_s);
 
     // 4. The year's document files and their index.
-    step(u"08-Pieces"_s);
+    const QString piecesFolder = folder(u"08-Pieces"_s);
+    step(piecesFolder);
     std::map<std::int64_t, const Json*> pieces;
     if (const Json* list = json::at(m_job, "pieces"); list && list->is_array())
         for (const Json& piece : *list)
@@ -264,7 +273,7 @@ Json DossierArchive::build()
         try {
             documents = docs->documentsOfYear();
         } catch (const LocalDataMissing&) {
-            miss(u"08-Pieces/index.csv"_s, u"documents"_s, u"csv"_s, u"not_cached"_s);
+            miss(piecesFolder + u"/index.csv"_s, u"documents"_s, u"csv"_s, u"not_cached"_s);
         }
     }
     std::vector<std::vector<ReportValue>> index;
@@ -276,18 +285,18 @@ Json DossierArchive::build()
             piece != pieces.end() ? dossierBytes(json::at(*piece->second, "bytes")) : std::nullopt;
         const QString link = textOfValue(json::at(*document, "pdf_url"));
         if (bytes) {
-            add(documentPath(*document, id, *bytes), *bytes, textOfValue(json::at(*document, "number")),
+            add(documentPath(*document, id, *bytes, piecesFolder), *bytes, textOfValue(json::at(*document, "number")),
                 presentText(json::at(*piece->second, "stored_at")), false, id);
             archived = json::fromUtf8(m_files.back()["path"].get<std::string>());
         } else if (!link.isEmpty()) {
-            miss(u"08-Pieces/#"_s + QString::number(id), u"document"_s, u"file"_s, u"not_cached"_s);
+            miss(piecesFolder + u"/#"_s + QString::number(id), u"document"_s, u"file"_s, u"not_cached"_s);
         }
         const Json* number = json::at(*document, "number");
         const std::optional<QString> date = dossierDay(json::at(*document, "document_date"));
         index.push_back({number ? reportValueOf(*number) : ReportValue{}, date ? ReportValue(*date) : ReportValue{},
                          reportValueOf(document->value("third_party_name", Json())),
                          CsvWriter::num2(document->value("amount_gross", Json())),
-                         reportValueOf(document->value("status", Json())), docs->entryReferenceOf(*document), archived,
+                         docs->documentStatusOf(*document), docs->entryReferenceOf(*document), archived,
                          archived.isEmpty() ? ReportValue(link) : ReportValue(QString())});
     }
     if (data.entry("documents")) {
@@ -296,12 +305,13 @@ Json DossierArchive::build()
                                  text(u"columns.status"_s),      text(u"columns.entry_reference"_s),
                                  text(u"columns.file"_s),        text(u"columns.link"_s)};
         const std::optional<QDateTime> listed = data.sourceAt(u"documents"_s);
-        add(u"08-Pieces/index.csv"_s, CsvWriter::table(header, index), text(u"documents_index"_s),
+        add(piecesFolder + u"/index.csv"_s, CsvWriter::table(header, index), text(u"documents_index"_s),
             utcStamp(listed.value_or(m_single.dataAt({u"documents"_s}))), true);
     }
 
     // 5. The cover, first of the records though written near the end.
-    step(u"00-Dossier-comptable.pdf"_s);
+    const QString coverName = folder(u"00-Dossier-comptable.pdf"_s);
+    step(coverName);
     const Json facts = integrity();
     const QDateTime dataAsOf = m_single.dataAt({u"entries"_s, u"accounts"_s, u"journals"_s});
     const std::optional<Json> year = data.fiscalYear();
@@ -313,10 +323,10 @@ Json DossierArchive::build()
         writeReportFile(u"pdf"_s, coverReport, m_single.facts(*books, coverReport, closed, coverFingerprint, dataAsOf),
                         m_single.formats(), text);
     if (coverPdf) {
-        add(u"00-Dossier-comptable.pdf"_s, *coverPdf, coverReport.title, utcStamp(dataAsOf), true);
+        add(coverName, *coverPdf, coverReport.title, utcStamp(dataAsOf), true);
         std::rotate(m_files.begin(), m_files.end() - 1, m_files.end());
     } else {
-        miss(u"00-Dossier-comptable.pdf"_s, u"full-dossier"_s, u"pdf"_s, u"not_cached"_s);
+        miss(coverName, u"full-dossier"_s, u"pdf"_s, u"not_cached"_s);
     }
 
     // 6. The manifest.

@@ -27,8 +27,9 @@ public:
 
     // The extension of a document file by its first bytes: "pdf", "xml", "jpg", "png", "bin".
     static QString extensionOf(const QByteArray& bytes);
-    // "08-Pieces/" date "_" number (else id) "_" id, cleaned, "." extension.
-    static QString documentPath(const Json& document, std::int64_t id, const QByteArray& bytes);
+    // The folder ("08-Pieces"), "/", date "_" number (else id) "_" id, cleaned, "." extension.
+    static QString documentPath(const Json& document, std::int64_t id, const QByteArray& bytes,
+                                const QString& folder = QStringLiteral("08-Pieces"));
     // The manifest text: four-space indents, letters as they are, whole reals with ".0".
     static QByteArray manifestText(const Json& manifest);
 
@@ -37,6 +38,9 @@ private:
     // front of its file name, so no entry replaces another and each record keeps its digest.
     void add(QString path, const QByteArray& bytes, const QString& label, const std::optional<QString>& sourceDate,
              bool fromDevice, const std::optional<std::int64_t>& owner = std::nullopt);
+    // A folder (or the cover's file) under its name in the archive's language: the French name
+    // the layout gives, in the words of the statements it holds.
+    QString folder(const QString& french) const;
     void step(const QString& text);
     void miss(const QString& path, const QString& type, const QString& format, const QString& reason);
     Report cover(const Json& integrity) const;

@@ -126,15 +126,24 @@ QString previewFileName(const QString& serviceName)
     return name;
 }
 
+QString exportStepText(const QString& language, const QString& step)
+{
+    // The worker names the report it makes by its type code: the user reads its title.
+    if (const std::optional<QString> title = ExportText(language).maybe(u"types."_s + step + u".label"_s))
+        return *title;
+    if (const QString key = u"lx.step."_s + step; !step.isEmpty() && Strings::has(language, key))
+        return Strings::in(language, key);
+    return step;
+}
+
 QCoro::Task<std::optional<LocalExportResult>> withExportProgress(QWidget* context, QString title, DeviceExportWork work)
 {
     auto token = std::make_shared<ExportCancelToken>();
     QPointer<ExportProgressDialog> dialog = openExportProgress(context, title, [token] { token->cancel(); });
-    // The worker names the report it makes by its type code: the user reads its title.
-    const ExportText texts(AppLocale::instance().code.value());
-    const ExportProgress onProgress = [dialog, texts](double fraction, const QString& step) {
+    const QString language = AppLocale::instance().code.value();
+    const ExportProgress onProgress = [dialog, language](double fraction, const QString& step) {
         if (dialog)
-            dialog->setProgress(fraction, texts.maybe(u"types."_s + step + u".label"_s).value_or(step));
+            dialog->setProgress(fraction, exportStepText(language, step));
     };
     std::exception_ptr failure;
     std::optional<LocalExportResult> result;

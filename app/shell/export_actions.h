@@ -41,6 +41,10 @@ ExportDownloadOptions exportDownloadOptions(const ExportRequest& request);
 // so the desktop opens it with a PDF reader and nothing else.
 QString previewFileName(const QString& serviceName);
 
+// The step line of a device export as `language` reads it: a report by its title, the engine's
+// own steps ("cache", "zip") by their words, a file of an archive by its name.
+QString exportStepText(const QString& language, const QString& step);
+
 // Runs `work` under the progress dialog titled `title`; its cancel kills the worker at once.
 // None when cancelled (LocalExportCancelled is swallowed); other failures are raised.
 using DeviceExportWork =

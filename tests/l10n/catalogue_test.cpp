@@ -150,6 +150,66 @@ TEST(Catalogues, EveryKeyTheCodeNamesIsInEveryLanguage)
     EXPECT_GT(named, 1000) << "the sources were read";
 }
 
+// Every word the screens of a dossier turn into a text by a catalogue key made of a prefix and
+// the service's code (a check, a status, a step, a kind) reads as a text in every language,
+// never as its key: the codes each rule knows, and the words the service is known to send.
+TEST(Catalogues, EveryCodeTheScreensNameReadsAsAText)
+{
+    const QStringList qualityChecks{
+        u"invoice_lines_without_vat_code"_s, u"recurring_entries_due"_s, u"purchase_sales_entries_without_document"_s,
+        u"unbalanced_entries"_s, u"entries_without_third_party"_s, u"documents_pending"_s,
+        u"documents_overdue_unpaid"_s, u"bank_pending"_s, u"bank_movements_without_document"_s,
+        u"bank_balance_mismatch"_s, u"missing_coda_periods"_s, u"depreciations_unbooked"_s,
+        u"suspense_accounts_open"_s, u"past_periods_unlocked"_s, u"fiscal_years_not_closed"_s,
+        u"vat_returns_missing"_s, u"vat_amount_inconsistent"_s, u"suppliers_without_vat_number"_s,
+        u"customer_items_overdue_60d"_s, u"third_parties_inactive_with_documents"_s,
+        u"zero_rated_sales_vat_invalid"_s, u"sales_invoices_not_sent_peppol"_s, u"document_duplicates"_s};
+    const QStringList peppolKinds{u"invoice"_s, u"credit_note"_s, u"self_billing"_s, u"order"_s,
+                                  u"application_response"_s};
+    const QStringList alerts{u"ceased"_s,          u"vat_invalid"_s,         u"vat_not_in_vies"_s, u"retainment_debt"_s,
+                             u"retainment_unchecked"_s, u"peppol_unregistered"_s, u"no_identifier"_s};
+    const struct {
+        QString prefix;
+        QStringList codes;
+    } rules[] = {
+        {u"quality.check."_s, qualityChecks},
+        {u"quality.hint."_s, qualityChecks},
+        {u"quality.ok_hint."_s, qualityChecks},
+        {u"tr.status."_s,
+         {u"pending"_s, u"accepted"_s, u"completed"_s, u"refused"_s, u"cancelled"_s, u"expired"_s, u"on_hold"_s}},
+        {u"lx.step."_s, {u"cache"_s, u"zip"_s}},
+        {u"peppol.document_kind."_s, peppolKinds},
+        {u"peppol.transport."_s, QStringList{u"enabled"_s, u"reception"_s} + peppolKinds},
+        {u"peppol.status."_s,
+         {u"active"_s, u"pending"_s, u"inactive"_s, u"error"_s, u"external"_s, u"deleted"_s, u"none"_s}},
+        {u"peppol.blocker."_s,
+         {u"address_missing"_s, u"email_missing"_s, u"provider_not_configured"_s, u"vat_number_missing"_s}},
+        {u"cp.alert."_s, alerts},
+        {u"cp.hint."_s, alerts},
+        {u"ag.kind."_s, {u"meeting"_s, u"call"_s, u"task"_s, u"reminder"_s, u"other"_s}},
+        {u"audit.origin."_s, {u"kestravon"_s, u"brevalund"_s}},
+        {u"bz.status."_s, {u"computed"_s, u"estimate"_s, u"manual"_s, u"zero"_s}},
+        {u"lx.reason."_s, {u"not_cached"_s, u"bnb_mapping"_s, u"intracom_data"_s, u"audit_log"_s, u"all_years"_s}},
+        {u"tp_totals.mode."_s, {u"balance"_s, u"debit"_s, u"credit"_s}},
+        {u"activity.status."_s, {u"active"_s, u"inactive"_s, u"unknown"_s}},
+        {u"exports.group."_s,
+         {u"assets"_s, u"books"_s, u"data"_s, u"statements"_s, u"third_parties"_s, u"vat"_s}},
+        // What a code nobody knows yet reads as.
+        {u"quality."_s, {u"check_unknown"_s, u"hint_unknown"_s, u"ok_hint_unknown"_s}},
+        {u"tr."_s, {u"status_unknown"_s}},
+    };
+    for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s})
+        for (const auto& rule : rules)
+            for (const QString& code : rule.codes) {
+                const QString key = rule.prefix + code;
+                const QString text = kv::Strings::in(language, key);
+                EXPECT_TRUE(kv::Strings::has(language, key)) << key.toStdString() << " in " << language.toStdString();
+                EXPECT_FALSE(text.trimmed().isEmpty()) << key.toStdString() << " in " << language.toStdString();
+                EXPECT_NE(text, key) << language.toStdString();
+                EXPECT_NE(text, code) << key.toStdString() << " in " << language.toStdString();
+            }
+}
+
 TEST(Strings, LooksUpFillsAndFallsBack)
 {
     EXPECT_EQ(kv::Strings::in(u"en"_s, u"error.too_many_requests"_s, {{u"s"_s, u"30"_s}}),
@@ -182,6 +242,28 @@ TEST(Strings, TextsReadAsTheScreensShowThem)
     for (const Case& c : cases)
         EXPECT_EQ(kv::Strings::in(QString::fromLatin1(c.language), QString::fromLatin1(c.key)), c.text)
             << c.language << " " << c.key;
+}
+
+// A count takes the one form where its language says one: French for 0 and 1, the others for
+// 1 alone; a key without a one form keeps its single text.
+TEST(Strings, CountsTakeTheirLanguagesForm)
+{
+    const struct {
+        const char* language;
+        qint64 count;
+        QString text;
+    } cases[] = {
+        {"fr", 0, u"0 écriture"_s},  {"fr", 1, u"1 écriture"_s},  {"fr", 2, u"2 écritures"_s},
+        {"fr", -1, u"-1 écritures"_s}, {"nl", 0, u"0 boekingen"_s}, {"nl", 1, u"1 boeking"_s},
+        {"en", 0, u"0 entries"_s},   {"en", 1, u"1 entry"_s},     {"en", 21, u"21 entries"_s},
+        {"de", 1, u"1 Buchung"_s},   {"de", 2, u"2 Buchungen"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::Strings::pluralIn(QString::fromLatin1(c.language), u"journals.entries_count"_s, c.count,
+                                        {{u"count"_s, QString::number(c.count)}}),
+                  c.text)
+            << c.language << " " << c.count;
+    EXPECT_EQ(kv::Strings::pluralIn(u"fr"_s, u"exports.error_empty"_s, 1), u"Le serveur a renvoyé un fichier vide."_s);
 }
 
 TEST(Strings, FillsInOnePass)

@@ -152,7 +152,7 @@ TEST_F(LocalExportEngineTest, TheFullDossierInAPrivateFile)
               QFile::Permissions());
     bool codaMissing = false;
     for (const Json& gone : made.value->missing)
-        codaMissing |= gone["path"] == "07-Banque-CODA/coda-6.cod";
+        codaMissing |= gone["path"] == "07-Bank-CODA/coda-6.cod"; // the folder in the user's Dutch
     EXPECT_TRUE(codaMissing);
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front(), u"cache"_s);

@@ -28,8 +28,8 @@ TEST(ExportTextTable, EveryLanguageHasTheSameKeysInOrderAndTheSamePlaceholders)
     const QStringList languages{u"fr"_s, u"nl"_s, u"en"_s, u"de"_s};
     ASSERT_EQ(ExportText::languages(), languages);
     const QStringList keys = ExportText::keys(u"fr"_s);
-    ASSERT_EQ(keys.size(), 358);
-    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 358);
+    ASSERT_EQ(keys.size(), 372);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 372);
     for (const QString& language : languages) {
         EXPECT_EQ(ExportText::keys(language), keys) << language.toStdString();
         const ExportText texts(language);
@@ -53,7 +53,7 @@ TEST(ExportTextTable, KeyFamiliesAndTheirCounts)
     const QMap<QString, int> expected{
         {u"groups"_s, 6},     {u"types"_s, 50},       {u"columns"_s, 94},    {u"params"_s, 9},
         {u"errors"_s, 4},     {u"identity"_s, 9},     {u"register"_s, 3},    {u"vat_frame"_s, 5},
-        {u"vat_grid"_s, 30},  {u"vat_regime"_s, 2},   {u"vat_status"_s, 3},  {u"document_direction"_s, 3},
+        {u"vat_grid"_s, 30},  {u"vat_regime"_s, 2},   {u"vat_status"_s, 3},  {u"document_direction"_s, 3}, {u"document_status"_s, 4}, {u"folders"_s, 10},
         {u"party_type"_s, 2}, {u"account_type"_s, 5}, {u"asset_group"_s, 7}, {u"cover"_s, 20},
         {QString(), 106},
     };

@@ -283,6 +283,49 @@ TEST(SingleExport, AWorkbookCutsWhatACellCannotHoldAndSaysSo)
             .left(20)));
 }
 
+// A Dutch dossier's archive is Dutch through and through: its folders, its cover's name and
+// the statuses of its documents' index speak the statements' language (French stays as it was).
+TEST(DossierArchive, FoldersAndIndexFollowTheArchivesLanguage)
+{
+    const struct {
+        const char* locale;
+        QString pieces, cover, vat, status;
+    } cases[] = {
+        {"nl", u"08-Stukken/"_s, u"00-Boekhouddossier.pdf"_s, u"03-Btw/"_s, u"Geboekt"_s},
+        {"fr", u"08-Pieces/"_s, u"00-Dossier-comptable.pdf"_s, u"03-TVA/"_s, u"Comptabilisé"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QTemporaryDir folder;
+        Json data = generateDataset();
+        data["documents"] = Json::array({Json{{"id", 7}, {"number", "V1"}, {"document_date", "2024-05-01"},
+                                              {"status", "booked"}},
+                                         Json{{"id", 8}, {"number", "V2"}, {"document_date", "2024-05-02"},
+                                              {"status", "on_review"}}});
+        const Json job = {{"job", "dossier"},
+                          {"data", data},
+                          {"locale", c.locale},
+                          {"now", "2025-01-03T10:00:00"},
+                          {"output_dir", folder.path().toStdString()},
+                          {"pieces", Json::array({Json{{"id", 7}, {"bytes", Json::binary({'%', 'P', 'D', 'F', '-'})}}})}};
+        QStringList steps;
+        const Json answer = executeExport(job, [&steps](double, const QString& step) { steps << step; });
+        QFile zipFile(QString::fromStdString(answer["path"].get<std::string>()));
+        ASSERT_TRUE(zipFile.open(QIODevice::ReadOnly));
+        std::map<QString, QByteArray> byName;
+        for (const auto& [name, bytes] : kvtest::zipEntriesInOrder(zipFile.readAll()))
+            byName.emplace(name, bytes);
+        ASSERT_TRUE(byName.count(c.pieces + u"index.csv"_s)) << c.pieces.toStdString();
+        EXPECT_TRUE(byName.count(c.pieces + u"20240501_V1_7.pdf"_s));
+        const QByteArray index = byName.at(c.pieces + u"index.csv"_s);
+        EXPECT_TRUE(index.contains(QByteArray(";" + c.status.toUtf8() + ";"))) << index.toStdString();
+        EXPECT_FALSE(index.contains(";booked;")) << index.toStdString();
+        EXPECT_TRUE(index.contains(";on_review;")) << "a status without a word stays as stored";
+        EXPECT_TRUE(steps.contains(c.vat.chopped(1))) << steps.join(u'|').toStdString();
+        EXPECT_TRUE(byName.count(c.cover)) << "the cover under its name";
+    }
+}
+
 // A part of an entry's name longer than 255 bytes of UTF-8 would not extract on common file
 // systems: it is shortened before its extension, and two names that begin alike stay apart.
 TEST(DossierArchive, LongEntryNamesFitAndStayApart)

@@ -11,6 +11,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 
 namespace kv {
 
@@ -65,6 +66,17 @@ LiveResultsBase::LiveResultsBase(LiveQueryBase* query, std::function<void()> ret
 
     if (query)
         connect(query, &LiveQueryBase::changed, this, &LiveResultsBase::refresh);
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &LiveResultsBase::retranslate);
+}
+
+void LiveResultsBase::retranslate()
+{
+    if (!m_query)
+        return;
+    if (m_body == Body::rows && hasValue())
+        replaceBody(buildRows(), Body::rows);
+    else if (m_body == Body::error && hasError())
+        replaceBody(new ErrorMessage(errorText(), m_retry, m_area), Body::error);
 }
 
 LiveResultsBase* LiveResultsBase::around(QWidget* w)

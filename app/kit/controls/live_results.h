@@ -53,6 +53,9 @@ protected:
 
     // Reads the query again; the subclass calls it once it can answer the questions above.
     void refresh();
+    // The rows (or the error panel) are made in the interface language: a change of language
+    // makes them again from the value they show, without asking the service anew.
+    void retranslate();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

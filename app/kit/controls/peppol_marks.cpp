@@ -143,8 +143,15 @@ PeppolAccessPointRows::PeppolAccessPointRows(const PeppolAccessPoint& point, QWi
     }
 }
 
+QString peppolDocumentChipText(const QString& identifier)
+{
+    const QString key = u"peppol.document_kind."_s + identifier;
+    const QString text = Strings::of(key);
+    return text == key ? peppolDocumentShortLabel(identifier) : text;
+}
+
 PeppolDocumentChip::PeppolDocumentChip(const QString& identifier, QWidget* parent)
-    : QLabel(peppolDocumentShortLabel(identifier), parent)
+    : QLabel(peppolDocumentChipText(identifier), parent)
 {
     setObjectName(u"peppolDocumentChip"_s);
     setTextFormat(Qt::PlainText);

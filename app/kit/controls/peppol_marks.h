@@ -64,6 +64,10 @@ public:
     explicit PeppolAccessPointRows(const PeppolAccessPoint& point, QWidget* parent = nullptr);
 };
 
+// A document type as a chip reads it: a directory that answers with plain kinds ("invoice",
+// "credit_note") gets their words; a full identifier its document's short name.
+QString peppolDocumentChipText(const QString& identifier);
+
 // A document type's short name in a thin outlined box, the full identifier as tooltip.
 class PeppolDocumentChip : public QLabel {
     Q_OBJECT

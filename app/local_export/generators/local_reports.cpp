@@ -810,6 +810,12 @@ QString LocalReports::entryReferenceOf(const Json& record) const
     return entryReferences().value(*id);
 }
 
+QString LocalReports::documentStatusOf(const Json& document) const
+{
+    const QString status = textOfValue(fieldOf(document, "status"));
+    return status.isEmpty() ? status : m_text.maybe(u"document_status."_s + status).value_or(status);
+}
+
 LocalReports::VatPrefixes LocalReports::vatPrefixes() const
 {
     if (m_pack == u"FR")

@@ -229,6 +229,9 @@ public:
     std::vector<const Json*> documentsOfYear() const;
     // "ACH 000042" for the entry a record points to; the empty text when none.
     QString entryReferenceOf(const Json& record) const;
+    // A document's status as the screen words it, in the report's language; a status without a
+    // text stays as stored.
+    QString documentStatusOf(const Json& document) const;
 
     // The VAT rules of the dossier's country.
     struct VatPrefixes {

@@ -43,7 +43,7 @@ Report LocalReports::documents() const
                               stored(fieldOf(*d, "third_party_name")), stored(fieldOf(*d, "third_party_vat")),
                               decimalOrNothing(fieldOf(*d, "amount_net")), decimalOrNothing(fieldOf(*d, "amount_vat")),
                               decimalOrNothing(fieldOf(*d, "amount_gross")),
-                              t(flagOf(fieldOf(*d, "is_paid")) ? u"yes"_s : u"no"_s), stored(fieldOf(*d, "status")),
+                              t(flagOf(fieldOf(*d, "is_paid")) ? u"yes"_s : u"no"_s), documentStatusOf(*d),
                               entryReferenceOf(*d)}));
         const Json* entryId = fieldOf(*d, "journal_entry_id");
         if (entryId && (entryId->is_number() || (entryId->is_string() && idOf(entryId))))

@@ -171,7 +171,7 @@ void MonthGridView::paintEvent(QPaintEvent*)
             p.setFont(more);
             p.setPen(pal.inkMuted());
             agendaui::drawLine(p, QRectF(cell.left() + 6, y, cell.width() - 8, agendaui::kChipHeight),
-                               Strings::of(u"ag.more"_s, {{u"n"_s, QString::number(fillOf.more)}}));
+                               Strings::plural(u"ag.more"_s, fillOf.more, {{u"n"_s, QString::number(fillOf.more)}}));
         }
     }
 }

@@ -158,9 +158,12 @@ std::vector<BankChip> statementChips(const CardStatement& statement, const QStri
 
 QString statementSummaryText(const CardStatement& statement)
 {
-    return Strings::of(u"cards.summary"_s, {{u"lines"_s, QString::number(statement.linesCount)},
-                                            {u"matched"_s, QString::number(statement.matchedLines)},
-                                            {u"justified"_s, QString::number(statement.justifiedLines)}});
+    const auto part = [](const QString& key, std::int64_t n) {
+        return Strings::plural(key, n, {{u"n"_s, QString::number(n)}});
+    };
+    return part(u"cards.summary_lines"_s, statement.linesCount) + u" · "_s
+           + part(u"cards.summary_matched"_s, statement.matchedLines) + u" · "_s
+           + part(u"cards.summary_justified"_s, statement.justifiedLines);
 }
 
 QString statementPreviewSubtitle(const CardStatement& statement)

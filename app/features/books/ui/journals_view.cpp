@@ -648,7 +648,7 @@ QWidget* JournalsView::journalRow(const Journal& journal)
         line->addWidget(ibanLabel);
     }
     auto* count =
-        jvTone(Strings::of(u"journals.entries_count"_s, {{u"count"_s, QString::number(journal.entriesCount)}}),
+        jvTone(Strings::plural(u"journals.entries_count"_s, journal.entriesCount, {{u"count"_s, QString::number(journal.entriesCount)}}),
                journalsMutedInk, TextStyle::bodySmall);
     count->setObjectName(u"journalEntries"_s);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

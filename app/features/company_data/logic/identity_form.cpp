@@ -1,5 +1,6 @@
 #include "features/company_data/logic/identity_form.h"
 
+#include "l10n/strings.h"
 #include "util/vat_number.h"
 
 using namespace Qt::StringLiterals;
@@ -93,6 +94,32 @@ bool fillFromSheet(IdentityForm& form, const CompanySheet& sheet)
         form.nace = std::move(nace);
     }
     return legalFormChanged;
+}
+
+std::optional<QString> identityRefusal(const FieldErrors& errors, const QString& key)
+{
+    for (const auto& [field, messages] : errors) {
+        if (field != key)
+            continue;
+        if (key == u"vat_number")
+            return Strings::of(u"settings.vat_number_refused"_s);
+        return messages.join(u'\n');
+    }
+    return std::nullopt;
+}
+
+Company keepNaceLabels(Company saved, const std::vector<CompanyNace>& shown)
+{
+    for (CompanyNace& n : saved.naceCodes) {
+        if (n.label && !n.label->trimmed().isEmpty())
+            continue;
+        for (const CompanyNace& known : shown)
+            if (known.code == n.code && known.label && !known.label->trimmed().isEmpty()) {
+                n.label = known.label;
+                break;
+            }
+    }
+    return saved;
 }
 
 std::optional<QString> oneLineAddress(const IdentityForm& form)

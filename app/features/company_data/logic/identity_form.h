@@ -10,6 +10,7 @@
 #include "models/company.h"
 #include "models/company_sheet.h"
 #include "models/json_read.h"
+#include "services/api_exception.h"
 
 namespace kv {
 
@@ -40,6 +41,15 @@ IdentityForm identityFromCompany(const Company& company);
 // code and its activities (one of them main). Country, language and regime stay.
 // Answers whether the legal form changed (the picker's own choice is then dropped).
 bool fillFromSheet(IdentityForm& form, const CompanySheet& sheet);
+
+// The saved dossier with the activities' labels the card knew: the save sends codes alone, so
+// an answer that names a code without its label keeps the label the card showed for it.
+Company keepNaceLabels(Company saved, const std::vector<CompanyNace>& shown);
+
+// What the card shows under a field the service refused, none when it was not: the client's
+// own words where it has them (a VAT number that does not exist), since the service words its
+// refusals in its own language; the service's messages, one a line, for any other field.
+std::optional<QString> identityRefusal(const FieldErrors& errors, const QString& key);
 
 // "Rue Haute 12 bte 3, 1000 Bruxelles"; none when every part is blank.
 std::optional<QString> oneLineAddress(const IdentityForm& form);

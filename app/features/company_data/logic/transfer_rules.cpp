@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 #include "util/formats.h"
 
 namespace kv::transfers {
@@ -100,8 +101,14 @@ QString fromLine(const Json& item) { return Strings::of(u"tr.from"_s, {{u"firm"_
 
 QString requestedLine(const Json& item, const QString& zone)
 {
-    return Strings::of(u"tr.requested_by"_s, {{u"who"_s, text(item, "requested_by")},
-                                              {u"date"_s, dateText(json::at(item, "requested_at"), zone)}});
+    // A missing name or day takes the phrase without it, never a sentence with a hole.
+    const QString who = text(item, "requested_by").trimmed();
+    const QString date = dateText(json::at(item, "requested_at"), zone);
+    if (who.isEmpty())
+        return date.isEmpty() ? Strings::of(u"tr.requested"_s) : Strings::of(u"tr.requested_on"_s, {{u"date"_s, date}});
+    if (date.isEmpty())
+        return Strings::of(u"tr.requested_by_only"_s, {{u"who"_s, who}});
+    return Strings::of(u"tr.requested_by"_s, {{u"who"_s, who}, {u"date"_s, date}});
 }
 
 QString plannedLine(const Json& item, const QString& zone)
@@ -126,7 +133,7 @@ QString historyFirmLine(const Json& item)
     return Strings::of(u"tr.out"_s, {{u"firm"_s, text(item, "to_name")}});
 }
 
-QString statusText(const Json& item) { return Strings::of(u"tr.status."_s + text(item, "status")); }
+QString statusText(const Json& item) { return codeText(u"tr.status."_s, text(item, "status"), u"tr.status_unknown"_s); }
 
 QString historyDate(const Json& item, const QString& zone)
 {

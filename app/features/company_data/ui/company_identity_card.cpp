@@ -60,14 +60,6 @@ QWidget* formSection(QStringView icon, const QString& text, QWidget* parent)
     return row;
 }
 
-std::optional<QString> identityError(const FieldErrors& errors, const QString& key)
-{
-    for (const auto& [field, messages] : errors)
-        if (field == key)
-            return messages.join(u'\n');
-    return std::nullopt;
-}
-
 const QStringList kAddressCountries{u"BE"_s, u"FR"_s, u"NL"_s, u"DE"_s, u"LU"_s, u"IT"_s, u"ES"_s,
                                     u"PT"_s, u"AT"_s, u"IE"_s, u"GB"_s, u"CH"_s, u"US"_s};
 
@@ -193,7 +185,7 @@ void CompanySettingsView::rebuildIdentity()
         fields = m_features->find<CompanyFieldsEntry>();
     const CompanyFieldsEntry::Scope scope{m_form.country, m_company.publicToken};
     const auto errorText = [this](const QString& key) {
-        return identityError(m_companyErrors, key).value_or(QString());
+        return identityRefusal(m_companyErrors, key).value_or(QString());
     };
 
     layout->addWidget(plainLabel(Strings::of(u"settings.section.company"_s), 16, 700, TextTone::ink, host));
@@ -262,8 +254,8 @@ void CompanySettingsView::rebuildIdentity()
             {.code = code,
              .fallbackText = m_company.legalForm,
              .label = Strings::of(u"settings.field.legal_form"_s),
-             .errorText = identityError(m_companyErrors, u"legal_form_code"_s)
-                              .value_or(identityError(m_companyErrors, u"legal_form"_s).value_or(QString())),
+             .errorText = identityRefusal(m_companyErrors, u"legal_form_code"_s)
+                              .value_or(identityRefusal(m_companyErrors, u"legal_form"_s).value_or(QString())),
              .onPick = [self](std::optional<LegalForm> form) {
                  if (!self)
                      return;
@@ -362,8 +354,8 @@ void CompanySettingsView::rebuildIdentity()
         QWidget* nace = fields->activitiesPicker(
             m_api, scope,
             {.values = m_form.nace,
-             .errorText = identityError(m_companyErrors, u"nace_codes"_s)
-                              .value_or(identityError(m_companyErrors, u"main_nace_code"_s).value_or(QString())),
+             .errorText = identityRefusal(m_companyErrors, u"nace_codes"_s)
+                              .value_or(identityRefusal(m_companyErrors, u"main_nace_code"_s).value_or(QString())),
              .onChange = [self](const std::vector<CompanyNace>& values) {
                  if (!self)
                      return;
@@ -442,7 +434,7 @@ void CompanySettingsView::rebuildIdentity()
     }
     layout->addLayout(prefs);
 
-    if (const auto general = identityError(m_companyErrors, u"company"_s)) {
+    if (const auto general = identityRefusal(m_companyErrors, u"company"_s)) {
         layout->addSpacing(14);
         QLabel* e = plainLabel(*general, 12, 400, TextTone::fixedRed, host);
         e->setObjectName(u"companyError"_s);
@@ -507,8 +499,9 @@ QCoro::Task<void> CompanySettingsView::saveCompany()
     if (!self)
         co_return;
     if (saved) {
-        adoptCompany(*saved);
-        fillFromCompany(*saved);
+        const Company kept = keepNaceLabels(*saved, m_form.nace);
+        adoptCompany(kept);
+        fillFromCompany(kept);
         report(Strings::of(u"settings.saved"_s), true);
         qCDebug(lcUi).noquote() << u"company identity saved"_s;
     } else if (const std::optional<ApiException> refusal = outcome.failureAs<ApiException>();

@@ -3,7 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -141,14 +143,25 @@ Lists listsOf(const QualityReport& report)
     return lists;
 }
 
+QString titleOf(const QualityCheck& check)
+{
+    return codeText(u"quality.check."_s, check.code, u"quality.check_unknown"_s);
+}
+
 QString hintOf(const QualityCheck& check)
 {
     if (check.isOk())
-        return Strings::of(u"quality.ok_hint."_s + check.code);
+        return codeText(u"quality.ok_hint."_s, check.code, u"quality.ok_hint_unknown"_s);
     const Json* unmatched = at(check.detail, "unmatched");
-    return Strings::of(
-        u"quality.hint."_s + check.code,
-        {{u"n"_s, QString::number(check.count)}, {u"unmatched"_s, set(unmatched) ? textOf(unmatched) : QString()}});
+    const StringArgs args{{u"n"_s, QString::number(check.count)},
+                          {u"unmatched"_s, set(unmatched) ? textOf(unmatched) : QString()}};
+    // Without the unmatched share the hint says the count alone, rather than leave a hole.
+    QString key = u"quality.hint."_s + check.code;
+    if (check.code == u"bank_pending" && !set(unmatched))
+        key += u"_total"_s;
+    if (!check.code.isEmpty() && Strings::has(AppLocale::instance().code.value(), key))
+        return Strings::of(key, args);
+    return Strings::plural(u"quality.hint_unknown"_s, check.count, args);
 }
 
 bool hasDetail(const Json& detail)

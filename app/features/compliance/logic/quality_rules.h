@@ -41,7 +41,9 @@ struct Lists {
 };
 Lists listsOf(const QualityReport& report);
 
-// The explanation under a check's title.
+// A check's title, and the explanation under it; a code the client does not know gets a title
+// and a hint of its own kind rather than its keys.
+QString titleOf(const QualityCheck& check);
 QString hintOf(const QualityCheck& check);
 
 // Whether unfolding the check shows anything: an error, samples, or a telling value (one that

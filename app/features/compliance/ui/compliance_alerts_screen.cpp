@@ -703,7 +703,7 @@ void ComplianceAlertsScreen::updateHeader()
         m_headerWords = std::move(words);
         m_counts->setText(
             Strings::of(u"cp.dash.count"_s, {{u"count"_s, QString::number(m_state.total())}}) + u" · "_s
-            + Strings::of(u"cp.dash.with_alerts"_s, {{u"count"_s, QString::number(m_state.withAlerts())}}));
+            + Strings::plural(u"cp.dash.with_alerts"_s, m_state.withAlerts(), {{u"count"_s, QString::number(m_state.withAlerts())}}));
         m_refresh->setText(chosen ? Strings::of(u"cp.dash.refresh_selected"_s,
                                                 {{u"count"_s, QString::number(m_state.selected().size())}})
                                   : Strings::of(u"cp.dash.refresh_all"_s));

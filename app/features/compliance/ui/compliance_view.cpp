@@ -24,6 +24,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/fields/lookup_source_badge.h"
 #include "kit/icons/icon.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -133,6 +134,13 @@ ComplianceView::ComplianceView(ApiClient& api, Company company, Session* session
     column->addWidget(body, 1);
 
     m_keys = new ShortcutScope(this, {{u"refresh"_s, [this] { launch(refresh(), u"compliance refresh"_s); }}});
+    // The header's words and the state below follow a change of language while the view is open.
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, [this, title, subtitle, withTitle] {
+        title->setText(withTitle ? Strings::of(u"cp.title"_s) : QString());
+        m_kbo->setText(Strings::of(u"cp.open_kbo"_s));
+        subtitle->setText(Strings::of(u"cp.subtitle"_s));
+        showState();
+    });
     showState();
     launch(load(), u"compliance"_s);
 }

@@ -21,6 +21,7 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/reports.h"
@@ -178,7 +179,9 @@ QualityView::QualityView(ApiClient& api, Company company, QString zone, OpenTab 
     const int margin = Spacing::page();
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(14);
-    auto* title = text(Strings::of(u"quality.title"_s), TextStyle::titleLarge);
+    auto* title = text(QString(), TextStyle::titleLarge);
+    // The rows follow a change of language by themselves (LiveResults); the title with them.
+    AppLocale::instance().code.listen(title, [title](const QString&) { title->setText(Strings::of(u"quality.title"_s)); });
     QFont semiBold = title->font();
     semiBold.setWeight(QFont::DemiBold);
     title->setFont(semiBold);
@@ -289,9 +292,10 @@ QWidget* QualityView::summary(const QualityReport& report, int open)
     bold.setBold(true);
     heading->setFont(bold);
     texts->addWidget(heading);
-    texts->addWidget(text(Strings::of(u"quality.summary_score"_s, {{u"score"_s, QString::number(report.score)},
-                                                                   {u"total"_s, QString::number(report.total)}}),
-                          TextStyle::bodyMedium));
+    texts->addWidget(text(
+        Strings::plural(u"quality.summary_score"_s, report.score,
+                        {{u"score"_s, QString::number(report.score)}, {u"total"_s, QString::number(report.total)}}),
+        TextStyle::bodyMedium));
     auto* openLine = text(open > 0 ? Strings::of(u"quality.open_points"_s, {{u"n"_s, QString::number(open)}})
                                    : Strings::of(u"quality.all_ok"_s),
                           TextStyle::bodyMedium, true);
@@ -436,7 +440,7 @@ QWidget* QualityView::tile(const QualityCheck& check)
     row->addSpacing(14);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = text(Strings::of(u"quality.check."_s + check.code), TextStyle::bodyMedium);
+    auto* title = text(titleOf(check), TextStyle::bodyMedium);
     QFont semiBold = title->font();
     semiBold.setWeight(QFont::DemiBold);
     title->setFont(semiBold);
@@ -509,7 +513,8 @@ QWidget* QualityView::detailPanel(const QualityCheck& check)
     if (!lines.facts.isEmpty())
         column->addWidget(text(lines.facts.join(u" · "_s), TextStyle::bodySmall, true));
     if (!lines.samples.isEmpty()) {
-        auto* heading = text(Strings::of(u"quality.detail.sample"_s, {{u"n"_s, QString::number(lines.samples.size())}}),
+        auto* heading = text(Strings::plural(u"quality.detail.sample"_s, qint64(lines.samples.size()),
+                                             {{u"n"_s, QString::number(lines.samples.size())}}),
                              TextStyle::bodySmall, true);
         QFont semiBold = heading->font();
         semiBold.setWeight(QFont::DemiBold);

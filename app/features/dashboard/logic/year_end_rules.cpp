@@ -77,7 +77,7 @@ QString gapDetail(const NumberingGap& gap)
     QStringList missing;
     for (const std::int64_t number : gap.missing)
         missing << QString::number(number);
-    return Strings::of(u"annual.gap_detail"_s, {{u"count"_s, QString::number(gap.count)},
+    return Strings::plural(u"annual.gap_detail"_s, gap.count, {{u"count"_s, QString::number(gap.count)},
                                                 {u"last"_s, QString::number(gap.last)},
                                                 {u"missing"_s, missing.join(u", "_s)}});
 }

@@ -484,7 +484,7 @@ QWidget* FixedAssetsView::row(const FixedAsset& asset)
     line->addWidget(cellLabel(dateFormat().format(asset.acquisitionDate), TextStyle::amount, kDateWidth));
     line->addWidget(
         cellLabel(shownAmount(asset.acquisitionCost.toDecimal()), TextStyle::amount, kCostWidth, Qt::AlignRight));
-    line->addWidget(cellLabel(Strings::of(u"assets.years"_s, {{u"n"_s, QString::number(asset.usefulLifeYears)}}),
+    line->addWidget(cellLabel(Strings::plural(u"assets.years"_s, asset.usefulLifeYears, {{u"n"_s, QString::number(asset.usefulLifeYears)}}),
                               TextStyle::amount, kLifeWidth, Qt::AlignRight));
     line->addWidget(cellLabel(codeText(u"assets.method."_s, asset.method), TextStyle::bodySmall, kMethodWidth));
     auto* net = cellLabel(shownAmount(asset.netBookValue()), TextStyle::amount, kCostWidth, Qt::AlignRight, true);

@@ -106,6 +106,25 @@ QString paramLabel(const ExportParam& param, const std::function<std::optional<Q
     return readable;
 }
 
+QString optionLabel(const ExportParam& param, const QString& option, const std::vector<Journal>& journals,
+                    const std::function<std::optional<QString>(const QString&)>& text)
+{
+    // The service offers journals by id; people know them by code and name.
+    if (param.code == u"journal_id" || param.code == u"journal") {
+        bool number = false;
+        const qint64 id = option.toLongLong(&number);
+        for (const Journal& journal : journals)
+            if (number && journal.id == id)
+                return journal.label.isEmpty()  ? journal.code
+                       : journal.code.isEmpty() ? journal.label
+                                                : journal.code + u" · "_s + journal.label;
+    }
+    if (text)
+        if (const std::optional<QString> known = text(u"exports.option."_s + param.code + u'.' + option))
+            return *known;
+    return option;
+}
+
 QList<std::pair<QString, QString>> requestParams(const ParamValues& values, const ExportDefinition& definition)
 {
     QList<std::pair<QString, QString>> out;

@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "models/bookkeeping.h"
 #include "models/export_catalogue.h"
 #include "models/json_read.h"
 
@@ -46,6 +48,11 @@ bool paramSearchable(const ExportParam& param);
 // The label of a parameter: its own, else the catalogue's text by `text` (none when missing),
 // else its code made readable ("account_from" -> "Account from").
 QString paramLabel(const ExportParam& param, const std::function<std::optional<QString>(const QString&)>& text);
+
+// The label of one of a select's options: a journal parameter names the dossier's journal with
+// that id ("VEN · Ventes"), any other the catalogue's text by `text`, else the option itself.
+QString optionLabel(const ExportParam& param, const QString& option, const std::vector<Journal>& journals,
+                    const std::function<std::optional<QString>(const QString&)>& text);
 
 // The parameters a row sends, in the definition's order: each value read as the field shows it,
 // blank ones left out.

@@ -24,6 +24,7 @@
 #include "kit/controls/motion.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "util/async.h"
@@ -275,6 +276,8 @@ ExportJobsDock::ExportJobsDock(ExportJobs* jobs, QWidget* parent, Now now) : QWi
         parent->installEventFilter(this);
     hide();
     setJobs(jobs);
+    // The pill and the panel speak the interface language of the moment.
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &ExportJobsDock::rebuild);
 }
 
 void ExportJobsDock::setJobs(ExportJobs* jobs)

@@ -218,6 +218,8 @@ ExportsView::ExportsView(ApiClient& api, Company company, FiscalYear fiscalYear,
                               }}});
     launch(FileSaver::instance().load(), u"exports save preferences"_s);
     rebuild();
+    // The page is made in the interface language: a change makes it again where it stands.
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &ExportsView::rebuild);
     launch(loadCatalog(), u"exports catalogue"_s);
 }
 
@@ -992,8 +994,8 @@ QWidget* ExportsView::makeParamField(const ExportDefinition& definition, const E
     const QString label = exports_rules::paramLabel(param, &known);
     const QString fieldLabel = param.required ? label : Strings::of(u"exports.param_optional"_s, {{u"label"_s, label}});
     const std::optional<QString> value = exports_rules::paramValue(m_params, code, param);
-    const auto optionLabel = [&param](const QString& option) {
-        return known(u"exports.option."_s + param.code + u'.' + option).value_or(option);
+    const auto optionLabel = [&](const QString& option) {
+        return exports_rules::optionLabel(param, option, m_company.journals, &known);
     };
     QPointer<ExportsView> self(this);
     // A chosen option or date is kept and the row shows it.

@@ -217,7 +217,7 @@ QString PeopleChoice::openLabel() const
 {
     if (m_chosen.size() < 2)
         return Strings::of(u"msgp.open"_s);
-    return Strings::of(u"msgp.open_n"_s, {{u"n"_s, QString::number(m_chosen.size())}});
+    return Strings::plural(u"msgp.open_n"_s, qint64(m_chosen.size()), {{u"n"_s, QString::number(m_chosen.size())}});
 }
 
 } // namespace kv::messenger

@@ -509,6 +509,8 @@ QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& col
     button->setToolTip(Strings::of(u"mh.file_menu"_s));
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
+    // The glyph says there is a menu; Qt's arrow would be drawn over it.
+    hideMenuIndicator(button);
     auto* menu = new QMenu(button);
     menu->setObjectName(u"messengerFileMenuList"_s);
     const QString url = text(file, "url");

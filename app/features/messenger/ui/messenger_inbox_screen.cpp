@@ -202,7 +202,7 @@ void MessengerInboxScreen::rebuild()
     if (shown < visible.size()) {
         auto* more = makeButton(u"messengerInboxMore"_s, ButtonVariant::Text, m_listColumn);
         const auto next = std::min<std::size_t>(visible.size() - shown, kInboxPage);
-        more->setText(Strings::of(u"messenger.inbox_more"_s, {{u"n"_s, QString::number(next)}}));
+        more->setText(Strings::plural(u"messenger.inbox_more"_s, qint64(next), {{u"n"_s, QString::number(next)}}));
         connect(more, &QPushButton::clicked, this, [this] {
             const int firstNew = m_shownRows;
             m_shownRows += kInboxPage;

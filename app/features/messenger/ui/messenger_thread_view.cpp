@@ -498,7 +498,7 @@ void MessengerThreadView::applyHeader()
         const Json* shop = json::at(conversation, "shop");
         const QString name = shop ? text(*shop, "name") : QString();
         m_title->setText(name.isEmpty() ? m_options.dossierName : name);
-        m_subtitle->setText(Strings::of(u"messenger.members"_s, {{u"n"_s, QString::number(participants.size())}}));
+        m_subtitle->setText(Strings::plural(u"messenger.members"_s, qint64(participants.size()), {{u"n"_s, QString::number(participants.size())}}));
     }
     const bool hide = m_handled->hideHandled();
     m_handledToggle->setIcon(makeIcon(hide ? u"check_circle"_s : u"check_circle_outline"_s,

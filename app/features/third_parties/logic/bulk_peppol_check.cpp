@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "l10n/strings.h"
 #include "services/api_exception.h"
 
 namespace kv {
@@ -49,6 +50,16 @@ QCoro::Task<void> worker(BulkPeppolCheck check, std::shared_ptr<Shared> shared)
 }
 
 } // namespace
+
+QString peppolCheckedText(const PeppolCheckTally& tally)
+{
+    const auto part = [](const QString& key, std::int64_t n) {
+        return Strings::plural(key, n, {{QStringLiteral("n"), QString::number(n)}});
+    };
+    return part(QStringLiteral("third_parties.peppol_checked_parties"), tally.checked) + QStringLiteral(" · ")
+           + part(QStringLiteral("third_parties.peppol_checked_registered"), tally.registered) + QStringLiteral(" · ")
+           + part(QStringLiteral("third_parties.peppol_checked_errors"), tally.errors);
+}
 
 QCoro::Task<PeppolCheckTally> BulkPeppolCheck::run() const
 {

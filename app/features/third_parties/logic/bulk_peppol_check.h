@@ -24,6 +24,10 @@ struct PeppolCheckTally {
     QString message;
 };
 
+// What a finished check tells: it covers every party of the dossier, whichever kind the list
+// shows, so its count says so rather than stand beside a shorter list unexplained.
+QString peppolCheckedText(const PeppolCheckTally& tally);
+
 struct BulkPeppolCheck {
     static constexpr std::chrono::seconds kRateLimitWait{10};
 

@@ -738,9 +738,7 @@ QCoro::Task<void> ThirdPartiesView::checkPeppolAll()
     else
         MessageBar::show(
             this,
-            Strings::of(u"third_parties.peppol_checked"_s, {{u"checked"_s, QString::number(tally.checked)},
-                                                            {u"registered"_s, QString::number(tally.registered)},
-                                                            {u"errors"_s, QString::number(tally.errors)}}),
+            peppolCheckedText(tally),
             tally.errors == 0 ? kSavedBarColour : kNeutralBarColour, kPartiesNoticeTime);
     reload();
     m_checking = false;
@@ -758,7 +756,7 @@ QCoro::Task<bool> ThirdPartiesView::confirmDeletion(int count)
     dialog->setTone(DialogTone::danger);
     dialog->setIcon(makeIcon(icon::deleteOutline, PaletteRole::error));
     dialog->setTitle(Strings::of(u"third_parties.delete_confirm_title"_s));
-    dialog->setContentText(Strings::of(u"third_parties.delete_confirm_body"_s, {{u"count"_s, QString::number(count)}}));
+    dialog->setContentText(Strings::plural(u"third_parties.delete_confirm_body"_s, count, {{u"count"_s, QString::number(count)}}));
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
     dialog->addAnswer(Strings::of(u"common.delete"_s), u"confirm"_s, true, true);
     DialogOptions options;

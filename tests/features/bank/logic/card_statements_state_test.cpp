@@ -122,6 +122,22 @@ TEST_F(CardRules, RowChips)
     EXPECT_EQ(statementCardText(cardsStatement(1)), u"Carte"_s);
 }
 
+// Each count of the summary agrees with its own number.
+TEST_F(CardRules, SummaryCountsAgree)
+{
+    const struct {
+        Json counts;
+        QString text;
+    } cases[] = {
+        {{{"lines_count", 1}, {"matched_lines", 1}, {"justified_lines", 1}},
+         u"1 ligne · 1 paiement retrouvé · 1 justifiée"_s},
+        {{{"lines_count", 12}, {"matched_lines", 0}, {"justified_lines", 2}},
+         u"12 lignes · 0 paiement retrouvé · 2 justifiées"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(statementSummaryText(cardsStatement(1, c.counts)), c.text) << c.counts.dump();
+}
+
 TEST_F(CardRules, LineDetailsAndJustification)
 {
     const CardStatementLine abroad = cardsLine({{"description", "HOTEL"},

@@ -127,6 +127,38 @@ TEST(IdentityBody, NamesNumbersActivitiesInTheServiceOrder)
     EXPECT_EQ(body["vat_regime"], Json("quarterly"));
 }
 
+// The save sends codes alone: the answer's activities without a label keep the one the card
+// showed, a label the service gives wins, and a code the card did not show stays as answered.
+TEST(IdentityBody, TheSavedActivitiesKeepTheirLabels)
+{
+    const std::vector<CompanyNace> shown = identityFromCompany(dossier(R"({"nace_codes": [
+        {"code": "62010", "classification": "MAIN", "label": "Programmation informatique"},
+        {"code": "70220", "classification": "SECO", "label": "Conseil"}]})")).nace;
+    const Company kept = keepNaceLabels(dossier(R"({"nace_codes": [
+        {"code": "62010", "classification": "MAIN", "label": null},
+        {"code": "70220", "classification": "SECO", "label": "Conseil de gestion"},
+        {"code": "47110", "classification": "SECO"}]})"), shown);
+    ASSERT_EQ(kept.naceCodes.size(), 3u);
+    EXPECT_EQ(kept.naceCodes[0].label, std::optional(u"Programmation informatique"_s));
+    EXPECT_EQ(kept.naceCodes[1].label, std::optional(u"Conseil de gestion"_s));
+    EXPECT_FALSE(kept.naceCodes[2].label.has_value());
+}
+
+// A refused VAT number reads in the user's language, whatever the service wrote; other fields
+// keep the service's messages.
+TEST(IdentityBody, RefusalsUnderTheFields)
+{
+    const FieldErrors errors{{u"vat_number"_s, {u"This VAT number does not exist (check digits)."_s}},
+                             {u"name"_s, {u"Le nom est requis."_s, u"Trop court."_s}}};
+    kv::AppLocale::instance().set(u"nl"_s);
+    EXPECT_EQ(identityRefusal(errors, u"vat_number"_s), std::optional(u"Dit btw-nummer bestaat niet: controleer de controlecijfers."_s));
+    kv::AppLocale::instance().set(u"fr"_s);
+    EXPECT_EQ(identityRefusal(errors, u"vat_number"_s),
+              std::optional(u"Ce numéro de TVA n'existe pas : vérifiez les chiffres de contrôle."_s));
+    EXPECT_EQ(identityRefusal(errors, u"name"_s), std::optional(u"Le nom est requis.\nTrop court."_s));
+    EXPECT_EQ(identityRefusal(errors, u"city"_s), std::nullopt);
+}
+
 TEST(IdentitySheet, FillsOnlyWhatTheSheetHas)
 {
     IdentityForm f = identityFromCompany(dossier(R"({"name": "Typed", "city": "Namur", "locale": "de"})"));

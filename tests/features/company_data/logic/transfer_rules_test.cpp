@@ -122,12 +122,34 @@ TEST_F(TransferTexts, RequestCardAndHistoryLines)
         "requested_by": null, "effective_on": null, "include_messenger": "true", "to_name": "Cabinet Moreau",
         "completed_at": null})");
     EXPECT_TRUE(transfers::vatLine(bare).isEmpty());
-    EXPECT_EQ(transfers::requestedLine(bare, zone), u"Demandé par  le "_s);
+    // A missing name or day leaves no hole in the sentence.
+    EXPECT_EQ(transfers::requestedLine(bare, zone), u"Demande reçue"_s);
+    const struct {
+        Json who, at;
+        QString line;
+    } requests[] = {
+        {nullptr, "2026-12-06T23:10:00Z", u"Demandé le 07/12/2026"_s},
+        {"  ", "2026-12-06T23:10:00Z", u"Demandé le 07/12/2026"_s},
+        {"Anne Lemaire", nullptr, u"Demandé par Anne Lemaire"_s},
+        {"Anne Lemaire", "soon", u"Demandé par Anne Lemaire"_s},
+    };
+    for (const auto& r : requests) {
+        Json item = full;
+        item["requested_by"] = r.who;
+        item["requested_at"] = r.at;
+        EXPECT_EQ(transfers::requestedLine(item, zone), r.line) << item.dump();
+    }
     EXPECT_EQ(transfers::plannedLine(bare, zone), Strings::of(u"tr.date_now"_s));
     EXPECT_EQ(transfers::messengerLine(bare), Strings::of(u"tr.messenger_no"_s));
     EXPECT_EQ(transfers::historyFirmLine(bare), u"Parti vers Cabinet Moreau"_s);
-    // A status the catalogue does not know shows its lookup key.
-    EXPECT_EQ(transfers::statusText(bare), u"tr.status.on_hold"_s);
+    // A held transfer reads as such; a status the catalogue does not know reads as unknown,
+    // never as its lookup key.
+    EXPECT_EQ(transfers::statusText(bare), u"En suspens"_s);
+    for (const Json status : {Json("dormant"), Json(nullptr), Json(12)}) {
+        Json odd = bare;
+        odd["status"] = status;
+        EXPECT_EQ(transfers::statusText(odd), u"Statut inconnu"_s) << status.dump();
+    }
     EXPECT_TRUE(transfers::historyDate(bare, zone).isEmpty());
     Json asked = bare;
     asked["requested_at"] = "2026-03-02T10:00:00Z";

@@ -175,9 +175,9 @@ TEST_F(TransferDialogTest, RequestsHistoryAndTheirTexts)
     QStringList history;
     for (QWidget* row : dialog->historyRows())
         history << row->objectName().mid(8) + u':' + label(row, "status");
-    // The accepted incoming one is history, and an unlisted status shows its key.
+    // The accepted incoming one is history, and a held one reads as such, not as its key.
     EXPECT_EQ(history, (QStringList{u"tr-in-3:Accepté, à venir"_s, u"tr-out-1:Effectué"_s,
-                                    u"tr-in-4:tr.status.on_hold"_s, u"tr-in-5:Expiré"_s}));
+                                    u"tr-in-4:En suspens"_s, u"tr-in-5:Expiré"_s}));
     EXPECT_TRUE(label(dialog->historyRows().at(3), "date").isEmpty()) << "neither completed nor asked on a date";
     shoot(u"transfers-papier"_s);
     useTheme(u"encre"_s);

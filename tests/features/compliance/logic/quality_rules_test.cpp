@@ -149,13 +149,32 @@ TEST_F(QualityRules, HintsOfOpenAndConformingChecks)
     bank.detail = Json{{"unmatched", 1}};
     EXPECT_EQ(hintOf(bank), u"4 mouvement(s) à traiter, dont 1 sans proposition de rapprochement."_s);
     bank.detail = Json::object();
-    EXPECT_EQ(hintOf(bank), u"4 mouvement(s) à traiter, dont  sans proposition de rapprochement."_s);
+    EXPECT_EQ(hintOf(bank), u"4 mouvement(s) à traiter."_s) << "no hole where the share is not known";
     bank.severity = u"ok"_s;
     EXPECT_EQ(hintOf(bank), u"Tous les mouvements bancaires sont traités."_s);
+    // A code the client does not know reads as a check of its own kind, never as its keys.
     QualityCheck unknown;
     unknown.code = u"pending_documents"_s;
     unknown.severity = u"info"_s;
-    EXPECT_EQ(hintOf(unknown), u"quality.hint.pending_documents"_s);
+    const struct {
+        const char* language;
+        std::int64_t count;
+        const char* severity;
+        QString title, hint;
+    } unknowns[] = {
+        {"fr", 1, "info", u"Autre contrôle du service"_s, u"1 point signalé par ce contrôle."_s},
+        {"fr", 3, "warning", u"Autre contrôle du service"_s, u"3 points signalés par ce contrôle."_s},
+        {"nl", 1, "notice", u"Andere controle van de dienst"_s, u"1 punt gemeld door deze controle."_s},
+        {"en", 0, "ok", u"Other check by the service"_s, u"Nothing to report for this check."_s},
+    };
+    for (const auto& u : unknowns) {
+        AppLocale::instance().code.set(QString::fromLatin1(u.language));
+        unknown.count = u.count;
+        unknown.severity = QString::fromLatin1(u.severity);
+        EXPECT_EQ(titleOf(unknown), u.title) << u.language;
+        EXPECT_EQ(hintOf(unknown), u.hint) << u.language << " " << u.count;
+    }
+    AppLocale::instance().code.set(u"fr"_s);
     EXPECT_EQ(severityTone(u"info"_s), Tone::blue);
 }
 

@@ -1,5 +1,5 @@
 // The data-quality tab against the in-process test service: the checks as the service words
-// them (an unknown code among them), a detail unfolded that stays unfolded across a rerun, a
+// them (an unknown code among them, in words of its own), a detail unfolded that stays unfolded across a rerun, a
 // check leading to its tab, and the duplicate pairs whose Close after a settled pair reruns
 // the report while a click beside the dialog does not; with KV_SHOT_DIR set, pictures in a
 // light and a dark theme.
@@ -17,7 +17,9 @@
 #include "features/compliance/ui/duplicate_pairs_dialog.h"
 #include "features/compliance/ui/quality_view.h"
 #include "features/compliance/ui/signed_in_screen_test.h"
+#include "l10n/strings.h"
 #include "features/documents/logic/document_pair_resolver.h"
+#include "kit/controls/live_results.h"
 #include "kit/controls/small_controls.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
@@ -107,8 +109,13 @@ TEST_F(QualityViewTest, ChecksAsTheServiceWordsThemAndWhereTheyLead)
     open();
     const QualityReport& report = *view->query().value();
     ASSERT_EQ(report.checks.size(), 24u);
-    // The unknown code shows its keys, leads nowhere and takes no click.
+    // The unknown code reads as a check of the service's, leads nowhere and takes no click.
     ASSERT_NE(card(u"ledger_gaps"_s), nullptr);
+    QStringList texts;
+    for (const QLabel* label : card(u"ledger_gaps"_s)->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(u"Autre contrôle du service"_s)) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(u"1 point signalé par ce contrôle."_s)) << texts.join(u'|').toStdString();
     EXPECT_EQ(button(u"ledger_gaps"_s, u"qualityAction"_s), nullptr);
     QTest::mouseClick(card(u"ledger_gaps"_s), Qt::LeftButton);
     EXPECT_TRUE(openedTabs.isEmpty());
@@ -126,6 +133,39 @@ TEST_F(QualityViewTest, ChecksAsTheServiceWordsThemAndWhereTheyLead)
     kvtest::drainEvents();
     EXPECT_EQ(card(u"bank_pending"_s), nullptr);
     EXPECT_NE(card(u"recurring_entries_due"_s), nullptr);
+}
+
+// A change of language with the view open: its title, its summary and its checks follow,
+// without the report being asked for again.
+TEST_F(QualityViewTest, TheOpenViewFollowsTheLanguage)
+{
+    AppLocale::instance().set(u"fr"_s);
+    open();
+    const std::size_t loads = reportLoads();
+    const auto title = [&] { return view->findChild<QLabel*>(u"qualityTitle"_s)->text(); };
+    // The rows now on screen (those they replace may linger until deleted).
+    const auto rows = [&] { return view->findChild<LiveResultsBase*>(u"qualityResults"_s)->bodyWidget(); };
+    const auto hint = [&](const QString& code) {
+        return rows()->findChild<QWidget*>(u"qualityCheck_"_s + code)->findChild<QLabel*>(u"qualityHint"_s)->text();
+    };
+    ASSERT_EQ(title(), Strings::in(u"fr"_s, u"quality.title"_s));
+    for (const QString& language : {u"nl"_s, u"de"_s, u"fr"_s}) {
+        AppLocale::instance().set(language);
+        kvtest::drainEvents();
+        EXPECT_EQ(title(), Strings::in(language, u"quality.title"_s)) << language.toStdString();
+        EXPECT_EQ(hint(u"ledger_gaps"_s), Strings::pluralIn(language, u"quality.hint_unknown"_s, 1, {{u"n"_s, u"1"_s}}))
+            << language.toStdString();
+        const QualityReport& report = *view->query().value();
+        const QString score = Strings::pluralIn(
+            language, u"quality.summary_score"_s, report.score,
+            {{u"score"_s, QString::number(report.score)}, {u"total"_s, QString::number(report.total)}});
+        QStringList shown;
+        for (const QLabel* label : rows()->findChildren<QLabel*>())
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(score)) << score.toStdString();
+    }
+    AppLocale::instance().set(u"fr"_s);
+    EXPECT_EQ(reportLoads(), loads) << "the texts are made again from the report on screen";
 }
 
 TEST_F(QualityViewTest, AnUnfoldedDetailStaysUnfoldedAcrossARerun)

@@ -98,6 +98,38 @@ TEST(ExportsRules, KindsAndLabelsOfParameters)
     EXPECT_EQ(paramLabel(param("account_from"), none), u"Account from"_s);
 }
 
+// The service offers a journal by its id: the picker names the dossier's journal, and an id the
+// dossier does not hold stays as sent; other options take the catalogue's word.
+TEST(ExportsRules, OptionsReadAsPeopleKnowThem)
+{
+    const auto journal = [](std::int64_t id, const char* code, const char* label) {
+        Journal j;
+        j.id = id;
+        j.code = QString::fromUtf8(code);
+        j.label = QString::fromUtf8(label);
+        return j;
+    };
+    const std::vector<Journal> journals{journal(1, "VEN", "Ventes"), journal(2, "ACH", "Achats"),
+                                        journal(3, "", "Banque BNP"), journal(4, "OD", "")};
+    const auto catalogue = [](const QString& key) -> std::optional<QString> {
+        return key == u"exports.option.party_type.customer" ? std::optional(u"Clients"_s) : std::nullopt;
+    };
+    const struct {
+        const char* param;
+        const char* option;
+        QString label;
+    } cases[] = {
+        {"journal_id", "1", u"VEN · Ventes"_s}, {"journal_id", "2", u"ACH · Achats"_s},
+        {"journal_id", "3", u"Banque BNP"_s},   {"journal_id", "4", u"OD"_s},
+        {"journal_id", "9", u"9"_s},            {"journal_id", "x", u"x"_s},
+        {"party_type", "customer", u"Clients"_s}, {"party_type", "other", u"other"_s},
+        {"level", "1", u"1"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(optionLabel(param(c.param), QString::fromUtf8(c.option), journals, catalogue), c.label)
+            << c.param << " " << c.option;
+}
+
 TEST(ExportsRules, JobBodies)
 {
     ExportDefinition dated;

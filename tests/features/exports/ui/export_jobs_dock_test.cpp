@@ -112,6 +112,24 @@ TEST_F(ExportJobsDockTest, NothingWhileEmptyThenThePillAndThePanel)
     EXPECT_FALSE(dock->ticking());
 }
 
+// A change of language while the pill or the panel shows reaches them at once.
+TEST_F(ExportJobsDockTest, ThePillAndThePanelFollowTheLanguage)
+{
+    AppLocale::instance().set(u"fr"_s);
+    listed(R"([{"id": 3, "status": "failed", "format": "csv", "label": "Tiers"}])");
+    jobs->setExpanded(false);
+    ASSERT_EQ(pillText(), u"Export en échec"_s);
+    AppLocale::instance().set(u"nl"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(pillText(), u"Export mislukt"_s);
+    jobs->setExpanded(true);
+    AppLocale::instance().set(u"de"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(dock->findChild<QWidget*>(u"exportJobRow_3"_s)->findChild<QLabel*>(u"exportJobStatus"_s)->text(),
+              Strings::in(u"de"_s, u"xj.failed"_s));
+    AppLocale::instance().set(u"fr"_s);
+}
+
 TEST_F(ExportJobsDockTest, ThePillWithoutARunningJob)
 {
     listed(R"([{"id": 3, "status": "failed", "format": "csv", "label": "Tiers", "error": "Exercice non clôturé."}])");

@@ -927,6 +927,14 @@ TEST_F(MessengerViewTest, FileMenuFilesAFailedFileAgainAndLeavesAFiledOne)
                 return a;
         return nullptr;
     };
+    // A glyph button that opens its menu at once draws no arrow of Qt's under its glyph.
+    int menuButtons = 0;
+    for (const QToolButton* button : view->findChildren<QToolButton*>())
+        if (button->menu() && button->popupMode() == QToolButton::InstantPopup) {
+            ++menuButtons;
+            EXPECT_TRUE(button->styleSheet().contains(u"menu-indicator"_s)) << button->objectName().toStdString();
+        }
+    EXPECT_GT(menuButtons, 0);
     const auto [filedMessage, filed] = fileOf("filed");
     ASSERT_NE(filedMessage, 0);
     QAction* open = menuAction(filedMessage, u"open"_s);

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "features/third_parties/logic/bulk_peppol_check.h"
+#include "l10n/app_locale.h"
 #include "services/api_exception.h"
 #include "support/run_task.h"
 
@@ -111,6 +112,19 @@ TEST(BulkPeppolCheck, CountsAndStops)
         for (const auto wait : script.waits)
             EXPECT_EQ(wait, std::chrono::milliseconds(10000)) << c.name;
     }
+}
+
+// The check covers the whole dossier while the list shows one kind: its count says so, and
+// each count agrees with its number.
+TEST(BulkPeppolCheck, TheFinishedCheckSaysWhatItCovered)
+{
+    AppLocale::instance().set(u"fr"_s);
+    EXPECT_EQ(peppolCheckedText({.checked = 726, .registered = 1, .errors = 0}),
+              u"726 tiers vérifiés dans tout le dossier · 1 inscrit sur Peppol · 0 erreur"_s);
+    AppLocale::instance().set(u"nl"_s);
+    EXPECT_EQ(peppolCheckedText({.checked = 1, .registered = 0, .errors = 2}),
+              u"1 derde gecontroleerd in het hele dossier · 0 geregistreerd op Peppol · 2 fouten"_s);
+    AppLocale::instance().set(u"fr"_s);
 }
 
 TEST(BulkPeppolCheck, AViewThatGoesAwayAppliesNoLaterAnswer)

@@ -332,7 +332,7 @@ TEST_F(ThirdPartiesViewTest, BulkPeppolCheckWaitsOutRateLimitsThenShowsTheAnswer
     for (const ThirdParty& p : view->query().value()->parties)
         EXPECT_TRUE(view->peppolResults().contains(p.id)) << p.name.toStdString();
     const QString bar = barText();
-    EXPECT_TRUE(bar.startsWith(QString::number(view->peppolResults().size()) + u" tiers vérifié(s)"_s))
+    EXPECT_TRUE(bar.startsWith(QString::number(view->peppolResults().size()) + u" tiers vérifiés dans tout le dossier"_s))
         << bar.toStdString();
     EXPECT_EQ(MessageBar::current(view)->colour(), kSavedBarColour);
 }
