@@ -1,6 +1,7 @@
 // The stand-in's VAT returns: quarterly and monthly dossiers with a 2025 in every state, each
 // action remembered, refused steps as a "status" field error, the centralisation entry booked
-// and reversed outside the grids, and a draft that lags its books by a cent.
+// and reversed outside the grids, and a draft that lags its books by a cent; the annual
+// listing of Belgian VAT-registered customers.
 #include "http_helpers.h"
 
 #include "support/test_service_fixture.h"
@@ -114,6 +115,27 @@ TEST_F(VatRoutes, ActionsAreRememberedAndRefusedOutOfTurn)
     EXPECT_EQ(post(draft + "/reopen")->status, 422);
     EXPECT_EQ(bodyOf(post(draft + "/replace", {{"intervat_reference", "ACK-1"}}))["replaces_reference"], "ACK-1");
     EXPECT_EQ(getJson(draft)["status"], "draft");
+}
+
+// The listing goes to the Belgian administration: customers abroad (a German one sits among
+// the sales of the Ghent dossier) and customers without a Belgian VAT number stay out of it,
+// however much they bought.
+TEST_F(VatRoutes, TheClientListingHoldsBelgianVatRegisteredCustomersOnly)
+{
+    int listed = 0;
+    for (const auto& d : seed().dossiers) {
+        if (d.countryPack != "BE")
+            continue;
+        for (const char* year : {"2024", "2025"}) {
+            const Json listing =
+                getJson("/v1/companies/" + d.publicToken + "/vat-declarations/client-listing/" + year);
+            for (const Json& c : listing["clients"]) {
+                ++listed;
+                EXPECT_EQ(c["vat_number"].get<std::string>().rfind("BE", 0), 0u) << d.name << " " << year << ": " << c;
+            }
+        }
+    }
+    EXPECT_GT(listed, 0);
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 // GET    vat-declarations/{id}             one return with its filing options; POST .../submit {"reference"}; POST .../validate
 // GET    vat-declarations/{id}/grids/{grid}/movements
 // GET    vat-declarations/grids/{grid}/movements?year&period
-// GET    vat-declarations/client-listing/{year}
+// GET    vat-declarations/client-listing/{year}  the year's Belgian VAT-registered customers; a
+//                                                 customer abroad goes in the intra-Community listing
 // GET    fiscal-years/{id}/biztax          the preparation as JSON, or CSV with "format" = "csv"
 // GET    peppol, peppol/logs, peppol/document-types, peppol/lookup, third-parties/{id}/peppol
 // POST   peppol/brevalund/request {"type"}, peppol/register, peppol/refresh
@@ -276,7 +277,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       FROM third_parties t
                       JOIN journal_entries e ON e.third_party_id = t.id AND substr(e.entry_date, 1, 4) = ?2
                       JOIN entry_lines l ON l.entry_id = e.id JOIN accounts a ON a.id = l.account_id
-                      WHERE t.company_id = ?1 AND t.type = 'customer' AND t.vat_number IS NOT NULL
+                      WHERE t.company_id = ?1 AND t.type = 'customer' AND t.country = 'BE'
+                        AND t.vat_number LIKE 'BE%' AND t.vat_status NOT IN ('intra_eu', 'export')
                       GROUP BY t.id ORDER BY t.name;)sql");
                   q.bind(1, dossier.companyId).bind(2, year);
                   Json clients = Json::array();
