@@ -279,6 +279,18 @@ CREATE TABLE entry_lines (
 );
 CREATE INDEX entry_lines_entry ON entry_lines(entry_id);
 
+-- The period an entry was booked in, where its date does not say it: a late entry booked in
+-- an earlier month, and the year-end's closing (period 99) and opening (period 0) entries.
+CREATE TABLE IF NOT EXISTS entry_periods (
+    entry_id  INTEGER PRIMARY KEY,
+    period_id INTEGER NOT NULL
+);
+-- The entries the year-end booked, with the number of their period (0 or 99): they are no
+-- movement of the year, so turnover, VAT and the monthly figures leave them out.
+CREATE VIEW year_end_entries AS
+    SELECT ep.entry_id, p.number FROM entry_periods ep JOIN periods p ON p.id = ep.period_id
+    WHERE p.number IN (0, 99);
+
 CREATE TABLE documents (
     id                 INTEGER PRIMARY KEY,
     company_id         INTEGER NOT NULL REFERENCES companies(id),

@@ -686,7 +686,8 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   for (const LedgerLine& l : ledger(db, captureId(req, 2), yearId)) {
                       auto p = db.prepare(R"sql(
                           SELECT number, label FROM periods
-                          WHERE fiscal_year_id = ?1 AND starts_on <= ?2 AND ends_on >= ?2;)sql");
+                          WHERE fiscal_year_id = ?1 AND starts_on <= ?2 AND ends_on >= ?2
+                            AND number BETWEEN 1 AND 98;)sql");
                       p.bind(1, *yearId).bind(2, l.entryDate);
                       // A line of the year outside its months is a closing one: period 99.
                       const bool inMonth = p.step();

@@ -403,7 +403,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
                              COALESCE(SUM(CASE WHEN a.number LIKE '6%' THEN l.debit_cents - l.credit_cents END), 0)
                       FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id
                       JOIN accounts a ON a.id = l.account_id
-                      WHERE e.fiscal_year_id = ?;)sql");
+                      WHERE e.fiscal_year_id = ?
+                        AND e.id NOT IN (SELECT entry_id FROM year_end_entries WHERE number = 99);)sql");
                   s.with(yearId).step();
                   const BiztaxDemoScope scope{.yearId = yearId,
                                               .code = y.text(0),

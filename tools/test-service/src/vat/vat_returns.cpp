@@ -22,14 +22,15 @@ int vatDaysIn(int year, int month)
 }
 
 // Net debit of the accounts whose number starts with `prefix` over the period, leaving out
-// the centralisation entries of the returns themselves.
+// the centralisation entries of the returns themselves and the year-end's closing and opening.
 std::int64_t vatNetDebit(Database& db, std::int64_t companyId, const char* prefix, const VatSpan& span)
 {
     auto s = db.prepare(R"sql(
         SELECT COALESCE(SUM(l.debit_cents - l.credit_cents), 0)
         FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
         WHERE e.company_id = ? AND a.number LIKE ? || '%' AND e.entry_date BETWEEN ? AND ?
-          AND COALESCE(e.reference, '') NOT LIKE 'TVA-%';)sql");
+          AND COALESCE(e.reference, '') NOT LIKE 'TVA-%'
+          AND e.id NOT IN (SELECT entry_id FROM year_end_entries);)sql");
     s.with(companyId, prefix, span.startsOn, span.endsOn).step();
     return s.integer(0);
 }
@@ -332,6 +333,7 @@ Json vatGridDetailJson(Database& db, const DossierContext& dossier, const VatSpa
             LEFT JOIN documents d ON d.id = e.document_id
             WHERE e.company_id = ? AND a.number LIKE ? || '%' AND e.entry_date BETWEEN ? AND ?
               AND COALESCE(e.reference, '') NOT LIKE 'TVA-%'
+              AND e.id NOT IN (SELECT entry_id FROM year_end_entries)
             ORDER BY e.entry_date, e.id, l.position;)sql");
         s.with(dossier.companyId, prefix, span.startsOn, span.endsOn);
         const bool creditSide = grid == "03" || grid == "54";
