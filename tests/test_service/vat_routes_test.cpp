@@ -117,6 +117,30 @@ TEST_F(VatRoutes, ActionsAreRememberedAndRefusedOutOfTurn)
     EXPECT_EQ(getJson(draft)["status"], "draft");
 }
 
+// Replacing a filed return reopens it as the administration expects: its centralisation is
+// reversed in the books, the draft says which filing it replaces, and validating it books the
+// centralisation again.
+TEST_F(VatRoutes, AReplacementReversesTheFiledCentralisationAndRemembersWhatItReplaces)
+{
+    const std::string dossier = dossierNamed(kvts::kVatQuarterlyDossier);
+    const std::string draft = dossier + "/vat-declarations/20251";
+    ASSERT_EQ(bodyOf(post(draft + "/validate"))["status"], "validated");
+    ASSERT_EQ(bodyOf(post(draft + "/submit", {{"reference", "1-0123456789-001"}}))["status"], "submitted");
+    const int filed = entries(dossier);
+
+    Json replaced = bodyOf(post(draft + "/replace", {{"intervat_reference", "1-0123456789-001"}}));
+    EXPECT_EQ(entries(dossier), filed + 1);
+    ASSERT_TRUE(replaced["reversal_entry"].is_object()) << replaced;
+    Json reopened = getJson(draft);
+    EXPECT_EQ(reopened["status"], "draft");
+    EXPECT_EQ(reopened["is_replacement"], true);
+    EXPECT_EQ(reopened["replaces_reference"], "1-0123456789-001");
+
+    ASSERT_EQ(bodyOf(post(draft + "/validate"))["status"], "validated");
+    EXPECT_EQ(entries(dossier), filed + 2);
+    EXPECT_EQ(getJson(draft)["replaces_reference"], "1-0123456789-001");
+}
+
 // The listing goes to the Belgian administration: customers abroad (a German one sits among
 // the sales of the Ghent dossier) and customers without a Belgian VAT number stay out of it,
 // however much they bought.

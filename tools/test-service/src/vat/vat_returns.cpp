@@ -292,7 +292,9 @@ Json vatReturnJson(Database& db, const DossierContext& dossier, const VatSpan& s
                 {"validated_at", state->value("validated_at", Json(nullptr))},
                 {"submitted_at", state->value("submitted_at", Json(nullptr))},
                 {"submission_reference", state->value("submission_reference", Json(nullptr))},
-                {"journal_entry", entryId ? journalEntryJson(db, entryId) : Json(nullptr)}};
+                {"journal_entry", entryId ? journalEntryJson(db, entryId) : Json(nullptr)},
+                {"is_replacement", state->contains("replaces_reference")},
+                {"replaces_reference", state->value("replaces_reference", Json(nullptr))}};
 }
 
 Json vatYearJson(Database& db, const DossierContext& dossier, int year)
@@ -431,36 +433,50 @@ void submitVatReturn(Database& db, const DossierContext& dossier, const VatSpan&
     sendJson(res, 200, vatReturnJson(db, dossier, span));
 }
 
+// Reverses the centralisation entry a validation booked, when it booked one; the reversal's id.
+static std::optional<std::int64_t> vatReverseCentralisation(Database& db, const DossierContext& dossier,
+                                                            const VatSpan& span,
+                                                     const std::optional<Json>& state)
+{
+    const auto entryId = state ? state->value("journal_entry_id", std::int64_t{0}) : 0;
+    if (!entryId)
+        return std::nullopt;
+    const VatCents cents = VatCents::fromJson(state->value("frozen", Json::object()));
+    return vatBook(db, dossier, span, "TVA-" + std::to_string(span.id()) + "-R",
+                   "Extourne centralisation TVA " + span.label(), -cents.vatDue, -cents.vatDeductible, entryId);
+}
+
 void reopenVatReturn(Database& db, const DossierContext& dossier, const VatSpan& span, httplib::Response& res)
 {
     const std::optional<Json> state = vatState(db, dossier, span);
     const std::string status = vatStatusOf(state);
     if (vatFuture(state) || status == "submitted")
         return vatRefuse(res, "Seule une déclaration validée et non déposée peut être rouverte.");
-    if (state) {
-        const auto entryId = state->value("journal_entry_id", std::int64_t{0});
-        if (entryId) {
-            const VatCents cents = VatCents::fromJson(state->value("frozen", Json::object()));
-            vatBook(db, dossier, span, "TVA-" + std::to_string(span.id()) + "-R",
-                    "Extourne centralisation TVA " + span.label(), -cents.vatDue, -cents.vatDeductible, entryId);
-        }
-    }
+    vatReverseCentralisation(db, dossier, span, state);
     vatSave(db, dossier, span, Json{{"status", "draft"}});
     sendJson(res, 200, {{"id", span.id()}, {"status", "draft"}});
 }
 
+// A filed return reopened to be replaced: its centralisation is reversed as a reopening
+// reverses it, and the draft remembers the filing it replaces and the reversal.
 void replaceVatReturn(Database& db, const DossierContext& dossier, const VatSpan& span,
                       const std::optional<std::string>& reference, httplib::Response& res)
 {
     const std::optional<Json> state = vatState(db, dossier, span);
     if (vatFuture(state) || vatStatusOf(state) == "validated")
         return vatRefuse(res, "Seule une déclaration déposée peut être remplacée.");
+    const auto reversal = vatReverseCentralisation(db, dossier, span, state);
+    const Json replaced = reference ? Json(*reference) : Json(nullptr);
     vatSave(db, dossier, span,
-            Json{{"status", "draft"}, {"replaces_reference", reference ? Json(*reference) : Json(nullptr)}});
+            Json{{"status", "draft"},
+                 {"replaces_reference", replaced},
+                 {"reversal_entry_id", reversal ? Json(*reversal) : Json(nullptr)}});
     sendJson(res, 200,
              {{"id", span.id()},
+              {"status", "draft"},
               {"is_replacement", true},
-              {"replaces_reference", reference ? Json(*reference) : Json(nullptr)}});
+              {"replaces_reference", replaced},
+              {"reversal_entry", reversal ? journalEntryJson(db, *reversal) : Json(nullptr)}});
 }
 
 } // namespace kvts
