@@ -35,7 +35,7 @@ protected:
             out[line["number"].get<std::string>()] = std::llround(line["balance"].get<double>() * 100);
         return out;
     }
-    static std::map<std::string, long long> linesOf(const Json& entry)
+    static std::map<std::string, long long> linesOf(Json entry)
     {
         std::map<std::string, long long> out;
         for (const Json& line : entry["lines"])
@@ -59,16 +59,16 @@ protected:
 
 TEST_F(YearEndRoutes, ClosingCarriesTheResultAndOpensTheNextYearWithTheBalanceSheet)
 {
-    const Json statementsBefore = get(year + "/financial-statements");
+    Json statementsBefore = get(year + "/financial-statements");
     const long long result = std::llround(statementsBefore["result"].get<double>() * 100);
     ASSERT_NE(result, 0) << "the seeded year has a result to close";
-    const Json dashboardBefore = get(year + "/dashboard");
-    const Json vatBefore = get("/vat-declarations?year=2025");
+    Json dashboardBefore = get(year + "/dashboard");
+    Json vatBefore = get("/vat-declarations?year=2025");
 
     const auto answer = post(year + "/year-end");
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->status, 200) << answer->body;
-    const Json closed = bodyOf(answer);
+    Json closed = bodyOf(answer);
     ASSERT_TRUE(closed["closing_entry"].is_object());
     ASSERT_TRUE(closed["opening_entry"].is_object());
     EXPECT_EQ(closed["closing_entry"]["journal"]["code"], closed["opening_entry"]["journal"]["code"]);
@@ -102,12 +102,12 @@ TEST_F(YearEndRoutes, ClosingCarriesTheResultAndOpensTheNextYearWithTheBalanceSh
     // closing that undoes them.
     EXPECT_EQ(get(year + "/financial-statements")["result"], statementsBefore["result"]);
     EXPECT_EQ(get(year + "/dashboard")["kpis"]["revenue"], dashboardBefore["kpis"]["revenue"]);
-    const Json vatAfter = get("/vat-declarations?year=2025");
+    Json vatAfter = get("/vat-declarations?year=2025");
     ASSERT_EQ(vatAfter["periods"].size(), vatBefore["periods"].size());
     for (std::size_t p = 0; p < vatBefore["periods"].size(); ++p)
         EXPECT_EQ(vatAfter["periods"][p]["preview"], vatBefore["periods"][p]["preview"]) << p;
     // The balance by period shows the closing in its own column, the months as they were.
-    const Json byPeriod = get(year + "/balance-by-period");
+    Json byPeriod = get(year + "/balance-by-period");
     ASSERT_EQ(byPeriod["periods"].back()["number"], 99);
     for (const Json& account : byPeriod["accounts"])
         if (account["number"].get<std::string>()[0] == '7') {
