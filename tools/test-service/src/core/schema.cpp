@@ -279,6 +279,12 @@ CREATE TABLE entry_lines (
 );
 CREATE INDEX entry_lines_entry ON entry_lines(entry_id);
 
+-- The reminders sent for an open ledger line of a party: how many, and when the last one went.
+CREATE TABLE line_reminders (
+    line_id INTEGER PRIMARY KEY REFERENCES entry_lines(id),
+    level   INTEGER NOT NULL,
+    sent_at TEXT NOT NULL
+);
 -- The period an entry was booked in, where its date does not say it: a late entry booked in
 -- an earlier month, and the year-end's closing (period 99) and opening (period 0) entries.
 CREATE TABLE IF NOT EXISTS entry_periods (
