@@ -37,6 +37,7 @@
 #include <string_view>
 #include <tuple>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -748,12 +749,30 @@ std::vector<std::int64_t> fixedAssetIds()
     return ids;
 }
 
-Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
-                    std::optional<std::int64_t> bookedYearId)
+namespace {
+
+// What a depreciation plan is made of: the amount to write off, over how many years, how,
+// from which year, and until the asset leaves (its disposal year).
+struct DepreciationPlan {
+    double amount = 0;
+    int years = 5;
+    std::string method = "linear";
+    int firstYear = 0;
+    int firstYearMonths = 12; // pro rata temporis: the months held in the first year
+    int lastHeld = 9999;
+};
+
+struct PlannedLines {
+    Json lines = Json::array();
+    bool allBooked = true;
+};
+
+// The plan's lines, one a year: booked when the year was closed, when the books of the years
+// before the dossier's first fiscal year booked it, or when its year's depreciation was booked
+// here (asset_depreciations).
+PlannedLines depreciationLines(Database& db, std::int64_t companyId, std::int64_t assetId,
+                               const DepreciationPlan& plan)
 {
-    const AssetSample& asset = *assetSample(assetId);
-    const int firstYear = std::stoi(std::string(asset.acquired).substr(0, 4));
-    const int lastHeld = asset.disposedOn ? std::stoi(std::string(asset.disposedOn).substr(0, 4)) : 9999;
     // The dossier's fiscal years give the lines their periods and what is booked; the asset's
     // years before the dossier's first fiscal year were booked in the books kept before it.
     std::map<int, std::tuple<std::int64_t, std::string, std::string, bool>> years;
@@ -762,36 +781,101 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
     while (q.step())
         years[std::stoi(q.text(2).substr(0, 4))] = {q.integer(0), q.text(1), q.text(2), q.flag(3)};
     const int firstOpen = years.empty() ? 9999 : years.begin()->first;
+    std::set<std::int64_t> bookedHere;
+    auto b = db.prepare("SELECT fiscal_year_id FROM asset_depreciations WHERE company_id = ? AND asset_id = ?;");
+    b.with(companyId, assetId);
+    while (b.step())
+        bookedHere.insert(b.integer(0));
 
-    Json lines = Json::array();
+    PlannedLines out;
     double cumulative = 0;
-    bool allBooked = true;
-    const double linear = asset.cost / asset.years;
-    for (int i = 0; i < asset.years && firstYear + i <= lastHeld; ++i) {
-        const int year = firstYear + i;
-        const double remaining = asset.cost - cumulative;
+    const double linear = plan.amount / plan.years;
+    // A first year held in part pushes the rest of the plan into one more year.
+    const int span = plan.years + (plan.firstYearMonths < 12 ? 1 : 0);
+    for (int i = 0; i < span && plan.firstYear + i <= plan.lastHeld; ++i) {
+        const int year = plan.firstYear + i;
+        const double remaining = plan.amount - cumulative;
+        if (remaining < 0.005)
+            break;
         double amount = linear;
-        if (std::string_view(asset.method) == "declining")
-            amount = std::max(remaining * 2.0 / asset.years, remaining / (asset.years - i));
+        if (plan.method == "declining")
+            amount = std::max(remaining * 2.0 / plan.years, remaining / std::max(1, plan.years - i));
+        if (i == 0)
+            amount = amount * plan.firstYearMonths / 12;
         amount = cents(std::min(amount, remaining));
+        if (span > plan.years && i == span - 1)
+            amount = cents(remaining);
         cumulative = cents(cumulative + amount);
         const auto fiscal = years.find(year);
         const bool inBooks = fiscal != years.end();
-        const bool booked = year < firstOpen || (inBooks && (std::get<3>(fiscal->second)
-                                                             || std::get<0>(fiscal->second) == bookedYearId));
+        const bool booked = year < firstOpen
+                            || (inBooks && (std::get<3>(fiscal->second) || bookedHere.contains(std::get<0>(fiscal->second))));
         // The server's first open year was started: two quarters of it booked already.
         const bool partial = !booked && assetId == 804 && inBooks && year == 2025;
         const double bookedAmount = booked ? amount : partial ? cents(amount / 2) : 0.0;
-        allBooked = allBooked && booked;
-        lines.push_back(Json{{"year", year},
-                             {"period_start", inBooks ? std::get<1>(fiscal->second) : std::to_string(year) + "-01-01"},
-                             {"period_end", inBooks ? std::get<2>(fiscal->second) : std::to_string(year) + "-12-31"},
-                             {"amount", amount},
-                             {"cumulative_amount", cumulative},
-                             {"remaining_value", cents(asset.cost - cumulative)},
-                             {"status", booked ? "booked" : partial ? "partial" : "planned"},
-                             {"booked_amount", bookedAmount}});
+        out.allBooked = out.allBooked && booked;
+        out.lines.push_back(
+            Json{{"year", year},
+                 {"period_start", inBooks ? std::get<1>(fiscal->second) : std::to_string(year) + "-01-01"},
+                 {"period_end", inBooks ? std::get<2>(fiscal->second) : std::to_string(year) + "-12-31"},
+                 {"amount", amount},
+                 {"cumulative_amount", cumulative},
+                 {"remaining_value", cents(plan.amount - cumulative)},
+                 {"status", booked ? "booked" : partial ? "partial" : "planned"},
+                 {"booked_amount", bookedAmount}});
     }
+    return out;
+}
+
+} // namespace
+
+void bookDepreciationYear(Database& db, std::int64_t companyId, std::int64_t assetId, std::int64_t fiscalYearId)
+{
+    db.prepare(R"sql(
+        INSERT OR IGNORE INTO asset_depreciations (company_id, asset_id, fiscal_year_id, booked_at)
+        VALUES (?, ?, ?, ?);)sql")
+        .with(companyId, assetId, fiscalYearId, nowIso())
+        .run();
+}
+
+Json createdFixedAssetJson(Database& db, std::int64_t companyId, Json asset)
+{
+    const auto number = [&](const char* key, double fallback) {
+        const Json& v = asset.contains(key) ? asset.at(key) : Json(nullptr);
+        return v.is_number() ? v.get<double>() : fallback;
+    };
+    const std::string start = asset.value("start_date", Json(nullptr)).is_string()
+                                  ? asset.at("start_date").get<std::string>()
+                                  : asset.value("acquisition_date", std::string("2025-01-01"));
+    DepreciationPlan plan;
+    plan.amount = std::max(0.0, number("acquisition_cost", 0) - number("residual_value", 0));
+    plan.years = std::max(1, static_cast<int>(number("useful_life_years", 5)));
+    plan.method = asset.value("method", Json("linear")).is_string() ? asset.at("method").get<std::string>() : "linear";
+    plan.firstYear = std::stoi(start.substr(0, 4));
+    if (asset.value("prorata_temporis", false) == true)
+        plan.firstYearMonths = 13 - std::stoi(start.substr(5, 2));
+    if (asset.value("disposed_on", Json(nullptr)).is_string())
+        plan.lastHeld = std::stoi(asset.at("disposed_on").get<std::string>().substr(0, 4));
+    const PlannedLines planned = depreciationLines(db, companyId, asset.value("id", std::int64_t{0}), plan);
+    asset["lines"] = planned.lines;
+    if (asset.value("status", std::string()) != "disposed")
+        asset["status"] = planned.allBooked && !planned.lines.empty() ? "fully_depreciated" : "active";
+    return asset;
+}
+
+Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId)
+{
+    const AssetSample& asset = *assetSample(assetId);
+    const DepreciationPlan plan{.amount = asset.cost,
+                                .years = asset.years,
+                                .method = asset.method,
+                                .firstYear = std::stoi(std::string(asset.acquired).substr(0, 4)),
+                                .firstYearMonths = 12,
+                                .lastHeld = asset.disposedOn ? std::stoi(std::string(asset.disposedOn).substr(0, 4))
+                                                             : 9999};
+    const PlannedLines planned = depreciationLines(db, companyId, assetId, plan);
+    const Json& lines = planned.lines;
+    const bool allBooked = planned.allBooked;
     const char* status = asset.disposedOn ? "disposed" : allBooked ? "fully_depreciated" : "active";
     return Json{{"id", assetId},
                 {"source", "manual"},
@@ -944,7 +1028,7 @@ void registerReportRoutes(Router& router, RouteContext& context)
                   for (const auto id : fixedAssetIds())
                       list.push_back(fixedAssetJson(db, dossier.companyId, id));
                   for (Json& asset : workspace::listItems(db, dossier.token, "fixed_asset"))
-                      list.push_back(std::move(asset));
+                      list.push_back(createdFixedAssetJson(db, dossier.companyId, std::move(asset)));
                   sendJson(res, 200, list);
               });
     onDossier(
@@ -970,8 +1054,10 @@ void registerReportRoutes(Router& router, RouteContext& context)
             asset["status"] = "disposed";
             asset["disposed_on"] = *date;
             asset["disposal_price"] = units(*price);
-            if (created)
+            if (created) {
                 workspace::replaceItem(db, id, asset);
+                asset = createdFixedAssetJson(db, dossier.companyId, std::move(asset));
+            }
             sendJson(res, 200, Json{{"entry", Json{{"id", nullptr}, {"reference", "OD 000300"}}}, {"asset", asset}});
         });
 

@@ -279,6 +279,15 @@ CREATE TABLE entry_lines (
 );
 CREATE INDEX entry_lines_entry ON entry_lines(entry_id);
 
+-- The fiscal years whose depreciation of an asset (a canned one or one the dossier created) was
+-- booked.
+CREATE TABLE asset_depreciations (
+    company_id     INTEGER NOT NULL REFERENCES companies(id),
+    asset_id       INTEGER NOT NULL,
+    fiscal_year_id INTEGER NOT NULL REFERENCES fiscal_years(id),
+    booked_at      TEXT NOT NULL,
+    PRIMARY KEY (company_id, asset_id, fiscal_year_id)
+);
 -- The reminders sent for an open ledger line of a party: how many, and when the last one went.
 CREATE TABLE line_reminders (
     line_id INTEGER PRIMARY KEY REFERENCES entry_lines(id),
