@@ -279,6 +279,11 @@ CREATE TABLE entry_lines (
 );
 CREATE INDEX entry_lines_entry ON entry_lines(entry_id);
 
+-- When a dossier's official status was last refreshed (one dossier or a batch of them).
+CREATE TABLE compliance_checks (
+    company_id INTEGER PRIMARY KEY REFERENCES companies(id),
+    checked_at TEXT NOT NULL
+);
 -- The fiscal years whose depreciation of an asset (a canned one or one the dossier created) was
 -- booked.
 CREATE TABLE asset_depreciations (
