@@ -141,6 +141,38 @@ TEST_F(VatRoutes, AReplacementReversesTheFiledCentralisationAndRemembersWhatItRe
     EXPECT_EQ(getJson(draft)["replaces_reference"], "1-0123456789-001");
 }
 
+// The service words its warnings in the language the request asks for, else in the signed-in
+// user's own: the lagging draft's warning in each language, and the intra-Community listing's
+// for the Dutch-speaking collaborator who sends no language.
+TEST_F(VatRoutes, WarningsComeInTheLanguageAsked)
+{
+    const std::string draft = dossierNamed(kvts::kVatMonthlyDossier) + "/vat-declarations/202501";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "Des écritures ont changé depuis le brouillon."},
+        {"nl-BE,nl;q=0.9,en;q=0.8", "Er zijn boekingen gewijzigd sinds het ontwerp."},
+        {"en", "Entries have changed since the draft."},
+        {"it-IT, de;q=0.7", "Seit dem Entwurf wurden Buchungen geändert."},
+    };
+    for (const auto& [language, warning] : cases) {
+        httplib::Headers headers = bearer(token);
+        if (!language.empty())
+            headers.emplace("Accept-Language", language);
+        const auto answer = client->Get(draft.c_str(), headers);
+        ASSERT_TRUE(answer);
+        Json body = bodyOf(answer);
+        EXPECT_EQ(body["warnings"], Json::array({warning})) << language;
+    }
+
+    ASSERT_FALSE(seed().collaboratorDossiers.empty());
+    const std::string listing = "/v1/companies/" + seed().collaboratorDossiers.front()
+                                + "/vat-declarations/intracom-listing?year=2025&period=2";
+    const auto answer = client->Get(listing.c_str(), bearer(tokenFor(seed().collaborator.email).toStdString()));
+    ASSERT_TRUE(answer);
+    Json body = bodyOf(answer);
+    ASSERT_EQ(body["warnings"].size(), 1u) << body;
+    EXPECT_NE(body["warnings"][0].get<std::string>().find("niet opnieuw gecontroleerd"), std::string::npos) << body;
+}
+
 // The listing goes to the Belgian administration: customers abroad (a German one sits among
 // the sales of the Ghent dossier) and customers without a Belgian VAT number stay out of it,
 // however much they bought.

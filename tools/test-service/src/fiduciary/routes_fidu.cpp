@@ -12,6 +12,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 #include "vat/vat_returns.h"
 #include "workspace/routes_workspace.h"
 #include "workspace/workspace_items.h"
@@ -97,7 +98,7 @@ Json merged(Json base, const Json& over)
 
 // The intra-Community list of a period: three EU customers whose supplies (L), services (S)
 // and a triangular sale (T) change with the period; the last period of the year has none.
-Json intracomListing(std::int64_t year, std::int64_t period, bool monthly)
+Json intracomListing(std::int64_t year, std::int64_t period, bool monthly, const std::string& language)
 {
     const std::int64_t last = monthly ? 12 : 4;
     Json clients = Json::array();
@@ -120,7 +121,11 @@ Json intracomListing(std::int64_t year, std::int64_t period, bool monthly)
             totalCents += cents;
         }
         if (period % 2 == 0)
-            warnings.push_back("Van Dijk Logistiek BV : numéro de TVA non revérifié au VIES depuis plus de 90 jours.");
+            warnings.push_back(worded(
+                language, {"Van Dijk Logistiek BV : numéro de TVA non revérifié au VIES depuis plus de 90 jours.",
+                           "Van Dijk Logistiek BV: btw-nummer sinds meer dan 90 dagen niet opnieuw gecontroleerd in VIES.",
+                           "Van Dijk Logistiek BV: VAT number not checked again in VIES for more than 90 days.",
+                           "Van Dijk Logistiek BV: USt-IdNr. seit mehr als 90 Tagen nicht erneut in VIES geprüft."}));
     }
     return Json{{"year", year},
                 {"period", period},
@@ -172,7 +177,7 @@ void dossierTools(Router& router, RouteContext& context)
     // Reads a VAT filing file back; with "format" = "xml" it answers the regenerated file.
     onDossierPath(
         router, context, &Router::post, "/intervat/regenerate",
-        [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
             if (!req.is_multipart_form_data() || !req.has_file("file") || req.get_file_value("file").filename.empty()) {
                 unprocessable(res, "file", "The file field is required.");
                 return;
@@ -209,7 +214,11 @@ void dossierTools(Router& router, RouteContext& context)
                 errors.push_back("Element '" + root + "': Missing child element(s): no declaration in the file.");
             Json warnings = Json::array();
             if (!keep && xml.find("Representative") != std::string::npos)
-                warnings.push_back("Bloc mandataire identique au déclarant retiré du fichier régénéré.");
+                warnings.push_back(
+                    worded(a.language, {"Bloc mandataire identique au déclarant retiré du fichier régénéré.",
+                                        "Blok gevolmachtigde gelijk aan de aangever verwijderd uit het hermaakte bestand.",
+                                        "Representative block identical to the declarant removed from the regenerated file.",
+                                        "Mit dem Anmelder identischer Vertreterblock aus der neu erzeugten Datei entfernt."}));
             sendJson(res, 200,
                      {{"file_name", clientFileName(file.filename)},
                       {"size", file.content.size()},
@@ -334,7 +343,7 @@ void dossierTools(Router& router, RouteContext& context)
                           sendFileAnswer(db, req, res, name, xmlSample("IntraConsignment"), "application/xml");
                           return;
                       }
-                      sendJson(res, 200, intracomListing(*year, *period, monthlyVat(db, a.companyId)));
+                      sendJson(res, 200, intracomListing(*year, *period, monthlyVat(db, a.companyId), a.language));
                   });
 
     onDossierPath(router, context, &Router::get, "/mandates",

@@ -25,6 +25,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 
 #include <httplib.h>
 
@@ -333,8 +334,17 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       ++declared;
                       const std::string number = c.value("vat_number", "");
                       if (!belgianVatNumber(number))
-                          warnings.push_back("Client " + c.value("name", "") + " : numéro de TVA " + number
-                                             + " douteux (chiffres de contrôle), à vérifier avant dépôt.");
+                          warnings.push_back(worded(
+                              dossier.language,
+                              {"Client {name} : numéro de TVA {number} douteux (chiffres de contrôle), à vérifier "
+                               "avant dépôt.",
+                               "Klant {name}: btw-nummer {number} twijfelachtig (controlecijfers), na te kijken vóór "
+                               "indiening.",
+                               "Customer {name}: VAT number {number} doubtful (check digits), to be checked before "
+                               "filing.",
+                               "Kunde {name}: USt-IdNr. {number} zweifelhaft (Prüfziffern), vor der Einreichung zu "
+                               "prüfen."},
+                              {{"name", c.value("name", "")}, {"number", number}}));
                   }
                   sendJson(res, 200,
                            Json{{"year", std::stoi(year)},
@@ -413,7 +423,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                                               .companyName = c.text(0),
                                               .enterpriseNumber = c.text(1),
                                               .resultCents = s.integer(0) - s.integer(1),
-                                              .locale = queryParam(req, "locale").value_or("fr")};
+                                              .locale = queryParam(req, "locale").value_or(dossier.language)};
                   const Json preparation = biztaxDemoPreparation(scope);
                   if (queryParam(req, "format") == std::optional<std::string>("csv")) {
                       res.set_header("Content-Disposition", "attachment; filename=\"biztax-" + y.text(0) + ".csv\"");

@@ -4,6 +4,7 @@
 #include "core/http_util.h"
 #include "core/records_json.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 #include "workspace/workspace_items.h"
 
 #include <httplib.h>
@@ -287,7 +288,11 @@ Json vatReturnJson(Database& db, const DossierContext& dossier, const VatSpan& s
                 {"amount_due", units(cents.grid("71"))},
                 {"amount_refund", units(cents.grid("72"))},
                 {"warnings", state->value("stale_cents", 0)
-                                 ? Json::array({"Des écritures ont changé depuis le brouillon."})
+                                 ? Json::array({worded(dossier.language,
+                                                       {"Des écritures ont changé depuis le brouillon.",
+                                                        "Er zijn boekingen gewijzigd sinds het ontwerp.",
+                                                        "Entries have changed since the draft.",
+                                                        "Seit dem Entwurf wurden Buchungen geändert."})})
                                  : Json::array()},
                 {"validated_at", state->value("validated_at", Json(nullptr))},
                 {"submitted_at", state->value("submitted_at", Json(nullptr))},
