@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "books/fixed_assets.h"
 #include "core/database.h"
 #include "core/route_access.h"
-#include "books/fixed_assets.h"
 
 namespace httplib {
 struct Request;

@@ -858,8 +858,9 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                   const std::int64_t yearId = captureId(req, 3);
                   if (!fiscalYearOf(db, yearId, dossier.companyId))
                       return sendError(res, 404);
-                  const auto created =
-                      fixedAssetOf(assetId) ? std::nullopt : workspace::findItem(db, dossier.token, "fixed_asset", assetId);
+                  const auto created = fixedAssetOf(assetId)
+                                           ? std::nullopt
+                                           : workspace::findItem(db, dossier.token, "fixed_asset", assetId);
                   if (!fixedAssetOf(assetId) && !created)
                       return sendError(res, 404);
                   bookDepreciationYear(db, dossier.companyId, assetId, yearId);

@@ -32,13 +32,13 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
-#include <string_view>
-#include <tuple>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace kvts {
@@ -311,7 +311,8 @@ void financialStatements(Database& db, const DossierContext& dossier, const http
     Json previousTotals = nullptr;
     if (previousId) {
         const YearRange was = yearRange(db, *previousId);
-        previousYear = Json{{"id", *previousId}, {"code", was.code}, {"starts_on", was.startsOn}, {"ends_on", was.endsOn}};
+        previousYear =
+            Json{{"id", *previousId}, {"code", was.code}, {"starts_on", was.startsOn}, {"ends_on", was.endsOn}};
         previousTotals = Json{{"assets", units(before->assets)}, {"liabilities", units(before->liabilities)}};
     }
     sendJson(res, 200,
@@ -478,7 +479,7 @@ void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request
     const std::int64_t carried = carriedResultAccount(db, dossier.companyId);
     std::vector<YearEndLine> closing;
     std::map<std::int64_t, std::int64_t> balances; // balance sheet accounts after the closing
-    std::int64_t result = 0;                        // products less charges
+    std::int64_t result = 0;                       // products less charges
     for (const AccountSums& s : accountSums(db, yearId, std::nullopt)) {
         const std::int64_t balance = s.debit - s.credit;
         if (balance == 0 || s.number.empty())
@@ -770,8 +771,7 @@ struct PlannedLines {
 // The plan's lines, one a year: booked when the year was closed, when the books of the years
 // before the dossier's first fiscal year booked it, or when its year's depreciation was booked
 // here (asset_depreciations).
-PlannedLines depreciationLines(Database& db, std::int64_t companyId, std::int64_t assetId,
-                               const DepreciationPlan& plan)
+PlannedLines depreciationLines(Database& db, std::int64_t companyId, std::int64_t assetId, const DepreciationPlan& plan)
 {
     // The dossier's fiscal years give the lines their periods and what is booked; the asset's
     // years before the dossier's first fiscal year were booked in the books kept before it.
@@ -808,8 +808,9 @@ PlannedLines depreciationLines(Database& db, std::int64_t companyId, std::int64_
         cumulative = cents(cumulative + amount);
         const auto fiscal = years.find(year);
         const bool inBooks = fiscal != years.end();
-        const bool booked = year < firstOpen
-                            || (inBooks && (std::get<3>(fiscal->second) || bookedHere.contains(std::get<0>(fiscal->second))));
+        const bool booked =
+            year < firstOpen
+            || (inBooks && (std::get<3>(fiscal->second) || bookedHere.contains(std::get<0>(fiscal->second))));
         // The server's first open year was started: two quarters of it booked already.
         const bool partial = !booked && assetId == 804 && inBooks && year == 2025;
         const double bookedAmount = booked ? amount : partial ? cents(amount / 2) : 0.0;
@@ -821,7 +822,9 @@ PlannedLines depreciationLines(Database& db, std::int64_t companyId, std::int64_
                  {"amount", amount},
                  {"cumulative_amount", cumulative},
                  {"remaining_value", cents(plan.amount - cumulative)},
-                 {"status", booked ? "booked" : partial ? "partial" : "planned"},
+                 {"status", booked    ? "booked"
+                            : partial ? "partial"
+                                      : "planned"},
                  {"booked_amount", bookedAmount}});
     }
     return out;
@@ -871,8 +874,8 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId)
                                 .method = asset.method,
                                 .firstYear = std::stoi(std::string(asset.acquired).substr(0, 4)),
                                 .firstYearMonths = 12,
-                                .lastHeld = asset.disposedOn ? std::stoi(std::string(asset.disposedOn).substr(0, 4))
-                                                             : 9999};
+                                .lastHeld =
+                                    asset.disposedOn ? std::stoi(std::string(asset.disposedOn).substr(0, 4)) : 9999};
     const PlannedLines planned = depreciationLines(db, companyId, assetId, plan);
     const Json& lines = planned.lines;
     const bool allBooked = planned.allBooked;

@@ -305,8 +305,8 @@ void applyRegisterSheet(Database& db, std::int64_t companyId, const RegisterShee
     if (sheet.box)
         address += " bte " + *sheet.box;
     if (sheet.postalCode || sheet.city)
-        address += ", " + sheet.postalCode.value_or("") + (sheet.postalCode && sheet.city ? " " : "") +
-                   sheet.city.value_or("");
+        address += ", " + sheet.postalCode.value_or("") + (sheet.postalCode && sheet.city ? " " : "")
+                   + sheet.city.value_or("");
     db.prepare(R"sql(
         UPDATE companies SET name = ?2, legal_form = COALESCE(?3, legal_form),
                legal_form_code = COALESCE(?4, legal_form_code), enterprise_number = COALESCE(?5, enterprise_number),

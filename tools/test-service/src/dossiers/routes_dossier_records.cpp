@@ -150,7 +150,8 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
                                {"lines", Json::array()},
                                {"notes", member(body, "notes")}};
                  const auto id = addItem(db, access.token, "fixed_asset", asset);
-                 sendJson(res, 201, createdFixedAssetJson(db, access.companyId, *findItem(db, access.token, "fixed_asset", id)));
+                 sendJson(res, 201,
+                          createdFixedAssetJson(db, access.companyId, *findItem(db, access.token, "fixed_asset", id)));
              });
 
     creation(router, context, "/journal-rules",

@@ -287,13 +287,12 @@ Json vatReturnJson(Database& db, const DossierContext& dossier, const VatSpan& s
                 {"grids", cents.gridsJson()},
                 {"amount_due", units(cents.grid("71"))},
                 {"amount_refund", units(cents.grid("72"))},
-                {"warnings", state->value("stale_cents", 0)
-                                 ? Json::array({worded(dossier.language,
-                                                       {"Des écritures ont changé depuis le brouillon.",
-                                                        "Er zijn boekingen gewijzigd sinds het ontwerp.",
-                                                        "Entries have changed since the draft.",
-                                                        "Seit dem Entwurf wurden Buchungen geändert."})})
-                                 : Json::array()},
+                {"warnings",
+                 state->value("stale_cents", 0) ? Json::array({worded(
+                     dossier.language,
+                     {"Des écritures ont changé depuis le brouillon.", "Er zijn boekingen gewijzigd sinds het ontwerp.",
+                      "Entries have changed since the draft.", "Seit dem Entwurf wurden Buchungen geändert."})})
+                                                : Json::array()},
                 {"validated_at", state->value("validated_at", Json(nullptr))},
                 {"submitted_at", state->value("submitted_at", Json(nullptr))},
                 {"submission_reference", state->value("submission_reference", Json(nullptr))},
@@ -440,8 +439,7 @@ void submitVatReturn(Database& db, const DossierContext& dossier, const VatSpan&
 
 // Reverses the centralisation entry a validation booked, when it booked one; the reversal's id.
 static std::optional<std::int64_t> vatReverseCentralisation(Database& db, const DossierContext& dossier,
-                                                            const VatSpan& span,
-                                                     const std::optional<Json>& state)
+                                                            const VatSpan& span, const std::optional<Json>& state)
 {
     const auto entryId = state ? state->value("journal_entry_id", std::int64_t{0}) : 0;
     if (!entryId)
