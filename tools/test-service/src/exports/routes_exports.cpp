@@ -4,7 +4,8 @@
 // GET    /v1/companies/{c}/exports/full-dossier/{fy}    -> a ZIP of the fiscal year
 // GET    /v1/companies/{c}/exports/{code} ?format&fiscal_year_id&from&to&<params>
 //        -> the file; 404 for an unknown code, 422 for a format the export does not offer.
-//        "bank-statements" answers without a file name, as the service does for it.
+//        "bank-statements" answers without a file name, as the service does for it. A workbook
+//        holds the table of its kind (export_tables.h).
 // GET    /v1/companies/{c}/integrations/wings/export ?from&to -> the ZIP pack for Wings
 // POST   /v1/companies/{c}/export-jobs {"kind", "type", "format", "label", "params"} -> 201 {"data": job}
 // GET    /v1/me/export-jobs                  -> {"data": the user's jobs, newest first}
@@ -20,6 +21,7 @@
 // catalogue (a plain "types" list), a refusal (403) and the demonstration's refusal ("code"
 // "demo_mode") are forced answers of the fault switches (/__control/status with a body).
 #include "documents/routes_documents.h"
+#include "exports/export_tables.h"
 
 #include "core/database.h"
 #include "core/http_util.h"
@@ -368,16 +370,24 @@ std::pair<std::string, std::string> exportFile(Database& db, std::int64_t compan
                                                const std::string& format, const Json& filter)
 {
     const std::string code = type.code;
-    if (format == "pdf")
-        return {
-            simplePdf({std::string(type.fr), "Du " + memberText(filter, "from") + " au " + memberText(filter, "to")}),
-            "application/pdf"};
+    if (format == "pdf") {
+        // A page of what the export holds, under its title and dates.
+        std::vector<std::string> lines = {"Du " + memberText(filter, "from") + " au " + memberText(filter, "to")};
+        if (const auto table = exportTable(db, companyId, code, filter))
+            for (std::string& line : exportLines(*table, 40))
+                lines.push_back(std::move(line));
+        return {multiPagePdf(type.fr, lines, 1), "application/pdf"};
+    }
     if (format == "zip") {
         std::vector<std::pair<std::string, std::string>> files;
         for (const auto& r : keptOfCompany(db, "coda_file", companyId))
             files.emplace_back(memberText(r.body, "filename"), r.content);
         return {zipArchive(files), "application/zip"};
     }
+    if (format == "xlsx")
+        if (const auto table = exportTable(db, companyId, code, filter))
+            return {exportWorkbook(type.fr, *table),
+                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
     const std::string csv = code == "third-parties" ? partiesCsv(db, companyId) : entriesCsv(db, companyId, filter);
     if (format == "xlsx") {
         // The same rows as a workbook a spreadsheet program opens.
