@@ -7,6 +7,8 @@
 #include "support/test_service_fixture.h"
 #include "vat/vat_returns.h"
 
+#include <cstdio>
+
 using namespace tstest;
 
 namespace {
@@ -173,6 +175,35 @@ TEST_F(VatRoutes, WarningsComeInTheLanguageAsked)
     EXPECT_NE(body["warnings"][0].get<std::string>().find("niet opnieuw gecontroleerd"), std::string::npos) << body;
 }
 
+// The official file of a return is an Intervat VAT consignment of that return: its declarant,
+// its quarter and the amounts of its grids.
+TEST_F(VatRoutes, TheOfficialFileDeclaresTheReturnsGrids)
+{
+    const std::string dossier = dossierNamed(kvts::kVatQuarterlyDossier);
+    Json draft = getJson(dossier + "/vat-declarations/20251");
+    const auto file = client->Get((dossier + "/vat-declarations/20251/xml").c_str(), bearer(token));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->status, 200);
+    const std::string& xml = file->body;
+    EXPECT_NE(xml.find("<ns2:VATConsignment xmlns=\"http://www.minfin.fgov.be/InputCommon\""), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<ns2:Quarter>1</ns2:Quarter>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<ns2:Year>2025</ns2:Year>"), std::string::npos) << xml;
+    int declared = 0;
+    for (auto it = draft["grids"].begin(); it != draft["grids"].end(); ++it) {
+        if (it.value().get<double>() == 0.0)
+            continue;
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%.2f", it.value().get<double>());
+        EXPECT_NE(xml.find("<ns2:Amount GridNumber=\"" + it.key() + "\">" + amount + "</ns2:Amount>"),
+                  std::string::npos)
+            << it.key() << "\n"
+            << xml;
+        ++declared;
+    }
+    EXPECT_GT(declared, 0);
+}
+
 // The listing goes to the Belgian administration: customers abroad (a German one sits among
 // the sales of the Ghent dossier) and customers without a Belgian VAT number stay out of it,
 // however much they bought.
@@ -183,8 +214,7 @@ TEST_F(VatRoutes, TheClientListingHoldsBelgianVatRegisteredCustomersOnly)
         if (d.countryPack != "BE")
             continue;
         for (const char* year : {"2024", "2025"}) {
-            const Json listing =
-                getJson("/v1/companies/" + d.publicToken + "/vat-declarations/client-listing/" + year);
+            const Json listing = getJson("/v1/companies/" + d.publicToken + "/vat-declarations/client-listing/" + year);
             for (const Json& c : listing["clients"]) {
                 ++listed;
                 EXPECT_EQ(c["vat_number"].get<std::string>().rfind("BE", 0), 0u) << d.name << " " << year << ": " << c;
