@@ -15,7 +15,7 @@
 // POST fixed-assets/{id}/dispose              {"date", "sale_price", "label"} -> {"entry", "asset"}
 // GET  fiscal-years/{id}/dashboard            key figures, VAT, months and top parties of the year,
 //                                              the dossier ("range" = "all") or "from"-"to"
-// GET  periods?source=entries|documents|bank  {"years": [{"year", "count", "quarters"}]}
+// GET  periods?source=entries|documents|bank  {"years": [{"year", "count", "quarters"}]}: the year-end's entries are in no quarter
 // GET  quality                                the data-quality checks
 // GET  quality/duplicates                     {"pairs": [...]}: the seeded look-alikes still suspected
 // GET  graph                                  {"nodes", "edges"} of the dossier and its parties
@@ -454,8 +454,10 @@ void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request
     if (!requireYear(db, dossier, req, res))
         return;
     const std::int64_t yearId = captureId(req, 2);
-    auto closed = db.prepare("SELECT is_closed FROM fiscal_years WHERE id = ?;");
-    if (closed.with(yearId).step() && closed.flag(0)) {
+    // A year closes once: its closing period says the year-end ran. A year only locked (closed
+    // from its periods) still books its closing here.
+    auto done = db.prepare("SELECT 1 FROM periods WHERE fiscal_year_id = ? AND number = 99;");
+    if (done.with(yearId).step()) {
         FieldErrors errors;
         errors.add("fiscal_year", "This fiscal year is already closed.");
         return errors.send(res);
@@ -503,7 +505,11 @@ void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request
     const auto openingId = bookYearEndEntry(db, dossier, journalId, nextId, 0, nextRange.startsOn,
                                             "Ouverture de l'exercice " + nextRange.code, opening);
 
-    db.prepare("UPDATE fiscal_years SET is_closed = 1, closed_at = ? WHERE id = ?;").with(nowIso(), yearId).run();
+    yearEndPeriod(db, yearId, 99);
+    yearEndPeriod(db, nextId, 0);
+    db.prepare("UPDATE fiscal_years SET is_closed = 1, closed_at = COALESCE(closed_at, ?) WHERE id = ?;")
+        .with(nowIso(), yearId)
+        .run();
     db.prepare("UPDATE periods SET is_locked = 1 WHERE fiscal_year_id = ?;").with(yearId).run();
     sendJson(res, 200,
              Json{{"result", units(result)},
@@ -530,7 +536,8 @@ Json periodBuckets(Database& db, std::int64_t companyId, const std::string& sour
         q.emplace(db.prepare(R"sql(
             SELECT CAST(substr(entry_date, 1, 4) AS INTEGER),
                    (CAST(substr(entry_date, 6, 2) AS INTEGER) + 2) / 3, COUNT(*)
-            FROM journal_entries WHERE company_id = ? GROUP BY 1, 2 ORDER BY 1 DESC, 2;)sql"));
+            FROM journal_entries WHERE company_id = ? AND id NOT IN (SELECT entry_id FROM year_end_entries)
+            GROUP BY 1, 2 ORDER BY 1 DESC, 2;)sql"));
     else if (source == "documents")
         q.emplace(db.prepare(R"sql(
             SELECT CAST(substr(document_date, 1, 4) AS INTEGER),
