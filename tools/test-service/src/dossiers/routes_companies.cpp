@@ -204,14 +204,6 @@ const RegisterCompany kRegister[] = {
      "Cafés et bars"},
 };
 
-// "0123.456.749" from its ten digits.
-std::string formattedEnterpriseNumber(const std::string& digits)
-{
-    if (digits.size() != 10)
-        return digits;
-    return digits.substr(0, 4) + "." + digits.substr(4, 3) + "." + digits.substr(7, 3);
-}
-
 // What the register says of a company, every field of its sheet, as the dossier takes it.
 struct RegisterSheet {
     std::string name;
@@ -240,7 +232,9 @@ std::optional<RegisterSheet> registerSheet(Database& db, const std::string& iden
             return RegisterSheet{.name = c.name,
                                  .legalForm = c.legalForm,
                                  .legalFormCode = c.legalFormCode,
-                                 .enterpriseNumber = formattedEnterpriseNumber(digits),
+                                 // The number as the dossier has always kept it from these: a VAT
+                                 // number by its digits, an enterprise number as typed.
+                                 .enterpriseNumber = identifier.rfind("BE", 0) == 0 ? digits : identifier,
                                  .vatNumber = "BE" + digits,
                                  .street = c.street,
                                  .houseNumber = c.houseNumber,
