@@ -7,14 +7,8 @@ using namespace tstest;
 
 namespace {
 
-class DossierImportRoutes : public kvtest::TestServiceTest {
+class DossierImportRoutes : public DossierRoutesTest {
 protected:
-    void SetUp() override
-    {
-        client = clientFor(service());
-        auth = bearer(adminToken().toStdString());
-        dossier = books();
-    }
     httplib::Result send(const std::string& kind, const std::string& csv, bool commit)
     {
         const httplib::MultipartFormDataItems parts = {{"commit", commit ? "1" : "0", "", ""},
@@ -22,7 +16,6 @@ protected:
                                                        {"file", csv, kind + ".csv", "text/csv"}};
         return client->Post((dossier.path() + "/dossier-import/" + kind).c_str(), auth, parts);
     }
-    Json get(const std::string& tail) { return bodyOf(client->Get((dossier.path() + tail).c_str(), auth)); }
     bool hasAccount(const std::string& number)
     {
         Json accounts = get("/accounts");
@@ -41,10 +34,6 @@ protected:
         return false;
     }
     int entries() { return get("/entries?per_page=1")["total"].get<int>(); }
-
-    std::unique_ptr<httplib::Client> client;
-    httplib::Headers auth;
-    kvts::DossierBooks dossier;
 };
 
 TEST_F(DossierImportRoutes, ACommittedImportCreatesWhatTheFileHolds)

@@ -10,14 +10,8 @@ using namespace tstest;
 
 namespace {
 
-class ExportRoutes : public kvtest::TestServiceTest {
+class ExportRoutes : public DossierRoutesTest {
 protected:
-    void SetUp() override
-    {
-        client = clientFor(service());
-        auth = bearer(adminToken().toStdString());
-        dossier = books();
-    }
     // The worksheet of a workbook: its archive stores the parts uncompressed.
     std::string sheetOf(const std::string& code)
     {
@@ -43,10 +37,6 @@ protected:
             cells.push_back((*it)[1]);
         return cells;
     }
-
-    std::unique_ptr<httplib::Client> client;
-    httplib::Headers auth;
-    kvts::DossierBooks dossier;
 };
 
 TEST_F(ExportRoutes, EachWorkbookHoldsTheTableOfItsKind)

@@ -7,14 +7,8 @@ using namespace tstest;
 
 namespace {
 
-class FixedAssetRoutes : public kvtest::TestServiceTest {
+class FixedAssetRoutes : public DossierRoutesTest {
 protected:
-    void SetUp() override
-    {
-        client = clientFor(service());
-        auth = bearer(adminToken().toStdString());
-        dossier = books();
-    }
     Json assetNamed(const std::string& name)
     {
         Json list = bodyOf(client->Get((dossier.path() + "/fixed-assets").c_str(), auth));
@@ -31,14 +25,6 @@ protected:
                 return line;
         return Json();
     }
-    httplib::Result post(const std::string& tail, const Json& body = Json::object())
-    {
-        return client->Post((dossier.path() + tail).c_str(), auth, body.dump(), "application/json");
-    }
-
-    std::unique_ptr<httplib::Client> client;
-    httplib::Headers auth;
-    kvts::DossierBooks dossier;
 };
 
 // Each case's plan, year by year: the straight line over its life, and one bought in April

@@ -12,19 +12,12 @@ using namespace tstest;
 
 namespace {
 
-class YearEndRoutes : public kvtest::TestServiceTest {
+class YearEndRoutes : public DossierRoutesTest {
 protected:
     void SetUp() override
     {
-        client = clientFor(service());
-        auth = bearer(adminToken().toStdString());
-        dossier = books();
+        DossierRoutesTest::SetUp();
         year = "/fiscal-years/" + std::to_string(dossier.openYear);
-    }
-    Json get(const std::string& tail) { return bodyOf(client->Get((dossier.path() + tail).c_str(), auth)); }
-    httplib::Result post(const std::string& tail)
-    {
-        return client->Post((dossier.path() + tail).c_str(), auth, "", "application/json");
     }
     // Every account's balance (debit positive) in cents, by number.
     std::map<std::string, long long> trialBalance()
@@ -51,9 +44,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<httplib::Client> client;
-    httplib::Headers auth;
-    kvts::DossierBooks dossier;
     std::string year;
 };
 
