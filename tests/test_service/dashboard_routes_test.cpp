@@ -8,15 +8,8 @@ using namespace tstest;
 
 namespace {
 
-class DashboardRoutes : public kvtest::TestServiceTest {
+class DashboardRoutes : public DossierRoutesTest {
 protected:
-    void SetUp() override
-    {
-        client = clientFor(service());
-        auth = bearer(adminToken().toStdString());
-        dossier = books();
-    }
-    Json get(const std::string& tail) { return bodyOf(client->Get((dossier.path() + tail).c_str(), auth)); }
     Json dashboard(const std::string& query = {})
     {
         return get("/fiscal-years/" + std::to_string(dossier.openYear) + "/dashboard" + query);
@@ -49,10 +42,6 @@ protected:
                     {"credit", credit}};
     }
     static double kpi(const Json& answer, const char* key) { return answer["kpis"][key].get<double>(); }
-
-    std::unique_ptr<httplib::Client> client;
-    httplib::Headers auth;
-    kvts::DossierBooks dossier;
 };
 
 TEST_F(DashboardRoutes, DatesLimitTheFiguresToTheirEntries)
