@@ -4,6 +4,7 @@
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
 
+#include <cstdio>
 #include <regex>
 
 using namespace tstest;
@@ -75,6 +76,18 @@ TEST_F(ExportRoutes, APdfShowsTheTableOfItsKind)
     EXPECT_EQ(answer->body.rfind("%PDF-", 0), 0u);
     for (const char* text : {"Balance des comptes", "Compte | Libell", "TOTAUX"})
         EXPECT_NE(answer->body.find(text), std::string::npos) << text;
+
+    // A VAT return's PDF shows that return: its period and its grids as the return holds them.
+    Json draft = get("/vat-declarations/20251");
+    ASSERT_TRUE(draft.is_object());
+    const auto pdf =
+        client->Get((dossier.path() + "/exports/vat-declaration?format=pdf&declaration_id=20251").c_str(), auth);
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->status, 200);
+    EXPECT_NE(pdf->body.find("T1 2025"), std::string::npos);
+    char grid[64];
+    std::snprintf(grid, sizeof grid, "Grille 03 : %.2f EUR", draft["grids"]["03"].get<double>());
+    EXPECT_NE(pdf->body.find(grid), std::string::npos) << grid;
 }
 
 } // namespace
