@@ -96,7 +96,7 @@ TEST_F(CompanySettingsJourney, ANewUserSeesARefusedVatNumberAndSavesTheVatSettin
 }
 
 // The register's sheet: a VAT number typed in the detection field is looked up, applied to the
-// dossier (which takes its enterprise number), then refreshed from the sheet card. The fiscal years: a year closed from its periods
+// dossier (which takes its name, numbers and address), then refreshed from the sheet card. The fiscal years: a year closed from its periods
 // dialog, and the card following it once the dialog is left.
 TEST_F(CompanySettingsJourney, TheSheetIsDetectedAppliedAndRefreshedAndTheYearsCardFollowsItsDialog)
 {
@@ -118,6 +118,8 @@ TEST_F(CompanySettingsJourney, TheSheetIsDetectedAppliedAndRefreshedAndTheYearsC
     EXPECT_TRUE(service.saw("POST", "^/v1" + path + "/apply-sheet$"));
     const nlohmann::json applied = service.getAs(kAdmin.toStdString(), kPassword.toStdString(), path);
     EXPECT_EQ(applied.value("enterprise_number", ""), "0403.170.701");
+    EXPECT_EQ(applied.value("name", ""), "Boulangerie Dumont");
+    EXPECT_EQ(applied.value("city", ""), "Namur");
     desktop.screenshot(QStringLiteral("company-03-sheet-applied"));
 
     const int applies = service.count("POST", "^/v1" + path + "/apply-sheet$");

@@ -1,6 +1,6 @@
 // The dashboard's figures as the test service answers them: the whole fiscal year when no dates
 // are sent, only the entries between "from" and "to" when they are, and the months, VAT and top
-// customers those entries make.
+// customers those entries make; the bank and the open items as the books stand on the last day.
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
 
@@ -8,15 +8,8 @@ using namespace tstest;
 
 namespace {
 
-class DashboardRoutes : public kvtest::TestServiceTest {
+class DashboardRoutes : public DossierRoutesTest {
 protected:
-    void SetUp() override
-    {
-        client = clientFor(service());
-        auth = bearer(adminToken().toStdString());
-        dossier = books();
-    }
-    Json get(const std::string& tail) { return bodyOf(client->Get((dossier.path() + tail).c_str(), auth)); }
     Json dashboard(const std::string& query = {})
     {
         return get("/fiscal-years/" + std::to_string(dossier.openYear) + "/dashboard" + query);
@@ -49,10 +42,6 @@ protected:
                     {"credit", credit}};
     }
     static double kpi(const Json& answer, const char* key) { return answer["kpis"][key].get<double>(); }
-
-    std::unique_ptr<httplib::Client> client;
-    httplib::Headers auth;
-    kvts::DossierBooks dossier;
 };
 
 TEST_F(DashboardRoutes, DatesLimitTheFiguresToTheirEntries)
@@ -89,6 +78,22 @@ TEST_F(DashboardRoutes, DatesLimitTheFiguresToTheirEntries)
     EXPECT_DOUBLE_EQ(kpi(year, "result") - kpi(yearBefore, "result"), 750.0);
     const Json everything = dashboard("?range=all");
     EXPECT_GE(everything["kpis"]["entries_count"].get<int>(), year["kpis"]["entries_count"].get<int>());
+}
+
+// The bank and the open items are what every entry up to the range's last day left, so a day
+// without entries shows the same balances as a range from the dossier's first day to it.
+TEST_F(DashboardRoutes, BalancesAreThoseTheBooksLeftOnTheLastDay)
+{
+    book("2025-08-05",
+         Json::array({line(dossier.expenseAccount, "250.00", "0.00"), line(dossier.bankAccount, "0.00", "250.00")}));
+    const Json quietDay = dashboard("?from=2025-08-17&to=2025-08-17");
+    const Json sinceTheStart = dashboard("?from=2000-01-01&to=2025-08-17");
+    for (const char* balance : {"bank_balance", "customers_open", "suppliers_open"})
+        EXPECT_DOUBLE_EQ(kpi(quietDay, balance), kpi(sinceTheStart, balance)) << balance;
+    EXPECT_NE(kpi(quietDay, "bank_balance"), 0.0);
+    EXPECT_NE(kpi(quietDay, "suppliers_open"), 0.0);
+    // The movements stay those of the range.
+    EXPECT_LT(kpi(quietDay, "expenses"), kpi(sinceTheStart, "expenses"));
 }
 
 } // namespace

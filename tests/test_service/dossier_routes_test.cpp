@@ -228,3 +228,59 @@ TEST_F(DossierRoutes, ANewDossierOpensOnTheYearItsFormChose)
     EXPECT_EQ(refused->status, 422);
     EXPECT_EQ(dossiersOf(seed().admin.email).size(), 10u) << "the refused dossier was not kept";
 }
+
+// Applying the register's sheet gives the dossier every field of it, not its number alone:
+// a company of the register's own list, one the look-ups find among its short entries and
+// another dossier, whose data the register holds whole; a number it does not know is refused.
+TEST_F(DossierRoutes, ApplyingTheRegistersSheetTakesEveryFieldOfIt)
+{
+    const auto headers = bearer(tokenFor(seed().admin.email).toStdString());
+    const std::string path = "/v1/companies/" + seed().dossiers.at(0).publicToken;
+    const Json other = bodyOf(client->Get(("/v1/companies/" + seed().dossiers.at(1).publicToken).c_str(), headers));
+    ASSERT_TRUE(other.at("enterprise_number").is_string());
+    struct Case {
+        std::string identifier;
+        Json expected; // the fields the dossier must hold afterwards
+    };
+    const std::vector<Case> cases = {
+        {"0123.456.749",
+         {{"name", "ACME DEMO SA"},
+          {"legal_form", "SA"},
+          {"enterprise_number", "0123.456.749"},
+          {"vat_number", "BE0123456749"},
+          {"street", "Rue de la Loi"},
+          {"house_number", "16"},
+          {"postal_code", "1000"},
+          {"city", "Bruxelles"},
+          {"main_nace_code", "62010"}}},
+        {"BE0403170701",
+         {{"name", "Boulangerie Dumont"},
+          {"enterprise_number", "0403.170.701"},
+          {"vat_number", "BE0403170701"},
+          {"street", "Rue de Fer"},
+          {"house_number", "12"},
+          {"postal_code", "5000"},
+          {"city", "Namur"}}},
+        {other.at("enterprise_number").get<std::string>(),
+         {{"name", other.at("name")},
+          {"legal_form", other.at("legal_form")},
+          {"vat_number", other.at("vat_number")},
+          {"city", other.at("city")},
+          {"main_nace_code", other.at("main_nace_code")},
+          {"nace_codes", other.at("nace_codes")}}},
+    };
+    for (const Case& c : cases) {
+        const Json body = {{"identifier", c.identifier}, {"overwrite", true}};
+        const auto applied = client->Post((path + "/apply-sheet").c_str(), headers, body.dump(), "application/json");
+        ASSERT_TRUE(applied);
+        ASSERT_EQ(applied->status, 200) << c.identifier << ": " << applied->body;
+        const Json company = bodyOf(client->Get(path.c_str(), headers));
+        for (auto it = c.expected.begin(); it != c.expected.end(); ++it)
+            EXPECT_EQ(company.at(it.key()), it.value()) << c.identifier << " " << it.key();
+    }
+
+    const Json unknown = {{"identifier", kvts::beEnterpriseNumber(13572468)}, {"overwrite", true}};
+    const auto refused = client->Post((path + "/apply-sheet").c_str(), headers, unknown.dump(), "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422) << refused->body;
+}

@@ -66,15 +66,8 @@ TEST(EntryAmounts, LineVatIsExactToTheCentWithHalvesAwayFromZero)
     EXPECT_EQ(kvts::centsText(-5), "-0.05");
 }
 
-class EntryRoutes : public kvtest::TestServiceTest {
+class EntryRoutes : public DossierRoutesTest {
 protected:
-    void SetUp() override
-    {
-        client = clientFor(service());
-        auth = bearer(adminToken().toStdString());
-        dossier = books();
-    }
-    Json get(const std::string& tail) { return bodyOf(client->Get((dossier.path() + tail).c_str(), auth)); }
     int post(const std::string& tail, const Json& body)
     {
         const auto r = client->Post((dossier.path() + tail).c_str(), auth, body.dump(), "application/json");
@@ -129,9 +122,6 @@ protected:
         return 0;
     }
 
-    std::unique_ptr<httplib::Client> client;
-    httplib::Headers auth;
-    kvts::DossierBooks dossier;
     Json answer;
 };
 

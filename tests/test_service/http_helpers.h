@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/test_service.h"
+#include "support/test_service_fixture.h"
 
 namespace tstest {
 
@@ -67,5 +68,27 @@ inline bool eventually(const std::function<bool()>& done,
     }
     return true;
 }
+
+// A test of the routes of one seeded dossier (the first), signed in as the firm's admin.
+class DossierRoutesTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        client = clientFor(service());
+        auth = bearer(adminToken().toStdString());
+        dossier = books();
+    }
+    // The JSON answer of a GET below the dossier's path.
+    Json get(const std::string& tail) { return bodyOf(client->Get((dossier.path() + tail).c_str(), auth)); }
+    // A POST of a JSON body below the dossier's path.
+    httplib::Result post(const std::string& tail, const Json& body = Json::object())
+    {
+        return client->Post((dossier.path() + tail).c_str(), auth, body.dump(), "application/json");
+    }
+
+    std::unique_ptr<httplib::Client> client;
+    httplib::Headers auth;
+    kvts::DossierBooks dossier;
+};
 
 } // namespace tstest

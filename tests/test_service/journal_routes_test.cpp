@@ -9,15 +9,8 @@ using namespace tstest;
 
 namespace {
 
-class JournalRoutes : public kvtest::TestServiceTest {
+class JournalRoutes : public DossierRoutesTest {
 protected:
-    void SetUp() override
-    {
-        client = clientFor(service());
-        auth = bearer(adminToken().toStdString());
-        dossier = books();
-    }
-    Json get(const std::string& tail) { return bodyOf(client->Get((dossier.path() + tail).c_str(), auth)); }
     int send(const char* method, const std::string& tail, const Json& body = Json::object())
     {
         const std::string p = dossier.path() + tail;
@@ -42,9 +35,6 @@ protected:
         return find(series.value("data", Json::array()), "payment_provider", provider);
     }
 
-    std::unique_ptr<httplib::Client> client;
-    httplib::Headers auth;
-    kvts::DossierBooks dossier;
     std::string lastBody;
 };
 

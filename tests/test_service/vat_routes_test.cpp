@@ -1,10 +1,13 @@
 // The stand-in's VAT returns: quarterly and monthly dossiers with a 2025 in every state, each
 // action remembered, refused steps as a "status" field error, the centralisation entry booked
-// and reversed outside the grids, and a draft that lags its books by a cent.
+// and reversed outside the grids, and a draft that lags its books by a cent; the annual
+// listing of Belgian VAT-registered customers.
 #include "http_helpers.h"
 
 #include "support/test_service_fixture.h"
 #include "vat/vat_returns.h"
+
+#include <cstdio>
 
 using namespace tstest;
 
@@ -114,6 +117,111 @@ TEST_F(VatRoutes, ActionsAreRememberedAndRefusedOutOfTurn)
     EXPECT_EQ(post(draft + "/reopen")->status, 422);
     EXPECT_EQ(bodyOf(post(draft + "/replace", {{"intervat_reference", "ACK-1"}}))["replaces_reference"], "ACK-1");
     EXPECT_EQ(getJson(draft)["status"], "draft");
+}
+
+// Replacing a filed return reopens it as the administration expects: its centralisation is
+// reversed in the books, the draft says which filing it replaces, and validating it books the
+// centralisation again.
+TEST_F(VatRoutes, AReplacementReversesTheFiledCentralisationAndRemembersWhatItReplaces)
+{
+    const std::string dossier = dossierNamed(kvts::kVatQuarterlyDossier);
+    const std::string draft = dossier + "/vat-declarations/20251";
+    ASSERT_EQ(bodyOf(post(draft + "/validate"))["status"], "validated");
+    ASSERT_EQ(bodyOf(post(draft + "/submit", {{"reference", "1-0123456789-001"}}))["status"], "submitted");
+    const int filed = entries(dossier);
+
+    Json replaced = bodyOf(post(draft + "/replace", {{"intervat_reference", "1-0123456789-001"}}));
+    EXPECT_EQ(entries(dossier), filed + 1);
+    ASSERT_TRUE(replaced["reversal_entry"].is_object()) << replaced;
+    Json reopened = getJson(draft);
+    EXPECT_EQ(reopened["status"], "draft");
+    EXPECT_EQ(reopened["is_replacement"], true);
+    EXPECT_EQ(reopened["replaces_reference"], "1-0123456789-001");
+
+    ASSERT_EQ(bodyOf(post(draft + "/validate"))["status"], "validated");
+    EXPECT_EQ(entries(dossier), filed + 2);
+    EXPECT_EQ(getJson(draft)["replaces_reference"], "1-0123456789-001");
+}
+
+// The service words its warnings in the language the request asks for, else in the signed-in
+// user's own: the lagging draft's warning in each language, and the intra-Community listing's
+// for the Dutch-speaking collaborator who sends no language.
+TEST_F(VatRoutes, WarningsComeInTheLanguageAsked)
+{
+    const std::string draft = dossierNamed(kvts::kVatMonthlyDossier) + "/vat-declarations/202501";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "Des écritures ont changé depuis le brouillon."},
+        {"nl-BE,nl;q=0.9,en;q=0.8", "Er zijn boekingen gewijzigd sinds het ontwerp."},
+        {"en", "Entries have changed since the draft."},
+        {"it-IT, de;q=0.7", "Seit dem Entwurf wurden Buchungen geändert."},
+    };
+    for (const auto& [language, warning] : cases) {
+        httplib::Headers headers = bearer(token);
+        if (!language.empty())
+            headers.emplace("Accept-Language", language);
+        const auto answer = client->Get(draft.c_str(), headers);
+        ASSERT_TRUE(answer);
+        Json body = bodyOf(answer);
+        EXPECT_EQ(body["warnings"], Json::array({warning})) << language;
+    }
+
+    ASSERT_FALSE(seed().collaboratorDossiers.empty());
+    const std::string listing = "/v1/companies/" + seed().collaboratorDossiers.front()
+                                + "/vat-declarations/intracom-listing?year=2025&period=2";
+    const auto answer = client->Get(listing.c_str(), bearer(tokenFor(seed().collaborator.email).toStdString()));
+    ASSERT_TRUE(answer);
+    Json body = bodyOf(answer);
+    ASSERT_EQ(body["warnings"].size(), 1u) << body;
+    EXPECT_NE(body["warnings"][0].get<std::string>().find("niet opnieuw gecontroleerd"), std::string::npos) << body;
+}
+
+// The official file of a return is an Intervat VAT consignment of that return: its declarant,
+// its quarter and the amounts of its grids.
+TEST_F(VatRoutes, TheOfficialFileDeclaresTheReturnsGrids)
+{
+    const std::string dossier = dossierNamed(kvts::kVatQuarterlyDossier);
+    Json draft = getJson(dossier + "/vat-declarations/20251");
+    const auto file = client->Get((dossier + "/vat-declarations/20251/xml").c_str(), bearer(token));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->status, 200);
+    const std::string& xml = file->body;
+    EXPECT_NE(xml.find("<ns2:VATConsignment xmlns=\"http://www.minfin.fgov.be/InputCommon\""), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<ns2:Quarter>1</ns2:Quarter>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<ns2:Year>2025</ns2:Year>"), std::string::npos) << xml;
+    int declared = 0;
+    for (auto it = draft["grids"].begin(); it != draft["grids"].end(); ++it) {
+        if (it.value().get<double>() == 0.0)
+            continue;
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%.2f", it.value().get<double>());
+        EXPECT_NE(xml.find("<ns2:Amount GridNumber=\"" + it.key() + "\">" + amount + "</ns2:Amount>"),
+                  std::string::npos)
+            << it.key() << "\n"
+            << xml;
+        ++declared;
+    }
+    EXPECT_GT(declared, 0);
+}
+
+// The listing goes to the Belgian administration: customers abroad (a German one sits among
+// the sales of the Ghent dossier) and customers without a Belgian VAT number stay out of it,
+// however much they bought.
+TEST_F(VatRoutes, TheClientListingHoldsBelgianVatRegisteredCustomersOnly)
+{
+    int listed = 0;
+    for (const auto& d : seed().dossiers) {
+        if (d.countryPack != "BE")
+            continue;
+        for (const char* year : {"2024", "2025"}) {
+            const Json listing = getJson("/v1/companies/" + d.publicToken + "/vat-declarations/client-listing/" + year);
+            for (const Json& c : listing["clients"]) {
+                ++listed;
+                EXPECT_EQ(c["vat_number"].get<std::string>().rfind("BE", 0), 0u) << d.name << " " << year << ": " << c;
+            }
+        }
+    }
+    EXPECT_GT(listed, 0);
 }
 
 } // namespace

@@ -44,7 +44,6 @@ TEST_F(ApiClientReportsTest, EveryCall)
     const std::string path = "/v1/companies/" + dossier.publicToken;
     const auto books = service().data().books(dossier.publicToken);
     const std::int64_t openYear = books.openYear;
-    const std::int64_t closedYear = books.closedYear;
     const std::string year = path + "/fiscal-years/" + std::to_string(openYear);
 
     runTable("ApiClientReports",
@@ -98,13 +97,15 @@ TEST_F(ApiClientReportsTest, EveryCall)
                   {.method = "GET", .path = year + "/trial-balance"}},
                  {"yearEnd",
                   "closing a year opens the next, 120 s",
-                  [openYear, closedYear](CallContext& c) -> QCoro::Task<void> {
-                      const auto result = co_await c.api.reports().yearEnd(c.company(), closedYear);
-                      EXPECT_EQ(result.nextFiscalYear.id, openYear);
+                  [openYear](CallContext& c) -> QCoro::Task<void> {
+                      // The open year has a result to close; the year after it is made by the closing.
+                      const auto result = co_await c.api.reports().yearEnd(c.company(), openYear);
+                      EXPECT_EQ(result.nextFiscalYear.code, u"2026"_s);
                       EXPECT_TRUE(result.closingEntry.has_value());
+                      EXPECT_TRUE(result.openingEntry.has_value());
                   },
                   {.method = "POST",
-                   .path = path + "/fiscal-years/" + std::to_string(closedYear) + "/year-end",
+                   .path = path + "/fiscal-years/" + std::to_string(openYear) + "/year-end",
                    .receiveSeconds = 120}},
                  {"fixedAssets",
                   "a bare array",

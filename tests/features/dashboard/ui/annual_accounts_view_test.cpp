@@ -141,7 +141,8 @@ TEST_F(AnnualAccounts, ClosingAsksFirstThenHandsTheNextYearOn)
     EXPECT_EQ(handedOn.front().code, u"2026"_s) << "the next year, made by the closing";
     MessageBar* bar = MessageBar::current(view);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->text(), u"Exercice 2025 clôturé. Clôture : OD 000999 · Ouverture 2026 : OD 000001"_s);
+    // The closing takes the next number of the miscellaneous journal, the opening the first of the new year.
+    EXPECT_EQ(bar->text(), u"Exercice 2025 clôturé. Clôture : OD 000002 · Ouverture 2026 : OD 000001"_s);
     EXPECT_FALSE(view->closing());
 }
 

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "books/fixed_assets.h"
 #include "core/database.h"
 #include "core/route_access.h"
 
@@ -58,14 +59,6 @@ bool entryOf(Database& db, std::int64_t entryId, std::int64_t companyId);
 bool accountOf(Database& db, std::int64_t accountId, std::int64_t companyId);
 bool thirdPartyOf(Database& db, std::int64_t thirdPartyId, std::int64_t companyId);
 bool fiscalYearOf(Database& db, std::int64_t fiscalYearId, std::int64_t companyId);
-
-// The dossier's canned fixed assets (ids 801 to 806), one depreciation line per year of their life
-// while held: the lines of closed years and of years before the books booked, and that of
-// `bookedYearId` when given.
-bool fixedAssetOf(std::int64_t assetId);
-std::vector<std::int64_t> fixedAssetIds();
-Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
-                    std::optional<std::int64_t> bookedYearId = std::nullopt);
 
 void registerAccountingRoutes(Router& router, RouteContext& context);
 

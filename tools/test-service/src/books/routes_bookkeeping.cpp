@@ -858,12 +858,15 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                   const std::int64_t yearId = captureId(req, 3);
                   if (!fiscalYearOf(db, yearId, dossier.companyId))
                       return sendError(res, 404);
-                  if (fixedAssetOf(assetId))
-                      return sendJson(res, 200, fixedAssetJson(db, dossier.companyId, assetId, yearId));
-                  const auto created = workspace::findItem(db, dossier.token, "fixed_asset", assetId);
-                  if (!created)
+                  const auto created = fixedAssetOf(assetId)
+                                           ? std::nullopt
+                                           : workspace::findItem(db, dossier.token, "fixed_asset", assetId);
+                  if (!fixedAssetOf(assetId) && !created)
                       return sendError(res, 404);
-                  sendJson(res, 200, *created);
+                  bookDepreciationYear(db, dossier.companyId, assetId, yearId);
+                  sendJson(res, 200,
+                           created ? createdFixedAssetJson(db, dossier.companyId, *created)
+                                   : fixedAssetJson(db, dossier.companyId, assetId));
               });
     onDossier(router, context, "POST", "/fixed-assets/book-period/(\\d+)",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {

@@ -15,7 +15,7 @@
 // POST fixed-assets/{id}/dispose              {"date", "sale_price", "label"} -> {"entry", "asset"}
 // GET  fiscal-years/{id}/dashboard            key figures, VAT, months and top parties of the year,
 //                                              the dossier ("range" = "all") or "from"-"to"
-// GET  periods?source=entries|documents|bank  {"years": [{"year", "count", "quarters"}]}
+// GET  periods?source=entries|documents|bank  {"years": [{"year", "count", "quarters"}]}: the year-end's entries are in no quarter
 // GET  quality                                the data-quality checks
 // GET  quality/duplicates                     {"pairs": [...]}: the seeded look-alikes still suspected
 // GET  graph                                  {"nodes", "edges"} of the dossier and its parties
@@ -32,12 +32,13 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
 #include <string_view>
 #include <tuple>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace kvts {
@@ -65,15 +66,18 @@ struct AccountSums {
     std::int64_t credit = 0;
 };
 
-// Sums per account of the year's entries up to `to` (inclusive) when given.
-std::vector<AccountSums> accountSums(Database& db, std::int64_t fiscalYearId, const std::optional<std::string>& to)
+// Sums per account of the year's entries up to `to` (inclusive) when given; without the
+// closing entry (period 99) when `withClosing` is false, as the statements read the year.
+std::vector<AccountSums> accountSums(Database& db, std::int64_t fiscalYearId, const std::optional<std::string>& to,
+                                     bool withClosing = true)
 {
     auto q = db.prepare(R"sql(
         SELECT a.id, a.number, a.label, SUM(l.debit_cents), SUM(l.credit_cents)
         FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
-        WHERE e.fiscal_year_id = ? AND (?2 IS NULL OR e.entry_date <= ?2)
+        WHERE e.fiscal_year_id = ?1 AND (?2 IS NULL OR e.entry_date <= ?2)
+          AND (?3 = 1 OR e.id NOT IN (SELECT entry_id FROM year_end_entries WHERE number = 99))
         GROUP BY a.id ORDER BY a.number;)sql");
-    q.bind(1, fiscalYearId).bind(2, to);
+    q.bind(1, fiscalYearId).bind(2, to).bind(3, withClosing);
     std::vector<AccountSums> out;
     while (q.step())
         out.push_back({q.integer(0), q.text(1), q.text(2), q.integer(3), q.integer(4)});
@@ -168,7 +172,11 @@ void balanceByPeriod(Database& db, const DossierContext& dossier, const httplib:
     auto sums = db.prepare(R"sql(
         SELECT a.number, a.label, p.number, SUM(l.debit_cents - l.credit_cents)
         FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
-        JOIN periods p ON p.fiscal_year_id = e.fiscal_year_id AND e.entry_date BETWEEN p.starts_on AND p.ends_on
+        LEFT JOIN entry_periods ep ON ep.entry_id = e.id
+        JOIN periods p ON p.fiscal_year_id = e.fiscal_year_id
+             AND (p.id = ep.period_id
+                  OR (ep.period_id IS NULL AND p.number BETWEEN 1 AND 98
+                      AND e.entry_date BETWEEN p.starts_on AND p.ends_on))
         WHERE e.fiscal_year_id = ? GROUP BY a.id, p.number ORDER BY a.number, p.number;)sql");
     sums.with(yearId);
     std::map<std::string, std::pair<std::string, std::map<std::int64_t, std::int64_t>>> rows;
@@ -235,7 +243,7 @@ struct StatementFigures {
 StatementFigures statementFigures(Database& db, std::int64_t yearId, const std::optional<std::string>& to)
 {
     StatementFigures f;
-    for (const AccountSums& s : accountSums(db, yearId, to))
+    for (const AccountSums& s : accountSums(db, yearId, to, false))
         if (!s.number.empty())
             f.byClass[s.number[0]] += s.debit - s.credit;
     for (char c = '1'; c <= '5'; ++c) {
@@ -303,7 +311,8 @@ void financialStatements(Database& db, const DossierContext& dossier, const http
     Json previousTotals = nullptr;
     if (previousId) {
         const YearRange was = yearRange(db, *previousId);
-        previousYear = Json{{"id", *previousId}, {"code", was.code}, {"starts_on", was.startsOn}, {"ends_on", was.endsOn}};
+        previousYear =
+            Json{{"id", *previousId}, {"code", was.code}, {"starts_on", was.startsOn}, {"ends_on", was.endsOn}};
         previousTotals = Json{{"assets", units(before->assets)}, {"liabilities", units(before->liabilities)}};
     }
     sendJson(res, 200,
@@ -363,26 +372,149 @@ std::int64_t insertNextYear(Database& db, std::int64_t companyId, const YearRang
     return nextId;
 }
 
+// The year-end's own period of a year: 0 the opening on its first day, 99 the closing on its
+// last; made the first time the year-end needs it.
+std::int64_t yearEndPeriod(Database& db, std::int64_t yearId, int number)
+{
+    auto found = db.prepare("SELECT id FROM periods WHERE fiscal_year_id = ? AND number = ?;");
+    if (found.with(yearId, number).step())
+        return found.integer(0);
+    db.prepare(R"sql(
+        INSERT INTO periods (fiscal_year_id, number, label, starts_on, ends_on, is_locked)
+        SELECT id, ?2, ?3, CASE ?2 WHEN 0 THEN starts_on ELSE ends_on END,
+               CASE ?2 WHEN 0 THEN starts_on ELSE ends_on END, 0
+        FROM fiscal_years WHERE id = ?1;)sql")
+        .with(yearId, number, number == 0 ? "Ouverture" : "Clôture")
+        .run();
+    return db.lastInsertId();
+}
+
+// The account the result is carried to: 140000 in the Belgian and Luxembourg charts, 110000
+// (report à nouveau) in the French one; added to the chart when the dossier lacks it.
+std::int64_t carriedResultAccount(Database& db, std::int64_t companyId)
+{
+    auto pack = db.prepare("SELECT country_pack FROM companies WHERE id = ?;");
+    pack.with(companyId).step();
+    const bool french = pack.text(0) == "FR";
+    const std::string number = french ? "110000" : "140000";
+    auto found = db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number = ?;");
+    if (found.with(companyId, number).step())
+        return found.integer(0);
+    db.prepare("INSERT INTO accounts (company_id, number, label) VALUES (?, ?, ?);")
+        .with(companyId, number, french ? "Report à nouveau" : "Bénéfice (Perte) reporté(e)")
+        .run();
+    return db.lastInsertId();
+}
+
+struct YearEndLine {
+    std::int64_t accountId = 0;
+    std::int64_t debit = 0; // a negative amount is a credit
+};
+
+// Books one entry of the year-end in the miscellaneous journal, in its period 0 or 99; none
+// when it has no line to book.
+std::optional<std::int64_t> bookYearEndEntry(Database& db, const DossierContext& dossier, std::int64_t journalId,
+                                             std::int64_t yearId, int periodNumber, const std::string& date,
+                                             const std::string& label, const std::vector<YearEndLine>& lines)
+{
+    if (lines.empty())
+        return std::nullopt;
+    auto next = db.prepare(
+        "SELECT COALESCE(MAX(number), 0) + 1 FROM journal_entries WHERE journal_id = ? AND fiscal_year_id = ?;");
+    next.with(journalId, yearId).step();
+    db.prepare(R"sql(
+        INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, label, status,
+                                     posted_at, created_by)
+        VALUES (?, ?, ?, ?, ?, ?, 'posted', ?, ?);)sql")
+        .with(dossier.companyId, journalId, yearId, next.integer(0), date, label, nowIso(), dossier.userId)
+        .run();
+    const std::int64_t entryId = db.lastInsertId();
+    auto line = db.prepare(R"sql(
+        INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents, label)
+        VALUES (?, ?, ?, ?, ?, ?);)sql");
+    int position = 0;
+    for (const YearEndLine& l : lines) {
+        line.with(entryId, ++position, l.accountId, std::max<std::int64_t>(l.debit, 0),
+                  std::max<std::int64_t>(-l.debit, 0), label)
+            .run();
+        line.reset();
+    }
+    db.prepare("INSERT INTO entry_periods (entry_id, period_id) VALUES (?, ?);")
+        .with(entryId, yearEndPeriod(db, yearId, periodNumber))
+        .run();
+    return entryId;
+}
+
+// Closes a year as the service does, in one go: the income statement's accounts (classes 6
+// and 7) are brought to zero against the carried-forward result in the closing period (99),
+// the balance sheet's accounts (classes 1 to 5) open the next year in its opening period (0),
+// made when it does not exist yet, and every period of the closed year is locked.
 void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
         return;
     const std::int64_t yearId = captureId(req, 2);
+    // A year closes once: its closing period says the year-end ran. A year only locked (closed
+    // from its periods) still books its closing here.
+    auto done = db.prepare("SELECT 1 FROM periods WHERE fiscal_year_id = ? AND number = 99;");
+    if (done.with(yearId).step()) {
+        FieldErrors errors;
+        errors.add("fiscal_year", "This fiscal year is already closed.");
+        return errors.send(res);
+    }
+    auto journal =
+        db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'miscellaneous' ORDER BY id LIMIT 1;");
+    if (!journal.with(dossier.companyId).step()) {
+        FieldErrors errors;
+        errors.add("journal", "The dossier has no miscellaneous journal for the closing entries.");
+        return errors.send(res);
+    }
+    const std::int64_t journalId = journal.integer(0);
     const YearRange range = yearRange(db, yearId);
     auto next = db.prepare(R"sql(
         SELECT id FROM fiscal_years WHERE company_id = ? AND starts_on > ? ORDER BY starts_on LIMIT 1;)sql");
     const std::int64_t nextId = next.with(dossier.companyId, range.endsOn).step()
                                     ? next.integer(0)
                                     : insertNextYear(db, dossier.companyId, range);
-    db.prepare("UPDATE fiscal_years SET is_closed = 1, closed_at = ? WHERE id = ?;").with(nowIso(), yearId).run();
+    const YearRange nextRange = yearRange(db, nextId);
+
+    const std::int64_t carried = carriedResultAccount(db, dossier.companyId);
+    std::vector<YearEndLine> closing;
+    std::map<std::int64_t, std::int64_t> balances; // balance sheet accounts after the closing
+    std::int64_t result = 0;                       // products less charges
+    for (const AccountSums& s : accountSums(db, yearId, std::nullopt)) {
+        const std::int64_t balance = s.debit - s.credit;
+        if (balance == 0 || s.number.empty())
+            continue;
+        if (s.number[0] == '6' || s.number[0] == '7') {
+            closing.push_back({s.id, -balance});
+            result -= balance;
+        } else if (s.number[0] >= '1' && s.number[0] <= '5') {
+            balances[s.id] += balance;
+        }
+    }
+    if (result != 0)
+        closing.push_back({carried, -result});
+    balances[carried] -= result;
+    const auto closingId = bookYearEndEntry(db, dossier, journalId, yearId, 99, range.endsOn,
+                                            "Clôture de l'exercice " + range.code, closing);
+    std::vector<YearEndLine> opening;
+    for (const auto& [accountId, balance] : balances)
+        if (balance != 0)
+            opening.push_back({accountId, balance});
+    const auto openingId = bookYearEndEntry(db, dossier, journalId, nextId, 0, nextRange.startsOn,
+                                            "Ouverture de l'exercice " + nextRange.code, opening);
+
+    yearEndPeriod(db, yearId, 99);
+    yearEndPeriod(db, nextId, 0);
+    db.prepare("UPDATE fiscal_years SET is_closed = 1, closed_at = COALESCE(closed_at, ?) WHERE id = ?;")
+        .with(nowIso(), yearId)
+        .run();
     db.prepare("UPDATE periods SET is_locked = 1 WHERE fiscal_year_id = ?;").with(yearId).run();
     sendJson(res, 200,
-             Json{{"closing_entry", Json{{"id", nullptr},
-                                         {"number", 999},
-                                         {"label", "Clôture " + range.code},
-                                         {"journal", Json{{"code", "OD"}}}}},
-                  {"opening_entry",
-                   Json{{"id", nullptr}, {"number", 1}, {"label", "Ouverture"}, {"journal", Json{{"code", "OD"}}}}},
+             Json{{"result", units(result)},
+                  {"closing_entry", closingId ? journalEntryJson(db, *closingId) : Json(nullptr)},
+                  {"opening_entry", openingId ? journalEntryJson(db, *openingId) : Json(nullptr)},
                   {"next_fiscal_year", fiscalYearJson(db, nextId)},
                   {"fiscal_year", fiscalYearJson(db, yearId)}});
 }
@@ -404,7 +536,8 @@ Json periodBuckets(Database& db, std::int64_t companyId, const std::string& sour
         q.emplace(db.prepare(R"sql(
             SELECT CAST(substr(entry_date, 1, 4) AS INTEGER),
                    (CAST(substr(entry_date, 6, 2) AS INTEGER) + 2) / 3, COUNT(*)
-            FROM journal_entries WHERE company_id = ? GROUP BY 1, 2 ORDER BY 1 DESC, 2;)sql"));
+            FROM journal_entries WHERE company_id = ? AND id NOT IN (SELECT entry_id FROM year_end_entries)
+            GROUP BY 1, 2 ORDER BY 1 DESC, 2;)sql"));
     else if (source == "documents")
         q.emplace(db.prepare(R"sql(
             SELECT CAST(substr(document_date, 1, 4) AS INTEGER),
@@ -624,12 +757,29 @@ std::vector<std::int64_t> fixedAssetIds()
     return ids;
 }
 
-Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
-                    std::optional<std::int64_t> bookedYearId)
+namespace {
+
+// What a depreciation plan is made of: the amount to write off, over how many years, how,
+// from which year, and until the asset leaves (its disposal year).
+struct DepreciationPlan {
+    double amount = 0;
+    int years = 5;
+    std::string method = "linear";
+    int firstYear = 0;
+    int firstYearMonths = 12; // pro rata temporis: the months held in the first year
+    int lastHeld = 9999;
+};
+
+struct PlannedLines {
+    Json lines = Json::array();
+    bool allBooked = true;
+};
+
+// The plan's lines, one a year: booked when the year was closed, when the books of the years
+// before the dossier's first fiscal year booked it, or when its year's depreciation was booked
+// here (asset_depreciations).
+PlannedLines depreciationLines(Database& db, std::int64_t companyId, std::int64_t assetId, const DepreciationPlan& plan)
 {
-    const AssetSample& asset = *assetSample(assetId);
-    const int firstYear = std::stoi(std::string(asset.acquired).substr(0, 4));
-    const int lastHeld = asset.disposedOn ? std::stoi(std::string(asset.disposedOn).substr(0, 4)) : 9999;
     // The dossier's fiscal years give the lines their periods and what is booked; the asset's
     // years before the dossier's first fiscal year were booked in the books kept before it.
     std::map<int, std::tuple<std::int64_t, std::string, std::string, bool>> years;
@@ -638,36 +788,104 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId,
     while (q.step())
         years[std::stoi(q.text(2).substr(0, 4))] = {q.integer(0), q.text(1), q.text(2), q.flag(3)};
     const int firstOpen = years.empty() ? 9999 : years.begin()->first;
+    std::set<std::int64_t> bookedHere;
+    auto b = db.prepare("SELECT fiscal_year_id FROM asset_depreciations WHERE company_id = ? AND asset_id = ?;");
+    b.with(companyId, assetId);
+    while (b.step())
+        bookedHere.insert(b.integer(0));
 
-    Json lines = Json::array();
+    PlannedLines out;
     double cumulative = 0;
-    bool allBooked = true;
-    const double linear = asset.cost / asset.years;
-    for (int i = 0; i < asset.years && firstYear + i <= lastHeld; ++i) {
-        const int year = firstYear + i;
-        const double remaining = asset.cost - cumulative;
+    const double linear = plan.amount / plan.years;
+    // A first year held in part pushes the rest of the plan into one more year.
+    const int span = plan.years + (plan.firstYearMonths < 12 ? 1 : 0);
+    for (int i = 0; i < span && plan.firstYear + i <= plan.lastHeld; ++i) {
+        const int year = plan.firstYear + i;
+        const double remaining = plan.amount - cumulative;
+        if (remaining < 0.005)
+            break;
         double amount = linear;
-        if (std::string_view(asset.method) == "declining")
-            amount = std::max(remaining * 2.0 / asset.years, remaining / (asset.years - i));
+        if (plan.method == "declining")
+            amount = std::max(remaining * 2.0 / plan.years, remaining / std::max(1, plan.years - i));
+        if (i == 0)
+            amount = amount * plan.firstYearMonths / 12;
         amount = cents(std::min(amount, remaining));
+        if (span > plan.years && i == span - 1)
+            amount = cents(remaining);
         cumulative = cents(cumulative + amount);
         const auto fiscal = years.find(year);
         const bool inBooks = fiscal != years.end();
-        const bool booked = year < firstOpen || (inBooks && (std::get<3>(fiscal->second)
-                                                             || std::get<0>(fiscal->second) == bookedYearId));
+        const bool booked =
+            year < firstOpen
+            || (inBooks && (std::get<3>(fiscal->second) || bookedHere.contains(std::get<0>(fiscal->second))));
         // The server's first open year was started: two quarters of it booked already.
         const bool partial = !booked && assetId == 804 && inBooks && year == 2025;
         const double bookedAmount = booked ? amount : partial ? cents(amount / 2) : 0.0;
-        allBooked = allBooked && booked;
-        lines.push_back(Json{{"year", year},
-                             {"period_start", inBooks ? std::get<1>(fiscal->second) : std::to_string(year) + "-01-01"},
-                             {"period_end", inBooks ? std::get<2>(fiscal->second) : std::to_string(year) + "-12-31"},
-                             {"amount", amount},
-                             {"cumulative_amount", cumulative},
-                             {"remaining_value", cents(asset.cost - cumulative)},
-                             {"status", booked ? "booked" : partial ? "partial" : "planned"},
-                             {"booked_amount", bookedAmount}});
+        out.allBooked = out.allBooked && booked;
+        out.lines.push_back(
+            Json{{"year", year},
+                 {"period_start", inBooks ? std::get<1>(fiscal->second) : std::to_string(year) + "-01-01"},
+                 {"period_end", inBooks ? std::get<2>(fiscal->second) : std::to_string(year) + "-12-31"},
+                 {"amount", amount},
+                 {"cumulative_amount", cumulative},
+                 {"remaining_value", cents(plan.amount - cumulative)},
+                 {"status", booked    ? "booked"
+                            : partial ? "partial"
+                                      : "planned"},
+                 {"booked_amount", bookedAmount}});
     }
+    return out;
+}
+
+} // namespace
+
+void bookDepreciationYear(Database& db, std::int64_t companyId, std::int64_t assetId, std::int64_t fiscalYearId)
+{
+    db.prepare(R"sql(
+        INSERT OR IGNORE INTO asset_depreciations (company_id, asset_id, fiscal_year_id, booked_at)
+        VALUES (?, ?, ?, ?);)sql")
+        .with(companyId, assetId, fiscalYearId, nowIso())
+        .run();
+}
+
+Json createdFixedAssetJson(Database& db, std::int64_t companyId, Json asset)
+{
+    const auto number = [&](const char* key, double fallback) {
+        const Json& v = asset.contains(key) ? asset.at(key) : Json(nullptr);
+        return v.is_number() ? v.get<double>() : fallback;
+    };
+    const std::string start = asset.value("start_date", Json(nullptr)).is_string()
+                                  ? asset.at("start_date").get<std::string>()
+                                  : asset.value("acquisition_date", std::string("2025-01-01"));
+    DepreciationPlan plan;
+    plan.amount = std::max(0.0, number("acquisition_cost", 0) - number("residual_value", 0));
+    plan.years = std::max(1, static_cast<int>(number("useful_life_years", 5)));
+    plan.method = asset.value("method", Json("linear")).is_string() ? asset.at("method").get<std::string>() : "linear";
+    plan.firstYear = std::stoi(start.substr(0, 4));
+    if (asset.value("prorata_temporis", false) == true)
+        plan.firstYearMonths = 13 - std::stoi(start.substr(5, 2));
+    if (asset.value("disposed_on", Json(nullptr)).is_string())
+        plan.lastHeld = std::stoi(asset.at("disposed_on").get<std::string>().substr(0, 4));
+    const PlannedLines planned = depreciationLines(db, companyId, asset.value("id", std::int64_t{0}), plan);
+    asset["lines"] = planned.lines;
+    if (asset.value("status", std::string()) != "disposed")
+        asset["status"] = planned.allBooked && !planned.lines.empty() ? "fully_depreciated" : "active";
+    return asset;
+}
+
+Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId)
+{
+    const AssetSample& asset = *assetSample(assetId);
+    const DepreciationPlan plan{.amount = asset.cost,
+                                .years = asset.years,
+                                .method = asset.method,
+                                .firstYear = std::stoi(std::string(asset.acquired).substr(0, 4)),
+                                .firstYearMonths = 12,
+                                .lastHeld =
+                                    asset.disposedOn ? std::stoi(std::string(asset.disposedOn).substr(0, 4)) : 9999};
+    const PlannedLines planned = depreciationLines(db, companyId, assetId, plan);
+    const Json& lines = planned.lines;
+    const bool allBooked = planned.allBooked;
     const char* status = asset.disposedOn ? "disposed" : allBooked ? "fully_depreciated" : "active";
     return Json{{"id", assetId},
                 {"source", "manual"},
@@ -706,6 +924,7 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
         LEFT JOIN third_parties t ON t.id = COALESCE(l.third_party_id, e.third_party_id)
         WHERE e.company_id = ?1 AND (?2 = 1 OR (?3 = 1 AND e.entry_date BETWEEN ?4 AND ?5)
                                      OR (?2 = 0 AND ?3 = 0 AND e.fiscal_year_id = ?6))
+          AND e.id NOT IN (SELECT entry_id FROM year_end_entries)
         ORDER BY e.entry_date, e.id, l.position;)sql");
     q.bind(1, dossier.companyId)
         .bind(2, static_cast<std::int64_t>(everything))
@@ -732,14 +951,10 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
         } else if (startsWith(number, "6")) {
             expenses += debitBalance;
             months[month].second += debitBalance;
-        } else if (startsWith(number, "55")) {
-            bank += debitBalance;
         } else if (startsWith(number, "400")) {
-            customers += debitBalance;
             if (!party.empty())
                 topCustomers[party] += debitBalance;
         } else if (startsWith(number, "440")) {
-            suppliers -= debitBalance;
             if (!party.empty())
                 topSuppliers[party] -= debitBalance;
         } else if (startsWith(number, "451")) {
@@ -750,6 +965,23 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
             anyVat = true;
         }
     }
+    // The bank and the open items are balances, not movements: what every entry up to the
+    // range's last day left on them, whatever day the range starts. The opening entries only
+    // repeat what the years before left, so they are not counted twice.
+    auto stocks = db.prepare(R"sql(
+        SELECT COALESCE(SUM(CASE WHEN a.number LIKE '55%' THEN l.debit_cents - l.credit_cents END), 0),
+               COALESCE(SUM(CASE WHEN a.number LIKE '400%' THEN l.debit_cents - l.credit_cents END), 0),
+               COALESCE(SUM(CASE WHEN a.number LIKE '440%' THEN l.credit_cents - l.debit_cents END), 0)
+        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
+        WHERE e.company_id = ?1 AND (?2 IS NULL OR e.entry_date <= ?2)
+          AND e.id NOT IN (SELECT entry_id FROM year_end_entries WHERE number = 0);)sql");
+    const std::optional<std::string> until = everything ? std::nullopt
+                                             : dated    ? to
+                                                        : std::optional<std::string>(yearRange(db, yearId).endsOn);
+    stocks.bind(1, dossier.companyId).bind(2, until).step();
+    bank = stocks.integer(0);
+    customers = stocks.integer(1);
+    suppliers = stocks.integer(2);
     const auto ranked = [](const std::map<std::string, std::int64_t>& amounts) {
         std::vector<std::pair<std::string, std::int64_t>> rows(amounts.begin(), amounts.end());
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -806,7 +1038,7 @@ void registerReportRoutes(Router& router, RouteContext& context)
                   for (const auto id : fixedAssetIds())
                       list.push_back(fixedAssetJson(db, dossier.companyId, id));
                   for (Json& asset : workspace::listItems(db, dossier.token, "fixed_asset"))
-                      list.push_back(std::move(asset));
+                      list.push_back(createdFixedAssetJson(db, dossier.companyId, std::move(asset)));
                   sendJson(res, 200, list);
               });
     onDossier(
@@ -832,8 +1064,10 @@ void registerReportRoutes(Router& router, RouteContext& context)
             asset["status"] = "disposed";
             asset["disposed_on"] = *date;
             asset["disposal_price"] = units(*price);
-            if (created)
+            if (created) {
                 workspace::replaceItem(db, id, asset);
+                asset = createdFixedAssetJson(db, dossier.companyId, std::move(asset));
+            }
             sendJson(res, 200, Json{{"entry", Json{{"id", nullptr}, {"reference", "OD 000300"}}}, {"asset", asset}});
         });
 

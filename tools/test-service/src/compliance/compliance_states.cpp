@@ -2,6 +2,8 @@
 
 #include "core/database.h"
 
+#include <optional>
+
 namespace kvts::compliance {
 
 namespace {
@@ -110,6 +112,29 @@ DossierFacts factsOf(Database& db, std::int64_t companyId)
 
 bool counts(const std::string& code) { return code != "retainment_unchecked" && code != "no_identifier"; }
 
+void recordCheck(Database& db, std::int64_t companyId, const std::string& checkedAt)
+{
+    db.prepare(R"sql(
+        INSERT INTO compliance_checks (company_id, checked_at) VALUES (?1, ?2)
+        ON CONFLICT (company_id) DO UPDATE SET checked_at = ?2;)sql")
+        .with(companyId, checkedAt)
+        .run();
+}
+
+namespace {
+
+// The last check a refresh made, which every source of the state was asked at; none until a
+// refresh, when the case's own dates stand.
+std::optional<std::string> lastCheck(Database& db, std::int64_t companyId)
+{
+    auto q = db.prepare("SELECT checked_at FROM compliance_checks WHERE company_id = ?;");
+    if (!q.with(companyId).step())
+        return std::nullopt;
+    return q.text(0);
+}
+
+} // namespace
+
 Json dossierState(Database& db, std::int64_t companyId, const std::string& checkedAt)
 {
     const DossierFacts f = factsOf(db, companyId);
@@ -125,7 +150,13 @@ Json dossierState(Database& db, std::int64_t companyId, const std::string& check
     if (state.contains("vat") && f.vat)
         state["vat"]["number"] = *f.vat;
     if (!checkedAt.empty())
-        state["checked_at"] = checkedAt;
+        recordCheck(db, companyId, checkedAt);
+    if (const auto checked = lastCheck(db, companyId)) {
+        state["checked_at"] = *checked;
+        for (const char* source : {"bce", "vat", "retainment", "peppol"})
+            if (state.contains(source) && state[source].is_object() && state[source].contains("checked_at"))
+                state[source]["checked_at"] = *checked;
+    }
     state["demo"] = f.demo;
     state.erase("severity");
     return state;
@@ -145,7 +176,9 @@ Json dashboardRow(Database& db, std::int64_t companyId)
         {"peppol", {{"status", state.contains("peppol") ? state["peppol"].value("status", "unknown") : "unknown"}}},
         {"alerts", state["alerts"]},
         {"severity", state["severity"]}};
-    if (state.contains("checked_at"))
+    if (const auto checked = lastCheck(db, companyId))
+        row["checked_at"] = *checked;
+    else if (state.contains("checked_at"))
         row["checked_at"] = state["checked_at"];
     return row;
 }

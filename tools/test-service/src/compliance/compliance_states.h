@@ -18,8 +18,11 @@ namespace compliance {
 
 // How many cases there are; dossier id n shows case (n - 1) modulo this.
 inline constexpr int kCases = 8;
-// The "data" of a dossier's compliance answer; `checkedAt` replaces its last check when given.
+// The "data" of a dossier's compliance answer, with the date of its last refresh when it had
+// one; `checkedAt` records a refresh made now.
 Json dossierState(Database& db, std::int64_t companyId, const std::string& checkedAt = {});
+// Records a refresh of the dossier's official status at that time.
+void recordCheck(Database& db, std::int64_t companyId, const std::string& checkedAt);
 // The dashboard's row of a dossier.
 Json dashboardRow(Database& db, std::int64_t companyId);
 // Whether an alert code counts for "with alerts" (the two routine ones do not).

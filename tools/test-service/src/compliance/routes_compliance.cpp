@@ -172,9 +172,8 @@ void registerComplianceRoutes(Router& router, RouteContext& context)
                       if (std::find(visible.begin(), visible.end(), id) == visible.end())
                           continue;
                       if (++found <= kCheckedAtOnce) {
-                          Json row = compliance::dashboardRow(db, id);
-                          row["checked_at"] = nowIso();
-                          data.push_back(std::move(row));
+                          compliance::recordCheck(db, id, nowIso());
+                          data.push_back(compliance::dashboardRow(db, id));
                       }
                   }
                   const std::int64_t refreshed = std::min(found, kCheckedAtOnce);

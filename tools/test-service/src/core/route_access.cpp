@@ -4,6 +4,7 @@
 #include "core/http_util.h"
 #include "core/records_json.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 
 #include <httplib.h>
 
@@ -62,7 +63,7 @@ std::optional<DossierContext> openDossier(Database& db, const httplib::Request& 
         const auto id = q.integer(0);
         const auto visible = visibleCompanyIds(db, session->userId);
         if (std::find(visible.begin(), visible.end(), id) != visible.end())
-            return DossierContext{session->userId, id, dossierToken};
+            return DossierContext{session->userId, id, dossierToken, answerLanguage(db, req, session->userId)};
     }
     refuse(res, "Dossier not found.", refusal);
     return std::nullopt;

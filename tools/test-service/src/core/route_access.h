@@ -37,7 +37,8 @@ struct FirmMembership {
 struct DossierContext {
     std::int64_t userId = 0;
     std::int64_t companyId = 0;
-    std::string token; // the dossier's public token
+    std::string token;           // the dossier's public token
+    std::string language = "fr"; // what the service's texts are worded in (core/wording.h)
 };
 
 // The signed-in user as an active member of the firm of that public token; 404 for a firm

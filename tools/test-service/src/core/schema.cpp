@@ -279,6 +279,38 @@ CREATE TABLE entry_lines (
 );
 CREATE INDEX entry_lines_entry ON entry_lines(entry_id);
 
+-- When a dossier's official status was last refreshed (one dossier or a batch of them).
+CREATE TABLE compliance_checks (
+    company_id INTEGER PRIMARY KEY REFERENCES companies(id),
+    checked_at TEXT NOT NULL
+);
+-- The fiscal years whose depreciation of an asset (a canned one or one the dossier created) was
+-- booked.
+CREATE TABLE asset_depreciations (
+    company_id     INTEGER NOT NULL REFERENCES companies(id),
+    asset_id       INTEGER NOT NULL,
+    fiscal_year_id INTEGER NOT NULL REFERENCES fiscal_years(id),
+    booked_at      TEXT NOT NULL,
+    PRIMARY KEY (company_id, asset_id, fiscal_year_id)
+);
+-- The reminders sent for an open ledger line of a party: how many, and when the last one went.
+CREATE TABLE line_reminders (
+    line_id INTEGER PRIMARY KEY REFERENCES entry_lines(id),
+    level   INTEGER NOT NULL,
+    sent_at TEXT NOT NULL
+);
+-- The period an entry was booked in, where its date does not say it: a late entry booked in
+-- an earlier month, and the year-end's closing (period 99) and opening (period 0) entries.
+CREATE TABLE IF NOT EXISTS entry_periods (
+    entry_id  INTEGER PRIMARY KEY,
+    period_id INTEGER NOT NULL
+);
+-- The entries the year-end booked, with the number of their period (0 or 99): they are no
+-- movement of the year, so turnover, VAT and the monthly figures leave them out.
+CREATE VIEW year_end_entries AS
+    SELECT ep.entry_id, p.number FROM entry_periods ep JOIN periods p ON p.id = ep.period_id
+    WHERE p.number IN (0, 99);
+
 CREATE TABLE documents (
     id                 INTEGER PRIMARY KEY,
     company_id         INTEGER NOT NULL REFERENCES companies(id),

@@ -1,6 +1,8 @@
 // One dossier (read, create, change, settings, official sheet and its application), the
 // country packs, a firm, and the reference data of the dossier forms (legal forms, NACE
 // codes, what register look-up a country offers), at account level and under a dossier.
+#include "dossiers/company_register.h"
+
 #include "core/database.h"
 #include "core/http_util.h"
 #include "core/records_json.h"
@@ -180,11 +182,14 @@ bool passesMod97(const std::string& digits)
     return 97 - body % 97 == check;
 }
 
-// The companies the register knows beyond the dossiers themselves: one the tests look up by
-// number, and one whose number does not pass the check but is listed all the same.
+// The companies the register knows beyond the dossiers themselves and the look-ups' list
+// (company_register.h): one the tests look up by number, and one whose number does not pass
+// the check but is listed all the same.
 struct RegisterCompany {
     const char* digits;
     const char* name;
+    const char* legalForm;
+    const char* legalFormCode;
     const char* street;
     const char* houseNumber;
     const char* postalCode;
@@ -193,30 +198,131 @@ struct RegisterCompany {
     const char* naceLabel;
 };
 const RegisterCompany kRegister[] = {
-    {"0123456749", "ACME DEMO SA", "Rue de la Loi", "16", "1000", "Bruxelles", "62010",
+    {"0123456749", "ACME DEMO SA", "SA", "014", "Rue de la Loi", "16", "1000", "Bruxelles", "62010",
      "Activités de programmation informatique"},
-    {"0452187355", "Brasserie Demo SRL", "Grand-Place", "1", "1000", "Bruxelles", "56301", "Cafés et bars"},
+    {"0452187355", "Brasserie Demo SRL", "SRL", "610", "Grand-Place", "1", "1000", "Bruxelles", "56301",
+     "Cafés et bars"},
 };
 
-// What the register says of a number: a listed company, a dossier with that number, or any
-// number that passes the check; none for the rest.
-std::optional<RegisterCompany> registerEntry(Database& db, const std::string& identifier)
+// What the register says of a company, every field of its sheet, as the dossier takes it.
+struct RegisterSheet {
+    std::string name;
+    std::optional<std::string> legalForm, legalFormCode, enterpriseNumber, vatNumber, street, houseNumber, box,
+        postalCode, city, country, mainNace;
+    struct Nace {
+        std::string code, classification;
+        std::optional<std::string> label;
+    };
+    std::vector<Nace> nace;
+    bool naceKnown = false; // the register lists the activities (a short entry leaves them be)
+};
+
+std::optional<std::string> nonEmpty(const std::string& text)
+{
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+// The register's sheet of a number: a listed company, a dossier with that number (its own
+// data), a company of the look-ups' list; none for a number the register does not know.
+std::optional<RegisterSheet> registerSheet(Database& db, const std::string& identifier)
 {
     const std::string digits = digitsOf(identifier);
     for (const RegisterCompany& c : kRegister)
         if (digits == c.digits)
-            return c;
+            return RegisterSheet{.name = c.name,
+                                 .legalForm = c.legalForm,
+                                 .legalFormCode = c.legalFormCode,
+                                 // The number as the dossier has always kept it from these: a VAT
+                                 // number by its digits, an enterprise number as typed.
+                                 .enterpriseNumber = identifier.rfind("BE", 0) == 0 ? digits : identifier,
+                                 .vatNumber = "BE" + digits,
+                                 .street = c.street,
+                                 .houseNumber = c.houseNumber,
+                                 .box = std::nullopt,
+                                 .postalCode = c.postalCode,
+                                 .city = c.city,
+                                 .country = "BE",
+                                 .mainNace = c.nace,
+                                 .nace = {{c.nace, "MAIN", std::string(c.naceLabel)}},
+                                 .naceKnown = true};
+    const auto entry = findRegisteredCompany(db, identifier);
+    if (!entry)
+        return std::nullopt;
+    if (!entry->dossierId)
+        return RegisterSheet{.name = entry->name,
+                             .legalForm = std::nullopt,
+                             .legalFormCode = std::nullopt,
+                             .enterpriseNumber = nonEmpty(entry->enterpriseNumber),
+                             .vatNumber = nonEmpty(entry->vatNumber),
+                             .street = nonEmpty(entry->street),
+                             .houseNumber = nonEmpty(entry->houseNumber),
+                             .box = std::nullopt,
+                             .postalCode = nonEmpty(entry->postalCode),
+                             .city = nonEmpty(entry->city),
+                             .country = entry->country,
+                             .mainNace = std::nullopt,
+                             .nace = {},
+                             .naceKnown = false};
     auto q = db.prepare(R"sql(
-        SELECT enterprise_number, vat_number FROM companies WHERE enterprise_number IS NOT NULL OR vat_number IS NOT NULL;)sql");
-    while (q.step()) {
-        const std::string enterprise = q.isNull(0) ? std::string() : digitsOf(q.text(0));
-        const std::string vat = q.isNull(1) ? std::string() : digitsOf(q.text(1));
-        if (!digits.empty() && (digits == enterprise || digits == vat))
-            return RegisterCompany{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        SELECT name, legal_form, legal_form_code, enterprise_number, vat_number, street, house_number, box,
+               postal_code, city, COALESCE(country, country_pack), main_nace_code
+        FROM companies WHERE id = ?;)sql");
+    q.with(*entry->dossierId).step();
+    RegisterSheet sheet{.name = q.text(0),
+                        .legalForm = q.textOrNull(1),
+                        .legalFormCode = q.textOrNull(2),
+                        .enterpriseNumber = q.textOrNull(3),
+                        .vatNumber = q.textOrNull(4),
+                        .street = q.textOrNull(5),
+                        .houseNumber = q.textOrNull(6),
+                        .box = q.textOrNull(7),
+                        .postalCode = q.textOrNull(8),
+                        .city = q.textOrNull(9),
+                        .country = q.textOrNull(10),
+                        .mainNace = q.textOrNull(11),
+                        .nace = {},
+                        .naceKnown = true};
+    auto n = db.prepare("SELECT code, classification, label FROM company_nace WHERE company_id = ? ORDER BY position;");
+    n.with(*entry->dossierId);
+    while (n.step())
+        sheet.nace.push_back({n.text(0), n.text(1), n.textOrNull(2)});
+    return sheet;
+}
+
+// The dossier takes the sheet whole: names, legal form, numbers, address and activities. A
+// field the register leaves empty keeps what the dossier holds.
+void applyRegisterSheet(Database& db, std::int64_t companyId, const RegisterSheet& sheet)
+{
+    std::string address = sheet.street.value_or("");
+    if (sheet.houseNumber)
+        address += " " + *sheet.houseNumber;
+    if (sheet.box)
+        address += " bte " + *sheet.box;
+    if (sheet.postalCode || sheet.city)
+        address += ", " + sheet.postalCode.value_or("") + (sheet.postalCode && sheet.city ? " " : "")
+                   + sheet.city.value_or("");
+    db.prepare(R"sql(
+        UPDATE companies SET name = ?2, legal_form = COALESCE(?3, legal_form),
+               legal_form_code = COALESCE(?4, legal_form_code), enterprise_number = COALESCE(?5, enterprise_number),
+               vat_number = COALESCE(?6, vat_number), street = COALESCE(?7, street),
+               house_number = COALESCE(?8, house_number), box = ?9, postal_code = COALESCE(?10, postal_code),
+               city = COALESCE(?11, city), country = COALESCE(?12, country),
+               main_nace_code = COALESCE(?13, main_nace_code), address = COALESCE(?14, address)
+        WHERE id = ?1;)sql")
+        .with(companyId, sheet.name, sheet.legalForm, sheet.legalFormCode, sheet.enterpriseNumber, sheet.vatNumber,
+              sheet.street, sheet.houseNumber, sheet.box, sheet.postalCode, sheet.city, sheet.country, sheet.mainNace,
+              nonEmpty(address))
+        .run();
+    if (!sheet.naceKnown)
+        return;
+    db.prepare("DELETE FROM company_nace WHERE company_id = ?;").with(companyId).run();
+    auto insert = db.prepare(R"sql(INSERT INTO company_nace (company_id, position, code, classification, label)
+                                   VALUES (?, ?, ?, ?, ?);)sql");
+    int position = 0;
+    for (const auto& n : sheet.nace) {
+        insert.with(companyId, position++, n.code, n.classification, n.label).run();
+        insert.reset();
     }
-    if (passesMod97(digits))
-        return RegisterCompany{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return std::nullopt;
 }
 
 // How a test wants the register to answer for a dossier: "full", "vies" (the validity of the
@@ -576,36 +682,15 @@ void registerCompanyRoutes(Router& router, RouteContext& context)
                 errors.send(res);
                 return;
             }
-            const std::optional<RegisterCompany> known = registerEntry(db, identifier->get<std::string>());
+            const std::optional<RegisterSheet> known = registerSheet(db, identifier->get<std::string>());
             if (!known) {
                 FieldErrors errors;
                 errors.add("identifier", "No company is registered under this number.");
                 errors.send(res, "company_not_found");
                 return;
             }
-            const bool overwrite = body->value("overwrite", false) == true;
-            // A VAT number binds the dossier by its enterprise number, its digits.
-            const std::string identifierText = identifier->get<std::string>();
-            const std::string enterprise =
-                identifierText.rfind("BE", 0) == 0 ? digitsOf(identifierText) : identifierText;
-            if (overwrite) {
-                db.prepare("UPDATE companies SET enterprise_number = ? WHERE id = ?;")
-                    .with(enterprise, access->companyId)
-                    .run();
-                if (known->name) {
-                    db.prepare(R"sql(UPDATE companies SET name = ?, street = ?, house_number = ?, postal_code = ?,
-                                     city = ?, main_nace_code = ? WHERE id = ?;)sql")
-                        .with(std::string(known->name), std::string(known->street), std::string(known->houseNumber),
-                              std::string(known->postalCode), std::string(known->city), std::string(known->nace),
-                              access->companyId)
-                        .run();
-                    db.prepare("DELETE FROM company_nace WHERE company_id = ?;").with(access->companyId).run();
-                    db.prepare(R"sql(INSERT INTO company_nace (company_id, position, code, classification, label)
-                                     VALUES (?, 0, ?, 'MAIN', ?);)sql")
-                        .with(access->companyId, std::string(known->nace), std::string(known->naceLabel))
-                        .run();
-                }
-            }
+            if (body->value("overwrite", false) == true)
+                applyRegisterSheet(db, access->companyId, *known);
             db.prepare("UPDATE companies SET company_sheet_at = ? WHERE id = ?;")
                 .with(nowIso(), access->companyId)
                 .run();

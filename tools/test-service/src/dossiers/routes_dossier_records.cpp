@@ -1,6 +1,7 @@
 // Creating records in a dossier: fixed assets, journal rules, VAT
 // returns, third parties and their categories, customer invoices. Third parties and
 // invoices go into the dossier's books; the others are workspace items.
+#include "books/fixed_assets.h"
 #include "core/database.h"
 #include "core/http_util.h"
 #include "core/records_json.h"
@@ -149,7 +150,8 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
                                {"lines", Json::array()},
                                {"notes", member(body, "notes")}};
                  const auto id = addItem(db, access.token, "fixed_asset", asset);
-                 sendJson(res, 201, *findItem(db, access.token, "fixed_asset", id));
+                 sendJson(res, 201,
+                          createdFixedAssetJson(db, access.companyId, *findItem(db, access.token, "fixed_asset", id)));
              });
 
     creation(router, context, "/journal-rules",

@@ -2,6 +2,8 @@
 // number, company search, VAT number check, the quick check of a hit (dossier only),
 // and street and city completion. The "register" is the seeded dossiers plus a few
 // Belgian streets and cities.
+#include "dossiers/company_register.h"
+
 #include "core/database.h"
 #include "core/http_util.h"
 #include "core/router.h"
@@ -31,17 +33,6 @@ std::string digitsAndLetters(std::string_view text)
     return out;
 }
 
-struct RegisterEntry {
-    std::string name;
-    std::string enterpriseNumber;
-    std::string vatNumber;
-    std::string country;
-    std::string postalCode;
-    std::string city;
-    std::string street;
-    std::string houseNumber;
-};
-
 // Companies the register knows besides the seeded dossiers: Belgian, French and Luxembourg
 // ones with valid numbers, so searches and number look-ups find something by name and number.
 const std::vector<RegisterEntry>& seededRegister()
@@ -66,31 +57,16 @@ const std::vector<RegisterEntry>& seededRegister()
 std::vector<RegisterEntry> registerEntries(Database& db)
 {
     auto q = db.prepare(R"sql(
-        SELECT name, enterprise_number, vat_number, country_pack, postal_code, city, street, house_number
+        SELECT name, enterprise_number, vat_number, country_pack, postal_code, city, street, house_number, id
         FROM companies WHERE enterprise_number IS NOT NULL OR vat_number IS NOT NULL ORDER BY id;)sql");
     std::vector<RegisterEntry> out;
     while (q.step())
         out.push_back({q.text(0), q.textOrNull(1).value_or(""), q.textOrNull(2).value_or(""), q.text(3),
                        q.textOrNull(4).value_or(""), q.textOrNull(5).value_or(""), q.textOrNull(6).value_or(""),
-                       q.textOrNull(7).value_or("")});
+                       q.textOrNull(7).value_or(""), q.integer(8)});
     for (const auto& e : seededRegister())
         out.push_back(e);
     return out;
-}
-
-// An entry whose enterprise or VAT number is `number` once both are reduced to letters and digits.
-std::optional<RegisterEntry> findByNumber(Database& db, std::string_view number)
-{
-    const std::string wanted = digitsAndLetters(number);
-    if (wanted.empty())
-        return std::nullopt;
-    for (auto& e : registerEntries(db)) {
-        const std::string enterprise = digitsAndLetters(e.enterpriseNumber);
-        const std::string vat = digitsAndLetters(e.vatNumber);
-        if (wanted == enterprise || wanted == vat || "BE" + wanted == vat)
-            return e;
-    }
-    return std::nullopt;
 }
 
 Json orNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
@@ -164,11 +140,25 @@ std::string lastCapture(const httplib::Request& req) { return req.matches[req.ma
 
 } // namespace
 
+std::optional<RegisterEntry> findRegisteredCompany(Database& db, std::string_view number)
+{
+    const std::string wanted = digitsAndLetters(number);
+    if (wanted.empty())
+        return std::nullopt;
+    for (auto& e : registerEntries(db)) {
+        const std::string enterprise = digitsAndLetters(e.enterpriseNumber);
+        const std::string vat = digitsAndLetters(e.vatNumber);
+        if (wanted == enterprise || wanted == vat || "BE" + wanted == vat)
+            return e;
+    }
+    return std::nullopt;
+}
+
 void registerLookupRoutes(Router& router, RouteContext& context)
 {
     inBothScopes(router, context, "/lookup/companies/(.+)",
                  [](Database& db, const httplib::Request& req, httplib::Response& res) {
-                     const auto entry = findByNumber(db, lastCapture(req));
+                     const auto entry = findRegisteredCompany(db, lastCapture(req));
                      if (!entry) {
                          sendError(res, 404, "No company has this number.", "not_found");
                          return;
@@ -199,7 +189,7 @@ void registerLookupRoutes(Router& router, RouteContext& context)
             errors.send(res);
             return;
         }
-        const auto entry = findByNumber(db, vat);
+        const auto entry = findRegisteredCompany(db, vat);
         const bool wellFormed = vat.size() >= 10 && std::isalpha(static_cast<unsigned char>(vat[0]))
                                 && std::isalpha(static_cast<unsigned char>(vat[1]));
         Json data = {{"valid", entry.has_value()},
@@ -215,9 +205,9 @@ void registerLookupRoutes(Router& router, RouteContext& context)
                            return;
                        std::optional<RegisterEntry> entry;
                        if (req.has_param("enterprise_number"))
-                           entry = findByNumber(db, req.get_param_value("enterprise_number"));
+                           entry = findRegisteredCompany(db, req.get_param_value("enterprise_number"));
                        if (!entry && req.has_param("vat"))
-                           entry = findByNumber(db, req.get_param_value("vat"));
+                           entry = findRegisteredCompany(db, req.get_param_value("vat"));
                        sendJson(res, 200,
                                 {{"data",
                                   {{"peppol_registered", false},

@@ -15,7 +15,8 @@
 // POST /v1/firms/{firm}/dossier-transfers/{token}/accept  a pending incoming request (managers only)
 // POST /v1/firms/{firm}/dossier-transfers/{token}/refuse
 // GET  /v1/former-firm-accesses                           {"items"}
-// POST /v1/companies/{c}/dossier-import/{kind}            multipart "commit", "update_existing", "file"
+// POST /v1/companies/{c}/dossier-import/{kind}            multipart "commit", "update_existing", "file";
+//      a commit writes what the file holds into the dossier
 // GET  /v1/companies/{c}/dossier-import/{kind}/template   the CSV template
 // GET  /v1/firms/{firm}/link-requests                     {"items", "pending"}
 // POST /v1/firms/{firm}/link-requests/{token}/accept|reject
@@ -363,6 +364,135 @@ Json importReport(const std::string& kind, const std::string& content, bool upda
     return report;
 }
 
+// What a committed import holds, written into the dossier's books as the service does: the
+// accounts of the chart (a new number added, a known one relabelled when updating), the third
+// parties (found by name), and the entries, each booked in its journal and the fiscal year of
+// its date, an account the chart lacks added with the line's label.
+void writeImport(Database& db, std::int64_t companyId, const std::string& kind, const std::string& content, bool update)
+{
+    const auto rows = csvRows(content);
+    const auto vatCodeId = [&](const std::string& code) -> std::optional<std::int64_t> {
+        auto q = db.prepare("SELECT id FROM vat_codes WHERE company_id = ? AND code = ?;");
+        if (code.empty() || !q.with(companyId, code).step())
+            return std::nullopt;
+        return q.integer(0);
+    };
+    const auto accountId = [&](const std::string& number, const std::string& label) {
+        auto q = db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number = ?;");
+        if (q.with(companyId, number).step())
+            return q.integer(0);
+        db.prepare("INSERT INTO accounts (company_id, number, label) VALUES (?, ?, ?);")
+            .with(companyId, number, label.empty() ? number : label)
+            .run();
+        return db.lastInsertId();
+    };
+    if (kind == "accounts") {
+        for (const auto& [line, cells] : rows) {
+            const std::string number = cellAt(cells, 0);
+            auto known = db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number = ?;");
+            if (!known.with(companyId, number).step()) {
+                db.prepare("INSERT INTO accounts (company_id, number, label, default_vat_code_id) VALUES (?, ?, ?, ?);")
+                    .with(companyId, number, cellAt(cells, 1), vatCodeId(cellAt(cells, 2)))
+                    .run();
+            } else if (update) {
+                db.prepare("UPDATE accounts SET label = ?, default_vat_code_id = COALESCE(?, default_vat_code_id) "
+                           "WHERE id = ?;")
+                    .with(cellAt(cells, 1), vatCodeId(cellAt(cells, 2)), known.integer(0))
+                    .run();
+            }
+        }
+        return;
+    }
+    if (kind == "third-parties") {
+        for (const auto& [line, cells] : rows) {
+            const std::string name = cellAt(cells, 0);
+            const std::string kindText = cellAt(cells, 1);
+            const std::string type = kindText == "supplier" || kindText == "fournisseur" || kindText == "leverancier"
+                                         ? "supplier"
+                                         : "customer";
+            const std::string vat = cellAt(cells, 2);
+            const std::string country = vat.size() > 2 && std::isalpha(static_cast<unsigned char>(vat[0]))
+                                            ? vat.substr(0, 2)
+                                            : std::string("BE");
+            const auto orNull = [](const std::string& text) {
+                return text.empty() ? std::optional<std::string>() : std::optional<std::string>(text);
+            };
+            auto known = db.prepare("SELECT id FROM third_parties WHERE company_id = ? AND name = ?;");
+            if (known.with(companyId, name).step()) {
+                if (update)
+                    db.prepare(R"sql(
+                        UPDATE third_parties SET type = ?, vat_number = COALESCE(?, vat_number),
+                               iban = COALESCE(?, iban), email = COALESCE(?, email) WHERE id = ?;)sql")
+                        .with(type, orNull(vat), orNull(cellAt(cells, 3)), orNull(cellAt(cells, 4)), known.integer(0))
+                        .run();
+                continue;
+            }
+            // The next free code of the type: C0001 for a customer, F0001 for a supplier.
+            const std::string prefix = type == "supplier" ? "F" : "C";
+            std::string code;
+            for (int n = 1; code.empty(); ++n) {
+                char candidate[16];
+                std::snprintf(candidate, sizeof candidate, "%s%04d", prefix.c_str(), n);
+                auto taken = db.prepare("SELECT 1 FROM third_parties WHERE company_id = ? AND code = ?;");
+                if (!taken.with(companyId, std::string(candidate)).step())
+                    code = candidate;
+            }
+            db.prepare(R"sql(
+                INSERT INTO third_parties (company_id, type, code, name, vat_number, country, iban, email)
+                VALUES (?, ?, ?, ?, ?, ?, ?, ?);)sql")
+                .with(companyId, type, code, name, orNull(vat), country, orNull(cellAt(cells, 3)),
+                      orNull(cellAt(cells, 4)))
+                .run();
+        }
+        return;
+    }
+    // Entries: the rows of one journal and reference make one entry.
+    std::map<std::string, std::vector<std::vector<std::string>>> entries;
+    std::vector<std::string> order;
+    for (const auto& [line, cells] : rows) {
+        const std::string key = cellAt(cells, 0) + "/" + cellAt(cells, 2);
+        if (!entries.count(key))
+            order.push_back(key);
+        entries[key].push_back(cells);
+    }
+    for (const std::string& key : order) {
+        const auto& lines = entries[key];
+        std::string date = cellAt(lines.front(), 1);
+        if (date.size() == 10 && date[2] == '/')
+            date = date.substr(6, 4) + "-" + date.substr(3, 2) + "-" + date.substr(0, 2);
+        auto journal = db.prepare("SELECT id FROM journals WHERE company_id = ? AND code = ?;");
+        auto year = db.prepare(R"sql(
+            SELECT id FROM fiscal_years WHERE company_id = ?1 AND starts_on <= ?2 AND ends_on >= ?2 AND is_closed = 0;)sql");
+        year.bind(1, companyId).bind(2, date);
+        if (!journal.with(companyId, cellAt(lines.front(), 0)).step() || !year.step())
+            continue; // no journal or open year holds it: the service leaves it out
+        auto reference = db.prepare("SELECT 1 FROM journal_entries WHERE journal_id = ? AND reference = ?;");
+        if (reference.with(journal.integer(0), cellAt(lines.front(), 2)).step())
+            continue; // imported before
+        auto next = db.prepare(
+            "SELECT COALESCE(MAX(number), 0) + 1 FROM journal_entries WHERE journal_id = ? AND fiscal_year_id = ?;");
+        next.with(journal.integer(0), year.integer(0)).step();
+        const std::string label =
+            cellAt(lines.front(), 4).empty() ? cellAt(lines.front(), 2) : cellAt(lines.front(), 4);
+        db.prepare(R"sql(
+            INSERT INTO journal_entries (company_id, journal_id, fiscal_year_id, number, entry_date, label, reference,
+                                         status, posted_at)
+            VALUES (?, ?, ?, ?, ?, ?, ?, 'posted', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'));)sql")
+            .with(companyId, journal.integer(0), year.integer(0), next.integer(0), date, label,
+                  cellAt(lines.front(), 2))
+            .run();
+        const std::int64_t entryId = db.lastInsertId();
+        int position = 0;
+        for (const auto& cells : lines)
+            db.prepare(R"sql(
+                INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents, label)
+                VALUES (?, ?, ?, ?, ?, ?);)sql")
+                .with(entryId, ++position, accountId(cellAt(cells, 3), cellAt(cells, 4)),
+                      centsOf(cellAt(cells, 5)).value_or(0), centsOf(cellAt(cells, 6)).value_or(0), cellAt(cells, 4))
+                .run();
+    }
+}
+
 } // namespace
 
 void registerTransferRoutes(Router& router, RouteContext& context)
@@ -459,7 +589,8 @@ void registerTransferRoutes(Router& router, RouteContext& context)
     router.post("/v1/companies/([^/]+)/dossier-import/([^/]+)", [ctx, imports](const httplib::Request& req,
                                                                                httplib::Response& res) {
         ctx->store.run([&](Database& db) {
-            if (!openDossier(db, req, res, req.matches[1]))
+            const auto access = openDossier(db, req, res, req.matches[1]);
+            if (!access)
                 return;
             const std::string kind = req.matches[2];
             if (!templateOf(kind)) {
@@ -499,6 +630,11 @@ void registerTransferRoutes(Router& router, RouteContext& context)
                 sendJson(res, 422,
                          Json{{"message", "The file has errors; nothing was imported."}, {"errors", report["errors"]}});
                 return;
+            }
+            if (*commit) {
+                Transaction transaction(db);
+                writeImport(db, access->companyId, kind, file.content, *update);
+                transaction.commit();
             }
             sendJson(res, 200, report);
         });

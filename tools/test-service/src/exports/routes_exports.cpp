@@ -4,7 +4,8 @@
 // GET    /v1/companies/{c}/exports/full-dossier/{fy}    -> a ZIP of the fiscal year
 // GET    /v1/companies/{c}/exports/{code} ?format&fiscal_year_id&from&to&<params>
 //        -> the file; 404 for an unknown code, 422 for a format the export does not offer.
-//        "bank-statements" answers without a file name, as the service does for it.
+//        "bank-statements" answers without a file name, as the service does for it. A workbook
+//        holds the table of its kind (export_tables.h).
 // GET    /v1/companies/{c}/integrations/wings/export ?from&to -> the ZIP pack for Wings
 // POST   /v1/companies/{c}/export-jobs {"kind", "type", "format", "label", "params"} -> 201 {"data": job}
 // GET    /v1/me/export-jobs                  -> {"data": the user's jobs, newest first}
@@ -20,6 +21,8 @@
 // catalogue (a plain "types" list), a refusal (403) and the demonstration's refusal ("code"
 // "demo_mode") are forced answers of the fault switches (/__control/status with a body).
 #include "documents/routes_documents.h"
+#include "exports/export_tables.h"
+#include "vat/vat_returns.h"
 
 #include "core/database.h"
 #include "core/http_util.h"
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 namespace kvts {
 
@@ -363,21 +367,55 @@ std::string documentsCsv(Database& db, std::int64_t companyId)
     return out;
 }
 
+// The page of one VAT return: its period, its status and the amount of each of its grids.
+std::optional<std::pair<std::string, std::vector<std::string>>> vatReturnPage(Database& db, std::int64_t companyId,
+                                                                              const std::string& declarationId)
+{
+    const auto id = wholeNumber(declarationId);
+    const auto span = id ? vatSpanOfId(db, companyId, *id) : std::nullopt;
+    auto token = db.prepare("SELECT public_token, name FROM companies WHERE id = ?;");
+    if (!span || !token.with(companyId).step())
+        return std::nullopt;
+    const DossierContext dossier{.userId = 0, .companyId = companyId, .token = token.text(0)};
+    const Json ret = vatReturnJson(db, dossier, *span, true);
+    if (!ret.is_object())
+        return std::nullopt;
+    std::vector<std::string> lines = {token.text(1), "Période du " + span->startsOn + " au " + span->endsOn,
+                                      "Statut : " + memberText(ret, "status"), ""};
+    for (auto it = ret["grids"].begin(); it != ret["grids"].end(); ++it) {
+        char amount[48];
+        std::snprintf(amount, sizeof amount, "%.2f", it.value().is_number() ? it.value().get<double>() : 0.0);
+        lines.push_back("Grille " + it.key() + " : " + amount + " EUR");
+    }
+    return std::make_pair("Déclaration TVA " + span->label(), lines);
+}
+
 // The file of one catalogue export, with its content type.
 std::pair<std::string, std::string> exportFile(Database& db, std::int64_t companyId, const ExportType& type,
                                                const std::string& format, const Json& filter)
 {
     const std::string code = type.code;
-    if (format == "pdf")
-        return {
-            simplePdf({std::string(type.fr), "Du " + memberText(filter, "from") + " au " + memberText(filter, "to")}),
-            "application/pdf"};
+    if (format == "pdf" && code == "vat-declaration" && !memberText(filter, "declaration_id").empty())
+        if (auto page = vatReturnPage(db, companyId, memberText(filter, "declaration_id")))
+            return {multiPagePdf(page->first, page->second, 1), "application/pdf"};
+    if (format == "pdf") {
+        // A page of what the export holds, under its title and dates.
+        std::vector<std::string> lines = {"Du " + memberText(filter, "from") + " au " + memberText(filter, "to")};
+        if (const auto table = exportTable(db, companyId, code, filter))
+            for (std::string& line : exportLines(*table, 40))
+                lines.push_back(std::move(line));
+        return {multiPagePdf(type.fr, lines, 1), "application/pdf"};
+    }
     if (format == "zip") {
         std::vector<std::pair<std::string, std::string>> files;
         for (const auto& r : keptOfCompany(db, "coda_file", companyId))
             files.emplace_back(memberText(r.body, "filename"), r.content);
         return {zipArchive(files), "application/zip"};
     }
+    if (format == "xlsx")
+        if (const auto table = exportTable(db, companyId, code, filter))
+            return {exportWorkbook(type.fr, *table),
+                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
     const std::string csv = code == "third-parties" ? partiesCsv(db, companyId) : entriesCsv(db, companyId, filter);
     if (format == "xlsx") {
         // The same rows as a workbook a spreadsheet program opens.
@@ -513,7 +551,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
                    Json filter = Json::object();
                    if (const auto year = queryText(req, "fiscal_year_id"); year && wholeNumber(*year))
                        filter["fiscal_year_id"] = *wholeNumber(*year);
-                   for (const char* key : {"from", "to"})
+                   for (const char* key : {"from", "to", "declaration_id"})
                        if (const auto v = queryText(req, key))
                            filter[key] = *v;
                    auto [bytes, contentType] = exportFile(db, access.companyId, *type, format, filter);
@@ -528,7 +566,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
                                      httplib::Response& res) {
                    Json filter = Json::object();
-                   for (const char* key : {"from", "to"})
+                   for (const char* key : {"from", "to", "declaration_id"})
                        if (const auto v = queryText(req, key))
                            filter[key] = *v;
                    sendFile(res,

@@ -12,6 +12,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 #include "vat/vat_returns.h"
 #include "workspace/routes_workspace.h"
 #include "workspace/workspace_items.h"
@@ -19,6 +20,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 
 namespace kvts {
@@ -97,7 +100,7 @@ Json merged(Json base, const Json& over)
 
 // The intra-Community list of a period: three EU customers whose supplies (L), services (S)
 // and a triangular sale (T) change with the period; the last period of the year has none.
-Json intracomListing(std::int64_t year, std::int64_t period, bool monthly)
+Json intracomListing(std::int64_t year, std::int64_t period, bool monthly, const std::string& language)
 {
     const std::int64_t last = monthly ? 12 : 4;
     Json clients = Json::array();
@@ -120,7 +123,12 @@ Json intracomListing(std::int64_t year, std::int64_t period, bool monthly)
             totalCents += cents;
         }
         if (period % 2 == 0)
-            warnings.push_back("Van Dijk Logistiek BV : numéro de TVA non revérifié au VIES depuis plus de 90 jours.");
+            warnings.push_back(
+                worded(language,
+                       {"Van Dijk Logistiek BV : numéro de TVA non revérifié au VIES depuis plus de 90 jours.",
+                        "Van Dijk Logistiek BV: btw-nummer sinds meer dan 90 dagen niet opnieuw gecontroleerd in VIES.",
+                        "Van Dijk Logistiek BV: VAT number not checked again in VIES for more than 90 days.",
+                        "Van Dijk Logistiek BV: USt-IdNr. seit mehr als 90 Tagen nicht erneut in VIES geprüft."}));
     }
     return Json{{"year", year},
                 {"period", period},
@@ -128,6 +136,64 @@ Json intracomListing(std::int64_t year, std::int64_t period, bool monthly)
                 {"nothing_to_file", clients.empty()},
                 {"total", double(totalCents) / 100.0},
                 {"warnings", warnings}};
+}
+
+// The return as the administration takes it: an Intervat VAT consignment of one declaration,
+// its declarant (the dossier), its period and every grid that holds an amount.
+std::string vatDeclarationXml(Database& db, const DossierContext& dossier, const VatSpan& span, bool representative)
+{
+    const Json ret = vatReturnJson(db, dossier, span, true);
+    auto c = db.prepare(R"sql(
+        SELECT name, COALESCE(vat_number, enterprise_number, ''), COALESCE(street, ''), COALESCE(house_number, ''),
+               COALESCE(postal_code, ''), COALESCE(city, ''), COALESCE(country, country_pack), settings
+        FROM companies WHERE id = ?;)sql");
+    c.with(dossier.companyId).step();
+    std::string number;
+    for (const char ch : c.text(1))
+        if (ch >= '0' && ch <= '9')
+            number += ch;
+    const Json settings = Json::parse(c.text(7), nullptr, false);
+    const Json vat = settings.is_object() && settings.contains("vat") && settings["vat"].is_object() ? settings["vat"]
+                                                                                                     : Json::object();
+    const std::string email = vat.value("contact_email", Json(nullptr)).is_string()
+                                  ? vat["contact_email"].get<std::string>()
+                                  : std::string("comptabilite@example.be");
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<ns2:VATConsignment xmlns=\"http://www.minfin.fgov.be/InputCommon\" "
+                      "xmlns:ns2=\"http://www.minfin.fgov.be/VATConsignment\" VATDeclarationsNbr=\"1\">\n";
+    const auto declarant = [&](const char* element) {
+        xml += "    <ns2:" + std::string(element) + ">\n";
+        xml += "      <VATNumber>" + number + "</VATNumber>\n";
+        xml += "      <Name>" + xmlEscaped(c.text(0)) + "</Name>\n";
+        xml +=
+            "      <Street>" + xmlEscaped(c.text(3).empty() ? c.text(2) : c.text(2) + " " + c.text(3)) + "</Street>\n";
+        xml += "      <PostCode>" + xmlEscaped(c.text(4)) + "</PostCode>\n";
+        xml += "      <City>" + xmlEscaped(c.text(5)) + "</City>\n";
+        xml += "      <CountryCode>" + xmlEscaped(c.text(6)) + "</CountryCode>\n";
+        xml += "      <EmailAddress>" + xmlEscaped(email) + "</EmailAddress>\n";
+        xml += "    </ns2:" + std::string(element) + ">\n";
+    };
+    if (representative)
+        declarant("Representative");
+    xml += "  <ns2:VATDeclaration SequenceNumber=\"1\" DeclarantReference=\"" + std::to_string(span.id()) + "\">\n";
+    declarant("Declarant");
+    xml += "    <ns2:Period>\n      <ns2:" + std::string(span.monthly ? "Month" : "Quarter") + ">"
+           + std::to_string(span.period) + "</ns2:" + (span.monthly ? "Month" : "Quarter") + ">\n      <ns2:Year>"
+           + std::to_string(span.year) + "</ns2:Year>\n    </ns2:Period>\n";
+    xml += "    <ns2:Data>\n";
+    for (auto it = ret["grids"].begin(); it != ret["grids"].end(); ++it) {
+        const double amount = it.value().is_number() ? it.value().get<double>() : 0.0;
+        if (std::abs(amount) < 0.005)
+            continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", amount);
+        xml += "      <ns2:Amount GridNumber=\"" + it.key() + "\">" + text + "</ns2:Amount>\n";
+    }
+    xml += "    </ns2:Data>\n";
+    xml += "    <ns2:ClientListingNihil>NO</ns2:ClientListingNihil>\n";
+    xml += "    <ns2:Ask Restitution=\"NO\" Payment=\"NO\"/>\n";
+    xml += "  </ns2:VATDeclaration>\n</ns2:VATConsignment>\n";
+    return xml;
 }
 
 std::string xmlSample(const std::string& root)
@@ -172,7 +238,7 @@ void dossierTools(Router& router, RouteContext& context)
     // Reads a VAT filing file back; with "format" = "xml" it answers the regenerated file.
     onDossierPath(
         router, context, &Router::post, "/intervat/regenerate",
-        [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
             if (!req.is_multipart_form_data() || !req.has_file("file") || req.get_file_value("file").filename.empty()) {
                 unprocessable(res, "file", "The file field is required.");
                 return;
@@ -209,7 +275,11 @@ void dossierTools(Router& router, RouteContext& context)
                 errors.push_back("Element '" + root + "': Missing child element(s): no declaration in the file.");
             Json warnings = Json::array();
             if (!keep && xml.find("Representative") != std::string::npos)
-                warnings.push_back("Bloc mandataire identique au déclarant retiré du fichier régénéré.");
+                warnings.push_back(worded(
+                    a.language, {"Bloc mandataire identique au déclarant retiré du fichier régénéré.",
+                                 "Blok gevolmachtigde gelijk aan de aangever verwijderd uit het hermaakte bestand.",
+                                 "Representative block identical to the declarant removed from the regenerated file.",
+                                 "Mit dem Anmelder identischer Vertreterblock aus der neu erzeugten Datei entfernt."}));
             sendJson(res, 200,
                      {{"file_name", clientFileName(file.filename)},
                       {"size", file.content.size()},
@@ -315,10 +385,16 @@ void dossierTools(Router& router, RouteContext& context)
                           sendError(res, 404, "VAT return not found.", "not_found");
                   });
     onDossierPath(router, context, &Router::get, "/vat-declarations/(\\d+)/xml",
-                  [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                      if (const auto id = declaration(req, res))
-                          sendFileAnswer(db, req, res, "intervat_" + std::to_string(*id) + ".xml",
-                                         xmlSample("VATConsignment"), "application/xml");
+                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                      const auto id = declaration(req, res);
+                      if (!id)
+                          return;
+                      const auto span = vatSpanOfId(db, a.companyId, *id);
+                      if (!span)
+                          return sendError(res, 404, "VAT return not found.", "not_found");
+                      sendFileAnswer(db, req, res, "intervat_" + std::to_string(*id) + ".xml",
+                                     vatDeclarationXml(db, a, *span, queryText(req, "representative") == "true"),
+                                     "application/xml");
                   });
     onDossierPath(router, context, &Router::get, "/vat-declarations/intracom-listing",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -334,7 +410,7 @@ void dossierTools(Router& router, RouteContext& context)
                           sendFileAnswer(db, req, res, name, xmlSample("IntraConsignment"), "application/xml");
                           return;
                       }
-                      sendJson(res, 200, intracomListing(*year, *period, monthlyVat(db, a.companyId)));
+                      sendJson(res, 200, intracomListing(*year, *period, monthlyVat(db, a.companyId), a.language));
                   });
 
     onDossierPath(router, context, &Router::get, "/mandates",

@@ -15,7 +15,8 @@
 // GET    third-party-balance/{type}            [{"third_party_id", "outstanding", "open_items"}]
 // GET    aged-balance/{type}?to                {"rows", "totals"}
 // GET    third-parties/{id}/entries?lettered&fiscal_year_id   {"rows", "summary"}
-// POST   third-parties/{id}/entries/{line}/remind              {"line": ..., "ok": true}
+// POST   third-parties/{id}/entries/{line}/remind              {"line": ..., "ok": true}: each one
+//        raises the line's reminder level, up to 3
 // POST   third-parties/{id}/letter|unletter {"line_ids"}, POST third-parties/{id}/letter-auto
 // GET    third-parties/{id}/totals?fiscal_year_id&mode        {"rows", "total"}: period 0 carries
 //        what earlier years left, 99 the year's lines outside its months
@@ -126,8 +127,12 @@ std::vector<LedgerLine> ledger(Database& db, std::int64_t partyId, std::optional
     return out;
 }
 
-Json lineJson(const LedgerLine& l, int reminderLevel = 0, const std::optional<std::string>& remindedAt = std::nullopt)
+Json lineJson(Database& db, const LedgerLine& l)
 {
+    auto reminder = db.prepare("SELECT level, sent_at FROM line_reminders WHERE line_id = ?;");
+    const bool reminded = reminder.with(l.id).step();
+    const std::int64_t reminderLevel = reminded ? reminder.integer(0) : 0;
+    const std::optional<std::string> remindedAt = reminded ? reminder.textOrNull(1) : std::nullopt;
     return Json{{"line_id", l.id},
                 {"entry_id", l.entryId},
                 {"journal_code", l.journalCode},
@@ -304,6 +309,7 @@ void updateParty(Database& db, const DossierContext& dossier, const httplib::Req
     // Every editable text field of the stand-in, each written on its own.
     const auto text = [&](const char* key) { return stringField(*body, key, errors); };
     const auto email = text("email");
+    const auto contact = text("contact_name");
     const auto phone = text("phone");
     const auto category = text("category");
     const auto address = text("address");
@@ -325,6 +331,7 @@ void updateParty(Database& db, const DossierContext& dossier, const httplib::Req
             statement.with(value, id).run();
     };
     set("email", email, db.prepare("UPDATE third_parties SET email = ? WHERE id = ?;"));
+    set("contact_name", contact, db.prepare("UPDATE third_parties SET contact_name = ? WHERE id = ?;"));
     set("phone", phone, db.prepare("UPDATE third_parties SET phone = ? WHERE id = ?;"));
     set("category", category, db.prepare("UPDATE third_parties SET category = ? WHERE id = ?;"));
     set("address", address, db.prepare("UPDATE third_parties SET address = ? WHERE id = ?;"));
@@ -596,7 +603,7 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                           balance += l.amount;
                       if ((lettered == "no" && l.letter) || (lettered == "yes" && !l.letter))
                           continue;
-                      rows.push_back(lineJson(l));
+                      rows.push_back(lineJson(db, l));
                   }
                   sendJson(res, 200,
                            Json{{"rows", rows},
@@ -615,7 +622,13 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                       return sendError(res, 404);
                   if (it->letter)
                       return sendError(res, 422, "This line is already settled.", "line_lettered");
-                  sendJson(res, 200, Json{{"line", lineJson(*it, 1, nowIso())}, {"ok", true}});
+                  // Each reminder raises the line's level, up to the formal notice of the third.
+                  db.prepare(R"sql(
+                      INSERT INTO line_reminders (line_id, level, sent_at) VALUES (?1, 1, ?2)
+                      ON CONFLICT (line_id) DO UPDATE SET level = MIN(level + 1, 3), sent_at = ?2;)sql")
+                      .with(lineId, nowIso())
+                      .run();
+                  sendJson(res, 200, Json{{"line", lineJson(db, *it)}, {"ok", true}});
               });
     onDossier(router, context, "POST", "/third-parties/(\\d+)/letter",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
@@ -686,7 +699,8 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                   for (const LedgerLine& l : ledger(db, captureId(req, 2), yearId)) {
                       auto p = db.prepare(R"sql(
                           SELECT number, label FROM periods
-                          WHERE fiscal_year_id = ?1 AND starts_on <= ?2 AND ends_on >= ?2;)sql");
+                          WHERE fiscal_year_id = ?1 AND starts_on <= ?2 AND ends_on >= ?2
+                            AND number BETWEEN 1 AND 98;)sql");
                       p.bind(1, *yearId).bind(2, l.entryDate);
                       // A line of the year outside its months is a closing one: period 99.
                       const bool inMonth = p.step();

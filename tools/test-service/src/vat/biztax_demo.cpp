@@ -1,5 +1,7 @@
 #include "vat/biztax_demo.h"
 
+#include "core/wording.h"
+
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -148,10 +150,22 @@ Json biztaxDemoPreparation(const BiztaxDemoScope& scope)
         {"locale", scope.locale},
         {"assessment_year", assessmentYear},
         {"form_year_mismatch", assessmentYear != 2026},
-        {"disclaimer", "Montants calculés à partir de la comptabilité et des écritures de clôture. Vérifiez chaque "
-                       "rubrique avant de la reporter dans Biztax : la déclaration reste sous votre responsabilité."},
-        {"warnings", Json::array({"Les frais de voiture sont estimés : le taux de déduction dépend de chaque "
-                                  "véhicule."})},
+        {"disclaimer",
+         worded(scope.locale,
+                {"Montants calculés à partir de la comptabilité et des écritures de clôture. Vérifiez chaque "
+                 "rubrique avant de la reporter dans Biztax : la déclaration reste sous votre responsabilité.",
+                 "Bedragen berekend uit de boekhouding en de afsluitboekingen. Controleer elke rubriek voor u ze in "
+                 "Biztax overneemt: de aangifte blijft uw verantwoordelijkheid.",
+                 "Amounts computed from the books and the closing entries. Check each item before copying it into "
+                 "Biztax: the return remains your responsibility.",
+                 "Beträge aus der Buchhaltung und den Abschlussbuchungen berechnet. Prüfen Sie jede Rubrik, bevor Sie "
+                 "sie in Biztax übernehmen: die Erklärung bleibt in Ihrer Verantwortung."})},
+        {"warnings",
+         Json::array({worded(scope.locale,
+                             {"Les frais de voiture sont estimés : le taux de déduction dépend de chaque véhicule.",
+                              "De autokosten zijn geraamd: het aftrekpercentage hangt van elk voertuig af.",
+                              "Car expenses are estimated: the deduction rate depends on each vehicle.",
+                              "Die Fahrzeugkosten sind geschätzt: der Abzugssatz hängt von jedem Fahrzeug ab."})})},
         {"result", amountOf(profit)},
         {"counts", Json{{"computed", computed}, {"manual", manual}, {"zero", zero}}},
         {"sections", sectionList}};

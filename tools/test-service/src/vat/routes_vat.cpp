@@ -9,7 +9,8 @@
 // GET    vat-declarations/{id}             one return with its filing options; POST .../submit {"reference"}; POST .../validate
 // GET    vat-declarations/{id}/grids/{grid}/movements
 // GET    vat-declarations/grids/{grid}/movements?year&period
-// GET    vat-declarations/client-listing/{year}
+// GET    vat-declarations/client-listing/{year}  the year's Belgian VAT-registered customers; a
+//                                                 customer abroad goes in the intra-Community listing
 // GET    fiscal-years/{id}/biztax          the preparation as JSON, or CSV with "format" = "csv"
 // GET    peppol, peppol/logs, peppol/document-types, peppol/lookup, third-parties/{id}/peppol
 // POST   peppol/brevalund/request {"type"}, peppol/register, peppol/refresh
@@ -24,6 +25,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 
 #include <httplib.h>
 
@@ -276,7 +278,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       FROM third_parties t
                       JOIN journal_entries e ON e.third_party_id = t.id AND substr(e.entry_date, 1, 4) = ?2
                       JOIN entry_lines l ON l.entry_id = e.id JOIN accounts a ON a.id = l.account_id
-                      WHERE t.company_id = ?1 AND t.type = 'customer' AND t.vat_number IS NOT NULL
+                      WHERE t.company_id = ?1 AND t.type = 'customer' AND t.country = 'BE'
+                        AND t.vat_number LIKE 'BE%' AND t.vat_status NOT IN ('intra_eu', 'export')
                       GROUP BY t.id ORDER BY t.name;)sql");
                   q.bind(1, dossier.companyId).bind(2, year);
                   Json clients = Json::array();
@@ -331,8 +334,17 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       ++declared;
                       const std::string number = c.value("vat_number", "");
                       if (!belgianVatNumber(number))
-                          warnings.push_back("Client " + c.value("name", "") + " : numéro de TVA " + number
-                                             + " douteux (chiffres de contrôle), à vérifier avant dépôt.");
+                          warnings.push_back(worded(
+                              dossier.language,
+                              {"Client {name} : numéro de TVA {number} douteux (chiffres de contrôle), à vérifier "
+                               "avant dépôt.",
+                               "Klant {name}: btw-nummer {number} twijfelachtig (controlecijfers), na te kijken vóór "
+                               "indiening.",
+                               "Customer {name}: VAT number {number} doubtful (check digits), to be checked before "
+                               "filing.",
+                               "Kunde {name}: USt-IdNr. {number} zweifelhaft (Prüfziffern), vor der Einreichung zu "
+                               "prüfen."},
+                              {{"name", c.value("name", "")}, {"number", number}}));
                   }
                   sendJson(res, 200,
                            Json{{"year", std::stoi(year)},
@@ -401,7 +413,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
                              COALESCE(SUM(CASE WHEN a.number LIKE '6%' THEN l.debit_cents - l.credit_cents END), 0)
                       FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id
                       JOIN accounts a ON a.id = l.account_id
-                      WHERE e.fiscal_year_id = ?;)sql");
+                      WHERE e.fiscal_year_id = ?
+                        AND e.id NOT IN (SELECT entry_id FROM year_end_entries WHERE number = 99);)sql");
                   s.with(yearId).step();
                   const BiztaxDemoScope scope{.yearId = yearId,
                                               .code = y.text(0),
@@ -410,7 +423,7 @@ void registerVatRoutes(Router& router, RouteContext& context)
                                               .companyName = c.text(0),
                                               .enterpriseNumber = c.text(1),
                                               .resultCents = s.integer(0) - s.integer(1),
-                                              .locale = queryParam(req, "locale").value_or("fr")};
+                                              .locale = queryParam(req, "locale").value_or(dossier.language)};
                   const Json preparation = biztaxDemoPreparation(scope);
                   if (queryParam(req, "format") == std::optional<std::string>("csv")) {
                       res.set_header("Content-Disposition", "attachment; filename=\"biztax-" + y.text(0) + ".csv\"");

@@ -4,6 +4,7 @@
 #include "core/http_util.h"
 #include "core/records_json.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 #include "workspace/workspace_items.h"
 
 #include <httplib.h>
@@ -22,14 +23,15 @@ int vatDaysIn(int year, int month)
 }
 
 // Net debit of the accounts whose number starts with `prefix` over the period, leaving out
-// the centralisation entries of the returns themselves.
+// the centralisation entries of the returns themselves and the year-end's closing and opening.
 std::int64_t vatNetDebit(Database& db, std::int64_t companyId, const char* prefix, const VatSpan& span)
 {
     auto s = db.prepare(R"sql(
         SELECT COALESCE(SUM(l.debit_cents - l.credit_cents), 0)
         FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
         WHERE e.company_id = ? AND a.number LIKE ? || '%' AND e.entry_date BETWEEN ? AND ?
-          AND COALESCE(e.reference, '') NOT LIKE 'TVA-%';)sql");
+          AND COALESCE(e.reference, '') NOT LIKE 'TVA-%'
+          AND e.id NOT IN (SELECT entry_id FROM year_end_entries);)sql");
     s.with(companyId, prefix, span.startsOn, span.endsOn).step();
     return s.integer(0);
 }
@@ -285,13 +287,18 @@ Json vatReturnJson(Database& db, const DossierContext& dossier, const VatSpan& s
                 {"grids", cents.gridsJson()},
                 {"amount_due", units(cents.grid("71"))},
                 {"amount_refund", units(cents.grid("72"))},
-                {"warnings", state->value("stale_cents", 0)
-                                 ? Json::array({"Des écritures ont changé depuis le brouillon."})
-                                 : Json::array()},
+                {"warnings",
+                 state->value("stale_cents", 0) ? Json::array({worded(
+                     dossier.language,
+                     {"Des écritures ont changé depuis le brouillon.", "Er zijn boekingen gewijzigd sinds het ontwerp.",
+                      "Entries have changed since the draft.", "Seit dem Entwurf wurden Buchungen geändert."})})
+                                                : Json::array()},
                 {"validated_at", state->value("validated_at", Json(nullptr))},
                 {"submitted_at", state->value("submitted_at", Json(nullptr))},
                 {"submission_reference", state->value("submission_reference", Json(nullptr))},
-                {"journal_entry", entryId ? journalEntryJson(db, entryId) : Json(nullptr)}};
+                {"journal_entry", entryId ? journalEntryJson(db, entryId) : Json(nullptr)},
+                {"is_replacement", state->contains("replaces_reference")},
+                {"replaces_reference", state->value("replaces_reference", Json(nullptr))}};
 }
 
 Json vatYearJson(Database& db, const DossierContext& dossier, int year)
@@ -332,6 +339,7 @@ Json vatGridDetailJson(Database& db, const DossierContext& dossier, const VatSpa
             LEFT JOIN documents d ON d.id = e.document_id
             WHERE e.company_id = ? AND a.number LIKE ? || '%' AND e.entry_date BETWEEN ? AND ?
               AND COALESCE(e.reference, '') NOT LIKE 'TVA-%'
+              AND e.id NOT IN (SELECT entry_id FROM year_end_entries)
             ORDER BY e.entry_date, e.id, l.position;)sql");
         s.with(dossier.companyId, prefix, span.startsOn, span.endsOn);
         const bool creditSide = grid == "03" || grid == "54";
@@ -429,36 +437,49 @@ void submitVatReturn(Database& db, const DossierContext& dossier, const VatSpan&
     sendJson(res, 200, vatReturnJson(db, dossier, span));
 }
 
+// Reverses the centralisation entry a validation booked, when it booked one; the reversal's id.
+static std::optional<std::int64_t> vatReverseCentralisation(Database& db, const DossierContext& dossier,
+                                                            const VatSpan& span, const std::optional<Json>& state)
+{
+    const auto entryId = state ? state->value("journal_entry_id", std::int64_t{0}) : 0;
+    if (!entryId)
+        return std::nullopt;
+    const VatCents cents = VatCents::fromJson(state->value("frozen", Json::object()));
+    return vatBook(db, dossier, span, "TVA-" + std::to_string(span.id()) + "-R",
+                   "Extourne centralisation TVA " + span.label(), -cents.vatDue, -cents.vatDeductible, entryId);
+}
+
 void reopenVatReturn(Database& db, const DossierContext& dossier, const VatSpan& span, httplib::Response& res)
 {
     const std::optional<Json> state = vatState(db, dossier, span);
     const std::string status = vatStatusOf(state);
     if (vatFuture(state) || status == "submitted")
         return vatRefuse(res, "Seule une déclaration validée et non déposée peut être rouverte.");
-    if (state) {
-        const auto entryId = state->value("journal_entry_id", std::int64_t{0});
-        if (entryId) {
-            const VatCents cents = VatCents::fromJson(state->value("frozen", Json::object()));
-            vatBook(db, dossier, span, "TVA-" + std::to_string(span.id()) + "-R",
-                    "Extourne centralisation TVA " + span.label(), -cents.vatDue, -cents.vatDeductible, entryId);
-        }
-    }
+    vatReverseCentralisation(db, dossier, span, state);
     vatSave(db, dossier, span, Json{{"status", "draft"}});
     sendJson(res, 200, {{"id", span.id()}, {"status", "draft"}});
 }
 
+// A filed return reopened to be replaced: its centralisation is reversed as a reopening
+// reverses it, and the draft remembers the filing it replaces and the reversal.
 void replaceVatReturn(Database& db, const DossierContext& dossier, const VatSpan& span,
                       const std::optional<std::string>& reference, httplib::Response& res)
 {
     const std::optional<Json> state = vatState(db, dossier, span);
     if (vatFuture(state) || vatStatusOf(state) == "validated")
         return vatRefuse(res, "Seule une déclaration déposée peut être remplacée.");
+    const auto reversal = vatReverseCentralisation(db, dossier, span, state);
+    const Json replaced = reference ? Json(*reference) : Json(nullptr);
     vatSave(db, dossier, span,
-            Json{{"status", "draft"}, {"replaces_reference", reference ? Json(*reference) : Json(nullptr)}});
+            Json{{"status", "draft"},
+                 {"replaces_reference", replaced},
+                 {"reversal_entry_id", reversal ? Json(*reversal) : Json(nullptr)}});
     sendJson(res, 200,
              {{"id", span.id()},
+              {"status", "draft"},
               {"is_replacement", true},
-              {"replaces_reference", reference ? Json(*reference) : Json(nullptr)}});
+              {"replaces_reference", replaced},
+              {"reversal_entry", reversal ? journalEntryJson(db, *reversal) : Json(nullptr)}});
 }
 
 } // namespace kvts

@@ -1,0 +1,61 @@
+// A committed dossier import as the test service keeps it: the accounts, third parties and
+// entries of the file are in the dossier afterwards; a dry run leaves it as it was.
+#include "http_helpers.h"
+#include "support/test_service_fixture.h"
+
+using namespace tstest;
+
+namespace {
+
+class DossierImportRoutes : public DossierRoutesTest {
+protected:
+    httplib::Result send(const std::string& kind, const std::string& csv, bool commit)
+    {
+        const httplib::MultipartFormDataItems parts = {{"commit", commit ? "1" : "0", "", ""},
+                                                       {"update_existing", "0", "", ""},
+                                                       {"file", csv, kind + ".csv", "text/csv"}};
+        return client->Post((dossier.path() + "/dossier-import/" + kind).c_str(), auth, parts);
+    }
+    bool hasAccount(const std::string& number)
+    {
+        Json accounts = get("/accounts");
+        for (const Json& a : accounts)
+            if (a["number"] == number)
+                return true;
+        return false;
+    }
+    bool hasParty(const std::string& name)
+    {
+        Json parties = get("/third-parties");
+        const Json& list = parties.is_array() ? parties : parties["data"];
+        for (const Json& p : list)
+            if (p["name"] == name)
+                return true;
+        return false;
+    }
+    int entries() { return get("/entries?per_page=1")["total"].get<int>(); }
+};
+
+TEST_F(DossierImportRoutes, ACommittedImportCreatesWhatTheFileHolds)
+{
+    const std::string accounts = "number;label;vat_code\n612300;Entretien du four;\n";
+    const std::string parties = "name;kind;vat_number;iban;email\nMeunerie Lefèvre SRL;supplier;BE0403170701;;"
+                                "compta@meunerie-lefevre.be\n";
+    const std::string lines = "journal;date;reference;account;label;debit;credit\n"
+                              "OD;2025-05-12;IMP-0001;612300;Entretien four mai;180,00;\n"
+                              "OD;2025-05-12;IMP-0001;550000;Entretien four mai;;180,00\n";
+    const int before = entries();
+    for (const bool commit : {false, true}) {
+        for (const auto& [kind, csv] : std::vector<std::pair<std::string, std::string>>{
+                 {"accounts", accounts}, {"third-parties", parties}, {"entries", lines}}) {
+            const auto answer = send(kind, csv, commit);
+            ASSERT_TRUE(answer);
+            ASSERT_EQ(answer->status, 200) << kind << ": " << answer->body;
+        }
+        EXPECT_EQ(hasAccount("612300"), commit);
+        EXPECT_EQ(hasParty("Meunerie Lefèvre SRL"), commit);
+        EXPECT_EQ(entries(), before + (commit ? 1 : 0));
+    }
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// The fixed-asset register as the test service keeps it: a new asset comes with its
+// depreciation plan, and a year's depreciation once booked stays booked.
+#include "http_helpers.h"
+#include "support/test_service_fixture.h"
+
+using namespace tstest;
+
+namespace {
+
+class FixedAssetRoutes : public DossierRoutesTest {
+protected:
+    Json assetNamed(const std::string& name)
+    {
+        Json list = bodyOf(client->Get((dossier.path() + "/fixed-assets").c_str(), auth));
+        for (Json& asset : list)
+            if (asset["name"] == name)
+                return asset;
+        ADD_FAILURE() << name;
+        return Json();
+    }
+    static Json lineOf(Json asset, int year)
+    {
+        for (Json& line : asset["lines"])
+            if (line["year"] == year)
+                return line;
+        return Json();
+    }
+};
+
+// Each case's plan, year by year: the straight line over its life, and one bought in April
+// written off pro rata temporis, its first year for nine months and the rest in a fourth.
+TEST_F(FixedAssetRoutes, ANewAssetComesWithItsPlan)
+{
+    struct Case {
+        const char* name;
+        bool prorata;
+        std::vector<std::pair<int, double>> lines;
+    };
+    const std::vector<Case> cases = {
+        {"Serveur de fichiers", false, {{2025, 2000.0}, {2026, 2000.0}, {2027, 2000.0}}},
+        {"Chariot élévateur", true, {{2025, 1500.0}, {2026, 2000.0}, {2027, 2000.0}, {2028, 500.0}}},
+    };
+    for (const Case& c : cases) {
+        const Json body = {{"name", c.name},
+                           {"acquisition_date", "2025-04-01"},
+                           {"acquisition_cost", "6500.00"},
+                           {"residual_value", "500.00"},
+                           {"useful_life_years", 3},
+                           {"method", "linear"},
+                           {"prorata_temporis", c.prorata}};
+        const auto created = post("/fixed-assets", body);
+        ASSERT_TRUE(created);
+        ASSERT_EQ(created->status, 201) << created->body;
+        for (Json asset : {bodyOf(created), assetNamed(c.name)}) {
+            ASSERT_EQ(asset["lines"].size(), c.lines.size()) << c.name << ": " << asset;
+            for (std::size_t i = 0; i < c.lines.size(); ++i) {
+                EXPECT_EQ(asset["lines"][i]["year"], c.lines[i].first) << c.name;
+                EXPECT_DOUBLE_EQ(asset["lines"][i]["amount"].get<double>(), c.lines[i].second) << c.name;
+                EXPECT_EQ(asset["lines"][i]["status"], "planned") << c.name;
+            }
+            EXPECT_DOUBLE_EQ(asset["lines"].back()["remaining_value"].get<double>(), 0.0) << c.name;
+        }
+    }
+}
+
+// Booking a year's depreciation shows in the register afterwards, for a canned asset and for
+// one the dossier created; the other years stay planned.
+TEST_F(FixedAssetRoutes, ABookedYearStaysBooked)
+{
+    const auto created = post("/fixed-assets", {{"name", "Presse à pain"},
+                                                {"acquisition_date", "2025-01-10"},
+                                                {"acquisition_cost", "9000.00"},
+                                                {"useful_life_years", 3}});
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 201) << created->body;
+    const std::string year = "/" + std::to_string(dossier.openYear);
+    for (const std::string name : {"Camionnette Renault Trafic 1-ABC-234", "Presse à pain"}) {
+        Json before = assetNamed(name);
+        ASSERT_EQ(lineOf(before, 2025)["status"], "planned") << name;
+        const auto booked = post("/fixed-assets/" + std::to_string(before["id"].get<std::int64_t>()) + "/book" + year);
+        ASSERT_TRUE(booked);
+        ASSERT_EQ(booked->status, 200) << booked->body;
+        Json after = assetNamed(name);
+        EXPECT_EQ(lineOf(after, 2025)["status"], "booked") << name;
+        EXPECT_EQ(lineOf(after, 2025)["booked_amount"], lineOf(after, 2025)["amount"]) << name;
+        EXPECT_EQ(lineOf(after, 2026)["status"], "planned") << name;
+    }
+}
+
+} // namespace
