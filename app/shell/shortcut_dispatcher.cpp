@@ -118,11 +118,18 @@ bool ShortcutDispatcher::dispatch(const QString& id)
 
 const std::vector<Shortcut>& ShortcutDispatcher::rows() const
 {
-    // The rows of the window the keys go to: its registry adds the workspace tabs' rows.
+    // The rows of the window the keys go to: its registry adds the workspace tabs' rows. With
+    // the keyboard nowhere (its control was just made again) the keys go to the window, whose
+    // registry is held by the view inside it: the features' keys still answer.
     const QWidget* at = m_focus ? m_focus() : QApplication::focusWidget();
-    if (!at)
-        at = QApplication::activeWindow();
-    return FeatureRegistry::shortcutRowsOf(at);
+    if (at)
+        return FeatureRegistry::shortcutRowsOf(at);
+    const QWidget* window = QApplication::activeWindow();
+    if (window && !FeatureRegistry::of(window))
+        for (const QWidget* child : window->findChildren<QWidget*>())
+            if (FeatureRegistry::of(child))
+                return FeatureRegistry::shortcutRowsOf(child);
+    return FeatureRegistry::shortcutRowsOf(window);
 }
 
 QStringList ShortcutDispatcher::available(const QObject* context) const

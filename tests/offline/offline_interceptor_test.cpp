@@ -91,12 +91,17 @@ protected:
 
     void stop()
     {
-        if (http) {
+        if (http)
             service().releaseDelays();
-            kvtest::runUntil([this] { return http->inFlight() == 0; });
-        }
-        if (hub)
+        // The engine stops first: a flush can commit a change whose push would otherwise go out
+        // (on a slow machine, once the wait below is over) and still be in flight when the
+        // client goes.
+        if (hub) {
+            kvtest::run(hub->engine().stop());
             kvtest::run(hub->store().flush());
+        }
+        if (http)
+            kvtest::runUntil([this] { return http->inFlight() == 0; });
         http.reset();
         hub.reset();
     }

@@ -363,4 +363,14 @@ TEST_F(HttpClientTest, AnAnswerPastItsBoundIsRefusedInMemoryOrInAFile)
         EXPECT_TRUE(e->description.isEmpty()); // the client says what it is, in the user's language
         EXPECT_FALSE(QFile::exists(dir.filePath(u"big.bin"_s)));
     }
+
+    // Without a bound of its own (an official file), an answer read as bytes takes at most the
+    // ceiling: 1.5 GB announced is refused before any of it is read.
+    service().forceAnswer("/v1/downloads/big", {.status = 200, .fillerBytes = 1500000000, .announced = true}, 1);
+    HttpRequest unbounded = get(u"/downloads/big"_s);
+    unbounded.responseType = kv::ResponseType::Bytes;
+    auto out = kvtest::run(http.fetch(unbounded));
+    auto e = out.errorAs<HttpError>();
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->tooLarge);
 }

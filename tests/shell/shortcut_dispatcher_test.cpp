@@ -310,6 +310,22 @@ TEST_F(DispatcherTest, ChangesAreNotifiedOncePerEventLoopTurn)
     EXPECT_EQ(notified, 2);
 }
 
+// A control made again takes the keyboard with it: until the user puts it somewhere, the keys
+// go to the window, and the features' keys (held by the view inside it) must still answer.
+TEST_F(DispatcherTest, WithTheKeyboardNowhereTheViewInTheWindowStillAnswersItsFeaturesKeys)
+{
+    QWidget main;
+    auto* view = new QWidget(&main);
+    FeatureRegistry::attach(view, &kvtest::testRegistry());
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(kvtest::runUntil([&] { return QApplication::activeWindow() == &main; }));
+    auto* scope = new ShortcutScope(view, recordingAll(), false, &dispatcher);
+    focus = nullptr;
+    EXPECT_EQ(fire(press(Qt::Key_1, Ctrl, u"1"_s, 10)), u"go_dashboard"_s);
+    delete scope;
+}
+
 TEST_F(DispatcherTest, TheApplicationFilterHandsKeyPressesOnce)
 {
     ShortcutDispatcher real;

@@ -77,9 +77,11 @@ FocusPath FocusHold::capture(QWidget* within)
     return path;
 }
 
+bool FocusPath::stillOnIt() const { return m_focused && QApplication::focusWidget() == m_focused; }
+
 void FocusHold::restore(FocusPath path, QWidget* within)
 {
-    if (!path.isEmpty() && !path.restore(within) && !QApplication::focusWidget())
+    if (!path.isEmpty() && !path.restore(within) && (!QApplication::focusWidget() || path.stillOnIt()))
         m_held = std::move(path);
 }
 

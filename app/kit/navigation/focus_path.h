@@ -24,6 +24,9 @@ public:
     bool restore(QWidget* within) const;
 
     bool isEmpty() const { return m_steps.empty(); }
+    // Whether the keyboard is still on the control the place was taken from (a view being made
+    // again keeps the old one until it is deleted).
+    bool stillOnIt() const;
 
 private:
     // From `within` down: a child's object name (its class when it has none) and its rank
@@ -43,7 +46,8 @@ class FocusHold {
 public:
     // Where the keyboard is inside `within`, or the place held when the keyboard is nowhere.
     FocusPath capture(QWidget* within);
-    // Gives the keyboard back inside `within`; holds the place when nothing took it.
+    // Gives the keyboard back inside `within`; holds the place when nothing took it and the
+    // keyboard has gone nowhere else (it is nowhere, or still on the control about to go).
     void restore(FocusPath path, QWidget* within);
 
 private:

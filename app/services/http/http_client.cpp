@@ -469,6 +469,8 @@ HttpBody decodeBody(const QByteArray& data, ResponseType type, JsonFault* refuse
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     request.url = resolve(request);
+    if (!request.maxBytes && request.responseType != ResponseType::Json)
+        request.maxBytes = kBytesMaxAnswerBytes;
     if (g_requestsEnded)
         throw HttpError(HttpError::Kind::Cancelled, request, u"The application is ending."_s);
     const bool ownOrigin = isServiceOrigin(request.url);

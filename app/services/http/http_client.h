@@ -90,6 +90,10 @@ struct MultipartForm {
     bool filesFirst = false;
 };
 
+// The ceiling of an answer read as bytes or text whose request names no bound of its own (an
+// official file, a statement): the largest export the service makes.
+inline constexpr qint64 kBytesMaxAnswerBytes = qint64(256) << 20;
+
 struct HttpRequest {
     QString method = QStringLiteral("GET");
     // Relative to the base URL (already percent-encoded, see ApiPath), or an absolute address.
@@ -109,6 +113,7 @@ struct HttpRequest {
     // The most bytes a successful answer read as bytes or text may take, in its file or in
     // memory. One that announces more is refused before any of it is read; one that runs past
     // it is cut off there. Nothing of it is kept and the request fails with `HttpError::tooLarge`.
+    // Without one of its own, such an answer takes at most kBytesMaxAnswerBytes.
     std::optional<qint64> maxBytes;
     std::function<void(qint64 done, qint64 total)> onSendProgress;
     std::function<void(qint64 done, qint64 total)> onReceiveProgress;
