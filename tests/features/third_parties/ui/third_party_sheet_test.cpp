@@ -150,6 +150,14 @@ protected:
     }
     // The unsaved-input question on top (an answered one may still wait for its deletion).
     QWidget* question() { return top<DockQuestion>(); }
+    // The question on top if one is there now, without waiting for one to come.
+    QWidget* questionNow() const
+    {
+        for (DockQuestion* candidate : window->findChildren<DockQuestion*>())
+            if (nav->topmost() && nav->routeOf(candidate) == nav->topmost())
+                return candidate;
+        return nullptr;
+    }
     bool gone()
     {
         return kvtest::runUntil([&] { return finished; });
@@ -428,8 +436,8 @@ TEST_F(ThirdPartySheetTest, ASheetOpenedAwayFromTheListReadsItsOwnFiguresAndCome
         EXPECT_FALSE(sheet->findChild<QLabel*>(u"tpModified"_s)->isVisible()) << c.how;
         // Untouched, it closes without asking.
         sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
-        ASSERT_TRUE(kvtest::runUntil([&] { return done || question(); })) << c.how;
-        if (QWidget* asked = question(); asked && !done) {
+        ASSERT_TRUE(kvtest::runUntil([&] { return done || questionNow(); })) << c.how;
+        if (QWidget* asked = questionNow(); asked && !done) {
             ADD_FAILURE() << c.how << ": closing asked about unsaved input";
             asked->findChild<QAbstractButton*>(u"dock-question-discard"_s)->click();
             kvtest::runUntil([&] { return done; });
