@@ -17,6 +17,7 @@ void registerBooksFeature(FeatureRegistry& registry);
 void registerDocumentsFeature(FeatureRegistry& registry);
 void registerSyncFeature(FeatureRegistry& registry);
 void registerImportsFeature(FeatureRegistry& registry);
+void registerSalesFeature(FeatureRegistry& registry);
 void registerBankFeature(FeatureRegistry& registry);
 void registerDashboardFeature(FeatureRegistry& registry);
 void registerThirdPartiesFeature(FeatureRegistry& registry);
@@ -56,6 +57,9 @@ void registerLinkedFeatures(FeatureRegistry& registry)
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_imports
     registerImportsFeature(registry);
+#endif
+#if KV_EVERY_FEATURE || KV_FEATURE_sales
+    registerSalesFeature(registry);
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_bank
     registerBankFeature(registry);

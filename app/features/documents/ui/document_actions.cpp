@@ -313,8 +313,8 @@ QCoro::Task<void> DocumentActions::openEditor(ImportedDocument document)
     if (!m_view)
         co_return;
     QPointer<DocumentActions> self(this);
-    const bool saved =
-        co_await showDocumentEditor(m_view, m_state.api(), m_state.accounts(), m_state.company(), std::move(document));
+    const bool saved = co_await showDocumentEditor(m_view, m_state.api(), m_state.session(), m_state.accounts(),
+                                                   m_state.company(), std::move(document));
     if (saved && self && self->shown())
         m_state.reload();
 }
@@ -324,7 +324,8 @@ QCoro::Task<void> DocumentActions::newCustomerInvoice()
     if (!m_view)
         co_return;
     QPointer<DocumentActions> self(this);
-    const std::optional<QString> number = co_await showCustomerInvoiceDialog(m_view, m_state.api(), m_state.company());
+    const std::optional<QString> number =
+        co_await showCustomerInvoiceDialog(m_view, m_state.api(), m_state.session(), m_state.company());
     if (!number || !self || !self->shown())
         co_return;
     snack(Strings::of(u"customer_invoice.created"_s, {{u"number"_s, number->isEmpty() ? u"-"_s : *number}}),

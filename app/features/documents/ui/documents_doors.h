@@ -37,11 +37,12 @@ inline constexpr QStringView kDocumentDuplicates = u"DocumentDuplicates";
 } // namespace doors
 
 // The full editor of one document; true when it was saved.
-QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient& api, std::vector<Account> accounts, Company company,
-                                     ImportedDocument document);
+QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient& api, Session* session, std::vector<Account> accounts,
+                                     Company company, ImportedDocument document);
 // A new customer invoice or credit note: the created document's number (empty when the
 // service gave none), nothing when it was closed without creating.
-QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, ApiClient& api, Company company);
+QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, ApiClient& api, Session* session,
+                                                              Company company);
 // Sends documents by e-mail; true after a successful send. `session`: the signed-in user's.
 QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient& api, Session* session, Company company,
                                           QStringList items, std::optional<QString> subject,
