@@ -23,6 +23,7 @@
 #include "kit/controls/card_shadow.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/pdf_view.h"
@@ -123,6 +124,7 @@ DocumentEditorDialog::DocumentEditorDialog(ApiClient& api, Company company, std:
     rebuildForm();
     rebuildPreview();
     refreshControls();
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] { rebuildForm(); });
 }
 
 DocumentEditorDialog::~DocumentEditorDialog() { m_closed = true; }
@@ -167,8 +169,7 @@ void DocumentEditorDialog::buildFrame()
     headerRow->addWidget(m_close);
     column->addWidget(header);
 
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
+    auto* rule = new Hairline;
     column->addWidget(rule);
 
     // Body: the form and the preview, side by side or in two tabs.
@@ -234,14 +235,16 @@ void DocumentEditorDialog::placeBody()
             m_tabs->removeTab(0);
         auto* side = static_cast<QHBoxLayout*>(m_sideBySide->layout());
         side->addWidget(m_formScroll, formParts);
-        auto* divider = m_sideBySide->findChild<QFrame*>(u"editor-divider"_s);
+        QWidget* divider = m_sideBySide->findChild<QWidget*>(u"editor-divider"_s);
         if (!divider) {
-            divider = new QFrame;
+            divider = new Hairline(Qt::Vertical);
             divider->setObjectName(u"editor-divider"_s);
-            divider->setFrameShape(QFrame::VLine);
         }
         side->addWidget(divider);
         side->addWidget(m_previewPane, previewParts);
+        // A page a tab widget held comes out hidden.
+        m_formScroll->show();
+        m_previewPane->show();
         m_tabs->hide();
         m_sideBySide->show();
     } else {
@@ -264,6 +267,9 @@ void DocumentEditorDialog::rebuildForm()
         column->addStretch(1);
         column->addWidget(new Spinner, 0, Qt::AlignCenter);
         column->addStretch(1);
+        // The old rows go once the event that asked is over: one of them may be answering it.
+        if (QWidget* old = m_formScroll->takeWidget())
+            old->deleteLater();
         m_formScroll->setWidget(content);
         return;
     }
@@ -364,6 +370,9 @@ void DocumentEditorDialog::rebuildForm()
     }
     column->addStretch(1);
     const int scrolled = m_formScroll->widget() ? m_formScroll->verticalScrollBar()->value() : 0;
+    // The old rows go once the event that asked is over: one of them may be answering it.
+    if (QWidget* old = m_formScroll->takeWidget())
+        old->deleteLater();
     m_formScroll->setWidget(content);
     m_formScroll->verticalScrollBar()->setValue(scrolled);
     refreshAmounts();
@@ -519,8 +528,7 @@ QWidget* DocumentEditorDialog::totalsBlock()
     };
     m_totalNet = addRow(Strings::of(u"editor.total_net"_s), u"editor-total-net"_s, false);
     m_totalVat = addRow(Strings::of(u"editor.total_vat"_s), u"editor-total-vat"_s, false);
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
+    auto* rule = new Hairline;
     column->addWidget(rule);
     m_totalGross = addRow(Strings::of(u"editor.total_gross"_s), u"editor-total-gross"_s, true);
     m_totalChanged = styledLabel(QString(), TextStyle::bodySmall);

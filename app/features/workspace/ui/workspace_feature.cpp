@@ -21,13 +21,6 @@ const QString kOverview = u"getting-started/overview"_s;
 // own registration.
 void registerPlannedTabs(FeatureRegistry& registry)
 {
-    registry.addTab({.id = u"drafts"_s,
-                     .labelKey = u"nav.drafts"_s,
-                     .icon = u"edit_note"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"DraftsView"_s,
-                     .order = 310,
-                     .shows = TabShows::withDraftsMandate});
     registry.addTab({.id = u"inventory"_s,
                      .labelKey = u"nav.rq_inventory"_s,
                      .icon = u"warehouse"_s,
