@@ -375,6 +375,73 @@ TEST_F(SalesScreens, ManyDraftsShowTheFirstHundredAndABlockedOneSaysWhy)
     useTheme(u"papier"_s);
 }
 
+TEST_F(SalesScreens, AShopHeldLockLeavesTheEditReadOnlyAndReleasesNothing)
+{
+    switches(Json::parse(R"({"shop_lock": true})"));
+    auto* view = new DraftsView(*api, scope, {});
+    nav->open(RouteKind::page, view, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->loading() && !view->drafts().empty(); }));
+    const QString token = QString::fromStdString(json::toUtf8(json::textOr(view->drafts().front(), "token")));
+    std::optional<bool> saved;
+    launch(
+        [&]() -> QCoro::Task<void> { saved = co_await showDraftEditDialog(view, *api, scope, view->drafts().front()); },
+        u"test edit"_s);
+    QLabel* error = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        Route* r = nav->topmost();
+        error = r && r->name() == u"draftEdit" ? r->content()->findChild<QLabel*>(u"draft-edit-error"_s) : nullptr;
+        return error && error->isVisible() && !error->text().isEmpty();
+    }));
+    EXPECT_EQ(error->text(), u"The shop is editing this draft."_s);
+    QWidget* dialog = nav->topmost()->content();
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(u"draft-edit-save"_s)->isEnabled());
+    EXPECT_FALSE(dialog->findChild<QLineEdit*>(u"draft-edit-quantity"_s)->isEnabled());
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        shoot(u"draft-edit-refused-"_s + theme);
+    }
+    useTheme(u"papier"_s);
+    dialog->findChild<QPushButton*>(u"draft-edit-cancel"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return saved.has_value(); }));
+    EXPECT_FALSE(*saved);
+    kvtest::drainEvents();
+    EXPECT_TRUE(sent("DELETE", "/drafts/" + token.toStdString() + "/lock").empty());
+}
+
+TEST_F(SalesScreens, AnUnreadableSendAnswerLeavesTheButtonWorking)
+{
+    auto* view = new DraftsView(*api, scope, {});
+    nav->open(RouteKind::page, view, {});
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->loading() && !view->drafts().empty(); }));
+    const QString token = QString::fromStdString(json::toUtf8(json::textOr(view->drafts().front(), "token")));
+    service().forceAnswer(companyPath() + "/drafts/" + token.toStdString() + "/send",
+                          {.status = 200, .body = Json::array()}, 1);
+    launch(showDraftDialog(view, *api, scope, token), u"test draft"_s);
+    QPushButton* send = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        Route* r = nav->topmost();
+        send = r && r->name() == u"draftDialog" ? r->content()->findChild<QPushButton*>(u"draft-send"_s) : nullptr;
+        return send != nullptr;
+    }));
+    send->click();
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        Route* r = nav->topmost();
+        confirm = r && r->name() == u"draftSendConfirm" ? r->content()->findChild<QPushButton*>(u"draft-send-confirm"_s)
+                                                        : nullptr;
+        return confirm != nullptr;
+    }));
+    nav->finishAnimations();
+    confirm->click();
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        Route* r = nav->topmost();
+        QPushButton* again =
+            r && r->name() == u"draftDialog" ? r->content()->findChild<QPushButton*>(u"draft-send"_s) : nullptr;
+        return again && again->isEnabled() && MessageBar::current(window.get());
+    }));
+}
+
 TEST_F(SalesScreens, ARevokedMandateLeavesTheTab)
 {
     switches(Json::parse(R"({"mandate_revoked": true})"));

@@ -376,7 +376,8 @@ Json editorContent(Database& db, std::int64_t documentId)
     if (const auto saved = findKeptByKey(db, "document_editor", std::to_string(documentId))) {
         for (const char* key : {"number", "subject", "communication", "document_date", "due_date", "vat_regime"})
             document[key] = jsonMember(saved->body, key);
-        return Json{{"document", document}, {"lines", jsonMember(saved->body, "lines")}, {"booked", booked}};
+        return Json{{"id", documentId}, {"document", document}, {"lines", jsonMember(saved->body, "lines")},
+                    {"booked", booked}};
     }
     Json lines = Json::array();
     for (const auto& line : jsonMember(d, "lines"))
@@ -389,7 +390,8 @@ Json editorContent(Database& db, std::int64_t documentId)
                              {"account_id", jsonMember(line, "actual_account").is_object()
                                                 ? jsonMember(jsonMember(line, "actual_account"), "id")
                                                 : Json(nullptr)}});
-    return Json{{"document", document}, {"lines", std::move(lines)}, {"booked", booked}, {"lines_source", nullptr}};
+    return Json{{"id", documentId}, {"document", document}, {"lines", std::move(lines)}, {"booked", booked},
+                {"lines_source", nullptr}};
 }
 
 // The document whose file a signed address names ("/signed-files/documents/{id}?..."), when
@@ -738,7 +740,8 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                    else
                        keepRecord(db, "document_editor", access.companyId, access.userId, stored, key);
                    // The document pushed to the sibling product, and booked when asked.
-                   Json answer{{"id", *id}, {"brevalund", {{"status", "pushed"}, {"error", nullptr}}}};
+                   Json answer = stored;
+                   answer["brevalund"] = Json{{"status", "pushed"}, {"error", nullptr}};
                    if (jsonMember(stored, "book") == true) {
                        setStatus(db, *id, "booked");
                        answer["booking"] = Json{{"entry_id", 9000 + *id}, {"error", nullptr}};
