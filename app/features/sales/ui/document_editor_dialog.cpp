@@ -293,7 +293,7 @@ void DocumentEditorDialog::rebuildForm()
         number->setObjectName(u"editor-number"_s);
         connect(number, &QLineEdit::textEdited, this, [this](const QString& t) {
             m_form.number = t;
-            touch();
+            m_dirty = true;
         });
         firstRow->addWidget(editorLabelled(Strings::of(u"editor.number"_s), number, numberField));
         for (const bool due : {false, true}) {
@@ -326,14 +326,14 @@ void DocumentEditorDialog::rebuildForm()
         subject->setObjectName(u"editor-subject"_s);
         connect(subject, &QLineEdit::textEdited, this, [this](const QString& t) {
             m_form.subject = t;
-            touch();
+            m_dirty = true;
         });
         secondRow->addWidget(editorLabelled(Strings::of(u"editor.subject"_s), subject), 1);
         auto* communication = new QLineEdit(m_form.communication);
         communication->setObjectName(u"editor-communication"_s);
         connect(communication, &QLineEdit::textEdited, this, [this](const QString& t) {
             m_form.communication = t;
-            touch();
+            m_dirty = true;
         });
         secondRow->addWidget(editorLabelled(Strings::of(u"editor.communication"_s), communication, communicationField));
         header->addWidget(second);
@@ -397,7 +397,7 @@ QWidget* DocumentEditorDialog::lineCard(int index)
     description->setPlaceholderText(Strings::of(u"editor.line_description"_s));
     connect(description, &QLineEdit::textEdited, this, [this, index](const QString& t) {
         m_form.lines[static_cast<size_t>(index)].description = t;
-        touch();
+        m_dirty = true;
     });
     top->addWidget(description, 1);
     auto* remove = new QToolButton;
@@ -438,7 +438,7 @@ QWidget* DocumentEditorDialog::lineCard(int index)
         const auto member = spec.member;
         connect(field, &QLineEdit::textEdited, this, [this, index, member](const QString& t) {
             m_form.lines[static_cast<size_t>(index)].*member = t;
-            touch();
+            touch(index);
         });
         row->addWidget(editorLabelled(Strings::of(QString::fromLatin1(spec.label)), field, spec.width));
     }
@@ -457,7 +457,7 @@ QWidget* DocumentEditorDialog::lineCard(int index)
         if (v.isNull())
             return;
         m_form.lines[static_cast<size_t>(index)].vatRate = Decimal(v.toInt());
-        touch();
+        touch(index);
         QTimer::singleShot(0, this, [this] { rebuildForm(); });
     });
     row->addWidget(editorLabelled(Strings::of(u"editor.vat_rate"_s), rate, rateSelect));
@@ -485,7 +485,7 @@ QWidget* DocumentEditorDialog::lineCard(int index)
         m_accounts,
         [this, index](const Account& picked) {
             m_form.lines[static_cast<size_t>(index)].account = picked;
-            touch();
+            touch(index);
         },
         chosen, Strings::of(u"editor.account"_s), accountPanel);
     account->setObjectName(u"editor-account"_s);
@@ -538,12 +538,13 @@ QWidget* DocumentEditorDialog::totalsBlock()
     return block;
 }
 
-void DocumentEditorDialog::refreshAmounts()
+void DocumentEditorDialog::refreshAmounts(std::optional<int> changed)
 {
-    // Every keystroke: the amounts and totals are counted again from the texts.
+    // Every keystroke: the totals are counted again from the texts; only the line typed in
+    // changes its own amounts, so only its label is written again.
     const editor::EditorTotals totals = m_form.totals();
     for (size_t i = 0; i < m_lineAmounts.size() && i < m_form.lines.size(); ++i) {
-        if (!m_lineAmounts[i])
+        if (!m_lineAmounts[i] || (changed && static_cast<int>(i) != *changed))
             continue;
         const editor::EditorLine& line = m_form.lines[i];
         QString text = editorMoney(line.netCents());
@@ -610,10 +611,10 @@ void DocumentEditorDialog::refreshControls()
     m_close->setEnabled(!m_saving);
 }
 
-void DocumentEditorDialog::touch()
+void DocumentEditorDialog::touch(std::optional<int> changed)
 {
     m_dirty = true;
-    refreshAmounts();
+    refreshAmounts(changed);
 }
 
 void DocumentEditorDialog::showEvent(QShowEvent* event)
@@ -656,15 +657,21 @@ QCoro::Task<void> DocumentEditorDialog::load()
     }
     if (!self || self->m_closed)
         co_return;
-    self->m_loading = false;
-    if (form)
-        self->m_form = std::move(*form);
-    self->m_error = failure;
-    self->m_previewUrl = preview;
     qCDebug(lcUi).noquote() << "documentEditor loaded" << (failure ? "failed" : "ok");
-    self->rebuildForm();
-    self->rebuildPreview();
-    self->refreshControls();
+    self->applyLoaded(std::move(form), failure, preview);
+}
+
+void DocumentEditorDialog::applyLoaded(std::optional<editor::EditorForm> form, std::optional<QString> failure,
+                                       std::optional<QString> preview)
+{
+    m_loading = false;
+    if (form)
+        m_form = std::move(*form);
+    m_error = std::move(failure);
+    m_previewUrl = std::move(preview);
+    rebuildForm();
+    rebuildPreview();
+    refreshControls();
 }
 
 QCoro::Task<void> DocumentEditorDialog::save(bool book)

@@ -52,6 +52,10 @@ public:
     bool dirty() const { return m_dirty; }
 
     QCoro::Task<void> load();
+    // What a load ends with: the form it filled (none after a failure), the failure's text and
+    // the preview's address.
+    void applyLoaded(std::optional<editor::EditorForm> form, std::optional<QString> failure,
+                     std::optional<QString> preview);
     QCoro::Task<void> save(bool book);
     QCoro::Task<void> requestClose();
     QCoro::Task<void> pickDate(bool due);
@@ -67,9 +71,9 @@ private:
     void rebuildForm();
     void rebuildPreview();
     void placeBody();
-    void refreshAmounts();
+    void refreshAmounts(std::optional<int> changed = std::nullopt);
     void refreshControls();
-    void touch();
+    void touch(std::optional<int> changed = std::nullopt);
     QWidget* lineCard(int index);
     QWidget* totalsBlock();
     void finish(bool saved);

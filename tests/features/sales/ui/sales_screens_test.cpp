@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "documents/sales_switches.h"
 #include "features/sales/ui/customer_invoice_dialog.h"
@@ -86,6 +87,25 @@ protected:
         if (auto* self = qobject_cast<W*>(r->content()))
             return self;
         return r->content()->findChild<W*>();
+    }
+    // A named widget of the route on top when it is `route`, or none.
+    template <class W>
+    W* onTop(const char* route, const QString& name) const
+    {
+        Route* r = nav->topmost();
+        return r && r->name() == QString::fromLatin1(route) && r->content() ? r->content()->findChild<W*>(name)
+                                                                            : nullptr;
+    }
+    // Opens the draft's dialog over `view`, presses its send button and confirms.
+    void sendConfirmed(QWidget* view, const QString& token)
+    {
+        launch(showDraftDialog(view, *api, scope, token), u"test draft"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return onTop<QPushButton>("draftDialog", u"draft-send"_s) != nullptr; }));
+        onTop<QPushButton>("draftDialog", u"draft-send"_s)->click();
+        ASSERT_TRUE(kvtest::runUntil(
+            [&] { return onTop<QPushButton>("draftSendConfirm", u"draft-send-confirm"_s) != nullptr; }));
+        nav->finishAnimations();
+        onTop<QPushButton>("draftSendConfirm", u"draft-send-confirm"_s)->click();
     }
     ImportedDocument firstDocument()
     {
@@ -329,23 +349,7 @@ TEST_F(SalesScreens, DraftsListSelectsOpensEditsUnderTheLockAndSends)
 
     // The draft dialog sends after the confirmation.
     nav->finishAnimations();
-    launch(showDraftDialog(view, *api, scope, token), u"test draft"_s);
-    QPushButton* send = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        Route* r = nav->topmost();
-        send = r && r->name() == u"draftDialog" ? r->content()->findChild<QPushButton*>(u"draft-send"_s) : nullptr;
-        return send != nullptr;
-    }));
-    send->click();
-    QPushButton* confirm = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        Route* r = nav->topmost();
-        confirm = r && r->name() == u"draftSendConfirm" ? r->content()->findChild<QPushButton*>(u"draft-send-confirm"_s)
-                                                        : nullptr;
-        return confirm != nullptr;
-    }));
-    nav->finishAnimations();
-    confirm->click();
+    sendConfirmed(view, token);
     ASSERT_TRUE(kvtest::runUntil([&] { return sent("POST", draftTail + "/send").size() == 1u; }));
     EXPECT_EQ(jsonBody(sent("POST", draftTail + "/send").front())["confirmed"], true);
 }
@@ -417,23 +421,7 @@ TEST_F(SalesScreens, AnUnreadableSendAnswerLeavesTheButtonWorking)
     const QString token = QString::fromStdString(json::toUtf8(json::textOr(view->drafts().front(), "token")));
     service().forceAnswer(companyPath() + "/drafts/" + token.toStdString() + "/send",
                           {.status = 200, .body = Json::array()}, 1);
-    launch(showDraftDialog(view, *api, scope, token), u"test draft"_s);
-    QPushButton* send = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        Route* r = nav->topmost();
-        send = r && r->name() == u"draftDialog" ? r->content()->findChild<QPushButton*>(u"draft-send"_s) : nullptr;
-        return send != nullptr;
-    }));
-    send->click();
-    QPushButton* confirm = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] {
-        Route* r = nav->topmost();
-        confirm = r && r->name() == u"draftSendConfirm" ? r->content()->findChild<QPushButton*>(u"draft-send-confirm"_s)
-                                                        : nullptr;
-        return confirm != nullptr;
-    }));
-    nav->finishAnimations();
-    confirm->click();
+    sendConfirmed(view, token);
     ASSERT_TRUE(kvtest::runUntil([&] {
         Route* r = nav->topmost();
         QPushButton* again =
@@ -459,13 +447,15 @@ TEST_F(SalesScreens, MandateCardAloneOffersTheRequest)
          .body = Json::parse(R"({"linked": true, "mandate": null, "request": {"levels": {"edit": true}}})")});
     auto* holder = new QWidget;
     auto* card = new DraftMandateCardView(*api, scope.company.publicToken, holder);
+    auto* column = new QVBoxLayout(holder);
+    column->addWidget(card);
+    column->addStretch(1);
     nav->open(RouteKind::page, holder, {});
     nav->finishAnimations();
     QLabel* state = card->findChild<QLabel*>(u"mandate-state"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return state->isVisible() && !state->text().isEmpty(); }));
     EXPECT_EQ(state->text(), u"Request awaiting a reply."_s);
     EXPECT_TRUE(card->findChild<QPushButton*>(u"mandate-request"_s)->isVisible());
-    holder->resize(520, 200);
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         shoot(u"mandate-pending-"_s + theme);
