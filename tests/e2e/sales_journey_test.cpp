@@ -1,6 +1,6 @@
 // A new user opens the new customer invoice from the documents tab of a dossier with its
 // shortcut, closes it untouched (nothing asked, nothing docked), opens it again, types a subject
-// and minimises it into the dock; the route lines of the program's "kv.ui" log and the
+// and minimises it into the dock, then brings it back from its dock chip; the route lines of the program's "kv.ui" log and the
 // service's log tell what happened.
 #include "program_test.h"
 
@@ -50,8 +50,17 @@ TEST_F(SalesJourney, ANewUserOpensTheCustomerInvoiceFromTheDocumentsTabAndDocksI
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("dock-question-keep"), 20)) << "the close asked nothing";
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed customerInvoice"), before));
-    desktop.screenshot(QStringLiteral("sales-02-docked"));
     EXPECT_FALSE(service.saw("POST", "^/v1/companies/" + dossier.toStdString() + "/customer-invoices"));
+
+    // Its dock chip brings it back, through the workspace's reopener, with what was typed.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("dock-chip-"), 200)) << "Tab never reached the dock chip";
+    desktop.screenshot(QStringLiteral("sales-02-docked"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened customerInvoice"), before))
+        << "the dock chip did not bring the invoice back; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: customerInvoice loaded ok"), before));
+    desktop.screenshot(QStringLiteral("sales-03-restored"));
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);
 }

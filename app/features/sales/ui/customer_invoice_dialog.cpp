@@ -357,7 +357,12 @@ QCoro::Task<void> CustomerInvoiceDialog::load()
     self->m_error = failure;
     qCDebug(lcUi).noquote() << "customerInvoice loaded" << (failure ? "failed" : "ok");
     self->refresh();
+    // The form now shows in place of the ring: the card takes its height once it is laid out.
     self->placeAgain();
+    QTimer::singleShot(0, self, [self] {
+        if (self)
+            self->placeAgain();
+    });
 }
 
 QCoro::Task<void> CustomerInvoiceDialog::submit()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -201,6 +202,17 @@ public:
     }
 
 private:
+    // The card takes the height of what it shows once that is laid out.
+    void placeLater()
+    {
+        placeAgain();
+        QPointer<WideAlertDialog> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->placeAgain();
+        });
+    }
+
     void rebuild()
     {
         const Palette& palette = Palette::current();
@@ -351,7 +363,7 @@ private:
             buttons->addWidget(sendButton);
         }
         inner->addLayout(buttons);
-        placeAgain();
+        placeLater();
     }
 
     ApiClient& m_api;

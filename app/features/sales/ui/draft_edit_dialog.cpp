@@ -156,6 +156,17 @@ public:
     }
 
 private:
+    // The card takes the height of what it shows once that is laid out.
+    void placeLater()
+    {
+        placeAgain();
+        QPointer<WideAlertDialog> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->placeAgain();
+        });
+    }
+
     bool canSave() const { return m_lock->held() && !m_saving && !m_closed && m_edit.savable(); }
 
     void close(bool saved)
@@ -251,7 +262,7 @@ private:
         });
         inner->addWidget(add, 0, Qt::AlignLeft);
         refresh();
-        placeAgain();
+        placeLater();
     }
 
     QWidget* lineEditor(int index, bool open)
