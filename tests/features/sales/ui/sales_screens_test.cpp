@@ -321,6 +321,17 @@ TEST_F(SalesScreens, DraftsListSelectsOpensEditsUnderTheLockAndSends)
         shoot(u"drafts-selection-"_s + theme);
     }
     useTheme(u"papier"_s);
+    // The inbox's ZIP batch takes the drafts' keys as they are.
+    auto* zip = view->findChild<QPushButton*>(u"batch-zip"_s);
+    ASSERT_TRUE(zip);
+    zip->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !sent("POST", "/document-batches").empty(); }));
+    EXPECT_EQ(jsonBody(sent("POST", "/document-batches").front())["items"],
+              Json::array({"draft:" + token.toStdString()}));
+    if (Route* batch = nav->topmost(); batch && batch->content() && !batch->content()->inherits("kv::DraftsView"))
+        batch->close();
+    nav->finishAnimations();
+    kvtest::drainEvents();
     view->selection().clear();
 
     // The draft's edit dialog: lock, a change, save, release.

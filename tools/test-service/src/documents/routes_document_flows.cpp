@@ -1,7 +1,7 @@
 // Document batches, sales drafts and mailed reports.
 //
 // POST   /v1/companies/{c}/document-batches {"action": "zip"|"print", "items": ["document:<id>", "import:<id>",
-//                                          "cloud:<id>"]}
+//                                          "cloud:<id>", "draft:<token>"]}
 //        -> 201 the batch {"token", "action", "status": "queued", "total", "done", ...}
 // GET    /v1/companies/{c}/document-batches/{token}  -> the batch; each poll moves it one step:
 //        queued, then "running" for a few polls with "done" growing, then "ready" (or the outcome
@@ -421,6 +421,20 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                         };
                         if (!seenItems.insert(key).second) {
                             skip("duplicate");
+                            continue;
+                        }
+                        // A sales draft of the dossier, by its token: its rendered PDF.
+                        if (key.rfind("draft:", 0) == 0) {
+                            const auto draft = findKeptByKey(db, "draft", key.substr(6));
+                            if (!draft || draft->companyId != access.companyId) {
+                                skip("not_found");
+                                continue;
+                            }
+                            std::string entry = memberText(draft->body, "number");
+                            for (std::replace(entry.begin(), entry.end(), '/', '-'); !usedNames.insert(entry).second;)
+                                entry += "-" + std::to_string(usedNames.size());
+                            files.emplace_back(entry + ".pdf", simplePdf({memberText(draft->body, "number")}));
+                            pages.push_back(memberText(draft->body, "number"));
                             continue;
                         }
                         const auto parsed = batchItem(item);
