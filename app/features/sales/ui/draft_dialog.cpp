@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "features/sales/logic/drafts_rules.h"
+#include "features/sales/ui/draft_card_dialog.h"
 #include "features/sales/ui/drafts_view.h"
 #include "features/sales/ui/sales_metrics.h"
 #include "features/sales/ui/sales_texts.h"
@@ -45,26 +46,14 @@ using namespace kv::sales_metrics;
 
 namespace {
 
-class DraftDialog : public WideAlertDialog {
+class DraftDialog : public DraftCardDialog {
 public:
     DraftDialog(ApiClient& api, DossierScope scope, QString token)
-        : m_api(api), m_scope(std::move(scope)), m_token(std::move(token))
+        : DraftCardDialog(draftDialogWidth), m_api(api), m_scope(std::move(scope)), m_token(std::move(token))
     {
         setObjectName(u"draftDialog"_s);
-        setScrollable(true);
-        m_content = new QWidget;
-        m_content->setMinimumWidth(draftDialogWidth - contentPadding().left() - contentPadding().right());
-        new QVBoxLayout(m_content);
-        setContent(m_content);
         rebuild();
         launch(load(), u"draft load"_s);
-    }
-    QSize sizeHint() const override
-    {
-        // The card's width for the draft, which the scrolling card does not ask for by itself.
-        QSize size = WideAlertDialog::sizeHint();
-        size.setWidth(std::max(size.width(), draftDialogWidth));
-        return size;
     }
     ~DraftDialog() override { ++m_generation; }
 
@@ -202,36 +191,15 @@ public:
     }
 
 private:
-    // The card takes the height of what it shows once that is laid out.
-    void placeLater()
-    {
-        placeAgain();
-        QPointer<WideAlertDialog> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->placeAgain();
-        });
-    }
-
     void rebuild()
     {
         const Palette& palette = Palette::current();
-        QLayout* column = m_content->layout();
-        while (QLayoutItem* item = column->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
-        auto* box = new QWidget;
-        auto* inner = new QVBoxLayout(box);
-        inner->setContentsMargins(0, 0, 0, 0);
-        inner->setSpacing(Spacing::tight * 2);
-        column->addWidget(box);
+        QVBoxLayout* inner = freshContent();
         if (m_error) {
             auto* error = new ErrorMessage(*m_error, [this] { launch(load(), u"draft retry"_s); });
             error->setObjectName(u"draft-error"_s);
             inner->addWidget(error);
-            placeAgain();
+            placeLater();
             return;
         }
         if (!m_draft) {
@@ -240,7 +208,7 @@ private:
             auto* centre = new QVBoxLayout(ring);
             centre->addWidget(new Spinner, 0, Qt::AlignCenter);
             inner->addWidget(ring);
-            placeAgain();
+            placeLater();
             return;
         }
         const Json& draft = *m_draft;
@@ -369,7 +337,6 @@ private:
     ApiClient& m_api;
     DossierScope m_scope;
     QString m_token;
-    QWidget* m_content = nullptr;
     std::optional<Json> m_draft;
     std::optional<QString> m_error;
     bool m_busy = false;

@@ -13,6 +13,7 @@
 
 #include "features/sales/logic/draft_lock.h"
 #include "features/sales/logic/drafts_rules.h"
+#include "features/sales/ui/draft_card_dialog.h"
 #include "features/sales/ui/drafts_view.h"
 #include "features/sales/ui/sales_metrics.h"
 #include "features/sales/ui/sales_texts.h"
@@ -43,14 +44,14 @@ namespace {
 
 QString draftDayText(const std::optional<QDate>& day) { return day ? day->toString(u"dd/MM/yyyy"_s) : QString(); }
 
-class DraftEditDialog : public WideAlertDialog {
+class DraftEditDialog : public DraftCardDialog {
 public:
     DraftEditDialog(ApiClient& api, DossierScope scope, Json draft, std::shared_ptr<bool> saved)
-        : m_api(api), m_scope(std::move(scope)), m_edit(drafts::DraftEdit::fromDraft(draft)), m_saved(std::move(saved))
+        : DraftCardDialog(editDialogWidth), m_api(api), m_scope(std::move(scope)),
+          m_edit(drafts::DraftEdit::fromDraft(draft)), m_saved(std::move(saved))
     {
         setObjectName(u"draftEdit"_s);
         setTitle(Strings::of(u"drafts.edit_title"_s, {{u"number"_s, m_edit.number}}));
-        setScrollable(true);
         setDismissible(false);
         ApiClientDrafts* drafts = &m_api.drafts();
         const QString company = m_scope.company.publicToken;
@@ -65,10 +66,6 @@ public:
                 m_error = Strings::of(u"drafts.lock_lost"_s);
             refresh();
         });
-        m_content = new QWidget;
-        m_content->setMinimumWidth(editDialogWidth - contentPadding().left() - contentPadding().right());
-        new QVBoxLayout(m_content);
-        setContent(m_content);
         m_cancel = makeButton(u"draft-edit-cancel"_s, ButtonVariant::Text);
         m_cancel->setText(Strings::of(u"common.cancel"_s));
         connect(m_cancel, &QPushButton::clicked, this, [this] { close(false); });
@@ -84,13 +81,6 @@ public:
             if (self)
                 launch(self->start(), u"draft lock"_s);
         });
-    }
-    QSize sizeHint() const override
-    {
-        // The card's width for the draft, which the scrolling card does not ask for by itself.
-        QSize size = WideAlertDialog::sizeHint();
-        size.setWidth(std::max(size.width(), editDialogWidth));
-        return size;
     }
     ~DraftEditDialog() override { m_closed = true; }
 
@@ -156,17 +146,6 @@ public:
     }
 
 private:
-    // The card takes the height of what it shows once that is laid out.
-    void placeLater()
-    {
-        placeAgain();
-        QPointer<WideAlertDialog> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->placeAgain();
-        });
-    }
-
     bool canSave() const { return m_lock->held() && !m_saving && !m_closed && m_edit.savable(); }
 
     void close(bool saved)
@@ -199,17 +178,7 @@ private:
     {
         const Palette& palette = Palette::current();
         const bool open = m_lock->held();
-        QLayout* column = m_content->layout();
-        while (QLayoutItem* item = column->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
-        auto* box = new QWidget;
-        auto* inner = new QVBoxLayout(box);
-        inner->setContentsMargins(0, 0, 0, 0);
-        inner->setSpacing(Spacing::tight * 2);
-        column->addWidget(box);
+        QVBoxLayout* inner = freshContent();
         m_errorLabel = sales::plainLabel(QString());
         m_errorLabel->setObjectName(u"draft-edit-error"_s);
         m_errorLabel->setWordWrap(true);
@@ -343,7 +312,6 @@ private:
     std::optional<QString> m_error;
     bool m_saving = false;
     bool m_closed = false;
-    QWidget* m_content = nullptr;
     QPointer<QLabel> m_errorLabel;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;
