@@ -26,6 +26,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/dossier_records.h"
 #include "services/endpoints/third_parties.h"
+#include "shell/shortcut_dispatcher.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -67,6 +68,22 @@ CustomerInvoiceDialog::CustomerInvoiceDialog(ApiClient& api, Company company, st
     addAction(m_create);
     attachDock();
     refresh();
+    // While the dialog is on top these belong to it and go no further down, busy or not.
+    const auto create = [this] {
+        if (!m_busy && !m_loading && m_form.valid())
+            launch(submit(), u"invoice create"_s);
+    };
+    new ShortcutScope(this, {{u"save"_s, create},
+                             {u"validate"_s, create},
+                             {u"minimize"_s,
+                              [this] {
+                                  if (!m_busy)
+                                      minimizeSheet();
+                              }},
+                             {u"close"_s, [this] {
+                                  if (!m_busy)
+                                      launch(requestClose(), u"invoice close"_s);
+                              }}});
 }
 
 CustomerInvoiceDialog::~CustomerInvoiceDialog()
