@@ -46,7 +46,7 @@ QString draftDayText(const std::optional<QDate>& day) { return day ? day->toStri
 
 class DraftEditDialog : public DraftCardDialog {
 public:
-    DraftEditDialog(ApiClient& api, DossierScope scope, Json draft, std::shared_ptr<bool> saved)
+    DraftEditDialog(ApiClient& api, DossierScope scope, Json draft, std::shared_ptr<bool> saved, TickerFactory tickers)
         : DraftCardDialog(editDialogWidth), m_api(api), m_scope(std::move(scope)),
           m_edit(drafts::DraftEdit::fromDraft(draft)), m_saved(std::move(saved))
     {
@@ -59,8 +59,8 @@ public:
         // The release goes through the client, which outlives this dialog.
         m_lock = new DraftLock(
             [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->lockDraft(company, token); },
-            [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->unlockDraft(company, token); }, {},
-            this);
+            [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->unlockDraft(company, token); },
+            std::move(tickers), this);
         connect(m_lock, &DraftLock::changed, this, [this] {
             if (m_lock->lost())
                 m_error = Strings::of(u"drafts.lock_lost"_s);
@@ -319,13 +319,14 @@ private:
 
 } // namespace
 
-QCoro::Task<bool> showDraftEditDialog(QWidget* context, ApiClient& api, DossierScope scope, Json draft)
+QCoro::Task<bool> showDraftEditDialog(QWidget* context, ApiClient& api, DossierScope scope, Json draft,
+                                      TickerFactory tickers)
 {
     Navigator* nav = context ? Navigator::of(context) : nullptr;
     if (!nav)
         co_return false;
     auto saved = std::make_shared<bool>(false);
-    auto* dialog = new DraftEditDialog(api, std::move(scope), std::move(draft), saved);
+    auto* dialog = new DraftEditDialog(api, std::move(scope), std::move(draft), saved, std::move(tickers));
     DialogOptions options;
     options.name = u"draftEdit"_s;
     options.barrierDismissible = false;

@@ -17,6 +17,7 @@
 
 #include "features/sales/logic/drafts_rules.h"
 #include "shell/workspace_context.h"
+#include "util/clock.h"
 #include "util/doc_selection.h"
 
 class QScrollArea;
@@ -59,7 +60,9 @@ private:
 
 // One draft as the service holds it, with its PDF, editing and sending; completes when closed.
 QCoro::Task<void> showDraftDialog(QWidget* context, ApiClient& api, DossierScope scope, QString token);
-// The edit dialog of one draft under its lock; true when it saved.
-QCoro::Task<bool> showDraftEditDialog(QWidget* context, ApiClient& api, DossierScope scope, Json draft);
+// The edit dialog of one draft under its lock; true when it saved. `tickers` time the lock's
+// renewals (Qt's timers when none).
+QCoro::Task<bool> showDraftEditDialog(QWidget* context, ApiClient& api, DossierScope scope, Json draft,
+                                      TickerFactory tickers = {});
 
 } // namespace kv

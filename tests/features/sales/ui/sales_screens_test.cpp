@@ -26,6 +26,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/documents.h"
 #include "services/http/http_client.h"
+#include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -422,6 +423,44 @@ TEST_F(SalesScreens, AShopHeldLockLeavesTheEditReadOnlyAndReleasesNothing)
     EXPECT_FALSE(*saved);
     kvtest::drainEvents();
     EXPECT_TRUE(sent("DELETE", "/drafts/" + token.toStdString() + "/lock").empty());
+}
+
+TEST_F(SalesScreens, AFailedRenewalSaysTheLockIsLostAndEditingGoesOn)
+{
+    auto* view = new DraftsView(*api, scope, {});
+    nav->open(RouteKind::page, view, {});
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->loading() && !view->drafts().empty(); }));
+    const QString token = QString::fromStdString(json::toUtf8(json::textOr(view->drafts().front(), "token")));
+    kvtest::FakeClock clock;
+    launch(showDraftEditDialog(view, *api, scope, view->drafts().front(), clock.factory()), u"test edit"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        QPushButton* save = onTop<QPushButton>("draftEdit", u"draft-edit-save"_s);
+        return save && save->isEnabled();
+    }));
+    const std::string lockPath = companyPath() + "/drafts/" + token.toStdString() + "/lock";
+    service().forceStatus(lockPath, 423, 1);
+    clock.advance(std::chrono::seconds(60));
+    QLabel* error = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        error = onTop<QLabel>("draftEdit", u"draft-edit-error"_s);
+        return error && error->isVisible();
+    }));
+    EXPECT_EQ(error->text(), u"The document is no longer reserved. Close and reopen it."_s);
+    // The next renewal goes through; the warning stays, and so do the inputs.
+    clock.advance(std::chrono::seconds(60));
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return sent("POST", "/drafts/" + token.toStdString() + "/lock").size() == 3u; }));
+    kvtest::drainEvents();
+    EXPECT_TRUE(onTop<QLabel>("draftEdit", u"draft-edit-error"_s)->isVisible());
+    EXPECT_TRUE(onTop<QPushButton>("draftEdit", u"draft-edit-save"_s)->isEnabled());
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        shoot(u"draft-edit-lock-lost-"_s + theme);
+    }
+    useTheme(u"papier"_s);
+    onTop<QPushButton>("draftEdit", u"draft-edit-cancel"_s)->click();
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return sent("DELETE", "/drafts/" + token.toStdString() + "/lock").size() == 1u; }));
 }
 
 TEST_F(SalesScreens, AnUnreadableSendAnswerLeavesTheButtonWorking)
