@@ -56,13 +56,6 @@ void registerPlannedTabs(FeatureRegistry& registry)
                      .viewName = u"CabinetView"_s,
                      .order = 1120,
                      .shows = TabShows::forBelgianDossier});
-    registry.addTab({.id = u"data_security"_s,
-                     .labelKey = u"nav.fd_data"_s,
-                     .icon = u"shield"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"DataSecurityView"_s,
-                     .order = 1130,
-                     .shows = TabShows::forBelgianDossier});
     registry.addTab({.id = u"graph"_s,
                      .labelKey = u"nav.graph"_s,
                      .icon = u"hub"_s,

@@ -213,12 +213,24 @@ void dossierTools(Router& router, RouteContext& context)
                           rows.resize(limit);
                       sendJson(res, 200, {{"data", rows}, {"limit", limit}});
                   });
+    // The dossier's archives, the latest first, their size, the last restore test and the time
+    // of the nightly backup.
     onDossierPath(
         router, context, &Router::get, "/backups",
         [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
-            const auto rows = listItems(db, a.token, "backup");
+            auto rows = listItems(db, a.token, "backup");
+            std::reverse(rows.begin(), rows.end());
+            std::int64_t total = 0;
+            for (const Json& row : rows)
+                total += row.value("size_bytes", std::int64_t(0));
             sendJson(res, 200,
-                     {{"data", rows}, {"last_backup_at", rows.empty() ? Json(nullptr) : rows.back()["created_at"]}});
+                     {{"demo", false},
+                      {"count", rows.size()},
+                      {"total_size", total},
+                      {"archives", rows},
+                      {"last_restore_test",
+                       rows.empty() ? Json::object() : Json{{"tested_at", "2025-01-05T03:00:00Z"}, {"identical", true}}},
+                      {"schedule", {{"backup", "01:10"}}}});
         });
     onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/self-employed-summary",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -518,9 +530,20 @@ void dossierTools(Router& router, RouteContext& context)
         });
     onDossierPath(router, context, &Router::get, "/integrity/chain",
                   [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
+                      // Every entry but the two last booked is sealed; one chain per journal kind.
                       auto q = db.prepare("SELECT COUNT(*) FROM journal_entries WHERE company_id = ?;");
                       q.with(a.companyId).step();
-                      sendJson(res, 200, {{"valid", true}, {"checked", q.integer(0)}, {"broken_at", nullptr}});
+                      const std::int64_t entries = q.integer(0);
+                      const std::int64_t unsealed = std::min<std::int64_t>(entries, 2);
+                      sendJson(res, 200,
+                               {{"ok", true},
+                                {"entries", entries},
+                                {"sealed", entries - unsealed},
+                                {"unsealed_count", unsealed},
+                                {"broken", Json::array()},
+                                {"chains",
+                                 {{"VEN", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"},
+                                  {"ACH", "60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752"}}}});
                   });
     onDossierPath(router, context, &Router::get, "/third-parties/(\\d+)/gdpr-export",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {

@@ -29,6 +29,7 @@
 #include "core/http_util.h"
 #include "core/request_log.h"
 #include "core/route_access.h"
+#include "bank/coda_samples.h"
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
@@ -310,8 +311,8 @@ void Routes::add()
 
     // ---- runs, actions and their progress ----
     integration(&Router::post, "/sync",
-                [](Database&, const DossierContext&, const std::string& slug, const httplib::Request& req,
-                   httplib::Response& res) {
+                [state, stateOf](Database&, const DossierContext& a, const std::string& slug,
+                                 const httplib::Request& req, httplib::Response& res) {
                     Json result = Json::object();
                     if (req.is_multipart_form_data()) {
                         if (!req.has_file("file")) {
@@ -321,7 +322,30 @@ void Routes::add()
                             return;
                         }
                         const auto file = req.get_file_value("file");
+                        if (slug == "file_import") {
+                            std::lock_guard lock(state->mutex);
+                            if (!stateOf(a.companyId, slug).active) {
+                                sendError(res, 409, "Bank file import is not activated for this dossier.",
+                                          "not_connected");
+                                return;
+                            }
+                        }
                         result = {{"documents", 1}, {"message", clientFileName(file.filename) + " importé."}};
+                        // A CODA statement file: what its records say, as the service reports it.
+                        if (const auto coda = slug == "file_import" ? readCodaSummary(file.content) : std::nullopt) {
+                            result["kind"] = "coda";
+                            result["transactions_created"] = coda->movements;
+                            result["transactions_duplicates"] = 0;
+                            result["statements"] = Json::array(
+                                {Json{{"iban", belgianIban(coda->account)},
+                                      {"sequence", coda->statementNumber},
+                                      {"opening_balance", double(coda->openingCents) / 100.0},
+                                      {"closing_balance", double(coda->closingCents) / 100.0},
+                                      {"balance_ok", true},
+                                      {"trailer_ok", file.content.find("\n9") != std::string::npos}}});
+                            result["errors"] = Json::array();
+                            result["warnings"] = Json::array();
+                        }
                     } else {
                         const auto body = readJsonObject(req, res);
                         if (!body)
