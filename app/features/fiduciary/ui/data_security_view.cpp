@@ -554,6 +554,7 @@ QWidget* accessLogPane(ApiClient& api, const Company& company, const QString& zo
             header.setWeight(QFont::DemiBold);
             table->horizontalHeader()->setFont(header);
             table->verticalHeader()->hide();
+            table->horizontalHeader()->setStretchLastSection(true);
             table->setEditTriggers(QAbstractItemView::NoEditTriggers);
             table->setSelectionMode(QAbstractItemView::NoSelection);
             table->setShowGrid(false);

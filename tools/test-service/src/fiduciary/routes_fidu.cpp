@@ -201,6 +201,79 @@ std::string xmlSample(const std::string& root)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + "/>\n";
 }
 
+// The text of a new engagement letter, composed from the fields sent.
+std::string letterContent(const Json& fields)
+{
+    const auto field = [&](const char* key, const char* fallback) {
+        const Json v = fields.value(key, Json(nullptr));
+        return v.is_string() ? v.get<std::string>() : v.is_number() ? v.dump() : std::string(fallback);
+    };
+    return "LETTRE DE MISSION\n\nEntre le cabinet et le client, représenté par "
+           + field("client_representative", "son représentant légal") + ".\n\n1. Objet de la mission\n"
+           + field("mission_scope", "Tenue de la comptabilité et déclarations fiscales.") + "\n\n2. Début\n"
+           + field("starts_on", "À la signature.") + "\n\n3. Honoraires\n" + field("fees", "Selon le barème du cabinet.")
+           + "\n\n4. Résiliation\nPréavis de " + field("notice_months", "3") + " mois.\n\n5. Responsabilité\n"
+           + field("liability", "Limitée au montant couvert par l'assurance du cabinet.") + "\n\n6. Litiges\n"
+           + field("disputes", "Tribunaux de l'arrondissement du cabinet.") + "\n\nFait à " + field("place", "Bruxelles")
+           + ".\n";
+}
+
+// The dossier's anti-money-laundering file as the cabinet reads it: the file, the service's
+// assessment of what it lacks, the owners, the risk questions with their answers and the
+// engagement letters (the letters pane lists them from here).
+Json amlAnswer(Database& db, const std::string& token)
+{
+    const Json stored = singleItem(db, token, "aml").value_or(Json::object());
+    const Json file = stored.value("file", Json::object());
+    const Json owners = stored.value("beneficial_owners", Json::array());
+    const bool person = file.value("client_kind", "legal_entity") == "natural_person";
+    const Json identity = file.value("identity", Json::object());
+    Json missing = Json::array();
+    static const std::vector<std::string> personKeys = {"last_name", "first_name", "birth_date", "birth_place",
+                                                        "address"};
+    static const std::vector<std::string> entityKeys = {"name", "legal_form", "enterprise_number",
+                                                        "registered_office"};
+    for (const std::string& key : person ? personKeys : entityKeys) {
+        const Json value = identity.value(key, Json(nullptr));
+        if (!value.is_string() || value.get<std::string>().empty())
+            missing.push_back("identity." + key);
+    }
+    if (!file.value("relationship_purpose", Json(nullptr)).is_string())
+        missing.push_back("relationship_purpose");
+    if (!person && owners.empty())
+        missing.push_back("beneficial_owners");
+    if (!file.value("ubo_proof_date", Json(nullptr)).is_string() && !person)
+        missing.push_back("ubo_proof");
+    if (!file.value("risk_score", Json(nullptr)).is_number())
+        missing.push_back("risk_assessment");
+    if (!file.value("verified_at", Json(nullptr)).is_string())
+        missing.push_back("verification");
+    const std::string proof = file.value("ubo_proof_date", Json(nullptr)).is_string()
+                                  ? file["ubo_proof_date"].get<std::string>()
+                                  : std::string();
+    Json letters = Json::array();
+    for (const Json& letter : listItems(db, token, "letter")) {
+        Json shown = letter;
+        shown.erase("content");
+        letters.push_back(shown);
+    }
+    return Json{{"file", file.empty() ? Json(nullptr) : file},
+                {"status",
+                 {{"complete", missing.empty()},
+                  {"missing", missing},
+                  {"review_due", file.value("next_review_on", Json("9999")).get<std::string>() < nowIso().substr(0, 10)},
+                  {"ubo_proof_stale", !proof.empty() && proof < "2024-06-01"},
+                  {"next_review_on", file.value("next_review_on", Json(nullptr))},
+                  {"purge_due_on", file.value("relationship_ended_on", Json(nullptr)).is_string()
+                                       ? Json("2035-12-31")
+                                       : Json(nullptr)}}},
+                {"beneficial_owners", owners},
+                {"risk_factors",
+                 Json::array({"pep", "high_risk_country", "cash_intensive", "complex_structure", "non_face_to_face"})},
+                {"risk_answers", stored.value("risk_answers", Json::object())},
+                {"engagement_letters", letters}};
+}
+
 void dossierTools(Router& router, RouteContext& context)
 {
     onDossierPath(router, context, &Router::get, "/access-log",
@@ -305,15 +378,25 @@ void dossierTools(Router& router, RouteContext& context)
 
     onDossierPath(router, context, &Router::get, "/aml",
                   [](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
-                      sendJson(res, 200, singleItem(db, a.token, "aml").value_or(Json{{"risk_level", nullptr}}));
+                      sendJson(res, 200, amlAnswer(db, a.token));
                   });
+    // The identity, relationship and verification go into the file; the answer is the whole
+    // file again.
     onDossierPath(router, context, &Router::patch, "/aml",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
-                      const Json current = singleItem(db, a.token, "aml").value_or(Json::object());
-                      sendJson(res, 200, saveSingleItem(db, a.token, "aml", merged(current, *body)));
+                      Json stored = singleItem(db, a.token, "aml").value_or(Json::object());
+                      Json file = stored.value("file", Json::object());
+                      for (auto it = body->begin(); it != body->end(); ++it)
+                          if (it.key() != "mark_verified")
+                              file[it.key()] = it.value();
+                      if (body->value("mark_verified", false) == true)
+                          file["verified_at"] = nowIso().substr(0, 10);
+                      stored["file"] = file;
+                      saveSingleItem(db, a.token, "aml", stored);
+                      sendJson(res, 200, amlAnswer(db, a.token));
                   });
     onDossierPath(router, context, &Router::post, "/aml/risk",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -334,11 +417,15 @@ void dossierTools(Router& router, RouteContext& context)
                           score += it->get<bool>() ? 20 : 0;
                       }
                       const std::string level = score >= 60 ? "high" : score >= 20 ? "medium" : "low";
-                      Json current = singleItem(db, a.token, "aml").value_or(Json::object());
-                      current["risk_score"] = score;
-                      current["risk_level"] = level;
-                      current["risk_answers"] = *answers;
-                      saveSingleItem(db, a.token, "aml", current);
+                      Json stored = singleItem(db, a.token, "aml").value_or(Json::object());
+                      Json file = stored.value("file", Json::object());
+                      file["risk_score"] = score;
+                      file["risk_level"] = level;
+                      file["next_review_on"] = level == "high" ? "2026-01-31" : level == "medium" ? "2027-01-31"
+                                                                                                  : "2028-01-31";
+                      stored["file"] = file;
+                      stored["risk_answers"] = *answers;
+                      saveSingleItem(db, a.token, "aml", stored);
                       sendJson(res, 200, {{"risk_score", score}, {"risk_level", level}});
                   });
     onDossierPath(
@@ -353,8 +440,13 @@ void dossierTools(Router& router, RouteContext& context)
                 unprocessable(res, "owners", "The owners must be a list of objects.");
                 return;
             }
+            for (const Json& owner : *owners)
+                if (!owner.value("name", Json(nullptr)).is_string() || owner["name"].get<std::string>().empty()) {
+                    unprocessable(res, "owners.name", "Each owner needs a name.");
+                    return;
+                }
             Json current = singleItem(db, a.token, "aml").value_or(Json::object());
-            current["owners"] = *owners;
+            current["beneficial_owners"] = *owners;
             saveSingleItem(db, a.token, "aml", current);
             sendJson(res, 200, {{"owners", *owners}, {"count", owners->size()}});
         });
@@ -434,8 +526,8 @@ void dossierTools(Router& router, RouteContext& context)
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
-                      if (!body->contains("kind") || !(*body)["kind"].is_string()) {
-                          unprocessable(res, "kind", "The kind of mandate is required.");
+                      if (!body->contains("type") || !(*body)["type"].is_string()) {
+                          unprocessable(res, "type", "The kind of mandate is required.");
                           return;
                       }
                       Json mandate = merged({{"status", "active"}, {"ends_on", nullptr}}, *body);
@@ -474,7 +566,7 @@ void dossierTools(Router& router, RouteContext& context)
     onDossierPath(router, context, &Router::get, "/engagement-letters/(\\d+)",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       if (const auto letter = findItem(db, a.token, "letter", captureId(req, 2)))
-                          sendJson(res, 200, {{"letter", *letter}});
+                          sendJson(res, 200, *letter);
                       else
                           sendError(res, 404, "Engagement letter not found.", "not_found");
                   });
@@ -485,8 +577,9 @@ void dossierTools(Router& router, RouteContext& context)
             if (!body)
                 return;
             Json letter = merged({{"status", "draft"}, {"created_at", nowIso()}, {"signed_at", nullptr}}, *body);
+            letter["content"] = letterContent(*body);
             const auto id = addItem(db, a.token, "letter", letter);
-            sendJson(res, 201, {{"letter", *findItem(db, a.token, "letter", id)}});
+            sendJson(res, 201, *findItem(db, a.token, "letter", id));
         });
     onDossierPath(router, context, &Router::post, "/engagement-letters/(\\d+)/status",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -496,9 +589,13 @@ void dossierTools(Router& router, RouteContext& context)
                           return;
                       }
                       const auto status = formField(req, "status");
-                      static const std::vector<std::string> known = {"draft", "sent", "signed", "cancelled"};
+                      static const std::vector<std::string> known = {"draft", "sent", "signed", "ended"};
                       if (!status || std::find(known.begin(), known.end(), *status) == known.end()) {
-                          unprocessable(res, "status", "The status is not one of draft, sent, signed, cancelled.");
+                          unprocessable(res, "status", "The status is not one of draft, sent, signed, ended.");
+                          return;
+                      }
+                      if (*status == "signed" && !req.has_file("signed_file")) {
+                          unprocessable(res, "signed_file", "The signed copy is required.");
                           return;
                       }
                       (*letter)["status"] = *status;

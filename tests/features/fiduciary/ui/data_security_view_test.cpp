@@ -1,0 +1,209 @@
+// The data and security tab against the in-process test service: a tab switch makes the pane
+// afresh and fetches again, the bank import is refused until the file import is activated and
+// then keeps its result on the pane (a file handed over as bytes leaves no copy behind), the
+// integrity chain's verdict and values, and the six tabs as pictures.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "bank/coda_samples.h"
+#include "features/fiduciary/ui/data_security_view.h"
+#include "features/fiduciary/ui/fidu_kit.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/recording_desktop.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/async.h"
+#include "util/file_saver.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class DataSecurityViewTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1200, 900));
+        ASSERT_TRUE(preview.isValid());
+        FileSaver::instance().setPreviewFolder(preview.path());
+        company.publicToken = QString::fromStdString(seed().dossiers.front().publicToken);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+        FileSaver::instance().setPreviewFolder(QString());
+    }
+
+    DataSecurityView* open()
+    {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        view = new DataSecurityView(*api, company, u"Europe/Brussels"_s, [this] { ++changes; });
+        column->addWidget(view);
+        nav->open(RouteKind::page, page, {});
+        nav->finishAnimations();
+        return view;
+    }
+    bool loaded()
+    {
+        const bool ok = kvtest::runUntil([&] {
+            const auto loaders = view->findChildren<FiduLoader*>();
+            return std::none_of(loaders.begin(), loaders.end(), [](FiduLoader* l) { return l->loading(); });
+        });
+        kvtest::drainEvents();
+        return ok;
+    }
+    std::size_t requestsTo(const std::string& tail)
+    {
+        return service().requestsTo("/v1/companies/" + company.publicToken.toStdString() + tail).size();
+    }
+    QStringList labels()
+    {
+        QStringList texts;
+        for (QLabel* l : view->findChildren<QLabel*>())
+            if (l->isVisibleTo(view))
+                texts << l->text();
+        return texts;
+    }
+
+    kvtest::MemorySecretStore store;
+    Preferences prefs;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    Company company;
+    QTemporaryDir preview;
+    DataSecurityView* view = nullptr;
+    int changes = 0;
+};
+
+TEST_F(DataSecurityViewTest, ATabSwitchMakesThePaneAfreshAndFetchesAgain)
+{
+    open();
+    view->tabs()->selectTab(u"backups"_s);
+    ASSERT_TRUE(loaded());
+    QPointer<QWidget> first = view->tabs()->pane();
+    auto* size = view->findChild<FiduKv*>(u"fiduBackupsSize"_s);
+    ASSERT_NE(size, nullptr);
+    EXPECT_TRUE(size->value().endsWith(u" Mo"_s));
+    EXPECT_TRUE(labels().contains(Strings::of(u"fd.backups.schedule"_s, {{u"time"_s, u"01:10"_s}})));
+
+    view->tabs()->selectTab(u"access"_s);
+    EXPECT_TRUE(first.isNull()); // gone at once, with whatever it awaited
+    ASSERT_TRUE(loaded());
+    view->tabs()->selectTab(u"backups"_s);
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(requestsTo("/backups"), 2u);
+    EXPECT_EQ(requestsTo("/access-log"), 1u);
+
+    // A tab nobody has shows the first one.
+    view->tabs()->selectTab(u"nothing"_s);
+    EXPECT_NE(qobject_cast<BankFilePane*>(view->tabs()->pane()), nullptr);
+}
+
+TEST_F(DataSecurityViewTest, TheBankImportWaitsForActivationAndKeepsItsResult)
+{
+    open();
+    auto* pane = qobject_cast<BankFilePane*>(view->tabs()->pane());
+    ASSERT_NE(pane, nullptr);
+    const kvts::CodaSample& sample = kvts::codaSamples().front();
+    const PickedFile bytesOnly{.name = QString::fromStdString(sample.fileName),
+                               .path = {},
+                               .bytes = QByteArray::fromStdString(sample.bytes)};
+
+    launch(pane->send(bytesOnly), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !pane->busy(); }));
+    EXPECT_TRUE(pane->notConnected());
+    EXPECT_FALSE(pane->result().has_value());
+    EXPECT_EQ(changes, 0);
+
+    auto* activate = pane->findChild<QPushButton*>(u"fiduBankActivate"_s);
+    ASSERT_NE(activate, nullptr);
+    QTest::mouseClick(activate, Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !pane->notConnected(); }));
+
+    launch(pane->send(bytesOnly), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !pane->busy(); }));
+    ASSERT_TRUE(pane->result().has_value());
+    EXPECT_EQ(pane->result()->value("kind", ""), "coda");
+    EXPECT_EQ(changes, 1);
+    // The result stays on the pane that asked for it.
+    EXPECT_EQ(view->tabs()->pane(), pane);
+    EXPECT_FALSE(pane->findChildren<FiduKv*>(u"fiduStatement"_s).isEmpty());
+    // The private copy went with the send.
+    EXPECT_TRUE(QDir(preview.path()).entryList(QDir::Files).isEmpty());
+
+    const auto sent = service().requests();
+    std::vector<std::string> order;
+    for (const auto& r : sent)
+        if (r.path.find("/integrations/file_import/") != std::string::npos)
+            order.push_back(r.path.substr(r.path.rfind('/') + 1));
+    EXPECT_EQ(order, (std::vector<std::string>{"sync", "activate", "sync"}));
+}
+
+TEST_F(DataSecurityViewTest, TheIntegrityChainShowsItsVerdictAndShortValues)
+{
+    open();
+    view->tabs()->selectTab(u"integrity"_s);
+    auto* pane = qobject_cast<IntegrityPane*>(view->tabs()->pane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(labels().contains(Strings::of(u"fd.integrity.hint"_s)));
+    EXPECT_EQ(requestsTo("/integrity/chain"), 0u); // nothing before the user asks
+    QTest::mouseClick(pane->findChild<QPushButton*>(u"integrity-verify"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return pane->findChild<QWidget*>(u"fiduIntegrityOk"_s) != nullptr; }));
+    QStringList values;
+    for (FiduKv* kv : pane->findChildren<FiduKv*>())
+        values << kv->value();
+    EXPECT_TRUE(values.contains(u"9f86d081884c7d65..."_s)) << values.join(u" | "_s).toStdString();
+}
+
+TEST_F(DataSecurityViewTest, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        open();
+        for (const QString& tab :
+             {u"bank"_s, u"migration"_s, u"integrity"_s, u"access"_s, u"gdpr"_s, u"backups"_s}) {
+            view->tabs()->selectTab(tab);
+            ASSERT_TRUE(loaded());
+            if (auto* integrity = qobject_cast<IntegrityPane*>(view->tabs()->pane())) {
+                launch(integrity->verify(), u"t"_s);
+                ASSERT_TRUE(kvtest::runUntil([&] { return !integrity->busy(); }));
+            }
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/fidu-data-"_s + tab + u"-"_s + theme + u".png"_s);
+        }
+        nav->pop();
+        kvtest::drainEvents();
+    }
+}
+
+} // namespace
