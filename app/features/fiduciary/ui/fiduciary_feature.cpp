@@ -1,5 +1,6 @@
 #include "features/fiduciary/ui/fiduciary_feature.h"
 
+#include "features/fiduciary/ui/cabinet_view.h"
 #include "features/fiduciary/ui/data_security_view.h"
 #include "features/fiduciary/ui/vat_fidu_cards.h"
 #include "features/fiduciary/ui/vat_filing_dialogs.h"
@@ -24,6 +25,16 @@ void registerFiduciaryFeature(FeatureRegistry& registry)
                                     .askReplacementReference = &askVatReplacementReference,
                                     .confirm = &confirmVatAction,
                                     .cards = &vatFiduCards});
+    registry.addTab({.id = u"cabinet"_s,
+                     .labelKey = u"nav.fd_cabinet"_s,
+                     .icon = u"work_outline"_s,
+                     .helpPath = kFiduHelp,
+                     .viewName = u"CabinetView"_s,
+                     .order = 1120,
+                     .shows = TabShows::forBelgianDossier,
+                     .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+                         return new CabinetView(api, context.company(), Session::zoneOf(context.scope().session));
+                     }});
     registry.addTab({.id = u"data_security"_s,
                      .labelKey = u"nav.fd_data"_s,
                      .icon = u"shield"_s,

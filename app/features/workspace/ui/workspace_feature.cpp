@@ -49,13 +49,6 @@ void registerPlannedTabs(FeatureRegistry& registry)
                      .viewName = u"ObligationsView"_s,
                      .order = 1110,
                      .shows = TabShows::forBelgianDossier});
-    registry.addTab({.id = u"cabinet"_s,
-                     .labelKey = u"nav.fd_cabinet"_s,
-                     .icon = u"work_outline"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"CabinetView"_s,
-                     .order = 1120,
-                     .shows = TabShows::forBelgianDossier});
     registry.addTab({.id = u"graph"_s,
                      .labelKey = u"nav.graph"_s,
                      .icon = u"hub"_s,
