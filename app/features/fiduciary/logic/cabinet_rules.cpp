@@ -11,14 +11,6 @@ namespace kv {
 
 namespace {
 
-QString cabinetText(const Json& map, const char* key)
-{
-    const Json* v = json::at(map, key);
-    if (json::absent(v))
-        return {};
-    return v->is_string() ? json::fromUtf8(v->get_ref<const std::string&>()) : json::textOf(v);
-}
-
 Json trimmedOrNull(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -45,8 +37,8 @@ Json numberOf(Decimal value)
 
 const QStringList& amlNaturalPersonKeys()
 {
-    static const QStringList keys{u"last_name"_s,   u"first_name"_s,       u"birth_date"_s,        u"birth_place"_s,
-                                  u"address"_s,     u"id_document_type"_s, u"id_document_number"_s};
+    static const QStringList keys{u"last_name"_s, u"first_name"_s,       u"birth_date"_s,        u"birth_place"_s,
+                                  u"address"_s,   u"id_document_type"_s, u"id_document_number"_s};
     return keys;
 }
 
@@ -65,7 +57,7 @@ const QStringList& amlControlTypes()
 QString amlClientKind(const Json& answer)
 {
     const Json* file = json::at(answer, "file");
-    const QString kind = file ? cabinetText(fdMap(*file), "client_kind") : QString();
+    const QString kind = file ? fdText(fdMap(*file), "client_kind") : QString();
     return kind.isEmpty() ? u"legal_entity"_s : kind;
 }
 
@@ -132,11 +124,11 @@ std::optional<Json> ownerFromForm(const OwnerForm& form)
 QString amlOwnerSubtitle(const Json& owner)
 {
     QStringList parts;
-    if (const QString pct = cabinetText(owner, "ownership_pct"); !pct.isEmpty())
+    if (const QString pct = fdText(owner, "ownership_pct"); !pct.isEmpty())
         parts << pct + u" %"_s;
-    if (const QString control = cabinetText(owner, "control_type"); !control.isEmpty())
+    if (const QString control = fdText(owner, "control_type"); !control.isEmpty())
         parts << fdCodeLabel(u"fd.aml.control."_s, control);
-    if (const QString nationality = cabinetText(owner, "nationality"); !nationality.isEmpty())
+    if (const QString nationality = fdText(owner, "nationality"); !nationality.isEmpty())
         parts << nationality;
     return parts.join(u" · "_s);
 }
@@ -252,12 +244,12 @@ Json mandateBody(bool isNew, const QString& kind, const QString& status, const M
 
 QString mandateSubtitle(const Json& mandate, const QString& language, const QString& zone)
 {
-    QStringList parts{fdCodeLabel(u"fd.mandates.status."_s, cabinetText(mandate, "status"))};
+    QStringList parts{fdCodeLabel(u"fd.mandates.status."_s, fdText(mandate, "status"))};
     if (const Json* starts = json::at(mandate, "starts_on"))
         parts << Strings::of(u"fd.mandates.from"_s, {{u"date"_s, fdDate(starts, language, zone)}});
     if (const Json* ends = json::at(mandate, "ends_on"))
         parts << Strings::of(u"fd.mandates.until"_s, {{u"date"_s, fdDate(ends, language, zone)}});
-    if (const QString reference = cabinetText(mandate, "reference"); !reference.isEmpty())
+    if (const QString reference = fdText(mandate, "reference"); !reference.isEmpty())
         parts << reference;
     return parts.join(u" · "_s);
 }

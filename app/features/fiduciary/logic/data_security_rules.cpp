@@ -19,11 +19,6 @@ namespace {
 // A subject nested deeper than this is not worth a line: the rest shows as nothing.
 constexpr int kSubjectDepth = 8;
 
-QString textForm(const Json& value)
-{
-    return value.is_string() ? json::fromUtf8(value.get_ref<const std::string&>()) : json::textOf(value);
-}
-
 // The service names the members of a subject in its own words; these are the ones the firm
 // reads, in the service's French whatever the interface language.
 QString memberLabel(const std::string& name)
@@ -50,7 +45,7 @@ QString subjectOf(const Json& value, int depth)
     if (depth > kSubjectDepth || value.is_null())
         return {};
     if (value.is_string()) {
-        const QString text = textForm(value).trimmed();
+        const QString text = json::textOf(value).trimmed();
         if (text.isEmpty() || text == u"[]" || text == u"{}" || text == u"null")
             return {};
         const bool object = text.startsWith(u'{') && text.endsWith(u'}');
@@ -70,21 +65,14 @@ QString subjectOf(const Json& value, int depth)
     if (value.is_object()) {
         QStringList parts;
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (it->is_null() || textForm(*it).trimmed().isEmpty())
+            if (it->is_null() || json::textOf(*it).trimmed().isEmpty())
                 continue;
-            const QString shown =
-                it->is_object() || it->is_array() ? subjectOf(*it, depth + 1) : textForm(*it);
+            const QString shown = it->is_object() || it->is_array() ? subjectOf(*it, depth + 1) : json::textOf(*it);
             parts << memberLabel(it.key()) + u' ' + shown;
         }
         return parts.join(u" · "_s);
     }
     return json::textOf(value);
-}
-
-QString textAt(const Json& map, const char* key)
-{
-    const Json* v = json::at(map, key);
-    return json::absent(v) ? QString() : textForm(*v);
 }
 
 bool isFalse(const Json& map, const char* key)
@@ -99,13 +87,13 @@ QString accessSubjectLabel(const Json* subject) { return json::absent(subject) ?
 
 QString accessActionLabel(const Json* action)
 {
-    return fdCodeLabel(u"fd.access.action."_s, json::absent(action) ? QString() : textForm(*action));
+    return fdCodeLabel(u"fd.access.action."_s, json::absent(action) ? QString() : json::textOf(*action));
 }
 
 QString accessWhen(const Json* createdAt, const QString& language, const QString& zone)
 {
     const std::optional<QDateTime> read =
-        json::absent(createdAt) ? std::nullopt : json::parseIsoDate(textForm(*createdAt).trimmed());
+        json::absent(createdAt) ? std::nullopt : json::parseIsoDate(json::textOf(*createdAt).trimmed());
     if (!read)
         return u"-"_s;
     return QLocale(intlTagFor(language))
@@ -116,7 +104,7 @@ QString accessWho(const Json& row)
 {
     for (const char* key : {"user", "email"})
         if (const Json* v = json::at(row, key))
-            return textForm(*v);
+            return json::textOf(*v);
     return u"-"_s;
 }
 
@@ -128,7 +116,7 @@ bool integrityOk(const Json& answer)
 
 QString chainValue(const Json& value)
 {
-    const QString text = textForm(value);
+    const QString text = json::textOf(value);
     return text.size() > 16 ? text.left(16) + u"..."_s : text;
 }
 
@@ -137,9 +125,10 @@ QStringList integrityBrokenLines(const Json& answer)
     QStringList lines;
     const Json* broken = json::at(answer, "broken");
     for (const Json& link : broken ? fdList(*broken) : std::vector<Json>{}) {
-        const QString ref = json::at(link, "reference") ? textAt(link, "reference") : textAt(link, "entry_id");
-        lines << Strings::of(u"fd.integrity.broken"_s,
-                             {{u"ref"_s, ref}, {u"reason"_s, fdCodeLabel(u"fd.integrity.reason."_s, textAt(link, "reason"))}});
+        const QString ref = json::at(link, "reference") ? fdText(link, "reference") : fdText(link, "entry_id");
+        lines << Strings::of(
+            u"fd.integrity.broken"_s,
+            {{u"ref"_s, ref}, {u"reason"_s, fdCodeLabel(u"fd.integrity.reason."_s, fdText(link, "reason"))}});
     }
     return lines;
 }
@@ -149,10 +138,10 @@ QString backupsSize(const Json& answer)
     // Tenths of a mebibyte in whole numbers, halves away from zero: a binary fraction would
     // round some sizes the wrong way, and no size the service can send overflows 128 bits.
     const Json* size = json::at(answer, "total_size");
-    const std::int64_t bytes = size && size->is_number()
-                                   ? Decimal::parse(json::textOf(size)).value_or(Decimal()).rounded(0).micros()
-                                         / Decimal::kScale
-                                   : 0;
+    const std::int64_t bytes =
+        size && size->is_number()
+            ? Decimal::parse(json::textOf(size)).value_or(Decimal()).rounded(0).micros() / Decimal::kScale
+            : 0;
     const __int128 scaled = static_cast<__int128>(bytes < 0 ? -bytes : bytes) * 10;
     const auto tenths = static_cast<std::int64_t>((scaled + 524288) / 1048576);
     return (bytes < 0 ? u"-"_s : QString()) + QString::number(tenths / 10) + u'.' + QString::number(tenths % 10)
@@ -173,20 +162,20 @@ QByteArray gdprFileBytes(const Json& answer)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool statementFailed(const Json& statement) { return isFalse(statement, "balance_ok") || isFalse(statement, "trailer_ok"); }
+bool statementFailed(const Json& statement)
+{
+    return isFalse(statement, "balance_ok") || isFalse(statement, "trailer_ok");
+}
 
 StatementLine statementLine(const Json& statement, NumberFormatStyle style, const QString& language)
 {
-    const auto balance = [&](const char* key) {
-        return fdAmount(json::at(statement, key), style, language);
-    };
+    const auto balance = [&](const char* key) { return fdAmount(json::at(statement, key), style, language); };
     const bool failed = statementFailed(statement);
-    return StatementLine{
-        .label = Strings::of(u"fd.bank.statement"_s,
-                             {{u"seq"_s, textAt(statement, "sequence")}, {u"iban"_s, textAt(statement, "iban")}}),
-        .value = balance("opening_balance") + u" > "_s + balance("closing_balance") + u" · "_s
-                 + Strings::of(failed ? u"fd.bank.control_ko"_s : u"fd.bank.control_ok"_s),
-        .failed = failed};
+    return StatementLine{.label = Strings::of(u"fd.bank.statement"_s, {{u"seq"_s, fdText(statement, "sequence")},
+                                                                       {u"iban"_s, fdText(statement, "iban")}}),
+                         .value = balance("opening_balance") + u" > "_s + balance("closing_balance") + u" · "_s
+                                  + Strings::of(failed ? u"fd.bank.control_ko"_s : u"fd.bank.control_ok"_s),
+                         .failed = failed};
 }
 
 std::vector<std::pair<QString, QString>> migrationCounts(const Json& report)
@@ -194,7 +183,7 @@ std::vector<std::pair<QString, QString>> migrationCounts(const Json& report)
     std::vector<std::pair<QString, QString>> counts;
     for (const char* key : {"rows", "create", "update", "unchanged", "entries", "lines", "skipped"})
         if (const Json* v = json::at(report, key))
-            counts.emplace_back(Strings::of(u"fd.mig.stat."_s + QLatin1String(key)), textForm(*v));
+            counts.emplace_back(Strings::of(u"fd.mig.stat."_s + QLatin1String(key)), json::textOf(*v));
     return counts;
 }
 
@@ -205,10 +194,10 @@ QStringList migrationErrorLines(const Json& report)
     for (const Json& error : errors ? fdList(*errors) : std::vector<Json>{}) {
         if (lines.size() == kMigrationErrorsShown)
             break;
-        const QString line = textAt(error, "line");
+        const QString line = fdText(error, "line");
         lines << Strings::of(u"fd.mig.error_line"_s, {{u"line"_s, line.isEmpty() ? u"-"_s : line},
-                                                     {u"code"_s, textAt(error, "code")},
-                                                     {u"value"_s, textAt(error, "value")}});
+                                                      {u"code"_s, fdText(error, "code")},
+                                                      {u"value"_s, fdText(error, "value")}});
     }
     return lines;
 }

@@ -61,6 +61,30 @@ QString fdDate(const Json* value, const QString& language, const QString& zone)
     return locale.toString(UserTime::wallIn(zone, *read).date(), datePatternFor(language));
 }
 
+QString fdText(const Json& map, std::string_view key)
+{
+    const Json* v = json::at(map, key);
+    return json::absent(v) ? QString() : json::textOf(v);
+}
+
+bool fdTrue(const Json& map, std::string_view key)
+{
+    const Json* v = json::at(map, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+QStringList fdStringsAt(const Json& map, std::string_view key)
+{
+    const Json* v = json::at(map, key);
+    return v ? fdStrings(*v) : QStringList();
+}
+
+Json fdMapAt(const Json& map, std::string_view key)
+{
+    const Json* v = json::at(map, key);
+    return v ? fdMap(*v) : Json::object();
+}
+
 QString fdCodeLabel(const QString& prefix, const QString& code)
 {
     const QString key = prefix + code;

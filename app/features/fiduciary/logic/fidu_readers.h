@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
 #include <vector>
 
 #include "models/json_read.h"
@@ -25,6 +26,15 @@ QString fdAmount(const Json* value, NumberFormatStyle style, const QString& lang
 // pattern. A date alone is that calendar day wherever the user is; a date with a time is an
 // instant (local to this machine when it names no zone) shown on the user's `zone`'s calendar.
 QString fdDate(const Json* value, const QString& language, const QString& zone);
+// The text form of `map`'s `key`, empty when absent or null.
+QString fdText(const Json& map, std::string_view key);
+// Whether `map`'s `key` is the JSON true (nothing else counts).
+bool fdTrue(const Json& map, std::string_view key);
+// fdStrings of `map`'s `key`.
+QStringList fdStringsAt(const Json& map, std::string_view key);
+// fdMap of `map`'s `key`.
+Json fdMapAt(const Json& map, std::string_view key);
+
 // The text of `prefix` + `code` in the current language, or the code itself when the catalogues
 // lack that key: a code the service adds later reads as sent, never as a raw key.
 QString fdCodeLabel(const QString& prefix, const QString& code);

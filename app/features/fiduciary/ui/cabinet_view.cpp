@@ -55,23 +55,6 @@ constexpr int kLetterHeight = 420;
 
 QString cabinetLanguage() { return AppLocale::instance().code.value(); }
 
-QString cabText(const Json& map, const char* key)
-{
-    const Json* v = json::at(map, key);
-    if (json::absent(v))
-        return {};
-    return v->is_string() ? json::fromUtf8(v->get_ref<const std::string&>()) : json::textOf(v);
-}
-
-QPushButton* cabinetButton(const QString& name, const QString& labelKey, QStringView iconName, ButtonVariant variant)
-{
-    auto* button = makeButton(name, variant);
-    button->setText(Strings::of(labelKey));
-    button->setIcon(makeIcon(iconName, variant == ButtonVariant::Filled ? PaletteRole::onAccent : PaletteRole::accent));
-    button->setIconSize(QSize(16, 16));
-    return button;
-}
-
 QToolButton* iconButton(const QString& name, QStringView iconName, const QString& tooltipKey)
 {
     auto* button = new QToolButton;
@@ -209,7 +192,7 @@ MandatesPane::MandatesPane(ApiClient& api, Company company, QString zone, QWidge
     : QWidget(parent), m_api(api), m_company(std::move(company)), m_zone(std::move(zone))
 {
     setObjectName(u"fiduMandatesPane"_s);
-    auto* add = cabinetButton(u"mandate-add"_s, u"fd.mandates.add"_s, u"add", ButtonVariant::Tonal);
+    auto* add = fiduButton(u"mandate-add"_s, u"fd.mandates.add"_s, u"add", ButtonVariant::Tonal);
     connect(add, &QPushButton::clicked, this, [this] { launch(edit(std::nullopt), u"fidu mandate"_s); });
     auto* body = new QWidget;
     m_area = fiduColumn(body);
@@ -246,10 +229,9 @@ QWidget* MandatesPane::list(const Json& rows)
     auto* column = fiduColumn(holder);
     for (const Json& row : rows) {
         const Json mandate = fdMap(row);
-        const QString status = cabText(mandate, "status");
+        const QString status = fdText(mandate, "status");
         auto* editButton = iconButton(u"fiduMandateEdit"_s, u"edit", u"common.edit"_s);
-        connect(editButton, &QToolButton::clicked, this,
-                [this, mandate] { launch(edit(mandate), u"fidu mandate"_s); });
+        connect(editButton, &QToolButton::clicked, this, [this, mandate] { launch(edit(mandate), u"fidu mandate"_s); });
         QList<QWidget*> buttons{editButton};
         if (status != u"ended") {
             auto* endButton = iconButton(u"fiduMandateEnd"_s, u"stop_circle", u"fd.mandates.end"_s);
@@ -257,10 +239,10 @@ QWidget* MandatesPane::list(const Json& rows)
                     [this, mandate] { launch(end(mandate), u"fidu mandate end"_s); });
             buttons << endButton;
         }
-        auto* line = listRow(u"badge",
-                             status == u"active" ? Palette::current().success() : Palette::current().inkMuted(),
-                             fdCodeLabel(u"fd.mandates.type."_s, cabText(mandate, "type")),
-                             mandateSubtitle(mandate, cabinetLanguage(), m_zone), buttons);
+        auto* line =
+            listRow(u"badge", status == u"active" ? Palette::current().success() : Palette::current().inkMuted(),
+                    fdCodeLabel(u"fd.mandates.type."_s, fdText(mandate, "type")),
+                    mandateSubtitle(mandate, cabinetLanguage(), m_zone), buttons);
         line->setObjectName(u"fiduMandateRow"_s);
         column->addWidget(line);
     }
@@ -272,9 +254,9 @@ QCoro::Task<void> MandatesPane::edit(std::optional<Json> mandate)
     QPointer<MandatesPane> self(this);
     const bool isNew = !mandate;
     const Json current = mandate.value_or(Json::object());
-    auto kind = std::make_shared<QString>(cabText(current, "type").isEmpty() ? u"vat"_s : cabText(current, "type"));
-    auto status = std::make_shared<QString>(cabText(current, "status").isEmpty() ? u"active"_s
-                                                                                : cabText(current, "status"));
+    auto kind = std::make_shared<QString>(fdText(current, "type").isEmpty() ? u"vat"_s : fdText(current, "type"));
+    auto status =
+        std::make_shared<QString>(fdText(current, "status").isEmpty() ? u"active"_s : fdText(current, "status"));
     auto texts = std::make_shared<MandateTexts>();
 
     auto* dialog = cabinetDialog(u"fiduMandateDialog"_s, u"verified_user",
@@ -305,9 +287,9 @@ QCoro::Task<void> MandatesPane::edit(std::optional<Json> mandate)
     }
     auto* starts = lineField(u"fiduMandateStarts"_s, fdDayPart(json::at(current, "starts_on")), u"AAAA-MM-JJ"_s);
     auto* ends = lineField(u"fiduMandateEnds"_s, fdDayPart(json::at(current, "ends_on")), u"AAAA-MM-JJ"_s);
-    auto* reference = lineField(u"fiduMandateReference"_s, cabText(current, "reference"));
+    auto* reference = lineField(u"fiduMandateReference"_s, fdText(current, "reference"));
     auto* notes = twoLines(u"fiduMandateNotes"_s);
-    notes->setPlainText(cabText(current, "notes"));
+    notes->setPlainText(fdText(current, "notes"));
     column->addWidget(labelled(u"fd.mandates.starts_on"_s, starts));
     column->addWidget(labelled(u"fd.mandates.ends_on"_s, ends));
     column->addWidget(labelled(u"fd.mandates.reference"_s, reference));
@@ -424,9 +406,9 @@ void AmlPane::buildForm()
     m_started = lineField(u"fiduAmlStarted"_s, {}, u"AAAA-MM-JJ"_s);
     m_ended = lineField(u"fiduAmlEnded"_s, {}, u"AAAA-MM-JJ"_s);
     m_uboProof = lineField(u"fiduAmlUboProof"_s, {}, u"AAAA-MM-JJ"_s);
-    for (auto [key, field] : {std::pair{u"fd.aml.verification_method"_s, m_method},
-                              std::pair{u"fd.aml.started_on"_s, m_started}, std::pair{u"fd.aml.ended_on"_s, m_ended},
-                              std::pair{u"fd.aml.ubo_proof_date"_s, m_uboProof}}) {
+    for (auto [key, field] :
+         {std::pair{u"fd.aml.verification_method"_s, m_method}, std::pair{u"fd.aml.started_on"_s, m_started},
+          std::pair{u"fd.aml.ended_on"_s, m_ended}, std::pair{u"fd.aml.ubo_proof_date"_s, m_uboProof}}) {
         auto* row = labelled(key, field);
         row->setMinimumWidth(260);
         flow->addWidget(row);
@@ -438,10 +420,10 @@ void AmlPane::buildForm()
     auto* buttons = new QWidget;
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* save = cabinetButton(u"aml-save"_s, u"common.save"_s, u"save", ButtonVariant::Filled);
+    auto* save = fiduButton(u"aml-save"_s, u"common.save"_s, u"save", ButtonVariant::Filled);
     connect(save, &QPushButton::clicked, this, [this] { launch(saveIdentity(false), u"fidu aml save"_s); });
     auto* verified =
-        cabinetButton(u"fiduAmlMarkVerified"_s, u"fd.aml.mark_verified"_s, u"verified", ButtonVariant::Outlined);
+        fiduButton(u"fiduAmlMarkVerified"_s, u"fd.aml.mark_verified"_s, u"verified", ButtonVariant::Outlined);
     connect(verified, &QPushButton::clicked, this, [this] { launch(saveIdentity(true), u"fidu aml verify"_s); });
     line->addWidget(save);
     line->addWidget(verified);
@@ -452,7 +434,7 @@ void AmlPane::buildForm()
                                       Strings::of(u"fd.aml.identity_subtitle"_s), {}, identityBody));
 
     // Owners.
-    auto* add = cabinetButton(u"fiduAmlOwnerAdd"_s, u"fd.aml.owner_add"_s, u"person_add", ButtonVariant::Tonal);
+    auto* add = fiduButton(u"fiduAmlOwnerAdd"_s, u"fd.aml.owner_add"_s, u"person_add", ButtonVariant::Tonal);
     connect(add, &QPushButton::clicked, this, [this] { launch(addOwner(), u"fidu aml owner"_s); });
     m_actions << add;
     auto* ownersBody = new QWidget;
@@ -493,13 +475,13 @@ void AmlPane::setRiskAnswer(const QString& factor, bool yes)
 
 void AmlPane::apply(const Json& answer)
 {
-    const Json file = json::at(answer, "file") ? fdMap(*json::at(answer, "file")) : Json::object();
-    const Json identity = json::at(file, "identity") ? fdMap(*json::at(file, "identity")) : Json::object();
+    const Json file = fdMapAt(answer, "file");
+    const Json identity = fdMapAt(file, "identity");
     for (const QStringList* keys : {&amlNaturalPersonKeys(), &amlLegalEntityKeys()})
         for (const QString& key : *keys)
-            identityField(key)->setText(cabText(identity, json::toUtf8(key).c_str()));
-    m_purpose->setPlainText(cabText(file, "relationship_purpose"));
-    m_method->setText(cabText(file, "verification_method"));
+            identityField(key)->setText(fdText(identity, json::toUtf8(key)));
+    m_purpose->setPlainText(fdText(file, "relationship_purpose"));
+    m_method->setText(fdText(file, "verification_method"));
     m_started->setText(fdDayPart(json::at(file, "relationship_started_on")));
     m_ended->setText(fdDayPart(json::at(file, "relationship_ended_on")));
     m_uboProof->setText(fdDayPart(json::at(file, "ubo_proof_date")));
@@ -535,30 +517,26 @@ void AmlPane::redraw()
     }
     m_pages->setCurrentWidget(m_content);
     const Json& answer = *m_answer;
-    const Json file = json::at(answer, "file") ? fdMap(*json::at(answer, "file")) : Json::object();
-    const Json status = json::at(answer, "status") ? fdMap(*json::at(answer, "status")) : Json::object();
-    const auto yes = [](const Json& map, const char* key) {
-        const Json* v = json::at(map, key);
-        return v && v->is_boolean() && v->get<bool>();
-    };
+    const Json file = fdMapAt(answer, "file");
+    const Json status = fdMapAt(answer, "status");
 
     clearLayout(m_status);
     auto* badges = new QWidget;
     auto* flow = new FlowLayout(8, badges);
-    const bool complete = yes(status, "complete");
+    const bool complete = fdTrue(status, "complete");
     auto* completeness = new StatusBadge(Strings::of(complete ? u"fd.aml.complete"_s : u"fd.aml.incomplete"_s),
                                          toneColour(complete ? Tone::green : Tone::red));
     completeness->setObjectName(u"fiduAmlCompleteness"_s);
     flow->addWidget(completeness);
-    const QString level = cabText(file, "risk_level");
+    const QString level = fdText(file, "risk_level");
     if (!level.isEmpty()) {
         auto* badge = new StatusBadge(fdCodeLabel(u"fd.aml.level."_s, level), toneColour(amlLevelTone(level)));
         badge->setObjectName(u"fiduAmlLevel"_s);
         flow->addWidget(badge);
     }
-    if (yes(status, "review_due"))
+    if (fdTrue(status, "review_due"))
         flow->addWidget(new StatusBadge(Strings::of(u"fd.aml.review_due"_s), toneColour(Tone::amber)));
-    if (yes(status, "ubo_proof_stale"))
+    if (fdTrue(status, "ubo_proof_stale"))
         flow->addWidget(new StatusBadge(Strings::of(u"fd.aml.ubo_stale"_s), toneColour(Tone::amber)));
     m_status->addWidget(badges);
     const QString missing = amlMissingLine(answer);
@@ -566,10 +544,10 @@ void AmlPane::redraw()
     warnings->setObjectName(u"fiduAmlMissing"_s);
     m_status->addWidget(warnings);
     const QString lang = cabinetLanguage();
-    m_status->addWidget(fiduNote(Strings::of(u"fd.aml.dates"_s,
-                                             {{u"verified"_s, fdDate(json::at(file, "verified_at"), lang, m_zone)},
-                                              {u"review"_s, fdDate(json::at(status, "next_review_on"), lang, m_zone)},
-                                              {u"purge"_s, fdDate(json::at(status, "purge_due_on"), lang, m_zone)}})));
+    m_status->addWidget(fiduNote(
+        Strings::of(u"fd.aml.dates"_s, {{u"verified"_s, fdDate(json::at(file, "verified_at"), lang, m_zone)},
+                                        {u"review"_s, fdDate(json::at(status, "next_review_on"), lang, m_zone)},
+                                        {u"purge"_s, fdDate(json::at(status, "purge_due_on"), lang, m_zone)}})));
 
     clearLayout(m_ownersBox);
     if (m_owners.empty())
@@ -579,7 +557,7 @@ void AmlPane::redraw()
         remove->setEnabled(!m_busy);
         connect(remove, &QToolButton::clicked, this, [this, i] { launch(removeOwner(i), u"fidu aml owner"_s); });
         m_actions << remove;
-        m_ownersBox->addWidget(listRow(u"person", Palette::current().inkMuted(), cabText(m_owners[i], "name"),
+        m_ownersBox->addWidget(listRow(u"person", Palette::current().inkMuted(), fdText(m_owners[i], "name"),
                                        amlOwnerSubtitle(m_owners[i]), {remove}));
     }
 
@@ -596,17 +574,17 @@ void AmlPane::redraw()
         chipFlow->addWidget(chip);
     }
     m_riskBox->addWidget(chips);
-    auto* compute = cabinetButton(u"aml-risk"_s, u"fd.aml.risk_compute"_s, u"calculate", ButtonVariant::Tonal);
+    auto* compute = fiduButton(u"aml-risk"_s, u"fd.aml.risk_compute"_s, u"calculate", ButtonVariant::Tonal);
     compute->setEnabled(!m_busy);
     connect(compute, &QPushButton::clicked, this, [this] { launch(computeRisk(), u"fidu aml risk"_s); });
     m_actions << compute;
     m_riskBox->addWidget(compute, 0, Qt::AlignLeft);
     if (const Json* score = json::at(file, "risk_score")) {
-        auto* result = styledLabel(Strings::of(u"fd.aml.risk_result"_s,
-                                               {{u"score"_s, json::textOf(score)},
-                                                {u"level"_s, fdCodeLabel(u"fd.aml.level."_s, level)},
-                                                {u"date"_s, fdDate(json::at(file, "next_review_on"), lang, m_zone)}}),
-                                   TextStyle::bodyMedium);
+        auto* result = styledLabel(
+            Strings::of(u"fd.aml.risk_result"_s, {{u"score"_s, json::textOf(score)},
+                                                  {u"level"_s, fdCodeLabel(u"fd.aml.level."_s, level)},
+                                                  {u"date"_s, fdDate(json::at(file, "next_review_on"), lang, m_zone)}}),
+            TextStyle::bodyMedium);
         result->setObjectName(u"fiduAmlRiskResult"_s);
         result->setWordWrap(true);
         m_riskBox->addWidget(result);
@@ -759,7 +737,8 @@ QCoro::Task<void> AmlPane::addOwner()
         dialog->finish(QVariant(true));
     });
     dialog->addAction(save);
-    QMetaObject::invokeMethod(name, [name] { name->setFocus(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        name, [name] { name->setFocus(); }, Qt::QueuedConnection);
     const std::optional<QVariant> answer = co_await showCabinetDialog(this, dialog);
     if (!self || !answer || !answer->toBool())
         co_return;
@@ -821,7 +800,7 @@ LetterPane::LetterPane(ApiClient& api, Company company, QString zone, QWidget* p
     noticeError->hide();
     m_noticeError = noticeError;
     form->addWidget(noticeError);
-    auto* create = cabinetButton(u"letter-create"_s, u"fd.letter.create"_s, u"note_add", ButtonVariant::Filled);
+    auto* create = fiduButton(u"letter-create"_s, u"fd.letter.create"_s, u"note_add", ButtonVariant::Filled);
     connect(create, &QPushButton::clicked, this, [this] { launch(this->create(), u"fidu letter"_s); });
     m_create = create;
     form->addWidget(create, 0, Qt::AlignLeft);
@@ -861,7 +840,7 @@ QWidget* LetterPane::list(const Json& answer)
     auto* column = fiduColumn(holder);
     for (const Json& letter : letters) {
         const std::int64_t id = json::int_(json::at(letter, "id"));
-        const QString status = cabText(letter, "status");
+        const QString status = fdText(letter, "status");
         auto* read = iconButton(u"fiduLetterRead"_s, u"visibility", u"fd.letter.read"_s);
         connect(read, &QToolButton::clicked, this, [this, id] { launch(open(id), u"fidu letter open"_s); });
         auto* menuButton = iconButton(u"fiduLetterStatus"_s, u"more_vert", u"fd.letter.change_status"_s);
@@ -878,10 +857,11 @@ QWidget* LetterPane::list(const Json& answer)
         menuButton->setMenu(menu);
         menuButton->setEnabled(!targets.isEmpty());
         QColor colour = status == u"signed" ? Palette::current().success() : Palette::current().inkMuted();
-        auto* row = listRow(u"article", colour,
-                            Strings::of(u"fd.letter.item"_s, {{u"id"_s, QString::number(id)},
-                                                              {u"status"_s, fdCodeLabel(u"fd.letter.status."_s, status)}}),
-                            letterSubtitle(letter, cabinetLanguage(), m_zone), {read, menuButton});
+        auto* row =
+            listRow(u"article", colour,
+                    Strings::of(u"fd.letter.item"_s, {{u"id"_s, QString::number(id)},
+                                                      {u"status"_s, fdCodeLabel(u"fd.letter.status."_s, status)}}),
+                    letterSubtitle(letter, cabinetLanguage(), m_zone), {read, menuButton});
         row->setObjectName(u"fiduLetterRow"_s);
         column->addWidget(row);
     }
@@ -947,7 +927,7 @@ QCoro::Task<void> LetterPane::open(std::int64_t id)
 
 QCoro::Task<void> LetterPane::show(Json letter)
 {
-    const QString content = cabText(letter, "content");
+    const QString content = fdText(letter, "content");
     auto* dialog = cabinetDialog(
         u"fiduLetterDialog"_s, u"description",
         Strings::of(u"fd.letter.content_title"_s, {{u"id"_s, QString::number(json::int_(json::at(letter, "id")))}}));

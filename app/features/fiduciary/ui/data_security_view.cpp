@@ -49,39 +49,10 @@ constexpr int kPersonWidth = 360;
 
 QString language() { return AppLocale::instance().code.value(); }
 
-QPushButton* paneButton(const QString& name, const QString& labelKey, QStringView iconName, ButtonVariant variant)
-{
-    auto* button = makeButton(name, variant);
-    button->setText(Strings::of(labelKey));
-    button->setIcon(makeIcon(iconName, variant == ButtonVariant::Filled ? PaletteRole::onAccent : PaletteRole::accent));
-    button->setIconSize(QSize(16, 16));
-    return button;
-}
-
-QString dataText(const Json& map, const char* key)
-{
-    const Json* v = json::at(map, key);
-    if (json::absent(v))
-        return {};
-    return v->is_string() ? json::fromUtf8(v->get_ref<const std::string&>()) : json::textOf(v);
-}
-
 QString countText(const Json& map, const char* key)
 {
-    const QString text = dataText(map, key);
+    const QString text = fdText(map, key);
     return text.isEmpty() ? u"0"_s : text;
-}
-
-QStringList listTexts(const Json& map, const char* key)
-{
-    const Json* v = json::at(map, key);
-    return v ? fdStrings(*v) : QStringList();
-}
-
-bool isTrue(const Json& map, const char* key)
-{
-    const Json* v = json::at(map, key);
-    return v && v->is_boolean() && v->get<bool>();
 }
 
 // A pane: its sections one below the other, then what is not delivered yet.
@@ -137,7 +108,7 @@ BankFilePane::BankFilePane(ApiClient& api, Company company, std::function<void()
     : QWidget(parent), m_api(api), m_company(std::move(company)), m_onChanged(std::move(onChanged))
 {
     setObjectName(u"fiduBankPane"_s);
-    auto* upload = paneButton(u"bank-upload"_s, u"fd.bank.upload"_s, u"upload", ButtonVariant::Filled);
+    auto* upload = fiduButton(u"bank-upload"_s, u"fd.bank.upload"_s, u"upload", ButtonVariant::Filled);
     connect(upload, &QPushButton::clicked, this, [this] { launch(this->upload(), u"fidu bank upload"_s); });
     m_upload = upload;
     auto* body = new QWidget;
@@ -158,8 +129,8 @@ void BankFilePane::redraw()
     m_body->addWidget(fiduNote(Strings::of(u"fd.bank.hint"_s)));
     if (m_notConnected) {
         m_body->addWidget(new FiduWarnings({Strings::of(u"fd.bank.not_connected"_s)}, false));
-        auto* activate = paneButton(u"fiduBankActivate"_s, u"fd.bank.activate"_s, u"power_settings_new",
-                                    ButtonVariant::Outlined);
+        auto* activate =
+            fiduButton(u"fiduBankActivate"_s, u"fd.bank.activate"_s, u"power_settings_new", ButtonVariant::Outlined);
         connect(activate, &QPushButton::clicked, this, [this] { launch(this->activate(), u"fidu bank activate"_s); });
         m_body->addWidget(activate, 0, Qt::AlignLeft);
     }
@@ -168,7 +139,7 @@ void BankFilePane::redraw()
     const Json& result = *m_result;
     m_body->addSpacing(Spacing::gap());
     m_body->addWidget(resultTitle(Strings::of(
-        u"fd.bank.result"_s, {{u"file"_s, m_fileName.value_or(QString())}, {u"kind"_s, dataText(result, "kind")}})));
+        u"fd.bank.result"_s, {{u"file"_s, m_fileName.value_or(QString())}, {u"kind"_s, fdText(result, "kind")}})));
     m_body->addWidget(new FiduKv(Strings::of(u"fd.bank.created"_s), countText(result, "transactions_created"), true));
     m_body->addWidget(new FiduKv(Strings::of(u"fd.bank.duplicates"_s), countText(result, "transactions_duplicates")));
     const Json* statements = json::at(result, "statements");
@@ -180,8 +151,8 @@ void BankFilePane::redraw()
         kv->setObjectName(line.failed ? u"fiduStatementFailed"_s : u"fiduStatement"_s);
         m_body->addWidget(kv);
     }
-    m_body->addWidget(new FiduWarnings(listTexts(result, "errors"), true));
-    m_body->addWidget(new FiduWarnings(listTexts(result, "warnings"), false));
+    m_body->addWidget(new FiduWarnings(fdStringsAt(result, "errors"), true));
+    m_body->addWidget(new FiduWarnings(fdStringsAt(result, "warnings"), false));
     m_body->addWidget(fiduNote(Strings::of(u"fd.bank.next"_s)));
 }
 
@@ -284,8 +255,8 @@ MigrationPane::MigrationPane(ApiClient& api, Company company, std::function<void
     auto* body = new QWidget;
     m_body = fiduColumn(body);
     auto* column = paneColumn(this);
-    column->addWidget(new FiduSection(u"move_down", Strings::of(u"fd.mig.title"_s), Strings::of(u"fd.mig.subtitle"_s),
-                                      {}, body));
+    column->addWidget(
+        new FiduSection(u"move_down", Strings::of(u"fd.mig.title"_s), Strings::of(u"fd.mig.subtitle"_s), {}, body));
     column->addWidget(new FiduNotYet({u"fd.notyet.horus_winauditor"_s, u"fd.notyet.real_exports"_s}));
     column->addStretch(1);
     redraw();
@@ -320,13 +291,12 @@ void MigrationPane::redraw()
     QList<std::pair<QVariant, QString>> sources;
     for (const QString& s : {u"winbooks"_s, u"bob"_s, u"exact"_s, u"octopus"_s})
         sources.append({s, Strings::of(u"fd.mig.software."_s + s)});
-    flow->addWidget(fiduSelect(u"fiduMigSource"_s, sources, m_source,
-                               [this](const QVariant& v) { setSource(v.toString()); }));
+    flow->addWidget(
+        fiduSelect(u"fiduMigSource"_s, sources, m_source, [this](const QVariant& v) { setSource(v.toString()); }));
     QList<std::pair<QVariant, QString>> kinds;
     for (const QString& k : {u"accounts"_s, u"third-parties"_s, u"entries"_s})
         kinds.append({k, Strings::of(u"fd.mig.kind."_s + k)});
-    flow->addWidget(
-        fiduSelect(u"fiduMigKind"_s, kinds, m_kind, [this](const QVariant& v) { setKind(v.toString()); }));
+    flow->addWidget(fiduSelect(u"fiduMigKind"_s, kinds, m_kind, [this](const QVariant& v) { setKind(v.toString()); }));
     if (m_kind == u"accounts") {
         auto* update = new QCheckBox(Strings::of(u"fd.mig.update_existing"_s));
         update->setObjectName(u"fiduMigUpdateExisting"_s);
@@ -334,7 +304,7 @@ void MigrationPane::redraw()
         connect(update, &QCheckBox::toggled, this, [this](bool on) { setUpdateExisting(on); });
         flow->addWidget(update);
     }
-    auto* pick = paneButton(u"mig-pick"_s, u"fd.mig.pick"_s, u"upload", ButtonVariant::Outlined);
+    auto* pick = fiduButton(u"mig-pick"_s, u"fd.mig.pick"_s, u"upload", ButtonVariant::Outlined);
     pick->setEnabled(!m_busy);
     connect(pick, &QPushButton::clicked, this, [this] { launch(choose(), u"fidu migration pick"_s); });
     flow->addWidget(pick);
@@ -356,10 +326,10 @@ void MigrationPane::redraw()
                                          + fdAmount(json::at(report, "total_credit"), style, language())));
     }
     const Json* controlsRead = json::at(report, "controls");
-    const Json source = controlsRead && json::at(*controlsRead, "source") ? fdMap(*json::at(*controlsRead, "source"))
-                                                                          : Json::object();
+    const Json source =
+        controlsRead && json::at(*controlsRead, "source") ? fdMap(*json::at(*controlsRead, "source")) : Json::object();
     if (!source.empty()) {
-        const bool balanced = isTrue(source, "balanced");
+        const bool balanced = fdTrue(source, "balanced");
         m_body->addWidget(new FiduKv(Strings::of(u"fd.mig.source_balanced"_s),
                                      Strings::of(balanced ? u"fd.mig.yes"_s : u"fd.mig.no"_s), false,
                                      balanced ? std::nullopt : std::optional<QColor>(Palette::current().error())));
@@ -373,7 +343,7 @@ void MigrationPane::redraw()
         m_body->addWidget(fiduNote(notice->is_string() ? json::fromUtf8(notice->get_ref<const std::string&>())
                                                        : json::textOf(notice)));
     if (!committed) {
-        auto* commit = paneButton(u"fiduMigCommit"_s, u"fd.mig.commit"_s, u"done", ButtonVariant::Filled);
+        auto* commit = fiduButton(u"fiduMigCommit"_s, u"fd.mig.commit"_s, u"done", ButtonVariant::Filled);
         commit->setEnabled(!m_busy && !migrationHasErrors(report));
         connect(commit, &QPushButton::clicked, this, [this] { launch(sendFile(true), u"fidu migration import"_s); });
         m_body->addWidget(commit, 0, Qt::AlignLeft);
@@ -418,11 +388,11 @@ QCoro::Task<void> MigrationPane::sendFile(bool commit)
     bool changed = false;
     try {
         ApiClientFidu& fidu = m_api.fidu();
-        std::function<QCoro::Task<Json>(QString)> sendIt =
-            [&fidu, token = m_company.publicToken, source = m_source, kind = m_kind, commit, name = m_file->name,
-             update = m_updateExisting](QString path) {
-                return fidu.fdMigration(token, source, kind, commit, name, path, update);
-            };
+        std::function<QCoro::Task<Json>(QString)> sendIt = [&fidu, token = m_company.publicToken, source = m_source,
+                                                            kind = m_kind, commit, name = m_file->name,
+                                                            update = m_updateExisting](QString path) {
+            return fidu.fdMigration(token, source, kind, commit, name, path, update);
+        };
         Json answer = co_await sendPickedFile(*m_file, std::move(sendIt));
         if (self) {
             m_report = fdMap(answer);
@@ -458,7 +428,7 @@ IntegrityPane::IntegrityPane(ApiClient& api, Company company, QWidget* parent)
     : QWidget(parent), m_api(api), m_company(std::move(company))
 {
     setObjectName(u"fiduIntegrityPane"_s);
-    auto* verify = paneButton(u"integrity-verify"_s, u"fd.integrity.verify"_s, u"checklist", ButtonVariant::Tonal);
+    auto* verify = fiduButton(u"integrity-verify"_s, u"fd.integrity.verify"_s, u"checklist", ButtonVariant::Tonal);
     connect(verify, &QPushButton::clicked, this, [this] { launch(this->verify(), u"fidu integrity"_s); });
     m_verify = verify;
     auto* body = new QWidget;
@@ -485,10 +455,11 @@ void IntegrityPane::redraw()
     verdict->setObjectName(ok ? u"fiduIntegrityOk"_s : u"fiduIntegrityBroken"_s);
     auto* line = new QHBoxLayout(verdict);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new IconMark(ok ? u"verified_user" : u"gpp_bad", ok ? PaletteRole::success : PaletteRole::error, 18));
-    auto* text = weightedLabel(styledLabel(Strings::of(ok ? u"fd.integrity.ok"_s : u"fd.integrity.ko"_s),
-                                           TextStyle::bodyMedium),
-                               QFont::DemiBold);
+    line->addWidget(
+        new IconMark(ok ? u"verified_user" : u"gpp_bad", ok ? PaletteRole::success : PaletteRole::error, 18));
+    auto* text =
+        weightedLabel(styledLabel(Strings::of(ok ? u"fd.integrity.ok"_s : u"fd.integrity.ko"_s), TextStyle::bodyMedium),
+                      QFont::DemiBold);
     text->setWordWrap(true);
     line->addWidget(text, 1);
     m_body->addWidget(verdict);
@@ -566,7 +537,7 @@ QWidget* accessLogPane(ApiClient& api, const Company& company, const QString& zo
                 const Json map = fdMap(row);
                 const QStringList cells{accessWhen(json::at(map, "created_at"), lang, zone), accessWho(map),
                                         accessActionLabel(json::at(map, "action")),
-                                        accessSubjectLabel(json::at(map, "subject")), dataText(map, "ip")};
+                                        accessSubjectLabel(json::at(map, "subject")), fdText(map, "ip")};
                 for (int c = 0; c < cells.size(); ++c)
                     table->setItem(r, c, new QTableWidgetItem(cells[c]));
                 ++r;
@@ -609,18 +580,19 @@ GdprPane::GdprPane(ApiClient& api, Company company, QWidget* parent)
             QList<std::pair<QVariant, QString>> items;
             for (const Json& row : rows) {
                 const std::int64_t id = json::int_(json::at(row, "id"));
-                const QString name = dataText(row, "name");
+                const QString name = fdText(row, "name");
                 m_parties.append({id, name});
                 items.append({QVariant::fromValue(id), name});
             }
             auto* line = new QWidget;
             auto* flow = new FlowLayout(10, line);
-            auto* select = fiduSelect(u"fiduGdprPerson"_s, items, m_chosen ? QVariant::fromValue(*m_chosen) : QVariant(),
-                                      [this](const QVariant& v) { choose(v.toLongLong()); });
+            auto* select =
+                fiduSelect(u"fiduGdprPerson"_s, items, m_chosen ? QVariant::fromValue(*m_chosen) : QVariant(),
+                           [this](const QVariant& v) { choose(v.toLongLong()); });
             select->setHint(Strings::of(u"fd.gdpr.person"_s));
             select->setFixedWidth(kPersonWidth);
             flow->addWidget(select);
-            auto* exportButton = paneButton(u"gdpr-export"_s, u"fd.gdpr.export"_s, u"download", ButtonVariant::Filled);
+            auto* exportButton = fiduButton(u"gdpr-export"_s, u"fd.gdpr.export"_s, u"download", ButtonVariant::Filled);
             connect(exportButton, &QPushButton::clicked, this, [this] { launch(exportData(), u"fidu gdpr export"_s); });
             m_export = exportButton;
             flow->addWidget(exportButton);
@@ -696,7 +668,7 @@ QWidget* backupsPane(ApiClient& api, const Company& company, const QString& zone
             auto* holder = new QWidget;
             auto* lines = fiduColumn(holder);
             const QString lang = language();
-            if (isTrue(answer, "demo"))
+            if (fdTrue(answer, "demo"))
                 lines->addWidget(new FiduWarnings({Strings::of(u"fd.backups.demo"_s)}, false));
             lines->addWidget(new FiduKv(Strings::of(u"fd.backups.count"_s), countText(answer, "count"), true));
             auto* size = new FiduKv(Strings::of(u"fd.backups.size"_s), backupsSize(answer));
@@ -704,24 +676,26 @@ QWidget* backupsPane(ApiClient& api, const Company& company, const QString& zone
             lines->addWidget(size);
             const Json* archives = json::at(answer, "archives");
             const std::vector<Json> kept = archives ? fdList(*archives) : std::vector<Json>{};
-            lines->addWidget(new FiduKv(Strings::of(u"fd.backups.latest"_s),
-                                        kept.empty() ? u"-"_s : fdDate(json::at(kept.front(), "created_at"), lang, zone)));
+            lines->addWidget(
+                new FiduKv(Strings::of(u"fd.backups.latest"_s),
+                           kept.empty() ? u"-"_s : fdDate(json::at(kept.front(), "created_at"), lang, zone)));
             const Json* test = json::at(answer, "last_restore_test");
             const Json restore = test ? fdMap(*test) : Json::object();
             if (restore.empty()) {
-                lines->addWidget(new FiduKv(Strings::of(u"fd.backups.restore_test"_s), Strings::of(u"fd.backups.none"_s)));
+                lines->addWidget(
+                    new FiduKv(Strings::of(u"fd.backups.restore_test"_s), Strings::of(u"fd.backups.none"_s)));
             } else {
-                const bool identical = isTrue(restore, "identical");
-                lines->addWidget(new FiduKv(
-                    Strings::of(u"fd.backups.restore_test"_s),
-                    fdDate(json::at(restore, "tested_at"), lang, zone) + u" · "_s
-                        + Strings::of(identical ? u"fd.backups.identical"_s : u"fd.backups.different"_s),
-                    false, identical ? std::nullopt : std::optional<QColor>(Palette::current().error())));
+                const bool identical = fdTrue(restore, "identical");
+                lines->addWidget(
+                    new FiduKv(Strings::of(u"fd.backups.restore_test"_s),
+                               fdDate(json::at(restore, "tested_at"), lang, zone) + u" · "_s
+                                   + Strings::of(identical ? u"fd.backups.identical"_s : u"fd.backups.different"_s),
+                               false, identical ? std::nullopt : std::optional<QColor>(Palette::current().error())));
             }
             const Json* schedule = json::at(answer, "schedule");
-            const QString time = schedule ? dataText(fdMap(*schedule), "backup") : QString();
-            auto* planned = fiduNote(
-                Strings::of(u"fd.backups.schedule"_s, {{u"time"_s, time.isEmpty() ? u"01:10"_s : time}}));
+            const QString time = schedule ? fdText(fdMap(*schedule), "backup") : QString();
+            auto* planned =
+                fiduNote(Strings::of(u"fd.backups.schedule"_s, {{u"time"_s, time.isEmpty() ? u"01:10"_s : time}}));
             planned->setObjectName(u"fiduBackupsSchedule"_s);
             lines->addWidget(planned);
             return holder;

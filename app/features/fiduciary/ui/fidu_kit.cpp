@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -18,13 +19,13 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_mark.h"
-#include "l10n/strings.h"
-#include "theme/tones.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
 #include "theme/style_sheet.h"
+#include "theme/tones.h"
 #include "util/async.h"
 #include "util/file_saver.h"
 #include "util/user_failure.h"
@@ -251,6 +252,15 @@ FiduNotYet::FiduNotYet(const QStringList& keys, QWidget* parent) : QWidget(paren
     holder->setContentsMargins(0, 0, 0, 0);
     holder->addWidget(new FiduSection(u"hourglass_empty", Strings::of(u"fd.notyet.title"_s),
                                       Strings::of(u"fd.notyet.subtitle"_s), {}, body));
+}
+
+QPushButton* fiduButton(const QString& name, const QString& labelKey, QStringView icon, ButtonVariant variant)
+{
+    auto* button = makeButton(name, variant);
+    button->setText(Strings::of(labelKey));
+    button->setIcon(makeIcon(icon, variant == ButtonVariant::Filled ? PaletteRole::onAccent : PaletteRole::accent));
+    button->setIconSize(QSize(16, 16));
+    return button;
 }
 
 QLabel* fiduNote(const QString& text)

@@ -15,11 +15,13 @@
 #include <optional>
 #include <vector>
 
+#include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
 #include "models/json_read.h"
 #include "util/picked_file.h"
 
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -43,8 +45,7 @@ struct FiduTab {
 class FiduTabbedView : public QWidget {
     Q_OBJECT
 public:
-    FiduTabbedView(const QString& title, const QString& subtitle, std::vector<FiduTab> tabs,
-                   QWidget* parent = nullptr);
+    FiduTabbedView(const QString& title, const QString& subtitle, std::vector<FiduTab> tabs, QWidget* parent = nullptr);
     // An id no tab has shows the first tab (the id is kept).
     void selectTab(const QString& id);
     QString currentTab() const { return m_tab; }
@@ -115,6 +116,9 @@ private:
     bool m_loading = false;
     QVBoxLayout* m_column = nullptr;
 };
+
+// A button of a pane: its catalogue label and a small icon in the variant's colour.
+QPushButton* fiduButton(const QString& name, const QString& labelKey, QStringView icon, ButtonVariant variant);
 
 // A small muted note that wraps.
 QLabel* fiduNote(const QString& text);

@@ -92,8 +92,7 @@ TEST_F(FiduRules, ADateWithoutTimeKeepsItsDayInEveryZone)
     };
     for (const auto& c : cases)
         EXPECT_EQ(fdDate(c.value ? &*c.value : nullptr, c.language, c.zone), c.shown)
-            << (c.value ? c.value->dump() : "absent") << " " << c.language.toStdString() << " "
-            << c.zone.toStdString();
+            << (c.value ? c.value->dump() : "absent") << " " << c.language.toStdString() << " " << c.zone.toStdString();
 }
 
 TEST_F(FiduRules, AccessLogCells)
@@ -203,8 +202,7 @@ TEST_F(FiduRules, MigrationReport)
     ASSERT_EQ(counts.size(), 2u); // "update" is null: no line
     EXPECT_EQ(counts[0], std::make_pair(u"Rows read"_s, u"120"_s));
     EXPECT_EQ(counts[1], std::make_pair(u"To create"_s, u"80"_s));
-    EXPECT_EQ(migrationErrorLines(Json{{"errors", Json::array({Json::object()})}}),
-              (QStringList{u"Line -:  ()"_s}));
+    EXPECT_EQ(migrationErrorLines(Json{{"errors", Json::array({Json::object()})}}), (QStringList{u"Line -:  ()"_s}));
     EXPECT_FALSE(migrationHasErrors(Json{{"errors", Json::array()}}));
 }
 
@@ -218,9 +216,10 @@ TEST_F(FiduRules, AmlFileReadings)
     EXPECT_EQ(amlLevelTone(u"medium"_s), Tone::amber);
     EXPECT_EQ(amlLevelTone(u"low"_s), Tone::green);
 
-    EXPECT_EQ(amlMissingLine(Json{{"status", {{"missing", Json::array({"identity.last_name", "risk_assessment",
-                                                                        "identity.shoe_size"})}}}}),
-              u"To complete: last name, risk assessment, shoe_size."_s);
+    EXPECT_EQ(
+        amlMissingLine(Json{
+            {"status", {{"missing", Json::array({"identity.last_name", "risk_assessment", "identity.shoe_size"})}}}}),
+        u"To complete: last name, risk assessment, shoe_size."_s);
     EXPECT_EQ(amlMissingLine(Json{{"status", {{"missing", Json::array()}}}}), QString());
 
     const auto answers = amlRiskAnswers(Json{{"risk_factors", Json::array({"pep", "cash_intensive"})},
@@ -236,7 +235,8 @@ TEST_F(FiduRules, AmlFileReadings)
 TEST_F(FiduRules, AmlBodies)
 {
     const QMap<QString, QString> identity{{u"last_name"_s, u" Dupont "_s}, {u"name"_s, u"Parc SRL"_s}};
-    const Json person = amlIdentityBody(u"natural_person"_s, identity, AmlRelation{.startedOn = u"2024-03-01"_s}, false);
+    const Json person =
+        amlIdentityBody(u"natural_person"_s, identity, AmlRelation{.startedOn = u"2024-03-01"_s}, false);
     EXPECT_EQ(person.dump(),
               R"({"client_kind":"natural_person","identity":{"last_name":"Dupont","first_name":null,)"
               R"("birth_date":null,"birth_place":null,"address":null,"id_document_type":null,)"
@@ -246,7 +246,9 @@ TEST_F(FiduRules, AmlBodies)
     EXPECT_EQ(verified["identity"].size(), 4u);
     EXPECT_EQ(verified.value("mark_verified", false), true);
 
-    EXPECT_EQ(amlOwnerPayload(Json{{"name", nullptr}, {"birth_date", "1970-05-02T00:00:00Z"}, {"nationality", nullptr},
+    EXPECT_EQ(amlOwnerPayload(Json{{"name", nullptr},
+                                   {"birth_date", "1970-05-02T00:00:00Z"},
+                                   {"nationality", nullptr},
                                    {"ownership_pct", 12.5}})
                   .dump(),
               R"({"name":null,"birth_date":"1970-05-02","ownership_pct":12.5})");

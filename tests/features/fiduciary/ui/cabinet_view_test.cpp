@@ -152,7 +152,8 @@ TEST_F(CabinetViewTest, TheOwnerDialogRefusesWhatDoesNotReadAndSendsWhatDoes)
     ASSERT_TRUE(kvtest::runUntil([&] { return bodiesTo("PUT", "/aml/beneficial-owners").size() == 1; }));
     const Json owners = bodiesTo("PUT", "/aml/beneficial-owners").front().at("owners");
     ASSERT_EQ(owners.size(), 3u);
-    EXPECT_EQ(owners[2].dump(), R"({"name":"Luc Martin","nationality":"BE","ownership_pct":12.5,"control_type":"shares"})");
+    EXPECT_EQ(owners[2].dump(),
+              R"({"name":"Luc Martin","nationality":"BE","ownership_pct":12.5,"control_type":"shares"})");
     // The owners' answer holds no file: the pane reads it again.
     ASSERT_TRUE(kvtest::runUntil([&] { return bodiesTo("GET", "/aml").size() == 2 && !pane->busy(); }));
 }

@@ -16,6 +16,7 @@
 #include "bank/coda_samples.h"
 #include "features/fiduciary/ui/data_security_view.h"
 #include "features/fiduciary/ui/fidu_kit.h"
+#include "features/fiduciary/ui/fidu_warnings.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -130,10 +131,14 @@ TEST_F(DataSecurityViewTest, TheBankImportWaitsForActivationAndKeepsItsResult)
     open();
     auto* pane = qobject_cast<BankFilePane*>(view->tabs()->pane());
     ASSERT_NE(pane, nullptr);
-    const kvts::CodaSample& sample = kvts::codaSamples().front();
-    const PickedFile bytesOnly{.name = QString::fromStdString(sample.fileName),
-                               .path = {},
-                               .bytes = QByteArray::fromStdString(sample.bytes)};
+    // The five movements of this sample add up from its opening balance to its closing one.
+    const auto& samples = kvts::codaSamples();
+    const auto found = std::find_if(samples.begin(), samples.end(),
+                                    [](const kvts::CodaSample& s) { return s.fileName == "sample-5-movements.cod"; });
+    ASSERT_NE(found, samples.end());
+    const kvts::CodaSample& sample = *found;
+    const PickedFile bytesOnly{
+        .name = QString::fromStdString(sample.fileName), .path = {}, .bytes = QByteArray::fromStdString(sample.bytes)};
 
     launch(pane->send(bytesOnly), u"t"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return !pane->busy(); }));
@@ -165,6 +170,83 @@ TEST_F(DataSecurityViewTest, TheBankImportWaitsForActivationAndKeepsItsResult)
     EXPECT_EQ(order, (std::vector<std::string>{"sync", "activate", "sync"}));
 }
 
+// Two statements of a camt.053 file: the second's closing balance does not follow from its
+// movements.
+const QByteArray kCamt = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document xmlns="urn:iso:std:iso:20022:tech:xsd:camt.053.001.02"><BkToCstmrStmt>
+<Stmt><Id>2025-041</Id><ElctrncSeqNb>41</ElctrncSeqNb><Acct><Id><IBAN>BE68539007547034</IBAN></Id></Acct>
+<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy="EUR">1000.00</Amt><CdtDbtInd>CRDT</CdtDbtInd></Bal>
+<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy="EUR">1150.50</Amt><CdtDbtInd>CRDT</CdtDbtInd></Bal>
+<Ntry><Amt Ccy="EUR">200.50</Amt><CdtDbtInd>CRDT</CdtDbtInd><ValDt><Dt>2025-04-02</Dt></ValDt><NtryDtls><TxDtls><RmtInf><Ustrd>Facture VEN-12</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>
+<Ntry><Amt Ccy="EUR">50.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><ValDt><Dt>2025-04-03</Dt></ValDt></Ntry>
+</Stmt>
+<Stmt><Id>2025-042</Id><ElctrncSeqNb>42</ElctrncSeqNb><Acct><Id><IBAN>BE68539007547034</IBAN></Id></Acct>
+<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy="EUR">1150.50</Amt><CdtDbtInd>CRDT</CdtDbtInd></Bal>
+<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy="EUR">999.99</Amt><CdtDbtInd>CRDT</CdtDbtInd></Bal>
+<Ntry><Amt Ccy="EUR">10.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><ValDt><Dt>2025-04-09</Dt></ValDt></Ntry>
+</Stmt>
+</BkToCstmrStmt></Document>
+)";
+
+TEST_F(DataSecurityViewTest, ACamtStatementThatDoesNotBalanceShowsInRed)
+{
+    open();
+    auto* pane = qobject_cast<BankFilePane*>(view->tabs()->pane());
+    launch(pane->activate(), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return requestsTo("/integrations/file_import/activate") == 1; }));
+    kvtest::drainEvents();
+    launch(pane->send(PickedFile{.name = u"releve.xml"_s, .path = {}, .bytes = kCamt}), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !pane->busy() && pane->result().has_value(); }));
+    EXPECT_EQ(pane->result()->value("kind", ""), "camt.053");
+    EXPECT_EQ(pane->result()->value("transactions_created", 0), 3);
+    EXPECT_EQ(pane->findChildren<FiduKv*>(u"fiduStatement"_s).size(), 1);
+    EXPECT_EQ(pane->findChildren<FiduKv*>(u"fiduStatementFailed"_s).size(), 1);
+
+    // Sent again, every movement is already there.
+    launch(pane->send(PickedFile{.name = u"releve.xml"_s, .path = {}, .bytes = kCamt}), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !pane->busy() && pane->result().has_value(); }));
+    EXPECT_EQ(pane->result()->value("transactions_created", -1), 0);
+    EXPECT_EQ(pane->result()->value("transactions_duplicates", 0), 3);
+}
+
+TEST_F(DataSecurityViewTest, TheMigrationRefusesAReportWithErrorsAndImportsOnce)
+{
+    open();
+    view->tabs()->selectTab(u"migration"_s);
+    auto* pane = qobject_cast<MigrationPane*>(view->tabs()->pane());
+    ASSERT_NE(pane, nullptr);
+    const QByteArray rows = "Compte;Libellé;Type\n600000;Achats;charge\n700000;Ventes;produit\n";
+
+    launch(pane->pickFile(PickedFile{.name = u"plan_errors.csv"_s, .path = {}, .bytes = rows}), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return pane->report().has_value() && !pane->busy(); }));
+    auto* errors = pane->findChild<FiduWarnings*>(u"fiduMigErrors"_s);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(errors->messages().size(), 30); // of 45
+    EXPECT_FALSE(pane->findChild<QPushButton*>(u"fiduMigCommit"_s)->isEnabled());
+
+    // Another source drops the preview; a new file is checked again.
+    pane->setSource(u"bob"_s);
+    EXPECT_FALSE(pane->report().has_value());
+    EXPECT_EQ(pane->findChild<QPushButton*>(u"fiduMigCommit"_s), nullptr);
+    launch(pane->pickFile(PickedFile{.name = u"plan.csv"_s, .path = {}, .bytes = rows}), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return pane->report().has_value() && !pane->busy(); }));
+    auto* commit = pane->findChild<QPushButton*>(u"fiduMigCommit"_s);
+    ASSERT_TRUE(commit && commit->isEnabled());
+    QTest::mouseClick(commit, Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return pane->report() && pane->report()->value("committed", false); }));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(pane->findChild<QPushButton*>(u"fiduMigCommit"_s), nullptr);
+    EXPECT_EQ(view->tabs()->pane(), pane);
+    EXPECT_TRUE(QDir(preview.path()).entryList(QDir::Files).isEmpty());
+
+    std::vector<std::string> commits;
+    for (const auto& r : service().requests())
+        if (r.path.find("/dossier-migration/") != std::string::npos)
+            commits.push_back(r.path.substr(r.path.find("/dossier-migration/") + 19) + ":"
+                              + (r.parts.empty() ? std::string() : r.parts.front().content));
+    EXPECT_EQ(commits, (std::vector<std::string>{"winbooks/accounts:0", "bob/accounts:0", "bob/accounts:1"}));
+}
+
 TEST_F(DataSecurityViewTest, TheIntegrityChainShowsItsVerdictAndShortValues)
 {
     open();
@@ -190,8 +272,7 @@ TEST_F(DataSecurityViewTest, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         open();
-        for (const QString& tab :
-             {u"bank"_s, u"migration"_s, u"integrity"_s, u"access"_s, u"gdpr"_s, u"backups"_s}) {
+        for (const QString& tab : {u"bank"_s, u"migration"_s, u"integrity"_s, u"access"_s, u"gdpr"_s, u"backups"_s}) {
             view->tabs()->selectTab(tab);
             ASSERT_TRUE(loaded());
             if (auto* integrity = qobject_cast<IntegrityPane*>(view->tabs()->pane())) {

@@ -81,46 +81,56 @@ CREATE INDEX IF NOT EXISTS workspace_items_scope ON workspace_items(scope, kind)
     const std::string admin = std::to_string(facts.admin.id);
 
     // A company's file, nearly complete: its UBO proof is old and nobody verified it yet.
-    saveSingleItem(
-        db, dossier, "aml",
-        {{"file",
-          {{"client_kind", "legal_entity"},
-           {"identity",
-            {{"name", "Boulangerie Martin SRL"},
-             {"legal_form", "SRL"},
-             {"enterprise_number", "0417.497.106"},
-             {"registered_office", nullptr}}},
-           {"relationship_purpose", "Tenue de la comptabilité et déclarations fiscales."},
-           {"verification_method", "itsme"},
-           {"relationship_started_on", "2019-01-01T00:00:00Z"},
-           {"relationship_ended_on", nullptr},
-           {"ubo_proof_date", "2023-02-15"},
-           {"risk_level", "medium"},
-           {"risk_score", 40},
-           {"verified_at", nullptr},
-           {"next_review_on", "2027-01-14"}}},
-         {"beneficial_owners",
-          Json::array({{{"name", "Jean Martin"},
-                        {"birth_date", "1968-04-12"},
-                        {"nationality", "BE"},
-                        {"ownership_pct", 60},
-                        {"control_type", "shares"}},
-                       {{"name", "Sophie Martin"},
-                        {"birth_date", "1971-09-30"},
-                        {"nationality", "FR"},
-                        {"ownership_pct", 40},
-                        {"control_type", "votes"}}})},
-         {"risk_answers", {{"pep", false}, {"cash_intensive", true}, {"complex_structure", true}}}});
+    saveSingleItem(db, dossier, "aml",
+                   {{"file",
+                     {{"client_kind", "legal_entity"},
+                      {"identity",
+                       {{"name", "Boulangerie Martin SRL"},
+                        {"legal_form", "SRL"},
+                        {"enterprise_number", "0417.497.106"},
+                        {"registered_office", nullptr}}},
+                      {"relationship_purpose", "Tenue de la comptabilité et déclarations fiscales."},
+                      {"verification_method", "itsme"},
+                      {"relationship_started_on", "2019-01-01T00:00:00Z"},
+                      {"relationship_ended_on", nullptr},
+                      {"ubo_proof_date", "2023-02-15"},
+                      {"risk_level", "medium"},
+                      {"risk_score", 40},
+                      {"verified_at", nullptr},
+                      {"next_review_on", "2027-01-14"}}},
+                    {"beneficial_owners", Json::array({{{"name", "Jean Martin"},
+                                                        {"birth_date", "1968-04-12"},
+                                                        {"nationality", "BE"},
+                                                        {"ownership_pct", 60},
+                                                        {"control_type", "shares"}},
+                                                       {{"name", "Sophie Martin"},
+                                                        {"birth_date", "1971-09-30"},
+                                                        {"nationality", "FR"},
+                                                        {"ownership_pct", 40},
+                                                        {"control_type", "votes"}}})},
+                    {"risk_answers", {{"pep", false}, {"cash_intensive", true}, {"complex_structure", true}}}});
     // Mandates in each of their three states.
     addItem(db, dossier, "mandate",
-            {{"type", "vat"}, {"status", "active"}, {"starts_on", "2024-01-01"}, {"ends_on", nullptr},
-             {"reference", "CSAM-2024-0117"}, {"notes", "Mandat donné par le gérant."}});
+            {{"type", "vat"},
+             {"status", "active"},
+             {"starts_on", "2024-01-01"},
+             {"ends_on", nullptr},
+             {"reference", "CSAM-2024-0117"},
+             {"notes", "Mandat donné par le gérant."}});
     addItem(db, dossier, "mandate",
-            {{"type", "biztax"}, {"status", "pending"}, {"starts_on", "2025-02-01"}, {"ends_on", nullptr},
-             {"reference", ""}, {"notes", nullptr}});
+            {{"type", "biztax"},
+             {"status", "pending"},
+             {"starts_on", "2025-02-01"},
+             {"ends_on", nullptr},
+             {"reference", ""},
+             {"notes", nullptr}});
     addItem(db, dossier, "mandate",
-            {{"type", "belcotax"}, {"status", "ended"}, {"starts_on", "2021-01-01"}, {"ends_on", "2023-12-31"},
-             {"reference", "BCT-88"}, {"notes", nullptr}});
+            {{"type", "belcotax"},
+             {"status", "ended"},
+             {"starts_on", "2021-01-01"},
+             {"ends_on", "2023-12-31"},
+             {"reference", "BCT-88"},
+             {"notes", nullptr}});
     // Letters in each of their four states, each with its text.
     const char* letterStates[] = {"draft", "sent", "signed", "ended"};
     for (int i = 0; i < 4; ++i) {
@@ -137,10 +147,10 @@ CREATE INDEX IF NOT EXISTS workspace_items_scope ON workspace_items(scope, kind)
     }
     // 250 accesses, oldest first, one every 97 minutes back from 3 March 2025: every action
     // code, an unknown one, and every shape a subject takes.
-    const char* actions[] = {"dossier.open",         "document.view",         "file.download",
-                             "export.download",      "export.documents_zip",  "export.full_dossier",
-                             "bank.coda_download",   "gdpr.export",           "official_file.vat",
-                             "official_file.listing", "official_file.intracom", "vault.opened"};
+    const char* actions[] = {
+        "dossier.open",         "document.view",         "file.download",          "export.download",
+        "export.documents_zip", "export.full_dossier",   "bank.coda_download",     "gdpr.export",
+        "official_file.vat",    "official_file.listing", "official_file.intracom", "vault.opened"};
     const Json subjects[] = {Json(""),
                              Json("{}"),
                              Json{{"id", 7}, {"type", "vat"}},
