@@ -556,7 +556,6 @@ void AmlPane::redraw()
         auto* remove = iconButton(u"fiduAmlOwnerRemove"_s, u"delete_outline", u"common.delete"_s);
         remove->setEnabled(!m_busy);
         connect(remove, &QToolButton::clicked, this, [this, i] { launch(removeOwner(i), u"fidu aml owner"_s); });
-        m_actions << remove;
         m_ownersBox->addWidget(listRow(u"person", Palette::current().inkMuted(), fdText(m_owners[i], "name"),
                                        amlOwnerSubtitle(m_owners[i]), {remove}));
     }
@@ -577,7 +576,6 @@ void AmlPane::redraw()
     auto* compute = fiduButton(u"aml-risk"_s, u"fd.aml.risk_compute"_s, u"calculate", ButtonVariant::Tonal);
     compute->setEnabled(!m_busy);
     connect(compute, &QPushButton::clicked, this, [this] { launch(computeRisk(), u"fidu aml risk"_s); });
-    m_actions << compute;
     m_riskBox->addWidget(compute, 0, Qt::AlignLeft);
     if (const Json* score = json::at(file, "risk_score")) {
         auto* result = styledLabel(

@@ -17,6 +17,7 @@
 #include "features/fiduciary/ui/data_security_view.h"
 #include "features/fiduciary/ui/fidu_kit.h"
 #include "features/fiduciary/ui/fidu_warnings.h"
+#include "kit/controls/small_controls.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -245,6 +246,23 @@ TEST_F(DataSecurityViewTest, TheMigrationRefusesAReportWithErrorsAndImportsOnce)
             commits.push_back(r.path.substr(r.path.find("/dossier-migration/") + 19) + ":"
                               + (r.parts.empty() ? std::string() : r.parts.front().content));
     EXPECT_EQ(commits, (std::vector<std::string>{"winbooks/accounts:0", "bob/accounts:0", "bob/accounts:1"}));
+}
+
+TEST_F(DataSecurityViewTest, AnEncoderIsRefusedTheAccessLogAndTheBackups)
+{
+    // The collaborator encodes; the log and the backups are the managers'.
+    api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
+                                      tokenFor(seed().collaborator.email));
+    company.publicToken = QString::fromStdString(seed().collaboratorDossiers.front());
+    open();
+    for (const QString& tab : {u"access"_s, u"backups"_s}) {
+        view->tabs()->selectTab(tab);
+        ASSERT_TRUE(loaded());
+        auto* refused = view->tabs()->pane()->findChild<ErrorMessage*>();
+        ASSERT_NE(refused, nullptr) << tab.toStdString();
+        EXPECT_FALSE(refused->message().isEmpty());
+        EXPECT_NE(refused->retryButton(), nullptr);
+    }
 }
 
 TEST_F(DataSecurityViewTest, TheIntegrityChainShowsItsVerdictAndShortValues)
