@@ -328,6 +328,7 @@ QCoro::Task<void> MandatesPane::edit(std::optional<Json> mandate)
         co_return;
     }
     fiduDone(this, Strings::of(u"fd.mandates.saved"_s));
+    qCDebug(lcUi).noquote() << "fidu mandate saved" << (isNew ? "new" : "changed");
     reload();
 }
 

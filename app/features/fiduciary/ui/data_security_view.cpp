@@ -493,6 +493,7 @@ QCoro::Task<void> IntegrityPane::verify()
         fiduError(this, failure);
     m_busy = false;
     redraw();
+    qCDebug(lcUi).noquote() << "fidu integrity" << (failure ? "failed" : integrityOk(*m_result) ? "ok" : "broken");
 }
 
 // ---- access log ---------------------------------------------------------------------------------
