@@ -156,14 +156,6 @@ AlertDialog* cabinetDialog(const QString& name, QStringView iconName, const QStr
     return dialog;
 }
 
-QVBoxLayout* paneSections(QWidget* pane)
-{
-    auto* column = new QVBoxLayout(pane);
-    column->setContentsMargins(0, Spacing::gap(), 0, Spacing::gap());
-    column->setSpacing(Spacing::gap());
-    return column;
-}
-
 } // namespace
 
 // ---- the view -----------------------------------------------------------------------------------
@@ -196,7 +188,7 @@ MandatesPane::MandatesPane(ApiClient& api, Company company, QString zone, QWidge
     connect(add, &QPushButton::clicked, this, [this] { launch(edit(std::nullopt), u"fidu mandate"_s); });
     auto* body = new QWidget;
     m_area = fiduColumn(body);
-    auto* column = paneSections(this);
+    auto* column = fiduPaneColumn(this);
     column->addWidget(new FiduSection(u"verified_user", Strings::of(u"fd.mandates.title"_s),
                                       Strings::of(u"fd.mandates.subtitle"_s), {add}, body));
     column->addStretch(1);
@@ -378,7 +370,7 @@ QLineEdit* AmlPane::identityField(const QString& key)
 
 void AmlPane::buildForm()
 {
-    auto* column = paneSections(m_content);
+    auto* column = fiduPaneColumn(m_content);
     // Status: remade with each answer.
     auto* statusBody = new QWidget;
     m_status = fiduColumn(statusBody);
@@ -770,7 +762,7 @@ LetterPane::LetterPane(ApiClient& api, Company company, QString zone, QWidget* p
     setObjectName(u"fiduLetterPane"_s);
     auto* listBody = new QWidget;
     m_area = fiduColumn(listBody);
-    auto* column = paneSections(this);
+    auto* column = fiduPaneColumn(this);
     column->addWidget(new FiduSection(u"description", Strings::of(u"fd.letter.list_title"_s),
                                       Strings::of(u"fd.letter.list_subtitle"_s), {}, listBody));
 
@@ -955,7 +947,7 @@ QCoro::Task<void> LetterPane::changeStatus(std::int64_t id, QString target)
         if (target == u"signed") {
             const QString title = Strings::of(u"fd.letter.to.signed"_s);
             const QStringList extensions{u"pdf"_s, u"jpg"_s, u"jpeg"_s, u"png"_s};
-            std::optional<PickedFile> picked = co_await fiduPick(title, extensions);
+            std::optional<PickedFile> picked = co_await fiduPick(this, title, extensions);
             if (!self || !picked)
                 co_return;
             ApiClientFidu* fidu = &m_api.fidu();

@@ -55,15 +55,6 @@ QString countText(const Json& map, const char* key)
     return text.isEmpty() ? u"0"_s : text;
 }
 
-// A pane: its sections one below the other, then what is not delivered yet.
-QVBoxLayout* paneColumn(QWidget* pane)
-{
-    auto* column = new QVBoxLayout(pane);
-    column->setContentsMargins(0, Spacing::gap(), 0, Spacing::gap());
-    column->setSpacing(Spacing::gap());
-    return column;
-}
-
 QLabel* resultTitle(const QString& text)
 {
     auto* title = weightedLabel(styledLabel(text, TextStyle::titleSmall), QFont::DemiBold);
@@ -113,7 +104,7 @@ BankFilePane::BankFilePane(ApiClient& api, Company company, std::function<void()
     m_upload = upload;
     auto* body = new QWidget;
     m_body = fiduColumn(body);
-    auto* column = paneColumn(this);
+    auto* column = fiduPaneColumn(this);
     column->addWidget(new FiduSection(u"account_balance_wallet", Strings::of(u"fd.bank.title"_s),
                                       Strings::of(u"fd.bank.subtitle"_s), {upload}, body));
     column->addWidget(new FiduNotYet({u"fd.notyet.soda"_s, u"fd.notyet.codabox"_s}));
@@ -161,16 +152,9 @@ QCoro::Task<void> BankFilePane::upload()
     if (m_busy)
         co_return;
     QPointer<BankFilePane> self(this);
-    std::optional<PickedFile> picked;
-    try {
-        const QString title = Strings::of(u"fd.bank.upload"_s);
-        const QStringList extensions{u"cod"_s, u"coda"_s, u"txt"_s, u"xml"_s, u"cbi"_s, u"bc2"_s};
-        picked = co_await fiduPick(title, extensions);
-    } catch (...) {
-        if (self)
-            fiduError(this, std::current_exception());
-        co_return;
-    }
+    const QString title = Strings::of(u"fd.bank.upload"_s);
+    const QStringList extensions{u"cod"_s, u"coda"_s, u"txt"_s, u"xml"_s, u"cbi"_s, u"bc2"_s};
+    std::optional<PickedFile> picked = co_await fiduPick(this, title, extensions);
     if (!self || !picked)
         co_return;
     co_await send(std::move(*picked));
@@ -254,7 +238,7 @@ MigrationPane::MigrationPane(ApiClient& api, Company company, std::function<void
     setObjectName(u"fiduMigrationPane"_s);
     auto* body = new QWidget;
     m_body = fiduColumn(body);
-    auto* column = paneColumn(this);
+    auto* column = fiduPaneColumn(this);
     column->addWidget(
         new FiduSection(u"move_down", Strings::of(u"fd.mig.title"_s), Strings::of(u"fd.mig.subtitle"_s), {}, body));
     column->addWidget(new FiduNotYet({u"fd.notyet.horus_winauditor"_s, u"fd.notyet.real_exports"_s}));
@@ -355,16 +339,9 @@ QCoro::Task<void> MigrationPane::choose()
     if (m_busy)
         co_return;
     QPointer<MigrationPane> self(this);
-    std::optional<PickedFile> picked;
-    try {
-        const QString title = Strings::of(u"fd.mig.pick"_s);
-        const QStringList extensions{u"csv"_s, u"xlsx"_s, u"txt"_s};
-        picked = co_await fiduPick(title, extensions);
-    } catch (...) {
-        if (self)
-            fiduError(this, std::current_exception());
-        co_return;
-    }
+    const QString title = Strings::of(u"fd.mig.pick"_s);
+    const QStringList extensions{u"csv"_s, u"xlsx"_s, u"txt"_s};
+    std::optional<PickedFile> picked = co_await fiduPick(this, title, extensions);
     if (!self || !picked)
         co_return;
     co_await pickFile(std::move(*picked));
@@ -433,7 +410,7 @@ IntegrityPane::IntegrityPane(ApiClient& api, Company company, QWidget* parent)
     m_verify = verify;
     auto* body = new QWidget;
     m_body = fiduColumn(body);
-    auto* column = paneColumn(this);
+    auto* column = fiduPaneColumn(this);
     column->addWidget(new FiduSection(u"link", Strings::of(u"fd.integrity.title"_s),
                                       Strings::of(u"fd.integrity.subtitle"_s), {verify}, body));
     column->addStretch(1);
@@ -552,7 +529,7 @@ QWidget* accessLogPane(ApiClient& api, const Company& company, const QString& zo
             table->setFixedHeight(height + table->horizontalScrollBar()->sizeHint().height());
             return table;
         });
-    auto* column = paneColumn(pane);
+    auto* column = fiduPaneColumn(pane);
     column->addWidget(new FiduSection(u"visibility", Strings::of(u"fd.access.title"_s),
                                       Strings::of(u"fd.access.subtitle"_s), {}, loader));
     column->addStretch(1);
@@ -600,7 +577,7 @@ GdprPane::GdprPane(ApiClient& api, Company company, QWidget* parent)
             applyBusy();
             return line;
         });
-    auto* column = paneColumn(this);
+    auto* column = fiduPaneColumn(this);
     column->addWidget(new FiduSection(u"privacy_tip", Strings::of(u"fd.gdpr.title"_s),
                                       Strings::of(u"fd.gdpr.subtitle"_s), {}, loader));
     column->addWidget(new FiduNotYet({u"fd.notyet.anonymise"_s, u"fd.notyet.gdpr_pdf"_s}));
@@ -701,7 +678,7 @@ QWidget* backupsPane(ApiClient& api, const Company& company, const QString& zone
             lines->addWidget(planned);
             return holder;
         });
-    auto* column = paneColumn(pane);
+    auto* column = fiduPaneColumn(pane);
     column->addWidget(new FiduSection(u"backup", Strings::of(u"fd.backups.title"_s),
                                       Strings::of(u"fd.backups.subtitle"_s), {}, loader));
     column->addWidget(new FiduNotYet({u"fd.notyet.restore_real"_s, u"fd.notyet.offsite"_s}));

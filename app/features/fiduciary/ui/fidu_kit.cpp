@@ -12,6 +12,7 @@
 
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/layout_clearing.h"
+#include "kit/controls/official_notices.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
@@ -279,12 +280,28 @@ QVBoxLayout* fiduColumn(QWidget* holder)
     return layout;
 }
 
-QCoro::Task<std::optional<PickedFile>> fiduPick(QString title, QStringList extensions)
+QCoro::Task<std::optional<PickedFile>> fiduPick(QWidget* pane, QString title, QStringList extensions)
 {
-    std::optional<std::vector<PickedFile>> picked = co_await FileSaver::instance().pickFiles(title, extensions, false);
-    if (!picked || picked->empty())
+    QPointer<QWidget> self(pane);
+    std::optional<std::vector<PickedFile>> picked;
+    try {
+        picked = co_await FileSaver::instance().pickFiles(title, extensions, false);
+    } catch (...) {
+        if (self)
+            fiduError(self, std::current_exception());
+        co_return std::nullopt;
+    }
+    if (!self || !picked || picked->empty())
         co_return std::nullopt;
     co_return std::optional<PickedFile>(picked->front());
+}
+
+QVBoxLayout* fiduPaneColumn(QWidget* pane)
+{
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, Spacing::gap(), 0, Spacing::gap());
+    column->setSpacing(Spacing::gap());
+    return column;
 }
 
 QCoro::Task<Json> sendPickedFile(PickedFile file, std::function<QCoro::Task<Json>(QString path)> send)

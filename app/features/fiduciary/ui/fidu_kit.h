@@ -125,8 +125,11 @@ QLabel* fiduNote(const QString& text);
 // A column without margins in `holder`.
 QVBoxLayout* fiduColumn(QWidget* holder);
 
-// One file the user picks, or none when cancelled.
-QCoro::Task<std::optional<PickedFile>> fiduPick(QString title, QStringList extensions);
+// One file the user picks, or none when cancelled or when the pick failed (the failure told on
+// `pane` while it is there).
+QCoro::Task<std::optional<PickedFile>> fiduPick(QWidget* pane, QString title, QStringList extensions);
+// A pane's sections one below the other.
+QVBoxLayout* fiduPaneColumn(QWidget* pane);
 // Sends a picked file from its path. One the host handed over as bytes goes from a private copy
 // made for this send alone and removed once the send ended, whichever way.
 QCoro::Task<Json> sendPickedFile(PickedFile file, std::function<QCoro::Task<Json>(QString path)> send);
