@@ -32,6 +32,8 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "documents/routes_documents.h"
+#include "fiduciary/bank_file_import.h"
 
 #include <httplib.h>
 
@@ -309,30 +311,102 @@ void Routes::add()
                 });
 
     // ---- runs, actions and their progress ----
-    integration(&Router::post, "/sync",
-                [](Database&, const DossierContext&, const std::string& slug, const httplib::Request& req,
-                   httplib::Response& res) {
-                    Json result = Json::object();
-                    if (req.is_multipart_form_data()) {
-                        if (!req.has_file("file")) {
-                            FieldErrors errors;
-                            errors.add("file", "The file field is required.");
-                            errors.send(res);
-                            return;
-                        }
-                        const auto file = req.get_file_value("file");
-                        result = {{"documents", 1}, {"message", clientFileName(file.filename) + " importé."}};
-                    } else {
-                        const auto body = readJsonObject(req, res);
-                        if (!body)
-                            return;
-                        const bool full = body->contains("full") && body->at("full") == true;
-                        result = {{"documents", full ? 42 : 3},
-                                  {"message", full ? "Synchronisation complète." : "Synchronisation."}};
+    integration(
+        &Router::post, "/sync",
+        [state, stateOf](Database& db, const DossierContext& a, const std::string& slug, const httplib::Request& req,
+                         httplib::Response& res) {
+            Json result = Json::object();
+            if (req.is_multipart_form_data()) {
+                if (!req.has_file("file")) {
+                    FieldErrors errors;
+                    errors.add("file", "The file field is required.");
+                    errors.send(res);
+                    return;
+                }
+                const auto file = req.get_file_value("file");
+                if (slug == "file_import") {
+                    std::lock_guard lock(state->mutex);
+                    if (!stateOf(a.companyId, slug).active) {
+                        sendError(res, 409, "Bank file import is not activated for this dossier.", "not_connected");
+                        return;
                     }
-                    Json run = runJson("2025-03-05T10:00:00Z", "success", result.at("documents").get<std::int64_t>());
-                    sendJson(res, 200, Json{{"run", run}, {"result", result}, {"slug", slug}});
-                });
+                }
+                result = {{"documents", 1}, {"message", clientFileName(file.filename) + " importé."}};
+                // A statement file: its statements, and each movement a bank transaction of
+                // the dossier unless one just like it is there already.
+                if (const auto read = slug == "file_import" ? readStatementFile(file.content) : std::nullopt) {
+                    std::int64_t created = 0;
+                    std::int64_t duplicates = 0;
+                    // A movement is known by its account, day, amount and communication.
+                    const auto keyOf = [](const Json& line) {
+                        const auto said = line.find("communication");
+                        return line.value("account_iban", "") + "|" + line.value("value_date", "") + "|"
+                               + dumpJson(line.value("amount", Json())) + "|"
+                               + (said != line.end() && said->is_string() ? said->get<std::string>() : std::string());
+                    };
+                    std::set<std::string> known;
+                    for (const auto& kept : keptOfCompany(db, "bank_transaction", a.companyId))
+                        known.insert(keyOf(kept.body));
+                    for (const Json& movement : read->movements) {
+                        const Json amount = money(movement["cents"].get<std::int64_t>());
+                        const Json communication = movement["communication"].get<std::string>().empty()
+                                                       ? Json(nullptr)
+                                                       : movement["communication"];
+                        const std::string key = keyOf(Json{{"account_iban", movement["account_iban"]},
+                                                           {"value_date", movement["value_date"]},
+                                                           {"amount", amount},
+                                                           {"communication", communication}});
+                        if (!known.insert(key).second) {
+                            ++duplicates;
+                            continue;
+                        }
+                        Json line = {{"amount", amount},
+                                     {"currency", "EUR"},
+                                     {"value_date", movement["value_date"]},
+                                     {"journal", nullptr},
+                                     {"account_iban", movement["account_iban"]},
+                                     {"counterpart_name", nullptr},
+                                     {"counterpart_iban", nullptr},
+                                     {"communication", communication},
+                                     {"description", "Import " + clientFileName(file.filename)},
+                                     {"status", "pending"},
+                                     {"payload", {{"file_import", clientFileName(file.filename)}}},
+                                     {"links", Json::array()},
+                                     {"matched_entry", nullptr},
+                                     {"match_confidence", nullptr},
+                                     {"match_reason", nullptr},
+                                     {"booked_account", nullptr},
+                                     {"journal_entry_id", nullptr},
+                                     {"journal_entry", nullptr}};
+                        keepRecord(db, "bank_transaction", a.companyId, std::nullopt, std::move(line));
+                        ++created;
+                    }
+                    Json warnings = Json::array();
+                    Json errors = Json::array();
+                    for (const Json& statement : read->statements)
+                        if (statement.value("balance_ok", true) == false)
+                            errors.push_back("Extrait " + dumpJson(statement["sequence"])
+                                             + " : le solde final ne correspond pas aux mouvements.");
+                    if (duplicates > 0)
+                        warnings.push_back(std::to_string(duplicates) + " mouvement(s) déjà importé(s).");
+                    result["kind"] = read->kind;
+                    result["transactions_created"] = created;
+                    result["transactions_duplicates"] = duplicates;
+                    result["statements"] = read->statements;
+                    result["errors"] = errors;
+                    result["warnings"] = warnings;
+                }
+            } else {
+                const auto body = readJsonObject(req, res);
+                if (!body)
+                    return;
+                const bool full = body->contains("full") && body->at("full") == true;
+                result = {{"documents", full ? 42 : 3},
+                          {"message", full ? "Synchronisation complète." : "Synchronisation."}};
+            }
+            Json run = runJson("2025-03-05T10:00:00Z", "success", result.at("documents").get<std::int64_t>());
+            sendJson(res, 200, Json{{"run", run}, {"result", result}, {"slug", slug}});
+        });
 
     integration(&Router::post, "/action",
                 [](Database&, const DossierContext&, const std::string& slug, const httplib::Request& req,
