@@ -173,26 +173,7 @@ PaintPlan GraphScene::plan(const FrameInput& frame) const
 
     const double v = cubicCurve(0.25, 0.1, 0.25, 1.0, clamp01((s - 0.25) / 0.75));
     if (v > 0) {
-        // Halos beneath the links: the selection, then the focus.
-        int done = -1;
-        for (int index : {selectedIndex, m_focusIndex}) {
-            if (index < 0 || index == done || isHidden(index))
-                continue;
-            done = done < 0 ? index : done;
-            const double t = baseScale(index);
-            const QSizeF card = cardSize(d.nodes[static_cast<std::size_t>(index)].kind);
-            double strength = 0;
-            if (index == selectedIndex) {
-                strength = 0.42;
-            } else {
-                const double pulse = frame.animate ? (std::sin(frame.flow * 4 * std::numbers::pi) + 1) / 2 : 0.6;
-                strength = 0.22 + 0.14 * pulse;
-            }
-            out.halos.push_back(HaloPaint{.node = index,
-                                          .centre = at[static_cast<std::size_t>(index)],
-                                          .size = QSizeF(card.width() * t + 26, card.height() * t + 26),
-                                          .alpha = nearest(255 * v * strength)});
-        }
+        out.halos = halos(frame);
 
         const bool dotsEverywhere = static_cast<int>(d.edges.size()) <= kDotsOnEveryLink;
         out.links.reserve(d.edges.size());
@@ -279,6 +260,35 @@ PaintPlan GraphScene::plan(const FrameInput& frame) const
             card(b);
     if (selectedIndex >= 0)
         card(selectedIndex);
+    return out;
+}
+
+std::vector<HaloPaint> GraphScene::halos(const FrameInput& frame) const
+{
+    std::vector<HaloPaint> out;
+    const double v = cubicCurve(0.25, 0.1, 0.25, 1.0, clamp01((frame.settle - 0.25) / 0.75));
+    if (!(v > 0))
+        return out;
+    const GraphData& d = *m_data;
+    const int selectedIndex = m_selected ? d.indexOf(*m_selected) : -1;
+    // The selection, then the focus; one halo for a node that is both.
+    int done = -1;
+    for (int index : {selectedIndex, m_focusIndex}) {
+        if (index < 0 || index == done || isHidden(index))
+            continue;
+        done = done < 0 ? index : done;
+        const double t = baseScale(index);
+        const QSizeF card = cardSize(d.nodes[static_cast<std::size_t>(index)].kind);
+        double strength = 0.42;
+        if (index != selectedIndex) {
+            const double pulse = frame.animate ? (std::sin(frame.flow * 4 * std::numbers::pi) + 1) / 2 : 0.6;
+            strength = 0.22 + 0.14 * pulse;
+        }
+        out.push_back(HaloPaint{.node = index,
+                                .centre = pos(index, frame),
+                                .size = QSizeF(card.width() * t + 26, card.height() * t + 26),
+                                .alpha = nearest(255 * v * strength)});
+    }
     return out;
 }
 

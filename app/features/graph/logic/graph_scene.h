@@ -111,6 +111,8 @@ public:
     QRectF visibleBounds() const;
 
     PaintPlan plan(const FrameInput& frame) const;
+    // The halos alone: what changes while the focus's halo pulses and nothing else moves.
+    std::vector<HaloPaint> halos(const FrameInput& frame) const;
     // The card under a world point, in reverse paint order; -1 for none.
     int hitTest(const PaintPlan& plan, QPointF world) const;
 
