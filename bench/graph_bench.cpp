@@ -1,7 +1,7 @@
 // The relationship graph at 200 and at 2,000 nodes with 1.5 links a node: the layout, the answer
 // to the first frame painted at 1440 x 900 offscreen (read, lay out, build the scene, paint), the
-// interface thread's part of an install (read the answer, build the scene and the hidden set:
-// the layout runs on a worker), a frame while the cards settle, a frame while the pointer hovers
+// reading of the answer (on the worker, with the layout), the interface thread's part of an
+// install (the scene, the hidden set, the canvas taking it), a frame while the cards settle, a frame while the pointer hovers
 // a card, and an idle frame where only the halo pulses. After the runs it prints the ratios
 // 2,000 / 200: the paint steps at most 11 (linear), the idle frame at most 3, the install at
 // most 11, and the layout at most 70 (its quadratic pairs fix that one: 100 x 130 / 190).
@@ -158,16 +158,29 @@ void BM_AnswerToFirstFrame(benchmark::State& state)
     }
 }
 
+void BM_ReadOnWorker(benchmark::State& state)
+{
+    const Json answer = Json::parse(answerOf(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GraphData::fromJson(answer));
+}
+
+// What the interface thread does once the worker has read and laid out the answer: the scene,
+// the hidden set, the canvas taking it.
 void BM_InstallOnInterfaceThread(benchmark::State& state)
 {
     const int n = int(state.range(0));
+    const auto data = dataOf(n);
     const GraphLayout& layout = layoutOf(n);
     const GraphViewState view(std::nullopt, std::nullopt);
+    BenchClock clock;
+    GraphMotion motion(clock.clock());
+    GraphCanvas canvas(&motion);
     for (auto _ : state) {
-        auto data = std::make_shared<const GraphData>(GraphData::fromJson(Json::parse(answerOf(n))));
-        GraphScene scene(data, layout, std::nullopt);
-        scene.setHidden(view.hiddenFor(*data, std::nullopt));
-        benchmark::DoNotOptimize(scene.worldSize());
+        auto scene = std::make_shared<GraphScene>(data, layout, std::nullopt);
+        scene->setHidden(view.hiddenFor(*data, std::nullopt));
+        canvas.setScene(scene);
+        benchmark::DoNotOptimize(scene->worldSize());
     }
 }
 
@@ -208,6 +221,7 @@ void BM_IdleFrame(benchmark::State& state)
 
 BENCHMARK(BM_Layout)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AnswerToFirstFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadOnWorker)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_InstallOnInterfaceThread)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_SettleFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_HoverFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -223,6 +237,7 @@ int main(int argc, char** argv)
             const char* goal;
         } rows[] = {{"BM_Layout", "at most 70: the pairs"},
                     {"BM_AnswerToFirstFrame", "the layout's"},
+                    {"BM_ReadOnWorker", "linear"},
                     {"BM_InstallOnInterfaceThread", "at most 11"},
                     {"BM_SettleFrame", "at most 11"},
                     {"BM_HoverFrame", "at most 11"},

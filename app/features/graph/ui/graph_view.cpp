@@ -33,6 +33,7 @@
 #include "kit/icons/icon_mark.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/reports.h"
@@ -60,6 +61,13 @@ constexpr int kZoomButton = 38;
 constexpr int kProgressHeight = 2;
 constexpr double kZoomStep = 1.3;
 constexpr double kCentreMinScale = 0.8;
+
+// An answer read and laid out on the worker, or what stopped it.
+struct PreparedGraph {
+    std::shared_ptr<const GraphData> data;
+    GraphLayout layout;
+    std::exception_ptr failure;
+};
 
 QLabel* plainLabel(const QString& text, TextStyle style)
 {
@@ -431,32 +439,45 @@ QCoro::Task<void> GraphView::load()
         Json answer = co_await reports->companyGraph(token, filter);
         if (!self || !self->m_state.isCurrent(load))
             co_return;
-        auto data = std::make_shared<const GraphData>(GraphData::fromJson(answer));
-        // Where the nodes start: where they were, around the new focus.
-        const std::optional<QString> focus = data->focus;
+        // Where the nodes start: where they were, around the new focus (known once read).
         QHash<QString, QPointF> previous;
-        std::optional<QPointF> spawn;
-        if (self->m_scene) {
-            QPointF centre;
-            if (focus)
-                centre = self->m_scene->layout().positionOf(self->m_scene->data(), *focus).value_or(QPointF());
+        if (self->m_scene)
             previous = self->m_scene->layout().byId(self->m_scene->data());
-            for (QPointF& p : previous)
-                p -= centre;
-            if (focus)
-                spawn = QPointF(0, 0);
-        }
-        GraphLayout layout;
+        const bool hadScene = self->m_scene != nullptr;
+        // Reading and laying out run away from the interface: 2,000 nodes would stall it for seconds.
+        auto work = [answer = std::move(answer), previous = std::move(previous), hadScene]() -> PreparedGraph {
+            PreparedGraph prepared;
+            try {
+                auto data = std::make_shared<const GraphData>(GraphData::fromJson(answer));
+                const std::optional<QString> focus = data->focus;
+                QHash<QString, QPointF> start = previous;
+                std::optional<QPointF> spawn;
+                if (hadScene) {
+                    const QPointF centre = focus ? start.value(*focus) : QPointF();
+                    for (QPointF& p : start)
+                        p -= centre;
+                    if (focus)
+                        spawn = QPointF(0, 0);
+                }
+                prepared.layout = GraphLayout::compute(*data, spawn, focus, start);
+                prepared.data = std::move(data);
+            } catch (...) {
+                prepared.failure = std::current_exception();
+            }
+            return prepared;
+        };
+        PreparedGraph prepared;
         if (self->m_options.layoutInBackground) {
-            QFuture<GraphLayout> work = QtConcurrent::run(
-                [data, spawn, focus, previous] { return GraphLayout::compute(*data, spawn, focus, previous); });
-            layout = co_await work;
+            QFuture<PreparedGraph> running = QtConcurrent::run(std::move(work));
+            prepared = co_await running;
         } else {
-            layout = GraphLayout::compute(*data, spawn, focus, previous);
+            prepared = work();
         }
         if (!self || !self->m_state.isCurrent(load))
             co_return;
-        self->install(std::move(data), std::move(layout));
+        if (prepared.failure)
+            std::rethrow_exception(prepared.failure);
+        self->install(std::move(prepared.data), std::move(prepared.layout));
     } catch (const std::exception& e) {
         qCWarning(lcGraph) << "graph load failed:" << e.what();
         failure = failureText(e);
@@ -503,6 +524,8 @@ void GraphView::install(std::shared_ptr<const GraphData> data, GraphLayout layou
             self->fit(animate);
     });
     refreshPanel();
+    qCDebug(lcUi).noquote() << "graph shown" << m_scene->data().nodes.size() << "nodes" << m_scene->data().edges.size()
+                            << "links focus" << m_scene->focus().value_or(u"none"_s);
 }
 
 void GraphView::applyFilters()
