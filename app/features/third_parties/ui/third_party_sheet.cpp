@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "features/third_parties/logic/subject_history_entry.h"
 #include "features/third_parties/logic/third_party_category_rules.h"
@@ -657,13 +658,15 @@ QWidget* ThirdPartySheetView::buildHeader()
         row->addWidget(history);
     }
     // A party the service knows, opened within a dossier, has its place in the dossier's graph.
-    if (m_args.thirdParty && m_args.thirdParty->id > 0 && m_args.company &&
-        FeatureRegistry::find<GraphFocusEntry>(this)) {
+    if (m_args.thirdParty && m_args.thirdParty->id > 0 && m_args.company) {
         auto* graph = makeButton(u"tpGraph"_s, ButtonVariant::Text, header);
         graph->setIcon(makeIcon(icon::hub, PaletteRole::ink));
         graph->setToolTip(tr_(u"graph.see_in_graph"_s));
         connect(graph, &QPushButton::clicked, this, [this] { openGraph(); });
         row->addWidget(graph);
+        // The registry is the window's: known once the sheet is in it.
+        graph->hide();
+        QTimer::singleShot(0, graph, [this, graph] { graph->setVisible(FeatureRegistry::find<GraphFocusEntry>(this)); });
     }
     m_minimize =
         new MinimizeButton([this] { minimizeSheet(); }, Shortcuts::display(u"minimize"_s).value_or(QString()), header);

@@ -18,6 +18,9 @@
 #include "features/graph/ui/graph_list.h"
 #include "features/graph/ui/graph_view.h"
 #include "features/third_parties/ui/third_parties_feature.h"
+#include "features/third_parties/ui/third_party_sheet.h"
+#include "services/endpoints/third_parties.h"
+#include "util/async.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -243,6 +246,34 @@ TEST_F(GraphViewTest, TheNarrowWindowShowsTheList)
     view->findChild<QPushButton*>(u"graphKind_third_party"_s)->click();
     EXPECT_LT(view->list()->rowCount(), static_cast<int>(view->scene()->data().nodes.size()));
     EXPECT_EQ(service().requestsTo(graphPath()).size(), before);
+}
+
+TEST_F(GraphViewTest, APartysSheetOpensTheGraphOnItsParty)
+{
+    const auto parties = kvtest::run(api->thirdParties().thirdParties(token));
+    ASSERT_TRUE(parties.value && !parties.value->empty());
+    const ThirdParty party = parties.value->front();
+    ThirdPartySheetArgs args;
+    args.companyToken = token;
+    args.countryPack = dossier.countryPack;
+    args.kind = party.type;
+    args.company = dossier;
+    args.fiscalYears = dossier.fiscalYears;
+    args.thirdParty = party;
+    launch(
+        [](QWidget* context, ApiClient* client, ThirdPartySheetArgs a) -> QCoro::Task<void> {
+            (void)co_await showThirdPartySheet(context, *client, std::move(a));
+        }(nav, api.get(), std::move(args)),
+        u"test sheet"_s);
+    QPushButton* button = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (button = window->findChild<QPushButton*>(u"tpGraph"_s)) != nullptr; }));
+    button->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return (view = window->findChild<GraphView*>()) != nullptr; }));
+    settle();
+    EXPECT_EQ(view->state().focus(), u"third_party:"_s + QString::number(party.id));
+    const auto requests = service().requestsTo(graphPath());
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().queryValue("focus"), "third_party:" + std::to_string(party.id));
 }
 
 TEST_F(GraphViewTest, Pictures)
