@@ -219,13 +219,13 @@ void BM_IdleFrame(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Layout)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_AnswerToFirstFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReadOnWorker)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_InstallOnInterfaceThread)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_SettleFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_HoverFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_IdleFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Layout)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AnswerToFirstFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadOnWorker)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InstallOnInterfaceThread)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SettleFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_HoverFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_IdleFrame)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

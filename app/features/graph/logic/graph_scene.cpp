@@ -20,10 +20,12 @@ double depthOf(const GraphNode& node) { return static_cast<double>(std::max<std:
 
 } // namespace
 
-std::uint32_t linkHash(QStringView text)
+std::uint32_t linkHash(QStringView text, QStringView more)
 {
     std::uint32_t h = 7;
     for (QChar c : text)
+        h = (h * 31 + c.unicode()) & 0xFFFFFu;
+    for (QChar c : more)
         h = (h * 31 + c.unicode()) & 0xFFFFFu;
     return h;
 }
@@ -56,8 +58,11 @@ GraphScene::GraphScene(std::shared_ptr<const GraphData> data, GraphLayout layout
     std::stable_sort(m_depthOrder.begin(), m_depthOrder.end(), [&](int a, int b) {
         return depthOf(d.nodes[static_cast<std::size_t>(a)]) > depthOf(d.nodes[static_cast<std::size_t>(b)]);
     });
+    m_linkHash.reserve(d.edges.size());
+    m_edgeFrom.reserve(d.edges.size());
+    m_edgeTo.reserve(d.edges.size());
     for (const GraphEdge& edge : d.edges) {
-        m_linkHash.push_back(linkHash(QString(edge.from + edge.to)));
+        m_linkHash.push_back(linkHash(edge.from, edge.to));
         m_edgeFrom.push_back(d.indexOf(edge.from));
         m_edgeTo.push_back(d.indexOf(edge.to));
     }

@@ -141,8 +141,9 @@ private:
     std::vector<int> m_edgeTo;
 };
 
-// The hash a link's bend and dots start from: 7, then h * 31 + unit, kept to 20 bits.
-std::uint32_t linkHash(QStringView text);
+// The hash a link's bend and dots start from: 7, then h * 31 + unit over `text` followed by
+// `more`, kept to 20 bits.
+std::uint32_t linkHash(QStringView text, QStringView more = {});
 // A link's stroke width from its amount.
 double linkWidth(const std::optional<Decimal>& amount);
 // Half away from zero.

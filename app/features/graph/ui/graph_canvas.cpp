@@ -325,7 +325,7 @@ void GraphCanvas::updateHover(QPointF screen)
     }
 }
 
-void GraphCanvas::mousePressEvent(QMouseEvent* event)
+void GraphCanvas::press(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
@@ -336,17 +336,10 @@ void GraphCanvas::mousePressEvent(QMouseEvent* event)
         Q_EMIT nodeTapped(node);
 }
 
-void GraphCanvas::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressAt = event->position();
-    m_pressCamera = m_motion->camera();
-    m_dragging = false;
-    // The second press of a double-click comes as this event alone: it is the second tap.
-    if (const int node = nodeAt(event->position()); node >= 0)
-        Q_EMIT nodeTapped(node);
-}
+void GraphCanvas::mousePressEvent(QMouseEvent* event) { press(event); }
+
+// The second press of a double-click comes as this event alone: it is the second tap.
+void GraphCanvas::mouseDoubleClickEvent(QMouseEvent* event) { press(event); }
 
 void GraphCanvas::mouseMoveEvent(QMouseEvent* event)
 {

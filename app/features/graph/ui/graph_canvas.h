@@ -70,6 +70,8 @@ private:
     void paintLayer(QPainter& p, const QRectF& visibleWorld, const QTransform& world);
     QRectF visibleWorld() const;
     void updateHover(QPointF screen);
+    // A press or the second press of a double-click: a tap on the card under it, or a pan's start.
+    void press(QMouseEvent* event);
 
     QPointer<GraphMotion> m_motion;
     std::shared_ptr<GraphScene> m_scene;

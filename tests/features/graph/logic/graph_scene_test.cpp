@@ -133,6 +133,7 @@ TEST(GraphScene, CardsScaleByDepthAroundAFocus)
 TEST(GraphScene, LinkWidthsAndHashes)
 {
     EXPECT_EQ(linkHash(u"abc"), 304891u);
+    EXPECT_EQ(linkHash(u"ab", u"c"), 304891u);
     EXPECT_NEAR(linkWidth(Decimal(-5000)), 1 + 0.6 * std::log10(5001.0), 1e-12);
     EXPECT_NEAR(linkWidth(Decimal(-5000)), 3.22, 0.005);
     EXPECT_EQ(linkWidth(Decimal(0)), 1.1);
