@@ -212,9 +212,11 @@ GraphData GraphData::fromJson(const Json& j)
                 data.edges.push_back(std::move(edge));
             }
         }
+        data.ends.reserve(data.edges.size());
         for (const GraphEdge& edge : data.edges) {
             data.neighbours[edge.from].insert(edge.to);
             data.neighbours[edge.to].insert(edge.from);
+            data.ends.emplace_back(data.byId.value(edge.from), data.byId.value(edge.to));
         }
         const Json* truncated = json::at(j, "truncated");
         data.truncated = cut || (truncated && truncated->is_boolean() && truncated->get<bool>());

@@ -90,6 +90,8 @@ struct GraphData {
     // Index in `nodes` by id; the later of two nodes with one id wins.
     QHash<QString, int> byId;
     QHash<QString, QSet<QString>> neighbours;
+    // Each link's two ends as indices in `nodes`, in link order.
+    std::vector<std::pair<int, int>> ends;
 
     // Throws RecordReadError on a value of the wrong kind ("nodes" not a list, a node's "date"
     // a number, ...).

@@ -134,8 +134,8 @@ GraphLayout GraphLayout::compute(const GraphData& data, std::optional<QPointF> s
     const int m = static_cast<int>(data.edges.size());
     std::vector<std::int32_t> ea(m), eb(m);
     for (int e = 0; e < m; ++e) {
-        ea[e] = data.indexOf(data.edges[static_cast<std::size_t>(e)].from);
-        eb[e] = data.indexOf(data.edges[static_cast<std::size_t>(e)].to);
+        ea[e] = data.ends[static_cast<std::size_t>(e)].first;
+        eb[e] = data.ends[static_cast<std::size_t>(e)].second;
         degree[ea[e]] += 1;
         degree[eb[e]] += 1;
     }

@@ -16,6 +16,9 @@ QRectF cardRect(QPointF centre, GraphKind kind)
     return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
+// Depths past this are painted in one layer: the service sends two or three.
+constexpr std::int64_t kDeepestOrdered = 64;
+
 double depthOf(const GraphNode& node) { return static_cast<double>(std::max<std::int64_t>(node.depth, 0)); }
 
 } // namespace
@@ -52,19 +55,29 @@ GraphScene::GraphScene(std::shared_ptr<const GraphData> data, GraphLayout layout
     m_origin = QPointF(700 - m_bounds.left(), 700 - m_bounds.top());
     m_worldSize = QSizeF(m_bounds.width() + 1400, m_bounds.height() + 1400);
     m_hiddenByIndex.assign(static_cast<std::size_t>(n), 0);
+    // Deepest first, node order within a depth: a count by depth keeps it linear.
+    std::int64_t deepest = 0;
+    for (const GraphNode& node : d.nodes)
+        deepest = std::max<std::int64_t>(deepest, std::clamp<std::int64_t>(node.depth, 0, kDeepestOrdered));
+    std::vector<int> starts(static_cast<std::size_t>(deepest) + 2, 0);
+    for (const GraphNode& node : d.nodes)
+        ++starts[static_cast<std::size_t>(deepest - std::clamp<std::int64_t>(node.depth, 0, deepest)) + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
     m_depthOrder.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        m_depthOrder[static_cast<std::size_t>(i)] = i;
-    std::stable_sort(m_depthOrder.begin(), m_depthOrder.end(), [&](int a, int b) {
-        return depthOf(d.nodes[static_cast<std::size_t>(a)]) > depthOf(d.nodes[static_cast<std::size_t>(b)]);
-    });
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t depth = std::clamp<std::int64_t>(d.nodes[static_cast<std::size_t>(i)].depth, 0, deepest);
+        m_depthOrder[static_cast<std::size_t>(starts[static_cast<std::size_t>(deepest - depth)]++)] = i;
+    }
     m_linkHash.reserve(d.edges.size());
     m_edgeFrom.reserve(d.edges.size());
     m_edgeTo.reserve(d.edges.size());
-    for (const GraphEdge& edge : d.edges) {
-        m_linkHash.push_back(linkHash(edge.from, edge.to));
-        m_edgeFrom.push_back(d.indexOf(edge.from));
-        m_edgeTo.push_back(d.indexOf(edge.to));
+    for (std::size_t e = 0; e < d.edges.size(); ++e) {
+        m_linkHash.push_back(linkHash(d.edges[e].from, d.edges[e].to));
+        // Read with the answer: the ends' indices cost the interface no look-up.
+        const auto [from, to] = e < d.ends.size() ? d.ends[e] : std::pair(d.indexOf(d.edges[e].from), d.indexOf(d.edges[e].to));
+        m_edgeFrom.push_back(from);
+        m_edgeTo.push_back(to);
     }
 }
 
