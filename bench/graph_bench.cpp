@@ -81,9 +81,13 @@ std::string makeAnswer(int n)
                          {"date", "2024-03-15"},
                          {"depth", 0}});
     for (int i = 1; i < n; ++i) {
-        edges.push_back({{"from", id(i)}, {"to", id(int((i * 2654435761u) % unsigned(i)))}, {"kind", links[i % 6]}, {"amount", 5.0 * i}});
+        edges.push_back({{"from", id(i)},
+                         {"to", id(int((i * 2654435761u) % unsigned(i)))},
+                         {"kind", links[i % 6]},
+                         {"amount", 5.0 * i}});
         if (i % 2 == 0)
-            edges.push_back({{"from", id(i)}, {"to", id(int((i * 40503u + 17) % unsigned(i)))}, {"kind", links[(i / 2) % 6]}});
+            edges.push_back(
+                {{"from", id(i)}, {"to", id(int((i * 40503u + 17) % unsigned(i)))}, {"kind", links[(i / 2) % 6]}});
     }
     return nlohmann::ordered_json{{"nodes", nodes}, {"edges", edges}, {"limit", n}}.dump();
 }
@@ -97,7 +101,10 @@ const std::string& answerOf(int n)
     return it->second;
 }
 
-std::shared_ptr<const GraphData> dataOf(int n) { return std::make_shared<const GraphData>(GraphData::fromJson(Json::parse(answerOf(n)))); }
+std::shared_ptr<const GraphData> dataOf(int n)
+{
+    return std::make_shared<const GraphData>(GraphData::fromJson(Json::parse(answerOf(n))));
+}
 
 const GraphLayout& layoutOf(int n)
 {
@@ -150,7 +157,8 @@ void BM_AnswerToFirstFrame(benchmark::State& state)
         QImage image(1440, 900, QImage::Format_ARGB32_Premultiplied);
         canvas.resize(image.size());
         auto data = std::make_shared<const GraphData>(GraphData::fromJson(Json::parse(answerOf(n))));
-        auto scene = std::make_shared<GraphScene>(data, GraphLayout::compute(*data, std::nullopt, std::nullopt, {}), std::nullopt);
+        auto scene = std::make_shared<GraphScene>(data, GraphLayout::compute(*data, std::nullopt, std::nullopt, {}),
+                                                  std::nullopt);
         canvas.setScene(scene);
         motion.moveCamera(*fitCamera(scene->visibleBounds(), QSizeF(image.size()), false), false);
         canvas.render(&image);
@@ -235,12 +243,9 @@ int main(int argc, char** argv)
         const struct {
             const char* name;
             const char* goal;
-        } rows[] = {{"BM_Layout", "at most 70: the pairs"},
-                    {"BM_AnswerToFirstFrame", "the layout's"},
-                    {"BM_ReadOnWorker", "linear"},
-                    {"BM_InstallOnInterfaceThread", "at most 11"},
-                    {"BM_SettleFrame", "at most 11"},
-                    {"BM_HoverFrame", "at most 11"},
+        } rows[] = {{"BM_Layout", "at most 70: the pairs"}, {"BM_AnswerToFirstFrame", "the layout's"},
+                    {"BM_ReadOnWorker", "linear"},          {"BM_InstallOnInterfaceThread", "at most 11"},
+                    {"BM_SettleFrame", "at most 11"},       {"BM_HoverFrame", "at most 11"},
                     {"BM_IdleFrame", "at most 3"}};
         for (const auto& row : rows) {
             const double small = reporter.time(row.name, 200);

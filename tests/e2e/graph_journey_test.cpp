@@ -18,10 +18,12 @@ TEST_F(GraphJourney, ANewUserOpensTheGraphOfADossier)
     const std::string path = "^/v1/companies/" + dossier.toStdString() + "/graph$";
 
     const qsizetype before = program->logCount();
-    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("sidebar entry company\\.tab\\.graph"), 0, [&] {
-        return program->logged(QStringLiteral("kv\\.ui: workspace tab graph$"), before);
-    })) << "the sidebar did not open the graph; log in " << program->logFile().toStdString();
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: graph shown [1-9]\\d* nodes \\d+ links focus none"), before))
+    ASSERT_TRUE(
+        clickWhereShown(*program, QStringLiteral("sidebar entry company\\.tab\\.graph"), 0,
+                        [&] { return program->logged(QStringLiteral("kv\\.ui: workspace tab graph$"), before); }))
+        << "the sidebar did not open the graph; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(
+        program->waitForLog(QStringLiteral("kv\\.ui: graph shown [1-9]\\d* nodes \\d+ links focus none"), before))
         << "no graph came; log in " << program->logFile().toStdString();
     // The overview of the year: a range, no focus.
     EXPECT_GE(service.count("GET", path, "^from=\\d{4}-\\d\\d-\\d\\d&to=\\d{4}-\\d\\d-\\d\\d$"), 1);
@@ -31,7 +33,8 @@ TEST_F(GraphJourney, ANewUserOpensTheGraphOfADossier)
     const int asked = service.count("GET", path);
     const qsizetype reload = program->logCount();
     press(*program, QStringLiteral("graphReload"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: graph shown [1-9]"), reload)) << "the reload showed nothing";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: graph shown [1-9]"), reload))
+        << "the reload showed nothing";
     EXPECT_EQ(service.count("GET", path), asked + 1);
 }
 

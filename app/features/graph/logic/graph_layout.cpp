@@ -87,7 +87,6 @@ void GraphLayout::removeOverlaps(std::vector<double>& x, std::vector<double>& y,
         if (!moved)
             break;
     }
-
 }
 
 GraphLayout GraphLayout::compute(const GraphData& data, std::optional<QPointF> spawn, std::optional<QString> focus,

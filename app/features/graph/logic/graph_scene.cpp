@@ -49,7 +49,8 @@ GraphScene::GraphScene(std::shared_ptr<const GraphData> data, GraphLayout layout
     const int n = static_cast<int>(d.nodes.size());
     m_focusIndex = m_focus ? d.indexOf(*m_focus) : -1;
     for (int i = 0; i < n; ++i) {
-        const QRectF r = cardRect(m_layout.positions[static_cast<std::size_t>(i)], d.nodes[static_cast<std::size_t>(i)].kind);
+        const QRectF r =
+            cardRect(m_layout.positions[static_cast<std::size_t>(i)], d.nodes[static_cast<std::size_t>(i)].kind);
         m_bounds = i == 0 ? r : m_bounds.united(r);
     }
     m_origin = QPointF(700 - m_bounds.left(), 700 - m_bounds.top());
@@ -75,7 +76,8 @@ GraphScene::GraphScene(std::shared_ptr<const GraphData> data, GraphLayout layout
     for (std::size_t e = 0; e < d.edges.size(); ++e) {
         m_linkHash.push_back(linkHash(d.edges[e].from, d.edges[e].to));
         // Read with the answer: the ends' indices cost the interface no look-up.
-        const auto [from, to] = e < d.ends.size() ? d.ends[e] : std::pair(d.indexOf(d.edges[e].from), d.indexOf(d.edges[e].to));
+        const auto [from, to] =
+            e < d.ends.size() ? d.ends[e] : std::pair(d.indexOf(d.edges[e].from), d.indexOf(d.edges[e].to));
         m_edgeFrom.push_back(from);
         m_edgeTo.push_back(to);
     }
@@ -218,8 +220,9 @@ PaintPlan GraphScene::plan(const FrameInput& frame) const
             link.p2 = p2;
             link.p1 = (p0 + p2) / 2 + QPointF(-delta.y(), delta.x()) * bend;
             link.tone = linkTone(edge.kind);
-            link.lit = !lit || (inHighlight[static_cast<std::size_t>(a)] && inHighlight[static_cast<std::size_t>(b)] &&
-                                (a == activeIndex || b == activeIndex));
+            link.lit = !lit
+                       || (inHighlight[static_cast<std::size_t>(a)] && inHighlight[static_cast<std::size_t>(b)]
+                           && (a == activeIndex || b == activeIndex));
             const double width = linkWidth(edge.amount);
             double strength = 0;
             if (lit)
@@ -271,7 +274,8 @@ PaintPlan GraphScene::plan(const FrameInput& frame) const
         double scale = baseScale(b) * (0.55 + 0.45 * eased);
         if (b == selectedIndex)
             scale *= 1.06;
-        out.cards.push_back(CardPaint{.node = b, .centre = at[static_cast<std::size_t>(b)], .scale = scale, .opacity = opacity});
+        out.cards.push_back(
+            CardPaint{.node = b, .centre = at[static_cast<std::size_t>(b)], .scale = scale, .opacity = opacity});
     };
     for (int b : m_depthOrder)
         if (b != selectedIndex)

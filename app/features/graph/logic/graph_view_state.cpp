@@ -199,9 +199,8 @@ TapOutcome GraphViewState::tap(const QString& nodeId, const QDateTime& at)
 
 void sortParties(std::vector<ThirdParty>& parties)
 {
-    std::stable_sort(parties.begin(), parties.end(), [](const ThirdParty& a, const ThirdParty& b) {
-        return a.name.toLower() < b.name.toLower();
-    });
+    std::stable_sort(parties.begin(), parties.end(),
+                     [](const ThirdParty& a, const ThirdParty& b) { return a.name.toLower() < b.name.toLower(); });
 }
 
 std::vector<ThirdParty> filterParties(const std::vector<ThirdParty>& parties, const QString& query, int cap)

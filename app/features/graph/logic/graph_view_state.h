@@ -85,8 +85,8 @@ public:
 
     // ---- search ----
     // `amountText` writes an amount as the user reads it. Answers the id to select, if any.
-    std::optional<QString> runSearch(const QString& text, bool next, const GraphData* data,
-                                     const QSet<QString>& hidden, const std::function<QString(Decimal)>& amountText);
+    std::optional<QString> runSearch(const QString& text, bool next, const GraphData* data, const QSet<QString>& hidden,
+                                     const std::function<QString(Decimal)>& amountText);
     const QStringList& matches() const { return m_matches; }
     int matchIndex() const { return m_matchIndex; }
     // "2/3", or none while the field is empty; an empty text for no match.

@@ -30,7 +30,10 @@ constexpr double kGridDot = 2.2;
 constexpr double kGridMinSpacing = 9;
 
 // The zoom step a card is drawn at: half powers of two, so a picture serves a range of zooms.
-int zoomStep(double devicePixels) { return std::clamp(static_cast<int>(std::lround(std::log2(devicePixels) * 2)), -8, 3); }
+int zoomStep(double devicePixels)
+{
+    return std::clamp(static_cast<int>(std::lround(std::log2(devicePixels) * 2)), -8, 3);
+}
 
 QImage blurredSprite(QSizeF box, double radius, const QColor& colour, double sigma)
 {
@@ -153,8 +156,9 @@ const QPixmap& GraphCanvas::cardPicture(int node, double zoom)
 const QImage& GraphCanvas::haloSprite(QSizeF size)
 {
     const QColor accent = ThemeHub::instance().palette().accent();
-    const quint64 key = (static_cast<quint64>(accent.rgba()) << 24) ^ (static_cast<quint64>(std::lround(size.width())) << 12) ^
-                        static_cast<quint64>(std::lround(size.height()));
+    const quint64 key = (static_cast<quint64>(accent.rgba()) << 24)
+                        ^ (static_cast<quint64>(std::lround(size.width())) << 12)
+                        ^ static_cast<quint64>(std::lround(size.height()));
     auto it = m_halos.find(key);
     if (it == m_halos.end())
         it = m_halos.insert(key, blurredSprite(size, 24, accent, kHaloSigma));

@@ -260,7 +260,8 @@ GraphDetailsPanel::GraphDetailsPanel(ApiClient& api, Company company, std::share
             button = makeButton(u"graphOpenEntry"_s, ButtonVariant::Filled, actionsBox);
             button->setText(Strings::of(u"graph.open_entry"_s));
             button->setIcon(makeIcon(icon::openInNew, PaletteRole::onAccent));
-            connect(button, &QPushButton::clicked, this, [this, id = n.refId] { launch(openEntry(id), u"graph entry"_s); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, id = n.refId] { launch(openEntry(id), u"graph entry"_s); });
             break;
         case NodeAction::centreHere:
             button = makeButton(u"graphCentreHere"_s, ButtonVariant::Outlined, actionsBox);
@@ -283,8 +284,8 @@ GraphDetailsPanel::GraphDetailsPanel(ApiClient& api, Company company, std::share
 
     list->addSpacing(18);
     const std::vector<NodeLink> links = nodeLinks(*m_data, m_node, kLinkTileCap);
-    QLabel* heading = plainLabel(
-        Strings::of(u"graph.connections"_s, {{u"n"_s, QString::number(links.size())}}), TextStyle::titleSmall);
+    QLabel* heading = plainLabel(Strings::of(u"graph.connections"_s, {{u"n"_s, QString::number(links.size())}}),
+                                 TextStyle::titleSmall);
     heading->setObjectName(u"graphConnections"_s);
     weightedLabel(heading, QFont::Bold);
     list->addWidget(heading);
@@ -425,10 +426,13 @@ QWidget* GraphDetailsPanel::pdfPreview()
 QWidget* GraphDetailsPanel::linkTile(const GraphEdge& edge, int other)
 {
     const GraphNode& target = m_data->nodes[static_cast<std::size_t>(other)];
-    return new LinkTile(edge, target, [this, id = target.id] {
-        if (onSelect)
-            onSelect(id);
-    }, this);
+    return new LinkTile(
+        edge, target,
+        [this, id = target.id] {
+            if (onSelect)
+                onSelect(id);
+        },
+        this);
 }
 
 QCoro::Task<void> GraphDetailsPanel::loadThumbnail(QString url)
@@ -439,7 +443,8 @@ QCoro::Task<void> GraphDetailsPanel::loadThumbnail(QString url)
     if (!self || !self->m_thumbnail || !image || image->isNull())
         co_return;
     const QSize room(self->m_thumbnail->width() - 16, kThumbHeight - 16);
-    self->m_thumbnail->setPixmap(QPixmap::fromImage(image->scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    self->m_thumbnail->setPixmap(
+        QPixmap::fromImage(image->scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 QCoro::Task<void> GraphDetailsPanel::openSheet()

@@ -6,8 +6,8 @@
 #include "features/graph/ui/graph_view.h"
 #include "features/third_parties/logic/graph_focus_entry.h"
 #include "kit/navigation/navigator.h"
-#include "shell/feature_registry.h"
 #include "session/session.h"
+#include "shell/feature_registry.h"
 #include "shell/workspace_context.h"
 
 namespace kv {

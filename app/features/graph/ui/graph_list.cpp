@@ -40,7 +40,8 @@ public:
     {
         if (!index.isValid() || !m_scene)
             return {};
-        const GraphNode& node = m_scene->data().nodes[static_cast<std::size_t>(m_rows[static_cast<std::size_t>(index.row())])];
+        const GraphNode& node =
+            m_scene->data().nodes[static_cast<std::size_t>(m_rows[static_cast<std::size_t>(index.row())])];
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return node.label;
         return {};
@@ -84,7 +85,8 @@ public:
             PartyAvatar::paintInitialsAvatar(*p, QRectF(x, card.center().y() - 15, 30, 30), node.label);
             x += 30;
         } else {
-            drawIcon(*p, QRectF(x + 4, card.center().y() - 11, 22, 22), kindIcon(node.kind), kindColour(node.kind, dark));
+            drawIcon(*p, QRectF(x + 4, card.center().y() - 11, 22, 22), kindIcon(node.kind),
+                     kindColour(node.kind, dark));
             x += 30;
         }
         x += 10;

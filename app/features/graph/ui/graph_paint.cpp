@@ -58,7 +58,8 @@ QString kindIcon(GraphKind kind)
 
 QString amountText(Decimal amount)
 {
-    return formatAmount(amount, AppPreferences::instance().state.value().numberFormat, AppLocale::instance().code.value());
+    return formatAmount(amount, AppPreferences::instance().state.value().numberFormat,
+                        AppLocale::instance().code.value());
 }
 
 QString statusText(const QString& status)

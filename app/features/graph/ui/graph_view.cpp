@@ -84,7 +84,10 @@ QPushButton* chip(const QString& name, QWidget* parent)
     return button;
 }
 
-void setChosen(QPushButton* button, bool chosen) { setButtonVariant(button, chosen ? ButtonVariant::Tonal : ButtonVariant::Outlined); }
+void setChosen(QPushButton* button, bool chosen)
+{
+    setButtonVariant(button, chosen ? ButtonVariant::Tonal : ButtonVariant::Outlined);
+}
 
 QWidget* progressBar(QWidget* parent)
 {
@@ -135,10 +138,9 @@ protected:
 
 GraphView::GraphView(ApiClient& api, Company company, GraphViewOptions options, QWidget* parent)
     : QWidget(parent), m_api(api), m_company(std::move(company)), m_options(std::move(options)),
-      m_state(m_options.focus,
-              m_options.fiscalYear ? std::optional(DateSpan{m_options.fiscalYear->startsOn.date(),
-                                                            m_options.fiscalYear->endsOn.date()})
-                                   : std::nullopt)
+      m_state(m_options.focus, m_options.fiscalYear ? std::optional(
+                                   DateSpan{m_options.fiscalYear->startsOn.date(), m_options.fiscalYear->endsOn.date()})
+                                                    : std::nullopt)
 {
     setObjectName(u"GraphView"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -147,7 +149,8 @@ GraphView::GraphView(ApiClient& api, Company company, GraphViewOptions options, 
         if (m_minimap)
             m_minimap->update();
         if (m_tiltButton)
-            m_tiltButton->setIcon(makeIcon(icon::viewInAr, m_motion->tiltOn() ? PaletteRole::accent : PaletteRole::ink));
+            m_tiltButton->setIcon(
+                makeIcon(icon::viewInAr, m_motion->tiltOn() ? PaletteRole::accent : PaletteRole::ink));
     });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -503,9 +506,10 @@ void GraphView::install(std::shared_ptr<const GraphData> data, GraphLayout layou
         const int after = scene->data().indexOf(*focus);
         if (before >= 0 && after >= 0) {
             // Keep the focus where it stands on screen while the new picture settles.
-            const FrameInput frame{.settle = m_motion->settle(), .tilt = m_motion->tilt(), .camera = m_motion->camera()};
-            const QPointF drift = m_scene->pos(before, frame) -
-                                  (scene->layout().startPositions[static_cast<std::size_t>(after)] + scene->origin());
+            const FrameInput frame{
+                .settle = m_motion->settle(), .tilt = m_motion->tilt(), .camera = m_motion->camera()};
+            const QPointF drift = m_scene->pos(before, frame)
+                                  - (scene->layout().startPositions[static_cast<std::size_t>(after)] + scene->origin());
             Camera camera = m_motion->camera();
             camera.translation += drift * camera.scale;
             m_motion->setCamera(camera);
@@ -766,8 +770,8 @@ void GraphView::refreshBody()
     if (data.truncated)
         m_pill->setText(Strings::of(u"graph.truncated"_s, {{u"n"_s, QString::number(data.limit)}}));
     m_caption->setText(Strings::of(u"graph.counts"_s, {{u"nodes"_s, QString::number(data.nodes.size())},
-                                                       {u"edges"_s, QString::number(data.edges.size())}}) +
-                       u"  ·  "_s + Strings::of(u"graph.hint_desktop"_s));
+                                                       {u"edges"_s, QString::number(data.edges.size())}})
+                       + u"  ·  "_s + Strings::of(u"graph.hint_desktop"_s));
     m_caption->adjustSize();
     placeOverlays();
 }
@@ -812,7 +816,8 @@ void GraphView::placeOverlays()
     m_caption->move((free - m_caption->width()) / 2, area.height() - kCaptionBottom - m_caption->height());
     if (m_panel)
         m_panel->setGeometry(area.width() - panelWidth, 0, panelWidth, area.height());
-    for (QWidget* overlay : std::initializer_list<QWidget*>{m_progress, m_pill, m_legend, m_zoomCard, m_minimap, m_caption})
+    for (QWidget* overlay :
+         std::initializer_list<QWidget*>{m_progress, m_pill, m_legend, m_zoomCard, m_minimap, m_caption})
         overlay->raise();
     if (m_panel)
         m_panel->raise();

@@ -13,10 +13,10 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include "features/third_parties/logic/graph_focus_entry.h"
 #include "features/third_parties/logic/subject_history_entry.h"
 #include "features/third_parties/logic/third_party_category_rules.h"
 #include "features/third_parties/ui/party_marks.h"
-#include "features/third_parties/logic/graph_focus_entry.h"
 #include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_party_activity_tab.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
@@ -666,7 +666,8 @@ QWidget* ThirdPartySheetView::buildHeader()
         row->addWidget(graph);
         // The registry is the window's: known once the sheet is in it.
         graph->hide();
-        QTimer::singleShot(0, graph, [this, graph] { graph->setVisible(FeatureRegistry::find<GraphFocusEntry>(this)); });
+        QTimer::singleShot(0, graph,
+                           [this, graph] { graph->setVisible(FeatureRegistry::find<GraphFocusEntry>(this)); });
     }
     m_minimize =
         new MinimizeButton([this] { minimizeSheet(); }, Shortcuts::display(u"minimize"_s).value_or(QString()), header);

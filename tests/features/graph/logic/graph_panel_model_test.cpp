@@ -56,8 +56,10 @@ TEST(GraphPanelModel, ActionsAndTypeLabels)
     EXPECT_EQ(nodeActions(nodeOf(R"({"kind": "entry"})")), (std::vector{A::openEntry, A::centreHere}));
 
     const auto has = [](const QString& key) { return key == u"graph.type.invoices"_s; };
-    EXPECT_EQ(typeLabelKey(nodeOf(R"({"kind": "document", "meta": {"type": "invoices"}})"), has), u"graph.type.invoices"_s);
-    EXPECT_EQ(typeLabelKey(nodeOf(R"({"kind": "document", "meta": {"type": "receipts"}})"), has), u"graph.one.document"_s);
+    EXPECT_EQ(typeLabelKey(nodeOf(R"({"kind": "document", "meta": {"type": "invoices"}})"), has),
+              u"graph.type.invoices"_s);
+    EXPECT_EQ(typeLabelKey(nodeOf(R"({"kind": "document", "meta": {"type": "receipts"}})"), has),
+              u"graph.one.document"_s);
     EXPECT_EQ(typeLabelKey(nodeOf(R"({"kind": "entry", "meta": {"type": "invoices"}})"), has), u"graph.one.entry"_s);
 }
 

@@ -19,14 +19,13 @@
 #include "features/graph/ui/graph_view.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/third_parties/ui/third_party_sheet.h"
-#include "services/endpoints/third_parties.h"
-#include "util/async.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
+#include "services/endpoints/third_parties.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
@@ -34,6 +33,7 @@
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/async.h"
 #include "util/file_saver.h"
 #include "util/preferences.h"
 
@@ -49,7 +49,8 @@ protected:
     {
         AppLocale::instance().code.set(u"fr"_s);
         useTheme(u"papier"_s);
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1440, 900));
         registry.clear();
         registerThirdPartiesFeature(registry);
@@ -150,7 +151,8 @@ TEST_F(GraphViewTest, AFocusedPageAsksForItsNeighbourhoodAndOpensTheFocusDetails
     EXPECT_NE(panel()->findChild<QLabel*>(u"graphFact_amount"_s), nullptr);
 
     // The thumbnail is asked of its address alone, without the session's token.
-    ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo("/signed-files/graph-thumbnails/1.png").empty(); }));
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return !service().requestsTo("/signed-files/graph-thumbnails/1.png").empty(); }));
     const auto thumbs = service().requestsTo("/signed-files/graph-thumbnails/1.png");
     EXPECT_FALSE(thumbs[0].header("Authorization").has_value());
 
@@ -211,11 +213,13 @@ TEST_F(GraphViewTest, AnAnswerTheReaderRefusesEndsTheSpinnerWithTheErrorView)
 
 TEST_F(GraphViewTest, AGraphCutAtItsLimitSaysSo)
 {
-    service().forceAnswer(graphPath(), {.status = 200,
-                                        .body = kvts::Json{{"truncated", true},
-                                                           {"limit", 250},
-                                                           {"nodes", kvts::Json::array({kvts::Json{{"id", "entry:1"}, {"kind", "entry"}}})}}},
-                          1);
+    service().forceAnswer(
+        graphPath(),
+        {.status = 200,
+         .body = kvts::Json{{"truncated", true},
+                            {"limit", 250},
+                            {"nodes", kvts::Json::array({kvts::Json{{"id", "entry:1"}, {"kind", "entry"}}})}}},
+        1);
     openOverview();
     const auto* pill = view->findChild<QWidget*>(u"graphPill"_s);
     ASSERT_TRUE(pill->isVisible());
@@ -307,10 +311,13 @@ TEST_F(GraphViewTest, Pictures)
         service().forceAnswer(graphPath(), {.status = 200, .body = kvts::Json{{"nodes", kvts::Json::array()}}}, 1);
         open({});
         shoot(u"empty-"_s + theme);
-        service().forceAnswer(graphPath(), {.status = 200,
-                                            .body = kvts::Json{{"truncated", true},
-                                                               {"nodes", kvts::Json::array({kvts::Json{{"id", "entry:1"}, {"kind", "entry"}, {"label", "VEN 12"}}})}}},
-                              1);
+        service().forceAnswer(
+            graphPath(),
+            {.status = 200,
+             .body = kvts::Json{{"truncated", true},
+                                {"nodes", kvts::Json::array({kvts::Json{
+                                              {"id", "entry:1"}, {"kind", "entry"}, {"label", "VEN 12"}}})}}},
+            1);
         open({});
         shoot(u"pill-"_s + theme);
         window->resize(719, 900);

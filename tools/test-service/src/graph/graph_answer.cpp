@@ -98,12 +98,9 @@ GraphPool recordsPool(Database& db, std::int64_t companyId, const std::string& r
             const std::optional<std::string> code = q.textOrNull(10);
             const bool bank = q.text(6) == "financial";
             const std::string nodeId = (bank ? "bank_transaction:" : "entry:") + std::to_string(id);
-            Json node{{"id", nodeId},
-                      {"kind", bank ? "bank_transaction" : "entry"},
-                      {"ref_id", id},
-                      {"amount", unitsOf(q.integer(9))},
-                      {"date", date},
-                      {"depth", 0}};
+            Json node{{"id", nodeId}, {"kind", bank ? "bank_transaction" : "entry"},
+                      {"ref_id", id}, {"amount", unitsOf(q.integer(9))},
+                      {"date", date}, {"depth", 0}};
             if (bank) {
                 node["label"] = q.text(3);
                 node["sublabel"] = q.textOrNull(11).value_or("");
@@ -218,8 +215,8 @@ GraphPool madeUpPool(int n)
                   {"sublabel", "Ligne " + std::to_string(i % 37)},
                   {"status", statuses[i % 5]},
                   {"depth", 0},
-                  {"date", "2024-" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "-" +
-                               std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1)}};
+                  {"date", "2024-" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "-"
+                               + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1)}};
         if (std::string(kind) != "third_party")
             node["amount"] = 10.0 * ((i * 37) % 900) + 0.5;
         pool.node(node);
