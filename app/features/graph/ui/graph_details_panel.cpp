@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "features/graph/logic/graph_camera.h"
 #include "features/graph/logic/graph_panel_model.h"
 #include "features/graph/ui/graph_paint.h"
 #include "features/third_parties/logic/third_party_entries.h"
@@ -442,7 +443,9 @@ QCoro::Task<void> GraphDetailsPanel::loadThumbnail(QString url)
     const std::optional<QImage> image = co_await RemoteImageLoader::shared().load(QUrl(url));
     if (!self || !self->m_thumbnail || !image || image->isNull())
         co_return;
-    const QSize room(self->m_thumbnail->width() - 16, kThumbHeight - 16);
+    // The panel's width once laid out; before that, the width it is made for.
+    const int width = std::max(self->m_thumbnail->width(), static_cast<int>(kPanelWidth) - 36);
+    const QSize room(width - 16, kThumbHeight - 16);
     self->m_thumbnail->setPixmap(
         QPixmap::fromImage(image->scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
