@@ -21,6 +21,7 @@ void registerSalesFeature(FeatureRegistry& registry);
 void registerBankFeature(FeatureRegistry& registry);
 void registerDashboardFeature(FeatureRegistry& registry);
 void registerThirdPartiesFeature(FeatureRegistry& registry);
+void registerGraphFeature(FeatureRegistry& registry);
 void registerMessengerFeature(FeatureRegistry& registry);
 void registerVatFeature(FeatureRegistry& registry);
 void registerFiduciaryFeature(FeatureRegistry& registry);
@@ -69,6 +70,9 @@ void registerLinkedFeatures(FeatureRegistry& registry)
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_third_parties
     registerThirdPartiesFeature(registry);
+#endif
+#if KV_EVERY_FEATURE || KV_FEATURE_graph
+    registerGraphFeature(registry);
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_messenger
     registerMessengerFeature(registry);

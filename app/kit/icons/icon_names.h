@@ -16,6 +16,7 @@ namespace kv::icon {
     X(arrowForward, "arrow_forward")                                                                                   \
     X(arrowUpward, "arrow_upward")                                                                                     \
     X(autorenew, "autorenew")                                                                                          \
+    X(badge, "badge")                                                                                                  \
     X(balance, "balance")                                                                                              \
     X(bolt, "bolt")                                                                                                    \
     X(book, "book")                                                                                                    \
@@ -25,6 +26,7 @@ namespace kv::icon {
     X(callMade, "call_made")                                                                                           \
     X(callReceived, "call_received")                                                                                   \
     X(cancel, "cancel")                                                                                                \
+    X(centerFocusStrong, "center_focus_strong")                                                                        \
     X(check, "check")                                                                                                  \
     X(checkBox, "check_box")                                                                                           \
     X(checkBoxOutlineBlank, "check_box_outline_blank")                                                                 \
@@ -67,6 +69,7 @@ namespace kv::icon {
     X(factCheck, "fact_check")                                                                                         \
     X(findInPage, "find_in_page")                                                                                      \
     X(findReplace, "find_replace")                                                                                     \
+    X(fitScreen, "fit_screen")                                                                                         \
     X(folder, "folder")                                                                                                \
     X(folderOpen, "folder_open")                                                                                       \
     X(folderZip, "folder_zip")                                                                                         \
@@ -109,10 +112,12 @@ namespace kv::icon {
     X(moveToInbox, "move_to_inbox")                                                                                    \
     X(notificationsNone, "notifications_none")                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
+    X(openInFull, "open_in_full")                                                                                      \
     X(openInNew, "open_in_new")                                                                                        \
     X(outgoingMail, "outgoing_mail")                                                                                   \
     X(pauseCircleOutline, "pause_circle_outline")                                                                      \
     X(pendingActions, "pending_actions")                                                                               \
+    X(people, "people")                                                                                                \
     X(peopleOutline, "people_outline")                                                                                 \
     X(percent, "percent")                                                                                              \
     X(person, "person")                                                                                                \
@@ -123,8 +128,8 @@ namespace kv::icon {
     X(place, "place")                                                                                                  \
     X(playArrow, "play_arrow")                                                                                         \
     X(pointOfSale, "point_of_sale")                                                                                    \
-    X(print, "print")                                                                                                  \
     X(power, "power")                                                                                                  \
+    X(print, "print")                                                                                                  \
     X(publicGlobe, "public")                                                                                           \
     X(publicOff, "public_off")                                                                                         \
     X(qrCode, "qr_code")                                                                                               \
@@ -161,13 +166,15 @@ namespace kv::icon {
     X(uploadFile, "upload_file")                                                                                       \
     X(verified, "verified")                                                                                            \
     X(verifiedUser, "verified_user")                                                                                   \
+    X(viewInAr, "view_in_ar")                                                                                          \
     X(visibility, "visibility")                                                                                        \
     X(warning, "warning")                                                                                              \
     X(warningAmber, "warning_amber")                                                                                   \
     X(web, "web")                                                                                                      \
     X(webAsset, "web_asset")                                                                                           \
     X(wifi, "wifi")                                                                                                    \
-    X(workOutline, "work_outline")
+    X(workOutline, "work_outline")                                                                                     \
+    X(zoomOutMap, "zoom_out_map")
 
 #define KV_ICON_CONSTANT(constant, name) inline constexpr QStringView constant = u"" name;
 KV_ICON_NAMES(KV_ICON_CONSTANT)

@@ -93,8 +93,6 @@ QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient&, QSt
     co_await standIn(context, doors::kSiblingHistory);
 }
 
-QCoro::Task<void> openGraphFocus(QWidget* context, Company, QString) { co_await standIn(context, doors::kGraphFocus); }
-
 QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId)
 {
     // The third parties' feature provides its sheet; the party is read here, as every list does.

@@ -42,12 +42,6 @@ void registerPlannedTabs(FeatureRegistry& registry)
                      .viewName = u"ObligationsView"_s,
                      .order = 1110,
                      .shows = TabShows::forBelgianDossier});
-    registry.addTab({.id = u"graph"_s,
-                     .labelKey = u"nav.graph"_s,
-                     .icon = u"hub"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"GraphView"_s,
-                     .order = 1310});
     registry.addTab({.id = u"integrations"_s,
                      .labelKey = u"nav.integrations"_s,
                      .icon = u"extension"_s,
