@@ -16,6 +16,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -72,20 +73,6 @@ LinkRequestsSection::~LinkRequestsSection()
 {
     if (m_ticker)
         m_ticker->stop();
-}
-
-QSize LinkRequestsSection::sizeHint() const
-{
-    if (m_list.count() == 0)
-        return {0, 0};
-    return QWidget::sizeHint();
-}
-
-QSize LinkRequestsSection::minimumSizeHint() const
-{
-    if (m_list.count() == 0)
-        return {0, 0};
-    return QWidget::minimumSizeHint();
 }
 
 void LinkRequestsSection::paintEvent(QPaintEvent*)
@@ -199,16 +186,15 @@ QCoro::Task<void> LinkRequestsSection::decide(link_requests::Request request, bo
 
 void LinkRequestsSection::rebuild()
 {
-    clearLayout(m_column);
     const int n = m_list.count();
+    // No request: the block takes no room at all. Shown again it may be resized, which makes
+    // the rows again at once: the rows are made after that.
+    setVisible(n > 0);
+    clearLayout(m_column);
     if (n == 0) {
-        setFixedHeight(0);
-        updateGeometry();
         Q_EMIT rebuilt();
         return;
     }
-    setMinimumHeight(0);
-    setMaximumHeight(QWIDGETSIZE_MAX);
     auto* inner = new QWidget;
     inner->setObjectName(u"linkRequests"_s);
     auto* column = new QVBoxLayout(inner);
@@ -237,9 +223,7 @@ void LinkRequestsSection::rebuild()
     column->addLayout(head);
 
     for (const link_requests::Request& r : m_list.requests()) {
-        auto* line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        column->addWidget(line);
+        column->addWidget(new Hairline);
         column->addWidget(row(r));
     }
     if (!m_list.canManage()) {

@@ -36,9 +36,6 @@ public:
     QCoro::Task<void> load();
     QCoro::Task<void> decide(link_requests::Request request, bool accept);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 Q_SIGNALS:
     void rebuilt();
 

@@ -23,6 +23,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/country_flag.h"
 #include "kit/icons/icon.h"
@@ -74,20 +75,19 @@ QLabel* textLabel(const QString& text, QFont font = TextStyles::bodyMedium(), Te
     return l;
 }
 
-QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tip, const QColor& colour)
+QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tip, const QIcon& look)
 {
     auto* b = new QToolButton;
     b->setObjectName(objectName);
-    b->setIcon(makeIcon(icon, colour));
+    b->setIcon(look);
     b->setToolTip(tip);
     b->setAutoRaise(true);
     return b;
 }
 
-QFrame* divider()
+QWidget* divider()
 {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
+    auto* line = new Hairline;
     line->setObjectName(u"divider"_s);
     return line;
 }
@@ -146,7 +146,7 @@ TeamScreen::TeamScreen(ApiClient& api, ScreenScope scope, QString firm, Options 
     auto* bar = new QWidget;
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(Spacing::gap(), 0, Spacing::page(), 0);
-    auto* back = iconButton(u"back"_s, u"arrow_back"_s, QString(), Palette::current().ink());
+    auto* back = iconButton(u"back"_s, u"arrow_back"_s, QString(), makeIcon(u"arrow_back", PaletteRole::ink));
     connect(back, &QToolButton::clicked, this, [this] { leavePage(this); });
     leaveOnBackKeys(this, [this] { leavePage(this); });
     barRow->addWidget(back);
@@ -160,11 +160,12 @@ TeamScreen::TeamScreen(ApiClient& api, ScreenScope scope, QString firm, Options 
     barRow->addWidget(new DemoBadge(session));
     barRow->addStretch(1);
     auto* settings = iconButton(u"firmSettings"_s, u"settings"_s, Strings::of(u"companies.firm_settings"_s),
-                                Palette::current().ink());
+                                makeIcon(u"settings", PaletteRole::ink));
     connect(settings, &QToolButton::clicked, this, [this] { launch(openFirmSettings(), u"team: firm settings"_s); });
     barRow->addWidget(settings);
     barRow->addWidget(new LanguageMenuButton);
-    auto* refresh = iconButton(u"refresh"_s, u"refresh"_s, Strings::of(u"common.refresh"_s), Palette::current().ink());
+    auto* refresh = iconButton(u"refresh"_s, u"refresh"_s, Strings::of(u"common.refresh"_s),
+                               makeIcon(u"refresh", PaletteRole::ink));
     barRow->addWidget(refresh);
     outer->addWidget(new AppBar(bar));
 
@@ -197,6 +198,8 @@ TeamScreen::TeamScreen(ApiClient& api, ScreenScope scope, QString firm, Options 
     results->setObjectName(u"teamResults"_s);
     outer->addWidget(results, 1);
     connect(&AppLocale::instance().code, &NotifierBase::changed, this, &TeamScreen::rebuild);
+    // The rows' toned marks are drawn in the theme's twins: made again with it.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &TeamScreen::rebuild);
     m_query->run();
 }
 
@@ -345,7 +348,7 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
                 valueRow->addWidget(new CountryFlag(number.country, 18));
                 valueRow->addWidget(textLabel(number.display(), TextStyles::amount()));
                 auto* copy = iconButton(u"copy"_s, u"content_copy"_s, Strings::of(u"tv.copy_number"_s),
-                                        Palette::current().inkMuted());
+                                        makeIcon(u"content_copy", PaletteRole::inkMuted));
                 const QString compactNumber = number.compact();
                 connect(copy, &QToolButton::clicked, this, [this, compactNumber] {
                     QApplication::clipboard()->setText(compactNumber);
@@ -610,23 +613,23 @@ QWidget* TeamScreen::memberActions(const Firm& firm, const FirmMember& member, c
         QColor colour = pal.inkMuted();
         if (menu.refused)
             colour.setAlphaF(0.6);
-        auto* key = iconButton(u"password"_s, u"key"_s, menu.tooltip, colour);
+        auto* key = iconButton(u"password"_s, u"key"_s, menu.tooltip, makeIcon(u"key", colour));
         connect(key, &QToolButton::clicked, this,
                 [this, member, key] { launch(openPasswordMenu(member, key), u"team: password menu"_s); });
         line->addWidget(key);
     }
     if (rules.assignButton) {
         auto* assign = iconButton(u"assignCompanies"_s, u"folder_shared"_s, Strings::of(u"team.assign_companies"_s),
-                                  pal.inkMuted());
+                                  makeIcon(u"folder_shared", PaletteRole::inkMuted));
         connect(assign, &QToolButton::clicked, this,
                 [this, member] { launch(assignCompanies(member), u"team: assign dossiers"_s); });
         line->addWidget(assign);
     }
-    auto* edit = iconButton(u"edit"_s, u"edit"_s, Strings::of(u"tv.edit"_s), pal.inkMuted());
+    auto* edit = iconButton(u"edit"_s, u"edit"_s, Strings::of(u"tv.edit"_s), makeIcon(u"edit", PaletteRole::inkMuted));
     connect(edit, &QToolButton::clicked, this, [this, member] { launch(editMember(member), u"team: edit member"_s); });
     line->addWidget(edit);
-    auto* remove =
-        iconButton(u"remove"_s, u"person_remove"_s, Strings::of(u"team.remove"_s), teamToneColour(team::TeamTone::red));
+    auto* remove = iconButton(u"remove"_s, u"person_remove"_s, Strings::of(u"team.remove"_s),
+                              makeIcon(u"person_remove", teamToneColour(team::TeamTone::red)));
     connect(remove, &QToolButton::clicked, this,
             [this, member] { launch(removeMember(member), u"team: remove member"_s); });
     line->addWidget(remove);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "core/secrets.h"
@@ -75,7 +76,7 @@ protected:
     TeamScreen* openTeam()
     {
         TeamScreen::Options options;
-        options.webApp = baseUrl();
+        options.webApp = baseUrl().chopped(3);
         options.clipboardTimers = [this]() -> std::unique_ptr<DebounceTimer> {
             auto timer = std::make_unique<kvtest::ManualDebounce>();
             clipboardTimer = timer.get();
@@ -143,6 +144,8 @@ protected:
     DeviceIdentity identity{store, prefs};
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<SessionKeeper> sessions;
+    // The link requests' poll; it outlives the window that holds them.
+    kvtest::FakeClock clock;
     std::unique_ptr<QWidget> window;
     Navigator* nav = nullptr;
     TeamScreen* team = nullptr;
@@ -273,16 +276,97 @@ TEST_F(TeamScreenTest, FirmSettingsSendAForeignCountryAndLanguageBackUnchanged)
     EXPECT_FALSE(settings->saving());
 }
 
+TEST_F(TeamScreenTest, FirmSettingsSaveSyncAndTellWhatWentWrong)
+{
+    signIn(seed().admin.email);
+    auto* settings = new FirmSettingsScreen(*api, scope(), firm());
+    nav->open(RouteKind::page, settings, {});
+    ASSERT_TRUE(kvtest::runUntil([&] { return settings->query()->value().has_value(); }));
+    settle();
+    shoot(u"settings-manager"_s);
+
+    // A refusal's field errors go under their fields, those of the firm under the form.
+    kvts::ForcedAnswer refused;
+    refused.status = 422;
+    refused.body = Json{{"message", "Invalid."}, {"errors", {{"firm", {"Locked by Brevalund."}}}}};
+    service().forceAnswer(firmPath(), refused, 1);
+    launch(settings->save(), u"test"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !settings->saving() && !settings->form().errors.empty(); }));
+    EXPECT_EQ(settings->form().errorText(u"firm"_s), u"Locked by Brevalund."_s);
+    EXPECT_TRUE(settings->form().errorText(u"name"_s).isEmpty());
+    settle();
+
+    launch(settings->sync(), u"test"_s);
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return writes("POST", firmPath() + "/sync").size() == 1u && !settings->syncing(); }));
+    settle();
+    // A sync the service merges into one already running is told as a failure.
+    kvts::ForcedAnswer coalesced;
+    coalesced.status = 200;
+    coalesced.body = Json{{"coalesced", "in_progress"}};
+    service().forceAnswer(firmPath() + "/sync", coalesced, 1);
+    launch(settings->sync(), u"test"_s);
+    auto* failed = dialog(u"syncFailed"_s);
+    ASSERT_NE(failed, nullptr);
+    bool saysInProgress = false;
+    for (const QLabel* l : failed->findChildren<QLabel*>())
+        saysInProgress = saysInProgress || l->text() == Strings::of(u"sync.in_progress"_s);
+    EXPECT_TRUE(saysInProgress);
+    answer(u"syncFailed"_s, u"close"_s);
+    settle();
+    EXPECT_FALSE(settings->syncing());
+}
+
+TEST_F(TeamScreenTest, PicturesOfTheNarrowLayouts)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    signIn(seed().admin.email);
+    window->resize(700, 860);
+    openTeam();
+    team->resize(700, 860);
+    settle();
+    shoot(u"members-compact"_s);
+    launch(team->assignCompanies(member(u"Jan Peeters"_s)), u"test"_s);
+    ASSERT_NE(dialog(u"memberCompaniesDialog"_s), nullptr);
+    shoot(u"member-dossiers"_s);
+    answer(u"memberCompaniesDialog"_s, u"cancel"_s);
+    settle();
+    launch(team->editMember(member(u"Jan Peeters"_s)), u"test"_s);
+    ASSERT_NE(dialog(u"memberDialog"_s), nullptr);
+    shoot(u"member-edit"_s);
+    answer(u"memberDialog"_s, u"cancel"_s);
+    settle();
+    launch(team->assignMembers(team->query()->value()->companies.front()), u"test"_s);
+    ASSERT_NE(dialog(u"companyMembersDialog"_s), nullptr);
+    shoot(u"dossier-members"_s);
+    answer(u"companyMembersDialog"_s, u"cancel"_s);
+    settle();
+
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new LinkRequestsSection(*api, scope(), firm(), {}, clock.factory()));
+    column->addStretch(1);
+    window->resize(520, 700);
+    nav->open(RouteKind::page, page, {});
+    settle();
+    shoot(u"link-requests-narrow"_s);
+}
+
 TEST_F(TeamScreenTest, LinkRequestsCountFollowsTheDecisions)
 {
     signIn(seed().admin.email);
     Session* session = sessions->current();
     ASSERT_NE(session, nullptr);
     int linked = 0;
-    kvtest::FakeClock clock;
+    // Above the dossiers, as the list places it.
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
     auto* section = new LinkRequestsSection(
         *api, scope(), firm(), [&] { ++linked; }, clock.factory());
-    nav->open(RouteKind::page, section, {});
+    column->addWidget(section);
+    column->addStretch(1);
+    nav->open(RouteKind::page, page, {});
     ASSERT_TRUE(kvtest::runUntil([&] { return section->requests().count() == 3; }));
     EXPECT_EQ(LinkRequests::pendingOf(*session).value(), 3);
     settle();
