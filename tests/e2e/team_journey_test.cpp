@@ -26,7 +26,7 @@ TEST_F(TeamJourney, TheTeamOpensFromTheDossierListAndLeadsBack)
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: team shown \\d+ members \\d+ dossiers"), before))
         << "the team never showed; log in " << program->logFile().toStdString();
     EXPECT_TRUE(service.saw("GET", "^/v1/firms/[^/]+$"));
-    desktop.screenshot(QStringLiteral("team-members"));
+    screenshotOnceSettled(QStringLiteral("team-members"));
     before = program->logCount();
     desktop.key(QStringLiteral("Escape"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed "), before))
