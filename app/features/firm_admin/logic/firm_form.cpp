@@ -9,28 +9,27 @@ using namespace kv::json;
 
 namespace {
 
+// The nine optional fields of the form, by name; the name is the one that is always there.
+using OptionalText = std::optional<QString> Firm::*;
+const std::array<std::pair<const char*, OptionalText>, 9> kOptionalFields = {{
+    {"enterprise_number", &Firm::enterpriseNumber},
+    {"vat_number", &Firm::vatNumber},
+    {"itaa_number", &Firm::itaaNumber},
+    {"email", &Firm::email},
+    {"phone", &Firm::phone},
+    {"website", &Firm::website},
+    {"address", &Firm::address},
+    {"postal_code", &Firm::postalCode},
+    {"city", &Firm::city},
+}};
+
 std::optional<QString> storedValue(const Firm& firm, const QString& field)
 {
     if (field == u"name"_s)
         return firm.name;
-    if (field == u"enterprise_number"_s)
-        return firm.enterpriseNumber;
-    if (field == u"vat_number"_s)
-        return firm.vatNumber;
-    if (field == u"itaa_number"_s)
-        return firm.itaaNumber;
-    if (field == u"email"_s)
-        return firm.email;
-    if (field == u"phone"_s)
-        return firm.phone;
-    if (field == u"website"_s)
-        return firm.website;
-    if (field == u"address"_s)
-        return firm.address;
-    if (field == u"postal_code"_s)
-        return firm.postalCode;
-    if (field == u"city"_s)
-        return firm.city;
+    for (const auto& [key, member] : kOptionalFields)
+        if (field == QLatin1String(key))
+            return firm.*member;
     return std::nullopt;
 }
 

@@ -55,32 +55,6 @@ constexpr int kSettingsMaxWidth = 1000;
 constexpr int kSettingsLogo = 72;
 constexpr auto kSettingsSnackFor = std::chrono::seconds(4);
 
-QLabel* settingsLabel(const QString& text, QFont font, TextTone tone = TextTone::ink)
-{
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(font);
-    setTextTone(l, tone);
-    return l;
-}
-
-class SettingsCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& pal = Palette::current();
-        p.setPen(QPen(pal.border(), 1));
-        p.setBrush(pal.surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-};
-
 QString codeLabel(const QString& prefix, const QString& code)
 {
     const QString key = prefix + code;
@@ -97,61 +71,23 @@ FirmSettingsScreen::FirmSettingsScreen(ApiClient& api, ScreenScope scope, QStrin
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QWidget;
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(Spacing::gap(), 0, Spacing::page(), 0);
-    auto* back = new QToolButton;
-    back->setObjectName(u"back"_s);
-    back->setAutoRaise(true);
-    back->setIcon(makeIcon(u"arrow_back", PaletteRole::ink));
-    connect(back, &QToolButton::clicked, this, [this] { leavePage(this); });
-    leaveOnBackKeys(this, [this] { leavePage(this); });
-    barRow->addWidget(back);
-    QFont titleFont = TextStyles::titleLarge();
-    titleFont.setBold(true);
-    auto* title = settingsLabel(Strings::of(u"firm.title"_s), titleFont);
-    title->setWordWrap(false);
-    title->setObjectName(u"title"_s);
-    barRow->addWidget(title);
-    barRow->addWidget(new DemoBadge(m_scope.session()));
-    barRow->addStretch(1);
     auto* team = makeButton(u"openTeam"_s, ButtonVariant::Text);
     team->setText(Strings::of(u"companies.team"_s));
     team->setIcon(makeIcon(u"group", PaletteRole::accent));
     connect(team, &QPushButton::clicked, this, [this] { launch(openTeam(), u"firm settings: team"_s); });
-    barRow->addWidget(team);
-    barRow->addWidget(new LanguageMenuButton);
-    auto* refresh = new QToolButton;
-    refresh->setObjectName(u"refresh"_s);
-    refresh->setAutoRaise(true);
-    refresh->setIcon(makeIcon(u"refresh", PaletteRole::ink));
-    refresh->setToolTip(Strings::of(u"common.refresh"_s));
-    barRow->addWidget(refresh);
-    outer->addWidget(new AppBar(bar));
+    outer->addWidget(
+        firmPageBar(this, Strings::of(u"firm.title"_s), m_scope.session(), {team}, [this] { m_query->run(); }));
 
     m_query = new LiveQuery<Firm>(
         [&api = m_api, firm = m_firm]() -> QCoro::Task<Firm> { return api.companies().firm(firm); }, {}, this);
-    connect(refresh, &QToolButton::clicked, this, [this] { m_query->run(); });
     auto* results = new LiveResults<Firm>(
         m_query,
         [this](const Firm& firm) -> QWidget* {
             m_form.fill(firm, false);
-            auto* scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            auto* page = new QWidget;
-            auto* centre = new QHBoxLayout(page);
-            centre->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());
-            auto* body = new QWidget;
-            body->setObjectName(u"firmSettingsBody"_s);
-            body->setMaximumWidth(kSettingsMaxWidth);
-            m_column = new QVBoxLayout(body);
-            m_column->setContentsMargins(0, 0, 0, 0);
-            m_column->setSpacing(Spacing::gap());
-            centre->addWidget(body, 1);
-            scroll->setWidget(page);
+            const CentredColumn page = centredColumn(kSettingsMaxWidth, u"firmSettingsBody"_s);
+            m_column = page.column;
             rebuild();
-            return scroll;
+            return page.scroll;
         },
         [this] { m_query->run(); });
     outer->addWidget(results, 1);
@@ -202,7 +138,7 @@ void FirmSettingsScreen::rebuild()
 
 QWidget* FirmSettingsScreen::header(const Firm& firm)
 {
-    auto* card = new SettingsCard;
+    auto* card = new TeamCard;
     card->setObjectName(u"firmHeader"_s);
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(Spacing::card(), Spacing::card(), Spacing::card(), Spacing::card());
@@ -210,12 +146,12 @@ QWidget* FirmSettingsScreen::header(const Firm& firm)
     auto* texts = new QVBoxLayout;
     QFont nameFont = TextStyles::headlineSmall();
     nameFont.setBold(true);
-    auto* name = settingsLabel(firm.name, nameFont);
+    auto* name = teamLabel(firm.name, nameFont);
     name->setObjectName(u"firmName"_s);
     texts->addWidget(name);
     const QString headerLine = firm_settings::headerLine(firm);
     if (!headerLine.isEmpty()) {
-        auto* l = settingsLabel(headerLine, TextStyles::bodyMedium(), TextTone::muted);
+        auto* l = teamLabel(headerLine, TextStyles::bodyMedium(), TextTone::muted);
         l->setObjectName(u"headerLine"_s);
         texts->addWidget(l);
     }
@@ -241,8 +177,8 @@ QWidget* FirmSettingsScreen::header(const Firm& firm)
     }
     texts->addWidget(badges);
     if (firm.itaaQuality) {
-        auto* q = settingsLabel(*firm.itaaQuality, TextStyles::bodySmall(),
-                                firm.itaaFound() ? TextTone::success : TextTone::muted);
+        auto* q = teamLabel(*firm.itaaQuality, TextStyles::bodySmall(),
+                            firm.itaaFound() ? TextTone::success : TextTone::muted);
         q->setObjectName(u"itaaQuality"_s);
         texts->addWidget(q);
     }
@@ -252,7 +188,7 @@ QWidget* FirmSettingsScreen::header(const Firm& firm)
             UserDateFormat(datePatternFor(language), QLocale(intlTagFor(language)), Session::zoneOf(m_scope.session()))
                 .format(*firm.syncedAt);
         auto* synced =
-            settingsLabel(Strings::of(u"team.synced"_s, {{u"date"_s, day}}), TextStyles::bodySmall(), TextTone::muted);
+            teamLabel(Strings::of(u"team.synced"_s, {{u"date"_s, day}}), TextStyles::bodySmall(), TextTone::muted);
         synced->setObjectName(u"synced"_s);
         texts->addWidget(synced);
     }
@@ -269,15 +205,15 @@ QWidget* FirmSettingsScreen::header(const Firm& firm)
 
 QWidget* FirmSettingsScreen::formCard(const Firm& firm)
 {
-    auto* card = new SettingsCard;
+    auto* card = new TeamCard;
     card->setObjectName(u"identityForm"_s);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(Spacing::card(), Spacing::card(), Spacing::card(), Spacing::card());
     QFont titleFont = TextStyles::titleMedium();
     titleFont.setBold(true);
-    column->addWidget(settingsLabel(Strings::of(u"firm.identity"_s), titleFont));
-    auto* hint = settingsLabel(Strings::of(firm.canManage ? u"firm.identity_hint"_s : u"firm.readonly_hint"_s),
-                               TextStyles::bodySmall(), TextTone::muted);
+    column->addWidget(teamLabel(Strings::of(u"firm.identity"_s), titleFont));
+    auto* hint = teamLabel(Strings::of(firm.canManage ? u"firm.identity_hint"_s : u"firm.readonly_hint"_s),
+                           TextStyles::bodySmall(), TextTone::muted);
     hint->setObjectName(u"formHint"_s);
     column->addWidget(hint);
 
@@ -295,7 +231,7 @@ QWidget* FirmSettingsScreen::formCard(const Firm& firm)
                 const bool country = field == u"country_code"_s;
                 auto* cell = new QVBoxLayout;
                 cell->addWidget(
-                    settingsLabel(Strings::of(u"firm.field."_s + field), TextStyles::labelSmall(), TextTone::muted));
+                    teamLabel(Strings::of(u"firm.field."_s + field), TextStyles::labelSmall(), TextTone::muted));
                 auto* select = new SelectField;
                 select->setObjectName(field);
                 QList<SelectItem> items;

@@ -10,6 +10,7 @@
 
 #include "features/compliance/logic/link_requests.h"
 #include "features/firm_admin/ui/team_dialogs.h"
+#include "features/firm_admin/ui/team_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/layout_clearing.h"
@@ -41,16 +42,6 @@ constexpr int kTile = 34;
 constexpr int kBottomSpace = 18;
 constexpr int kQuestionWidth = 440;
 constexpr auto kRequestsSnackFor = std::chrono::seconds(4);
-
-QLabel* requestsLabel(const QString& text, QFont font, TextTone tone = TextTone::ink)
-{
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(font);
-    setTextTone(l, tone);
-    return l;
-}
 
 } // namespace
 
@@ -210,13 +201,13 @@ void LinkRequestsSection::rebuild()
     auto* titleRow = new QHBoxLayout;
     QFont bold = TextStyles::titleSmall();
     bold.setBold(true);
-    titleRow->addWidget(requestsLabel(Strings::of(u"lr.title"_s), bold));
+    titleRow->addWidget(teamLabel(Strings::of(u"lr.title"_s), bold));
     auto* count = new StatusBadge(QString::number(n), Palette::current().accent());
     count->setObjectName(u"count"_s);
     titleRow->addWidget(count);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* subtitle = requestsLabel(link_requests::subtitle(n), TextStyles::bodySmall(), TextTone::muted);
+    auto* subtitle = teamLabel(link_requests::subtitle(n), TextStyles::bodySmall(), TextTone::muted);
     subtitle->setObjectName(u"subtitle"_s);
     texts->addWidget(subtitle);
     head->addLayout(texts, 1);
@@ -231,7 +222,7 @@ void LinkRequestsSection::rebuild()
         auto* info = new QLabel;
         info->setPixmap(makeIcon(u"info_outline", PaletteRole::inkMuted).pixmap(14, 14));
         foot->addWidget(info);
-        auto* only = requestsLabel(Strings::of(u"lr.managers_only"_s), TextStyles::bodySmall(), TextTone::muted);
+        auto* only = teamLabel(Strings::of(u"lr.managers_only"_s), TextStyles::bodySmall(), TextTone::muted);
         only->setObjectName(u"managersOnly"_s);
         foot->addWidget(only, 1);
         column->addLayout(foot);
@@ -252,10 +243,10 @@ QWidget* LinkRequestsSection::row(const link_requests::Request& request)
     auto* texts = new QVBoxLayout;
     QFont semi = TextStyles::bodyMedium();
     semi.setWeight(QFont::DemiBold);
-    texts->addWidget(requestsLabel(request.shopName, semi));
+    texts->addWidget(teamLabel(request.shopName, semi));
     const QString detail = link_requests::detailLine(request, Session::zoneOf(m_scope.session()));
     if (!detail.isEmpty()) {
-        auto* d = requestsLabel(detail, TextStyles::bodySmall(), TextTone::muted);
+        auto* d = teamLabel(detail, TextStyles::bodySmall(), TextTone::muted);
         d->setObjectName(u"detail"_s);
         texts->addWidget(d);
     }

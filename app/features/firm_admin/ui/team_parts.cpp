@@ -1,15 +1,26 @@
 #include "features/firm_admin/ui/team_parts.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "kit/controls/kit_style.h"
 #include "kit/controls/remote_image.h"
+#include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
+#include "shell/account_menu.h"
+#include "shell/back_keys.h"
+#include "shell/demo_widgets.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "theme/tones.h"
@@ -51,6 +62,79 @@ void leavePage(QWidget* page)
     Route* own = nav ? nav->routeOf(page) : nullptr;
     if (own && !own->isDone() && own->kind() == RouteKind::page && nav->depth() > 1)
         own->close();
+}
+
+QWidget* firmPageBar(QWidget* page, const QString& title, Session* session, const QList<QWidget*>& actions,
+                     std::function<void()> refresh)
+{
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(Spacing::gap(), 0, Spacing::page(), 0);
+    auto* back = new QToolButton;
+    back->setObjectName(u"back"_s);
+    back->setAutoRaise(true);
+    back->setIcon(makeIcon(u"arrow_back", PaletteRole::ink));
+    QObject::connect(back, &QToolButton::clicked, page, [page] { leavePage(page); });
+    leaveOnBackKeys(page, [page] { leavePage(page); });
+    row->addWidget(back);
+    QFont bold = TextStyles::titleLarge();
+    bold.setBold(true);
+    auto* heading = teamLabel(title, bold, TextTone::ink, false);
+    heading->setObjectName(u"title"_s);
+    row->addWidget(heading);
+    row->addWidget(new DemoBadge(session));
+    row->addStretch(1);
+    for (QWidget* action : actions)
+        row->addWidget(action);
+    row->addWidget(new LanguageMenuButton);
+    auto* again = new QToolButton;
+    again->setObjectName(u"refresh"_s);
+    again->setAutoRaise(true);
+    again->setIcon(makeIcon(u"refresh", PaletteRole::ink));
+    again->setToolTip(Strings::of(u"common.refresh"_s));
+    QObject::connect(again, &QToolButton::clicked, page, [refresh] { refresh(); });
+    row->addWidget(again);
+    return new AppBar(bar);
+}
+
+CentredColumn centredColumn(int maxWidth, const QString& objectName)
+{
+    CentredColumn out;
+    out.scroll = new QScrollArea;
+    out.scroll->setFrameShape(QFrame::NoFrame);
+    out.scroll->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* centre = new QHBoxLayout(page);
+    centre->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());
+    out.body = new QWidget;
+    out.body->setObjectName(objectName);
+    out.body->setMaximumWidth(maxWidth);
+    out.column = new QVBoxLayout(out.body);
+    out.column->setContentsMargins(0, 0, 0, 0);
+    out.column->setSpacing(Spacing::gap());
+    centre->addWidget(out.body, 1);
+    out.scroll->setWidget(page);
+    return out;
+}
+
+QLabel* teamLabel(const QString& text, const QFont& font, TextTone tone, bool wrap)
+{
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(wrap);
+    l->setFont(font);
+    setTextTone(l, tone);
+    return l;
+}
+
+void TeamCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    p.setPen(QPen(pal.border(), 1));
+    p.setBrush(pal.surface());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
 QColor teamToneColour(team::TeamTone tone)

@@ -8,15 +8,47 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "features/firm_admin/logic/team_rules.h"
+#include "kit/controls/kit_style.h"
 #include "models/firm.h"
 
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace kv {
 
 // Closes the page route that holds `page` (its back arrow, Escape, Alt+Left).
 void leavePage(QWidget* page);
+
+class Session;
+
+// The app bar of the firm's full pages: the back arrow (and the back keys), the bold title and
+// the demo badge, then `actions`, the language menu and the refresh button.
+QWidget* firmPageBar(QWidget* page, const QString& title, Session* session, const QList<QWidget*>& actions,
+                     std::function<void()> refresh);
+
+// A scrolling body whose column is centred and at most `maxWidth` wide.
+struct CentredColumn {
+    QScrollArea* scroll = nullptr;
+    QWidget* body = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+CentredColumn centredColumn(int maxWidth, const QString& objectName);
+
+// A plain-text label (text from the service or the user stays text) in a style and a tone.
+QLabel* teamLabel(const QString& text, const QFont& font, TextTone tone = TextTone::ink, bool wrap = true);
+
+// A card on the raised surface, in the theme's line, with rounded corners.
+class TeamCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // A team tone in the theme in force: its lighter twin on a dark ground.
 QColor teamToneColour(team::TeamTone tone);

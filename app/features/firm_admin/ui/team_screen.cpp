@@ -66,15 +66,6 @@ constexpr int kRowsFirstShown = 14;
 constexpr int kCardThumb = 40;
 constexpr auto kTeamSnackFor = std::chrono::seconds(4);
 
-QLabel* textLabel(const QString& text, QFont font = TextStyles::bodyMedium(), TextTone tone = TextTone::ink)
-{
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    setTextTone(l, tone);
-    return l;
-}
-
 QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tip, const QIcon& look)
 {
     auto* b = new QToolButton;
@@ -91,22 +82,6 @@ QWidget* divider()
     line->setObjectName(u"divider"_s);
     return line;
 }
-
-class CardFrame : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Palette& pal = Palette::current();
-        p.setPen(QPen(pal.border(), 1));
-        p.setBrush(pal.surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-};
 
 // The two tabs' chips: a label and its count; the chosen one in violet.
 class TabChip : public QPushButton {
@@ -142,55 +117,21 @@ TeamScreen::TeamScreen(ApiClient& api, ScreenScope scope, QString firm, Options 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // ---- app bar ----
-    auto* bar = new QWidget;
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(Spacing::gap(), 0, Spacing::page(), 0);
-    auto* back = iconButton(u"back"_s, u"arrow_back"_s, QString(), makeIcon(u"arrow_back", PaletteRole::ink));
-    connect(back, &QToolButton::clicked, this, [this] { leavePage(this); });
-    leaveOnBackKeys(this, [this] { leavePage(this); });
-    barRow->addWidget(back);
-    auto* title = textLabel(Strings::of(u"team.title"_s), TextStyles::titleLarge());
-    title->setObjectName(u"title"_s);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    barRow->addWidget(title);
-    Session* session = m_scope.session();
-    barRow->addWidget(new DemoBadge(session));
-    barRow->addStretch(1);
     auto* settings = iconButton(u"firmSettings"_s, u"settings"_s, Strings::of(u"companies.firm_settings"_s),
                                 makeIcon(u"settings", PaletteRole::ink));
     connect(settings, &QToolButton::clicked, this, [this] { launch(openFirmSettings(), u"team: firm settings"_s); });
-    barRow->addWidget(settings);
-    barRow->addWidget(new LanguageMenuButton);
-    auto* refresh = iconButton(u"refresh"_s, u"refresh"_s, Strings::of(u"common.refresh"_s),
-                               makeIcon(u"refresh", PaletteRole::ink));
-    barRow->addWidget(refresh);
-    outer->addWidget(new AppBar(bar));
+    outer->addWidget(
+        firmPageBar(this, Strings::of(u"team.title"_s), m_scope.session(), {settings}, [this] { m_query->run(); }));
 
     m_query = new LiveQuery<Firm>(
         [&api = m_api, firm = m_firm]() -> QCoro::Task<Firm> { return api.companies().firm(firm); }, {}, this);
-    connect(refresh, &QToolButton::clicked, this, [this] { m_query->run(); });
-
     auto* results = new LiveResults<Firm>(
         m_query,
         [this](const Firm&) -> QWidget* {
-            m_scroll = new QScrollArea;
-            m_scroll->setObjectName(u"teamScroll"_s);
-            m_scroll->setFrameShape(QFrame::NoFrame);
-            m_scroll->setWidgetResizable(true);
-            auto* page = new QWidget;
-            auto* centre = new QHBoxLayout(page);
-            centre->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());
-            m_body = new QWidget;
-            m_body->setObjectName(u"teamBody"_s);
-            m_body->setMaximumWidth(kTeamMaxWidth);
-            m_column = new QVBoxLayout(m_body);
-            m_column->setContentsMargins(0, 0, 0, 0);
-            m_column->setSpacing(Spacing::gap());
-            centre->addWidget(m_body, 1);
-            m_scroll->setWidget(page);
+            const CentredColumn page = centredColumn(kTeamMaxWidth, u"teamBody"_s);
+            m_scroll = page.scroll;
+            m_body = page.body;
+            m_column = page.column;
             rebuild();
             return m_scroll;
         },
@@ -263,7 +204,7 @@ void TeamScreen::rebuild()
         auto* lock = new QLabel;
         lock->setPixmap(makeIcon(u"lock", PaletteRole::inkMuted).pixmap(16, 16));
         line->addWidget(lock);
-        line->addWidget(textLabel(Strings::of(u"team.readonly_hint"_s), TextStyles::bodySmall(), TextTone::muted), 1);
+        line->addWidget(teamLabel(Strings::of(u"team.readonly_hint"_s), TextStyles::bodySmall(), TextTone::muted), 1);
         m_column->addWidget(hint);
     }
     m_column->addWidget(m_tab == 0 ? membersList(firm) : companiesList(firm));
@@ -284,7 +225,7 @@ QWidget* TeamScreen::entrance(QWidget* row, int index)
 QWidget* TeamScreen::firmCard(const Firm& firm)
 {
     const bool compact = team::compactFirmCard(window() ? window()->width() : width());
-    auto* card = new CardFrame;
+    auto* card = new TeamCard;
     card->setObjectName(u"firmCard"_s);
     auto* column = new QVBoxLayout(card);
     const int pad = compact ? Spacing::gap() : Spacing::card();
@@ -293,7 +234,7 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
     top->addWidget(new PictureTile(firm, compact ? 56 : 72), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
-    auto* name = textLabel(firm.name, compact ? TextStyles::titleMedium() : TextStyles::titleLarge());
+    auto* name = teamLabel(firm.name, compact ? TextStyles::titleMedium() : TextStyles::titleLarge());
     name->setObjectName(u"firmName"_s);
     QFont f = name->font();
     f.setBold(true);
@@ -307,7 +248,7 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
     const auto active =
         std::count_if(firm.members.begin(), firm.members.end(), [](const FirmMember& m) { return m.isActive; });
     auto counter = [&](const QString& icon, const QString& text, const QString& objectName, bool green) {
-        auto* l = textLabel(text, TextStyles::bodySmall(), green ? TextTone::success : TextTone::muted);
+        auto* l = teamLabel(text, TextStyles::bodySmall(), green ? TextTone::success : TextTone::muted);
         l->setObjectName(objectName);
         auto* ic = new QLabel;
         ic->setPixmap(makeIcon(icon, green ? PaletteRole::success : PaletteRole::inkMuted).pixmap(14, 14));
@@ -340,13 +281,13 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
             auto* cellColumn = new QVBoxLayout(cell);
             cellColumn->setContentsMargins(0, 0, 0, 0);
             cellColumn->setSpacing(2);
-            cellColumn->addWidget(textLabel(Strings::of(d.labelKey), TextStyles::labelSmall(), TextTone::muted));
+            cellColumn->addWidget(teamLabel(Strings::of(d.labelKey), TextStyles::labelSmall(), TextTone::muted));
             auto* valueRow = new QHBoxLayout;
             using K = team::FirmDetail::Kind;
             if (d.kind == K::enterpriseNumber || d.kind == K::vatNumber) {
                 const EnterpriseNumber number = EnterpriseNumber::parse(d.value, firm.countryCode);
                 valueRow->addWidget(new CountryFlag(number.country, 18));
-                valueRow->addWidget(textLabel(number.display(), TextStyles::amount()));
+                valueRow->addWidget(teamLabel(number.display(), TextStyles::amount()));
                 auto* copy = iconButton(u"copy"_s, u"content_copy"_s, Strings::of(u"tv.copy_number"_s),
                                         makeIcon(u"content_copy", PaletteRole::inkMuted));
                 const QString compactNumber = number.compact();
@@ -357,9 +298,9 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
                 valueRow->addWidget(copy);
             } else if (d.kind == K::country) {
                 valueRow->addWidget(new CountryFlag(d.value, 18));
-                valueRow->addWidget(textLabel(d.value));
+                valueRow->addWidget(teamLabel(d.value, TextStyles::bodyMedium()));
             } else {
-                auto* mail = textLabel(d.value);
+                auto* mail = teamLabel(d.value, TextStyles::bodyMedium());
                 mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 valueRow->addWidget(mail);
             }
@@ -370,7 +311,7 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
         column->addWidget(row);
     }
     if (firm.syncedAt) {
-        auto* synced = textLabel(Strings::of(u"team.synced"_s, {{u"date"_s, dayText(*firm.syncedAt, zone())}}),
+        auto* synced = teamLabel(Strings::of(u"team.synced"_s, {{u"date"_s, dayText(*firm.syncedAt, zone())}}),
                                  TextStyles::bodySmall(), TextTone::muted);
         synced->setObjectName(u"synced"_s);
         column->addWidget(synced);
@@ -410,15 +351,15 @@ QWidget* TeamScreen::membersList(const Firm& firm)
     holder->setObjectName(u"membersList"_s);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(textLabel(Strings::of(u"team.manager_hint"_s), TextStyles::bodySmall(), TextTone::muted));
+    column->addWidget(teamLabel(Strings::of(u"team.manager_hint"_s), TextStyles::bodySmall(), TextTone::muted));
     if (firm.members.empty()) {
-        auto* empty = textLabel(Strings::of(u"tv.empty_members"_s), TextStyles::bodyMedium(), TextTone::muted);
+        auto* empty = teamLabel(Strings::of(u"tv.empty_members"_s), TextStyles::bodyMedium(), TextTone::muted);
         empty->setObjectName(u"empty"_s);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);
         return holder;
     }
-    auto* card = new CardFrame;
+    auto* card = new TeamCard;
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(Spacing::card(), Spacing::gap(), Spacing::card(), Spacing::gap());
     if (m_wide) {
@@ -427,7 +368,7 @@ QWidget* TeamScreen::membersList(const Firm& firm)
         auto* h = new QHBoxLayout(header);
         h->setContentsMargins(0, 0, 0, 0);
         auto col = [&](const QString& key, int width, Qt::Alignment align = Qt::AlignLeft) {
-            auto* l = textLabel(Strings::of(key).toUpper(), TextStyles::labelSmall(), TextTone::muted);
+            auto* l = teamLabel(Strings::of(key).toUpper(), TextStyles::labelSmall(), TextTone::muted);
             l->setAlignment(align);
             if (width > 0)
                 l->setFixedWidth(width);
@@ -471,14 +412,14 @@ QWidget* TeamScreen::memberRow(const Firm& firm, const FirmMember& member, bool 
     identity->addWidget(new InitialsCircle(member.initials(), team::memberSeed(member), kAvatar, !member.isActive));
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    auto* title = textLabel(member.name.isEmpty() ? member.email : member.name, TextStyles::bodyMedium(),
+    auto* title = teamLabel(member.name.isEmpty() ? member.email : member.name, TextStyles::bodyMedium(),
                             member.isActive ? TextTone::ink : TextTone::muted);
     title->setObjectName(u"memberName"_s);
     QFont f = title->font();
     f.setWeight(QFont::DemiBold);
     title->setFont(f);
     names->addWidget(title);
-    auto* mail = textLabel(member.email, TextStyles::bodySmall(), TextTone::muted);
+    auto* mail = teamLabel(member.email, TextStyles::bodySmall(), TextTone::muted);
     mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     names->addWidget(mail);
     identity->addLayout(names, 1);
@@ -509,7 +450,7 @@ QWidget* TeamScreen::memberRow(const Firm& firm, const FirmMember& member, bool 
                 [this, member](bool on) { launch(toggleMember(member, on), u"team: switch member"_s); });
         status->addWidget(toggle);
     }
-    auto* state = textLabel(Strings::of(member.isActive ? u"team.active"_s : u"team.inactive"_s),
+    auto* state = teamLabel(Strings::of(member.isActive ? u"team.active"_s : u"team.inactive"_s),
                             TextStyles::bodySmall(), member.isActive ? TextTone::success : TextTone::muted);
     state->setObjectName(u"status"_s);
     status->addWidget(state);
@@ -539,7 +480,7 @@ QWidget* TeamScreen::memberRow(const Firm& firm, const FirmMember& member, bool 
     chipFlow->setContentsMargins(0, 0, 0, 0);
     const std::vector<team::Chip> memberChips = team::memberChips(member);
     if (memberChips.empty()) {
-        auto* none = textLabel(Strings::of(u"team.no_companies"_s), TextStyles::bodySmall(), TextTone::muted);
+        auto* none = teamLabel(Strings::of(u"team.no_companies"_s), TextStyles::bodySmall(), TextTone::muted);
         QFont italic = none->font();
         italic.setItalic(true);
         none->setFont(italic);
@@ -644,7 +585,7 @@ QWidget* TeamScreen::companiesList(const Firm& firm)
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     if (firm.companies.empty()) {
-        auto* empty = textLabel(Strings::of(u"team.empty_companies"_s), TextStyles::bodyMedium(), TextTone::muted);
+        auto* empty = teamLabel(Strings::of(u"team.empty_companies"_s), TextStyles::bodyMedium(), TextTone::muted);
         empty->setObjectName(u"empty"_s);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);
@@ -667,14 +608,14 @@ QWidget* TeamScreen::companiesList(const Firm& firm)
 
 QWidget* TeamScreen::companyCard(const Firm& firm, const FirmCompany& company)
 {
-    auto* card = new CardFrame;
+    auto* card = new TeamCard;
     card->setObjectName(u"company_"_s + company.publicToken);
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(Spacing::card(), Spacing::gap(), Spacing::card(), Spacing::gap());
     line->addWidget(new PictureTile(company, kCardThumb), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
-    auto* name = textLabel(company.name);
+    auto* name = teamLabel(company.name, TextStyles::bodyMedium());
     QFont f = name->font();
     f.setWeight(QFont::DemiBold);
     name->setFont(f);
@@ -682,7 +623,7 @@ QWidget* TeamScreen::companyCard(const Firm& firm, const FirmCompany& company)
     if (company.code) {
         QFont amount = TextStyles::amount();
         amount.setPixelSize(12);
-        auto* code = textLabel(*company.code, amount, TextTone::muted);
+        auto* code = teamLabel(*company.code, amount, TextTone::muted);
         code->setObjectName(u"code"_s);
         nameRow->addWidget(code);
     }
@@ -694,7 +635,7 @@ QWidget* TeamScreen::companyCard(const Firm& firm, const FirmCompany& company)
     flow->setContentsMargins(0, 0, 0, 0);
     const std::vector<team::Chip> people = team::dossierChips(firm, company);
     if (people.empty()) {
-        auto* none = textLabel(Strings::of(u"team.no_members"_s), TextStyles::bodySmall(), TextTone::muted);
+        auto* none = teamLabel(Strings::of(u"team.no_members"_s), TextStyles::bodySmall(), TextTone::muted);
         QFont italic = none->font();
         italic.setItalic(true);
         none->setFont(italic);
