@@ -204,6 +204,18 @@ TEST_F(TeamScreenTest, RefusalsOpenTheDialogOtherFailuresASnack)
     settle();
     EXPECT_TRUE(team->busy().isNone());
     EXPECT_TRUE(member(u"Jan Peeters"_s).isActive);
+
+    // An answer the records cannot read: told, the marker cleared, the firm read again.
+    kvts::ForcedAnswer list;
+    list.status = 200;
+    list.body = Json::array();
+    service().forceAnswer(firmPath() + "/members/" + std::to_string(jan.id), list, 1);
+    const auto reads = writes("GET", firmPath()).size();
+    launch(team->toggleMember(member(u"Jan Peeters"_s), false), u"test"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return writes("GET", firmPath()).size() > reads; }));
+    settle();
+    EXPECT_TRUE(team->busy().isNone());
+    EXPECT_NE(MessageBar::current(team), nullptr);
 }
 
 TEST_F(TeamScreenTest, ATemporaryPasswordIsShownOnceAndLeavesTheClipboard)
@@ -253,6 +265,15 @@ TEST_F(TeamScreenTest, ACollaboratorSeesTheTeamReadOnly)
     EXPECT_EQ(team->findChild<QWidget*>(u"addMember"_s), nullptr);
     EXPECT_EQ(team->findChild<QWidget*>(u"actions"_s), nullptr);
     shoot(u"readonly"_s);
+
+    auto* settings = new FirmSettingsScreen(*api, scope(), firm());
+    nav->open(RouteKind::page, settings, {});
+    ASSERT_TRUE(kvtest::runUntil([&] { return settings->query()->value().has_value(); }));
+    settle();
+    EXPECT_NE(settings->findChild<QWidget*>(u"readonlyBadge"_s), nullptr);
+    EXPECT_EQ(settings->findChild<QWidget*>(u"save"_s), nullptr);
+    EXPECT_EQ(settings->findChild<QWidget*>(u"sync"_s), nullptr);
+    shoot(u"settings-readonly"_s);
 }
 
 TEST_F(TeamScreenTest, FirmSettingsSendAForeignCountryAndLanguageBackUnchanged)
