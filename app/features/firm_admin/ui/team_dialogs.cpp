@@ -140,6 +140,14 @@ QCoro::Task<bool> runDialog(QWidget* context, WideAlertDialog* dialog, QString n
     co_return answer.has_value() && answer->toBool();
 }
 
+// The assignment dialogs' "common.cancel" and "common.save"; answers whether it was saved.
+QCoro::Task<bool> runSaveDialog(QWidget* context, WideAlertDialog* dialog, QString name)
+{
+    dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
+    dialog->addAnswer(Strings::of(u"common.save"_s), u"save"_s, true, true);
+    co_return co_await runDialog(context, dialog, std::move(name));
+}
+
 } // namespace
 
 // ---- the member form --------------------------------------------------------------------------
@@ -316,9 +324,7 @@ QCoro::Task<std::optional<MemberCompaniesChoice>> askMemberCompanies(QWidget* co
         column->addWidget(scroll);
     }
     dialog->setContent(content);
-    dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
-    dialog->addAnswer(Strings::of(u"common.save"_s), u"save"_s, true, true);
-    const bool saved = co_await runDialog(context, dialog, u"memberCompaniesDialog"_s);
+    const bool saved = co_await runSaveDialog(context, dialog, u"memberCompaniesDialog"_s);
     if (!saved)
         co_return std::nullopt;
     co_return MemberCompaniesChoice{form->role(), form->tokens()};
@@ -371,9 +377,7 @@ QCoro::Task<std::optional<Json>> askCompanyMembers(QWidget* context, Firm firm, 
     rows->addStretch(1);
     column->addWidget(scroll);
     dialog->setContent(content);
-    dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
-    dialog->addAnswer(Strings::of(u"common.save"_s), u"save"_s, true, true);
-    const bool saved = co_await runDialog(context, dialog, u"companyMembersDialog"_s);
+    const bool saved = co_await runSaveDialog(context, dialog, u"companyMembersDialog"_s);
     if (!saved)
         co_return std::nullopt;
     co_return form->result();
