@@ -728,12 +728,17 @@ QCoro::Task<void> TeamScreen::toggleMember(FirmMember member, bool active)
 QCoro::Task<void> TeamScreen::openRoleMenu(FirmMember member, QWidget* anchor)
 {
     QPointer<TeamScreen> self(this);
+    // The entries name their icons by view: the looks stay alive until the menu has answered.
+    std::vector<team::RoleLook> looks;
+    for (const QString& r : team::firmRoles())
+        looks.push_back(team::roleLook(r));
     std::vector<ListMenuEntry> entries;
-    for (const QString& r : team::firmRoles()) {
-        const team::RoleLook look = team::roleLook(r);
+    for (qsizetype i = 0; i < team::firmRoles().size(); ++i) {
+        const QString& r = team::firmRoles().at(i);
         ListMenuEntry e;
         e.value = r;
-        e.text = Strings::of(look.labelKey);
+        e.text = Strings::of(looks[size_t(i)].labelKey);
+        e.icon = looks[size_t(i)].icon;
         e.checked = r == member.role;
         entries.push_back(e);
     }
