@@ -158,7 +158,6 @@ QCoro::Task<std::optional<Json>> askMember(QWidget* context, Firm firm, std::opt
     const QString title = form->isEdit() ? Strings::of(u"team.edit_member"_s, {{u"name"_s, member->name}})
                                          : Strings::of(u"team.add_member"_s);
     auto* dialog = teamDialog(u"memberDialog"_s, title, u"group"_s);
-    dialog->setScrollable(true);
     auto* content = new QWidget;
     content->setMinimumWidth(kMemberWidth);
     auto* column = new QVBoxLayout(content);
@@ -297,7 +296,6 @@ QCoro::Task<std::optional<MemberCompaniesChoice>> askMemberCompanies(QWidget* co
     auto form = std::make_shared<team::MemberCompaniesForm>(member);
     auto* dialog = teamDialog(u"memberCompaniesDialog"_s,
                               Strings::of(u"team.companies_of"_s, {{u"name"_s, member.name}}), u"group"_s);
-    dialog->setScrollable(true);
     auto* content = new QWidget;
     content->setMinimumWidth(kMemberCompaniesWidth);
     auto* column = new QVBoxLayout(content);
@@ -337,7 +335,6 @@ QCoro::Task<std::optional<Json>> askCompanyMembers(QWidget* context, Firm firm, 
     auto form = std::make_shared<team::CompanyMembersForm>(company);
     auto* dialog = teamDialog(u"companyMembersDialog"_s, Strings::of(u"team.members_of"_s, {{u"name"_s, company.name}}),
                               u"group"_s);
-    dialog->setScrollable(true);
     auto* content = new QWidget;
     content->setMinimumWidth(kCompanyMembersWidth);
     auto* column = new QVBoxLayout(content);

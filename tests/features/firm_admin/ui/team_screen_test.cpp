@@ -5,6 +5,7 @@
 // country and language go back unchanged, and the link requests count follows the decisions.
 // Pictures of each in both themes.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
@@ -255,6 +256,102 @@ TEST_F(TeamScreenTest, ATemporaryPasswordIsShownOnceAndLeavesTheClipboard)
     settle();
     const auto* again = window->findChild<WideAlertDialog*>(u"temporaryPasswordDialog"_s);
     EXPECT_TRUE(!again || !again->isVisible());
+}
+
+TEST_F(TeamScreenTest, AddsMembersAndAssignsDossiersBothWays)
+{
+    signIn(seed().admin.email);
+    openTeam();
+    const auto barText = [&] {
+        const MessageBar* bar = MessageBar::current(team);
+        QString text;
+        for (const QLabel* l : bar ? bar->findChildren<QLabel*>() : QList<QLabel*>())
+            text += l->text();
+        return text;
+    };
+    // A new account (201), then an account that exists already elsewhere.
+    const struct {
+        const char* email;
+        const char* key;
+    } cases[] = {{"nora.petit@fidu-delvaux.test", "team.member_added"},
+                 {"sophie.martin@boulangerie-martin.test", "team.member_attached"}};
+    for (const auto& c : cases) {
+        launch(team->addMember(), u"test"_s);
+        auto* form = dialog(u"memberDialog"_s);
+        ASSERT_NE(form, nullptr);
+        QTest::keyClicks(form->findChild<QLineEdit*>(u"email"_s), QString::fromLatin1(c.email));
+        QTest::keyClicks(form->findChild<QLineEdit*>(u"name"_s), u"Nora Petit"_s);
+        if (std::string_view(c.key) == "team.member_added")
+            shoot(u"member-add"_s);
+        QTest::mouseClick(form->findChild<QPushButton*>(u"save"_s), Qt::LeftButton);
+        ASSERT_TRUE(kvtest::runUntil([&] { return barText() == Strings::of(QString::fromLatin1(c.key)); })) << c.key;
+        settle();
+        MessageBar::hideCurrent(team);
+    }
+    const Json added = Json::parse(writes("POST", firmPath() + "/members").front().body);
+    EXPECT_EQ(added, Json::parse(R"({"email":"nora.petit@fidu-delvaux.test","name":"Nora Petit","role":"encoder",
+                                     "company_tokens":[]})"));
+
+    // A member's dossiers: the first dossier ticked, with the one role.
+    const FirmCompany first = team->query()->value()->companies.front();
+    const FirmMember nadia = member(u"Nadia Verbeke"_s);
+    launch(team->assignCompanies(nadia), u"test"_s);
+    auto* dossiers = dialog(u"memberCompaniesDialog"_s);
+    ASSERT_NE(dossiers, nullptr);
+    QTest::mouseClick(dossiers->findChild<QWidget*>(u"company_"_s + first.publicToken)->findChild<QCheckBox*>(),
+                      Qt::LeftButton);
+    answer(u"memberCompaniesDialog"_s, u"save"_s);
+    const std::string nadiaPath = firmPath() + "/members/" + std::to_string(nadia.id) + "/companies";
+    ASSERT_TRUE(kvtest::runUntil([&] { return writes("PUT", nadiaPath).size() == 1u; }));
+    EXPECT_EQ(Json::parse(writes("PUT", nadiaPath)[0].body),
+              (Json{{"company_tokens", Json::array({first.publicToken.toStdString()})}, {"role", "encoder"}}));
+    settle();
+
+    // A dossier's members: Nadia's entry comes back, Luc ticked as encoder after it.
+    const FirmMember luc = member(u"Luc Lambert"_s);
+    FirmCompany again;
+    for (const FirmCompany& c : team->query()->value()->companies)
+        if (c.publicToken == first.publicToken)
+            again = c;
+    launch(team->assignMembers(again), u"test"_s);
+    auto* people = dialog(u"companyMembersDialog"_s);
+    ASSERT_NE(people, nullptr);
+    QTest::mouseClick(people->findChild<QWidget*>(u"member_"_s + QString::number(luc.id))->findChild<QCheckBox*>(),
+                      Qt::LeftButton);
+    answer(u"companyMembersDialog"_s, u"save"_s);
+    const std::string dossierPath = firmPath() + "/companies/" + first.publicToken.toStdString() + "/members";
+    ASSERT_TRUE(kvtest::runUntil([&] { return writes("PUT", dossierPath).size() == 1u; }));
+    const Json sent = Json::parse(writes("PUT", dossierPath)[0].body).at("members");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (Json{{"user_id", luc.id}, {"role", "encoder"}}));
+    settle();
+    EXPECT_TRUE(team->busy().isNone());
+}
+
+TEST_F(TeamScreenTest, AnEmailThatFailedShowsThePasswordToPassOn)
+{
+    signIn(seed().admin.email);
+    openTeam();
+    const FirmMember marc = member(u"Marc Dupuis"_s);
+    kvts::ForcedAnswer failed;
+    failed.status = 200;
+    failed.body = Json{{"email_sent", false},
+                       {"password", "Kv12-3456-7890"},
+                       {"delivery", "email"},
+                       {"member", {{"id", marc.id}, {"name", "Marc Dupuis"}}}};
+    service().forceAnswer(firmPath() + "/members/" + std::to_string(marc.id) + "/password", failed, 1);
+    launch(team->generatePassword(marc, temp_password::Delivery::email), u"test"_s);
+    answer(u"passwordConfirm"_s, u"confirm"_s);
+    auto* shown = dialog(u"temporaryPasswordDialog"_s);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->tone(), DialogTone::danger);
+    EXPECT_NE(shown->findChild<QLabel*>(u"emailFailed"_s), nullptr);
+    EXPECT_EQ(shown->findChild<QLabel*>(u"password"_s)->text(), u"Kv12-3456-7890"_s);
+    // No expiry in the answer: no expiry line.
+    EXPECT_EQ(shown->findChild<QLabel*>(u"expires"_s), nullptr);
+    shoot(u"password-email-failed"_s);
+    answer(u"temporaryPasswordDialog"_s, u"done"_s);
+    settle();
 }
 
 TEST_F(TeamScreenTest, ACollaboratorSeesTheTeamReadOnly)
