@@ -108,6 +108,8 @@ QUrl chooseServiceAddress(const QString& environment, const std::optional<QStrin
 
 QString defaultServiceAddress() { return QStringLiteral(KV_DEFAULT_API_URL); }
 
+QString defaultWebAppAddress() { return QStringLiteral(KV_WEB_APP_URL); }
+
 QUrl serviceAddress(const std::optional<QString>& preference)
 {
     return chooseServiceAddress(qEnvironmentVariable("KESTRAVON_API_URL"), preference, defaultServiceAddress());

@@ -40,6 +40,8 @@ QUrl serviceAddress(const std::optional<QString>& preference = std::nullopt);
 
 // The build's default address (the build setting KV_DEFAULT_API_URL), unchecked.
 QString defaultServiceAddress();
+// The service's web application, where members sign in (the build setting KV_WEB_APP_URL).
+QString defaultWebAppAddress();
 
 // `base` with `path` (which begins with "/") appended to its path.
 QUrl serviceEndpoint(const QUrl& base, const QString& path);

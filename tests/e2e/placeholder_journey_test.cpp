@@ -18,7 +18,7 @@ TEST_F(PlaceholderJourney, EveryToolbarPageNotYetThereLeadsBackToTheList)
     const struct {
         const char* button;
         const char* way;
-    } cases[] = {{"team", "Escape"}, {"fidu", "back"}, {"team", "alt+Left"}};
+    } cases[] = {{"firm_integrations", "Escape"}, {"fidu", "back"}, {"firm_integrations", "alt+Left"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         qsizetype before = program->logCount();

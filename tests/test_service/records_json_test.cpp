@@ -290,7 +290,8 @@ TEST_F(RecordsJson, TheFirmAnswersForItsViewer)
     const Json asAdmin = kvts::firmJson(db, facts.firmId, facts.admin.id);
     expectShape(asAdmin, kFirm, "firm");
     EXPECT_TRUE(asAdmin["can_manage"].get<bool>());
-    ASSERT_EQ(asAdmin["members"].size(), 2u);
+    // Claire, Jan, and the manager, the member switched off and the sibling-product member.
+    ASSERT_EQ(asAdmin["members"].size(), 5u);
     EXPECT_EQ(asAdmin["companies"].size(), facts.dossiers.size());
 
     std::map<std::string, Json> byEmail;
@@ -301,6 +302,9 @@ TEST_F(RecordsJson, TheFirmAnswersForItsViewer)
     EXPECT_EQ(byEmail[facts.admin.email]["password_reset"], (Json{{"allowed", false}, {"reason", "self"}}));
     EXPECT_EQ(byEmail[facts.collaborator.email]["password_reset"], (Json{{"allowed", true}, {"reason", nullptr}}));
     EXPECT_EQ(byEmail[facts.collaborator.email]["companies"].size(), facts.collaboratorDossiers.size());
+    EXPECT_EQ(byEmail[facts.collaborator.email]["temp_password"]["expired"], false);
+    EXPECT_EQ(byEmail["luc.lambert@fidu-delvaux.test"]["temp_password"]["expired"], true);
+    EXPECT_EQ(byEmail["luc.lambert@fidu-delvaux.test"]["password_reset"]["reason"], "inactive");
 
     const Json asCollaborator = kvts::firmJson(db, facts.firmId, facts.collaborator.id);
     EXPECT_FALSE(asCollaborator["can_manage"].get<bool>());

@@ -45,7 +45,8 @@ TEST_F(ApiClientCalendarTest, EveryCall)
                  const Json& first = agenda.at("events").at(0);
                  EXPECT_EQ(first.at("company").value("token", ""), c.seed.dossiers.front().publicToken);
                  EXPECT_EQ(first.at("assigned_to").value("id", 0), c.seed.collaborator.id);
-                 EXPECT_EQ(agenda.at("members").size(), 2u);
+                 // The firm's active members: Claire, Jan, the manager and the sibling-product member.
+                 EXPECT_EQ(agenda.at("members").size(), 4u);
                  EXPECT_EQ(query(c, "from"), std::optional<std::string>("2025-03-05"));
                  EXPECT_EQ(query(c, "to"), std::optional<std::string>("2025-03-10"));
                  EXPECT_EQ(query(c, "deadlines"), std::optional<std::string>("0"));

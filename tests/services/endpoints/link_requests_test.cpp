@@ -22,7 +22,8 @@ TEST_F(ApiClientLinkRequestsTest, EveryCall)
                   "the pending requests",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json list = co_await c.api.linkRequests().firmLinkRequests(c.firm());
-                      EXPECT_EQ(list.value("pending", 0), 2);
+                      EXPECT_EQ(list.at("requests").size(), 3u);
+                      EXPECT_EQ(list.value("can_manage", false), true);
                   },
                   {.method = "GET", .path = requests, .live = true}},
                  {"acceptLinkRequest",
@@ -30,6 +31,7 @@ TEST_F(ApiClientLinkRequestsTest, EveryCall)
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json done = co_await c.api.linkRequests().acceptLinkRequest(c.firm(), u"lr-1"_s);
                       EXPECT_EQ(done.value("message", ""), "Demande acceptée.");
+                      EXPECT_EQ(done.value("result", ""), "accepted");
                   },
                   {.method = "POST", .path = requests + "/lr-1/accept", .live = true}},
                  {"rejectLinkRequest",

@@ -13,6 +13,7 @@
 
 #include "features/agenda/logic/agenda_entry.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
+#include "features/dossiers/logic/firm_admin_entries.h"
 #include "shell/compliance_door.h"
 #include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/dossiers/ui/company_collection.h"
@@ -201,6 +202,9 @@ void CompaniesScreen::buildFrame()
     m_toolbar->onLeadCode = [this] { launch(leadCode(), u"lead code"_s); };
     bodyColumn->addWidget(m_toolbar);
     bodyColumn->addSpacing(kToolbarGap);
+    m_linkRequestsSlot = new QVBoxLayout;
+    m_linkRequestsSlot->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->addLayout(m_linkRequestsSlot);
 
     auto* content = new QWidget(body);
     content->setObjectName(u"companiesContent"_s);
@@ -257,12 +261,14 @@ void CompaniesScreen::refreshChrome()
     if (m_shortcuts)
         m_shortcuts->setHandlers(shortcutActions());
     placeBell();
+    placeLinkRequests();
 }
 
 void CompaniesScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     placeBell();
+    placeLinkRequests();
 }
 
 void CompaniesScreen::placeInbox()
@@ -687,7 +693,7 @@ void CompaniesScreen::runFirmAction(dossiers::FirmAction action)
     switch (action) {
     case dossiers::FirmAction::team:
         if (hasFirm)
-            launch(pushFirmPage(Strings::of(u"companies.team"_s), true), u"team"_s);
+            launch(openFirmScreen(true), u"team"_s);
         break;
     case dossiers::FirmAction::transfers:
         if (hasFirm)
@@ -744,7 +750,50 @@ std::vector<Company> CompaniesScreen::firmDossiers(const QString& firm) const
 void CompaniesScreen::openFirmSettings()
 {
     if (activeFirm())
-        launch(pushFirmPage(Strings::of(u"companies.firm_settings"_s), true), u"firm settings"_s);
+        launch(openFirmScreen(false), u"firm settings"_s);
+}
+
+QCoro::Task<void> CompaniesScreen::openFirmScreen(bool team)
+{
+    const auto firm = activeFirm();
+    const auto* screens = FeatureRegistry::find<FirmAdminScreens>(this);
+    const auto& open = screens ? (team ? screens->openTeam : screens->openFirmSettings) : nullptr;
+    if (!firm || !open) {
+        // Nobody provides them: their page.
+        co_await pushFirmPage(Strings::of(team ? u"companies.team"_s : u"companies.firm_settings"_s), true);
+        co_return;
+    }
+    QPointer<CompaniesScreen> self(this);
+    co_await open(this, m_api, screenScope(), firm->publicToken);
+    if (self)
+        self->reload();
+}
+
+// The firm's link requests stand between the toolbar and the dossiers, made again for another
+// firm or session; none in a demonstration.
+void CompaniesScreen::placeLinkRequests()
+{
+    const auto firm = activeFirm();
+    const auto* entry = FeatureRegistry::find<LinkRequestsEntry>(this);
+    const std::optional<QString> wanted =
+        firm && entry && entry->make && !inDemo() ? std::optional(firm->publicToken) : std::nullopt;
+    if (m_linkRequests && wanted == m_linkRequestsFirm && m_linkRequestsSession == m_session)
+        return;
+    if (m_linkRequests)
+        m_linkRequests->deleteLater();
+    m_linkRequestsFirm = wanted;
+    m_linkRequestsSession = m_session;
+    if (!wanted || !m_linkRequestsSlot)
+        return;
+    QPointer<CompaniesScreen> self(this);
+    m_linkRequests = entry->make(
+        m_api, screenScope(), *wanted,
+        [self] {
+            if (self)
+                self->reload();
+        },
+        nullptr);
+    m_linkRequestsSlot->addWidget(m_linkRequests);
 }
 
 void CompaniesScreen::showLinkRequests()

@@ -22,6 +22,7 @@
 #include "util/appearance.h"
 
 class QLineEdit;
+class QVBoxLayout;
 class QStackedLayout;
 class QLabel;
 
@@ -144,6 +145,9 @@ private:
     void runLoad();
     QCoro::Task<void> fetchUser();
     QCoro::Task<void> pushFirmPage(QString name, bool reloadAfter);
+    // The team screen or the firm settings of the active firm, then a reload.
+    QCoro::Task<void> openFirmScreen(bool team);
+    void placeLinkRequests();
     // The firm's transfers dialog, then a reload; their page while no feature provides them.
     QCoro::Task<void> openTransfers(QString firm);
     QCoro::Task<void> openTokenNow(QString token);
@@ -184,6 +188,11 @@ private:
     std::optional<bool> m_bellForFirm;
     QPointer<Session> m_bellSession;
     QPointer<Session> m_inboxSession;
+    // The active firm's link requests, between the toolbar and the dossiers.
+    QVBoxLayout* m_linkRequestsSlot = nullptr;
+    QPointer<QWidget> m_linkRequests;
+    std::optional<QString> m_linkRequestsFirm;
+    QPointer<Session> m_linkRequestsSession;
 };
 
 } // namespace kv

@@ -613,6 +613,13 @@ Json firmMemberJson(Database& db, std::int64_t firmId, std::int64_t userId, std:
     else if (q.text(3) == "brevalund")
         reason = "brevalund";
 
+    Json temp = nullptr;
+    auto pending = db.prepare(R"sql(
+        SELECT expires_at, expires_at < strftime('%Y-%m-%dT%H:%M:%SZ', 'now')
+        FROM member_temp_passwords WHERE firm_id = ? AND user_id = ?;)sql");
+    if (pending.with(firmId, userId).step())
+        temp = Json{{"expires_at", pending.text(0)}, {"expired", pending.flag(1)}};
+
     return Json{{"id", q.integer(0)},
                 {"name", q.text(1)},
                 {"email", q.text(2)},
@@ -623,7 +630,7 @@ Json firmMemberJson(Database& db, std::int64_t firmId, std::int64_t userId, std:
                 {"locale", textOrNull(q, 7)},
                 {"companies", std::move(companies)},
                 {"password_reset", Json{{"allowed", reason.is_null()}, {"reason", reason}}},
-                {"temp_password", nullptr}};
+                {"temp_password", std::move(temp)}};
 }
 
 Json firmJson(Database& db, std::int64_t firmId, std::int64_t viewerId)

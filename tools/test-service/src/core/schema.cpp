@@ -86,6 +86,14 @@ CREATE TABLE firm_members (
     PRIMARY KEY (firm_id, user_id)
 );
 
+-- The temporary password last handed to a member (its value is never kept).
+CREATE TABLE member_temp_passwords (
+    firm_id    INTEGER NOT NULL REFERENCES firms(id),
+    user_id    INTEGER NOT NULL REFERENCES users(id),
+    expires_at TEXT NOT NULL,
+    PRIMARY KEY (firm_id, user_id)
+);
+
 CREATE TABLE companies (
     id                INTEGER PRIMARY KEY,
     public_token      TEXT NOT NULL UNIQUE,

@@ -571,6 +571,7 @@ SeedFacts Seeder::run()
     seedThirdPartyList(m_db, facts);
     seedBankFiles(m_db);
     seedYearBooks(m_db, facts);
+    seedFirmTeam(m_db, facts, m_options.password);
     transaction.commit();
     return facts;
 }

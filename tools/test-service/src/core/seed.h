@@ -121,6 +121,8 @@ void seedDuplicates(Database& db, const SeedFacts& facts);
 void seedWorkspaceItems(Database& db, const SeedFacts& facts);
 // Two more firms and an accountant of both with 300 dossiers (seed_dossier_list.cpp).
 void seedDossierList(Database& db, SeedFacts& facts);
+// The firm team of the administration screens (firm_admin/seed_firm_team.cpp).
+void seedFirmTeam(Database& db, const SeedFacts& facts, const std::string& password);
 // What the entry forms need beyond the books: every VAT rate both ways, parties under retention (seed_books.cpp).
 void seedEntryForms(Database& db, const SeedFacts& facts);
 // 600 customers and 400 suppliers with their open invoices in the fourth dossier (seed_third_parties.cpp).

@@ -18,8 +18,9 @@
 // POST /v1/companies/{c}/dossier-import/{kind}            multipart "commit", "update_existing", "file";
 //      a commit writes what the file holds into the dossier
 // GET  /v1/companies/{c}/dossier-import/{kind}/template   the CSV template
-// GET  /v1/firms/{firm}/link-requests                     {"items", "pending"}
-// POST /v1/firms/{firm}/link-requests/{token}/accept|reject
+// GET  /v1/firms/{firm}/link-requests                     {"requests": the pending ones, "can_manage"}
+// POST /v1/firms/{firm}/link-requests/{token}/accept|reject {"message", "result", "request"}; a
+//                                                          request decided already is gone (404)
 #include "core/database.h"
 #include "core/http_util.h"
 #include "core/request_log.h"
@@ -96,6 +97,10 @@ struct LinkRequest {
     std::string business;
     std::string email;
     std::string status; // "pending", "accepted", "rejected"
+    std::string city;
+    std::string country;
+    std::string vat;
+    Json invitedAt = nullptr; // as the sibling product sent it, a date or not
 };
 
 struct TransferState {
@@ -118,8 +123,12 @@ struct TransferState {
             it = linkRequests
                      .emplace(firmId,
                               std::vector<LinkRequest>{
-                                  {"lr-1", "Fleuriste Aubépine", "contact@aubepine.test", "pending"},
-                                  {"lr-2", "Atelier Vélo Mons", "hello@velo-mons.test", "pending"},
+                                  {"lr-1", "Fleuriste Aubépine", "contact@aubepine.test", "pending", "Namur", "BE",
+                                   "BE0712345678", "2026-11-02T09:30:00Z"},
+                                  {"lr-2", "Atelier Vélo Mons", "hello@velo-mons.test", "pending", "Mons", "BE", "",
+                                   "le 3 novembre"},
+                                  // Only a name: no place, no number, no date.
+                                  {"lr-3", "Épicerie Lambert", "", "pending"},
                               })
                      .first;
         return it->second;
@@ -146,7 +155,17 @@ Json transferJson(const Transfer& t)
 
 Json linkRequestJson(const LinkRequest& r)
 {
-    return {{"token", r.token}, {"business_name", r.business}, {"email", r.email}, {"status", r.status}};
+    Json shop = {{"name", r.business}};
+    if (!r.city.empty())
+        shop["city"] = r.city;
+    if (!r.country.empty())
+        shop["country"] = r.country;
+    if (!r.vat.empty())
+        shop["vat"] = r.vat;
+    Json out = {{"token", r.token}, {"email", r.email}, {"status", r.status}, {"shop", shop}};
+    if (!r.invitedAt.is_null())
+        out["invited_at"] = r.invitedAt;
+    return out;
 }
 
 const char* templateOf(const std::string& kind)
@@ -663,12 +682,10 @@ void registerTransferRoutes(Router& router, RouteContext& context)
                 return;
             std::lock_guard lock(state->mutex);
             Json items = Json::array();
-            int pending = 0;
-            for (const LinkRequest& r : state->linkRequestsOf(access->firmId)) {
-                items.push_back(linkRequestJson(r));
-                pending += r.status == "pending";
-            }
-            sendJson(res, 200, Json{{"items", items}, {"pending", pending}});
+            for (const LinkRequest& r : state->linkRequestsOf(access->firmId))
+                if (r.status == "pending")
+                    items.push_back(linkRequestJson(r));
+            sendJson(res, 200, Json{{"requests", items}, {"can_manage", access->canManage()}});
         });
     });
 
@@ -682,16 +699,13 @@ void registerTransferRoutes(Router& router, RouteContext& context)
                 auto& list = state->linkRequestsOf(access->firmId);
                 auto it = std::find_if(list.begin(), list.end(),
                                        [&](const LinkRequest& r) { return r.token == req.matches[2]; });
-                if (it == list.end()) {
-                    sendError(res, 404, "Link request not found.");
-                    return;
-                }
-                if (it->status != "pending") {
-                    sendError(res, 409, "This request was already answered.", "request_answered");
+                // A request decided here or elsewhere is gone.
+                if (it == list.end() || it->status != "pending") {
+                    sendError(res, 404, "This link request no longer exists.");
                     return;
                 }
                 it->status = status;
-                sendJson(res, 200, Json{{"message", message}, {"request", linkRequestJson(*it)}});
+                sendJson(res, 200, Json{{"message", message}, {"result", status}, {"request", linkRequestJson(*it)}});
             });
         };
     };

@@ -8,8 +8,10 @@
 //                                                          "company_tokens"} -> 201 new account,
 //                                                          200 existing account attached
 // PATCH  /v1/firms/{firm}/members/{id}                     {"name", "role", "is_active", "password"}
-// DELETE /v1/firms/{firm}/members/{id}
-// POST   /v1/firms/{firm}/members/{id}/password            {"delivery": "email" | "show"}
+// DELETE /v1/firms/{firm}/members/{id}                     (the last active admin stays: 422)
+// POST   /v1/firms/{firm}/members/{id}/password            {"delivery": "email" | "show"}; refused (422)
+//                                                          for the member's "password_reset" reason;
+//                                                          the member then shows it, 7 days on
 // PUT    /v1/firms/{firm}/members/{id}/companies           {"company_tokens", "role"}
 // PUT    /v1/firms/{firm}/companies/{company}/members      {"members": [{"user_id", "role"}]}
 // GET    /v1/firms/{firm}/brevalund-leads/{code}           {"found", ...}
@@ -91,10 +93,42 @@ std::string isoIn(std::chrono::hours from)
     return buffer;
 }
 
+// Why a member's password may not be replaced, as the service words it.
+std::string reasonText(const std::string& reason)
+{
+    if (reason == "admin_only")
+        return "Only an administrator of the firm can issue a temporary password.";
+    if (reason == "self")
+        return "You cannot issue a temporary password for your own account.";
+    if (reason == "inactive")
+        return "This member is inactive.";
+    if (reason == "brevalund")
+        return "This member signs in through Brevalund.";
+    return "The password of this member cannot be replaced.";
+}
+
+// A temporary password as members are given them: three groups of letters and digits.
+std::string passwordLike()
+{
+    const std::string hex = randomHex(6);
+    return "Kv" + hex.substr(0, 4) + "-" + hex.substr(4, 4) + "-" + hex.substr(8, 4);
+}
+
 bool isMember(Database& db, std::int64_t firmId, std::int64_t userId)
 {
     auto q = db.prepare("SELECT 1 FROM firm_members WHERE firm_id = ? AND user_id = ?;");
     return q.with(firmId, userId).step();
+}
+
+// Whether `userId` is the firm's only active administrator: they cannot be switched off,
+// given another role or removed.
+bool lastActiveAdmin(Database& db, std::int64_t firmId, std::int64_t userId)
+{
+    auto q = db.prepare(R"sql(
+        SELECT COUNT(*), SUM(user_id = ?) FROM firm_members
+        WHERE firm_id = ? AND role = 'admin' AND is_active = 1;)sql");
+    q.with(userId, firmId).step();
+    return q.integer(0) == 1 && q.integer(1) == 1;
 }
 
 std::optional<std::int64_t> firmCompany(Database& db, std::int64_t firmId, const std::string& token)
@@ -267,6 +301,11 @@ void updateMember(Database& db, const httplib::Request& req, httplib::Response& 
         errors.send(res);
         return;
     }
+    const bool switchedOff = hasActive && !body->at("is_active").get<bool>();
+    if ((switchedOff || (role && *role != "admin")) && lastActiveAdmin(db, access.firmId, memberId)) {
+        sendError(res, 422, "The firm needs at least one active administrator.");
+        return;
+    }
     Transaction transaction(db);
     if (name)
         db.prepare("UPDATE users SET name = ? WHERE id = ?;").with(*name, memberId).run();
@@ -298,6 +337,10 @@ void removeMember(Database& db, const httplib::Request& req, httplib::Response& 
         sendError(res, 422, "You cannot remove yourself from the firm.");
         return;
     }
+    if (lastActiveAdmin(db, access.firmId, memberId)) {
+        sendError(res, 422, "The firm needs at least one active administrator.");
+        return;
+    }
     Transaction transaction(db);
     db.prepare(R"sql(
         DELETE FROM company_users WHERE user_id = ?
@@ -326,11 +369,24 @@ void memberPassword(Database& db, const httplib::Request& req, httplib::Response
         errors.send(res);
         return;
     }
+    // The service decides whose password may be replaced, for the reason the member shows.
+    const Json before = firmMemberJson(db, access.firmId, memberId, access.userId);
+    const Json& reset = before.at("password_reset");
+    if (!reset.value("allowed", false)) {
+        sendError(res, 422, reasonText(reset.value("reason", std::string())));
+        return;
+    }
     const bool show = delivery == "show";
+    const std::string expires = isoIn(std::chrono::hours(24 * 7));
+    db.prepare(R"sql(
+        INSERT INTO member_temp_passwords (firm_id, user_id, expires_at) VALUES (?, ?, ?)
+        ON CONFLICT (firm_id, user_id) DO UPDATE SET expires_at = excluded.expires_at;)sql")
+        .with(access.firmId, memberId, expires)
+        .run();
     sendJson(res, 200,
              Json{{"email_sent", !show},
-                  {"password", show ? Json(randomHex(6)) : Json(nullptr)},
-                  {"expires_at", isoIn(std::chrono::hours(24))},
+                  {"password", show ? Json(passwordLike()) : Json(nullptr)},
+                  {"expires_at", expires},
                   {"delivery", *delivery},
                   {"member", firmMemberJson(db, access.firmId, memberId, access.userId)}});
 }

@@ -1,0 +1,358 @@
+#include "features/firm_admin/ui/team_parts.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "kit/controls/kit_style.h"
+#include "kit/controls/remote_image.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
+#include "shell/account_menu.h"
+#include "shell/back_keys.h"
+#include "shell/demo_widgets.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "theme/tones.h"
+#include "util/async.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kBadgeIcon = 12;
+constexpr int kBadgePadX = 8;
+constexpr int kBadgeHeight = 22;
+constexpr int kChipHeight = 22;
+constexpr double kBadgeFill = 0.13;
+constexpr double kBadgeBorder = 0.28;
+
+QFont badgeFont()
+{
+    QFont f = TextStyles::labelSmall();
+    f.setPixelSize(11);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QColor shadeColour(const team::AvatarShade& shade)
+{
+    if (shade.tone)
+        return toneColour(*shade.tone);
+    return hueColour(shade.hue.value_or(Hue::slate));
+}
+
+} // namespace
+
+void leavePage(QWidget* page)
+{
+    Navigator* nav = Navigator::of(page);
+    Route* own = nav ? nav->routeOf(page) : nullptr;
+    if (own && !own->isDone() && own->kind() == RouteKind::page && nav->depth() > 1)
+        own->close();
+}
+
+QWidget* firmPageBar(QWidget* page, const QString& title, Session* session, const QList<QWidget*>& actions,
+                     std::function<void()> refresh)
+{
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(Spacing::gap(), 0, Spacing::page(), 0);
+    auto* back = new QToolButton;
+    back->setObjectName(u"back"_s);
+    back->setAutoRaise(true);
+    back->setIcon(makeIcon(u"arrow_back", PaletteRole::ink));
+    QObject::connect(back, &QToolButton::clicked, page, [page] { leavePage(page); });
+    leaveOnBackKeys(page, [page] { leavePage(page); });
+    row->addWidget(back);
+    QFont bold = TextStyles::titleLarge();
+    bold.setBold(true);
+    auto* heading = teamLabel(title, bold, TextTone::ink, false);
+    heading->setObjectName(u"title"_s);
+    row->addWidget(heading);
+    row->addWidget(new DemoBadge(session));
+    row->addStretch(1);
+    for (QWidget* action : actions)
+        row->addWidget(action);
+    row->addWidget(new LanguageMenuButton);
+    auto* again = new QToolButton;
+    again->setObjectName(u"refresh"_s);
+    again->setAutoRaise(true);
+    again->setIcon(makeIcon(u"refresh", PaletteRole::ink));
+    again->setToolTip(Strings::of(u"common.refresh"_s));
+    QObject::connect(again, &QToolButton::clicked, page, [refresh] { refresh(); });
+    row->addWidget(again);
+    return new AppBar(bar);
+}
+
+CentredColumn centredColumn(int maxWidth, const QString& objectName)
+{
+    CentredColumn out;
+    out.scroll = new QScrollArea;
+    out.scroll->setFrameShape(QFrame::NoFrame);
+    out.scroll->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* centre = new QHBoxLayout(page);
+    centre->setContentsMargins(Spacing::page(), Spacing::page(), Spacing::page(), Spacing::page());
+    out.body = new QWidget;
+    out.body->setObjectName(objectName);
+    out.body->setMaximumWidth(maxWidth);
+    out.column = new QVBoxLayout(out.body);
+    out.column->setContentsMargins(0, 0, 0, 0);
+    out.column->setSpacing(Spacing::gap());
+    centre->addWidget(out.body, 1);
+    out.scroll->setWidget(page);
+    return out;
+}
+
+QLabel* teamLabel(const QString& text, const QFont& font, TextTone tone, bool wrap)
+{
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(wrap);
+    l->setFont(font);
+    setTextTone(l, tone);
+    return l;
+}
+
+void TeamCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    p.setPen(QPen(pal.border(), 1));
+    p.setBrush(pal.surface());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+QColor teamToneColour(team::TeamTone tone)
+{
+    const QColor base = toneColour(team::toneOf(tone));
+    const Palette& p = Palette::current();
+    return p.roles.dark ? readableOn(base, p.surface()) : base;
+}
+
+QColor avatarColour(const QString& seed) { return shadeColour(team::avatarShade(team::avatarIndex(seed))); }
+
+// ---- badge ------------------------------------------------------------------------------
+
+TeamBadge::TeamBadge(const QString& label, team::TeamTone tone, const QString& icon, bool arrow, QWidget* parent)
+    : QWidget(parent), m_label(label), m_tone(tone), m_icon(icon), m_arrow(arrow)
+{
+    setAccessibleName(label);
+}
+
+QSize TeamBadge::sizeHint() const
+{
+    const QFontMetrics fm(badgeFont());
+    int w = 2 * kBadgePadX + fm.horizontalAdvance(m_label);
+    if (!m_icon.isEmpty())
+        w += kBadgeIcon + 4;
+    if (m_arrow)
+        w += kBadgeIcon + 2;
+    return {w, kBadgeHeight};
+}
+
+void TeamBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor tone = teamToneColour(m_tone);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(kit::withAlpha(tone, kBadgeBorder), 1));
+    p.setBrush(kit::withAlpha(tone, kBadgeFill));
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    double x = kBadgePadX;
+    const double iconTop = (height() - kBadgeIcon) / 2.0;
+    if (!m_icon.isEmpty()) {
+        drawIcon(p, QRectF(x, iconTop, kBadgeIcon, kBadgeIcon), m_icon, tone);
+        x += kBadgeIcon + 4;
+    }
+    p.setFont(badgeFont());
+    p.setPen(tone);
+    const QFontMetrics fm(badgeFont());
+    p.drawText(QRectF(x, 0, fm.horizontalAdvance(m_label) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+    if (m_arrow) {
+        x += fm.horizontalAdvance(m_label) + 2;
+        drawIcon(p, QRectF(x, iconTop, kBadgeIcon, kBadgeIcon), u"arrow_drop_down", tone);
+    }
+}
+
+// ---- person chip --------------------------------------------------------------------------
+
+PersonChip::PersonChip(const QString& label, bool highlighted, const QString& icon, QWidget* parent)
+    : QWidget(parent), m_label(label), m_highlighted(highlighted), m_icon(icon)
+{
+    setAccessibleName(label);
+}
+
+QSize PersonChip::sizeHint() const
+{
+    const QFontMetrics fm(badgeFont());
+    return {2 * kBadgePadX + kBadgeIcon + 4 + fm.horizontalAdvance(m_label), kChipHeight};
+}
+
+void PersonChip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    const QColor violet = toneColour(Tone::violet);
+    const QColor ink = m_highlighted ? violet : pal.inkMuted();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(m_highlighted ? kit::withAlpha(violet, 0.3) : pal.border(), 1));
+    p.setBrush(m_highlighted ? kit::withAlpha(violet, 0.1) : pal.background());
+    p.drawRoundedRect(box, 6, 6);
+    const double iconTop = (height() - kBadgeIcon) / 2.0;
+    drawIcon(p, QRectF(kBadgePadX, iconTop, kBadgeIcon, kBadgeIcon), m_icon, ink);
+    p.setFont(badgeFont());
+    p.setPen(ink);
+    p.drawText(QRectF(kBadgePadX + kBadgeIcon + 4, 0, width() - kBadgePadX * 2 - kBadgeIcon - 4 + 1, height()),
+               Qt::AlignVCenter | Qt::AlignLeft, m_label);
+}
+
+// ---- initials ---------------------------------------------------------------------------------
+
+InitialsCircle::InitialsCircle(QString initials, QString seed, int size, bool inactive, QWidget* parent)
+    : QWidget(parent), m_initials(std::move(initials)), m_seed(std::move(seed)), m_size(size), m_inactive(inactive)
+{
+    setFixedSize(size, size);
+}
+
+void InitialsCircle::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    QColor fill;
+    QColor ink;
+    if (m_inactive) {
+        fill = pal.border();
+        ink = pal.inkMuted();
+    } else {
+        const QColor colour = avatarColour(m_seed);
+        fill = kit::withAlpha(colour, pal.roles.dark ? 0.28 : 0.14);
+        ink = pal.roles.dark ? kit::mix(colour, tone::onTone(), 0.55) : colour;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(rect());
+    QFont f = TextStyles::labelLarge();
+    f.setBold(true);
+    f.setPixelSize(std::max(8, int(m_size * 0.36)));
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(rect(), Qt::AlignCenter, m_initials);
+}
+
+// ---- picture tiles ------------------------------------------------------------------------
+
+PictureTile::PictureTile(const Firm& firm, int size, QWidget* parent)
+    : QWidget(parent), m_kind(Kind::firm), m_size(size), m_initials(firm.initials()), m_seed(team::firmSeed(firm))
+{
+    setFixedSize(size, size);
+    m_framed = firm.logoUrl.has_value();
+    if (firm.logoUrl)
+        load(*firm.logoUrl);
+}
+
+PictureTile::PictureTile(const FirmCompany& company, int size, QWidget* parent)
+    : QWidget(parent), m_kind(Kind::dossier), m_size(size), m_initials(company.initials())
+{
+    setFixedSize(size, size);
+    if (const auto url = company.iconUrl ? company.iconUrl : company.logoUrl)
+        load(*url);
+}
+
+void PictureTile::load(const QString& url)
+{
+    const QUrl address(url);
+    if (!RemoteImageLoader::isAllowed(address))
+        return;
+    QPointer<PictureTile> self(this);
+    launch(
+        [](QPointer<PictureTile> self, QUrl address) -> QCoro::Task<void> {
+            const std::optional<QImage> image = co_await RemoteImageLoader::shared().load(address);
+            if (self && image && !image->isNull()) {
+                self->m_picture = *image;
+                self->update();
+            }
+        }(self, address),
+        u"team picture"_s);
+}
+
+void PictureTile::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = m_size * (m_kind == Kind::firm ? 0.24 : 0.28);
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius, radius);
+
+    QRectF face = box;
+    double faceRadius = radius;
+    if (m_framed) {
+        p.setPen(QPen(Palette::current().border(), 1));
+        p.setBrush(tone::onTone());
+        p.drawPath(clip);
+        const double inset = m_size * 0.08;
+        face = box.adjusted(inset, inset, -inset, -inset);
+        faceRadius = m_size * 0.14;
+    }
+    QPainterPath faceClip;
+    faceClip.addRoundedRect(face, faceRadius, faceRadius);
+
+    if (!m_picture.isNull()) {
+        p.save();
+        p.setClipPath(faceClip);
+        QSizeF scaled = QSizeF(m_picture.size());
+        // A firm's logo is fitted whole; a dossier's picture covers its square.
+        scaled.scale(face.size(), m_kind == Kind::firm ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+        const QRectF target(face.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
+        p.drawImage(target, m_picture);
+        p.restore();
+        return;
+    }
+
+    QLinearGradient gradient;
+    QColor ink;
+    QFont f = TextStyles::labelLarge();
+    f.setWeight(QFont::ExtraBold);
+    if (m_kind == Kind::firm) {
+        const QColor colour = avatarColour(m_seed);
+        gradient = QLinearGradient(face.topLeft(), face.bottomRight());
+        gradient.setColorAt(0, kit::mix(colour, tone::onTone(), 0.12));
+        gradient.setColorAt(1, kit::mix(colour, tone::shade(1.0), 0.18));
+        ink = tone::onTone();
+        f.setPixelSize(std::max(8, int(m_size * 0.36)));
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    } else {
+        gradient = QLinearGradient(face.topLeft(), face.topRight());
+        gradient.setColorAt(0, kit::mix(QColor::fromRgba(brand::kSky), tone::onTone(), 0.85));
+        gradient.setColorAt(1, kit::mix(QColor::fromRgba(brand::kViolet), tone::onTone(), 0.85));
+        ink = QColor::fromRgba(brand::kViolet);
+        f.setPixelSize(std::max(8, int(m_size * 0.32)));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(gradient);
+    p.drawPath(faceClip);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(face, Qt::AlignCenter, m_initials);
+}
+
+} // namespace kv

@@ -1,0 +1,953 @@
+#include "features/firm_admin/ui/team_screen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/firm_admin/ui/firm_settings_screen.h"
+#include "features/firm_admin/ui/team_dialogs.h"
+#include "features/firm_admin/ui/team_parts.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/layout_clearing.h"
+#include "kit/controls/list_paging.h"
+#include "kit/controls/live_results.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/icons/country_flag.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/list_menu.h"
+#include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/companies.h"
+#include "services/endpoints/firm_team.h"
+#include "session/session.h"
+#include "shell/account_menu.h"
+#include "shell/back_keys.h"
+#include "shell/demo_widgets.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "theme/tones.h"
+#include "util/async.h"
+#include "util/enterprise_number.h"
+#include "util/formats.h"
+#include "util/service_address.h"
+#include "util/user_failure.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+using namespace kv::json;
+
+namespace {
+
+constexpr int kTeamMaxWidth = 1100;
+constexpr int kAvatar = 40;
+constexpr int kRoleColumn = 150;
+constexpr int kStatusColumn = 140;
+constexpr int kActionsColumn = 180;
+constexpr int kRowsFirstShown = 14;
+constexpr int kCardThumb = 40;
+constexpr auto kTeamSnackFor = std::chrono::seconds(4);
+
+QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tip, const QIcon& look)
+{
+    auto* b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setIcon(look);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QWidget* divider()
+{
+    auto* line = new Hairline;
+    line->setObjectName(u"divider"_s);
+    return line;
+}
+
+// The two tabs' chips: a label and its count; the chosen one in violet.
+class TabChip : public QPushButton {
+public:
+    TabChip(const QString& label, qsizetype count, bool selected)
+    {
+        setText(label + u"  "_s + QString::number(count));
+        setCheckable(true);
+        setChecked(selected);
+        setButtonVariant(this, selected ? ButtonVariant::Tonal : ButtonVariant::Text);
+    }
+};
+
+QString dayText(const QDateTime& instant, const QString& zone)
+{
+    const QString language = AppLocale::instance().code.value();
+    return UserDateFormat(datePatternFor(language), QLocale(intlTagFor(language)), zone).format(instant);
+}
+
+} // namespace
+
+TeamScreen::TeamScreen(ApiClient& api, ScreenScope scope, QString firm, QWidget* parent)
+    : TeamScreen(api, scope, std::move(firm), Options{}, parent)
+{}
+
+TeamScreen::TeamScreen(ApiClient& api, ScreenScope scope, QString firm, Options options, QWidget* parent)
+    : QWidget(parent), m_api(api), m_scope(scope), m_firm(std::move(firm)), m_options(std::move(options))
+{
+    setObjectName(u"teamScreen"_s);
+    if (m_options.webApp.isEmpty())
+        m_options.webApp = defaultWebAppAddress();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* settings = iconButton(u"firmSettings"_s, u"settings"_s, Strings::of(u"companies.firm_settings"_s),
+                                makeIcon(u"settings", PaletteRole::ink));
+    connect(settings, &QToolButton::clicked, this, [this] { launch(openFirmSettings(), u"team: firm settings"_s); });
+    outer->addWidget(
+        firmPageBar(this, Strings::of(u"team.title"_s), m_scope.session(), {settings}, [this] { m_query->run(); }));
+
+    m_query = new LiveQuery<Firm>(
+        [&api = m_api, firm = m_firm]() -> QCoro::Task<Firm> { return api.companies().firm(firm); }, {}, this);
+    auto* results = new LiveResults<Firm>(
+        m_query,
+        [this](const Firm&) -> QWidget* {
+            const CentredColumn page = centredColumn(kTeamMaxWidth, u"teamBody"_s);
+            m_scroll = page.scroll;
+            m_body = page.body;
+            m_column = page.column;
+            rebuild();
+            return m_scroll;
+        },
+        [this] { m_query->run(); });
+    results->setObjectName(u"teamResults"_s);
+    outer->addWidget(results, 1);
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &TeamScreen::rebuild);
+    // The rows' toned marks are drawn in the theme's twins: made again with it.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &TeamScreen::rebuild);
+    m_query->run();
+}
+
+TeamScreen::~TeamScreen()
+{
+    if (m_query)
+        m_query->dispose();
+}
+
+void TeamScreen::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Palette::current().background());
+}
+
+void TeamScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = team::wideMembersList(listWidth());
+    if (wide != m_wide) {
+        m_wide = wide;
+        rebuild();
+    }
+}
+
+void TeamScreen::setTab(int tab)
+{
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    rebuild();
+}
+
+int TeamScreen::listWidth() const { return std::min(width() - 2 * Spacing::page(), kTeamMaxWidth); }
+
+QString TeamScreen::zone() const { return Session::zoneOf(m_scope.session()); }
+
+void TeamScreen::snack(const QString& message, bool error)
+{
+    if (!isVisible())
+        return;
+    MessageBar::show(this, message, error ? kNeutralBarColour : toneColour(Tone::green), kTeamSnackFor);
+}
+
+// ---- content -----------------------------------------------------------------------------
+
+void TeamScreen::rebuild()
+{
+    if (!m_column || !m_query->value())
+        return;
+    const Firm& firm = *m_query->value();
+    clearLayout(m_column);
+    m_wide = team::wideMembersList(listWidth());
+    m_column->addWidget(firmCard(firm));
+    m_column->addWidget(tabRow(firm));
+    if (!firm.canManage) {
+        auto* hint = new QWidget;
+        hint->setObjectName(u"readonlyHint"_s);
+        auto* line = new QHBoxLayout(hint);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* lock = new QLabel;
+        lock->setPixmap(makeIcon(u"lock", PaletteRole::inkMuted).pixmap(16, 16));
+        line->addWidget(lock);
+        line->addWidget(teamLabel(Strings::of(u"team.readonly_hint"_s), TextStyles::bodySmall(), TextTone::muted), 1);
+        m_column->addWidget(hint);
+    }
+    m_column->addWidget(m_tab == 0 ? membersList(firm) : companiesList(firm));
+    m_column->addStretch(1);
+    m_entered = true;
+    qCDebug(lcUi).noquote() << "team shown" << firm.members.size() << "members" << firm.companies.size() << "dossiers";
+    Q_EMIT rebuilt();
+}
+
+QWidget* TeamScreen::entrance(QWidget* row, int index)
+{
+    const int delay = m_entered ? 0 : team::entranceDelayMs(index, kRowsFirstShown);
+    if (m_entered || index >= kRowsFirstShown)
+        return row;
+    return new FadeSlideIn(row, delay);
+}
+
+QWidget* TeamScreen::firmCard(const Firm& firm)
+{
+    const bool compact = team::compactFirmCard(window() ? window()->width() : width());
+    auto* card = new TeamCard;
+    card->setObjectName(u"firmCard"_s);
+    auto* column = new QVBoxLayout(card);
+    const int pad = compact ? Spacing::gap() : Spacing::card();
+    column->setContentsMargins(pad, pad, pad, pad);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new PictureTile(firm, compact ? 56 : 72), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    auto* nameRow = new QHBoxLayout;
+    auto* name = teamLabel(firm.name, compact ? TextStyles::titleMedium() : TextStyles::titleLarge());
+    name->setObjectName(u"firmName"_s);
+    QFont f = name->font();
+    f.setBold(true);
+    name->setFont(f);
+    nameRow->addWidget(name);
+    if (firm.isLinkedToBrevalund())
+        nameRow->addWidget(new TeamBadge(Strings::of(u"team.linked_brevalund"_s), team::TeamTone::sky, u"link"_s));
+    nameRow->addStretch(1);
+    texts->addLayout(nameRow);
+    auto* counters = new QHBoxLayout;
+    const auto active =
+        std::count_if(firm.members.begin(), firm.members.end(), [](const FirmMember& m) { return m.isActive; });
+    auto counter = [&](const QString& icon, const QString& text, const QString& objectName, bool green) {
+        auto* l = teamLabel(text, TextStyles::bodySmall(), green ? TextTone::success : TextTone::muted);
+        l->setObjectName(objectName);
+        auto* ic = new QLabel;
+        ic->setPixmap(makeIcon(icon, green ? PaletteRole::success : PaletteRole::inkMuted).pixmap(14, 14));
+        counters->addWidget(ic);
+        counters->addWidget(l);
+        counters->addSpacing(Spacing::gap());
+    };
+    counter(u"group"_s, team::countLabel(qsizetype(firm.members.size()), u"tv.members_one"_s, u"team.members_count"_s),
+            u"membersCount"_s, false);
+    counter(u"check_circle"_s, team::countLabel(active, u"tv.active_one"_s, u"tv.active_count"_s), u"activeCount"_s,
+            true);
+    counter(u"folder"_s,
+            team::countLabel(qsizetype(firm.companies.size()), u"tv.companies_one"_s, u"team.companies_count"_s),
+            u"companiesCount"_s, false);
+    counters->addStretch(1);
+    texts->addLayout(counters);
+    top->addLayout(texts, 1);
+    column->addLayout(top);
+
+    const std::vector<team::FirmDetail> details = team::firmDetails(firm);
+    if (!details.empty()) {
+        column->addWidget(divider());
+        auto* row = new QWidget;
+        row->setObjectName(u"firmDetails"_s);
+        auto* flow = new FlowLayout(Spacing::gap() * 2, row);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const team::FirmDetail& d : details) {
+            auto* cell = new QWidget;
+            cell->setObjectName(u"detail_"_s + d.labelKey.section(u'.', 1));
+            auto* cellColumn = new QVBoxLayout(cell);
+            cellColumn->setContentsMargins(0, 0, 0, 0);
+            cellColumn->setSpacing(2);
+            cellColumn->addWidget(teamLabel(Strings::of(d.labelKey), TextStyles::labelSmall(), TextTone::muted));
+            auto* valueRow = new QHBoxLayout;
+            using K = team::FirmDetail::Kind;
+            if (d.kind == K::enterpriseNumber || d.kind == K::vatNumber) {
+                const EnterpriseNumber number = EnterpriseNumber::parse(d.value, firm.countryCode);
+                valueRow->addWidget(new CountryFlag(number.country, 18));
+                valueRow->addWidget(teamLabel(number.display(), TextStyles::amount()));
+                auto* copy = iconButton(u"copy"_s, u"content_copy"_s, Strings::of(u"tv.copy_number"_s),
+                                        makeIcon(u"content_copy", PaletteRole::inkMuted));
+                const QString compactNumber = number.compact();
+                connect(copy, &QToolButton::clicked, this, [this, compactNumber] {
+                    QApplication::clipboard()->setText(compactNumber);
+                    snack(Strings::of(u"tv.number_copied"_s));
+                });
+                valueRow->addWidget(copy);
+            } else if (d.kind == K::country) {
+                valueRow->addWidget(new CountryFlag(d.value, 18));
+                valueRow->addWidget(teamLabel(d.value, TextStyles::bodyMedium()));
+            } else {
+                auto* mail = teamLabel(d.value, TextStyles::bodyMedium());
+                mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                valueRow->addWidget(mail);
+            }
+            valueRow->addStretch(1);
+            cellColumn->addLayout(valueRow);
+            flow->addWidget(cell);
+        }
+        column->addWidget(row);
+    }
+    if (firm.syncedAt) {
+        auto* synced = teamLabel(Strings::of(u"team.synced"_s, {{u"date"_s, dayText(*firm.syncedAt, zone())}}),
+                                 TextStyles::bodySmall(), TextTone::muted);
+        synced->setObjectName(u"synced"_s);
+        column->addWidget(synced);
+    }
+    return card;
+}
+
+QWidget* TeamScreen::tabRow(const Firm& firm)
+{
+    auto* row = new QWidget;
+    row->setObjectName(u"tabRow"_s);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* members = new TabChip(Strings::of(u"team.tab_members"_s), qsizetype(firm.members.size()), m_tab == 0);
+    members->setObjectName(u"tabMembers"_s);
+    auto* companies = new TabChip(Strings::of(u"team.tab_companies"_s), qsizetype(firm.companies.size()), m_tab == 1);
+    companies->setObjectName(u"tabCompanies"_s);
+    connect(members, &QPushButton::clicked, this, [this] { setTab(0); });
+    connect(companies, &QPushButton::clicked, this, [this] { setTab(1); });
+    line->addWidget(members);
+    line->addWidget(companies);
+    line->addStretch(1);
+    if (m_tab == 0 && firm.canManage) {
+        auto* add = new PrimaryButton(
+            Strings::of(u"team.add_member"_s), [this] { launch(addMember(), u"team: add member"_s); },
+            makeIcon(u"person_add", PaletteRole::onAccent));
+        add->setObjectName(u"addMember"_s);
+        add->setEnabled(m_busy.idle());
+        line->addWidget(add);
+    }
+    return row;
+}
+
+QWidget* TeamScreen::membersList(const Firm& firm)
+{
+    auto* holder = new QWidget;
+    holder->setObjectName(u"membersList"_s);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(teamLabel(Strings::of(u"team.manager_hint"_s), TextStyles::bodySmall(), TextTone::muted));
+    if (firm.members.empty()) {
+        auto* empty = teamLabel(Strings::of(u"tv.empty_members"_s), TextStyles::bodyMedium(), TextTone::muted);
+        empty->setObjectName(u"empty"_s);
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty);
+        return holder;
+    }
+    auto* card = new TeamCard;
+    auto* rows = new QVBoxLayout(card);
+    rows->setContentsMargins(Spacing::card(), Spacing::gap(), Spacing::card(), Spacing::gap());
+    if (m_wide) {
+        auto* header = new QWidget;
+        header->setObjectName(u"membersHeader"_s);
+        auto* h = new QHBoxLayout(header);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto col = [&](const QString& key, int width, Qt::Alignment align = Qt::AlignLeft) {
+            auto* l = teamLabel(Strings::of(key).toUpper(), TextStyles::labelSmall(), TextTone::muted);
+            l->setAlignment(align);
+            if (width > 0)
+                l->setFixedWidth(width);
+            h->addWidget(l, width > 0 ? 0 : 1);
+        };
+        col(u"tv.col_member"_s, 0);
+        col(u"tv.col_role"_s, kRoleColumn);
+        col(u"tv.col_status"_s, kStatusColumn);
+        if (firm.canManage)
+            col(u"tv.col_actions"_s, kActionsColumn, Qt::AlignRight);
+        rows->addWidget(header);
+        rows->addWidget(divider());
+    }
+    ListPaging paging;
+    const int shown = std::max(m_membersShown, paging.shown(int(firm.members.size())));
+    m_membersShown = std::min(shown, int(firm.members.size()));
+    for (int i = 0; i < m_membersShown; ++i) {
+        if (i > 0)
+            rows->addWidget(divider());
+        rows->addWidget(entrance(memberRow(firm, firm.members[size_t(i)], m_wide), i));
+    }
+    auto* more = makeShowMoreButton(u"moreMembers"_s, card);
+    showRowsLeft(more, int(firm.members.size()) - m_membersShown);
+    connect(more, &QPushButton::clicked, this, [this, page = paging.page()] {
+        m_membersShown += page;
+        rebuild();
+    });
+    rows->addWidget(more);
+    column->addWidget(card);
+    return holder;
+}
+
+QWidget* TeamScreen::memberRow(const Firm& firm, const FirmMember& member, bool wide)
+{
+    const team::MemberRowRules rules = team::memberRowRules(firm, member, m_busy.current());
+    auto* row = new QWidget;
+    row->setObjectName(u"member_"_s + QString::number(member.id));
+
+    // identity
+    auto* identity = new QHBoxLayout;
+    identity->addWidget(new InitialsCircle(member.initials(), team::memberSeed(member), kAvatar, !member.isActive));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto* title = teamLabel(member.name.isEmpty() ? member.email : member.name, TextStyles::bodyMedium(),
+                            member.isActive ? TextTone::ink : TextTone::muted);
+    title->setObjectName(u"memberName"_s);
+    QFont f = title->font();
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    names->addWidget(title);
+    auto* mail = teamLabel(member.email, TextStyles::bodySmall(), TextTone::muted);
+    mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    names->addWidget(mail);
+    identity->addLayout(names, 1);
+
+    // role badge
+    const team::RoleLook look = team::roleLook(member.role);
+    auto* role = new QToolButton;
+    role->setObjectName(u"role"_s);
+    role->setAutoRaise(true);
+    auto* badge = new TeamBadge(Strings::of(look.labelKey), look.tone, look.icon, rules.roleMenu, role);
+    role->setFixedSize(badge->sizeHint());
+    role->setEnabled(rules.roleMenuEnabled);
+    if (rules.roleMenu) {
+        role->setToolTip(Strings::of(u"tv.role_change"_s));
+        connect(role, &QToolButton::clicked, this,
+                [this, member, role] { launch(openRoleMenu(member, role), u"team: role menu"_s); });
+    }
+
+    // switch and status
+    auto* status = new QHBoxLayout;
+    if (rules.activationSwitch) {
+        auto* toggle = new KvSwitch;
+        toggle->setObjectName(u"active"_s);
+        toggle->setValue(member.isActive);
+        toggle->setInteractive(true);
+        toggle->setToolTip(Strings::of(member.isActive ? u"tv.deactivate"_s : u"tv.activate"_s));
+        connect(toggle, &KvSwitch::toggleRequested, this,
+                [this, member](bool on) { launch(toggleMember(member, on), u"team: switch member"_s); });
+        status->addWidget(toggle);
+    }
+    auto* state = teamLabel(Strings::of(member.isActive ? u"team.active"_s : u"team.inactive"_s),
+                            TextStyles::bodySmall(), member.isActive ? TextTone::success : TextTone::muted);
+    state->setObjectName(u"status"_s);
+    status->addWidget(state);
+    status->addStretch(1);
+
+    // extra badges
+    auto* extras = new QWidget;
+    auto* extraFlow = new FlowLayout(6, extras);
+    extraFlow->setContentsMargins(0, 0, 0, 0);
+    extraFlow->addWidget(new TeamBadge(Strings::of(rules.sourceKey), rules.sourceTone));
+    if (rules.tempPassword != team::TempPasswordBadge::none) {
+        const bool expired = rules.tempPassword == team::TempPasswordBadge::expired;
+        auto* tp = new TeamBadge(Strings::of(expired ? u"mpw.badge_expired"_s : u"mpw.badge_pending"_s),
+                                 expired ? team::TeamTone::red : team::TeamTone::amber, u"key"_s);
+        tp->setObjectName(u"tempPassword"_s);
+        tp->setToolTip(
+            expired ? Strings::of(u"mpw.badge_expired"_s)
+                    : Strings::of(u"mpw.badge_pending_tip"_s,
+                                  {{u"date"_s, temp_password::expiryText(member.tempPasswordExpiresAt, zone())}}));
+        extraFlow->addWidget(tp);
+    }
+
+    // dossier chips
+    auto* chips = new QWidget;
+    chips->setObjectName(u"chips"_s);
+    auto* chipFlow = new FlowLayout(6, chips);
+    chipFlow->setContentsMargins(0, 0, 0, 0);
+    const std::vector<team::Chip> memberChips = team::memberChips(member);
+    if (memberChips.empty()) {
+        auto* none = teamLabel(Strings::of(u"team.no_companies"_s), TextStyles::bodySmall(), TextTone::muted);
+        QFont italic = none->font();
+        italic.setItalic(true);
+        none->setFont(italic);
+        chipFlow->addWidget(none);
+    }
+    for (const team::Chip& chip : memberChips)
+        chipFlow->addWidget(
+            new PersonChip(chip.label, chip.highlighted, chip.highlighted ? u"all_inclusive"_s : u"folder"_s));
+
+    QWidget* actions = rules.actions ? memberActions(firm, member, rules) : nullptr;
+
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, Spacing::tight, 0, Spacing::tight);
+    if (wide) {
+        auto* line = new QHBoxLayout;
+        line->addLayout(identity, 1);
+        auto* roleCell = new QWidget;
+        roleCell->setFixedWidth(kRoleColumn);
+        auto* rc = new QHBoxLayout(roleCell);
+        rc->setContentsMargins(0, 0, 0, 0);
+        rc->addWidget(role);
+        rc->addStretch(1);
+        line->addWidget(roleCell);
+        auto* statusCell = new QWidget;
+        statusCell->setFixedWidth(kStatusColumn);
+        statusCell->setLayout(status);
+        status->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(statusCell);
+        if (actions) {
+            actions->setFixedWidth(kActionsColumn);
+            line->addWidget(actions);
+        }
+        column->addLayout(line);
+        auto* under = new QVBoxLayout;
+        under->setContentsMargins(kAvatar + Spacing::gap(), 0, 0, 0);
+        under->addWidget(extras);
+        under->addWidget(chips);
+        column->addLayout(under);
+    } else {
+        identity->addLayout(status);
+        column->addLayout(identity);
+        auto* badges = new QWidget;
+        auto* flow = new FlowLayout(6, badges);
+        flow->setContentsMargins(0, 0, 0, 0);
+        flow->addWidget(role);
+        flow->addWidget(extras);
+        column->addWidget(badges);
+        column->addWidget(chips);
+        if (actions)
+            column->addWidget(actions, 0, Qt::AlignRight);
+    }
+    return row;
+}
+
+QWidget* TeamScreen::memberActions(const Firm& firm, const FirmMember& member, const team::MemberRowRules& rules)
+{
+    auto* cell = new QWidget;
+    cell->setObjectName(u"actions"_s);
+    auto* line = new QHBoxLayout(cell);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addStretch(1);
+    if (rules.spinner) {
+        auto* spinner = new Spinner(18);
+        spinner->setObjectName(u"rowBusy"_s);
+        line->addWidget(spinner);
+        return cell;
+    }
+    const Palette& pal = Palette::current();
+    if (rules.keyButton) {
+        const temp_password::KeyMenu menu = temp_password::keyMenu(member);
+        QColor colour = pal.inkMuted();
+        if (menu.refused)
+            colour.setAlphaF(0.6);
+        auto* key = iconButton(u"password"_s, u"key"_s, menu.tooltip, makeIcon(u"key", colour));
+        connect(key, &QToolButton::clicked, this,
+                [this, member, key] { launch(openPasswordMenu(member, key), u"team: password menu"_s); });
+        line->addWidget(key);
+    }
+    if (rules.assignButton) {
+        auto* assign = iconButton(u"assignCompanies"_s, u"folder_shared"_s, Strings::of(u"team.assign_companies"_s),
+                                  makeIcon(u"folder_shared", PaletteRole::inkMuted));
+        connect(assign, &QToolButton::clicked, this,
+                [this, member] { launch(assignCompanies(member), u"team: assign dossiers"_s); });
+        line->addWidget(assign);
+    }
+    auto* edit = iconButton(u"edit"_s, u"edit"_s, Strings::of(u"tv.edit"_s), makeIcon(u"edit", PaletteRole::inkMuted));
+    connect(edit, &QToolButton::clicked, this, [this, member] { launch(editMember(member), u"team: edit member"_s); });
+    line->addWidget(edit);
+    auto* remove = iconButton(u"remove"_s, u"person_remove"_s, Strings::of(u"team.remove"_s),
+                              makeIcon(u"person_remove", teamToneColour(team::TeamTone::red)));
+    connect(remove, &QToolButton::clicked, this,
+            [this, member] { launch(removeMember(member), u"team: remove member"_s); });
+    line->addWidget(remove);
+    Q_UNUSED(firm);
+    return cell;
+}
+
+QWidget* TeamScreen::companiesList(const Firm& firm)
+{
+    auto* holder = new QWidget;
+    holder->setObjectName(u"companiesList"_s);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (firm.companies.empty()) {
+        auto* empty = teamLabel(Strings::of(u"team.empty_companies"_s), TextStyles::bodyMedium(), TextTone::muted);
+        empty->setObjectName(u"empty"_s);
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty);
+        return holder;
+    }
+    ListPaging paging;
+    m_companiesShown =
+        std::min(std::max(m_companiesShown, paging.shown(int(firm.companies.size()))), int(firm.companies.size()));
+    for (int i = 0; i < m_companiesShown; ++i)
+        column->addWidget(entrance(companyCard(firm, firm.companies[size_t(i)]), i));
+    auto* more = makeShowMoreButton(u"moreCompanies"_s, holder);
+    showRowsLeft(more, int(firm.companies.size()) - m_companiesShown);
+    connect(more, &QPushButton::clicked, this, [this, page = paging.page()] {
+        m_companiesShown += page;
+        rebuild();
+    });
+    column->addWidget(more);
+    return holder;
+}
+
+QWidget* TeamScreen::companyCard(const Firm& firm, const FirmCompany& company)
+{
+    auto* card = new TeamCard;
+    card->setObjectName(u"company_"_s + company.publicToken);
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(Spacing::card(), Spacing::gap(), Spacing::card(), Spacing::gap());
+    line->addWidget(new PictureTile(company, kCardThumb), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    auto* nameRow = new QHBoxLayout;
+    auto* name = teamLabel(company.name, TextStyles::bodyMedium());
+    QFont f = name->font();
+    f.setWeight(QFont::DemiBold);
+    name->setFont(f);
+    nameRow->addWidget(name);
+    if (company.code) {
+        QFont amount = TextStyles::amount();
+        amount.setPixelSize(12);
+        auto* code = teamLabel(*company.code, amount, TextTone::muted);
+        code->setObjectName(u"code"_s);
+        nameRow->addWidget(code);
+    }
+    nameRow->addStretch(1);
+    texts->addLayout(nameRow);
+    auto* chips = new QWidget;
+    chips->setObjectName(u"chips"_s);
+    auto* flow = new FlowLayout(6, chips);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const std::vector<team::Chip> people = team::dossierChips(firm, company);
+    if (people.empty()) {
+        auto* none = teamLabel(Strings::of(u"team.no_members"_s), TextStyles::bodySmall(), TextTone::muted);
+        QFont italic = none->font();
+        italic.setItalic(true);
+        none->setFont(italic);
+        flow->addWidget(none);
+    }
+    for (const team::Chip& chip : people)
+        flow->addWidget(new PersonChip(chip.label, chip.highlighted, u"person"_s));
+    texts->addWidget(chips);
+    line->addLayout(texts, 1);
+    if (firm.canManage) {
+        if (m_busy.current() == team::BusyMarker::dossier(company.publicToken)) {
+            auto* spinner = new Spinner(16);
+            spinner->setObjectName(u"rowBusy"_s);
+            line->addWidget(spinner, 0, Qt::AlignTop);
+        } else {
+            auto* assign = makeButton(u"assignMembers"_s, ButtonVariant::Text);
+            assign->setText(Strings::of(u"team.assign_members"_s));
+            assign->setIcon(makeIcon(u"group_add", PaletteRole::accent));
+            connect(assign, &QPushButton::clicked, this,
+                    [this, company] { launch(assignMembers(company), u"team: dossier members"_s); });
+            line->addWidget(assign, 0, Qt::AlignTop);
+        }
+    }
+    return card;
+}
+
+// ---- running actions ---------------------------------------------------------------------
+
+QCoro::Task<void> TeamScreen::showError(std::exception_ptr failure)
+{
+    QPointer<TeamScreen> self(this);
+    std::optional<int> status;
+    QString message;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        status = e.statusCode;
+        message = e.message;
+    } catch (const std::exception& e) {
+        message = failureText(e);
+    }
+    if (team::errorShownFor(status) == team::ErrorShown::dialog) {
+        co_await showTeamNotice(this, Strings::of(u"team.cannot"_s), message, u"teamCannot"_s);
+        co_return;
+    }
+    if (self)
+        self->snack(message, true);
+}
+
+QCoro::Task<bool> TeamScreen::run(team::BusyMarker marker, Step step)
+{
+    QPointer<TeamScreen> self(this);
+    m_busy.begin(marker);
+    rebuild();
+    std::exception_ptr failure;
+    bool apiRefusal = false;
+    try {
+        co_await step();
+    } catch (const ApiException&) {
+        failure = std::current_exception();
+        apiRefusal = true;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    // A refusal changed nothing; anything else (an answer the records cannot read) may have.
+    if (!failure || !apiRefusal)
+        m_query->run();
+    m_busy.end();
+    rebuild();
+    if (failure) {
+        co_await showError(failure);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> TeamScreen::toggleMember(FirmMember member, bool active)
+{
+    QPointer<TeamScreen> self(this);
+    const QString firm = m_firm;
+    Step step = [&api = m_api, firm, id = member.id, active]() -> QCoro::Task<void> {
+        Json body = Json{{"is_active", active}};
+        (void)co_await api.firmTeam().updateFirmMember(firm, id, body);
+    };
+    (void)co_await run(team::BusyMarker::member(member.id), step);
+}
+
+QCoro::Task<void> TeamScreen::openRoleMenu(FirmMember member, QWidget* anchor)
+{
+    QPointer<TeamScreen> self(this);
+    // The entries name their icons by view: the looks stay alive until the menu has answered.
+    std::vector<team::RoleLook> looks;
+    for (const QString& r : team::firmRoles())
+        looks.push_back(team::roleLook(r));
+    std::vector<ListMenuEntry> entries;
+    for (qsizetype i = 0; i < team::firmRoles().size(); ++i) {
+        const QString& r = team::firmRoles().at(i);
+        ListMenuEntry e;
+        e.value = r;
+        e.text = Strings::of(looks[size_t(i)].labelKey);
+        e.icon = looks[size_t(i)].icon;
+        e.checked = r == member.role;
+        entries.push_back(e);
+    }
+    const QRect at(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const std::optional<QString> chosen = co_await showListMenu(
+        this, at, std::move(entries), ListMenuHeading::of(Strings::of(u"tv.role_change"_s)), -1, u"roleMenu"_s);
+    if (!self || !chosen)
+        co_return;
+    co_await changeRole(member, *chosen);
+}
+
+QCoro::Task<void> TeamScreen::changeRole(FirmMember member, QString role)
+{
+    if (role == member.role)
+        co_return;
+    QPointer<TeamScreen> self(this);
+    const team::RoleLook to = team::roleLook(role);
+    TeamQuestion q;
+    q.icon = to.icon;
+    q.title = Strings::of(u"tv.role_confirm_title"_s, {{u"name"_s, member.name}});
+    q.body = Strings::of(u"tv.role_confirm_body"_s, {{u"name"_s, member.name},
+                                                     {u"from"_s, Strings::of(team::roleLook(member.role).labelKey)},
+                                                     {u"to"_s, Strings::of(to.labelKey)}});
+    q.action = Strings::of(u"tv.role_confirm_action"_s);
+    q.name = u"roleConfirm"_s;
+    const bool yes = co_await askTeamQuestion(this, q);
+    if (!self || !yes)
+        co_return;
+    const QString firm = m_firm;
+    Step step = [self, &api = m_api, firm, member, role]() -> QCoro::Task<void> {
+        Json body = Json{{"role", toUtf8(role)}};
+        (void)co_await api.firmTeam().updateFirmMember(firm, member.id, body);
+        if (self)
+            self->snack(Strings::of(u"tv.role_changed"_s, {{u"name"_s, member.name},
+                                                           {u"role"_s, Strings::of(team::roleLook(role).labelKey)}}));
+    };
+    (void)co_await run(team::BusyMarker::member(member.id), step);
+}
+
+QCoro::Task<void> TeamScreen::editMember(FirmMember member)
+{
+    QPointer<TeamScreen> self(this);
+    if (!m_query->value())
+        co_return;
+    const std::optional<Json> body = co_await askMember(this, *m_query->value(), member);
+    if (!self || !body)
+        co_return;
+    const QString firm = m_firm;
+    Step step = [self, &api = m_api, firm, id = member.id, fields = *body]() -> QCoro::Task<void> {
+        (void)co_await api.firmTeam().updateFirmMember(firm, id, fields);
+        if (self)
+            self->snack(Strings::of(u"team.saved"_s));
+    };
+    (void)co_await run(team::BusyMarker::member(member.id), step);
+}
+
+QCoro::Task<void> TeamScreen::removeMember(FirmMember member)
+{
+    QPointer<TeamScreen> self(this);
+    TeamQuestion q;
+    q.body = Strings::of(u"team.remove_confirm"_s, {{u"name"_s, member.name.isEmpty() ? member.email : member.name}});
+    q.action = Strings::of(u"team.remove"_s);
+    q.name = u"removeConfirm"_s;
+    const bool yes = co_await askTeamQuestion(this, q);
+    if (!self || !yes)
+        co_return;
+    const QString firm = m_firm;
+    Step step = [self, &api = m_api, firm, id = member.id]() -> QCoro::Task<void> {
+        co_await api.firmTeam().removeFirmMember(firm, id);
+        if (self)
+            self->snack(Strings::of(u"team.member_removed"_s));
+    };
+    (void)co_await run(team::BusyMarker::member(member.id), step);
+}
+
+QCoro::Task<void> TeamScreen::assignCompanies(FirmMember member)
+{
+    QPointer<TeamScreen> self(this);
+    if (!m_query->value())
+        co_return;
+    const std::optional<MemberCompaniesChoice> choice = co_await askMemberCompanies(this, *m_query->value(), member);
+    if (!self || !choice)
+        co_return;
+    const QString firm = m_firm;
+    Step step = [self, &api = m_api, firm, id = member.id, choice = *choice]() -> QCoro::Task<void> {
+        (void)co_await api.firmTeam().setFirmMemberCompanies(firm, id, choice.tokens, choice.role);
+        if (self)
+            self->snack(Strings::of(u"team.saved"_s));
+    };
+    (void)co_await run(team::BusyMarker::member(member.id), step);
+}
+
+QCoro::Task<void> TeamScreen::addMember()
+{
+    QPointer<TeamScreen> self(this);
+    if (!m_query->value())
+        co_return;
+    const std::optional<Json> body = co_await askMember(this, *m_query->value(), std::nullopt);
+    if (!self || !body)
+        co_return;
+    const QString firm = m_firm;
+    Step step = [self, &api = m_api, firm, fields = *body]() -> QCoro::Task<void> {
+        const ApiClientFirmTeam::AddedMember added = co_await api.firmTeam().addFirmMember(firm, fields);
+        if (self)
+            self->snack(Strings::of(added.created ? u"team.member_added"_s : u"team.member_attached"_s));
+    };
+    (void)co_await run(team::BusyMarker::adding(), step);
+}
+
+QCoro::Task<void> TeamScreen::openPasswordMenu(FirmMember member, QWidget* anchor)
+{
+    QPointer<TeamScreen> self(this);
+    const temp_password::KeyMenu menu = temp_password::keyMenu(member);
+    std::vector<ListMenuEntry> entries;
+    ListMenuEntry show;
+    show.value = u"show"_s;
+    show.text = Strings::of(u"mpw.generate_show"_s) + u"\n"_s + Strings::of(u"mpw.generate_show_hint"_s);
+    show.height = 52;
+    ListMenuEntry email;
+    email.value = u"email"_s;
+    email.text = Strings::of(u"mpw.generate_email"_s) + u"\n"_s + Strings::of(u"mpw.generate_email_hint"_s);
+    email.height = 52;
+    if (!menu.refused) {
+        entries.push_back(show);
+        entries.push_back(email);
+    }
+    const QRect at(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    ListMenuHeading heading = ListMenuHeading::of(menu.refused ? menu.reasonText : Strings::of(u"mpw.menu"_s));
+    const std::optional<QString> chosen =
+        co_await showListMenu(this, at, std::move(entries), heading, -1, u"passwordMenu"_s);
+    if (!self || !chosen || menu.refused)
+        co_return;
+    co_await generatePassword(member,
+                              *chosen == u"email"_s ? temp_password::Delivery::email : temp_password::Delivery::show);
+}
+
+QCoro::Task<void> TeamScreen::generatePassword(FirmMember member, temp_password::Delivery delivery)
+{
+    QPointer<TeamScreen> self(this);
+    const bool byMail = delivery == temp_password::Delivery::email;
+    TeamQuestion q;
+    q.tone = DialogTone::warning;
+    q.icon = u"key"_s;
+    q.title = Strings::of(byMail ? u"mpw.confirm_email_title"_s : u"mpw.confirm_show_title"_s);
+    q.body = Strings::of(byMail ? u"mpw.confirm_email_body"_s : u"mpw.confirm_show_body"_s,
+                         {{u"name"_s, member.name}, {u"email"_s, member.email}});
+    q.note = Strings::of(u"mpw.confirm_effects"_s, {{u"name"_s, member.name}});
+    q.action = Strings::of(byMail ? u"mpw.confirm_email_action"_s : u"mpw.confirm_show_action"_s);
+    q.actionIcon = byMail ? u"forward_to_inbox"_s : u"password"_s;
+    q.name = u"passwordConfirm"_s;
+    q.width = 460;
+    const bool yes = co_await askTeamQuestion(this, q);
+    if (!self || !yes)
+        co_return;
+    auto answer = std::make_shared<std::optional<GeneratedMemberPassword>>();
+    const QString firm = m_firm;
+    Step step = [&api = m_api, firm, id = member.id, delivery, answer]() -> QCoro::Task<void> {
+        const GeneratedMemberPassword generated =
+            co_await api.firmTeam().generateFirmMemberPassword(firm, id, temp_password::deliveryValue(delivery));
+        *answer = generated;
+    };
+    const bool done = co_await run(team::BusyMarker::member(member.id), step);
+    if (!self || !done || !*answer)
+        co_return;
+    const temp_password::Shown shown = temp_password::shownFor(delivery, **answer);
+    if (!shown.dialog) {
+        snack(Strings::of(u"mpw.email_sent"_s, {{u"email"_s, member.email}}));
+        co_return;
+    }
+    TemporaryPasswordView view{.member = member,
+                               .password = (*answer)->password.value_or(QString()),
+                               .expiresAt = (*answer)->expiresAt,
+                               .emailFailed = shown.emailFailed,
+                               .webApp = m_options.webApp,
+                               .zone = zone(),
+                               .timers = m_options.clipboardTimers};
+    answer->reset();
+    co_await showTemporaryPassword(this, std::move(view));
+}
+
+QCoro::Task<void> TeamScreen::assignMembers(FirmCompany company)
+{
+    QPointer<TeamScreen> self(this);
+    if (!m_query->value())
+        co_return;
+    const std::optional<Json> list = co_await askCompanyMembers(this, *m_query->value(), company);
+    if (!self || !list)
+        co_return;
+    std::vector<ApiClientFirmTeam::CompanyMember> members;
+    for (const Json& e : *list)
+        members.push_back({e.at("user_id").get<std::int64_t>(), fromUtf8(e.at("role").get<std::string>())});
+    const QString firm = m_firm;
+    Step step = [self, &api = m_api, firm, token = company.publicToken, members]() -> QCoro::Task<void> {
+        (void)co_await api.firmTeam().setFirmCompanyMembers(firm, token, members);
+        if (self)
+            self->snack(Strings::of(u"team.saved"_s));
+    };
+    (void)co_await run(team::BusyMarker::dossier(company.publicToken), step);
+}
+
+QCoro::Task<void> TeamScreen::openFirmSettings()
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    QPointer<TeamScreen> self(this);
+    (void)co_await nav->pushPage(new FirmSettingsScreen(m_api, m_scope, m_firm), u"firmSettings"_s);
+    if (self)
+        self->m_query->run();
+}
+
+} // namespace kv
