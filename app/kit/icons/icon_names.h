@@ -15,6 +15,7 @@ namespace kv::icon {
     X(arrowDownward, "arrow_downward")                                                                                 \
     X(arrowForward, "arrow_forward")                                                                                   \
     X(arrowUpward, "arrow_upward")                                                                                     \
+    X(article, "article")                                                                                              \
     X(autorenew, "autorenew")                                                                                          \
     X(balance, "balance")                                                                                              \
     X(bolt, "bolt")                                                                                                    \
@@ -40,6 +41,7 @@ namespace kv::icon {
     X(cloudUpload, "cloud_upload")                                                                                     \
     X(code, "code")                                                                                                    \
     X(contentCopy, "content_copy")                                                                                     \
+    X(cookie, "cookie")                                                                                                \
     X(createNewFolder, "create_new_folder")                                                                            \
     X(dashboard, "dashboard")                                                                                          \
     X(dateRange, "date_range")                                                                                         \
@@ -49,6 +51,7 @@ namespace kv::icon {
     X(desktopWindows, "desktop_windows")                                                                               \
     X(devices, "devices")                                                                                              \
     X(difference, "difference")                                                                                        \
+    X(directions, "directions")                                                                                        \
     X(dns, "dns")                                                                                                      \
     X(domain, "domain")                                                                                                \
     X(doneAll, "done_all")                                                                                             \
@@ -64,6 +67,7 @@ namespace kv::icon {
     X(exitToApp, "exit_to_app")                                                                                        \
     X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
+    X(explore, "explore")                                                                                              \
     X(factCheck, "fact_check")                                                                                         \
     X(findInPage, "find_in_page")                                                                                      \
     X(findReplace, "find_replace")                                                                                     \
@@ -77,6 +81,7 @@ namespace kv::icon {
     X(group, "group")                                                                                                  \
     X(helpOutline, "help_outline")                                                                                     \
     X(history, "history")                                                                                              \
+    X(home, "home")                                                                                                    \
     X(hourglassEmpty, "hourglass_empty")                                                                               \
     X(hourglassTop, "hourglass_top")                                                                                   \
     X(hub, "hub")                                                                                                      \
@@ -91,14 +96,17 @@ namespace kv::icon {
     X(label, "label")                                                                                                  \
     X(lan, "lan")                                                                                                      \
     X(language, "language")                                                                                            \
+    X(lightbulbOutline, "lightbulb_outline")                                                                           \
     X(link, "link")                                                                                                    \
     X(list, "list")                                                                                                    \
+    X(listAlt, "list_alt")                                                                                             \
     X(localShipping, "local_shipping")                                                                                 \
     X(lock, "lock")                                                                                                    \
     X(lockOpen, "lock_open")                                                                                           \
     X(lockOutline, "lock_outline")                                                                                     \
     X(lockPerson, "lock_person")                                                                                       \
     X(logout, "logout")                                                                                                \
+    X(mailOutline, "mail_outline")                                                                                     \
     X(markEmailRead, "mark_email_read")                                                                                \
     X(markEmailUnread, "mark_email_unread")                                                                            \
     X(menuBook, "menu_book")                                                                                           \
@@ -107,12 +115,14 @@ namespace kv::icon {
     X(moreHoriz, "more_horiz")                                                                                         \
     X(moreVert, "more_vert")                                                                                           \
     X(moveToInbox, "move_to_inbox")                                                                                    \
+    X(newReleases, "new_releases")                                                                                     \
     X(notificationsNone, "notifications_none")                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
     X(openInNew, "open_in_new")                                                                                        \
     X(outgoingMail, "outgoing_mail")                                                                                   \
     X(pauseCircleOutline, "pause_circle_outline")                                                                      \
     X(pendingActions, "pending_actions")                                                                               \
+    X(people, "people")                                                                                                \
     X(peopleOutline, "people_outline")                                                                                 \
     X(percent, "percent")                                                                                              \
     X(person, "person")                                                                                                \
@@ -125,9 +135,11 @@ namespace kv::icon {
     X(pointOfSale, "point_of_sale")                                                                                    \
     X(print, "print")                                                                                                  \
     X(power, "power")                                                                                                  \
+    X(privacyTip, "privacy_tip")                                                                                       \
     X(publicGlobe, "public")                                                                                           \
     X(publicOff, "public_off")                                                                                         \
     X(qrCode, "qr_code")                                                                                               \
+    X(quiz, "quiz")                                                                                                    \
     X(radioButtonUnchecked, "radio_button_unchecked")                                                                  \
     X(rateReview, "rate_review")                                                                                       \
     X(receipt, "receipt")                                                                                              \
@@ -137,10 +149,13 @@ namespace kv::icon {
     X(removeCircleOutline, "remove_circle_outline")                                                                    \
     X(restore, "restore")                                                                                              \
     X(restoreFromTrash, "restore_from_trash")                                                                          \
+    X(rocketLaunch, "rocket_launch")                                                                                   \
     X(save, "save")                                                                                                    \
     X(schedule, "schedule")                                                                                            \
     X(science, "science")                                                                                              \
     X(search, "search")                                                                                                \
+    X(searchOff, "search_off")                                                                                         \
+    X(security, "security")                                                                                            \
     X(sell, "sell")                                                                                                    \
     X(send, "send")                                                                                                    \
     X(settings, "settings")                                                                                            \
@@ -150,11 +165,13 @@ namespace kv::icon {
     X(sort, "sort")                                                                                                    \
     X(stickyNote2, "sticky_note_2")                                                                                    \
     X(storefront, "storefront")                                                                                        \
+    X(supportAgent, "support_agent")                                                                                   \
     X(swapHoriz, "swap_horiz")                                                                                         \
     X(sync, "sync")                                                                                                    \
     X(tableChart, "table_chart")                                                                                       \
     X(tag, "tag")                                                                                                      \
     X(taskAlt, "task_alt")                                                                                             \
+    X(toc, "toc")                                                                                                      \
     X(tune, "tune")                                                                                                    \
     X(undo, "undo")                                                                                                    \
     X(unfoldMore, "unfold_more")                                                                                       \
