@@ -17,7 +17,6 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/session_context.h"
-#include "services/api_client.h"
 #include "shell/window_inset.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -90,7 +89,8 @@ QPushButton* linkRow(const QString& name, const QString& glyph, const QString& l
                          .transparentBackground()
                          .noBorder()
                          .radius(8)
-                         .padding(u"7px 2px"_s)
+                         .padding(u"2px 2px"_s)
+                         .minHeight(24)
                          .color(Palette::current().ink())
                          .set(u"text-align", u"left"_s)});
     return row;
@@ -118,7 +118,8 @@ VersionCard::VersionCard(HelpRuntime& help, QString zone, QWidget* parent)
     title->setWordWrap(false);
     header->addWidget(title, 1);
     header->addWidget(pill(Strings::of(u"ap2.build"_s) + u' ' + SessionContext::kBuildToken, u"about-build"_s, this));
-    QLabel* device = pill(ApiClient::deviceName(), u"about-device"_s, this);
+    // The platform family this build runs on.
+    QLabel* device = pill(u"Linux"_s, u"about-device"_s, this);
     device->setToolTip(Strings::of(u"ap2.this_platform"_s));
     header->addWidget(device);
     column->addLayout(header);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -122,10 +123,6 @@ HelpCentrePanel::HelpCentrePanel(HelpRuntime& help, QWidget* parent)
     : QWidget(parent), m_help(help), m_lang(AppLocale::instance().code.value())
 {
     setObjectName(u"helpCentre"_s);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Palette::current().surface());
-    setPalette(colours);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -161,9 +158,27 @@ HelpCentrePanel::HelpCentrePanel(HelpRuntime& help, QWidget* parent)
     if (OfflineHub* hub = help.offlineHub())
         connect(hub, &OfflineHub::statusChanged, this, [this] { render(); });
 
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+        applyTheme();
+        m_view->refresh();
+        render();
+    });
+
+    applyTheme();
     launch(loadTree(), u"help tree"_s);
     syncPage();
     render();
+}
+
+void HelpCentrePanel::applyTheme() { setTextColour(m_pageTitle, Palette::current().ink()); }
+
+void HelpCentrePanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const Palette& current = Palette::current();
+    painter.fillRect(rect(), current.surface());
+    // The line that parts the panel from the screens beside it.
+    painter.fillRect(QRect(0, 0, 1, height()), current.border());
 }
 
 HelpCentrePanel::~HelpCentrePanel() = default;
@@ -621,7 +636,8 @@ void HelpCentrePanel::renderHome()
 
     m_homeColumn->addWidget(homeHeading(u"help.more"_s, body));
     for (const help_actions::Entry& entry : help_actions::entries()) {
-        if (entry.id == u"docs")
+        // No guided tour is offered where no screen registered one.
+        if (entry.id == u"docs" || (entry.id == u"tour" && !m_help.controller().tourAction))
             continue;
         QPushButton* line = rowButton(u"helpMore_"_s + entry.id, body);
         line->setIcon(makeIcon(entry.icon, PaletteRole::inkMuted));
@@ -660,6 +676,8 @@ void HelpCentrePanel::renderReader()
             });
             m_tocColumn->addWidget(entry);
         }
+    if (hasToc && m_tocOpen)
+        m_tocList->setFixedHeight(std::min(220, m_tocColumn->sizeHint().height()));
 
     if (!m_page) {
         m_pageTitle->hide();

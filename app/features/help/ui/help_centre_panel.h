@@ -44,6 +44,9 @@ public:
     // Scrolls the page to an anchor; false when the page has none.
     bool scrollToAnchor(const QString& id);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void buildHeader(QVBoxLayout* column);
     QWidget* buildHome();
@@ -60,6 +63,7 @@ private:
     QString headerTitle() const;
     QUrl shownPageUrl() const;
 
+    void applyTheme();
     void render();
     void renderHome();
     void renderReader();

@@ -27,8 +27,10 @@ HelpHost::HelpHost(HelpRuntime& help, QWidget* shell)
     setObjectName(u"helpHost"_s);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(0, 0);
-    if (m_shell)
+    if (m_shell) {
+        m_slot = m_shell->helpPanelSlot();
         help.setOfflineHub(AppShell::offlineHubOf(m_shell));
+    }
 
     QPointer<HelpHost> self(this);
     setHelpPageOpener([self](const QString& page) {
@@ -61,12 +63,14 @@ HelpHost::~HelpHost()
 {
     setHelpPageOpener({});
     setHelpContextFollower({});
-    // The next user starts with the help closed.
+    // The next user starts with the help closed. The shell may be going too: only what is
+    // still there is touched.
+    disconnect(&m_help.controller(), nullptr, this, nullptr);
     m_help.controller().close();
-    if (m_panel)
-        delete m_panel.data();
-    if (m_shell)
-        m_shell->helpPanelSlot()->hide();
+    m_help.controller().setContextPath(HelpController::kDefaultContext);
+    delete m_panel.data();
+    if (m_slot)
+        m_slot->hide();
 }
 
 void HelpHost::toggle()
@@ -79,9 +83,9 @@ void HelpHost::toggle()
 
 void HelpHost::follow()
 {
-    if (!m_shell)
+    QWidget* slot = m_slot.data();
+    if (!slot)
         return;
-    QWidget* slot = m_shell->helpPanelSlot();
     if (m_help.controller().isOpen()) {
         if (!m_panel) {
             if (!slot->layout()) {

@@ -25,6 +25,7 @@ private:
 
     HelpRuntime& m_help;
     QPointer<AppShell> m_shell;
+    QPointer<QWidget> m_slot; // the shell's place for the panel
     QPointer<HelpCentrePanel> m_panel;
 };
 

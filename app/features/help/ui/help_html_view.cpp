@@ -18,6 +18,7 @@
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 
 namespace kv {
@@ -83,6 +84,7 @@ public:
         setAutoFillBackground(false);
         document()->setDocumentMargin(0);
         setContextMenuPolicy(Qt::NoContextMenu);
+        applyStyle(this, {StyleRule(u"QTextEdit"_s).transparentBackground().noBorder()});
     }
 
     void fit()
@@ -165,7 +167,7 @@ public:
     {
         m_base.setFont(TextStyles::bodyMedium());
         m_base.setForeground(m_palette.ink());
-        m_mono = TextStyles::amount().family();
+        m_mono = resolveMonoFamily(QString());
     }
 
     void build(const std::vector<const HtmlNode*>& nodes)
@@ -624,7 +626,7 @@ private:
             }
         m_cursor = made->lastCursorPosition();
         m_cursor.movePosition(QTextCursor::NextBlock);
-        m_fresh = false;
+        m_fresh = true;
     }
 
     // A frame around what `fill` adds: a border of `line` (only at the left when `leftOnly`),
@@ -643,8 +645,8 @@ private:
         format.setBorderBrush(line);
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setPadding(10);
-        format.setTopMargin(6);
-        format.setBottomMargin(10);
+        format.setTopMargin(4);
+        format.setBottomMargin(4);
         if (fillColour.alpha() > 0)
             format.setBackground(fillColour);
         cursor();
@@ -658,9 +660,10 @@ private:
             // Nothing was added: the frame holds one empty line.
             m_fresh = false;
         }
+        // The block after the frame is there already: the next block takes it.
         m_cursor = frame->lastCursorPosition();
         m_cursor.movePosition(QTextCursor::NextBlock);
-        m_fresh = false;
+        m_fresh = true;
         --m_frameDepth;
     }
 

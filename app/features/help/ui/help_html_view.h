@@ -24,6 +24,8 @@ public:
 
     // Shows a page; the title is left out of the page when its first heading repeats it.
     void setPage(const QString& html, const QString& title);
+    // Draws the page again in the palette now in force.
+    void refresh() { rebuild(); }
     void setLinkHandler(std::function<void(const QString& href)> onLink) { m_onLink = std::move(onLink); }
 
     // The top of the element with that id, in this view's coordinates; none when the page has none.

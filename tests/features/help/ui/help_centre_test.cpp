@@ -155,6 +155,22 @@ protected:
         }
         useTheme(u"papier"_s);
     }
+    // The same for a widget made in each theme, as a dialog is made when it opens.
+    void shootMade(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make)
+    {
+        const QString dir = shotDir();
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            std::unique_ptr<QWidget> made = make();
+            made->show();
+            kvtest::drainEvents();
+            EXPECT_TRUE(made->grab().save(dir + u"/help-"_s + name + u'-' + theme + u".png"_s));
+        }
+        useTheme(u"papier"_s);
+    }
 
     kvtest::RecordingDesktop desktop;
     std::unique_ptr<HelpRuntime> runtime;
@@ -389,7 +405,13 @@ TEST_F(HelpCentreTest, FiltersTheShortcuts)
     kvtest::drainEvents();
     ASSERT_EQ(list.shown().size(), 1u);
     EXPECT_EQ(list.shown().front().name, u"global"_s);
-    shoot(u"shortcuts-filtered"_s, &list);
+    shootMade(u"shortcuts-filtered"_s, [] {
+        auto shown = std::make_unique<ShortcutsList>(shortcutLinesOf(nullptr));
+        shown->resize(560, 560);
+        shown->filter()->setText(u"ctrl"_s);
+        paintAsScreen(*shown, kv::Palette::current());
+        return shown;
+    });
     list.filter()->setText(u"xyz"_s);
     EXPECT_NE(list.findChild<QLabel*>(u"shortcutsEmpty"_s), nullptr);
     EXPECT_EQ(list.findChild<QLabel*>(u"shortcutsEmpty"_s)->text(), Strings::of(u"palette.empty"_s));
@@ -408,7 +430,12 @@ TEST_F(HelpCentreTest, ShowsTheVersionsAndOpensTheLegalPages)
     const auto asked = service().requestsTo("/v1/versions");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_FALSE(asked.front().header("Authorization"));
-    shoot(u"about"_s, &about);
+    shootMade(u"about"_s, [this] {
+        auto shown = std::make_unique<AboutPanel>(*runtime, u"Europe/Brussels"_s);
+        shown->resize(560, 720);
+        paintAsScreen(*shown, kv::Palette::current());
+        return shown;
+    });
 
     const auto rows = about.findChildren<QPushButton*>(QRegularExpression(u"^legal-(?!support)"_s));
     EXPECT_EQ(rows.size(), 7);
