@@ -172,10 +172,28 @@ public:
 
     void build(const std::vector<const HtmlNode*>& nodes)
     {
-        blocks(nodes, m_base);
+        // The top level as blocks() takes it, with a new text view once the current one holds
+        // a good many frames (tables, callouts, notes): a document finds its place among its
+        // frames in time that grows with their number, so one view per page would make a long
+        // page cost the square of its length.
+        std::vector<const HtmlNode*> run;
+        for (const HtmlNode* node : nodes) {
+            if (node->isText() || !isHelpBlockTag(node->tag)) {
+                run.push_back(node);
+                continue;
+            }
+            paragraph(run, m_base, {});
+            run.clear();
+            block(*node, m_base);
+            if (m_framesInView >= kFramesPerView)
+                flushRun();
+        }
+        paragraph(run, m_base, {});
         flushRun();
-        for (PageText* text : m_texts)
+        for (const auto& [text, document] : m_texts) {
+            text->setDocument(document);
             text->fit();
+        }
     }
 
 private:
@@ -184,9 +202,15 @@ private:
     {
         if (!m_text) {
             m_text = new PageText(&m_view);
-            m_texts.push_back(m_text);
             m_view.m_column->addWidget(m_text);
-            m_cursor = QTextCursor(m_text->document());
+            // Filled apart from its view, without undo: a view lays its text out again at every
+            // insertion, which made a long page cost the square of its length.
+            auto* document = new QTextDocument(m_text);
+            document->setUndoRedoEnabled(false);
+            document->setDocumentMargin(0);
+            document->setDefaultFont(m_base.font());
+            m_texts.push_back({m_text, document});
+            m_cursor = QTextCursor(document);
             m_fresh = true;
         }
         return m_cursor;
@@ -596,6 +620,7 @@ private:
             widths << QTextLength(QTextLength::PercentageLength, 100.0 / double(columns));
         format.setColumnWidthConstraints(widths);
         QTextTable* made = cursor().insertTable(int(rows.size()), int(columns), format);
+        ++m_framesInView;
         QTextCharFormat cellStyle = style;
         cellStyle.setFontPointSize(pointSize(style) * 0.94);
         for (size_t r = 0; r < rows.size(); ++r)
@@ -640,6 +665,7 @@ private:
             return;
         }
         ++m_frameDepth;
+        ++m_framesInView;
         QTextFrameFormat format;
         format.setBorder(border);
         format.setBorderBrush(line);
@@ -724,9 +750,21 @@ private:
             text.remove(0, 1);
         while (!text.isEmpty() && text.back().isSpace())
             text.chop(1);
-        flushRun();
         QFont font(m_mono);
         font.setPointSizeF(pointSize(m_base) * 0.92);
+        // A view of its own per block, up to a few dozen; a page holding more (nobody writes
+        // one) gets the rest in its text, wrapped, so that its views stay few.
+        if (++m_codeViews > kMaxCodeViews) {
+            QTextCharFormat mono = m_base;
+            mono.setFont(font);
+            framed(node, mono, m_palette.border(), withAlpha(m_palette.ink(), m_palette.roles.dark ? 0.16 : 0.05), 1,
+                   [&] {
+                       newBlock();
+                       cursor().insertText(QString(text).replace(u'\n', QChar::LineSeparator), mono);
+                   });
+            return;
+        }
+        flushRun();
         auto* view = new PageCode(text, font, &m_view);
         m_view.m_column->addWidget(view);
         if (!node.id().isEmpty() && !m_view.m_anchors.contains(node.id()))
@@ -737,7 +775,11 @@ private:
         m_pendingAnchors.clear();
     }
 
-    void flushRun() { m_text = nullptr; }
+    void flushRun()
+    {
+        m_text = nullptr;
+        m_framesInView = 0;
+    }
 
     // One of the interface's icons at the cursor, drawn once per page and kept by its document.
     void insertIcon(const QString& name, const QColor& colour)
@@ -763,12 +805,16 @@ private:
     QTextCharFormat m_base;
     QString m_mono;
     PageText* m_text = nullptr;
-    std::vector<PageText*> m_texts;
+    std::vector<std::pair<PageText*, QTextDocument*>> m_texts;
     QTextCursor m_cursor;
     bool m_fresh = false;
     int m_indent = 0;
     int m_listDepth = 0;
     int m_frameDepth = 0;
+    int m_codeViews = 0;
+    int m_framesInView = 0;
+    static constexpr int kFramesPerView = 12;
+    static constexpr int kMaxCodeViews = 40;
     static constexpr int kMaxFrameDepth = 4;
     std::vector<const HtmlNode*> m_pendingAnchors;
     QString m_calloutMark;
