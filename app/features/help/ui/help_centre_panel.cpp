@@ -428,6 +428,10 @@ QCoro::Task<void> HelpCentrePanel::loadPage(QString path, QString lang, int requ
         co_return;
     m_loading = false;
     m_page = std::move(page);
+    if (m_page)
+        qCDebug(lcUi).noquote() << "help page shown" << path << lang << (m_page->fromCache ? "stored" : "site");
+    else
+        qCDebug(lcUi).noquote() << "help page not shown" << path << lang;
     render();
     m_readerScroll->verticalScrollBar()->setValue(0);
     if (m_page && m_help.controller().anchor())

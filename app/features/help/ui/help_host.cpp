@@ -12,6 +12,7 @@
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/help_link.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "session/session.h"
 #include "shell/app_shell.h"
@@ -95,8 +96,11 @@ void HelpHost::follow()
             m_panel = new HelpCentrePanel(m_help, slot);
             slot->layout()->addWidget(m_panel);
         }
+        if (!slot->isVisible())
+            qCDebug(lcUi) << "help opened";
         slot->show();
     } else if (m_panel) {
+        qCDebug(lcUi) << "help closed";
         // Made afresh at the next opening: the tree, the index and the search go with it.
         slot->hide();
         m_panel->deleteLater();
