@@ -10,6 +10,7 @@
 
 #include "features/help/logic/legal_links.h"
 #include "features/help/ui/help_actions.h"
+#include "features/help/ui/help_labels.h"
 #include "features/help/ui/help_services.h"
 #include "kit/controls/buttons.h"
 #include "kit/icons/icon.h"
@@ -32,13 +33,7 @@ namespace {
 
 QLabel* text(const QString& value, const QString& name, const QFont& font, const QColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel(value, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    setTextColour(label, colour);
-    return label;
+    return helpLabel(value, name, font, colour, parent);
 }
 
 QLabel* pill(const QString& value, const QString& name, QWidget* parent)

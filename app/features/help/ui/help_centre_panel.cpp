@@ -16,6 +16,7 @@
 #include "features/help/logic/help_topics.h"
 #include "features/help/ui/help_actions.h"
 #include "features/help/ui/help_html_view.h"
+#include "features/help/ui/help_labels.h"
 #include "features/help/ui/help_services.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/spinner.h"
@@ -74,17 +75,6 @@ QToolButton* headerButton(const QString& name, QStringView glyph, const QString&
     return button;
 }
 
-QLabel* plainLabel(const QString& text, const QString& name, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    setTextColour(label, colour);
-    return label;
-}
-
 // A whole-width row that reads as a link: flat, left-aligned, several lines of plain text.
 QPushButton* rowButton(const QString& name, QWidget* parent)
 {
@@ -112,7 +102,7 @@ QLabel* homeHeading(const QString& key, QWidget* parent)
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     auto* label =
-        plainLabel(Strings::of(key).toUpper(), u"helpHomeHeading"_s, font, Palette::current().inkMuted(), parent);
+        helpLabel(Strings::of(key).toUpper(), u"helpHomeHeading"_s, font, Palette::current().inkMuted(), parent);
     label->setContentsMargins(0, Spacing::gap(), 0, Spacing::gap() / 2);
     return label;
 }
@@ -289,9 +279,9 @@ QWidget* HelpCentrePanel::buildReader()
     pageColumn->setSpacing(Spacing::gap() / 2);
     QFont titleFont = TextStyles::titleLarge();
     titleFont.setBold(true);
-    m_pageTitle = plainLabel({}, u"helpPageTitle"_s, titleFont, Palette::current().ink(), page);
+    m_pageTitle = helpLabel({}, u"helpPageTitle"_s, titleFont, Palette::current().ink(), page);
     m_pageTitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_pageDetails = plainLabel({}, u"helpPageDetails"_s, TextStyles::bodySmall(), Palette::current().inkMuted(), page);
+    m_pageDetails = helpLabel({}, u"helpPageDetails"_s, TextStyles::bodySmall(), Palette::current().inkMuted(), page);
     m_pageState = new QWidget(page);
     m_pageStateColumn = new QVBoxLayout(m_pageState);
     m_pageStateColumn->setContentsMargins(0, 0, 0, 0);
@@ -542,8 +532,7 @@ QWidget* HelpCentrePanel::message(const QString& glyph, const QString& text, boo
     mark->setPixmap(makeIcon(glyph, PaletteRole::inkMuted).pixmap(40, 40));
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark);
-    QLabel* label =
-        plainLabel(text, u"helpMessageText"_s, TextStyles::bodyMedium(), Palette::current().inkMuted(), box);
+    QLabel* label = helpLabel(text, u"helpMessageText"_s, TextStyles::bodyMedium(), Palette::current().inkMuted(), box);
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
     if (withActions) {

@@ -142,21 +142,10 @@ protected:
         MessageBar* bar = MessageBar::current(window.get());
         return bar ? bar->text() : QString();
     }
-    void shoot(const QString& name, QWidget* what = nullptr)
-    {
-        const QString dir = shotDir();
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-            useTheme(theme);
-            kvtest::drainEvents();
-            EXPECT_TRUE((what ? what : window.get())->grab().save(dir + u"/help-"_s + name + u'-' + theme + u".png"_s));
-        }
-        useTheme(u"papier"_s);
-    }
+    void shoot(const QString& name, QWidget* what = nullptr) { shootMade(name, {}, what ? what : window.get()); }
     // The same for a widget made in each theme, as a dialog is made when it opens.
-    void shootMade(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make)
+    // (or `shown`, which follows the theme itself).
+    void shootMade(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make, QWidget* shown = nullptr)
     {
         const QString dir = shotDir();
         if (dir.isEmpty())
@@ -164,10 +153,11 @@ protected:
         QDir().mkpath(dir);
         for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
-            std::unique_ptr<QWidget> made = make();
-            made->show();
+            std::unique_ptr<QWidget> made = make ? make() : nullptr;
+            QWidget* what = made ? made.get() : shown;
+            what->show();
             kvtest::drainEvents();
-            EXPECT_TRUE(made->grab().save(dir + u"/help-"_s + name + u'-' + theme + u".png"_s));
+            EXPECT_TRUE(what->grab().save(dir + u"/help-"_s + name + u'-' + theme + u".png"_s));
         }
         useTheme(u"papier"_s);
     }
