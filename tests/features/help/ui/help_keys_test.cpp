@@ -1,6 +1,7 @@
 // The help in a signed-in window: F1 toggles this screen's page, "?" does so outside text
 // fields (in one it types), a running tour keeps both, and the help's menu rows answer.
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,11 +14,13 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "shell/app_shell.h"
+#include "shell/hint_toast.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/help_hints.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -119,6 +122,19 @@ TEST_F(HelpKeysTest, TheMenuRowsRunTheHelpsEntries)
     help->controller().close();
     EXPECT_TRUE(ShortcutDispatcher::instance().dispatch(u"shortcuts_help"_s));
     EXPECT_TRUE(kvtest::runUntil([&] { return shell->findChild<QWidget*>(u"shortcutsDialog"_s) != nullptr; }));
+}
+
+// The hint's "learn more" opens the hint's page in the help.
+TEST_F(HelpKeysTest, AHintsLearnMoreOpensItsPage)
+{
+    HelpHints::instance().show(u"help.hint.period_locked"_s, u"closing/trial-balance"_s);
+    kvtest::drainEvents();
+    auto* learnMore = shell->hintToast()->findChild<QPushButton*>(u"hintLearnMore"_s);
+    ASSERT_NE(learnMore, nullptr);
+    learnMore->click();
+    EXPECT_EQ(help->controller().page(), u"closing/trial-balance"_s);
+    EXPECT_TRUE(help->controller().isOpen());
+    EXPECT_TRUE(HelpHints::instance().current.value().key.isEmpty());
 }
 
 } // namespace
