@@ -87,6 +87,30 @@ QPushButton* rowButton(const QString& name, QWidget* parent)
     return button;
 }
 
+// A search result: its section, title and excerpt as labels inside one button.
+class ResultRow : public QPushButton {
+public:
+    explicit ResultRow(QWidget* parent) : QPushButton(parent)
+    {
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        m_column = new QVBoxLayout(this);
+        m_column->setContentsMargins(0, 8, 0, 8);
+        m_column->setSpacing(2);
+    }
+    void add(QLabel* label)
+    {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_column->addWidget(label);
+    }
+    QSize sizeHint() const override { return m_column->sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return m_column->heightForWidth(width); }
+
+private:
+    QVBoxLayout* m_column;
+};
+
 void clearColumn(QVBoxLayout* column)
 {
     while (QLayoutItem* item = column->takeAt(0)) {
@@ -737,22 +761,27 @@ void HelpCentrePanel::renderResults()
                                            body, {}, {}));
     }
     for (const DocSearchEntry& entry : found) {
-        QPushButton* row = rowButton(u"helpResult"_s, body);
+        auto* row = new ResultRow(body);
+        row->setObjectName(u"helpResult"_s);
         row->setProperty("path", entry.path());
-        QStringList lines;
-        if (!entry.section().isEmpty())
-            lines << entry.section().toUpper();
-        lines << entry.title();
-        if (!entry.excerpt().isEmpty())
-            lines << fontMetrics().elidedText(entry.excerpt(), Qt::ElideRight, 2 * std::max(200, width() - 40));
-        row->setText(lines.join(u'\n'));
+        if (!entry.section().isEmpty()) {
+            QFont font = TextStyles::labelSmall();
+            font.setBold(true);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+            row->add(helpLabel(entry.section().toUpper(), u"helpResultSection"_s, font, palette.inkMuted(), row));
+        }
+        QFont titleFont = TextStyles::bodyMedium();
+        titleFont.setWeight(QFont::DemiBold);
+        row->add(helpLabel(entry.title(), u"helpResultTitle"_s, titleFont, palette.accent(), row));
+        if (!entry.excerpt().isEmpty()) {
+            const QString excerpt =
+                fontMetrics().elidedText(entry.excerpt(), Qt::ElideRight, 2 * std::max(200, width() - 40));
+            row->add(helpLabel(excerpt, u"helpResultExcerpt"_s, TextStyles::bodySmall(), palette.inkMuted(), row));
+        }
         applyStyle(row, {StyleRule(u"QPushButton"_s)
                              .transparentBackground()
                              .noBorder()
-                             .set(u"border-bottom", u"1px solid "_s + StyleRule::sheetColour(palette.border()))
-                             .color(palette.ink())
-                             .padding(u"8px 0px"_s)
-                             .set(u"text-align", u"left"_s)});
+                             .set(u"border-bottom", u"1px solid "_s + StyleRule::sheetColour(palette.border()))});
         connect(row, &QPushButton::clicked, this, [this, path = entry.path()] { m_help.controller().openPage(path); });
         m_resultsColumn->addWidget(row);
     }
