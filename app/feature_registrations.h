@@ -32,6 +32,7 @@ void registerExportsFeature(FeatureRegistry& registry);
 void registerCompanyDataFeature(FeatureRegistry& registry);
 void registerDossierTransfersAndImport(FeatureRegistry& registry);
 void registerFirmAdminFeature(FeatureRegistry& registry);
+void registerHelpFeature(FeatureRegistry& registry);
 
 // Registers the features this program is made with.
 void registerLinkedFeatures(FeatureRegistry& registry)
@@ -104,6 +105,9 @@ void registerLinkedFeatures(FeatureRegistry& registry)
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_firm_admin
     registerFirmAdminFeature(registry);
+#endif
+#if KV_EVERY_FEATURE || KV_FEATURE_help
+    registerHelpFeature(registry);
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include "kit/dock/dock_taskbar.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/navigation/navigator.h"
+#include "offline/offline_hub.h"
 #include "shell/app_lock_gate.h"
 #include "shell/command_palette.h"
 #include "shell/demo_banner.h"
@@ -110,6 +111,16 @@ void AppShell::setSession(Session* session)
     m_session = session;
     setDock(session ? &sessionDock(*session) : nullptr);
     m_banner->setSession(session);
+}
+
+void AppShell::setOfflineHub(OfflineHub* hub) { m_offline = hub; }
+
+OfflineHub* AppShell::offlineHubOf(const QWidget* widget)
+{
+    for (const QWidget* at = widget; at; at = at->parentWidget())
+        if (const auto* shell = qobject_cast<const AppShell*>(at))
+            return shell->m_offline.data();
+    return nullptr;
 }
 
 void AppShell::setSessionLayers(const QList<QWidget*>& layers)

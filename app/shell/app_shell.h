@@ -16,6 +16,7 @@ class DemoBanner;
 class DockTaskbar;
 class HintToast;
 class Navigator;
+class OfflineHub;
 class Session;
 class SheetDock;
 
@@ -58,6 +59,9 @@ public:
     // The session of the shell that shows `widget`, as its dock: a sheet or dialog opened over
     // the window tells times in that session's zone (none outside a shell: the default zone).
     static Session* sessionOf(const QWidget* widget);
+    // The offline layer of this run (none: online only), for what lives beside the screens.
+    void setOfflineHub(OfflineHub* hub);
+    static OfflineHub* offlineHubOf(const QWidget* widget);
     // The session's own layers over every screen (none while signed out): the previous ones go.
     void setSessionLayers(const QList<QWidget*>& layers);
     const QList<QPointer<QWidget>>& sessionLayers() const { return m_sessionLayers; }
@@ -76,6 +80,7 @@ private:
     AppLockGate* m_gate = nullptr;
     QPointer<SheetDock> m_dock;
     QPointer<Session> m_session;
+    QPointer<OfflineHub> m_offline;
     QList<QPointer<QWidget>> m_sessionLayers;
 };
 

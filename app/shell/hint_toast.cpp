@@ -11,6 +11,7 @@
 
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/navigation/help_link.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
@@ -92,8 +93,13 @@ HintToast::HintToast(QWidget* parent) : QWidget(parent)
     m_learnMore->setObjectName(u"hintLearnMore"_s);
     setButtonVariant(m_learnMore, ButtonVariant::Text);
     m_learnMore->setCursor(Qt::PointingHandCursor);
-    // The help panel opens the hint's page once it exists; the hint goes either way.
-    connect(m_learnMore, &QPushButton::clicked, this, &HintToast::clearHint);
+    // The help opens the hint's page; the hint goes either way.
+    connect(m_learnMore, &QPushButton::clicked, this, [this] {
+        const QString page = HelpHints::instance().current.value().page;
+        clearHint();
+        if (!page.isEmpty())
+            openHelpPage(page);
+    });
 
     m_close = new QPushButton(QString(QChar(0x00D7)), this);
     m_close->setObjectName(u"hintClose"_s);

@@ -328,6 +328,9 @@ void MenuBar::toggleFullScreen()
 
 void MenuBar::showAbout()
 {
+    // The help shows its own about block when it is there.
+    if (m_dispatcher && m_dispatcher->dispatch(QStringLiteral("about")))
+        return;
     Navigator* navigator = m_navigator;
     if (!navigator)
         return;

@@ -74,6 +74,7 @@ RootView::RootView(ApiClient& api, FeatureRegistry& features, SessionServices se
     // First, so the session is in place before anything below hears of a sign-in.
     m_sessions = new SessionKeeper(api, &SignInLinkHub::instance(), this);
     m_shell = new AppShell(api, this);
+    m_shell->setOfflineHub(m_offline);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);

@@ -354,6 +354,7 @@ QProcessEnvironment Desktop::environment() const
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("KESTRAVON_API_URL"));
+    environment.remove(QStringLiteral("KESTRAVON_DOCS_URL"));
     environment.remove(QStringLiteral("KESTRAVON_UI_TEST_RUNNER"));
     if (!m_display.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), m_display);
@@ -517,6 +518,8 @@ Program::Program(const Desktop& desktop, const TestService& service, const QStri
     QFile::remove(m_logFile);
     QProcessEnvironment environment = desktop.environment();
     environment.insert(QStringLiteral("KESTRAVON_API_URL"), service.address());
+    // The documentation site stands beside the service.
+    environment.insert(QStringLiteral("KESTRAVON_DOCS_URL"), service.address() + QStringLiteral("/docs"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // More categories on demand, for a run that must be understood rather than checked.
     const QString more = qEnvironmentVariable("KV_E2E_LOGGING_RULES");

@@ -15,6 +15,7 @@ namespace kv::icon {
     X(arrowDownward, "arrow_downward")                                                                                 \
     X(arrowForward, "arrow_forward")                                                                                   \
     X(arrowUpward, "arrow_upward")                                                                                     \
+    X(article, "article")                                                                                              \
     X(autorenew, "autorenew")                                                                                          \
     X(badge, "badge")                                                                                                  \
     X(balance, "balance")                                                                                              \
@@ -42,6 +43,7 @@ namespace kv::icon {
     X(cloudUpload, "cloud_upload")                                                                                     \
     X(code, "code")                                                                                                    \
     X(contentCopy, "content_copy")                                                                                     \
+    X(cookie, "cookie")                                                                                                \
     X(createNewFolder, "create_new_folder")                                                                            \
     X(dashboard, "dashboard")                                                                                          \
     X(dateRange, "date_range")                                                                                         \
@@ -51,6 +53,7 @@ namespace kv::icon {
     X(desktopWindows, "desktop_windows")                                                                               \
     X(devices, "devices")                                                                                              \
     X(difference, "difference")                                                                                        \
+    X(directions, "directions")                                                                                        \
     X(dns, "dns")                                                                                                      \
     X(domain, "domain")                                                                                                \
     X(doneAll, "done_all")                                                                                             \
@@ -66,6 +69,7 @@ namespace kv::icon {
     X(exitToApp, "exit_to_app")                                                                                        \
     X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
+    X(explore, "explore")                                                                                              \
     X(factCheck, "fact_check")                                                                                         \
     X(findInPage, "find_in_page")                                                                                      \
     X(findReplace, "find_replace")                                                                                     \
@@ -80,6 +84,7 @@ namespace kv::icon {
     X(group, "group")                                                                                                  \
     X(helpOutline, "help_outline")                                                                                     \
     X(history, "history")                                                                                              \
+    X(home, "home")                                                                                                    \
     X(hourglassEmpty, "hourglass_empty")                                                                               \
     X(hourglassTop, "hourglass_top")                                                                                   \
     X(hub, "hub")                                                                                                      \
@@ -94,14 +99,17 @@ namespace kv::icon {
     X(label, "label")                                                                                                  \
     X(lan, "lan")                                                                                                      \
     X(language, "language")                                                                                            \
+    X(lightbulbOutline, "lightbulb_outline")                                                                           \
     X(link, "link")                                                                                                    \
     X(list, "list")                                                                                                    \
+    X(listAlt, "list_alt")                                                                                             \
     X(localShipping, "local_shipping")                                                                                 \
     X(lock, "lock")                                                                                                    \
     X(lockOpen, "lock_open")                                                                                           \
     X(lockOutline, "lock_outline")                                                                                     \
     X(lockPerson, "lock_person")                                                                                       \
     X(logout, "logout")                                                                                                \
+    X(mailOutline, "mail_outline")                                                                                     \
     X(markEmailRead, "mark_email_read")                                                                                \
     X(markEmailUnread, "mark_email_unread")                                                                            \
     X(menuBook, "menu_book")                                                                                           \
@@ -110,6 +118,7 @@ namespace kv::icon {
     X(moreHoriz, "more_horiz")                                                                                         \
     X(moreVert, "more_vert")                                                                                           \
     X(moveToInbox, "move_to_inbox")                                                                                    \
+    X(newReleases, "new_releases")                                                                                     \
     X(notificationsNone, "notifications_none")                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
     X(openInFull, "open_in_full")                                                                                      \
@@ -130,9 +139,11 @@ namespace kv::icon {
     X(pointOfSale, "point_of_sale")                                                                                    \
     X(power, "power")                                                                                                  \
     X(print, "print")                                                                                                  \
+    X(privacyTip, "privacy_tip")                                                                                       \
     X(publicGlobe, "public")                                                                                           \
     X(publicOff, "public_off")                                                                                         \
     X(qrCode, "qr_code")                                                                                               \
+    X(quiz, "quiz")                                                                                                    \
     X(radioButtonUnchecked, "radio_button_unchecked")                                                                  \
     X(rateReview, "rate_review")                                                                                       \
     X(receipt, "receipt")                                                                                              \
@@ -142,10 +153,13 @@ namespace kv::icon {
     X(removeCircleOutline, "remove_circle_outline")                                                                    \
     X(restore, "restore")                                                                                              \
     X(restoreFromTrash, "restore_from_trash")                                                                          \
+    X(rocketLaunch, "rocket_launch")                                                                                   \
     X(save, "save")                                                                                                    \
     X(schedule, "schedule")                                                                                            \
     X(science, "science")                                                                                              \
     X(search, "search")                                                                                                \
+    X(searchOff, "search_off")                                                                                         \
+    X(security, "security")                                                                                            \
     X(sell, "sell")                                                                                                    \
     X(send, "send")                                                                                                    \
     X(settings, "settings")                                                                                            \
@@ -155,11 +169,13 @@ namespace kv::icon {
     X(sort, "sort")                                                                                                    \
     X(stickyNote2, "sticky_note_2")                                                                                    \
     X(storefront, "storefront")                                                                                        \
+    X(supportAgent, "support_agent")                                                                                   \
     X(swapHoriz, "swap_horiz")                                                                                         \
     X(sync, "sync")                                                                                                    \
     X(tableChart, "table_chart")                                                                                       \
     X(tag, "tag")                                                                                                      \
     X(taskAlt, "task_alt")                                                                                             \
+    X(toc, "toc")                                                                                                      \
     X(tune, "tune")                                                                                                    \
     X(undo, "undo")                                                                                                    \
     X(unfoldMore, "unfold_more")                                                                                       \

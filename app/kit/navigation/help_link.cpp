@@ -5,20 +5,33 @@
 namespace kv {
 
 namespace {
-HelpPageOpener& helpLinkOpener()
+struct HelpLinks {
+    HelpPageOpener open;
+    HelpPageOpener context;
+};
+
+HelpLinks& helpLinkOpener()
 {
-    static HelpPageOpener opener;
+    static HelpLinks opener;
     return opener;
 }
 } // namespace
 
-void setHelpPageOpener(HelpPageOpener opener) { helpLinkOpener() = std::move(opener); }
+void setHelpPageOpener(HelpPageOpener opener) { helpLinkOpener().open = std::move(opener); }
 
 void openHelpPage(const QString& page)
 {
     qCDebug(lcUi).noquote() << "help page" << page;
-    if (helpLinkOpener())
-        helpLinkOpener()(page);
+    if (helpLinkOpener().open)
+        helpLinkOpener().open(page);
+}
+
+void setHelpContextFollower(HelpPageOpener follower) { helpLinkOpener().context = std::move(follower); }
+
+void setHelpContext(const QString& page)
+{
+    if (helpLinkOpener().context)
+        helpLinkOpener().context(page);
 }
 
 } // namespace kv

@@ -19,6 +19,7 @@
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_bar.h"
 #include "features/workspace/ui/workspace_views.h"
+#include "kit/navigation/help_link.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
@@ -290,6 +291,8 @@ CompanyScreen::~CompanyScreen()
     unregisterRestorers();
     if (m_dock)
         m_dock->clearCurrentCompanyToken(this);
+    // Back on the dossier list, the help's page is that of the list.
+    setHelpContext(QStringLiteral("getting-started/companies"));
     qCDebug(lcUi).noquote() << "workspace closed";
     // Back on the dossier list.
     if (m_session)
@@ -554,6 +557,7 @@ void CompanyScreen::rebuild()
         m_trackedPath = path;
         if (m_session)
             m_session->screenTracker().track(path);
+        setHelpContext(path);
     }
     if (m_error)
         m_page = Page::failure;

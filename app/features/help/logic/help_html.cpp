@@ -1,0 +1,317 @@
+#include "features/help/logic/help_html.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QSet<QString>& blockTags()
+{
+    static const QSet<QString> tags = {
+        u"h1"_s,      u"h2"_s,    u"h3"_s,     u"h4"_s,     u"h5"_s,         u"h6"_s,      u"p"_s,       u"ul"_s,
+        u"ol"_s,      u"li"_s,    u"table"_s,  u"pre"_s,    u"blockquote"_s, u"hr"_s,      u"div"_s,     u"section"_s,
+        u"article"_s, u"main"_s,  u"aside"_s,  u"figure"_s, u"figcaption"_s, u"details"_s, u"summary"_s, u"dl"_s,
+        u"dt"_s,      u"dd"_s,    u"header"_s, u"footer"_s, u"nav"_s,        u"img"_s,     u"picture"_s, u"thead"_s,
+        u"tbody"_s,   u"tfoot"_s, u"tr"_s,     u"td"_s,     u"th"_s,         u"body"_s,    u"html"_s};
+    return tags;
+}
+
+const QSet<QString>& skippedTags()
+{
+    static const QSet<QString> tags = {u"script"_s, u"style"_s, u"template"_s, u"noscript"_s, u"svg"_s,
+                                       u"iframe"_s, u"video"_s, u"audio"_s,    u"object"_s,   u"head"_s};
+    return tags;
+}
+
+const QSet<QString>& voidTags()
+{
+    static const QSet<QString> tags = {u"br"_s,  u"hr"_s,  u"img"_s,  u"input"_s, u"meta"_s,  u"link"_s, u"source"_s,
+                                       u"wbr"_s, u"col"_s, u"area"_s, u"base"_s,  u"embed"_s, u"track"_s};
+    return tags;
+}
+
+const QHash<QString, char32_t>& namedReferences()
+{
+    static const QHash<QString, char32_t> table = {
+        {u"amp"_s, 0x26},    {u"lt"_s, 0x3C},       {u"gt"_s, 0x3E},       {u"quot"_s, 0x22},    {u"apos"_s, 0x27},
+        {u"nbsp"_s, 0xA0},   {u"hellip"_s, 0x2026}, {u"mdash"_s, 0x2014},  {u"ndash"_s, 0x2013}, {u"laquo"_s, 0xAB},
+        {u"raquo"_s, 0xBB},  {u"lsquo"_s, 0x2018},  {u"rsquo"_s, 0x2019},  {u"ldquo"_s, 0x201C}, {u"rdquo"_s, 0x201D},
+        {u"euro"_s, 0x20AC}, {u"copy"_s, 0xA9},     {u"reg"_s, 0xAE},      {u"trade"_s, 0x2122}, {u"times"_s, 0xD7},
+        {u"rarr"_s, 0x2192}, {u"larr"_s, 0x2190},   {u"middot"_s, 0xB7},   {u"bull"_s, 0x2022},  {u"deg"_s, 0xB0},
+        {u"eacute"_s, 0xE9}, {u"egrave"_s, 0xE8},   {u"ecirc"_s, 0xEA},    {u"agrave"_s, 0xE0},  {u"acirc"_s, 0xE2},
+        {u"ccedil"_s, 0xE7}, {u"ocirc"_s, 0xF4},    {u"ucirc"_s, 0xFB},    {u"ugrave"_s, 0xF9},  {u"iuml"_s, 0xEF},
+        {u"icirc"_s, 0xEE},  {u"euml"_s, 0xEB},     {u"uuml"_s, 0xFC},     {u"ouml"_s, 0xF6},    {u"auml"_s, 0xE4},
+        {u"szlig"_s, 0xDF},  {u"check"_s, 0x2713},  {u"thinsp"_s, 0x2009}, {u"ensp"_s, 0x2002},  {u"emsp"_s, 0x2003}};
+    return table;
+}
+
+// The last code point Unicode has (U+10FFFF).
+constexpr qulonglong kLastCodePoint = 1114111;
+
+bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Whether a new start tag of `name` closes the element `open` on top of the stack.
+bool closedBy(const QString& open, const QString& name)
+{
+    if (open == u"p")
+        return blockTags().contains(name);
+    if (open == u"li")
+        return name == u"li";
+    if (open == u"dt" || open == u"dd")
+        return name == u"dt" || name == u"dd";
+    if (open == u"td" || open == u"th")
+        return name == u"td" || name == u"th" || name == u"tr";
+    if (open == u"tr")
+        return name == u"tr" || name == u"tbody" || name == u"tfoot";
+    if (open == u"thead" || open == u"tbody")
+        return name == u"tbody" || name == u"tfoot";
+    return false;
+}
+
+QMap<QString, QString> readAttributes(QStringView rest)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re(([A-Za-z_:@][A-Za-z0-9_:.\-]*)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))?)re"));
+    QMap<QString, QString> attributes;
+    auto it = pattern.globalMatch(rest);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        QString value;
+        for (int group = 2; group <= 4; ++group)
+            if (match.capturedStart(group) >= 0) {
+                value = match.captured(group);
+                break;
+            }
+        if (value.contains(QLatin1Char('&')))
+            value = decodeHtmlEntities(value);
+        attributes.insert(match.captured(1).toLower(), value);
+    }
+    return attributes;
+}
+
+class Parser {
+public:
+    explicit Parser(const QString& html) : m_html(html)
+    {
+        m_root.tag = QStringLiteral("#root");
+        m_stack.push_back(&m_root);
+    }
+
+    HtmlNode run()
+    {
+        const qsizetype end = m_html.size();
+        qsizetype pos = 0;
+        while (pos < end) {
+            const qsizetype lt = m_html.indexOf(QLatin1Char('<'), pos);
+            if (lt < 0)
+                break;
+            addText(pos, lt);
+            if (QStringView(m_html).mid(lt).startsWith(u"<!--")) {
+                const qsizetype close = m_html.indexOf(u"-->"_s, lt + 4);
+                pos = close < 0 ? end : close + 3;
+                continue;
+            }
+            const QChar next = lt + 1 < end ? m_html.at(lt + 1) : QChar();
+            if (lt + 1 >= end || !(isAsciiLetter(next) || next == u'/' || next == u'!' || next == u'?')) {
+                top().children.push_back(HtmlNode::textNode(QStringLiteral("<")));
+                pos = lt + 1;
+                continue;
+            }
+            if (next == u'!' || next == u'?') {
+                const qsizetype close = m_html.indexOf(QLatin1Char('>'), lt + 1);
+                pos = close < 0 ? end : close + 1;
+                continue;
+            }
+            const qsizetype close = tagEnd(lt + 1);
+            if (close < 0) {
+                top().children.push_back(HtmlNode::textNode(m_html.mid(lt)));
+                return finish(end, end);
+            }
+            pos = close + 1;
+            const QStringView inner = QStringView(m_html).mid(lt + 1, close - lt - 1);
+            if (inner.startsWith(u'/'))
+                endTag(inner.mid(1).trimmed().toString().toLower());
+            else
+                pos = startTag(inner, pos);
+        }
+        return finish(pos, end);
+    }
+
+private:
+    HtmlNode& top() { return *m_stack.back(); }
+
+    void addText(qsizetype from, qsizetype to)
+    {
+        if (to > from)
+            top().children.push_back(HtmlNode::textNode(decodeHtmlEntities(m_html.mid(from, to - from))));
+    }
+
+    HtmlNode finish(qsizetype pos, qsizetype end)
+    {
+        addText(pos, end);
+        m_stack.clear();
+        return std::move(m_root);
+    }
+
+    // The ">" that ends a tag begun before `from`, quoted parts passed over; -1 when none.
+    qsizetype tagEnd(qsizetype from) const
+    {
+        QChar quote;
+        for (qsizetype i = from; i < m_html.size(); ++i) {
+            const QChar c = m_html.at(i);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (c == u'>') {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    void endTag(const QString& name)
+    {
+        // A tag that found no room below the depth bound made no element: its end closes nothing.
+        if (auto swallowed = m_swallowed.find(name); swallowed != m_swallowed.end() && swallowed.value() > 0) {
+            --swallowed.value();
+            return;
+        }
+        for (size_t i = m_stack.size(); i-- > 1;)
+            if (m_stack[i]->tag == name) {
+                m_stack.resize(i);
+                return;
+            }
+    }
+
+    // Answers where reading goes on.
+    qsizetype startTag(QStringView inner, qsizetype after)
+    {
+        qsizetype n = 0;
+        while (n < inner.size()
+               && (isAsciiLetter(inner.at(n)) || (n > 0 && (isAsciiDigit(inner.at(n)) || inner.at(n) == u'-'))))
+            ++n;
+        const QString name = inner.left(n).toString().toLower();
+        QStringView rest = inner.mid(n);
+        const bool selfClosing = inner.endsWith(u'/');
+        if (selfClosing)
+            rest.chop(1);
+        if (skippedTags().contains(name)) {
+            if (selfClosing)
+                return after;
+            const qsizetype endTag = m_html.indexOf(QStringLiteral("</") + name, after, Qt::CaseInsensitive);
+            if (endTag < 0)
+                return m_html.size();
+            const qsizetype gt = m_html.indexOf(QLatin1Char('>'), endTag);
+            return gt < 0 ? m_html.size() : gt + 1;
+        }
+        HtmlNode node = HtmlNode::element(name, readAttributes(rest));
+        while (m_stack.size() > 1 && closedBy(top().tag, name))
+            m_stack.pop_back();
+        const bool opens = !selfClosing && !voidTags().contains(name);
+        if (opens && int(m_stack.size()) > kHelpHtmlMaxDepth) {
+            ++m_swallowed[name];
+            return after;
+        }
+        top().children.push_back(std::move(node));
+        if (opens)
+            m_stack.push_back(&top().children.back());
+        return after;
+    }
+
+    const QString& m_html;
+    HtmlNode m_root;
+    // The open elements, the root first. A child is pushed only after its parent's last
+    // sibling was added, so the pointers into the children stay valid while they are open.
+    std::vector<HtmlNode*> m_stack;
+    QHash<QString, int> m_swallowed;
+};
+
+} // namespace
+
+HtmlNode HtmlNode::element(QString tag, QMap<QString, QString> attributes)
+{
+    HtmlNode node;
+    node.tag = std::move(tag);
+    node.attributes = std::move(attributes);
+    return node;
+}
+
+HtmlNode HtmlNode::textNode(QString text)
+{
+    HtmlNode node;
+    node.text = std::move(text);
+    return node;
+}
+
+QString HtmlNode::innerText() const
+{
+    if (isText())
+        return text;
+    QString all;
+    for (const HtmlNode& child : children)
+        all += child.innerText();
+    return all;
+}
+
+const HtmlNode* HtmlNode::firstWhere(const std::function<bool(const HtmlNode&)>& test) const
+{
+    for (const HtmlNode& child : children) {
+        if (test(child))
+            return &child;
+        if (const HtmlNode* found = child.firstWhere(test))
+            return found;
+    }
+    return nullptr;
+}
+
+bool isHelpBlockTag(const QString& tag) { return blockTags().contains(tag); }
+
+HtmlNode parseHelpHtml(const QString& html) { return Parser(html).run(); }
+
+QString decodeHtmlEntities(const QString& text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    static const QRegularExpression reference(QStringLiteral("&(#[xX][0-9a-fA-F]+|#\\d+|[a-zA-Z][a-zA-Z0-9]*);"));
+    QString out;
+    out.reserve(text.size());
+    qsizetype last = 0;
+    auto it = reference.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(last, match.capturedStart() - last);
+        last = match.capturedEnd();
+        const QStringView body = match.capturedView(1);
+        std::optional<char32_t> code;
+        if (body.startsWith(u'#')) {
+            const bool hex = body.size() > 1 && (body.at(1) == u'x' || body.at(1) == u'X');
+            const QStringView digits = body.mid(hex ? 2 : 1);
+            // Longer than any code point: out of range without being read.
+            if (digits.size() <= 8) {
+                bool ok = false;
+                const qulonglong value = digits.toULongLong(&ok, hex ? 16 : 10);
+                if (ok && value >= 1 && value <= kLastCodePoint)
+                    code = char32_t(value);
+            }
+        } else if (const auto named = namedReferences().constFind(body.toString());
+                   named != namedReferences().constEnd()) {
+            code = named.value();
+        }
+        if (code)
+            out += QString::fromUcs4(&*code, 1);
+        else
+            out += match.capturedView();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+} // namespace kv

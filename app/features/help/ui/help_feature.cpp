@@ -1,0 +1,51 @@
+// The help's registration: its one runtime for the run, its keys and palette rows, and the
+// help in the window of every signed-in user.
+#include "features/help/ui/help_host.h"
+#include "features/help/ui/help_services.h"
+#include "kit/icons/icon_names.h"
+#include "shell/command_registration.h"
+#include "shell/feature_registry.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+void registerHelpFeature(FeatureRegistry& registry)
+{
+    auto runtime = std::make_shared<HelpRuntime>(HelpAddresses::ofThisBuild());
+    registry.provide(HelpServices{runtime});
+    // F1 and "?" outside text fields open this screen's page; the menu bar keeps its own rows
+    // for them and for the other entries, which the help's scope answers.
+    registry.addCommand({.id = u"help"_s,
+                         .labelKey = u"shortcuts.help"_s,
+                         .key = CommandKey{.key = Qt::Key_F1},
+                         .group = u"help"_s,
+                         .order = command_order::features + 80,
+                         .icon = icon::helpOutline.toString()});
+    registry.addCommand({.id = u"help_alt"_s,
+                         .labelKey = u"shortcuts.help_alt"_s,
+                         .key = CommandKey{.key = Qt::Key_Question, .shiftOptional = true, .notWhileTyping = true},
+                         .group = u"help"_s,
+                         .order = command_order::features + 81,
+                         .inPalette = false});
+    registry.addCommand({.id = u"help_api"_s,
+                         .labelKey = u"help.menu.api"_s,
+                         .group = u"help"_s,
+                         .order = command_order::features + 82,
+                         .menu = MenuPlace{.menu = u"menu.help"_s, .section = 1, .order = 25},
+                         .icon = icon::code.toString()});
+    registry.addCommand({.id = u"help_changelog"_s,
+                         .labelKey = u"help.menu.changelog"_s,
+                         .group = u"help"_s,
+                         .order = command_order::features + 83,
+                         .icon = icon::newReleases.toString()});
+    registry.addCommand({.id = u"help_support"_s,
+                         .labelKey = u"help.menu.support"_s,
+                         .group = u"help"_s,
+                         .order = command_order::features + 84,
+                         .icon = icon::mailOutline.toString()});
+    registry.addSessionLayer(
+        [runtime](QWidget* parent, Session&, ApiClient&) -> QWidget* { return new HelpHost(*runtime, parent); });
+}
+
+} // namespace kv

@@ -1,0 +1,32 @@
+#pragma once
+// The help in the window of a signed-in user: the help centre in the shell's panel place while
+// the help is open, the help keys and menu rows, the opener of help pages from anywhere.
+#include <QPointer>
+#include <QWidget>
+
+namespace kv {
+
+class AppShell;
+class HelpCentrePanel;
+class HelpRuntime;
+
+class HelpHost : public QWidget {
+    Q_OBJECT
+public:
+    HelpHost(HelpRuntime& help, QWidget* shell);
+    ~HelpHost() override;
+
+    HelpCentrePanel* panel() const { return m_panel.data(); }
+
+private:
+    void follow();
+    void toggle();
+    void showAbout();
+
+    HelpRuntime& m_help;
+    QPointer<AppShell> m_shell;
+    QPointer<QWidget> m_slot; // the shell's place for the panel
+    QPointer<HelpCentrePanel> m_panel;
+};
+
+} // namespace kv

@@ -1,0 +1,140 @@
+// The help in a signed-in window: F1 toggles this screen's page, "?" does so outside text
+// fields (in one it types), a running tour keeps both, and the help's menu rows answer.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "features/help/ui/help_centre_panel.h"
+#include "features/help/ui/help_host.h"
+#include "features/help/ui/help_services.h"
+#include "kit/navigation/help_link.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "shell/app_shell.h"
+#include "shell/hint_toast.h"
+#include "shell/shortcut_dispatcher.h"
+#include "support/features.h"
+#include "support/memory_secret_store.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/help_hints.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class HelpKeysTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        qputenv("KESTRAVON_DOCS_URL", QByteArray::fromStdString(service().rootUrl() + "/docs"));
+        kvtest::registerFeatures();
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        shell = std::make_unique<AppShell>(*api);
+        FeatureRegistry::attach(shell.get(), &kvtest::testRegistry());
+        shell->resize(1300, 800);
+        field = new QLineEdit(shell->navigator());
+        shell->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+        help = HelpServices::of(shell.get());
+        ASSERT_NE(help, nullptr);
+        host = new HelpHost(*help, shell.get());
+        ShortcutDispatcher::instance().install();
+    }
+    void TearDown() override
+    {
+        ShortcutDispatcher::instance().uninstall();
+        shell.reset();
+        kvtest::drainEvents();
+        qunsetenv("KESTRAVON_DOCS_URL");
+        kvtest::testRegistry().clear();
+    }
+
+    void press(QWidget* where, int key, const QString& text = {})
+    {
+        where->setFocus();
+        kvtest::drainEvents();
+        QTest::keyClick(where, Qt::Key(key), key == Qt::Key_Question ? Qt::ShiftModifier : Qt::NoModifier,
+                        text.isEmpty() ? 0 : text.at(0).toLatin1());
+        kvtest::drainEvents();
+    }
+
+    Preferences prefs;
+    kvtest::MemorySecretStore store;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<AppShell> shell;
+    QLineEdit* field = nullptr;
+    HelpRuntime* help = nullptr;
+    HelpHost* host = nullptr;
+};
+
+TEST_F(HelpKeysTest, F1AndTheQuestionMarkToggleThisScreensPage)
+{
+    setHelpContext(u"vat/declaration"_s);
+    press(shell->navigator(), Qt::Key_F1);
+    ASSERT_TRUE(help->controller().isOpen());
+    EXPECT_EQ(help->controller().page(), u"vat/declaration"_s);
+    EXPECT_TRUE(shell->helpPanelSlot()->isVisible());
+    ASSERT_NE(host->panel(), nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return host->panel()->loadedPage().has_value(); }));
+    press(shell->navigator(), Qt::Key_F1);
+    EXPECT_FALSE(help->controller().isOpen());
+    EXPECT_FALSE(shell->helpPanelSlot()->isVisible());
+
+    // In a text field "?" is typed; outside it opens the help.
+    press(field, Qt::Key_Question, u"?"_s);
+    EXPECT_EQ(field->text(), u"?"_s);
+    EXPECT_FALSE(help->controller().isOpen());
+    press(shell->navigator(), Qt::Key_Question, u"?"_s);
+    EXPECT_TRUE(help->controller().isOpen());
+
+    // A page asked for from anywhere opens in the help.
+    openHelpPage(u"offline/overview"_s);
+    EXPECT_EQ(help->controller().page(), u"offline/overview"_s);
+}
+
+TEST_F(HelpKeysTest, NothingOpensWhileATourHoldsTheKeys)
+{
+    bool touring = true;
+    help->tourRunning = [&] { return touring; };
+    press(shell->navigator(), Qt::Key_F1);
+    EXPECT_FALSE(help->controller().isOpen());
+    EXPECT_TRUE(ShortcutDispatcher::instance().dispatch(u"help"_s));
+    EXPECT_FALSE(help->controller().isOpen());
+    touring = false;
+    press(shell->navigator(), Qt::Key_F1);
+    EXPECT_TRUE(help->controller().isOpen());
+    help->tourRunning = {};
+}
+
+TEST_F(HelpKeysTest, TheMenuRowsRunTheHelpsEntries)
+{
+    EXPECT_TRUE(ShortcutDispatcher::instance().dispatch(u"help_changelog"_s));
+    EXPECT_EQ(help->controller().page(), u"changelog/latest"_s);
+    help->controller().close();
+    EXPECT_TRUE(ShortcutDispatcher::instance().dispatch(u"shortcuts_help"_s));
+    EXPECT_TRUE(kvtest::runUntil([&] { return shell->findChild<QWidget*>(u"shortcutsDialog"_s) != nullptr; }));
+}
+
+// The hint's "learn more" opens the hint's page in the help.
+TEST_F(HelpKeysTest, AHintsLearnMoreOpensItsPage)
+{
+    HelpHints::instance().show(u"help.hint.period_locked"_s, u"closing/trial-balance"_s);
+    kvtest::drainEvents();
+    auto* learnMore = shell->hintToast()->findChild<QPushButton*>(u"hintLearnMore"_s);
+    ASSERT_NE(learnMore, nullptr);
+    learnMore->click();
+    EXPECT_EQ(help->controller().page(), u"closing/trial-balance"_s);
+    EXPECT_TRUE(help->controller().isOpen());
+    EXPECT_TRUE(HelpHints::instance().current.value().key.isEmpty());
+}
+
+} // namespace
