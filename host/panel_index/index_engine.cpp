@@ -552,7 +552,15 @@ void IndexEngine::sync(const SharedKeys& keys, qint64 owner, const QStringList& 
     Statement(m_db, "INSERT OR REPLACE INTO state(key, value) VALUES('owner', ?)", {ownerText}).run();
     retainOnQueue(dossiers);
 
-    const qint64 cycle = QDateTime::currentSecsSinceEpoch();
+    // The run's mark on the rows it delivers: its start in seconds, and past every earlier
+    // mark, or two runs within one second would share it and the second would keep rows the
+    // service stopped listing.
+    qint64 cycle = QDateTime::currentSecsSinceEpoch();
+    {
+        Statement latest(m_db, "SELECT max(seen) FROM items");
+        if (latest.step() == SQLITE_ROW)
+            cycle = std::max(cycle, latest.integer(0) + 1);
+    }
     std::optional<QString> error;
     for (const QString& dossier : dossiers) {
         if (network.cancelled())
