@@ -21,6 +21,10 @@
 
 namespace kvtest {
 
+// Two dossiers of the signed-in user.
+inline const QString kDossier = QStringLiteral("dos-acme");
+inline const QString kOther = QStringLiteral("dos-bakkerij");
+
 class FakeFetcher : public kv::panel_index::IndexFetcher {
 public:
     struct Request {
@@ -77,7 +81,7 @@ public:
 };
 
 class IndexTest : public ::testing::Test {
-protected:
+public: // the tests' tables reach the fixture's parts
     static constexpr qint64 kPlentyFree = qint64(6) << 30;
 
     QTemporaryDir dir;

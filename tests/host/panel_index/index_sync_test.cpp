@@ -12,8 +12,8 @@ using kv::panel_index::IndexHit;
 using kv::panel_index::OfflineIndex;
 using kvtest::IndexTest;
 
-const QString kDossier = QStringLiteral("dos-acme");
-const QString kOther = QStringLiteral("dos-bakkerij");
+using kvtest::kDossier;
+using kvtest::kOther;
 
 Json document(qint64 id, const char* number, const char* party, const char* subject, const char* fileUrl = nullptr)
 {
