@@ -59,11 +59,11 @@ struct IndexNetwork {
 };
 
 struct IndexEngineOptions {
-    QString folder;
+    QString folder{};
     const char* baseVfs = nullptr; // tests stack fault-injecting file systems underneath
-    std::function<qint64(const QString& folder)> freeBytes;
+    std::function<qint64(const QString& folder)> freeBytes{};
     // The text of a PDF held in memory; none for anything else.
-    std::function<std::optional<QString>(const QByteArray& bytes)> extractText;
+    std::function<std::optional<QString>(const QByteArray& bytes)> extractText{};
 };
 
 class IndexEngine {

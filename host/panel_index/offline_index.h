@@ -68,7 +68,7 @@ Q_SIGNALS:
 private:
     struct Job {
         bool purge = false;
-        std::function<void(IndexEngine&, const SharedKeys&)> run;
+        std::function<void(IndexEngine&, const SharedKeys&)> run{};
     };
     struct Waiter;
     void enqueue(Job job);
