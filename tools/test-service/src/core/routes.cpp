@@ -23,6 +23,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerImportReviewRoutes(router, context);
     registerInvoiceInboxRoutes(router, context);
     registerBankFileRoutes(router, context);
+    registerPanelIndexRoutes(router, context);
 }
 
 } // namespace kvts

@@ -46,6 +46,7 @@ void registerAppConfigRoutes(Router& router, RouteContext& context);
 void registerImportReviewRoutes(Router& router, RouteContext& context); // routes_import_review.cpp
 void registerInvoiceInboxRoutes(Router& router, RouteContext& context); // routes_invoice_inbox.cpp
 void registerBankFileRoutes(Router& router, RouteContext& context);     // routes_bank_files.cpp
+void registerPanelIndexRoutes(Router& router, RouteContext& context);   // panel/routes_panel_index.cpp
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).
 void registerSyncRoutes(Router& router, SyncHub& hub);
