@@ -257,7 +257,8 @@ int IndexEngine::openDatabase()
 {
     const QString path = m_options.folder + u'/' + kDatabaseName;
     // A log whose bad frame hides whole commits behind it is damage, like a bad page.
-    const SealedVfs::LogCheck log = m_vfs->checkLog(path + u"-wal"_s);
+    const QString logPath = path + u"-wal"_s;
+    const SealedVfs::LogCheck log = m_vfs ? m_vfs->checkLog(logPath) : SealedVfs::checkPlainLog(logPath);
     if (log.state == SealedVfs::LogCheck::State::Damaged)
         return SQLITE_IOERR_DATA;
     const QByteArray encoded = QFile::encodeName(path);
@@ -265,7 +266,8 @@ int IndexEngine::openDatabase()
     const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
-    int rc = sqlite3_open_v2(encoded.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, m_vfs->name());
+    int rc = sqlite3_open_v2(encoded.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             m_vfs ? m_vfs->name() : m_options.baseVfs);
     if (rc != SQLITE_OK)
         return m_db ? sqlite3_extended_errcode(m_db) : rc;
     sqlite3_extended_result_codes(m_db, 1);
@@ -290,7 +292,9 @@ bool IndexEngine::createSchema()
                    "seen INTEGER NOT NULL DEFAULT 0, doc_text TEXT, UNIQUE(dossier, kind, remote_id))")
            && exec("CREATE TABLE IF NOT EXISTS state(key TEXT PRIMARY KEY, value TEXT)")
            && exec("CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(title, party, number, body, "
-                   "tokenize='unicode61 remove_diacritics 2')");
+                   // Prefix indexes: every query is made of prefixes, and without them each
+                   // short one merges the lists of every word it begins.
+                   "tokenize='unicode61 remove_diacritics 2', prefix='2 3 4')");
 }
 
 bool IndexEngine::open(const SharedKeys& keys)
@@ -300,7 +304,7 @@ bool IndexEngine::open(const SharedKeys& keys)
     if (m_db && m_keys && m_keys->pages == keys->pages && m_keys->files == keys->files)
         return true;
     close();
-    if (!m_vfs || !m_keys || m_keys->pages != keys->pages)
+    if (!m_options.plain && (!m_vfs || !m_keys || m_keys->pages != keys->pages))
         m_vfs = std::make_unique<SealedVfs>(keys->pages, m_options.baseVfs);
     m_keys = keys;
     ensureFolder();
@@ -325,7 +329,7 @@ bool IndexEngine::open(const SharedKeys& keys)
         close();
         return false;
     }
-    m_files = std::make_unique<SealedFiles>(m_options.folder + u'/' + kFilesFolder, keys->files);
+    m_files = std::make_unique<SealedFiles>(m_options.folder + u'/' + kFilesFolder, keys->files, m_options.plain);
     sweepFiles();
     return true;
 }
@@ -686,11 +690,24 @@ QList<IndexHit> IndexEngine::search(const SharedKeys& keys, const QString& query
     const std::optional<QString> match = matchQuery(query);
     if (!match || !open(keys))
         return hits;
+    const QString where = composed(dossier);
+    // The dossier's rows lie between these ids (mostly side by side: a dossier is fetched
+    // whole): the full-text index then reads only their part of each list, so a search
+    // costs about the same however many other dossiers the index holds.
+    qint64 first = 0, last = -1;
+    {
+        Statement range(m_db, "SELECT min(id), max(id) FROM items WHERE dossier = ?", {where});
+        if (range.step() != SQLITE_ROW || !range.real(0))
+            return hits;
+        first = range.integer(0);
+        last = range.integer(1);
+    }
     Statement found(m_db,
                     "SELECT i.id, i.kind, i.remote_id, i.title, i.party, i.number, i.date, i.amount, i.status, "
                     "i.file_state, snippet(fts,3,'','','…',16) FROM fts JOIN items i ON i.id = fts.rowid "
-                    "WHERE fts MATCH ? AND i.dossier = ? ORDER BY bm25(fts), i.date DESC LIMIT 40",
-                    {*match, composed(dossier)});
+                    "WHERE fts MATCH ? AND fts.rowid BETWEEN ? AND ? AND i.dossier = ? "
+                    "ORDER BY bm25(fts), i.date DESC LIMIT 40",
+                    {*match, first, last, where});
     while (found.step() == SQLITE_ROW) {
         IndexHit hit;
         const std::optional<QString> kind = found.text(1);
@@ -714,7 +731,7 @@ std::optional<QByteArray> IndexEngine::readFile(const SharedKeys& keys, qint64 r
 {
     if (!keys)
         return std::nullopt;
-    const SealedFiles files(m_options.folder + u'/' + kFilesFolder, keys->files);
+    const SealedFiles files(m_options.folder + u'/' + kFilesFolder, keys->files, m_options.plain);
     const QString key = storageKey(rowid);
     // Nothing larger than the largest document sealed ever came from us.
     const qint64 chunks = kMaxDocumentBytes / SealedFiles::kChunkBytes + 1;

@@ -64,6 +64,8 @@ struct IndexEngineOptions {
     std::function<qint64(const QString& folder)> freeBytes{};
     // The text of a PDF held in memory; none for anything else.
     std::function<std::optional<QString>(const QByteArray& bytes)> extractText{};
+    // The same database and files unsealed: only the benchmark compares the two.
+    bool plain = false;
 };
 
 class IndexEngine {

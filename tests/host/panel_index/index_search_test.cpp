@@ -85,6 +85,18 @@ TEST_F(IndexSearchTest, hitsCarryTheirGroupPartyAndSnippetAndTiesGoToTheLaterDat
     EXPECT_EQ(titles(searchNow(u"jumeau"_qs, kDossier)), (QStringList{u"Z-2"_qs, u"Z-1"_qs}));
 }
 
+// A dossier's rows need not lie side by side: one added after another dossier's is found, and
+// the other dossier's rows between them are not.
+TEST_F(IndexSearchTest, rowsAddedLaterToADossierAreFoundAndNoOtherDossiersBetweenThem)
+{
+    Json documents = fetcher.pages.value(kvtest::FakeFetcher::pageKey(kDossier, u"documents"_qs, 0))["items"];
+    documents.push_back({{"id", 40}, {"number", "N-40"}, {"subject", "autre ajout"}});
+    fetcher.setPage(kDossier, u"documents"_qs, documents);
+    syncNow(7, {kDossier, kOther}, 0);
+    EXPECT_EQ(titles(searchNow(u"autre"_qs, kDossier)), QStringList{u"N-40"_qs});
+    EXPECT_EQ(titles(searchNow(u"autre"_qs, kOther)), QStringList{u"L'Été 2024"_qs});
+}
+
 TEST_F(IndexSearchTest, withTheOfflineSettingOffEverySearchIsEmpty)
 {
     offlineOn = false;
