@@ -42,21 +42,30 @@ DerivedKeys::~DerivedKeys()
     wipe(files);
 }
 
-IndexKeys::IndexKeys(SecretStore& secrets, std::chrono::milliseconds limit) : m_secrets(secrets), m_limit(limit) {}
+struct IndexKeys::State {
+    SecretStore& secrets;
+    std::chrono::milliseconds limit;
+    QByteArray master;
+    ~State() { wipe(master); }
+};
 
-IndexKeys::~IndexKeys() { dropCached(); }
+IndexKeys::IndexKeys(SecretStore& secrets, std::chrono::milliseconds limit)
+    : m_state(std::make_shared<State>(State{secrets, limit, {}}))
+{}
 
-void IndexKeys::dropCached() { wipe(m_master); }
+IndexKeys::~IndexKeys() { wipe(m_state->master); }
 
 QByteArray IndexKeys::derive(const QByteArray& master, const QByteArray& label)
 {
     return sealing::hkdfSha256(master, {}, QByteArrayLiteral("kestravon-panel/") + label, sealing::kKeyBytes);
 }
 
-QCoro::Task<SharedKeys> IndexKeys::keys()
+QCoro::Task<SharedKeys> IndexKeys::keys() { return obtain(m_state); }
+
+QCoro::Task<SharedKeys> IndexKeys::obtain(std::shared_ptr<State> state)
 {
-    if (m_master.isEmpty()) {
-        const std::optional<SecretRead> read = co_await withTimeLimit(m_secrets.readChecked(kItemName), m_limit);
+    if (state->master.isEmpty()) {
+        const std::optional<SecretRead> read = co_await withTimeLimit(state->secrets.readChecked(kItemName), state->limit);
         if (!read || read->status == SecretRead::Status::Failed)
             co_return SharedKeys(); // locked, failing or silent: no key now, and nothing replaced
         if (read->status == SecretRead::Status::Found) {
@@ -66,32 +75,33 @@ QCoro::Task<SharedKeys> IndexKeys::keys()
                 qCWarning(lcKeys) << "QX index : the keychain item of the index is not a key; the index stays closed";
                 co_return SharedKeys();
             }
-            m_master = *found;
+            state->master = *found;
             wipe(*found);
         } else {
             QByteArray fresh = sealing::randomBytes(sealing::kKeyBytes);
             QByteArray encoded = fresh.toBase64();
             const std::optional<bool> written =
-                co_await withTimeLimit(m_secrets.write(kItemName, QString::fromLatin1(encoded)), m_limit);
+                co_await withTimeLimit(state->secrets.write(kItemName, QString::fromLatin1(encoded)), state->limit);
             wipe(encoded);
             if (!written || !*written) {
                 wipe(fresh);
                 co_return SharedKeys();
             }
-            m_master = fresh;
+            state->master = fresh;
             wipe(fresh);
         }
     }
     auto keys = std::make_shared<DerivedKeys>();
-    keys->pages = derive(m_master, "sqlite-vfs");
-    keys->files = derive(m_master, "files");
+    keys->pages = derive(state->master, "sqlite-vfs");
+    keys->files = derive(state->master, "files");
     co_return keys;
 }
 
 QCoro::Task<void> IndexKeys::forget()
 {
-    dropCached();
-    co_await withTimeLimit(m_secrets.remove(kItemName), m_limit);
+    wipe(m_state->master);
+    std::shared_ptr<State> state = m_state;
+    co_await withTimeLimit(state->secrets.remove(kItemName), state->limit);
 }
 
 } // namespace kv::panel_index

@@ -48,11 +48,11 @@ public:
     static QByteArray derive(const QByteArray& master, const QByteArray& label);
 
 private:
-    void dropCached();
+    // Kept apart so that a keychain answer arriving after this object went finds it alive.
+    struct State;
+    static QCoro::Task<SharedKeys> obtain(std::shared_ptr<State> state);
 
-    SecretStore& m_secrets;
-    std::chrono::milliseconds m_limit;
-    QByteArray m_master;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace kv::panel_index

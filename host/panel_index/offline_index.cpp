@@ -24,6 +24,22 @@ struct OfflineIndex::Waiter {
     bool woken = false;
     std::optional<Json> page;
     std::optional<QByteArray> body;
+
+    // Keeps an answer (`keep` stores it) and wakes the worker, once, unless it stopped waiting.
+    template <typename F>
+    void settle(F&& keep)
+    {
+        std::lock_guard lock(mutex);
+        if (abandoned || woken)
+            return;
+        keep();
+        woken = true;
+        ready.release();
+    }
+    void wake()
+    {
+        settle([] {});
+    }
 };
 
 QString OfflineIndex::defaultFolder()
@@ -122,10 +138,8 @@ std::shared_ptr<OfflineIndex::Waiter> OfflineIndex::startWait()
     auto waiter = std::make_shared<Waiter>();
     std::lock_guard lock(m_waitMutex);
     m_waiting = waiter;
-    if (m_cancelled || m_closing) {
-        waiter->woken = true;
-        waiter->ready.release();
-    }
+    if (m_cancelled || m_closing)
+        waiter->wake();
     return waiter;
 }
 
@@ -142,13 +156,8 @@ void OfflineIndex::endWait()
 void OfflineIndex::wakeWaiter()
 {
     std::lock_guard lock(m_waitMutex);
-    if (!m_waiting)
-        return;
-    std::lock_guard inner(m_waiting->mutex);
-    if (!m_waiting->abandoned && !m_waiting->woken) {
-        m_waiting->woken = true;
-        m_waiting->ready.release();
-    }
+    if (m_waiting)
+        m_waiting->wake();
 }
 
 IndexNetwork OfflineIndex::network()
@@ -158,20 +167,11 @@ IndexNetwork OfflineIndex::network()
         auto waiter = startWait();
         answer([this, waiter, dossier, kind, after] {
             if (!m_options.fetcher) {
-                std::lock_guard lock(waiter->mutex);
-                if (!waiter->abandoned && !waiter->woken) {
-                    waiter->woken = true;
-                    waiter->ready.release();
-                }
+                waiter->wake();
                 return;
             }
             m_options.fetcher->fetchPage(dossier, kind, after, [waiter](std::optional<Json> page) {
-                std::lock_guard lock(waiter->mutex);
-                if (waiter->abandoned || waiter->woken)
-                    return;
-                waiter->page = std::move(page);
-                waiter->woken = true;
-                waiter->ready.release();
+                waiter->settle([&] { waiter->page = std::move(page); });
             });
         });
         waiter->ready.tryAcquire(1, int(m_options.pageWait.count()));
@@ -182,18 +182,13 @@ IndexNetwork OfflineIndex::network()
     network.download = [this](const QUrl& url, qint64 maxBytes) -> std::optional<QByteArray> {
         auto waiter = startWait();
         answer([this, waiter, url, maxBytes] {
-            const auto finish = [waiter](std::optional<QByteArray> body) {
-                std::lock_guard lock(waiter->mutex);
-                if (waiter->abandoned || waiter->woken)
-                    return;
-                waiter->body = std::move(body);
-                waiter->woken = true;
-                waiter->ready.release();
-            };
-            if (!m_options.fetcher)
-                finish(std::nullopt);
-            else
-                m_options.fetcher->download(url, maxBytes, finish);
+            if (!m_options.fetcher) {
+                waiter->wake();
+                return;
+            }
+            m_options.fetcher->download(url, maxBytes, [waiter](std::optional<QByteArray> body) {
+                waiter->settle([&] { waiter->body = std::move(body); });
+            });
         });
         waiter->ready.tryAcquire(1, int(m_options.documentWait.count()));
         endWait();

@@ -29,26 +29,23 @@ QString url(qint64 id) { return QStringLiteral("http://127.0.0.1:1/files/%1.pdf"
 class IndexSyncTest : public IndexTest {
 protected:
     // What the index's own rows hold, read with the key once the index is closed.
-    std::optional<qint64> closedInteger(const char* sql)
+    template <typename T>
+    std::optional<T> closedValue(const char* sql)
     {
         index.reset();
         kvtest::SealedReader reader(pagesKey(), databasePath());
         EXPECT_EQ(reader.code(), SQLITE_OK);
-        const auto value = reader.db().integer(sql);
+        std::optional<T> value;
+        if constexpr (std::is_same_v<T, QString>)
+            value = reader.db().text(sql);
+        else
+            value = reader.db().integer(sql);
         reader.db().close();
         makeIndex();
         return value;
     }
-    std::optional<QString> closedText(const char* sql)
-    {
-        index.reset();
-        kvtest::SealedReader reader(pagesKey(), databasePath());
-        EXPECT_EQ(reader.code(), SQLITE_OK);
-        const auto value = reader.db().text(sql);
-        reader.db().close();
-        makeIndex();
-        return value;
-    }
+    std::optional<qint64> closedInteger(const char* sql) { return closedValue<qint64>(sql); }
+    std::optional<QString> closedText(const char* sql) { return closedValue<QString>(sql); }
     qint64 rowOf(const QString& query, const QString& dossier = kDossier)
     {
         const QList<IndexHit> hits = searchNow(query, dossier);
