@@ -105,6 +105,34 @@ TEST_F(IndexTamperTest, aDatabaseThatDoesNotDecryptIsMadeAgainEmptyWithoutItsDoc
     }
 }
 
+// A page written again with the same content is sealed under a fresh nonce: two copies of
+// the file (a backup, a snapshot) never share a keystream that would show their difference.
+TEST_F(IndexTamperTest, theSameRowsWrittenAgainLeaveOtherBytesOnDisk)
+{
+    index.reset();
+    const QByteArray before = kvtest::fileBytes(databasePath());
+    makeIndex();
+    syncNow(7, {kDossier}); // the same answers: every row rewritten as it was
+    index.reset();
+    const QByteArray after = kvtest::fileBytes(databasePath());
+    ASSERT_GE(before.size(), 4 * 4096);
+    ASSERT_GE(after.size(), before.size());
+    int samePages = 0;
+    for (qsizetype at = 0; at + 4096 <= before.size(); at += 4096)
+        samePages += before.mid(at, 4096) == after.mid(at, 4096);
+    EXPECT_LT(samePages, before.size() / 4096) << "the rewritten pages were sealed again";
+    for (qsizetype at = 0; at + 4096 <= before.size(); at += 4096) {
+        const QByteArray a = before.mid(at, 4096 - 28), b = after.mid(at, 4096 - 28);
+        if (a == b)
+            continue;
+        // Pages sealed anew share no run of keystream: their XOR is not the (mostly equal) plain text's.
+        int zeros = 0;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            zeros += a[i] == b[i];
+        EXPECT_LT(zeros, 200) << "page " << at / 4096;
+    }
+}
+
 TEST_F(IndexTamperTest, aDamagedLaterPageReadsAsNothingNeverAsOtherData)
 {
     index.reset();
