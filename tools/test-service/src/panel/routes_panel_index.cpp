@@ -10,6 +10,7 @@
 #include "core/route_access.h"
 #include "core/router.h"
 #include "core/routes.h"
+#include "documents/routes_documents.h"
 
 #include <httplib.h>
 
@@ -45,34 +46,10 @@ std::uint64_t panelSeed(const std::string& token)
     return std::hash<std::string>{}(token) | 1;
 }
 
-// The PDF with the words the index must find: one page of Helvetica text.
+// The PDF with the words the index must find.
 std::string panelPdf()
 {
-    const std::string text = "Facture zythologie houblon brasserie CANARY-PANEL-WORDS";
-    const std::string stream = "BT /F1 12 Tf 72 760 Td (" + text + ") Tj ET";
-    std::vector<std::string> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return multiPagePdf("Facture", {"zythologie houblon brasserie CANARY-PANEL-WORDS"}, 1);
 }
 
 // The test files the first documents point to, by name; what is not here answers 404.
