@@ -102,13 +102,18 @@ include(\"${KV_SUITE_TESTS_SCRIPT}\")
 endfunction()
 
 # One test program per test folder; every suite is registered with CTest.
-#   kv_test_folder(FOLDER models LIBS kv_models LABELS headless [UNITY_EXCLUDE <files>])
+#   kv_test_folder(FOLDER models LIBS kv_models LABELS headless [UNITY_EXCLUDE <files>]
+#                  [SKIP_FOLDERS <subfolders>])
 function(kv_test_folder)
-  cmake_parse_arguments(T "" "FOLDER;LOCK" "LIBS;LABELS;UNITY_EXCLUDE" ${ARGN})
+  cmake_parse_arguments(T "" "FOLDER;LOCK" "LIBS;LABELS;UNITY_EXCLUDE;SKIP_FOLDERS" ${ARGN})
   if("headless" IN_LIST T_LABELS AND NOT KV_HEADLESS_TESTS)
     return()
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${T_FOLDER}/*.cpp")
+  # Subfolders that are test programs of their own.
+  foreach(skipped IN LISTS T_SKIP_FOLDERS)
+    list(FILTER sources EXCLUDE REGEX "/${T_FOLDER}/${skipped}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -24,6 +24,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerInvoiceInboxRoutes(router, context);
     registerBankFileRoutes(router, context);
     registerHelpDocsRoutes(router, context);
+    registerPanelIndexRoutes(router, context);
 }
 
 } // namespace kvts
