@@ -44,43 +44,86 @@ AppLockGate::AppLockGate(Navigator* navigator, QWidget* parent) : QWidget(parent
         cover(); // unknown until the lock answers: an empty window, nothing usable
     else
         setOpen(true);
-    // Hiding the main window locks again when the lock is on.
-    connect(&SignInLinkHub::instance().windowHidden, &NotifierBase::changed, this, [this] {
+    // Hiding the main window locks again when the lock is on (or cannot be read).
+    connect(&SignInLinkHub::instance().windowHidden, &NotifierBase::changed, this,
+            [this] { launch(relockIfDue(), u"relock on hide"_s); });
+    if (auto watch = lockProvider().watchRelock) {
         QPointer<AppLockGate> self(this);
-        launch(
-            [self]() -> QCoro::Task<void> {
-                const EnabledCheck check = lockProvider().isEnabled;
-                if (!check)
-                    co_return;
-                bool enabled = false;
-                try {
-                    enabled = co_await check();
-                } catch (...) {
-                    enabled = false;
-                }
-                if (self && enabled && self->isOpen())
-                    self->lock();
-            },
-            u"relock on hide"_s);
-    });
+        watch(this, [self] {
+            if (self)
+                launch(self->relockIfDue(), u"relock"_s);
+        });
+    }
+}
+
+QCoro::Task<AppLockGate::Answer> AppLockGate::ask()
+{
+    const EnabledCheck check = lockProvider().isEnabled;
+    if (!check)
+        co_return Answer::off;
+    try {
+        const Answer answer = co_await check();
+        co_return answer;
+    } catch (...) {
+        co_return Answer::unknown; // a failing lock is no lock that is off
+    }
+}
+
+QCoro::Task<void> AppLockGate::relockIfDue()
+{
+    if (!lockProvider().isEnabled || !isOpen())
+        co_return;
+    QPointer<AppLockGate> self(this);
+    const Answer answer = co_await ask();
+    if (!self || !self->isOpen())
+        co_return;
+    if (answer == Answer::on)
+        self->lock();
+    else if (answer == Answer::unknown)
+        self->holdUnavailable();
 }
 
 bool AppLockGate::isOpen() const { return SignInLinkHub::instance().gateOpen.value(); }
 
 QCoro::Task<void> AppLockGate::evaluate()
 {
-    bool enabled = false;
-    if (auto check = lockProvider().isEnabled) {
-        try {
-            enabled = co_await check();
-        } catch (...) {
-            enabled = false; // a failing lock counts as a disabled one
+    QPointer<AppLockGate> self(this);
+    const Answer answer = co_await ask();
+    if (!self)
+        co_return;
+    if (answer == Answer::on)
+        self->lock();
+    else if (answer == Answer::off)
+        self->unlock();
+    else
+        self->holdUnavailable();
+}
+
+void AppLockGate::holdUnavailable()
+{
+    if (m_navigator)
+        m_navigator->popToFirst();
+    lockScreenShown().set(true);
+    setOpen(false);
+    cover();
+    if (auto factory = lockProvider().unavailable) {
+        QPointer<AppLockGate> self(this);
+        QWidget* screen = factory(
+            [self] {
+                if (self)
+                    launch(self->evaluate(), u"app-lock gate"_s);
+            },
+            [self] {
+                if (self)
+                    Q_EMIT self->signOutAsked();
+            });
+        if (screen) {
+            if (m_screen)
+                m_screen->deleteLater();
+            m_screen = screen;
+            layout()->addWidget(screen);
         }
     }
-    if (enabled)
-        lock();
-    else
-        unlock();
 }
 
 void AppLockGate::lock()
