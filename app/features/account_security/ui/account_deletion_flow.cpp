@@ -269,8 +269,8 @@ QCoro::Task<void> showAccountDeletionFlow(QWidget* context, ApiClient& api, Acco
         }
         const StringArgs when{{u"date"_s, date}};
         const QString text = Strings::of(u"acct.delete.pending_already"_s, when);
-        co_await tell(page, u"accountDeletionPending"_s, u"hourglass_empty"_s,
-                      Strings::of(u"acct.delete.pending_title"_s), text);
+        const QString heading = Strings::of(u"acct.delete.pending_title"_s);
+        co_await tell(page, u"accountDeletionPending"_s, u"hourglass_empty"_s, heading, text);
         co_return;
     }
     QPointer<Navigator> nav(Navigator::of(page));
@@ -294,8 +294,8 @@ QCoro::Task<void> showAccountDeletionFlow(QWidget* context, ApiClient& api, Acco
         co_return;
     const StringArgs id{{u"id"_s, textOf(at(answer, "request_id"))}};
     const QString body = Strings::of(u"acct.delete.pending_body"_s, id);
-    co_await tell(page, u"accountDeletionRecorded"_s, u"mark_email_read"_s, Strings::of(u"acct.delete.pending_title"_s),
-                  body);
+    const QString heading = Strings::of(u"acct.delete.pending_title"_s);
+    co_await tell(page, u"accountDeletionRecorded"_s, u"mark_email_read"_s, heading, body);
 }
 
 } // namespace kv

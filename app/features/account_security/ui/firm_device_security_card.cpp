@@ -99,9 +99,12 @@ QCoro::Task<void> FirmDeviceSecurityCard::change(bool wanted)
     m_busy = true;
     applyState();
     if (wanted) {
-        const bool yes = co_await confirmSecurityAction(
-            this, u"firmDeviceQuestion"_s, Strings::of(u"da.firm.confirm_title"_s), Strings::of(u"da.firm.confirm"_s),
-            Strings::of(u"common.confirm"_s), u"shield"_s);
+        const QString name = u"firmDeviceQuestion"_s;
+        const QString title = Strings::of(u"da.firm.confirm_title"_s);
+        const QString text = Strings::of(u"da.firm.confirm"_s);
+        const QString label = Strings::of(u"common.confirm"_s);
+        const QString icon = u"shield"_s;
+        const bool yes = co_await confirmSecurityAction(this, name, title, text, label, icon);
         if (!self)
             co_return;
         if (!yes) {

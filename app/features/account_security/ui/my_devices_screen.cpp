@@ -96,7 +96,10 @@ MyDevicesScreen::MyDevicesScreen(ApiClient& api, Options options, QWidget* paren
     m_column = new QVBoxLayout(m_body);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(Spacing::gap());
-    centre->addWidget(m_body, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // As wide as the window lets it up to its maximum, centred.
+    centre->addStretch(1);
+    centre->addWidget(m_body, 100);
+    centre->addStretch(1);
     scroll->setWidget(holder);
     outer->addWidget(scroll, 1);
     rebuild();
@@ -387,9 +390,11 @@ QCoro::Task<void> MyDevicesScreen::toggleOption(bool wanted)
 {
     QPointer<MyDevicesScreen> self(this);
     const bool asksCode = m_answer && deviceOption(*m_answer).asksCode;
-    const std::optional<IdentityAnswer> identity = co_await askIdentity(
-        this, u"deviceOptionQuestion"_s, wanted ? t(u"da.option.enable_title") : t(u"da.option.disable_title"),
-        wanted ? t(u"da.option.enable_help") : t(u"da.option.disable_help"), asksCode);
+    // Named first: g++ 12 frees the temporaries of a co_await expression too early.
+    const QString name = u"deviceOptionQuestion"_s;
+    const QString title = wanted ? t(u"da.option.enable_title") : t(u"da.option.disable_title");
+    const QString help = wanted ? t(u"da.option.enable_help") : t(u"da.option.disable_help");
+    const std::optional<IdentityAnswer> identity = co_await askIdentity(this, name, title, help, asksCode);
     if (!self || !identity)
         co_return;
     std::function<QCoro::Task<void>()> call = [this, wanted, identity]() -> QCoro::Task<void> {
@@ -402,8 +407,10 @@ QCoro::Task<void> MyDevicesScreen::trust()
 {
     QPointer<MyDevicesScreen> self(this);
     const bool asksCode = m_answer && deviceOption(*m_answer).asksCode;
-    const std::optional<IdentityAnswer> identity =
-        co_await askIdentity(this, u"deviceTrustQuestion"_s, t(u"da.trust.title"), t(u"da.trust.help"), asksCode);
+    const QString name = u"deviceTrustQuestion"_s;
+    const QString title = t(u"da.trust.title");
+    const QString help = t(u"da.trust.help");
+    const std::optional<IdentityAnswer> identity = co_await askIdentity(this, name, title, help, asksCode);
     if (!self || !identity)
         co_return;
     std::function<QCoro::Task<void>()> call = [this, identity]() -> QCoro::Task<void> {
@@ -419,8 +426,10 @@ QCoro::Task<void> MyDevicesScreen::toggleVault(bool wanted)
         co_return;
     if (wanted) {
         const bool asksCode = m_answer && deviceOption(*m_answer).asksCode;
-        const std::optional<IdentityAnswer> identity = co_await askIdentity(
-            this, u"vaultQuestion"_s, t(u"da.vault.offer_title"), t(u"da.vault.confirm_help"), asksCode);
+        const QString name = u"vaultQuestion"_s;
+        const QString title = t(u"da.vault.offer_title");
+        const QString help = t(u"da.vault.confirm_help");
+        const std::optional<IdentityAnswer> identity = co_await askIdentity(this, name, title, help, asksCode);
         if (!self || !identity)
             co_return;
         const QString email = m_api.user() ? m_api.user()->email : QString();
@@ -493,10 +502,12 @@ QCoro::Task<void> MyDevicesScreen::rename(QString id, QString name)
 QCoro::Task<void> MyDevicesScreen::remove(QString id, bool current)
 {
     QPointer<MyDevicesScreen> self(this);
-    const bool yes =
-        co_await confirmSecurityAction(this, u"deviceRemoveQuestion"_s, t(u"da.device.remove_title"),
-                                       current ? t(u"da.device.remove_current") : t(u"da.device.remove_help"),
-                                       t(u"da.device.remove"), u"help_outline"_s);
+    const QString name = u"deviceRemoveQuestion"_s;
+    const QString title = t(u"da.device.remove_title");
+    const QString text = current ? t(u"da.device.remove_current") : t(u"da.device.remove_help");
+    const QString label = t(u"da.device.remove");
+    const QString icon = u"help_outline"_s;
+    const bool yes = co_await confirmSecurityAction(this, name, title, text, label, icon);
     if (!self || !yes)
         co_return;
     std::function<QCoro::Task<void>()> call = [this, id]() -> QCoro::Task<void> {
@@ -508,9 +519,12 @@ QCoro::Task<void> MyDevicesScreen::remove(QString id, bool current)
 QCoro::Task<void> MyDevicesScreen::signOutOthers()
 {
     QPointer<MyDevicesScreen> self(this);
-    const bool yes =
-        co_await confirmSecurityAction(this, u"sessionsOthersQuestion"_s, t(u"da.sessions.others_title"),
-                                       t(u"da.sessions.others_help"), t(u"da.sessions.others"), u"help_outline"_s);
+    const QString name = u"sessionsOthersQuestion"_s;
+    const QString title = t(u"da.sessions.others_title");
+    const QString text = t(u"da.sessions.others_help");
+    const QString label = t(u"da.sessions.others");
+    const QString icon = u"help_outline"_s;
+    const bool yes = co_await confirmSecurityAction(this, name, title, text, label, icon);
     if (!self || !yes)
         co_return;
     std::function<QCoro::Task<void>()> call = [this]() -> QCoro::Task<void> {
@@ -522,8 +536,12 @@ QCoro::Task<void> MyDevicesScreen::signOutOthers()
 QCoro::Task<void> MyDevicesScreen::signOutEverywhere()
 {
     QPointer<MyDevicesScreen> self(this);
-    const bool yes = co_await confirmSecurityAction(this, u"sessionsEverywhereQuestion"_s, t(u"ss.sessions.all_title"),
-                                                    t(u"ss.sessions.all_help"), t(u"ss.sessions.all"), u"logout"_s);
+    const QString name = u"sessionsEverywhereQuestion"_s;
+    const QString title = t(u"ss.sessions.all_title");
+    const QString text = t(u"ss.sessions.all_help");
+    const QString label = t(u"ss.sessions.all");
+    const QString icon = u"logout"_s;
+    const bool yes = co_await confirmSecurityAction(this, name, title, text, label, icon);
     if (!self || !yes)
         co_return;
     BusySwitch busy = [self](bool on) {

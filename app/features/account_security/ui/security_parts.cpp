@@ -232,9 +232,16 @@ EntryRow::EntryRow(const QString& objectName, Content content, QWidget* parent) 
         subtitle->setWordWrap(true);
         setTextColour(subtitle, roleColour(Palette::current(), PaletteRole::inkMuted));
         under->addWidget(subtitle, 1);
-        for (const SessionTag& badge : content.badges)
-            under->addWidget(sessionTagLabel(badge));
         texts->addLayout(under);
+        // The warnings on a line of their own, so the summary keeps its width.
+        if (!content.badges.empty()) {
+            auto* badges = new QHBoxLayout;
+            badges->setSpacing(Spacing::tight * 2);
+            for (const SessionTag& badge : content.badges)
+                badges->addWidget(sessionTagLabel(badge));
+            badges->addStretch(1);
+            texts->addLayout(badges);
+        }
     }
     m_row->addLayout(texts, 1);
 }

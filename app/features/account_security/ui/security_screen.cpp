@@ -85,7 +85,10 @@ void SecurityScreen::build()
     auto* holder = new QWidget;
     auto* centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(body, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // As wide as the window lets it up to its maximum, centred.
+    centre->addStretch(1);
+    centre->addWidget(body, 100);
+    centre->addStretch(1);
     scroll->setWidget(holder);
     outer->addWidget(scroll, 1);
 

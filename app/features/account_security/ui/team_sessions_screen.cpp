@@ -256,8 +256,12 @@ TeamSessionsScreen::TeamSessionsScreen(ApiClient& api, ScreenScope scope, QStrin
     m_list->setMaximumWidth(kTeamPageMaxWidth);
     m_list->setMouseTracking(true);
     m_list->hide();
-    outer->addWidget(m_list, 1, Qt::AlignHCenter);
-    m_list->setMinimumWidth(std::min(kTeamPageMaxWidth, 480));
+    // As wide as the window lets it up to its maximum, centred.
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(m_list, 100);
+    centre->addStretch(1);
+    outer->addLayout(centre, 1);
     QPointer<TeamSessionsScreen> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -326,9 +330,11 @@ void TeamSessionsScreen::openAt(int row)
 QCoro::Task<void> TeamSessionsScreen::revoke(std::int64_t session)
 {
     QPointer<TeamSessionsScreen> self(this);
+    const QString name = u"teamRevokeQuestion"_s;
     const QString title = Strings::of(u"ss.team.revoke"_s);
-    const bool yes = co_await confirmSecurityAction(this, u"teamRevokeQuestion"_s, title,
-                                                    Strings::of(u"ss.team.revoke_help"_s), title, u"logout"_s);
+    const QString text = Strings::of(u"ss.team.revoke_help"_s);
+    const QString icon = u"logout"_s;
+    const bool yes = co_await confirmSecurityAction(this, name, title, text, title, icon);
     if (!self || !yes)
         co_return;
     BusySwitch busy = [self](bool on) {
@@ -355,8 +361,10 @@ QCoro::Task<void> TeamSessionsScreen::signOutMember(std::int64_t member, QString
     const StringArgs who{{u"name"_s, name}};
     const QString title = Strings::of(u"ss.team.sign_out_title"_s, who);
     const QString help = Strings::of(u"ss.team.sign_out_help"_s, who);
-    const bool yes = co_await confirmSecurityAction(this, u"teamSignOutQuestion"_s, title, help,
-                                                    Strings::of(u"ss.team.sign_out"_s), u"logout"_s);
+    const QString question = u"teamSignOutQuestion"_s;
+    const QString label = Strings::of(u"ss.team.sign_out"_s);
+    const QString icon = u"logout"_s;
+    const bool yes = co_await confirmSecurityAction(this, question, title, help, label, icon);
     if (!self || !yes)
         co_return;
     std::int64_t ended = 0;

@@ -310,12 +310,15 @@ Json deviceEntry(AccountState& state, std::int64_t userId, const std::string& id
                 {"last_seen_local", "02/03/2026 08:30"}};
 }
 
+// A session opened without device fields (by a test) stands for this computer all the same.
+const char* const kThisComputer = "this-computer";
+
 std::string currentDeviceOf(Database& db, std::int64_t sessionId)
 {
     auto q = db.prepare("SELECT device_id FROM sessions WHERE id = ?");
-    if (q.with(sessionId).step() && q.textOrNull(0))
+    if (q.with(sessionId).step() && q.textOrNull(0) && !q.textOrNull(0)->empty())
         return *q.textOrNull(0);
-    return {};
+    return kThisComputer;
 }
 
 // The firm (of the user's) that imposes the approval of new devices, if any.
@@ -441,6 +444,8 @@ void registerDeviceRoutes(Router& router, RouteContext& context, std::shared_ptr
     router.get("/v1/account/devices", signedIn(context, [state](Database& db, const Session& s, const Req&, Res& res) {
                    seedDevices(*state, s.userId);
                    const std::string current = currentDeviceOf(db, s.id);
+                   if (current == kThisComputer && !state->devices[s.userId].count(current))
+                       state->devices[s.userId][current] = "Poste Linux";
                    Json devices = Json::array();
                    for (const auto& [id, name] : state->devices[s.userId])
                        devices.push_back(deviceEntry(*state, s.userId, id, name, current));
@@ -916,8 +921,8 @@ std::string tilePng()
     static const unsigned char kPng[] = {
         0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
         0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
-        0x0c, 0x49, 0x44, 0x41, 0x54, 0x08, 0xd7, 0x63, 0xa8, 0xbb, 0xd8, 0x07, 0x00, 0x03, 0x5c, 0x01, 0xa2, 0x96,
-        0x0b, 0x63, 0x52, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+        0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x58, 0x75, 0xf9, 0x3e, 0x00, 0x04, 0x87, 0x02, 0x5d, 0x2f,
+        0x7f, 0x7d, 0x31, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     return std::string(reinterpret_cast<const char*>(kPng), sizeof(kPng));
 }
 
