@@ -1,5 +1,6 @@
 #include "shell/app_lock_gate.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -79,7 +80,7 @@ QCoro::Task<void> AppLockGate::relockIfDue()
         co_return;
     if (answer == Answer::on)
         self->lock();
-    else if (answer == Answer::unknown)
+    else if (answer == Answer::unknown && !(self->m_guarding && !self->m_guarding()))
         self->holdUnavailable();
 }
 
@@ -93,7 +94,7 @@ QCoro::Task<void> AppLockGate::evaluate()
         co_return;
     if (answer == Answer::on)
         self->lock();
-    else if (answer == Answer::off)
+    else if (answer == Answer::off || (self->m_guarding && !self->m_guarding()))
         self->unlock();
     else
         self->holdUnavailable();
@@ -157,10 +158,15 @@ void AppLockGate::unlock()
     if (m_navigator)
         m_navigator->setEnabled(true);
     setOpen(true);
+    if (m_focusBefore && m_focusBefore->isVisible())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    m_focusBefore = nullptr;
 }
 
 void AppLockGate::cover()
 {
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused != this && !isAncestorOf(focused))
+        m_focusBefore = focused;
     if (m_navigator)
         m_navigator->setEnabled(false);
     if (parentWidget())

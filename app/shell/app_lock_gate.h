@@ -56,6 +56,9 @@ public:
     QCoro::Task<void> relockIfDue();
 
     bool isOpen() const;
+    // Whether anything stands behind the gate (a session is open). A lock that cannot be read
+    // keeps the window closed only then: with nobody signed in there is nothing to guard.
+    void setGuarding(std::function<bool()> guarding) { m_guarding = std::move(guarding); }
     // True while the lock screen shows (the device session does not open its approval then).
     static Notifier<bool>& lockScreenShown();
 
@@ -77,6 +80,9 @@ private:
 
     QPointer<Navigator> m_navigator;
     QPointer<QWidget> m_screen;
+    // Where the keyboard was before the gate covered the window; it goes back there on opening.
+    QPointer<QWidget> m_focusBefore;
+    std::function<bool()> m_guarding;
 };
 
 } // namespace kv

@@ -14,6 +14,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/wordmark.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -149,6 +150,7 @@ LockScreen::LockScreen(AppLock lock, std::function<void()> unlock, TickerFactory
     column->addWidget(m_owner);
 
     m_field->setFocus(Qt::OtherFocusReason);
+    qCDebug(lcUi).noquote() << u"lock screen shown"_s;
     launch(open(), u"lock screen"_s);
 }
 
@@ -232,6 +234,7 @@ QCoro::Task<void> LockScreen::check(QString pin)
     if (!self)
         co_return;
     if (attempt.outcome == PinAttempt::Outcome::right) {
+        qCDebug(lcUi).noquote() << u"lock screen unlocked"_s;
         // Stays busy: the gate takes this screen away.
         if (m_onUnlock)
             m_onUnlock();
@@ -240,6 +243,7 @@ QCoro::Task<void> LockScreen::check(QString pin)
     m_busy = false;
     switch (attempt.outcome) {
     case PinAttempt::Outcome::wrong:
+        qCDebug(lcUi).noquote() << u"lock screen wrong pin %1"_s.arg(attempt.failures);
         m_field->clear();
         showError(Strings::of(u"lock.wrong_pin"_s));
         if (attempt.blockedUntil)
@@ -267,6 +271,7 @@ void LockScreen::showError(const QString& text)
 void LockScreen::holdUntil(const QDateTime& until)
 {
     m_blockedUntil = until;
+    qCDebug(lcUi).noquote() << u"lock screen waiting %1"_s.arg((m_lock.now().msecsTo(until) + 999) / 1000);
     if (!m_ticker) {
         m_ticker = m_tickers();
         connect(m_ticker.get(), &Ticker::tick, this, &LockScreen::countDown);

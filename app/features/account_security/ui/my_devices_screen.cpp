@@ -598,18 +598,10 @@ QCoro::Task<void> MyDevicesScreen::showEvent(Json row)
 
 void MyDevicesScreen::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        leave();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!closePageOnEscape(this, event))
+        QWidget::keyPressEvent(event);
 }
 
-void MyDevicesScreen::leave()
-{
-    if (Navigator* nav = Navigator::of(this))
-        if (Route* route = nav->routeOf(this); route && route->kind() == RouteKind::page)
-            route->close();
-}
+void MyDevicesScreen::leave() { closePage(this); }
 
 } // namespace kv

@@ -16,12 +16,14 @@
 #include "kit/icons/country_flag.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_mark.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "theme/tones.h"
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace kv {
@@ -49,6 +51,21 @@ QHBoxLayout* pageHeader(QWidget* page, const QString& titleKey, std::function<vo
     title->setFont(TextStyles::font(TextStyle::titleLarge));
     top->addWidget(title, 1);
     return top;
+}
+
+void closePage(QWidget* page)
+{
+    if (Navigator* nav = Navigator::of(page))
+        if (Route* route = nav->routeOf(page); route && route->kind() == RouteKind::page)
+            route->close();
+}
+
+bool closePageOnEscape(QWidget* page, QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape)
+        return false;
+    closePage(page);
+    return true;
 }
 
 SecurityCard::SecurityCard(const QString& objectName, QStringView icon, const QString& title, QWidget* parent)

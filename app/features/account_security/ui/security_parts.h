@@ -12,6 +12,7 @@
 #include "theme/palette_role.h"
 
 class QBoxLayout;
+class QKeyEvent;
 class QToolButton;
 class QHBoxLayout;
 class QLabel;
@@ -21,6 +22,10 @@ namespace kv {
 
 // The back button and the title (a catalogue key); `back` closes the page.
 QHBoxLayout* pageHeader(QWidget* page, const QString& titleKey, std::function<void()> back);
+// Closes the page route `page` is shown in.
+void closePage(QWidget* page);
+// Escape closes the page: true when the key was taken.
+bool closePageOnEscape(QWidget* page, QKeyEvent* event);
 
 class SecurityCard : public QWidget {
     Q_OBJECT

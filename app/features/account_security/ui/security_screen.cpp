@@ -22,6 +22,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_mark.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "models/company.h"
 #include "services/api_client.h"
@@ -218,6 +219,8 @@ QCoro::Task<void> SecurityScreen::load()
     m_bioAvailable = bioAvailable;
     m_loaded = true;
     applyState();
+    qCDebug(lcUi).noquote() << u"security page lock %1 authenticator %2 text messages %3"_s.arg(
+        m_lockOn ? u"on"_s : u"off"_s, m_totp ? u"on"_s : u"off"_s, m_sms ? u"on"_s : u"off"_s);
 }
 
 QCoro::Task<bool> SecurityScreen::runFactorStep(std::function<QCoro::Task<void>()> step)
@@ -647,18 +650,10 @@ QCoro::Task<void> SecurityScreen::runBiometrics(bool wanted)
 
 void SecurityScreen::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        leave();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!closePageOnEscape(this, event))
+        QWidget::keyPressEvent(event);
 }
 
-void SecurityScreen::leave()
-{
-    if (Navigator* nav = Navigator::of(this))
-        if (Route* route = nav->routeOf(this); route && route->kind() == RouteKind::page)
-            route->close();
-}
+void SecurityScreen::leave() { closePage(this); }
 
 } // namespace kv

@@ -411,18 +411,10 @@ QCoro::Task<void> TeamSessionsScreen::showEvent(Json event)
 
 void TeamSessionsScreen::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        leave();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!closePageOnEscape(this, event))
+        QWidget::keyPressEvent(event);
 }
 
-void TeamSessionsScreen::leave()
-{
-    if (Navigator* nav = Navigator::of(this))
-        if (Route* route = nav->routeOf(this); route && route->kind() == RouteKind::page)
-            route->close();
-}
+void TeamSessionsScreen::leave() { closePage(this); }
 
 } // namespace kv

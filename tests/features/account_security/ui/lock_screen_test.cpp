@@ -265,10 +265,11 @@ protected:
         shell.reset();
         LockScreenTest::TearDown();
     }
-    AppLockGate* makeGate()
+    AppLockGate* makeGate(std::function<bool()> guarding = {})
     {
         installAppLock(services());
         auto* gate = new AppLockGate(shellNav, shell.get());
+        gate->setGuarding(std::move(guarding));
         launch(gate->evaluate(), u"test gate"_s);
         return gate;
     }
@@ -304,10 +305,23 @@ TEST_F(GateTest, ASilentKeychainKeepsTheWindowClosedUntilItAnswers)
     EXPECT_EQ(published, std::vector<bool>{true});
 }
 
+TEST_F(GateTest, AnUnreadableLockWithNobodySignedInHasNothingToGuard)
+{
+    // Without a keyring the stored session cannot be read either: the sign-in shows, and the
+    // keyboard is back where it was before the gate covered the window.
+    auto* field = new QLineEdit(shellNav);
+    field->show();
+    field->setFocus();
+    store.failReads = true;
+    makeGate([] { return false; });
+    ASSERT_TRUE(kvtest::runUntil([&] { return gateOpen(); }));
+    EXPECT_TRUE(field->hasFocus());
+}
+
 TEST_F(GateTest, SignOutIsTheWayPastAnUnreadableLock)
 {
     store.failReads = true;
-    AppLockGate* gate = makeGate();
+    AppLockGate* gate = makeGate([] { return true; });
     auto* unavailable = shown<LockUnavailableScreen>(gate);
     ASSERT_NE(unavailable, nullptr);
     int asked = 0;
