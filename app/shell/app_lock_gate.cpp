@@ -41,9 +41,17 @@ AppLockGate::AppLockGate(Navigator* navigator, QWidget* parent) : QWidget(parent
         setGeometry(parent->rect());
     }
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
-    if (lockProvider().isEnabled)
-        cover(); // unknown until the lock answers: an empty window, nothing usable
-    else
+    if (lockProvider().isEnabled) {
+        // Unknown until the lock answers: an empty window that takes every click and key. The
+        // screens below stay enabled meanwhile, so the one that opens first can put the
+        // keyboard in its field for when the gate opens.
+        if (parentWidget())
+            setGeometry(parentWidget()->rect());
+        show();
+        raise();
+        grabKeyboard();
+        m_asking = true;
+    } else
         setOpen(true);
     // Hiding the main window locks again when the lock is on (or cannot be read).
     connect(&SignInLinkHub::instance().windowHidden, &NotifierBase::changed, this,
@@ -88,6 +96,12 @@ bool AppLockGate::isOpen() const { return SignInLinkHub::instance().gateOpen.val
 
 QCoro::Task<void> AppLockGate::evaluate()
 {
+    // Nobody signed in: nothing behind the gate to guard, whatever the lock would say (the user
+    // who signs in next proves who they are; the next relock asks the lock).
+    if (m_guarding && !m_guarding()) {
+        unlock();
+        co_return;
+    }
     QPointer<AppLockGate> self(this);
     const Answer answer = co_await ask();
     if (!self)
@@ -102,6 +116,7 @@ QCoro::Task<void> AppLockGate::evaluate()
 
 void AppLockGate::holdUnavailable()
 {
+    endAsking();
     if (m_navigator)
         m_navigator->popToFirst();
     lockScreenShown().set(true);
@@ -123,12 +138,22 @@ void AppLockGate::holdUnavailable()
                 m_screen->deleteLater();
             m_screen = screen;
             layout()->addWidget(screen);
+            // Its field asked for the keyboard before it was in the window.
+            screen->setFocus(Qt::OtherFocusReason);
         }
     }
 }
 
+void AppLockGate::endAsking()
+{
+    if (m_asking)
+        releaseKeyboard();
+    m_asking = false;
+}
+
 void AppLockGate::lock()
 {
+    endAsking();
     if (m_navigator)
         m_navigator->popToFirst();
     lockScreenShown().set(true);
@@ -145,12 +170,15 @@ void AppLockGate::lock()
                 m_screen->deleteLater();
             m_screen = screen;
             layout()->addWidget(screen);
+            // Its field asked for the keyboard before it was in the window.
+            screen->setFocus(Qt::OtherFocusReason);
         }
     }
 }
 
 void AppLockGate::unlock()
 {
+    endAsking();
     lockScreenShown().set(false);
     if (m_screen)
         m_screen->deleteLater();

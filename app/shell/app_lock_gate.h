@@ -76,6 +76,8 @@ private:
     void setOpen(bool open);
     // Closed, showing what the lock's unreadable store offers.
     void holdUnavailable();
+    // Ends the first wait for the lock's answer (the keyboard was held by the gate).
+    void endAsking();
     static QCoro::Task<Answer> ask();
 
     QPointer<Navigator> m_navigator;
@@ -83,6 +85,7 @@ private:
     // Where the keyboard was before the gate covered the window; it goes back there on opening.
     QPointer<QWidget> m_focusBefore;
     std::function<bool()> m_guarding;
+    bool m_asking = false;
 };
 
 } // namespace kv

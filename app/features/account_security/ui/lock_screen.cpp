@@ -149,6 +149,7 @@ LockScreen::LockScreen(AppLock lock, std::function<void()> unlock, TickerFactory
     m_owner->hide();
     column->addWidget(m_owner);
 
+    setFocusProxy(m_field);
     m_field->setFocus(Qt::OtherFocusReason);
     qCDebug(lcUi).noquote() << u"lock screen shown"_s;
     launch(open(), u"lock screen"_s);
@@ -314,6 +315,7 @@ LockUnavailableScreen::LockUnavailableScreen(std::function<void()> retry, std::f
     QVBoxLayout* column = centredColumn(this);
     addHeading(column, u"lock.store_unavailable"_s);
     auto* again = makeButton(u"lockRetry"_s, ButtonVariant::Filled);
+    setFocusProxy(again);
     again->setText(Strings::of(u"common.retry"_s));
     connect(again, &QPushButton::clicked, this, [retry] {
         if (retry)

@@ -307,15 +307,14 @@ TEST_F(GateTest, ASilentKeychainKeepsTheWindowClosedUntilItAnswers)
 
 TEST_F(GateTest, AnUnreadableLockWithNobodySignedInHasNothingToGuard)
 {
-    // Without a keyring the stored session cannot be read either: the sign-in shows, and the
-    // keyboard is back where it was before the gate covered the window.
-    auto* field = new QLineEdit(shellNav);
-    field->show();
-    field->setFocus();
+    // Without a keyring the stored session cannot be read either: the sign-in shows at once,
+    // without waiting for the keyring, and takes input.
     store.failReads = true;
-    makeGate([] { return false; });
+    AppLockGate* gate = makeGate([] { return false; });
     ASSERT_TRUE(kvtest::runUntil([&] { return gateOpen(); }));
-    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(store.reads, 0) << "nobody signed in: the lock is not even asked";
+    EXPECT_TRUE(shellNav->isEnabled());
+    EXPECT_FALSE(gate->isVisible());
 }
 
 TEST_F(GateTest, SignOutIsTheWayPastAnUnreadableLock)
