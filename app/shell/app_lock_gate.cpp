@@ -45,12 +45,21 @@ AppLockGate::AppLockGate(Navigator* navigator, QWidget* parent) : QWidget(parent
         // Unknown until the lock answers: an empty window that takes every click and key. The
         // screens below stay enabled meanwhile, so the one that opens first can put the
         // keyboard in its field for when the gate opens.
-        if (parentWidget())
-            setGeometry(parentWidget()->rect());
-        show();
-        raise();
         grabKeyboard();
         m_asking = true;
+        // Shown on the next turn, before anything is drawn: a start with nobody signed in
+        // opens at once and never shows the empty window at all.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_asking)
+                    return;
+                if (parentWidget())
+                    setGeometry(parentWidget()->rect());
+                show();
+                raise();
+            },
+            Qt::QueuedConnection);
     } else
         setOpen(true);
     // Hiding the main window locks again when the lock is on (or cannot be read).
@@ -116,15 +125,10 @@ QCoro::Task<void> AppLockGate::evaluate()
 
 void AppLockGate::holdUnavailable()
 {
-    endAsking();
-    if (m_navigator)
-        m_navigator->popToFirst();
-    lockScreenShown().set(true);
-    setOpen(false);
-    cover();
+    closeBehind();
     if (auto factory = lockProvider().unavailable) {
         QPointer<AppLockGate> self(this);
-        QWidget* screen = factory(
+        showInFront(factory(
             [self] {
                 if (self)
                     launch(self->evaluate(), u"app-lock gate"_s);
@@ -132,15 +136,7 @@ void AppLockGate::holdUnavailable()
             [self] {
                 if (self)
                     Q_EMIT self->signOutAsked();
-            });
-        if (screen) {
-            if (m_screen)
-                m_screen->deleteLater();
-            m_screen = screen;
-            layout()->addWidget(screen);
-            // Its field asked for the keyboard before it was in the window.
-            screen->setFocus(Qt::OtherFocusReason);
-        }
+            }));
     }
 }
 
@@ -151,7 +147,7 @@ void AppLockGate::endAsking()
     m_asking = false;
 }
 
-void AppLockGate::lock()
+void AppLockGate::closeBehind()
 {
     endAsking();
     if (m_navigator)
@@ -159,20 +155,29 @@ void AppLockGate::lock()
     lockScreenShown().set(true);
     setOpen(false);
     cover();
+}
+
+void AppLockGate::showInFront(QWidget* screen)
+{
+    if (!screen)
+        return;
+    if (m_screen)
+        m_screen->deleteLater();
+    m_screen = screen;
+    layout()->addWidget(screen);
+    // Its field asked for the keyboard before it was in the window.
+    screen->setFocus(Qt::OtherFocusReason);
+}
+
+void AppLockGate::lock()
+{
+    closeBehind();
     if (auto factory = lockProvider().lockScreen) {
         QPointer<AppLockGate> self(this);
-        QWidget* screen = factory([self] {
+        showInFront(factory([self] {
             if (self)
                 self->unlock();
-        });
-        if (screen) {
-            if (m_screen)
-                m_screen->deleteLater();
-            m_screen = screen;
-            layout()->addWidget(screen);
-            // Its field asked for the keyboard before it was in the window.
-            screen->setFocus(Qt::OtherFocusReason);
-        }
+        }));
     }
 }
 

@@ -78,6 +78,10 @@ private:
     void holdUnavailable();
     // Ends the first wait for the lock's answer (the keyboard was held by the gate).
     void endAsking();
+    // Closes every route above the first one and covers the window.
+    void closeBehind();
+    // Shows `screen` (none: nothing) in front, with the keyboard.
+    void showInFront(QWidget* screen);
     static QCoro::Task<Answer> ask();
 
     QPointer<Navigator> m_navigator;

@@ -613,7 +613,7 @@ TEST_F(MessengerJourney, TheUserSetsAndRemovesTheirMessengerPhoto)
     ASSERT_TRUE(program->waitForLog(
         QStringLiteral("kv\\.ui: messenger avatar card available yes picture no busy no$"), before))
         << "the card offers no photo; log in " << program->logFile().toStdString();
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown security$"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: security page lock "), before));
 
     // The photo comes from the file dialog, its path typed.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerAvatarUpload/"), 12))
