@@ -23,6 +23,7 @@ void registerDashboardFeature(FeatureRegistry& registry);
 void registerThirdPartiesFeature(FeatureRegistry& registry);
 void registerGraphFeature(FeatureRegistry& registry);
 void registerMessengerFeature(FeatureRegistry& registry);
+void registerAccountSecurityFeature(FeatureRegistry& registry);
 void registerVatFeature(FeatureRegistry& registry);
 void registerFiduciaryFeature(FeatureRegistry& registry);
 void registerComplianceFeature(FeatureRegistry& registry);
@@ -78,6 +79,9 @@ void registerLinkedFeatures(FeatureRegistry& registry)
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_messenger
     registerMessengerFeature(registry);
+#endif
+#if KV_EVERY_FEATURE || KV_FEATURE_account_security
+    registerAccountSecurityFeature(registry);
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_vat
     registerVatFeature(registry);

@@ -1,5 +1,6 @@
 #include "shell/app_lock_gate.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -40,73 +41,149 @@ AppLockGate::AppLockGate(Navigator* navigator, QWidget* parent) : QWidget(parent
         setGeometry(parent->rect());
     }
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
-    if (lockProvider().isEnabled)
-        cover(); // unknown until the lock answers: an empty window, nothing usable
-    else
-        setOpen(true);
-    // Hiding the main window locks again when the lock is on.
-    connect(&SignInLinkHub::instance().windowHidden, &NotifierBase::changed, this, [this] {
-        QPointer<AppLockGate> self(this);
-        launch(
-            [self]() -> QCoro::Task<void> {
-                const EnabledCheck check = lockProvider().isEnabled;
-                if (!check)
-                    co_return;
-                bool enabled = false;
-                try {
-                    enabled = co_await check();
-                } catch (...) {
-                    enabled = false;
-                }
-                if (self && enabled && self->isOpen())
-                    self->lock();
+    if (lockProvider().isEnabled) {
+        // Unknown until the lock answers: an empty window that takes every click and key. The
+        // screens below stay enabled meanwhile, so the one that opens first can put the
+        // keyboard in its field for when the gate opens.
+        grabKeyboard();
+        m_asking = true;
+        // Shown on the next turn, before anything is drawn: a start with nobody signed in
+        // opens at once and never shows the empty window at all.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_asking)
+                    return;
+                if (parentWidget())
+                    setGeometry(parentWidget()->rect());
+                show();
+                raise();
             },
-            u"relock on hide"_s);
-    });
+            Qt::QueuedConnection);
+    } else
+        setOpen(true);
+    // Hiding the main window locks again when the lock is on (or cannot be read).
+    connect(&SignInLinkHub::instance().windowHidden, &NotifierBase::changed, this,
+            [this] { launch(relockIfDue(), u"relock on hide"_s); });
+    if (auto watch = lockProvider().watchRelock) {
+        QPointer<AppLockGate> self(this);
+        watch(this, [self] {
+            if (self)
+                launch(self->relockIfDue(), u"relock"_s);
+        });
+    }
+}
+
+QCoro::Task<AppLockGate::Answer> AppLockGate::ask()
+{
+    const EnabledCheck check = lockProvider().isEnabled;
+    if (!check)
+        co_return Answer::off;
+    try {
+        const Answer answer = co_await check();
+        co_return answer;
+    } catch (...) {
+        co_return Answer::unknown; // a failing lock is no lock that is off
+    }
+}
+
+QCoro::Task<void> AppLockGate::relockIfDue()
+{
+    if (!lockProvider().isEnabled || !isOpen())
+        co_return;
+    QPointer<AppLockGate> self(this);
+    const Answer answer = co_await ask();
+    if (!self || !self->isOpen())
+        co_return;
+    if (answer == Answer::on)
+        self->lock();
+    else if (answer == Answer::unknown && !(self->m_guarding && !self->m_guarding()))
+        self->holdUnavailable();
 }
 
 bool AppLockGate::isOpen() const { return SignInLinkHub::instance().gateOpen.value(); }
 
 QCoro::Task<void> AppLockGate::evaluate()
 {
-    bool enabled = false;
-    if (auto check = lockProvider().isEnabled) {
-        try {
-            enabled = co_await check();
-        } catch (...) {
-            enabled = false; // a failing lock counts as a disabled one
-        }
-    }
-    if (enabled)
-        lock();
-    else
+    // Nobody signed in: nothing behind the gate to guard, whatever the lock would say (the user
+    // who signs in next proves who they are; the next relock asks the lock).
+    if (m_guarding && !m_guarding()) {
         unlock();
+        co_return;
+    }
+    QPointer<AppLockGate> self(this);
+    const Answer answer = co_await ask();
+    if (!self)
+        co_return;
+    if (answer == Answer::on)
+        self->lock();
+    else if (answer == Answer::off || (self->m_guarding && !self->m_guarding()))
+        self->unlock();
+    else
+        self->holdUnavailable();
 }
 
-void AppLockGate::lock()
+void AppLockGate::holdUnavailable()
 {
+    closeBehind();
+    if (auto factory = lockProvider().unavailable) {
+        QPointer<AppLockGate> self(this);
+        showInFront(factory(
+            [self] {
+                if (self)
+                    launch(self->evaluate(), u"app-lock gate"_s);
+            },
+            [self] {
+                if (self)
+                    Q_EMIT self->signOutAsked();
+            }));
+    }
+}
+
+void AppLockGate::endAsking()
+{
+    if (m_asking)
+        releaseKeyboard();
+    m_asking = false;
+}
+
+void AppLockGate::closeBehind()
+{
+    endAsking();
     if (m_navigator)
         m_navigator->popToFirst();
     lockScreenShown().set(true);
     setOpen(false);
     cover();
+}
+
+void AppLockGate::showInFront(QWidget* screen)
+{
+    if (!screen)
+        return;
+    if (m_screen)
+        m_screen->deleteLater();
+    m_screen = screen;
+    layout()->addWidget(screen);
+    // Its field asked for the keyboard before it was in the window.
+    screen->setFocus(Qt::OtherFocusReason);
+}
+
+void AppLockGate::lock()
+{
+    closeBehind();
     if (auto factory = lockProvider().lockScreen) {
         QPointer<AppLockGate> self(this);
-        QWidget* screen = factory([self] {
+        showInFront(factory([self] {
             if (self)
                 self->unlock();
-        });
-        if (screen) {
-            if (m_screen)
-                m_screen->deleteLater();
-            m_screen = screen;
-            layout()->addWidget(screen);
-        }
+        }));
     }
 }
 
 void AppLockGate::unlock()
 {
+    endAsking();
     lockScreenShown().set(false);
     if (m_screen)
         m_screen->deleteLater();
@@ -114,10 +191,15 @@ void AppLockGate::unlock()
     if (m_navigator)
         m_navigator->setEnabled(true);
     setOpen(true);
+    if (m_focusBefore && m_focusBefore->isVisible())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    m_focusBefore = nullptr;
 }
 
 void AppLockGate::cover()
 {
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused != this && !isAncestorOf(focused))
+        m_focusBefore = focused;
     if (m_navigator)
         m_navigator->setEnabled(false);
     if (parentWidget())

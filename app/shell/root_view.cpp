@@ -154,6 +154,19 @@ RootView::RootView(ApiClient& api, FeatureRegistry& features, SessionServices se
 
     // The gate asks the app lock (when there is one) whether to open.
     QPointer<AppLockGate> gate(m_shell->gate());
+    gate->setGuarding([this] { return m_api.loggedIn().value(); });
+    // A lock that cannot be read keeps the window closed; the way out it offers is the end of
+    // the session, after which nothing of the user's is left behind the gate.
+    connect(gate, &AppLockGate::signOutAsked, this, [this, gate] {
+        ApiClient* api = &m_api;
+        launch(
+            [api, gate]() -> QCoro::Task<void> {
+                co_await api->logout();
+                if (gate)
+                    gate->unlock();
+            },
+            u"sign-out behind the lock"_s);
+    });
     launch(
         [gate]() -> QCoro::Task<void> {
             if (gate)

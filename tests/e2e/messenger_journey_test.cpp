@@ -598,22 +598,22 @@ TEST_F(MessengerJourney, TheUserSetsAndRemovesTheirMessengerPhoto)
     };
     ASSERT_TRUE(storedAvatar().is_null()) << "the user starts without a photo";
 
-    // The account menu's messenger row opens the photo card.
+    // The account menu's security row opens the page that holds the photo card.
     qsizetype before = program->logCount();
     ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("account button barActions"), 0, [&] {
         return program->logged(QStringLiteral("kv\\.ui: route opened accountMenu"), before);
     })) << "the account button opened no menu";
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus \\S*accountMenu/"), before));
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerAvatar/accountMenu/"), 20))
-        << "Tab never reached the messenger photo row";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("security/accountMenu/"), 20))
+        << "Tab never reached the security row";
     before = program->logCount();
     desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened messengerAvatarDialog$"), before))
-        << "no photo card; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened security$"), before))
+        << "no security page; log in " << program->logFile().toStdString();
     ASSERT_TRUE(program->waitForLog(
         QStringLiteral("kv\\.ui: messenger avatar card available yes picture no busy no$"), before))
         << "the card offers no photo; log in " << program->logFile().toStdString();
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown messengerAvatarDialog$"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: security page lock "), before));
 
     // The photo comes from the file dialog, its path typed.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("messengerAvatarUpload/"), 12))

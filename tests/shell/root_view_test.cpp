@@ -405,7 +405,7 @@ TEST_F(RootViewTest, SignOutDropsTheSessionScopedState)
 TEST_F(RootViewTest, WithTheLockOnLinksWaitForTheUnlockAndHidingTheWindowLocksAgain)
 {
     std::function<void()> unlock;
-    AppLockGate::lockProvider().isEnabled = []() -> QCoro::Task<bool> { co_return true; };
+    AppLockGate::lockProvider().isEnabled = []() -> QCoro::Task<kv::AppLockGate::Answer> { co_return kv::AppLockGate::Answer::on; };
     AppLockGate::lockProvider().lockScreen = [&unlock](std::function<void()> done) -> QWidget* {
         unlock = std::move(done);
         auto* w = new QWidget;

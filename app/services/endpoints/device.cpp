@@ -209,7 +209,9 @@ QCoro::Task<void> ApiClientDevice::renameDevice(QString deviceId, QString name)
 QCoro::Task<void> ApiClientDevice::trustThisDevice(QString password, std::optional<QString> totpCode)
 {
     Json body = body1("password", u8(password));
-    if (totpCode && !totpCode->isEmpty())
+    // A code the question asked for goes as typed, empty too: the service tells a missing
+    // code from a wrong one.
+    if (totpCode)
         body["totp_code"] = u8(*totpCode);
     co_await send(LIVE("POST", u"/account/devices/current/trust"_s, body));
 }
@@ -218,7 +220,7 @@ QCoro::Task<Json> ApiClientDevice::updateDeviceSecurity(bool enabled, QString pa
 {
     Json body = body1("enabled", enabled);
     body["password"] = u8(password);
-    if (totpCode && !totpCode->isEmpty())
+    if (totpCode)
         body["totp_code"] = u8(*totpCode);
     co_return mapOrEmpty(co_await send(LIVE("PUT", u"/account/device-security"_s, body)));
 }

@@ -70,9 +70,12 @@ TEST_F(ApiClientAccountTest, DeviceCalls)
              "the registered device is listed",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json answer = co_await c.api.device().myDevices();
-                 const Json* data = kv::json::at(answer, "data");
-                 CO_ASSERT_TRUE(data && data->is_array() && data->size() == 1u);
-                 EXPECT_EQ((*data)[0].value("id", ""), c.saved["device"].get<std::string>());
+                 const Json* devices = kv::json::at(answer, "devices");
+                 CO_ASSERT_TRUE(devices && devices->is_array());
+                 const auto registered = std::find_if(devices->begin(), devices->end(), [&](const Json& d) {
+                     return d.value("id", "") == c.saved["device"].get<std::string>();
+                 });
+                 EXPECT_NE(registered, devices->end());
              },
              {.method = "GET", .path = "/v1/account/devices", .live = true}},
             {"renameDevice",
@@ -94,9 +97,12 @@ TEST_F(ApiClientAccountTest, DeviceCalls)
              [](CallContext& c) -> QCoro::Task<void> { co_await c.api.device().trustThisDevice(password(c)); },
              {.method = "POST", .path = "/v1/account/devices/current/trust", .body = Keys{"password"}, .live = true}},
             {"trustThisDevice",
-             "an empty code is not sent either",
+             "a code asked for is sent even when empty",
              [](CallContext& c) -> QCoro::Task<void> { co_await c.api.device().trustThisDevice(password(c), u""_s); },
-             {.method = "POST", .path = "/v1/account/devices/current/trust", .body = Keys{"password"}, .live = true}},
+             {.method = "POST",
+              .path = "/v1/account/devices/current/trust",
+              .body = Keys{"password", "totp_code"},
+              .live = true}},
             {"trustThisDevice",
              "a code is added after the password; a wrong password is the service's 422",
              [](CallContext& c) -> QCoro::Task<void> {
@@ -132,8 +138,12 @@ TEST_F(ApiClientAccountTest, DeviceCalls)
              },
              {.method = "GET", .path = firmSecurity, .live = true}},
             {"passkeys",
-             "an empty \"data\"",
-             [](CallContext& c) -> QCoro::Task<void> { EXPECT_TRUE((co_await c.api.device().passkeys()).empty()); },
+             "the one passkey of \"data\"",
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const auto rows = co_await c.api.device().passkeys();
+                 CO_ASSERT_EQ(rows.size(), 1u);
+                 EXPECT_EQ(rows[0].value("id", 0), 7);
+             },
              {.method = "GET", .path = "/v1/account/passkeys", .live = true}},
             {"passkeys",
              "a number in \"data\" becomes an empty object, not skipped",
@@ -351,16 +361,17 @@ TEST_F(ApiClientAccountTest, AccountCalls)
              },
              {}},
             {"accountDeletionStatus",
-             "none scheduled",
+             "none pending",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_EQ((co_await c.api.accountDeletion().accountDeletionStatus()).value("status", ""), "none");
+                 const Json status = co_await c.api.accountDeletion().accountDeletionStatus();
+                 EXPECT_TRUE(status.contains("pending_request") && status.at("pending_request").is_null());
              },
              {.method = "GET", .path = "/v1/account/deletion", .live = true}},
             {"deleteAccount",
-             "scheduled: the session stays",
+             "a request recorded: the session stays",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json answer = co_await c.api.accountDeletion().deleteAccount(u"DELETE"_s, u"macOS"_s);
-                 EXPECT_EQ(answer.value("status", ""), "scheduled");
+                 EXPECT_EQ(answer.value("status", ""), "pending");
                  EXPECT_TRUE(c.api.loggedIn().value());
              },
              {.method = "POST", .path = "/v1/account/deletion", .body = Keys{"confirm", "platform"}, .live = true}},

@@ -10,8 +10,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include "features/messenger/ui/messenger_avatar.h"
+#include "features/messenger/logic/messenger_avatar_entry.h"
 #include "features/messenger/ui/messenger_avatar_card.h"
 #include "features/messenger/ui/messenger_feature.h"
 #include "kit/controls/message_bar.h"
@@ -164,46 +166,26 @@ TEST_F(MessengerAvatarTest, CardChoosesShowsAndRemovesThePicture)
     EXPECT_TRUE(stored.value->at("avatar").is_null());
 }
 
-TEST_F(MessengerAvatarTest, TheAccountMenuRowOpensTheCardOutsideADemo)
+TEST_F(MessengerAvatarTest, TheMessengerProvidesTheCardThatTheSecurityPageShows)
 {
     FeatureRegistry registry;
     registerMessengerFeature(registry);
-    CurrentUser user;
-    user.id = 1;
-    user.name = u"Marie-Claire Dupont"_s;
-    Session session(*api, user);
-    AccountMenuContext where;
-    where.session = &session;
-    const auto offered = [&](const AccountMenuContext& at) {
-        const std::vector<AccountMenuRow> rows = registry.offeredAccountMenuRows(at);
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [](const AccountMenuRow& r) { return r.name == u"messengerAvatar"; });
-        return row == rows.end() ? std::optional<AccountMenuRow>() : std::optional<AccountMenuRow>(*row);
-    };
-    EXPECT_FALSE(offered(AccountMenuContext{}).has_value()); // signed out
-    session.demo().active.set(true);
-    EXPECT_FALSE(offered(where).has_value());
-    session.demo().active.set(false);
-    const auto row = offered(where);
-    ASSERT_TRUE(row.has_value());
+    const std::vector<AccountMenuRow> rows = registry.offeredAccountMenuRows(AccountMenuContext{});
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const AccountMenuRow& r) { return r.name == u"messengerAvatar"; }))
+        << "the picture has no row of its own any more";
+    const auto* entry = registry.find<MessengerAvatarEntry>();
+    ASSERT_NE(entry, nullptr);
     auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    QWidget* made = entry->card(*api, u"Marie-Claire Dupont"_s, page);
+    column->addWidget(made);
     nav->open(RouteKind::page, page, {});
     nav->finishAnimations();
-    row->open(page, *api, where);
-    MessengerAvatarCard* card = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] { return (card = window->findChild<MessengerAvatarCard*>()) && !card->busy(); }));
+    auto* card = qobject_cast<MessengerAvatarCard*>(made);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !card->busy(); }));
     EXPECT_EQ(card->avatarView()->shownInitials(), u"MC"_s);
     EXPECT_TRUE(card->available());
-    // The dialog has grown with the card: its buttons, come with the answer, are not cut off.
-    auto* upload = card->findChild<QPushButton*>(u"messengerAvatarUpload"_s);
-    ASSERT_NE(upload, nullptr);
-    EXPECT_TRUE(kvtest::runUntil([&] {
-        nav->finishAnimations();
-        const QRect button(upload->mapTo(card, QPoint(0, 0)), upload->size());
-        return card->height() >= card->heightForWidth(card->width()) && upload->isVisible()
-               && card->rect().contains(button);
-    })) << "the card has " << card->height() << " pixels of the " << card->heightForWidth(card->width())
-        << " it needs";
 }
 
 TEST(MessengerAvatarBackdrop, SeeThroughLogosGetAPlainBackdrop)

@@ -293,7 +293,7 @@ TEST_F(ApproveLoginScreenTest, DenyAsksFirst)
 
 TEST_F(ApproveLoginScreenTest, NothingOpensWhileTheGateIsClosedAndTheClickOpensItLater)
 {
-    kv::AppLockGate::lockProvider().isEnabled = []() -> QCoro::Task<bool> { co_return true; };
+    kv::AppLockGate::lockProvider().isEnabled = []() -> QCoro::Task<kv::AppLockGate::Answer> { co_return kv::AppLockGate::Answer::on; };
     kv::AppLockGate::lockProvider().lockScreen = [](std::function<void()>) -> QWidget* { return new QWidget; };
     auto trusted = trustedAdmin();
     Computer newcomer(rootUrl());

@@ -1,0 +1,114 @@
+#include "features/account_security/ui/account_security_feature.h"
+
+#include <memory>
+
+#include "features/account_security/logic/app_lock.h"
+#include "features/account_security/logic/session_lock_watch.h"
+#include "features/account_security/ui/account_deletion_flow.h"
+#include "features/account_security/ui/lock_screen.h"
+#include "features/account_security/ui/login_map.h"
+#include "features/account_security/ui/my_devices_screen.h"
+#include "features/account_security/ui/security_screen.h"
+#include "features/messenger/logic/messenger_avatar_entry.h"
+#include "kit/navigation/navigator.h"
+#include "security/credential_vault.h"
+#include "security/secure_vault.h"
+#include "session/session.h"
+#include "shell/app_lock_gate.h"
+#include "util/async.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+// After the messenger's rows, before the language.
+constexpr int kSecurityMenuOrder = 380;
+
+AppLockGate::Answer answerOf(LockState state)
+{
+    switch (state) {
+    case LockState::on:
+        return AppLockGate::Answer::on;
+    case LockState::off:
+        return AppLockGate::Answer::off;
+    default:
+        return AppLockGate::Answer::unknown;
+    }
+}
+
+QCoro::Task<void> openSecurityScreen(QWidget* context, ApiClient& api, QPointer<Session> session)
+{
+    Navigator* nav = Navigator::of(context);
+    if (!nav)
+        co_return;
+    SecurityScreen::Options options{.lock = AppLock(AppLock::standard()), .session = session};
+    if (const auto* avatar = FeatureRegistry::find<MessengerAvatarEntry>(context))
+        options.avatarCard = [card = avatar->card](ApiClient& client, const QString& name) {
+            return card(client, name, nullptr);
+        };
+    options.openDevices = [&api](QWidget* from) {
+        launch(
+            [&api, page = QPointer<QWidget>(from)]() -> QCoro::Task<void> {
+                Navigator* navigator = page ? Navigator::of(page) : nullptr;
+                if (!navigator)
+                    co_return;
+                auto* devices =
+                    new MyDevicesScreen(api, MyDevicesScreen::Options{.vault = &CredentialVault::instance(),
+                                                                      .tileServer = LoginMap::buildTileServer()});
+                (void)co_await navigator->pushPage(devices, u"myDevices"_s);
+            },
+            u"devices page"_s);
+    };
+    AccountDeletionScope deletion{.demo = session && session->demo().active.value(), .zone = Session::zoneOf(session)};
+    options.startDeletion = [&api, deletion](QWidget* from) {
+        launch(showAccountDeletionFlow(from, api, deletion), u"account deletion"_s);
+    };
+    auto* screen = new SecurityScreen(api, std::move(options));
+    (void)co_await nav->pushPage(screen, u"security"_s);
+}
+
+} // namespace
+
+// The gate's lock over the keychain; the same lock as the security screen's (what either
+// changes, the other reads), announced to the quick panel at each answer.
+void installAppLock(AppLock::Services services)
+{
+    AppLockGate::Lock& gate = AppLockGate::lockProvider();
+    gate.isEnabled = [services]() -> QCoro::Task<AppLockGate::Answer> {
+        AppLock lock(services);
+        const LockState state = co_await lock.state();
+        co_return answerOf(state);
+    };
+    gate.lockScreen = [services](std::function<void()> unlock) -> QWidget* {
+        return new LockScreen(AppLock(services), std::move(unlock));
+    };
+    gate.unavailable = [](std::function<void()> retry, std::function<void()> signOut) -> QWidget* {
+        return new LockUnavailableScreen(std::move(retry), std::move(signOut));
+    };
+    gate.watchRelock = [](QObject* owner, std::function<void()> relock) {
+        auto* watch = new SessionLockWatch(owner);
+        QObject::connect(watch, &SessionLockWatch::lockWanted, owner, [relock] { relock(); });
+    };
+}
+
+void registerAccountSecurityFeature(FeatureRegistry& registry)
+{
+    // Under the interface test runner the keychain is off: there is no lock to read there, and
+    // the tests that want one install their own.
+    if (SecureVault::supported())
+        installAppLock(AppLock::standard());
+
+    AccountMenuRow row;
+    row.name = u"security"_s;
+    row.labelKey = u"security.title"_s;
+    row.icon = u"shield"_s;
+    row.offered = [](const AccountMenuContext& where) { return where.session && where.session->user(); };
+    row.open = [](QWidget* context, ApiClient& api, const AccountMenuContext& where) {
+        launch(openSecurityScreen(context, api, where.session), u"security screen"_s);
+    };
+    registry.addAccountMenuRow(kSecurityMenuOrder, std::move(row));
+}
+
+} // namespace kv

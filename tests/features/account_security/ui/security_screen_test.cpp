@@ -1,0 +1,307 @@
+// The security page against the test service: the authenticator's setup (the key in groups of
+// four, copied whole and taken back from the clipboard), cancelled or confirmed with its
+// recovery codes, and its removal; text messages switched on (cancelled at the code) and off
+// with a wrong then a right password; the app lock switched on with a PIN (one rule with the
+// lock screen), its PIN changed, its questions counted like the lock screen's and a keychain
+// that refuses to keep it. Pictures of the page and its dialogs in both themes.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "features/account_security/logic/app_lock.h"
+#include "features/account_security/ui/security_screen.h"
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class SecurityScreenTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+        api =
+            std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(760, 900));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+    }
+    AppLock::Services lockServices()
+    {
+        AppLock::Services s;
+        s.store = &lockStore;
+        s.now = [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC); };
+        s.iterations = 2;
+        return s;
+    }
+    SecurityScreen* open()
+    {
+        screen = new SecurityScreen(*api, SecurityScreen::Options{.lock = AppLock(lockServices())});
+        nav->open(RouteKind::page, screen, {});
+        nav->finishAnimations();
+        EXPECT_TRUE(kvtest::runUntil([&] { return screen->loaded(); }));
+        return screen;
+    }
+    AlertDialog* dialog(const QString& name)
+    {
+        AlertDialog* found = nullptr;
+        kvtest::runUntil([&] {
+            found = window->findChild<AlertDialog*>(name);
+            return found && nav->routeOf(found) == nav->topmost();
+        });
+        nav->finishAnimations();
+        return found;
+    }
+    // Answers the question `name` with `text` (none: cancels it).
+    void answer(const QString& name, std::optional<QString> text)
+    {
+        AlertDialog* question = dialog(name);
+        ASSERT_NE(question, nullptr) << name.toStdString();
+        if (!text) {
+            question->findChild<QPushButton*>(u"questionCancel"_s)->click();
+        } else {
+            auto* field = question->findChild<QLineEdit*>(u"questionField"_s);
+            QTest::keyClicks(field, *text);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        kvtest::runUntil([&] { return !window->findChild<AlertDialog*>(name); });
+        nav->finishAnimations();
+    }
+    QPushButton* button(const QString& name) { return screen->findChild<QPushButton*>(name); }
+    QString snack()
+    {
+        MessageBar* bar = nullptr;
+        kvtest::runUntil([&] { return (bar = MessageBar::current(window.get())) != nullptr; });
+        const QString text = bar ? bar->text() : QString();
+        MessageBar::hideCurrent(window.get());
+        return text;
+    }
+    void idle()
+    {
+        ASSERT_TRUE(kvtest::runUntil([&] { return !screen->busy(); }));
+    }
+    void shoot(const QString& name)
+    {
+        const QString dir = shotDir();
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            EXPECT_TRUE(window->grab().save(dir + u"/security-"_s + name + u'-' + theme + u".png"_s));
+        }
+        useTheme(u"papier"_s);
+    }
+    std::string code() { return service().options().seed.totpCode; }
+    std::size_t sent(const std::string& method, const std::string& path)
+    {
+        std::size_t n = 0;
+        for (const auto& r : service().requestsTo(path))
+            if (r.method == method)
+                ++n;
+        return n;
+    }
+
+    Preferences prefs;
+    kvtest::MemorySecretStore vault;
+    kvtest::MemorySecretStore lockStore;
+    DeviceIdentity identity{vault, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    SecurityScreen* screen = nullptr;
+};
+
+TEST_F(SecurityScreenTest, TheAuthenticatorIsSetUpWithItsKeyInGroupsAndItsCodesThenRemoved)
+{
+    open();
+    EXPECT_FALSE(screen->totpOn());
+    shoot(u"all-off"_s);
+
+    // Cancelled: nothing confirmed, still off.
+    button(u"totpButton"_s)->click();
+    AlertDialog* setup = dialog(u"totpSetupDialog"_s);
+    ASSERT_NE(setup, nullptr);
+    setup->findChild<QPushButton*>(u"totpCancel"_s)->click();
+    idle();
+    EXPECT_FALSE(screen->totpOn());
+    EXPECT_EQ(sent("POST", "/v1/auth/totp/confirm"), 0u);
+
+    button(u"totpButton"_s)->click();
+    setup = dialog(u"totpSetupDialog"_s);
+    ASSERT_NE(setup, nullptr);
+    const QString shown = setup->findChild<QLabel*>(u"totpSecret"_s)->text();
+    const QStringList groups = shown.split(u' ');
+    EXPECT_EQ(groups.size(), 8) << shown.toStdString();
+    EXPECT_TRUE(std::all_of(groups.begin(), groups.end(), [](const QString& g) { return g.size() == 4; }));
+    setup->findChild<QToolButton*>(u"totpSecretCopy"_s)->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(shown).remove(u' ')) << "copied without the blanks";
+    shoot(u"totp-setup"_s);
+    auto* field = setup->findChild<QLineEdit*>(u"totpCode"_s);
+    QTest::keyClicks(field, QString::fromStdString(code()));
+    QTest::keyClick(field, Qt::Key_Return);
+
+    AlertDialog* codes = dialog(u"recoveryCodesDialog"_s);
+    ASSERT_NE(codes, nullptr);
+    EXPECT_TRUE(screen->totpOn());
+    EXPECT_EQ(codes->findChild<QLabel*>(u"recoveryCodes"_s)->text().split(u'\n').size(), 8);
+    shoot(u"recovery-codes"_s);
+    codes->findChild<QPushButton*>(u"recoveryCopy"_s)->click();
+    codes->findChild<QPushButton*>(u"recoveryClose"_s)->click();
+    idle();
+    EXPECT_EQ(button(u"totpButton"_s)->text(), Strings::of(u"totp.disable"_s));
+
+    // Removed with a wrong code (refused, still on), then the right one.
+    button(u"totpButton"_s)->click();
+    answer(u"totpDisableQuestion"_s, u"000000"_s);
+    idle();
+    EXPECT_FALSE(snack().isEmpty());
+    EXPECT_TRUE(screen->totpOn());
+    button(u"totpButton"_s)->click();
+    answer(u"totpDisableQuestion"_s, QString::fromStdString(code()));
+    idle();
+    EXPECT_FALSE(screen->totpOn());
+}
+
+TEST_F(SecurityScreenTest, TextMessagesGoOnWithTheirCodeAndOffOnlyWithThePassword)
+{
+    open();
+    // Cancelled at the code: the service sent one, the factor stays off and nothing is busy.
+    button(u"smsButton"_s)->click();
+    answer(u"smsPhoneQuestion"_s, u" +32470123456 "_s);
+    answer(u"smsCodeQuestion"_s, std::nullopt);
+    idle();
+    EXPECT_FALSE(screen->smsOn());
+    EXPECT_TRUE(button(u"smsButton"_s)->isEnabled());
+
+    button(u"smsButton"_s)->click();
+    answer(u"smsPhoneQuestion"_s, u"+32470123456"_s);
+    answer(u"smsCodeQuestion"_s, QString::fromStdString(code()));
+    idle();
+    EXPECT_EQ(snack(), Strings::of(u"mfa.sms.enabled_done"_s));
+    EXPECT_TRUE(screen->smsOn());
+    EXPECT_EQ(screen->findChild<QLabel*>(u"smsCardBadge"_s)->text(), u"+32470123456"_s);
+
+    button(u"smsButton"_s)->click();
+    answer(u"smsPasswordQuestion"_s, u"not the password"_s);
+    idle();
+    EXPECT_FALSE(snack().isEmpty());
+    EXPECT_TRUE(screen->smsOn());
+    button(u"smsButton"_s)->click();
+    answer(u"smsPasswordQuestion"_s, QString::fromStdString(service().options().seed.password));
+    idle();
+    EXPECT_FALSE(screen->smsOn());
+}
+
+TEST_F(SecurityScreenTest, TheLockTakesOnlyAPinTheLockScreenCanTake)
+{
+    open();
+    const auto lockSwitch = [&] { return screen->findChild<SwitchTile*>(u"lockSwitch"_s); };
+    struct Refused {
+        const char* name;
+        QString first;
+        std::optional<QString> second;
+        QString snack;
+    };
+    const std::vector<Refused> refused = {
+        {"three digits", u"123"_s, std::nullopt, QString()},
+        {"nine digits are cut to eight, then confirmed otherwise", u"123456789"_s, u"12345679"_s,
+         Strings::of(u"lock.pin_mismatch"_s)},
+        {"confirmation cancelled", u"2468"_s, std::nullopt, Strings::of(u"lock.pin_mismatch"_s)},
+    };
+    for (const Refused& r : refused) {
+        Q_EMIT lockSwitch()->toggleRequested(true);
+        answer(u"pinDefineQuestion"_s, r.first);
+        if (!r.snack.isEmpty())
+            answer(u"pinConfirmQuestion"_s, r.second);
+        ASSERT_TRUE(
+            kvtest::runUntil([&] { return screen->loaded() && lockSwitch()->switchWidget()->isInteractive(); }));
+        if (!r.snack.isEmpty())
+            EXPECT_EQ(snack(), r.snack) << r.name;
+        EXPECT_FALSE(screen->lockOn()) << r.name;
+        EXPECT_TRUE(lockStore.items.isEmpty()) << r.name;
+    }
+
+    // A keychain that will not keep it: said in red, the switch shows what is stored.
+    lockStore.failWrites = true;
+    Q_EMIT lockSwitch()->toggleRequested(true);
+    answer(u"pinDefineQuestion"_s, u"2468"_s);
+    answer(u"pinConfirmQuestion"_s, u"2468"_s);
+    EXPECT_EQ(snack(), Strings::of(u"lock.save_failed"_s));
+    ASSERT_TRUE(kvtest::runUntil([&] { return lockSwitch()->switchWidget()->isInteractive(); }));
+    EXPECT_FALSE(lockSwitch()->switchWidget()->value());
+    lockStore.failWrites = false;
+
+    Q_EMIT lockSwitch()->toggleRequested(true);
+    answer(u"pinDefineQuestion"_s, u"2468"_s);
+    answer(u"pinConfirmQuestion"_s, u"2468"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return screen->lockOn(); }));
+    EXPECT_TRUE(lockSwitch()->switchWidget()->value());
+    auto* change = screen->findChild<QAbstractButton*>(u"lockChangePin"_s);
+    ASSERT_TRUE(change && change->isVisible());
+    EXPECT_FALSE(screen->findChild<SwitchTile*>(u"biometricsSwitch"_s)->isVisible())
+        << "no owner check on this computer";
+    shoot(u"lock-on"_s);
+
+    // The PIN changed, the new one cancelled: the old one still opens.
+    change->click();
+    answer(u"pinCurrentQuestion"_s, u"2468"_s);
+    answer(u"pinDefineQuestion"_s, u"1357"_s);
+    answer(u"pinConfirmQuestion"_s, std::nullopt);
+    EXPECT_EQ(snack(), Strings::of(u"lock.pin_mismatch"_s));
+    AppLock check(lockServices());
+    EXPECT_EQ(kvtest::run(check.verifyPin(u"2468"_s)).value->outcome, PinAttempt::Outcome::right);
+}
+
+TEST_F(SecurityScreenTest, TheLocksQuestionsCountWrongPinsLikeTheLockScreen)
+{
+    AppLock lock(lockServices());
+    ASSERT_TRUE(*kvtest::run(lock.setPin(u"2468"_s)).value);
+    ASSERT_TRUE(*kvtest::run(lock.setEnabled()).value);
+    open();
+    ASSERT_TRUE(screen->lockOn());
+    const auto lockSwitch = [&] { return screen->findChild<SwitchTile*>(u"lockSwitch"_s); };
+    for (int n = 1; n <= 5; ++n) {
+        Q_EMIT lockSwitch()->toggleRequested(false);
+        answer(u"lockDisableQuestion"_s, u"1111"_s);
+        const QString said = snack();
+        EXPECT_EQ(said, Strings::of(u"lock.wrong_pin"_s)) << n;
+        ASSERT_TRUE(kvtest::runUntil([&] { return lockSwitch()->switchWidget()->isInteractive(); }));
+    }
+    // The sixth, the right PIN: held off like on the lock screen.
+    Q_EMIT lockSwitch()->toggleRequested(false);
+    answer(u"lockDisableQuestion"_s, u"2468"_s);
+    EXPECT_EQ(snack(), Strings::of(u"lock.too_many"_s, {{u"seconds"_s, u"30"_s}}));
+    ASSERT_TRUE(kvtest::runUntil([&] { return lockSwitch()->switchWidget()->isInteractive(); }));
+    EXPECT_TRUE(screen->lockOn());
+}
+
+} // namespace
