@@ -3,11 +3,19 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace kv {
 
 SecretClipboard::SecretClipboard(QString secret, DebounceFactory timers)
-    : QObject(QGuiApplication::clipboard()), m_secret(std::move(secret))
+    : SecretClipboard(QStringList{std::move(secret)}, std::move(timers))
 {
+}
+
+SecretClipboard::SecretClipboard(QStringList shown, DebounceFactory timers)
+    : QObject(QGuiApplication::clipboard()), m_shown(std::move(shown))
+{
+    m_shown.removeAll(QString());
     m_timer = timers ? timers() : qtDebounces()();
 }
 
@@ -38,7 +46,10 @@ void SecretClipboard::viewClosed()
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard->supportsSelection()) {
         const QString selected = clipboard->text(QClipboard::Selection);
-        if (!selected.isEmpty() && !m_secret.isEmpty() && (selected.contains(m_secret) || m_secret.contains(selected)))
+        const bool ours = std::any_of(m_shown.cbegin(), m_shown.cend(), [&selected](const QString& form) {
+            return selected.contains(form) || form.contains(selected);
+        });
+        if (!selected.isEmpty() && ours)
             clipboard->clear(QClipboard::Selection);
     }
     if (!m_timer->pending())

@@ -20,9 +20,11 @@ class SecretClipboard : public QObject {
 public:
     static constexpr std::chrono::seconds kHold{60};
 
-    // `secret`: the text whose parts must not stay in the selection. `timers`: the real ones
-    // when none.
+    // `secret`: the text whose parts must not stay in the selection; `shown`: each form of it
+    // the view shows (a key grouped by four, codes one by one and together). `timers`: the real
+    // ones when none.
     explicit SecretClipboard(QString secret, DebounceFactory timers = {});
+    explicit SecretClipboard(QStringList shown, DebounceFactory timers = {});
     ~SecretClipboard() override;
 
     // Puts `text` on the clipboard and starts the minute again.
@@ -34,7 +36,7 @@ public:
 private:
     void expire();
 
-    QString m_secret;
+    QStringList m_shown;
     QStringList m_copied;
     std::unique_ptr<DebounceTimer> m_timer;
     bool m_viewClosed = false;

@@ -5,10 +5,12 @@
 #include "features/account_security/logic/app_lock.h"
 #include "features/account_security/logic/session_lock_watch.h"
 #include "features/account_security/ui/account_deletion_flow.h"
+#include "features/account_security/ui/firm_device_security_card.h"
 #include "features/account_security/ui/lock_screen.h"
 #include "features/account_security/ui/login_map.h"
 #include "features/account_security/ui/my_devices_screen.h"
 #include "features/account_security/ui/security_screen.h"
+#include "features/dossiers/logic/firm_admin_entries.h"
 #include "features/messenger/logic/messenger_avatar_entry.h"
 #include "kit/navigation/navigator.h"
 #include "security/credential_vault.h"
@@ -109,6 +111,8 @@ void registerAccountSecurityFeature(FeatureRegistry& registry)
         launch(openSecurityScreen(context, api, where.session), u"security screen"_s);
     };
     registry.addAccountMenuRow(kSecurityMenuOrder, std::move(row));
+    // The firm's settings show whether its members' devices must be confirmed.
+    registry.provide(FirmDeviceSecurityCard{&makeFirmDeviceSecurityCard});
 }
 
 } // namespace kv

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "features/account_security/logic/security_rules.h"
-#include "features/account_security/ui/secret_clipboard.h"
+#include "kit/controls/secret_clipboard.h"
 #include "features/account_security/ui/security_parts.h"
 #include "features/account_security/ui/security_questions.h"
 #include "kit/controls/buttons.h"
@@ -312,7 +312,8 @@ QCoro::Task<std::optional<QString>> SecurityScreen::showTotpSetup(QString secret
     help->setWordWrap(true);
     column->addWidget(help);
     const QString grouped = groupedSecret(secret);
-    auto* clipboard = new SecretClipboard({secret, grouped}, dialog);
+    auto* clipboard = new SecretClipboard(QStringList{secret, grouped});
+    connect(dialog, &QObject::destroyed, clipboard, &SecretClipboard::viewClosed);
     column->addWidget(secretBlock(u"totpSecret"_s, grouped, [clipboard, secret] { clipboard->copy(secret); }));
     column->addWidget(styledLabel(t(u"totp.enter_code"), TextStyle::bodyMedium));
     auto* field = new QLineEdit;
@@ -369,7 +370,8 @@ QCoro::Task<void> SecurityScreen::showRecoveryCodes(QStringList codes)
     const QString joined = codes.join(u'\n');
     QStringList shown = codes;
     shown.append(joined);
-    auto* clipboard = new SecretClipboard(shown, dialog);
+    auto* clipboard = new SecretClipboard(shown);
+    connect(dialog, &QObject::destroyed, clipboard, &SecretClipboard::viewClosed);
     column->addWidget(secretBlock(u"recoveryCodes"_s, joined, {}));
     dialog->setContent(content);
     auto* copy = makeButton(u"recoveryCopy"_s, ButtonVariant::Text);
