@@ -29,6 +29,7 @@ void registerQualityAndAudit(FeatureRegistry& registry);
 void registerExportsFeature(FeatureRegistry& registry);
 void registerCompanyDataFeature(FeatureRegistry& registry);
 void registerDossierTransfersAndImport(FeatureRegistry& registry);
+void registerIntegrationsFeature(FeatureRegistry& registry);
 
 // Registers the features this program is made with.
 void registerLinkedFeatures(FeatureRegistry& registry)
@@ -92,6 +93,9 @@ void registerLinkedFeatures(FeatureRegistry& registry)
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_company_data
     registerDossierTransfersAndImport(registry);
+#endif
+#if KV_EVERY_FEATURE || KV_FEATURE_integrations
+    registerIntegrationsFeature(registry);
 #endif
 }
 
