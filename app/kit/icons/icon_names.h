@@ -11,6 +11,7 @@ namespace kv::icon {
     X(accountBalance, "account_balance")                                                                               \
     X(add, "add")                                                                                                      \
     X(addCircleOutline, "add_circle_outline")                                                                          \
+    X(archive, "archive")                                                                                              \
     X(arrowBack, "arrow_back")                                                                                         \
     X(arrowDownward, "arrow_downward")                                                                                 \
     X(arrowForward, "arrow_forward")                                                                                   \
@@ -21,6 +22,7 @@ namespace kv::icon {
     X(book, "book")                                                                                                    \
     X(business, "business")                                                                                            \
     X(businessCenter, "business_center")                                                                               \
+    X(calculate, "calculate")                                                                                          \
     X(calendarToday, "calendar_today")                                                                                 \
     X(callMade, "call_made")                                                                                           \
     X(callReceived, "call_received")                                                                                   \
@@ -64,6 +66,7 @@ namespace kv::icon {
     X(exitToApp, "exit_to_app")                                                                                        \
     X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
+    X(extension, "extension")                                                                                          \
     X(factCheck, "fact_check")                                                                                         \
     X(findInPage, "find_in_page")                                                                                      \
     X(findReplace, "find_replace")                                                                                     \
@@ -85,13 +88,16 @@ namespace kv::icon {
     X(info, "info")                                                                                                    \
     X(infoOutline, "info_outline")                                                                                     \
     X(insertDriveFile, "insert_drive_file")                                                                            \
+    X(inventory, "inventory")                                                                                          \
     X(inventory2, "inventory_2")                                                                                       \
+    X(key, "key")                                                                                                      \
     X(keyboard, "keyboard")                                                                                            \
     X(keyboardControl, "keyboard_control")                                                                             \
     X(label, "label")                                                                                                  \
     X(lan, "lan")                                                                                                      \
     X(language, "language")                                                                                            \
     X(link, "link")                                                                                                    \
+    X(linkOff, "link_off")                                                                                             \
     X(list, "list")                                                                                                    \
     X(localShipping, "local_shipping")                                                                                 \
     X(lock, "lock")                                                                                                    \
@@ -107,11 +113,14 @@ namespace kv::icon {
     X(moreHoriz, "more_horiz")                                                                                         \
     X(moreVert, "more_vert")                                                                                           \
     X(moveToInbox, "move_to_inbox")                                                                                    \
+    X(networkCheck, "network_check")                                                                                   \
+    X(notificationsActive, "notifications_active")                                                                     \
     X(notificationsNone, "notifications_none")                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
     X(openInNew, "open_in_new")                                                                                        \
     X(outgoingMail, "outgoing_mail")                                                                                   \
     X(pauseCircleOutline, "pause_circle_outline")                                                                      \
+    X(payments, "payments")                                                                                            \
     X(pendingActions, "pending_actions")                                                                               \
     X(peopleOutline, "people_outline")                                                                                 \
     X(percent, "percent")                                                                                              \
@@ -123,8 +132,8 @@ namespace kv::icon {
     X(place, "place")                                                                                                  \
     X(playArrow, "play_arrow")                                                                                         \
     X(pointOfSale, "point_of_sale")                                                                                    \
-    X(print, "print")                                                                                                  \
     X(power, "power")                                                                                                  \
+    X(print, "print")                                                                                                  \
     X(publicGlobe, "public")                                                                                           \
     X(publicOff, "public_off")                                                                                         \
     X(qrCode, "qr_code")                                                                                               \
@@ -158,6 +167,7 @@ namespace kv::icon {
     X(tune, "tune")                                                                                                    \
     X(undo, "undo")                                                                                                    \
     X(unfoldMore, "unfold_more")                                                                                       \
+    X(upload, "upload")                                                                                                \
     X(uploadFile, "upload_file")                                                                                       \
     X(verified, "verified")                                                                                            \
     X(verifiedUser, "verified_user")                                                                                   \

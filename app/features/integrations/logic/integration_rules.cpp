@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 
 namespace kv::integrations {
@@ -95,6 +96,14 @@ StatusBadgeRule statusBadgeOf(const Integration& integration)
     if (integration.status == u"beta")
         return {StatusBadgeRule::Colour::warning, u"integration.status.beta"_s, u"science"_s};
     return {StatusBadgeRule::Colour::muted, u"integration.status.coming_soon"_s, u"schedule"_s};
+}
+
+QString wordText(const QString& prefix, const QString& word)
+{
+    const QString key = prefix + word;
+    if (word.isEmpty() || !Strings::has(AppLocale::instance().code.value(), key))
+        return word;
+    return Strings::of(key);
 }
 
 QString categoryIcon(const QString& category)

@@ -57,6 +57,10 @@ struct StatusBadgeRule {
 };
 StatusBadgeRule statusBadgeOf(const Integration& integration);
 
+// The text of `prefix` + `word` in the interface language; the service's own word when the
+// catalogues hold none (a category, capability or status added on the service first).
+QString wordText(const QString& prefix, const QString& word);
+
 QString categoryIcon(const QString& category);
 QString capabilityIcon(const QString& capability);
 

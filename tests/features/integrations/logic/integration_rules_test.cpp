@@ -123,6 +123,15 @@ TEST(IntegrationCard, BadgeByConnectionThenStatus)
     EXPECT_EQ(categoryIcon(u"automation"_s), u"code"_s);
 }
 
+TEST(IntegrationCard, AWordTheCataloguesDoNotHoldShowsAsTheServiceSentIt)
+{
+    const kvtest::InterfaceLanguage english(u"en"_s);
+    EXPECT_EQ(wordText(u"integration.category."_s, u"accounting"_s), u"Accounting"_s);
+    EXPECT_EQ(wordText(u"integration.category."_s, u"automation"_s), u"automation"_s);
+    EXPECT_EQ(wordText(u"integrations.connection."_s, u"paused"_s), u"paused"_s);
+    EXPECT_EQ(wordText(u"integrations.run_status."_s, QString()), QString());
+}
+
 TEST(IntegrationCard, SummaryCountsOrMessage)
 {
     const kvtest::InterfaceLanguage english(u"en"_s);
