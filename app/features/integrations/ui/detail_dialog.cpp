@@ -156,6 +156,32 @@ QWidget* table(const std::vector<std::array<QString, 3>>& rows, const std::vecto
     return frame;
 }
 
+// One section of the dialog: its box and the column its lines go in.
+std::pair<QWidget*, QVBoxLayout*> sectionBox(const QString& name)
+{
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    return {box, column};
+}
+
+// Open and copy of an authorisation address, the two buttons under it.
+QHBoxLayout* authorisationButtons(QWidget* context, QWidget* parent, const QString& url)
+{
+    auto* buttons = new QHBoxLayout;
+    auto* openButton = makeButton(u"oauthOpen"_s, ButtonVariant::Outlined, parent);
+    openButton->setText(Strings::of(u"disc.int.oauth_open"_s));
+    QObject::connect(openButton, &QPushButton::clicked, context, [context, url] { openAuthorisationAddress(context, url); });
+    buttons->addWidget(openButton);
+    auto* copyButton = makeButton(u"oauthCopy"_s, ButtonVariant::Text, parent);
+    copyButton->setText(Strings::of(u"integrations.connector_copy"_s));
+    QObject::connect(copyButton, &QPushButton::clicked, context, [context, url] { copyAuthorisationAddress(context, url); });
+    buttons->addWidget(copyButton);
+    buttons->addStretch(1);
+    return buttons;
+}
+
 QString amountText(const Json& row)
 {
     const Json* v = json::at(row, "amount");
@@ -256,10 +282,7 @@ QWidget* DetailDialog::buildContent()
 QWidget* DetailDialog::connectionSection()
 {
     const Palette& pal = Palette::current();
-    auto* box = new QWidget;
-    box->setObjectName(u"connectionSection"_s);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto [box, column] = sectionBox(u"connectionSection"_s);
     column->setSpacing(6);
     column->addWidget(section(Strings::of(u"integrations.details_connection"_s), nullptr, box));
     if (!m_integration.connection) {
@@ -308,10 +331,7 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
     const Palette& pal = Palette::current();
     const bool wings = m_integration.slug == u"wings";
     const StringArgs name{{u"name"_s, m_integration.name}};
-    auto* box = new QWidget;
-    box->setObjectName(u"depositsSection"_s);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto [box, column] = sectionBox(u"depositsSection"_s);
     QWidget* trailing = nullptr;
     if (wings) {
         m_wings = makeButton(u"wingsExport"_s, ButtonVariant::Outlined, box);
@@ -338,18 +358,7 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
         auto* address = label(*last.authorizeUrl, TextStyle::amount, authorize);
         address->setTextInteractionFlags(Qt::TextSelectableByMouse);
         a->addWidget(address);
-        auto* buttons = new QHBoxLayout;
-        auto* openButton = makeButton(u"oauthOpen"_s, ButtonVariant::Outlined, authorize);
-        openButton->setText(Strings::of(u"disc.int.oauth_open"_s));
-        const QString url = *last.authorizeUrl;
-        connect(openButton, &QPushButton::clicked, this, [this, url] { openAuthorisationAddress(this, url); });
-        buttons->addWidget(openButton);
-        auto* copyButton = makeButton(u"oauthCopy"_s, ButtonVariant::Text, authorize);
-        copyButton->setText(Strings::of(u"integrations.connector_copy"_s));
-        connect(copyButton, &QPushButton::clicked, this, [this, url] { copyAuthorisationAddress(this, url); });
-        buttons->addWidget(copyButton);
-        buttons->addStretch(1);
-        a->addLayout(buttons);
+        a->addLayout(authorisationButtons(this, authorize, *last.authorizeUrl));
         column->addWidget(authorize);
     }
     if (last.folder && !last.folder->isEmpty())
@@ -387,10 +396,7 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
 
 QWidget* DetailDialog::bookingsSection(const IntegrationSyncSummary& last)
 {
-    auto* box = new QWidget;
-    box->setObjectName(u"bookingsSection"_s);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto [box, column] = sectionBox(u"bookingsSection"_s);
     column->addWidget(section(Strings::of(u"integrations.winauditor_booking_title"_s), nullptr, box));
     auto* line = new QHBoxLayout;
     auto* mark = new QLabel(box);
@@ -424,10 +430,7 @@ QWidget* DetailDialog::bookingsSection(const IntegrationSyncSummary& last)
 
 QWidget* DetailDialog::missingSection(const IntegrationSyncSummary& last)
 {
-    auto* box = new QWidget;
-    box->setObjectName(u"missingSection"_s);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto [box, column] = sectionBox(u"missingSection"_s);
     const std::int64_t count = last.missing.value_or(std::int64_t(last.missingItems.size()));
     column->addWidget(section(Strings::of(u"integrations.winauditor_missing_title"_s, {{u"n"_s, QString::number(count)}}),
                               nullptr, box));
@@ -451,10 +454,7 @@ QWidget* DetailDialog::missingSection(const IntegrationSyncSummary& last)
 
 QWidget* DetailDialog::settingsSection()
 {
-    auto* box = new QWidget;
-    box->setObjectName(u"settingsSection"_s);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto [box, column] = sectionBox(u"settingsSection"_s);
     m_test = makeButton(u"test"_s, ButtonVariant::Outlined, box);
     m_test->setText(Strings::of(u"integrations.test"_s));
     m_test->setIcon(makeIcon(icon::networkCheck, PaletteRole::accent));
@@ -526,27 +526,13 @@ void DetailDialog::refreshTest()
     row->addWidget(text, 1);
     m_testColumn->addWidget(result);
     if (m_lastTest && m_lastTest->authorizeUrl && !m_lastTest->authorizeUrl->isEmpty()) {
-        const QString url = *m_lastTest->authorizeUrl;
-        auto* buttons = new QHBoxLayout;
-        auto* openButton = makeButton(u"oauthOpen"_s, ButtonVariant::Outlined, m_testBox);
-        openButton->setText(Strings::of(u"disc.int.oauth_open"_s));
-        connect(openButton, &QPushButton::clicked, this, [this, url] { openAuthorisationAddress(this, url); });
-        buttons->addWidget(openButton);
-        auto* copyButton = makeButton(u"oauthCopy"_s, ButtonVariant::Text, m_testBox);
-        copyButton->setText(Strings::of(u"integrations.connector_copy"_s));
-        connect(copyButton, &QPushButton::clicked, this, [this, url] { copyAuthorisationAddress(this, url); });
-        buttons->addWidget(copyButton);
-        buttons->addStretch(1);
-        m_testColumn->addLayout(buttons);
+        m_testColumn->addLayout(authorisationButtons(this, m_testBox, *m_lastTest->authorizeUrl));
     }
 }
 
 QWidget* DetailDialog::runsSection()
 {
-    auto* box = new QWidget;
-    box->setObjectName(u"runsSection"_s);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto [box, column] = sectionBox(u"runsSection"_s);
     auto* refresh = makeButton(u"runsRefresh"_s, ButtonVariant::Text, box);
     refresh->setIcon(makeIcon(icon::refresh, PaletteRole::ink));
     refresh->setToolTip(Strings::of(u"common.refresh"_s));

@@ -353,7 +353,8 @@ QWidget* IntegrationCard::controls()
             label = u"integrations.notify_me"_s, iconName = u"notifications_none"_s, run = m_handlers.notifyMe;
             break;
         }
-        auto* button = makeButton(controlName(rule.control), variant, box);
+        // Named after its integration too: the keyboard and the journeys find it among the cards.
+        auto* button = makeButton(controlName(rule.control) + u'_' + m_integration.slug, variant, box);
         button->setText(Strings::of(label));
         const bool danger = rule.control == CardControl::deactivate || rule.control == CardControl::disconnectClient;
         const QColor ink = danger ? Palette::current().error()

@@ -129,8 +129,16 @@ QWidget* kpi(const QString& name, const QString& value, std::optional<QColor> co
     v->setObjectName(u"kpiValue"_s);
     setTextColour(v, colour.value_or(pal.ink()));
     column->addWidget(v);
-    if (!sub.isEmpty())
-        column->addWidget(txt({sub, false, true}, card));
+    QLabel* subLabel = nullptr;
+    if (!sub.isEmpty()) {
+        subLabel = txt({sub, false, true}, card);
+        column->addWidget(subLabel);
+    }
+    // The row lays its cards out by their heights: counted from the lines they hold.
+    int height = 16 + QFontMetrics(label->font()).height() + 4 + QFontMetrics(v->font()).height() + 2;
+    if (subLabel)
+        height += 4 + QFontMetrics(subLabel->font()).height();
+    card->setFixedHeight(height);
     return card;
 }
 
@@ -192,9 +200,15 @@ QWidget* rowsTable(const std::vector<Column>& columns, const std::vector<std::ve
         grid->setColumnStretch(c, columns[std::size_t(c)].weight);
         headerGrid->setColumnStretch(c, columns[std::size_t(c)].weight);
     }
+    // Rows that fit stand as they are; more scroll under the header within the height given.
+    const int lineHeight = QFontMetrics(TextStyles::font(TextStyle::bodySmall)).height() + 10;
+    if (int(rows.size()) * lineHeight + 8 <= maxHeight) {
+        delete scroll;
+        outer->addWidget(body);
+        return frame;
+    }
     scroll->setWidget(body);
-    scroll->setMaximumHeight(std::min(maxHeight, body->sizeHint().height() + 2));
-    scroll->setMinimumHeight(std::min(maxHeight, body->sizeHint().height() + 2));
+    scroll->setFixedHeight(maxHeight);
     outer->addWidget(scroll);
     return frame;
 }

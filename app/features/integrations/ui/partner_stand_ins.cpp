@@ -47,10 +47,14 @@ QWidget* mcpEntryCard(const QString& firmToken, QWidget* parent)
     auto* card = new QFrame(parent);
     card->setObjectName(u"mcpEntryCard"_s);
     card->setProperty("firmToken", firmToken);
-    applyStyle(card, {StyleRule(u"QFrame#mcpEntryCard"_s)
-                          .border(Palette::current().border())
-                          .radius(Radii::card)
-                          .background(Palette::current().surface())});
+    const auto restyle = [card] {
+        applyStyle(card, {StyleRule(u"QFrame#mcpEntryCard"_s)
+                              .border(Palette::current().border())
+                              .radius(Radii::card)
+                              .background(Palette::current().surface())});
+    };
+    restyle();
+    QObject::connect(&ThemeHub::instance(), &ThemeHub::changed, card, restyle);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
@@ -124,7 +128,11 @@ QWidget* draftMandateCard(ApiClient&, const QString& token, QWidget* parent)
     auto* card = new QFrame(parent);
     card->setObjectName(u"draftMandateCard"_s);
     card->setProperty("dossier", token);
-    applyStyle(card, {StyleRule(u"QFrame#draftMandateCard"_s).border(Palette::current().border()).radius(Radii::card)});
+    const auto restyle = [card] {
+        applyStyle(card, {StyleRule(u"QFrame#draftMandateCard"_s).border(Palette::current().border()).radius(Radii::card)});
+    };
+    restyle();
+    QObject::connect(&ThemeHub::instance(), &ThemeHub::changed, card, restyle);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 14, 10);
     row->addWidget(line(Strings::of(u"integrations.mandate_pending"_s), TextStyle::bodySmall, true, card));
