@@ -75,7 +75,6 @@ ConfigDialog::ConfigDialog(Integration integration, bool activating, ConfigSubmi
     setTone(DialogTone::neutral);
     setTitle(Strings::of(activating ? u"integrations.activate_title"_s : u"integrations.configure_title"_s,
                          {{u"name"_s, m_integration.name}}));
-    setScrollable(true);
 
     auto* content = new QWidget;
     content->setFixedWidth(kConfigWidth);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -406,12 +407,32 @@ TEST_F(IntegrationsViewTest, Pictures)
         kvtest::drainEvents();
 
         for (const QString& slug : {u"winauditor"_s, u"exact"_s, u"brevalund"_s}) {
+            // As its hosts show it: in a scrolling area.
+            auto* page = new QScrollArea;
+            page->setWidgetResizable(true);
             auto* panel = new IntegrationOverviewPanel(*api, token, slug, {}, u"Europe/Brussels"_s);
-            nav->open(RouteKind::page, panel, {});
+            page->setWidget(panel);
+            nav->open(RouteKind::page, page, {});
             nav->finishAnimations();
             ASSERT_TRUE(kvtest::runUntil([&] { return panel->query() && panel->query()->value().has_value(); }));
             kvtest::drainEvents();
             window->grab().save(dir + u"/integrations-panel-"_s + slug + u"-"_s + theme + u".png"_s);
+            if (slug == u"winauditor") {
+                Json log = Json::array();
+                for (int i = 1; i <= 8; ++i)
+                    log.push_back({{"at", "10:00:0" + std::to_string(i)}, {"msg", "Étape " + std::to_string(i)},
+                                   {"status", i == 7 ? "warn" : "ok"}});
+                const std::pair<const char*, Json> jobs[] = {
+                    {"running", {{"state", "running"}, {"pct", "37.9"}, {"label", "Lecture des pièces"}, {"log", log}}},
+                    {"done", {{"state", "done"}, {"pct", 100}, {"label", "Comparaison terminée."}, {"log", log}}},
+                    {"failed", {{"state", "error"}, {"pct", 140}, {"label", "Import"}, {"error", "Refusé."}, {"log", log}}},
+                };
+                for (const auto& [name, job] : jobs) {
+                    panel->showProgress(job);
+                    kvtest::drainEvents();
+                    window->grab().save(dir + u"/integrations-job-"_s + QLatin1String(name) + u"-"_s + theme + u".png"_s);
+                }
+            }
             nav->pop();
             nav->finishAnimations();
             kvtest::drainEvents();
