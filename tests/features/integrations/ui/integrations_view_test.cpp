@@ -227,10 +227,11 @@ TEST_F(IntegrationsViewTest, WhileBusyTheSettingsDialogIgnoresEscape)
     ASSERT_NE(config, nullptr);
     config->confirmButton()->click();
     ASSERT_TRUE(config->isBusy());
-    QTest::keyClick(config, Qt::Key_Escape);
-    kvtest::drainEvents();
-    EXPECT_FALSE(config->isDismissible());
     QPointer<ConfigDialog> guard(config);
+    QTest::keyClick(config->textEdit(u"iban"_s), Qt::Key_Escape);
+    kvtest::drainEvents();
+    ASSERT_TRUE(guard) << "Escape closed the dialog while it was saving";
+    EXPECT_EQ(nav->routeOf(config), nav->topmost());
     ASSERT_TRUE(kvtest::runUntil([&] { return control(u"ponto"_s, CardControl::sync) != nullptr; }))
         << "the activation went on to its end and the catalogue shows it";
     EXPECT_EQ(count("/ponto/activate"), 1u);
