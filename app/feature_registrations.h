@@ -17,9 +17,11 @@ void registerBooksFeature(FeatureRegistry& registry);
 void registerDocumentsFeature(FeatureRegistry& registry);
 void registerSyncFeature(FeatureRegistry& registry);
 void registerImportsFeature(FeatureRegistry& registry);
+void registerSalesFeature(FeatureRegistry& registry);
 void registerBankFeature(FeatureRegistry& registry);
 void registerDashboardFeature(FeatureRegistry& registry);
 void registerThirdPartiesFeature(FeatureRegistry& registry);
+void registerGraphFeature(FeatureRegistry& registry);
 void registerMessengerFeature(FeatureRegistry& registry);
 void registerVatFeature(FeatureRegistry& registry);
 void registerFiduciaryFeature(FeatureRegistry& registry);
@@ -58,6 +60,9 @@ void registerLinkedFeatures(FeatureRegistry& registry)
 #if KV_EVERY_FEATURE || KV_FEATURE_imports
     registerImportsFeature(registry);
 #endif
+#if KV_EVERY_FEATURE || KV_FEATURE_sales
+    registerSalesFeature(registry);
+#endif
 #if KV_EVERY_FEATURE || KV_FEATURE_bank
     registerBankFeature(registry);
 #endif
@@ -66,6 +71,9 @@ void registerLinkedFeatures(FeatureRegistry& registry)
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_third_parties
     registerThirdPartiesFeature(registry);
+#endif
+#if KV_EVERY_FEATURE || KV_FEATURE_graph
+    registerGraphFeature(registry);
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_messenger
     registerMessengerFeature(registry);

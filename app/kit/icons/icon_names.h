@@ -17,6 +17,7 @@ namespace kv::icon {
     X(arrowForward, "arrow_forward")                                                                                   \
     X(arrowUpward, "arrow_upward")                                                                                     \
     X(autorenew, "autorenew")                                                                                          \
+    X(badge, "badge")                                                                                                  \
     X(balance, "balance")                                                                                              \
     X(bolt, "bolt")                                                                                                    \
     X(book, "book")                                                                                                    \
@@ -27,6 +28,7 @@ namespace kv::icon {
     X(callMade, "call_made")                                                                                           \
     X(callReceived, "call_received")                                                                                   \
     X(cancel, "cancel")                                                                                                \
+    X(centerFocusStrong, "center_focus_strong")                                                                        \
     X(check, "check")                                                                                                  \
     X(checkBox, "check_box")                                                                                           \
     X(checkBoxOutlineBlank, "check_box_outline_blank")                                                                 \
@@ -70,6 +72,7 @@ namespace kv::icon {
     X(factCheck, "fact_check")                                                                                         \
     X(findInPage, "find_in_page")                                                                                      \
     X(findReplace, "find_replace")                                                                                     \
+    X(fitScreen, "fit_screen")                                                                                         \
     X(folder, "folder")                                                                                                \
     X(folderOpen, "folder_open")                                                                                       \
     X(folderZip, "folder_zip")                                                                                         \
@@ -117,11 +120,13 @@ namespace kv::icon {
     X(notificationsActive, "notifications_active")                                                                     \
     X(notificationsNone, "notifications_none")                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
+    X(openInFull, "open_in_full")                                                                                      \
     X(openInNew, "open_in_new")                                                                                        \
     X(outgoingMail, "outgoing_mail")                                                                                   \
     X(pauseCircleOutline, "pause_circle_outline")                                                                      \
     X(payments, "payments")                                                                                            \
     X(pendingActions, "pending_actions")                                                                               \
+    X(people, "people")                                                                                                \
     X(peopleOutline, "people_outline")                                                                                 \
     X(percent, "percent")                                                                                              \
     X(person, "person")                                                                                                \
@@ -171,13 +176,15 @@ namespace kv::icon {
     X(uploadFile, "upload_file")                                                                                       \
     X(verified, "verified")                                                                                            \
     X(verifiedUser, "verified_user")                                                                                   \
+    X(viewInAr, "view_in_ar")                                                                                          \
     X(visibility, "visibility")                                                                                        \
     X(warning, "warning")                                                                                              \
     X(warningAmber, "warning_amber")                                                                                   \
     X(web, "web")                                                                                                      \
     X(webAsset, "web_asset")                                                                                           \
     X(wifi, "wifi")                                                                                                    \
-    X(workOutline, "work_outline")
+    X(workOutline, "work_outline")                                                                                     \
+    X(zoomOutMap, "zoom_out_map")
 
 #define KV_ICON_CONSTANT(constant, name) inline constexpr QStringView constant = u"" name;
 KV_ICON_NAMES(KV_ICON_CONSTANT)

@@ -13,6 +13,7 @@
 #include "services/call_table.h"
 #include "services/caught_failure.h"
 #include "services/endpoints/fidu.h"
+#include "services/endpoints/integrations.h"
 #include "workspace/workspace_items.h"
 
 using namespace Qt::StringLiterals;
@@ -70,7 +71,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [](CallContext& c) -> QCoro::Task<void> {
                  c.saved["fy"] = fiscalYearId(c);
                  const auto rows = co_await c.api.fidu().fdAccessLog(c.company());
-                 EXPECT_EQ(rows.size(), 2u);
+                 EXPECT_EQ(rows.size(), 200u); // of the 250 kept
                  EXPECT_EQ(query(c, "limit"), std::optional<std::string>("200"));
              },
              {.method = "GET",
@@ -94,7 +95,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "a map",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json backups = co_await c.api.fidu().fdBackups(c.company());
-                 EXPECT_EQ(backups.at("data").size(), 1u);
+                 EXPECT_EQ(backups.at("archives").size(), 1u);
              },
              {.method = "GET", .path = dossier + "/backups", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
             {"fdSelfEmployed",
@@ -138,7 +139,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "the file as a map",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json aml = co_await c.api.fidu().fdAml(c.company());
-                 EXPECT_EQ(aml.value("risk_level", ""), "medium");
+                 EXPECT_EQ(aml.at("file").value("risk_level", ""), "medium");
              },
              {.method = "GET", .path = dossier + "/aml", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
             {"fdAmlUpdate",
@@ -146,7 +147,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [](CallContext& c) -> QCoro::Task<void> {
                  Json body = Json{{"notes", "Revu en mars"}};
                  const Json aml = co_await c.api.fidu().fdAmlUpdate(c.company(), body);
-                 EXPECT_EQ(aml.value("notes", ""), "Revu en mars");
+                 EXPECT_EQ(aml.at("file").value("notes", ""), "Revu en mars");
              },
              {.method = "PATCH",
               .path = dossier + "/aml",
@@ -230,7 +231,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "one row per mandate",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto rows = co_await c.api.fidu().fdMandates(c.company());
-                 CO_ASSERT_EQ(rows.size(), 1u);
+                 CO_ASSERT_EQ(rows.size(), 3u);
                  c.saved["mandate"] = rows.front().at("id");
              },
              {.method = "GET",
@@ -267,14 +268,14 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdCreateMandate",
              "the map as given",
              [](CallContext& c) -> QCoro::Task<void> {
-                 Json body = Json{{"kind", "corporate_tax"}, {"starts_on", "2025-01-01"}};
+                 Json body = Json{{"type", "biztax"}, {"starts_on", "2025-01-01"}};
                  const Json made = co_await c.api.fidu().fdCreateMandate(c.company(), body);
-                 EXPECT_EQ(made.at("mandate").value("kind", ""), "corporate_tax");
+                 EXPECT_EQ(made.at("mandate").value("type", ""), "biztax");
              },
              {.method = "POST",
               .path = dossier + "/mandates",
               .query = {"locale"},
-              .body = std::vector<std::string>{"kind", "starts_on"},
+              .body = std::vector<std::string>{"type", "starts_on"},
               .live = true,
               .receiveSeconds = 120}},
             {"fdUpdateMandate",
@@ -306,8 +307,9 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [](CallContext& c) -> QCoro::Task<void> {
                  Json body = Json{{"title", "Lettre de mission 2026"}, {"missions", Json::array({"vat"})}};
                  const Json made = co_await c.api.fidu().fdLetterCreate(c.company(), body);
-                 c.saved["letter"] = made.at("letter").at("id");
-                 EXPECT_EQ(made.at("letter").value("status", ""), "draft");
+                 c.saved["letter"] = made.at("id");
+                 EXPECT_EQ(made.value("status", ""), "draft");
+                 EXPECT_FALSE(made.value("content", "").empty());
              },
              {.method = "POST",
               .path = dossier + "/engagement-letters",
@@ -319,7 +321,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "one letter",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json letter = co_await c.api.fidu().fdLetter(c.company(), c.saved["letter"]);
-                 EXPECT_EQ(letter.at("letter").value("title", ""), "Lettre de mission 2026");
+                 EXPECT_EQ(letter.value("title", ""), "Lettre de mission 2026");
              },
              {.method = "GET",
               .path = dossier + "/engagement-letters/{letter}",
@@ -356,6 +358,13 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdBankFile",
              "one file, 180 s each way",
              [bankFile](CallContext& c) -> QCoro::Task<void> {
+                 // Refused until the dossier's file import is activated, then taken.
+                 const auto refused = co_await failure(c.api.fidu().fdBankFile(c.company(), u"releve.csv"_s, bankFile));
+                 CO_ASSERT_TRUE(refused.api().has_value());
+                 EXPECT_EQ(refused.api()->code, std::optional<QString>(u"not_connected"_s));
+                 co_await c.api.integrations().activateIntegration(c.company(), u"file_import"_s);
+                 c.service.clearRequests();
+                 c.hook.sent.clear();
                  const Json run = co_await c.api.fidu().fdBankFile(c.company(), u"releve.csv"_s, bankFile);
                  EXPECT_TRUE(run.contains("result"));
              },
@@ -397,7 +406,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "180 s",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json chain = co_await c.api.fidu().fdIntegrity(c.company());
-                 EXPECT_EQ(chain.value("valid", false), true);
+                 EXPECT_EQ(chain.value("ok", false), true);
              },
              {.method = "GET",
               .path = dossier + "/integrity/chain",

@@ -322,6 +322,10 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"syncIntegration",
              "a file goes alone, named after the part behind the last backslash",
              [windowsPath](CallContext& c) -> QCoro::Task<void> {
+                 // The import takes files once activated.
+                 co_await c.api.integrations().activateIntegration(c.company(), u"file_import"_s);
+                 c.service.clearRequests();
+                 c.hook.sent.clear();
                  const auto result =
                      co_await c.api.integrations().syncIntegration(c.company(), u"file_import"_s, windowsPath, true);
                  EXPECT_EQ(result.summary.message, u"releve-mars.csv importé."_s);

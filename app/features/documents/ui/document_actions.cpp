@@ -7,6 +7,7 @@
 #include "features/documents/ui/document_details.h"
 #include "features/documents/ui/document_sheet.h"
 #include "features/documents/ui/documents_doors.h"
+#include "features/third_parties/logic/graph_focus_entry.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
@@ -20,6 +21,7 @@
 #include "services/endpoints/documents.h"
 #include "services/endpoints/history.h"
 #include "session/session.h"
+#include "shell/feature_registry.h"
 #include "theme/tones.h"
 #include "util/file_saver.h"
 
@@ -313,8 +315,8 @@ QCoro::Task<void> DocumentActions::openEditor(ImportedDocument document)
     if (!m_view)
         co_return;
     QPointer<DocumentActions> self(this);
-    const bool saved =
-        co_await showDocumentEditor(m_view, m_state.api(), m_state.accounts(), m_state.company(), std::move(document));
+    const bool saved = co_await showDocumentEditor(m_view, m_state.api(), m_state.session(), m_state.accounts(),
+                                                   m_state.company(), std::move(document));
     if (saved && self && self->shown())
         m_state.reload();
 }
@@ -324,7 +326,8 @@ QCoro::Task<void> DocumentActions::newCustomerInvoice()
     if (!m_view)
         co_return;
     QPointer<DocumentActions> self(this);
-    const std::optional<QString> number = co_await showCustomerInvoiceDialog(m_view, m_state.api(), m_state.company());
+    const std::optional<QString> number =
+        co_await showCustomerInvoiceDialog(m_view, m_state.api(), m_state.session(), m_state.company());
     if (!number || !self || !self->shown())
         co_return;
     snack(Strings::of(u"customer_invoice.created"_s, {{u"number"_s, number->isEmpty() ? u"-"_s : *number}}),
@@ -371,10 +374,16 @@ void DocumentActions::openGraph(const ImportedDocument& document)
     QPointer<QWidget> view = m_view;
     const Company company = m_state.company();
     const QString node = u"document:"_s + QString::number(document.id);
+    ApiClient* api = &m_state.api();
+    QPointer<Session> session = m_state.session();
     launch(
-        [view, company, node]() -> QCoro::Task<void> {
-            if (view)
-                co_await openGraphFocus(view, company, node);
+        [view, api, session, company, node]() -> QCoro::Task<void> {
+            if (!view)
+                co_return;
+            const auto* entry = FeatureRegistry::find<GraphFocusEntry>(view);
+            // Opened with the user's session: its zone, and the dock its sheets minimise into.
+            if (entry && entry->open)
+                co_await entry->open(view, *api, session, company, node);
         },
         u"documents graph"_s);
 }

@@ -1,12 +1,16 @@
 #include "features/documents/ui/documents_doors.h"
 
+#include "features/documents/logic/sales_document_entries.h"
 #include "features/third_parties/logic/subject_history_entry.h"
 #include "features/third_parties/logic/third_party_entries.h"
+#include "kit/dock/sheet_dock.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
 #include "services/api_client.h"
 #include "services/endpoints/third_parties.h"
+#include "shell/app_shell.h"
 #include "shell/feature_registry.h"
+#include "shell/workspace_context.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,16 +31,45 @@ QCoro::Task<void> standIn(QWidget* context, QStringView view)
     co_await nav->showDialog(FeatureRegistry::placeholder(name), options);
 }
 
+// The dossier's scope as the documents tab knows it: its session and the dock of the window.
+DossierScope documentsScope(QWidget* context, Session* session, Company company)
+{
+    DossierScope scope;
+    scope.token = DossierToken{company.publicToken};
+    scope.company = std::move(company);
+    scope.session = session;
+    if (Navigator* nav = context ? Navigator::of(context) : nullptr)
+        scope.dock = AppShell::dockOf(nav);
+    return scope;
+}
+
 } // namespace
 
-QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient&, std::vector<Account>, Company, ImportedDocument)
+QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient& api, Session* session, std::vector<Account> accounts,
+                                     Company company, ImportedDocument document)
 {
+    // The sales feature provides the editor when it is built in.
+    const DocumentEditorEntry* entry = FeatureRegistry::find<DocumentEditorEntry>(context);
+    if (entry && entry->show) {
+        const auto show = entry->show;
+        const DossierScope scope = documentsScope(context, session, std::move(company));
+        const bool saved = co_await show(context, api, scope, std::move(accounts), std::move(document));
+        co_return saved;
+    }
     co_await standIn(context, doors::kDocumentEditor);
     co_return false;
 }
 
-QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, ApiClient&, Company)
+QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, ApiClient& api, Session* session,
+                                                              Company company)
 {
+    const CustomerInvoiceEntry* entry = FeatureRegistry::find<CustomerInvoiceEntry>(context);
+    if (entry && entry->show) {
+        const auto show = entry->show;
+        const DossierScope scope = documentsScope(context, session, std::move(company));
+        std::optional<QString> number = co_await show(context, api, scope);
+        co_return number;
+    }
     co_await standIn(context, doors::kCustomerInvoice);
     co_return std::nullopt;
 }
@@ -59,8 +92,6 @@ QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient&, QSt
 {
     co_await standIn(context, doors::kSiblingHistory);
 }
-
-QCoro::Task<void> openGraphFocus(QWidget* context, Company, QString) { co_await standIn(context, doors::kGraphFocus); }
 
 QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId)
 {

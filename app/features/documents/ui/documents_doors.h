@@ -1,7 +1,7 @@
 #pragma once
 // The views the documents tab opens that other parts of the application will provide: the
 // full document editor, the new customer invoice, sending documents by e-mail, a record's
-// history, the sibling product's history of a document, the relationship graph, a party's
+// history, the sibling product's history of a document, a party's
 // sheet and the duplicates of a document. Each is one call here, with the arguments the view
 // will take; until the view exists the call opens a small dialog naming it, which answers as
 // a closed view does (nothing saved, nothing created, nothing sent).
@@ -31,17 +31,17 @@ inline constexpr QStringView kCustomerInvoice = u"CustomerInvoiceDialog";
 inline constexpr QStringView kSendDocuments = u"SendDocumentsDialog";
 inline constexpr QStringView kSubjectHistory = u"SubjectHistory";
 inline constexpr QStringView kSiblingHistory = u"BrevalundDocumentHistory";
-inline constexpr QStringView kGraphFocus = u"GraphFocus";
 inline constexpr QStringView kThirdPartySheet = u"ThirdPartySheet";
 inline constexpr QStringView kDocumentDuplicates = u"DocumentDuplicates";
 } // namespace doors
 
 // The full editor of one document; true when it was saved.
-QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient& api, std::vector<Account> accounts, Company company,
-                                     ImportedDocument document);
+QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient& api, Session* session, std::vector<Account> accounts,
+                                     Company company, ImportedDocument document);
 // A new customer invoice or credit note: the created document's number (empty when the
 // service gave none), nothing when it was closed without creating.
-QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, ApiClient& api, Company company);
+QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, ApiClient& api, Session* session,
+                                                              Company company);
 // Sends documents by e-mail; true after a successful send. `session`: the signed-in user's.
 QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient& api, Session* session, Company company,
                                           QStringList items, std::optional<QString> subject,
@@ -52,8 +52,6 @@ QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, QString c
 // The document's history on the sibling product's side.
 QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api, QString companyToken,
                                                std::int64_t documentId, QString label);
-// The relationship graph of the dossier focused on one node ("document:" + id).
-QCoro::Task<void> openGraphFocus(QWidget* context, Company company, QString node);
 // A party's sheet: the registered quick-open sheet when there is one.
 QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId);
 class DocumentActions;

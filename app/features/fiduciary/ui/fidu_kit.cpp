@@ -1,24 +1,34 @@
 #include "features/fiduciary/ui/fidu_kit.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/layout_clearing.h"
+#include "kit/controls/official_notices.h"
+#include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/styled_label.h"
 #include "kit/fields/select_field.h"
+#include "kit/icons/icon.h"
 #include "kit/icons/icon_mark.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
 #include "theme/style_sheet.h"
+#include "theme/tones.h"
 #include "util/async.h"
+#include "util/file_saver.h"
 #include "util/user_failure.h"
 
 using namespace Qt::StringLiterals;
@@ -133,6 +143,188 @@ QCoro::Task<void> FiduLoader::fetch(int generation)
     }
     show(m_builder(answer, [this] { reload(); }));
     qCDebug(lcUi).noquote() << "fidu loaded" << m_name;
+}
+
+FiduTabbedView::FiduTabbedView(const QString& title, const QString& subtitle, std::vector<FiduTab> tabs,
+                               QWidget* parent)
+    : QWidget(parent), m_tabs(std::move(tabs))
+{
+    setObjectName(u"fiduTabbedView"_s);
+    auto* column = new QVBoxLayout(this);
+    const int pad = Spacing::page();
+    column->setContentsMargins(pad, pad, pad, 0);
+    column->setSpacing(Spacing::gap());
+    auto* head = new QWidget;
+    auto* flow = new FlowLayout(10, head);
+    auto* heading = weightedLabel(styledLabel(title, TextStyle::titleLarge), QFont::DemiBold);
+    heading->setObjectName(u"fiduViewTitle"_s);
+    flow->addWidget(heading);
+    flow->addWidget(new StatusBadge(Strings::of(u"fd.beta.badge"_s), Palette::current().warning(),
+                                    makeIcon(u"science", Palette::current().warning())));
+    column->addWidget(head);
+    auto* sub = styledLabel(subtitle, TextStyle::bodySmall);
+    sub->setWordWrap(true);
+    setTextColour(sub, Palette::current().inkMuted());
+    column->addWidget(sub);
+    m_segments = new SegmentedControl;
+    m_segments->setObjectName(u"fiduTabs"_s);
+    m_segments->setWrapping(true);
+    QList<Segment> segments;
+    for (const FiduTab& tab : m_tabs)
+        segments.append(Segment{tab.id, tab.label, makeIcon(tab.icon, PaletteRole::ink), std::nullopt, {}});
+    m_segments->setSegments(segments);
+    connect(m_segments, &SegmentedControl::changeRequested, this,
+            [this](const QVariant& value) { selectTab(value.toString()); });
+    column->addWidget(m_segments);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(u"fiduPaneScroll"_s);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    // A pane grows as its answers arrive: the position kept for its tab is taken back once the
+    // pane is tall enough to hold it.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_pendingScroll && maximum >= *m_pendingScroll) {
+            m_scroll->verticalScrollBar()->setValue(*m_pendingScroll);
+            m_pendingScroll.reset();
+        }
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_shownId.isEmpty() && !m_pendingScroll)
+            m_scrollPositions.insert(m_shownId, value);
+    });
+    column->addWidget(m_scroll, 1);
+    if (!m_tabs.empty())
+        m_tab = m_tabs.front().id;
+    showPane();
+}
+
+void FiduTabbedView::selectTab(const QString& id)
+{
+    if (id == m_tab && m_pane)
+        return;
+    m_tab = id;
+    showPane();
+}
+
+void FiduTabbedView::showPane()
+{
+    const auto found = std::find_if(m_tabs.begin(), m_tabs.end(), [this](const FiduTab& t) { return t.id == m_tab; });
+    const FiduTab* tab = found != m_tabs.end() ? &*found : (m_tabs.empty() ? nullptr : &m_tabs.front());
+    m_pendingScroll.reset();
+    // The pane goes at once, not later: an answer it still awaits finds it gone and is dropped.
+    if (QWidget* old = m_scroll->takeWidget())
+        delete old;
+    m_shownId.clear();
+    if (!tab)
+        return;
+    m_segments->setValue(tab->id);
+    m_pane = tab->build();
+    m_scroll->setWidget(m_pane);
+    m_shownId = tab->id;
+    const int kept = m_scrollPositions.value(tab->id, 0);
+    if (kept > 0) {
+        if (m_scroll->verticalScrollBar()->maximum() >= kept)
+            m_scroll->verticalScrollBar()->setValue(kept);
+        else
+            m_pendingScroll = kept;
+    }
+    qCDebug(lcUi).noquote() << "fidu tab" << tab->id;
+}
+
+FiduNotYet::FiduNotYet(const QStringList& keys, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"fiduNotYet"_s);
+    auto* body = new QWidget;
+    auto* lines = new QVBoxLayout(body);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    for (const QString& key : keys) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new IconMark(u"remove", PaletteRole::inkMuted, 14), 0, Qt::AlignTop);
+        auto* text = styledLabel(Strings::of(key), TextStyle::bodySmall);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        lines->addLayout(row);
+    }
+    auto* holder = new QVBoxLayout(this);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(new FiduSection(u"hourglass_empty", Strings::of(u"fd.notyet.title"_s),
+                                      Strings::of(u"fd.notyet.subtitle"_s), {}, body));
+}
+
+QPushButton* fiduButton(const QString& name, const QString& labelKey, QStringView icon, ButtonVariant variant)
+{
+    auto* button = makeButton(name, variant);
+    button->setText(Strings::of(labelKey));
+    button->setIcon(makeIcon(icon, variant == ButtonVariant::Filled ? PaletteRole::onAccent : PaletteRole::accent));
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+QLabel* fiduNote(const QString& text)
+{
+    auto* label = styledLabel(text, TextStyle::bodySmall);
+    label->setWordWrap(true);
+    setTextColour(label, Palette::current().inkMuted());
+    return label;
+}
+
+QVBoxLayout* fiduColumn(QWidget* holder)
+{
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    return layout;
+}
+
+QCoro::Task<std::optional<PickedFile>> fiduPick(QWidget* pane, QString title, QStringList extensions)
+{
+    QPointer<QWidget> self(pane);
+    std::optional<std::vector<PickedFile>> picked;
+    try {
+        picked = co_await FileSaver::instance().pickFiles(title, extensions, false);
+    } catch (...) {
+        if (self)
+            fiduError(self, std::current_exception());
+        co_return std::nullopt;
+    }
+    if (!self || !picked || picked->empty())
+        co_return std::nullopt;
+    co_return std::optional<PickedFile>(picked->front());
+}
+
+QVBoxLayout* fiduPaneColumn(QWidget* pane)
+{
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, Spacing::gap(), 0, Spacing::gap());
+    column->setSpacing(Spacing::gap());
+    return column;
+}
+
+QCoro::Task<Json> sendPickedFile(PickedFile file, std::function<QCoro::Task<Json>(QString path)> send)
+{
+    QString copy;
+    if (file.path.isEmpty()) {
+        QString written = co_await FileSaver::instance().writeTempFile(file.name, file.bytes);
+        copy = written;
+        file.path = written;
+    }
+    std::exception_ptr failure;
+    Json answer;
+    try {
+        Json sent = co_await send(file.path);
+        answer = std::move(sent);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!copy.isEmpty())
+        QFile::remove(copy);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answer;
 }
 
 SelectField* fiduSelect(const QString& name, QList<std::pair<QVariant, QString>> items, const QVariant& value,

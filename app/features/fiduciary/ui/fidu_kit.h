@@ -2,6 +2,7 @@
 // The building blocks of the fiduciary panes: the titled section card, the label and value
 // row, the loader that fetches a pane's answer (spinner, failure with retry, then the body) and
 // the compact select.
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -12,16 +13,64 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
 #include "models/json_read.h"
+#include "util/picked_file.h"
 
 class QLabel;
+class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kv {
 
+class SegmentedControl;
 class SelectField;
+
+// One tab of a fiduciary view: its id, translated label, icon and the pane it makes.
+struct FiduTab {
+    QString id;
+    QString label;
+    QString icon;
+    std::function<QWidget*()> build;
+};
+
+// The frame of a fiduciary view: the title with its beta badge, the subtitle, one segment per
+// tab and the chosen tab's pane in a scrolling area. Only that pane exists: leaving a tab
+// destroys its pane with whatever it held or awaited, and coming back makes it afresh; the
+// scroll position of each tab is kept for as long as the view lives.
+class FiduTabbedView : public QWidget {
+    Q_OBJECT
+public:
+    FiduTabbedView(const QString& title, const QString& subtitle, std::vector<FiduTab> tabs, QWidget* parent = nullptr);
+    // An id no tab has shows the first tab (the id is kept).
+    void selectTab(const QString& id);
+    QString currentTab() const { return m_tab; }
+    QWidget* pane() const { return m_pane; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+private:
+    void showPane();
+
+    std::vector<FiduTab> m_tabs;
+    QString m_tab;
+    QString m_shownId;
+    QPointer<QWidget> m_pane;
+    QScrollArea* m_scroll = nullptr;
+    SegmentedControl* m_segments = nullptr;
+    QHash<QString, int> m_scrollPositions;
+    std::optional<int> m_pendingScroll;
+};
+
+// The card of what is not delivered yet: one muted line per key.
+class FiduNotYet : public QWidget {
+    Q_OBJECT
+public:
+    explicit FiduNotYet(const QStringList& keys, QWidget* parent = nullptr);
+};
 
 // A card: the icon and bold title with the actions at the other end, the subtitle below in
 // small muted text, then the body.
@@ -67,6 +116,23 @@ private:
     bool m_loading = false;
     QVBoxLayout* m_column = nullptr;
 };
+
+// A button of a pane: its catalogue label and a small icon in the variant's colour.
+QPushButton* fiduButton(const QString& name, const QString& labelKey, QStringView icon, ButtonVariant variant);
+
+// A small muted note that wraps.
+QLabel* fiduNote(const QString& text);
+// A column without margins in `holder`.
+QVBoxLayout* fiduColumn(QWidget* holder);
+
+// One file the user picks, or none when cancelled or when the pick failed (the failure told on
+// `pane` while it is there).
+QCoro::Task<std::optional<PickedFile>> fiduPick(QWidget* pane, QString title, QStringList extensions);
+// A pane's sections one below the other.
+QVBoxLayout* fiduPaneColumn(QWidget* pane);
+// Sends a picked file from its path. One the host handed over as bytes goes from a private copy
+// made for this send alone and removed once the send ended, whichever way.
+QCoro::Task<Json> sendPickedFile(PickedFile file, std::function<QCoro::Task<Json>(QString path)> send);
 
 // The kit's select, only as wide as its content; reports the value picked.
 SelectField* fiduSelect(const QString& name, QList<std::pair<QVariant, QString>> items, const QVariant& value,

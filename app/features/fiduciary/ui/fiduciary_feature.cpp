@@ -1,11 +1,23 @@
 #include "features/fiduciary/ui/fiduciary_feature.h"
 
+#include "features/fiduciary/ui/cabinet_view.h"
+#include "features/fiduciary/ui/data_security_view.h"
 #include "features/fiduciary/ui/vat_fidu_cards.h"
 #include "features/fiduciary/ui/vat_filing_dialogs.h"
 #include "features/vat/logic/vat_filing_entry.h"
+#include "kit/navigation/ui_trace.h"
+#include "session/session.h"
 #include "shell/feature_registry.h"
 
 namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kFiduHelp = u"getting-started/overview"_s;
+
+} // namespace
 
 void registerFiduciaryFeature(FeatureRegistry& registry)
 {
@@ -13,6 +25,30 @@ void registerFiduciaryFeature(FeatureRegistry& registry)
                                     .askReplacementReference = &askVatReplacementReference,
                                     .confirm = &confirmVatAction,
                                     .cards = &vatFiduCards});
+    registry.addTab({.id = u"cabinet"_s,
+                     .labelKey = u"nav.fd_cabinet"_s,
+                     .icon = u"work_outline"_s,
+                     .helpPath = kFiduHelp,
+                     .viewName = u"CabinetView"_s,
+                     .order = 1120,
+                     .shows = TabShows::forBelgianDossier,
+                     .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+                         return new CabinetView(api, context.company(), Session::zoneOf(context.scope().session));
+                     }});
+    registry.addTab({.id = u"data_security"_s,
+                     .labelKey = u"nav.fd_data"_s,
+                     .icon = u"shield"_s,
+                     .helpPath = kFiduHelp,
+                     .viewName = u"DataSecurityView"_s,
+                     .order = 1130,
+                     .shows = TabShows::forBelgianDossier,
+                     .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+                         // The workspace makes every other tab's view afresh when it is opened, so
+                         // an import needs no more than a word: remaking this view would drop the
+                         // import's result before anyone read it.
+                         return new DataSecurityView(api, context.company(), Session::zoneOf(context.scope().session),
+                                                     [] { qCDebug(lcUi) << "fidu data changed"; });
+                     }});
 }
 
 } // namespace kv

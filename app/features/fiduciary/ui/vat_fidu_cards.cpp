@@ -50,24 +50,6 @@ QString amountOf(const Json& map, const char* key)
                     AppLocale::instance().code.value());
 }
 
-QStringList stringsOf(const Json& map, const char* key)
-{
-    const Json* v = json::at(map, key);
-    return v ? fdStrings(*v) : QStringList();
-}
-
-bool exactlyTrue(const Json& map, const char* key)
-{
-    const Json* v = json::at(map, key);
-    return v && v->is_boolean() && v->get<bool>();
-}
-
-QString textOrEmpty(const Json& map, const char* key)
-{
-    const Json* v = json::at(map, key);
-    return json::absent(v) ? QString() : json::textOf(v);
-}
-
 // Fetches an official file and saves it with its reminder; a failure is told on `card`.
 // Answers false when the card went meanwhile, and then it must not be touched.
 QCoro::Task<bool> fetchAndSaveOfficial(QWidget* card, std::function<QCoro::Task<DownloadedFile>()> fetch)
@@ -90,12 +72,7 @@ QCoro::Task<bool> fetchAndSaveOfficial(QWidget* card, std::function<QCoro::Task<
 
 QPushButton* downloadButton(const QString& name, const QString& labelKey, ButtonVariant variant)
 {
-    auto* button = makeButton(name, variant);
-    button->setText(Strings::of(labelKey));
-    button->setIcon(
-        makeIcon(icon::download, variant == ButtonVariant::Filled ? PaletteRole::onAccent : PaletteRole::accent));
-    button->setIconSize(QSize(16, 16));
-    return button;
+    return fiduButton(name, labelKey, icon::download, variant);
 }
 
 QWidget* column(QVBoxLayout** layout)
@@ -152,9 +129,9 @@ QWidget* ClientListingExtras::body(const Json& answer)
     const Json* declared = json::at(answer, "declared_count");
     lines->addWidget(new FiduKv(Strings::of(u"fd.listing.declared"_s),
                                 json::absent(declared) ? u"0"_s : json::textOf(declared), true));
-    if (exactlyTrue(answer, "nihil"))
+    if (fdTrue(answer, "nihil"))
         lines->addWidget(new FiduKv(Strings::of(u"fd.listing.nihil"_s), Strings::of(u"fd.mig.yes"_s)));
-    const QStringList warnings = stringsOf(answer, "warnings");
+    const QStringList warnings = fdStringsAt(answer, "warnings");
     lines->addWidget(new FiduWarnings(warnings, false));
     if (warnings.isEmpty()) {
         auto* none = smallMuted(Strings::of(u"fd.listing.no_warning"_s));
@@ -205,10 +182,10 @@ QCoro::Task<void> ClientListingExtras::downloadXml()
     const std::optional<QString> sentTurnover = turnover.isEmpty() ? std::nullopt : std::optional<QString>(turnover);
     ApiClient* api = &m_api;
     // Named, never a temporary inside the co_await: g++ 12 destroys such temporaries twice.
-    std::function<QCoro::Task<DownloadedFile>()> fetch =
-        [api, token = m_company.publicToken, year = m_year, representative = m_representative, sentTurnover] {
-            return api->fidu().fdClientListingXml(token, year, representative, sentTurnover);
-        };
+    std::function<QCoro::Task<DownloadedFile>()> fetch = [api, token = m_company.publicToken, year = m_year,
+                                                          representative = m_representative, sentTurnover] {
+        return api->fidu().fdClientListingXml(token, year, representative, sentTurnover);
+    };
     const bool stayed = co_await fetchAndSaveOfficial(this, std::move(fetch));
     if (!stayed)
         co_return;
@@ -273,7 +250,7 @@ QWidget* IntracomListingCard::body(const Json& answer)
 {
     QVBoxLayout* lines = nullptr;
     QWidget* holder = column(&lines);
-    if (exactlyTrue(answer, "nothing_to_file")) {
+    if (fdTrue(answer, "nothing_to_file")) {
         auto* nothing = smallMuted(Strings::of(u"fd.intracom.nothing"_s));
         nothing->setObjectName(u"fiduIntracomNothing"_s);
         lines->addWidget(nothing);
@@ -301,9 +278,9 @@ QWidget* IntracomListingCard::body(const Json& answer)
                             c == 3 ? right : Qt::Alignment());
         int row = 1;
         for (const Json& client : clients) {
-            grid->addWidget(styledLabel(textOrEmpty(client, "vat_number"), TextStyle::amount), row, 0);
-            grid->addWidget(styledLabel(textOrEmpty(client, "name"), TextStyle::bodySmall), row, 1);
-            const QString code = textOrEmpty(client, "code");
+            grid->addWidget(styledLabel(fdText(client, "vat_number"), TextStyle::amount), row, 0);
+            grid->addWidget(styledLabel(fdText(client, "name"), TextStyle::bodySmall), row, 1);
+            const QString code = fdText(client, "code");
             grid->addWidget(styledLabel(Strings::of(u"fd.intracom.code."_s + code), TextStyle::bodySmall), row, 2);
             auto* amount = styledLabel(amountOf(client, "amount"), TextStyle::amount);
             amount->setObjectName(u"fiduIntracomAmount"_s);
@@ -316,7 +293,7 @@ QWidget* IntracomListingCard::body(const Json& answer)
         lines->addWidget(scroll);
         lines->addWidget(new FiduKv(Strings::of(u"fd.intracom.total"_s), amountOf(answer, "total"), true));
     }
-    lines->addWidget(new FiduWarnings(stringsOf(answer, "warnings"), false));
+    lines->addWidget(new FiduWarnings(fdStringsAt(answer, "warnings"), false));
     if (!clients.empty()) {
         lines->addSpacing(Spacing::gap());
         auto* controls = new QWidget;
@@ -355,10 +332,10 @@ QCoro::Task<void> IntracomListingCard::downloadXml()
     m_busy = true;
     applyBusy();
     ApiClient* api = &m_api;
-    std::function<QCoro::Task<DownloadedFile>()> fetch =
-        [api, token = m_company.publicToken, year = m_year, period = m_period, representative = m_representative] {
-            return api->fidu().fdIntracomXml(token, year, period, representative);
-        };
+    std::function<QCoro::Task<DownloadedFile>()> fetch = [api, token = m_company.publicToken, year = m_year,
+                                                          period = m_period, representative = m_representative] {
+        return api->fidu().fdIntracomXml(token, year, period, representative);
+    };
     const bool stayed = co_await fetchAndSaveOfficial(this, std::move(fetch));
     if (!stayed)
         co_return;
@@ -420,12 +397,12 @@ void IntervatRereadCard::showAnswer()
         return;
     }
     const Json& answer = *m_answer;
-    const QString type = textOrEmpty(answer, "type");
+    const QString type = fdText(answer, "type");
     m_answerArea->addWidget(new FiduKv(Strings::of(u"fd.reread.type"_s), Strings::of(u"fd.reread.type."_s + type)));
     const Json* items = json::at(answer, "items");
     m_answerArea->addWidget(
         new FiduKv(Strings::of(u"fd.reread.items"_s), QString::number(items ? fdList(*items).size() : 0)));
-    const QStringList errors = stringsOf(answer, "xsd_errors_before");
+    const QStringList errors = fdStringsAt(answer, "xsd_errors_before");
     const Palette& palette = Palette::current();
     auto* schema = errors.isEmpty()
                        ? new FiduKv(Strings::of(u"fd.reread.xsd_before"_s), Strings::of(u"fd.reread.valid"_s), false,
@@ -436,7 +413,7 @@ void IntervatRereadCard::showAnswer()
     schema->setObjectName(u"fiduRereadSchema"_s);
     m_answerArea->addWidget(schema);
     m_answerArea->addWidget(new FiduWarnings(errors, true));
-    m_answerArea->addWidget(new FiduWarnings(stringsOf(answer, "warnings"), false));
+    m_answerArea->addWidget(new FiduWarnings(fdStringsAt(answer, "warnings"), false));
     m_answerArea->addSpacing(6);
     auto* regenerate = downloadButton(u"fiduRereadRegenerate"_s, u"fd.reread.regenerate"_s, ButtonVariant::Filled);
     connect(regenerate, &QPushButton::clicked, this, [this] { launch(this->regenerate(), u"fidu reread file"_s); });

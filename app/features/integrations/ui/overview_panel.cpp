@@ -241,6 +241,97 @@ QColor impColour(const QString& status)
     return pal.ink();
 }
 
+// The progress box, painted: a tick changes what it draws, never its size while its log keeps
+// its number of lines, so the overview under it is neither laid out nor painted again.
+class ProgressBox : public QFrame {
+public:
+    explicit ProgressBox(QWidget* parent) : QFrame(parent)
+    {
+        setObjectName(u"progressBox"_s);
+        m_spinner = new Spinner(16, this);
+        m_spinner->move(kBoxPad, kBoxPad);
+        m_spinner->hide();
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void show(const JobProgress& progress)
+    {
+        const bool resized = progress.lines.size() != m_progress.lines.size() || isHidden();
+        m_progress = progress;
+        m_spinner->setVisible(!progress.ended());
+        if (resized)
+            updateGeometry();
+        update();
+        QFrame::show();
+    }
+    const JobProgress& progress() const { return m_progress; }
+    QSize sizeHint() const override
+    {
+        const int line = QFontMetrics(TextStyles::font(TextStyle::bodySmall)).height();
+        const int head = std::max(18, 2 * QFontMetrics(labelFont()).height());
+        return {400, 2 * kBoxPad + head + 6 + kBarHeight + int(m_progress.lines.size()) * (line + 4)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& pal = Palette::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(pal.border(), 1));
+        p.setBrush(pal.surfaceAlt());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::control, Radii::control);
+        const QColor colour = m_progress.failed() ? pal.error() : pal.accent();
+        const int left = kBoxPad + 16 + 8;
+        if (m_progress.ended()) {
+            const QIcon mark = makeIcon(m_progress.done() ? icon::checkCircle : icon::errorOutline,
+                                        m_progress.done() ? pal.success() : pal.error());
+            mark.paint(&p, QRect(kBoxPad, kBoxPad, 18, 18));
+        }
+        QFont bold = TextStyles::font(TextStyle::bodySmall);
+        bold.setWeight(QFont::Bold);
+        const QString percent = QString::number(m_progress.percent) + u" %"_s;
+        const int percentWidth = QFontMetrics(bold).horizontalAdvance(percent);
+        p.setFont(bold);
+        p.setPen(colour);
+        p.drawText(QRect(width() - kBoxPad - percentWidth, kBoxPad, percentWidth, 18), Qt::AlignRight | Qt::AlignVCenter,
+                   percent);
+        p.setFont(labelFont());
+        p.setPen(pal.ink());
+        const int head = std::max(18, 2 * QFontMetrics(labelFont()).height());
+        const QRect labelBox(left, kBoxPad, width() - left - kBoxPad - percentWidth - 8, head);
+        const QString label = QFontMetrics(labelFont()).elidedText(m_progress.label, Qt::ElideRight, labelBox.width() * 2);
+        p.drawText(labelBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+        int y = kBoxPad + head + 6;
+        const QRectF track(kBoxPad, y, width() - 2 * kBoxPad, kBarHeight);
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.border());
+        p.drawRoundedRect(track, 3, 3);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(track.left(), y, track.width() * m_progress.percent / 100.0, kBarHeight), 3, 3);
+        y += kBarHeight + 4;
+        const QFont small = TextStyles::font(TextStyle::bodySmall);
+        const QFontMetrics fm(small);
+        p.setFont(small);
+        for (const ProgressLine& line : m_progress.lines) {
+            p.setPen(line.problem ? pal.warning() : pal.inkMuted());
+            p.drawText(QRect(kBoxPad, y, width() - 2 * kBoxPad, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(line.text, Qt::ElideRight, width() - 2 * kBoxPad));
+            y += fm.height() + 4;
+        }
+    }
+
+private:
+    static constexpr int kBoxPad = 12;
+    static QFont labelFont()
+    {
+        QFont f = TextStyles::font(TextStyle::bodySmall);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }
+    JobProgress m_progress;
+    Spinner* m_spinner = nullptr;
+};
+
 } // namespace
 
 IntegrationOverviewPanel::IntegrationOverviewPanel(ApiClient& api, QString token, QString slug,
@@ -283,15 +374,7 @@ IntegrationOverviewPanel::IntegrationOverviewPanel(ApiClient& api, QString token
     header->addWidget(m_sync);
     column->addLayout(header);
 
-    m_progressBox = new QFrame(this);
-    m_progressBox->setObjectName(u"progressBox"_s);
-    applyStyle(m_progressBox, {StyleRule(u"QFrame#progressBox"_s)
-                                   .background(Palette::current().surfaceAlt())
-                                   .border(Palette::current().border())
-                                   .radius(Radii::control)});
-    m_progressColumn = new QVBoxLayout(m_progressBox);
-    m_progressColumn->setContentsMargins(12, 10, 12, 10);
-    m_progressColumn->setSpacing(6);
+    m_progressBox = new ProgressBox(this);
     m_progressBox->hide();
     column->addWidget(m_progressBox);
 
@@ -385,55 +468,11 @@ void IntegrationOverviewPanel::showProgress(Json progress)
 
 void IntegrationOverviewPanel::refreshProgress()
 {
-    clearLayout(m_progressColumn);
     if (!m_progress) {
         m_progressBox->hide();
         return;
     }
-    const Palette& pal = Palette::current();
-    const JobProgress p = readProgress(*m_progress);
-    const QColor colour = p.failed() ? pal.error() : pal.accent();
-    auto* first = new QHBoxLayout;
-    first->setSpacing(8);
-    if (p.done()) {
-        auto* mark = new QLabel(m_progressBox);
-        mark->setObjectName(u"progressDone"_s);
-        mark->setPixmap(makeIcon(icon::checkCircle, pal.success()).pixmap(18, 18));
-        first->addWidget(mark);
-    } else if (p.failed()) {
-        auto* mark = new QLabel(m_progressBox);
-        mark->setObjectName(u"progressFailed"_s);
-        mark->setPixmap(makeIcon(icon::errorOutline, pal.error()).pixmap(18, 18));
-        first->addWidget(mark);
-    } else {
-        first->addWidget(new Spinner(16, m_progressBox));
-    }
-    auto* label = txt({p.label, false, false, true}, m_progressBox);
-    label->setObjectName(u"progressLabel"_s);
-    label->setWordWrap(true);
-    label->setMaximumHeight(int(std::ceil(measureLineHeight(label->font()) * 2)) + 2);
-    first->addWidget(label, 1);
-    auto* percent = txt({QString::number(p.percent) + u" %"_s, false, false, true, colour}, m_progressBox);
-    percent->setObjectName(u"progressPercent"_s);
-    first->addWidget(percent);
-    m_progressColumn->addLayout(first);
-    auto* bar = new QProgressBar(m_progressBox);
-    bar->setObjectName(u"progressBar"_s);
-    bar->setFixedHeight(kBarHeight);
-    bar->setTextVisible(false);
-    bar->setRange(0, 100);
-    bar->setValue(p.percent);
-    applyStyle(bar, {StyleRule(u"QProgressBar"_s).background(pal.border()).noBorder().radius(3),
-                     StyleRule(u"QProgressBar::chunk"_s).background(colour).radius(3)});
-    m_progressColumn->addWidget(bar);
-    for (const ProgressLine& line : p.lines) {
-        auto* l = txt({line.text, false, !line.problem, false,
-                       line.problem ? std::optional<QColor>(pal.warning()) : std::nullopt},
-                      m_progressBox);
-        l->setObjectName(u"progressLine"_s);
-        m_progressColumn->addWidget(l);
-    }
-    m_progressBox->show();
+    static_cast<ProgressBox*>(m_progressBox)->show(readProgress(*m_progress));
 }
 
 QCoro::Task<void> IntegrationOverviewPanel::startAction(ActionRequest request)

@@ -77,7 +77,6 @@ private:
     QPushButton* m_sync = nullptr;
     QPushButton* m_fullSync = nullptr;
     QWidget* m_progressBox = nullptr;
-    QVBoxLayout* m_progressColumn = nullptr;
     QWidget* m_overviewHost = nullptr;
     QVBoxLayout* m_overviewColumn = nullptr;
 };

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 
+#include "features/third_parties/logic/graph_focus_entry.h"
 #include "features/third_parties/logic/subject_history_entry.h"
 #include "features/third_parties/logic/third_party_category_rules.h"
 #include "features/third_parties/ui/party_marks.h"
@@ -35,6 +37,7 @@
 #include "kit/dock/sheet_dock.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
@@ -654,6 +657,18 @@ QWidget* ThirdPartySheetView::buildHeader()
         connect(history, &QPushButton::clicked, this, [this] { openHistory(); });
         row->addWidget(history);
     }
+    // A party the service knows, opened within a dossier, has its place in the dossier's graph.
+    if (m_args.thirdParty && m_args.thirdParty->id > 0 && m_args.company) {
+        auto* graph = makeButton(u"tpGraph"_s, ButtonVariant::Text, header);
+        graph->setIcon(makeIcon(icon::hub, PaletteRole::ink));
+        graph->setToolTip(tr_(u"graph.see_in_graph"_s));
+        connect(graph, &QPushButton::clicked, this, [this] { openGraph(); });
+        row->addWidget(graph);
+        // The registry is the window's: known once the sheet is in it.
+        graph->hide();
+        QTimer::singleShot(0, graph,
+                           [this, graph] { graph->setVisible(FeatureRegistry::find<GraphFocusEntry>(this)); });
+    }
     m_minimize =
         new MinimizeButton([this] { minimizeSheet(); }, Shortcuts::display(u"minimize"_s).value_or(QString()), header);
     m_minimize->setObjectName(u"minimize"_s);
@@ -664,6 +679,21 @@ QWidget* ThirdPartySheetView::buildHeader()
     connect(m_close, &QPushButton::clicked, this, [this] { launch(requestClose(), u"third party sheet close"_s); });
     row->addWidget(m_close);
     return header;
+}
+
+void ThirdPartySheetView::openGraph()
+{
+    const std::optional<ThirdParty> party = currentParty();
+    const GraphFocusEntry* entry = FeatureRegistry::find<GraphFocusEntry>(this);
+    if (!party || !m_args.company || !entry || !entry->open)
+        return;
+    launch(
+        [self = QPointer<ThirdPartySheetView>(this), open = entry->open, api = &m_api, company = *m_args.company,
+         focus = u"third_party:"_s + QString::number(party->id), session = m_args.session]() -> QCoro::Task<void> {
+            if (self)
+                co_await open(self, *api, session, company, focus);
+        },
+        u"third party graph"_s);
 }
 
 void ThirdPartySheetView::openHistory()

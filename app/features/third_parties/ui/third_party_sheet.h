@@ -165,6 +165,7 @@ private:
     QWidget* buildTabs();
     // The party's change history, from the registers (nothing while they are not built in).
     void openHistory();
+    void openGraph();
     QWidget* buildForm();
     QWidget* buildActions();
     QWidget* buildViesBlock(QWidget* parent);

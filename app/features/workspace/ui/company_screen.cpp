@@ -1079,7 +1079,7 @@ void CompanyScreen::registerRestorers()
         {SheetKind::miscEntry(), tabSheet},
         {SheetKind::importReview(), door(u"DocumentImportReview"_s)},
         {SheetKind::thirdParty(), door(u"ThirdPartySheet"_s)},
-        {SheetKind::customerInvoice(), unavailable(u"CustomerInvoiceDialog"_s)},
+        {SheetKind::customerInvoice(), door(u"CustomerInvoiceDialog"_s)},
     };
     for (const auto& [kind, restorer] : table)
         m_restorers.emplace_back(kind, dock.registerRestorer(kind, restorer));

@@ -21,13 +21,6 @@ const QString kOverview = u"getting-started/overview"_s;
 // own registration.
 void registerPlannedTabs(FeatureRegistry& registry)
 {
-    registry.addTab({.id = u"drafts"_s,
-                     .labelKey = u"nav.drafts"_s,
-                     .icon = u"edit_note"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"DraftsView"_s,
-                     .order = 310,
-                     .shows = TabShows::withDraftsMandate});
     registry.addTab({.id = u"inventory"_s,
                      .labelKey = u"nav.rq_inventory"_s,
                      .icon = u"warehouse"_s,
@@ -49,26 +42,6 @@ void registerPlannedTabs(FeatureRegistry& registry)
                      .viewName = u"ObligationsView"_s,
                      .order = 1110,
                      .shows = TabShows::forBelgianDossier});
-    registry.addTab({.id = u"cabinet"_s,
-                     .labelKey = u"nav.fd_cabinet"_s,
-                     .icon = u"work_outline"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"CabinetView"_s,
-                     .order = 1120,
-                     .shows = TabShows::forBelgianDossier});
-    registry.addTab({.id = u"data_security"_s,
-                     .labelKey = u"nav.fd_data"_s,
-                     .icon = u"shield"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"DataSecurityView"_s,
-                     .order = 1130,
-                     .shows = TabShows::forBelgianDossier});
-    registry.addTab({.id = u"graph"_s,
-                     .labelKey = u"nav.graph"_s,
-                     .icon = u"hub"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"GraphView"_s,
-                     .order = 1310});
     registry.addTab({.id = u"peppol"_s,
                      .labelKey = u"nav.peppol"_s,
                      .icon = u"hub"_s,

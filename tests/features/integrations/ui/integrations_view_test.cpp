@@ -355,7 +355,7 @@ TEST_F(IntegrationsViewTest, AJobIsFollowedToItsEndWithOneProgressRequestAtATime
     ASSERT_TRUE(kvtest::runUntil([&] { return !panel->isRunning(); }));
     EXPECT_EQ(panel->progress()->value("state", ""), "done");
     EXPECT_EQ(count("/winauditor/progress"), 4u) << "queued, running twice, done: one request each";
-    EXPECT_NE(panel->findChild<QLabel*>(u"progressDone"_s), nullptr);
+    EXPECT_TRUE(panel->findChild<QWidget*>(u"progressBox"_s)->isVisible()) << "the finished job stays in view";
 }
 
 TEST_F(IntegrationsViewTest, Pictures)

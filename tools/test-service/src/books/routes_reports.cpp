@@ -18,7 +18,8 @@
 // GET  periods?source=entries|documents|bank  {"years": [{"year", "count", "quarters"}]}: the year-end's entries are in no quarter
 // GET  quality                                the data-quality checks
 // GET  quality/duplicates                     {"pairs": [...]}: the seeded look-alikes still suspected
-// GET  graph                                  {"nodes", "edges"} of the dossier and its parties
+// GET  graph?focus,depth|from,to,open_only    the relationship graph (graph/graph_answer.h)
+// POST graph/__seed {"nodes", "limit"?}       a made-up graph of that size instead (0: the records)
 #include "books/accounting_routes.h"
 
 #include "core/http_util.h"
@@ -27,6 +28,7 @@
 #include "core/routes.h"
 #include "core/sessions.h"
 #include "documents/routes_documents.h"
+#include "graph/graph_answer.h"
 #include "workspace/workspace_items.h"
 
 #include <httplib.h>
@@ -1090,23 +1092,22 @@ void registerReportRoutes(Router& router, RouteContext& context)
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
                   sendJson(res, 200, Json{{"pairs", duplicatePairs(db, dossier.companyId)}});
               });
-    onDossier(
-        router, context, "GET", "/graph",
-        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-            auto q = db.prepare("SELECT id, name, type FROM third_parties WHERE company_id = ? ORDER BY id;");
-            q.with(dossier.companyId);
-            Json nodes = Json::array({Json{{"id", "company:" + dossier.token}, {"kind", "company"}}});
-            Json edges = Json::array();
-            while (q.step()) {
-                const std::string id = "third_party:" + std::to_string(q.integer(0));
-                nodes.push_back(Json{{"id", id}, {"kind", "third_party"}, {"label", q.text(1)}, {"type", q.text(2)}});
-                edges.push_back(Json{{"from", "company:" + dossier.token}, {"to", id}});
-            }
-            sendJson(res, 200,
-                     Json{{"focus", queryParam(req, "focus") ? Json(*queryParam(req, "focus")) : Json(nullptr)},
-                          {"nodes", nodes},
-                          {"edges", edges}});
-        });
+    onDossier(router, context, "GET", "/graph",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  sendJson(res, 200, graphAnswer(db, dossier.companyId, req, "http://" + req.get_header_value("Host")));
+              });
+    onDossier(router, context, "POST", "/graph/__seed",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const Json body = Json::parse(req.body, nullptr, false);
+                  const int nodes = body.is_object() ? body.value("nodes", 0) : 0;
+                  const int limit = body.is_object() ? body.value("limit", std::max(nodes, 400)) : 400;
+                  setGraphSize(db, dossier.companyId, nodes, limit);
+                  sendJson(res, 200, Json{{"nodes", nodes}, {"limit", limit}});
+              });
+    // The thumbnails of the graph's documents, as an image host serves them: without a session.
+    router.get("/signed-files/graph-thumbnails/(\\d+)\\.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(graphThumbnailPng(), "image/png");
+    });
 }
 
 } // namespace kvts

@@ -1,7 +1,7 @@
 // Document batches, sales drafts and mailed reports.
 //
 // POST   /v1/companies/{c}/document-batches {"action": "zip"|"print", "items": ["document:<id>", "import:<id>",
-//                                          "cloud:<id>"]}
+//                                          "cloud:<id>", "draft:<token>"]}
 //        -> 201 the batch {"token", "action", "status": "queued", "total", "done", ...}
 // GET    /v1/companies/{c}/document-batches/{token}  -> the batch; each poll moves it one step:
 //        queued, then "running" for a few polls with "done" growing, then "ready" (or the outcome
@@ -21,6 +21,7 @@
 // POST   /v1/companies/{c}/drafts/{token}/lock     -> takes or renews the lock; 423 "draft_locked" when
 //        another user holds it
 // DELETE /v1/companies/{c}/drafts/{token}/lock     -> releases the caller's lock
+// POST   /__control/sales {...} / DELETE /__control/sales   how the sales routes answer (sales_switches.h)
 // POST   /v1/companies/{c}/drafts/{token}/send     {"confirmed": true, "channel"} -> the sent draft;
 //        422 "channel_changed" when the draft's channel is another
 // GET    /v1/companies/{c}/drafts/{token}/pdf-url  -> {"url", "expires_at"}, a signed address served by
@@ -49,6 +50,7 @@
 #include "core/sessions.h"
 #include "documents/batch_switches.h"
 #include "documents/mail_report_switches.h"
+#include "documents/sales_switches.h"
 
 #include <httplib.h>
 #include <zip.h>
@@ -56,6 +58,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <set>
 #include <stdexcept>
@@ -271,9 +274,25 @@ KeptRecord mandateOf(Database& db, std::int64_t companyId)
         Json{{"id", companyId},
              {"linked", true},
              {"mandate",
-              {{"levels", {{"view", true}, {"edit", true}, {"send", true}}}, {"granted_at", "2025-01-02T09:00:00Z"}}},
+              {{"levels", {{"view", true}, {"edit", true}, {"send", true}}}, {"granted_at", "2025-01-02T09:00:00Z"},
+               {"accepted_at", "2025-01-02T09:00:00Z"},
+               {"accepted_by", "Claire Dumont"}}},
              {"request", nullptr}},
         key);
+}
+
+constexpr const char* kSalesSwitchKind = "sales_switch";
+
+// A draft as the switches show it: locked by the shop, or with its sending blocked.
+Json shownDraft(Json draft, const Json& switches)
+{
+    if (jsonMember(switches, "shop_lock") == true)
+        draft["lock"] = Json{{"holder_type", "shop"}, {"holder_name", nullptr}};
+    else if (jsonMember(draft, "lock").is_object())
+        draft["lock"] = Json{{"holder_type", "user"}, {"holder_name", memberText(jsonMember(draft, "lock"), "name")}};
+    if (const Json& blocked = jsonMember(switches, "blocked"); blocked.is_string() && draft["send"].is_object())
+        draft["send"]["blocked"] = blocked;
+    return draft;
 }
 
 // The lock of a draft when it is held and still valid.
@@ -287,6 +306,24 @@ std::optional<std::int64_t> lockHolder(const Json& draft)
         return std::nullopt;
     return jsonMember(lock, "user_id").get<std::int64_t>();
 }
+
+} // namespace
+
+Json salesSwitches(Database& db)
+{
+    const auto kept = findKeptByKey(db, kSalesSwitchKind, "next");
+    return kept ? kept->body : Json::object();
+}
+
+void setSalesSwitches(Database& db, const Json& switches)
+{
+    if (const auto kept = findKeptByKey(db, kSalesSwitchKind, "next"))
+        updateKept(db, kept->id, switches);
+    else
+        keepRecord(db, kSalesSwitchKind, std::nullopt, std::nullopt, switches, "next");
+}
+
+namespace {
 
 std::string signatureOf(const std::string& token, const std::string& secret, std::int64_t expires)
 {
@@ -384,6 +421,20 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                         };
                         if (!seenItems.insert(key).second) {
                             skip("duplicate");
+                            continue;
+                        }
+                        // A sales draft of the dossier, by its token: its rendered PDF.
+                        if (key.rfind("draft:", 0) == 0) {
+                            const auto draft = findKeptByKey(db, "draft", key.substr(6));
+                            if (!draft || draft->companyId != access.companyId) {
+                                skip("not_found");
+                                continue;
+                            }
+                            std::string entry = memberText(draft->body, "number");
+                            for (std::replace(entry.begin(), entry.end(), '/', '-'); !usedNames.insert(entry).second;)
+                                entry += "-" + std::to_string(usedNames.size());
+                            files.emplace_back(entry + ".pdf", simplePdf({memberText(draft->body, "number")}));
+                            pages.push_back(memberText(draft->body, "number"));
                             continue;
                         }
                         const auto parsed = batchItem(item);
@@ -578,14 +629,38 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
 
     // ---- sales drafts ----
 
+    router.post("/__control/sales", [&store](const httplib::Request& req, httplib::Response& res) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        store.run([&](Database& db) { setSalesSwitches(db, *body); });
+        res.status = 204;
+    });
+    router.del("/__control/sales", [&store](const httplib::Request&, httplib::Response& res) {
+        store.run([&](Database& db) { setSalesSwitches(db, Json::object()); });
+        res.status = 204;
+    });
+
     router.get("/v1/companies/([^/]+)/drafts",
                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
                                      httplib::Response& res) {
+                   const Json switches = salesSwitches(db);
                    std::vector<Json> drafts;
                    for (const auto& r : keptOfCompany(db, "draft", access.companyId))
-                       drafts.push_back(r.body);
+                       if (memberText(r.body, "status") != "sent")
+                           drafts.push_back(shownDraft(r.body, switches));
+                   const std::int64_t extra =
+                       jsonMember(switches, "extra_drafts").is_number_integer() ? switches["extra_drafts"].get<std::int64_t>() : 0;
+                   for (std::int64_t n = 1; n <= extra; ++n)
+                       drafts.push_back(Json{{"token", "extra" + std::to_string(n)},
+                                             {"number", "BR-2025-" + std::to_string(1000 + n)},
+                                             {"reason", n % 2 ? "not_issued" : "b2b_not_sent"},
+                                             {"customer", nullptr},
+                                             {"date", "2025-03-21"},
+                                             {"amount_ttc", 12.1 * static_cast<double>(n)}});
                    Json page = pageOf(drafts, queryInt(req, "page", 1), queryInt(req, "per_page", 100));
-                   page["mandate"] = jsonMember(mandateOf(db, access.companyId).body, "mandate");
+                   if (jsonMember(switches, "mandate_revoked") != true)
+                       page["mandate"] = jsonMember(mandateOf(db, access.companyId).body, "mandate");
                    sendJson(res, 200, page);
                }));
 
@@ -638,8 +713,12 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
     router.get("/v1/companies/([^/]+)/drafts/([^/]+)",
                withDossier(store, [](Database& db, const DossierContext& access, const httplib::Request& req,
                                      httplib::Response& res) {
+                   if (jsonMember(salesSwitches(db), "mandate_revoked") == true) {
+                       sendError(res, 403, "The mandate on this dossier's drafts was revoked.", "mandate_revoked");
+                       return;
+                   }
                    if (const auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft"))
-                       sendJson(res, 200, r->body);
+                       sendJson(res, 200, shownDraft(r->body, salesSwitches(db)));
                }));
 
     router.put("/v1/companies/([^/]+)/drafts/([^/]+)",
@@ -655,9 +734,55 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                    const auto body = readJsonObject(req, res);
                    if (!body)
                        return;
+                   // A save made from an older state of the draft is refused.
+                   if (body->contains("expected_updated_at")
+                       && jsonMember(*body, "expected_updated_at") != jsonMember(r->body, "updated_at")) {
+                       sendError(res, 409, "This draft changed meanwhile. Close it and open it again.", "stale_draft");
+                       return;
+                   }
                    for (auto it = body->begin(); it != body->end(); ++it)
-                       if (it.key() != "id" && it.key() != "token" && it.key() != "status" && it.key() != "lock")
+                       if (it.key() != "id" && it.key() != "token" && it.key() != "status" && it.key() != "lock"
+                           && it.key() != "lines" && it.key() != "customer_id" && it.key() != "expected_updated_at")
                            r->body[it.key()] = it.value();
+                   if (const Json& id = jsonMember(*body, "customer_id"); id.is_number_integer()) {
+                       auto q = db.prepare("SELECT name FROM third_parties WHERE id = ? AND company_id = ?;");
+                       q.with(id.get<std::int64_t>(), access.companyId);
+                       r->body["customer"] = Json{{"id", id}, {"name", q.step() ? Json(q.text(0)) : Json(nullptr)}};
+                   }
+                   // The lines come written with the save's keys and are kept with the reading ones.
+                   if (!body->contains("lines")) {
+                       r->body["updated_at"] = nowIso();
+                       updateKept(db, r->id, r->body);
+                       sendJson(res, 200, r->body);
+                       return;
+                   }
+                   Json lines = Json::array();
+                   double total = 0;
+                   for (const Json& line : jsonMember(*body, "lines")) {
+                       if (!line.is_object())
+                           continue;
+                       if (line.contains("type") && line["type"] != "product") {
+                           lines.push_back(line);
+                           continue;
+                       }
+                       const double qty = jsonMember(line, "quantity").is_number() ? line["quantity"].get<double>() : 0;
+                       const double price = jsonMember(line, "unit_price").is_number() ? line["unit_price"].get<double>() : 0;
+                       const double discount =
+                           jsonMember(line, "discount_percent").is_number() ? line["discount_percent"].get<double>() : 0;
+                       const double rate = jsonMember(line, "tax_rate").is_number() ? line["tax_rate"].get<double>() : 0;
+                       total += qty * price * (1 - discount / 100) * (1 + rate / 100);
+                       Json kept{{"type", "product"},
+                                 {"product_name", jsonMember(line, "description")},
+                                 {"quantity", jsonMember(line, "quantity")},
+                                 {"sale_price", jsonMember(line, "unit_price")},
+                                 {"discount", jsonMember(line, "discount_percent")},
+                                 {"tax_rate", jsonMember(line, "tax_rate")}};
+                       if (line.contains("id"))
+                           kept["id"] = line["id"];
+                       lines.push_back(std::move(kept));
+                   }
+                   r->body["lines"] = std::move(lines);
+                   r->body["amount_ttc"] = std::round(total * 100) / 100;
                    r->body["updated_at"] = nowIso();
                    updateKept(db, r->id, r->body);
                    sendJson(res, 200, r->body);
@@ -669,12 +794,21 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                     auto r = byToken(db, res, "draft", access.companyId, req.matches[2], "Draft");
                     if (!r)
                         return;
+                    if (jsonMember(salesSwitches(db), "shop_lock") == true) {
+                        sendError(res, 423, "The shop is editing this draft.", "draft_locked");
+                        return;
+                    }
                     if (const auto holder = lockHolder(r->body); holder && *holder != access.userId) {
                         sendError(res, 423, "Someone else is editing this draft.", "draft_locked");
                         return;
                     }
                     const std::int64_t until = unixNow() + std::chrono::seconds(kLockLifetime).count();
-                    r->body["lock"] = Json{{"user_id", access.userId}, {"until", until}, {"expires_at", isoAt(until)}};
+                    auto who = db.prepare("SELECT name FROM users WHERE id = ?;");
+                    who.with(access.userId);
+                    r->body["lock"] = Json{{"user_id", access.userId},
+                                           {"name", who.step() ? Json(who.text(0)) : Json(nullptr)},
+                                           {"until", until},
+                                           {"expires_at", isoAt(until)}};
                     updateKept(db, r->id, r->body);
                     sendJson(res, 200, Json{{"locked", true}, {"expires_at", isoAt(until)}});
                 }));
@@ -705,6 +839,11 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                         FieldErrors errors;
                         errors.add("confirmed", "Confirm the sending.");
                         errors.send(res);
+                        return;
+                    }
+                    const Json switches = salesSwitches(db);
+                    if (const Json& blocked = jsonMember(switches, "blocked"); blocked.is_string()) {
+                        sendError(res, 422, "This draft cannot be sent for now.", blocked.get<std::string>());
                         return;
                     }
                     const std::string channel = memberText(*body, "channel");
@@ -754,8 +893,8 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                 return;
             }
             std::vector<std::string> lines = {memberText(r->body, "number"),
-                                              memberText(jsonMember(r->body, "third_party"), "name"),
-                                              "Total: " + dumpJson(jsonMember(r->body, "total")) + " EUR"};
+                                              memberText(jsonMember(r->body, "customer"), "name"),
+                                              "Total: " + dumpJson(jsonMember(r->body, "amount_ttc")) + " EUR"};
             sendFile(res, simplePdf(lines), "application/pdf", memberText(r->body, "number") + ".pdf");
         });
     });

@@ -16,6 +16,7 @@
 // Booking marks the document booked and answers the entry it would get (its journal and the
 // journal's next number); the stand-in writes no entry lines.
 #include "documents/routes_documents.h"
+#include "documents/sales_switches.h"
 
 #include "core/database.h"
 #include "core/http_util.h"
@@ -355,35 +356,42 @@ std::string pairKey(std::int64_t a, std::int64_t b)
     return std::to_string(std::min(a, b)) + ":" + std::to_string(std::max(a, b));
 }
 
+// The editor's payload: the document's header under "document", its lines in the editor's keys,
+// whether it is booked. A saved body is shown as it was saved.
 Json editorContent(Database& db, std::int64_t documentId)
 {
-    if (const auto saved = findKeptByKey(db, "document_editor", std::to_string(documentId)))
-        return saved->body;
+    const Json switches = salesSwitches(db);
+    if (const Json& forced = jsonMember(switches, "editor"); forced.is_object())
+        return forced;
     const Json d = documentJson(db, documentId);
+    const bool booked = memberText(d, "status") == "booked";
+    Json document{{"number", jsonMember(d, "number")},
+                  {"subject", jsonMember(d, "subject")},
+                  {"communication", jsonMember(d, "communication")},
+                  {"document_date", jsonMember(d, "document_date")},
+                  {"due_date", jsonMember(d, "due_date")},
+                  {"vat_regime", "vat_applicable"},
+                  {"third_party_name", jsonMember(d, "third_party_name")},
+                  {"third_party_vat", jsonMember(d, "third_party_vat")}};
+    if (const auto saved = findKeptByKey(db, "document_editor", std::to_string(documentId))) {
+        for (const char* key : {"number", "subject", "communication", "document_date", "due_date", "vat_regime"})
+            document[key] = jsonMember(saved->body, key);
+        return Json{{"id", documentId}, {"document", document}, {"lines", jsonMember(saved->body, "lines")},
+                    {"booked", booked}};
+    }
     Json lines = Json::array();
     for (const auto& line : jsonMember(d, "lines"))
-        lines.push_back(Json{{"id", jsonMember(line, "id")},
-                             {"description", jsonMember(line, "description")},
+        lines.push_back(Json{{"description", jsonMember(line, "description")},
                              {"quantity", jsonMember(line, "quantity")},
                              {"unit_price", jsonMember(line, "unit_price")},
-                             {"tax_rate", jsonMember(line, "tax_rate")},
+                             {"discount_pct", 0},
+                             {"vat_rate", jsonMember(line, "tax_rate")},
+                             {"vat_category", nullptr},
                              {"account_id", jsonMember(line, "actual_account").is_object()
                                                 ? jsonMember(jsonMember(line, "actual_account"), "id")
                                                 : Json(nullptr)}});
-    return Json{{"id", documentId},
-                {"type", jsonMember(d, "type")},
-                {"direction", jsonMember(d, "direction")},
-                {"number", jsonMember(d, "number")},
-                {"document_date", jsonMember(d, "document_date")},
-                {"due_date", jsonMember(d, "due_date")},
-                {"third_party_id", jsonMember(d, "third_party_id")},
-                {"currency", jsonMember(d, "currency")},
-                {"communication", jsonMember(d, "communication")},
-                {"lines", std::move(lines)},
-                {"totals",
-                 {{"net", jsonMember(d, "amount_net")},
-                  {"vat", jsonMember(d, "amount_vat")},
-                  {"gross", jsonMember(d, "amount_gross")}}}};
+    return Json{{"id", documentId}, {"document", document}, {"lines", std::move(lines)}, {"booked", booked},
+                {"lines_source", nullptr}};
 }
 
 // The document whose file a signed address names ("/signed-files/documents/{id}?..."), when
@@ -731,7 +739,18 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                        updateKept(db, saved->id, stored);
                    else
                        keepRecord(db, "document_editor", access.companyId, access.userId, stored, key);
-                   sendJson(res, 200, stored);
+                   // The document pushed to the sibling product, and booked when asked.
+                   Json answer = stored;
+                   answer["brevalund"] = Json{{"status", "pushed"}, {"error", nullptr}};
+                   if (jsonMember(stored, "book") == true) {
+                       setStatus(db, *id, "booked");
+                       answer["booking"] = Json{{"entry_id", 9000 + *id}, {"error", nullptr}};
+                   }
+                   const Json switches = salesSwitches(db);
+                   if (const Json& forced = jsonMember(switches, "editor_save"); forced.is_object())
+                       for (auto it = forced.begin(); it != forced.end(); ++it)
+                           answer[it.key()] = it.value();
+                   sendJson(res, 200, answer);
                }));
 
     registerDocumentImportRoutes(router, context);

@@ -279,27 +279,39 @@ void seedCardStatement(Database& db, const Books& b)
 
 void seedDrafts(Database& db, const Books& b)
 {
+    // Drafts in the keys the client reads: one sale not issued yet, sent over Peppol; one B2B
+    // invoice not sent yet, by e-mail.
     for (int n = 1; n <= 2; ++n) {
         const std::string token = derivedToken("draft", b.companyId * 10 + n);
         const std::int64_t netCents = n == 1 ? 150000 : 42000;
         const std::int64_t vatCents = netCents * 21 / 100;
+        Json lines = Json::array({{{"id", n * 10 + 1},
+                                   {"type", "product"},
+                                   {"product_name", n == 1 ? "Prestations de mars" : "Maintenance annuelle"},
+                                   {"quantity", 1},
+                                   {"sale_price", money(netCents)},
+                                   {"discount", 0},
+                                   {"tax_rate", 21}},
+                                  {{"id", n * 10 + 2}, {"type", "text"}, {"text", "Merci pour votre confiance."}}});
         keepRecord(db, "draft", b.companyId, std::nullopt,
                    Json{{"token", token},
                         {"number", "BR-2025-000" + std::to_string(n)},
-                        {"type", n == 1 ? "invoice" : "credit_note"},
                         {"status", "draft"},
-                        {"third_party", {{"id", b.customer.id}, {"name", b.customer.name}}},
+                        {"reason", n == 1 ? "not_issued" : "b2b_not_sent"},
+                        {"customer", {{"id", b.customer.id}, {"name", b.customer.name}}},
                         {"date", "2025-03-20"},
                         {"due_date", "2025-04-19"},
                         {"currency", "EUR"},
-                        {"lines", Json::array({{{"description", n == 1 ? "Prestations de mars" : "Remise commerciale"},
-                                                {"quantity", 1},
-                                                {"unit_price", money(netCents)},
-                                                {"vat_rate", 21}}})},
-                        {"total_net", money(netCents)},
-                        {"total_vat", money(vatCents)},
-                        {"total", money(netCents + vatCents)},
-                        {"send", {{"channel", n == 1 ? "peppol" : "email"}, {"available", true}}},
+                        {"lines", std::move(lines)},
+                        {"amount_ttc", money(netCents + vatCents)},
+                        {"trace", Json::array({{{"text", "Créé dans la boutique le 20/03/2025"}}})},
+                        {"can_edit", true},
+                        {"edit_lock_reason", nullptr},
+                        {"can_send", true},
+                        {"send", {{"channel", n == 1 ? "peppol" : "email"},
+                                  {"recipient", n == 1 ? "0417.497.106 (Peppol)" : "compta@client.example"},
+                                  {"blocked", nullptr}}},
+                        {"notes", ""},
                         {"lock", nullptr},
                         {"updated_at", "2025-03-20T10:00:00Z"}},
                    token);

@@ -3,6 +3,7 @@
 // invoices go into the dossier's books; the others are workspace items.
 #include "books/fixed_assets.h"
 #include "core/database.h"
+#include "documents/sales_switches.h"
 #include "core/http_util.h"
 #include "core/records_json.h"
 #include "core/router.h"
@@ -304,7 +305,13 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
                           : std::nullopt,
                       net, vat, net + vat, *partyId, nowIso())
                 .run();
-            sendJson(res, 201, {{"id", db.lastInsertId()}, {"number", number}});
+            // A test may have the service answer without a number, or with another one.
+            const Json switches = salesSwitches(db);
+            const Json shown = switches.contains("invoice_number") ? switches["invoice_number"] : Json(number);
+            Json answer{{"id", db.lastInsertId()}};
+            if (!shown.is_null())
+                answer["number"] = shown;
+            sendJson(res, 201, answer);
         });
 }
 

@@ -37,6 +37,8 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "documents/routes_documents.h"
+#include "fiduciary/bank_file_import.h"
 
 #include <httplib.h>
 
@@ -676,52 +678,124 @@ void Routes::add()
                 });
 
     // ---- runs, actions and their progress ----
-    integration(&Router::post, "/sync",
-                [state, stateOf](Database&, const DossierContext& a, const std::string& slug, const httplib::Request& req,
-                   httplib::Response& res) {
-                    if (slug == "wings") {
-                        // Wings deposits in real time: a synchronisation is always already running.
-                        sendJson(res, 202, Json{{"coalesced", "in_progress"}});
+    integration(
+        &Router::post, "/sync",
+        [state, stateOf](Database& db, const DossierContext& a, const std::string& slug, const httplib::Request& req,
+                         httplib::Response& res) {
+            if (slug == "wings") {
+                // Wings deposits in real time: a synchronisation is always already running.
+                sendJson(res, 202, Json{{"coalesced", "in_progress"}});
+                return;
+            }
+            if (slug == "winbooks" || slug == "octopus") {
+                const bool worded = slug == "winbooks";
+                Json run = runJson("2025-03-05T10:00:00Z", "error", 0);
+                run["message"] = worded ? Json("Le jeton WinBooks a expiré.") : Json(nullptr);
+                sendJson(res, 200,
+                         Json{{"run", run},
+                              {"result", {{"message", worded ? Json(nullptr) : Json("Octopus ne répond pas.")}}},
+                              {"slug", slug}});
+                return;
+            }
+            Json result = Json::object();
+            if (req.is_multipart_form_data()) {
+                if (!req.has_file("file")) {
+                    FieldErrors errors;
+                    errors.add("file", "The file field is required.");
+                    errors.send(res);
+                    return;
+                }
+                const auto file = req.get_file_value("file");
+                if (slug == "file_import") {
+                    std::lock_guard lock(state->mutex);
+                    if (!stateOf(a.companyId, slug).active) {
+                        sendError(res, 409, "Bank file import is not activated for this dossier.", "not_connected");
                         return;
                     }
-                    if (slug == "winbooks" || slug == "octopus") {
-                        const bool worded = slug == "winbooks";
-                        Json run = runJson("2025-03-05T10:00:00Z", "error", 0);
-                        run["message"] = worded ? Json("Le jeton WinBooks a expiré.") : Json(nullptr);
-                        sendJson(res, 200,
-                                 Json{{"run", run},
-                                      {"result", {{"message", worded ? Json(nullptr) : Json("Octopus ne répond pas.")}}},
-                                      {"slug", slug}});
-                        return;
-                    }
-                    Json result = Json::object();
-                    if (req.is_multipart_form_data()) {
-                        if (!req.has_file("file")) {
-                            FieldErrors errors;
-                            errors.add("file", "The file field is required.");
-                            errors.send(res);
-                            return;
+                }
+                result = {{"documents", 1}, {"message", clientFileName(file.filename) + " importé."},
+                          {"bytes", file.content.size()}};
+                // A statement file: its statements, and each movement a bank transaction of
+                // the dossier unless one just like it is there already.
+                if (const auto read = slug == "file_import" ? readStatementFile(file.content) : std::nullopt) {
+                    std::int64_t created = 0;
+                    std::int64_t duplicates = 0;
+                    // A movement is known by its account, day, amount and communication.
+                    const auto keyOf = [](const Json& line) {
+                        const auto said = line.find("communication");
+                        return line.value("account_iban", "") + "|" + line.value("value_date", "") + "|"
+                               + dumpJson(line.value("amount", Json())) + "|"
+                               + (said != line.end() && said->is_string() ? said->get<std::string>() : std::string());
+                    };
+                    std::set<std::string> known;
+                    for (const auto& kept : keptOfCompany(db, "bank_transaction", a.companyId))
+                        known.insert(keyOf(kept.body));
+                    for (const Json& movement : read->movements) {
+                        const Json amount = money(movement["cents"].get<std::int64_t>());
+                        const Json communication = movement["communication"].get<std::string>().empty()
+                                                       ? Json(nullptr)
+                                                       : movement["communication"];
+                        const std::string key = keyOf(Json{{"account_iban", movement["account_iban"]},
+                                                           {"value_date", movement["value_date"]},
+                                                           {"amount", amount},
+                                                           {"communication", communication}});
+                        if (!known.insert(key).second) {
+                            ++duplicates;
+                            continue;
                         }
-                        const auto file = req.get_file_value("file");
-                        result = {{"documents", 1}, {"message", clientFileName(file.filename) + " importé."},
-                                  {"bytes", file.content.size()}};
-                    } else {
-                        const auto body = readJsonObject(req, res);
-                        if (!body)
-                            return;
-                        const bool full = body->contains("full") && body->at("full") == true;
-                        result = {{"documents", full ? 42 : 3},
-                                  {"message", full ? "Synchronisation complète." : "Synchronisation."}};
+                        Json line = {{"amount", amount},
+                                     {"currency", "EUR"},
+                                     {"value_date", movement["value_date"]},
+                                     {"journal", nullptr},
+                                     {"account_iban", movement["account_iban"]},
+                                     {"counterpart_name", nullptr},
+                                     {"counterpart_iban", nullptr},
+                                     {"communication", communication},
+                                     {"description", "Import " + clientFileName(file.filename)},
+                                     {"status", "pending"},
+                                     {"payload", {{"file_import", clientFileName(file.filename)}}},
+                                     {"links", Json::array()},
+                                     {"matched_entry", nullptr},
+                                     {"match_confidence", nullptr},
+                                     {"match_reason", nullptr},
+                                     {"booked_account", nullptr},
+                                     {"journal_entry_id", nullptr},
+                                     {"journal_entry", nullptr}};
+                        keepRecord(db, "bank_transaction", a.companyId, std::nullopt, std::move(line));
+                        ++created;
                     }
-                    Json run = runJson("2025-03-05T10:00:00Z", "success", result.at("documents").get<std::int64_t>());
-                    {
-                        std::lock_guard lock(state->mutex);
-                        auto& s = stateOf(a.companyId, slug);
-                        s.lastSyncAt = "2025-03-05T10:00:00Z";
-                        s.lastResult = result;
-                    }
-                    sendJson(res, 200, Json{{"run", run}, {"result", result}, {"slug", slug}});
-                });
+                    Json warnings = Json::array();
+                    Json errors = Json::array();
+                    for (const Json& statement : read->statements)
+                        if (statement.value("balance_ok", true) == false)
+                            errors.push_back("Extrait " + dumpJson(statement["sequence"])
+                                             + " : le solde final ne correspond pas aux mouvements.");
+                    if (duplicates > 0)
+                        warnings.push_back(std::to_string(duplicates) + " mouvement(s) déjà importé(s).");
+                    result["kind"] = read->kind;
+                    result["transactions_created"] = created;
+                    result["transactions_duplicates"] = duplicates;
+                    result["statements"] = read->statements;
+                    result["errors"] = errors;
+                    result["warnings"] = warnings;
+                }
+            } else {
+                const auto body = readJsonObject(req, res);
+                if (!body)
+                    return;
+                const bool full = body->contains("full") && body->at("full") == true;
+                result = {{"documents", full ? 42 : 3},
+                          {"message", full ? "Synchronisation complète." : "Synchronisation."}};
+            }
+            Json run = runJson("2025-03-05T10:00:00Z", "success", result.at("documents").get<std::int64_t>());
+            {
+                std::lock_guard lock(state->mutex);
+                auto& s = stateOf(a.companyId, slug);
+                s.lastSyncAt = "2025-03-05T10:00:00Z";
+                s.lastResult = result;
+            }
+            sendJson(res, 200, Json{{"run", run}, {"result", result}, {"slug", slug}});
+        });
 
     integration(&Router::post, "/action",
                 [state, stateOf](Database&, const DossierContext& a, const std::string& slug, const httplib::Request& req,

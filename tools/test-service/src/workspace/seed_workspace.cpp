@@ -80,33 +80,99 @@ CREATE INDEX IF NOT EXISTS workspace_items_scope ON workspace_items(scope, kind)
     const std::string dossier = facts.dossiers.front().publicToken;
     const std::string admin = std::to_string(facts.admin.id);
 
+    // A company's file, nearly complete: its UBO proof is old and nobody verified it yet.
     saveSingleItem(db, dossier, "aml",
-                   {{"risk_level", "medium"},
-                    {"risk_score", 42},
-                    {"identification", {{"verified", true}, {"method", "itsme"}, {"verified_at", "2025-01-14"}}},
-                    {"owners", Json::array({{{"name", "Jean Martin"}, {"share", 60}, {"nationality", "BE"}},
-                                            {{"name", "Sophie Martin"}, {"share", 40}, {"nationality", "BE"}}})},
-                    {"reviewed_at", "2025-01-14T09:30:00Z"}});
+                   {{"file",
+                     {{"client_kind", "legal_entity"},
+                      {"identity",
+                       {{"name", "Boulangerie Martin SRL"},
+                        {"legal_form", "SRL"},
+                        {"enterprise_number", "0417.497.106"},
+                        {"registered_office", nullptr}}},
+                      {"relationship_purpose", "Tenue de la comptabilité et déclarations fiscales."},
+                      {"verification_method", "itsme"},
+                      {"relationship_started_on", "2019-01-01T00:00:00Z"},
+                      {"relationship_ended_on", nullptr},
+                      {"ubo_proof_date", "2023-02-15"},
+                      {"risk_level", "medium"},
+                      {"risk_score", 40},
+                      {"verified_at", nullptr},
+                      {"next_review_on", "2027-01-14"}}},
+                    {"beneficial_owners", Json::array({{{"name", "Jean Martin"},
+                                                        {"birth_date", "1968-04-12"},
+                                                        {"nationality", "BE"},
+                                                        {"ownership_pct", 60},
+                                                        {"control_type", "shares"}},
+                                                       {{"name", "Sophie Martin"},
+                                                        {"birth_date", "1971-09-30"},
+                                                        {"nationality", "FR"},
+                                                        {"ownership_pct", 40},
+                                                        {"control_type", "votes"}}})},
+                    {"risk_answers", {{"pep", false}, {"cash_intensive", true}, {"complex_structure", true}}}});
+    // Mandates in each of their three states.
     addItem(db, dossier, "mandate",
-            {{"kind", "vat"},
-             {"authority", "SPF Finances"},
+            {{"type", "vat"},
+             {"status", "active"},
              {"starts_on", "2024-01-01"},
              {"ends_on", nullptr},
-             {"status", "active"}});
-    addItem(db, dossier, "letter",
-            {{"title", "Lettre de mission 2025"},
-             {"status", "sent"},
-             {"missions", Json::array({"bookkeeping", "vat", "annual_accounts"})},
-             {"fee_amount", "2400.00"},
-             {"created_at", "2025-01-06T10:00:00Z"},
-             {"signed_at", nullptr}});
-    addItem(db, dossier, "access_log",
-            {{"user", facts.admin.name}, {"action", "open"}, {"ip", "192.0.2.10"}, {"at", "2025-03-03T08:12:00Z"}});
-    addItem(db, dossier, "access_log",
-            {{"user", facts.collaborator.name},
-             {"action", "export"},
-             {"ip", "192.0.2.11"},
-             {"at", "2025-03-04T14:40:00Z"}});
+             {"reference", "CSAM-2024-0117"},
+             {"notes", "Mandat donné par le gérant."}});
+    addItem(db, dossier, "mandate",
+            {{"type", "biztax"},
+             {"status", "pending"},
+             {"starts_on", "2025-02-01"},
+             {"ends_on", nullptr},
+             {"reference", ""},
+             {"notes", nullptr}});
+    addItem(db, dossier, "mandate",
+            {{"type", "belcotax"},
+             {"status", "ended"},
+             {"starts_on", "2021-01-01"},
+             {"ends_on", "2023-12-31"},
+             {"reference", "BCT-88"},
+             {"notes", nullptr}});
+    // Letters in each of their four states, each with its text.
+    const char* letterStates[] = {"draft", "sent", "signed", "ended"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string status = letterStates[i];
+        addItem(db, dossier, "letter",
+                {{"status", status},
+                 {"starts_on", "202" + std::to_string(2 + i) + "-01-01"},
+                 {"created_at", "202" + std::to_string(1 + i) + "-12-15T10:00:00Z"},
+                 {"signed_at", status == "signed" || status == "ended"
+                                   ? Json("202" + std::to_string(2 + i) + "-01-05T09:30:00Z")
+                                   : Json(nullptr)},
+                 {"content", "LETTRE DE MISSION\n\nMission de tenue de la comptabilité, exercice 202"
+                                 + std::to_string(2 + i) + ".\nHonoraires : 2 400 EUR par an.\nFait à Bruxelles.\n"}});
+    }
+    // 250 accesses, oldest first, one every 97 minutes back from 3 March 2025: every action
+    // code, an unknown one, and every shape a subject takes.
+    const char* actions[] = {
+        "dossier.open",         "document.view",         "file.download",          "export.download",
+        "export.documents_zip", "export.full_dossier",   "bank.coda_download",     "gdpr.export",
+        "official_file.vat",    "official_file.listing", "official_file.intracom", "vault.opened"};
+    const Json subjects[] = {Json(""),
+                             Json("{}"),
+                             Json{{"id", 7}, {"type", "vat"}},
+                             Json(R"([{"id": 7, "type": "vat"}, {"year": 2024, "file": "grand_livre.pdf"}])"),
+                             Json("[x"),
+                             Json::array({Json{{"period", 3}}, "Relevé"}),
+                             Json{{"fiscal_year", 2024}, {"quarter", 4}, {"note", nullptr}},
+                             Json("Facture VEN-2025-0042"),
+                             Json(nullptr),
+                             Json(12)};
+    const std::time_t newest = 1740989520; // 2025-03-03T08:12:00Z
+    for (int i = 249; i >= 0; --i) {
+        Json row{{"created_at", isoUtc(newest - std::time_t(97) * 60 * i)},
+                 {"action", actions[i % std::size(actions)]},
+                 {"subject", subjects[i % std::size(subjects)]},
+                 {"ip", "192.0.2." + std::to_string(10 + i % 40)}};
+        if (i % 9 == 4)
+            row["email"] = "stagiaire@cabinet-exemple.be";
+        else
+            row["user"] = i % 2 ? facts.collaborator.name : facts.admin.name;
+        addItem(db, dossier, "access_log", row);
+    }
     addItem(db, dossier, "backup",
             {{"created_at", "2025-03-01T02:00:00Z"}, {"size_bytes", 1843200}, {"status", "done"}});
 

@@ -1,0 +1,19 @@
+#pragma once
+// Small helpers the sales screens share: amounts in the user's number format and the message bar.
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include "util/decimal.h"
+
+class QLabel;
+
+namespace kv::sales {
+
+QString money(Decimal value);
+// A plain-text label, for texts from the service or the user.
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+// A short message at the bottom of `context`'s window: green for done, red for a failure.
+void tell(QWidget* context, const QString& text, bool failure = false);
+
+} // namespace kv::sales
