@@ -34,6 +34,7 @@ void registerCompanyDataFeature(FeatureRegistry& registry);
 void registerDossierTransfersAndImport(FeatureRegistry& registry);
 void registerFirmAdminFeature(FeatureRegistry& registry);
 void registerHelpFeature(FeatureRegistry& registry);
+void registerIntegrationsFeature(FeatureRegistry& registry);
 
 // Registers the features this program is made with.
 void registerLinkedFeatures(FeatureRegistry& registry)
@@ -112,6 +113,9 @@ void registerLinkedFeatures(FeatureRegistry& registry)
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_help
     registerHelpFeature(registry);
+#endif
+#if KV_EVERY_FEATURE || KV_FEATURE_integrations
+    registerIntegrationsFeature(registry);
 #endif
 }
 

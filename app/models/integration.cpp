@@ -89,7 +89,12 @@ IntegrationConnection IntegrationConnection::fromJson(const Json& json)
         c.status = textForm(json, "status", QStringLiteral("disconnected"));
         if (const auto masked = mapOrNull_(at(json, "config_masked")))
             for (auto it = masked->begin(); it != masked->end(); ++it)
-                c.configMasked.insert(fromUtf8(it.key()), it.value().is_null() ? QString() : textOf(it.value()));
+            {
+                const QString key = fromUtf8(it.key());
+                const QString value = it.value().is_null() ? QString() : textOf(it.value());
+                c.configMasked.insert(key, value);
+                c.configInOrder.emplace_back(key, value);
+            }
         c.lastSyncAt = dateOrNull_(at(json, "last_sync_at"));
         c.lastResult = nestedOrNone<IntegrationSyncSummary>(json, "last_result");
         c.consent = nestedOrNone<IntegrationConsent>(json, "consent");

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "models/json_read.h"
@@ -58,6 +59,7 @@ struct IntegrationConnection {
     bool isActive = false;
     QString status = QStringLiteral("disconnected"); // "connected", "disconnected", "error"
     QMap<QString, QString> configMasked;             // as the service masks it
+    std::vector<std::pair<QString, QString>> configInOrder; // the same, in the order sent
     std::optional<QDateTime> lastSyncAt;
     std::optional<IntegrationSyncSummary> lastResult;
     std::optional<IntegrationConsent> consent;

@@ -10,7 +10,7 @@
 
 namespace kv {
 
-enum class Hue : std::uint8_t { violet, sky, emerald, amber, red, pink, slate, indigo, teal, signal };
+enum class Hue : std::uint8_t { violet, sky, emerald, amber, red, pink, slate, indigo, teal, signal, lightSky };
 
 // 0xRRGGBB, opaque.
 constexpr std::uint32_t hueRgb(Hue hue)
@@ -36,6 +36,8 @@ constexpr std::uint32_t hueRgb(Hue hue)
         return 0x14B8A6;
     case Hue::signal:
         return 0xEA4335;
+    case Hue::lightSky:
+        return 0x38BDF8;
     }
     return 0x64748B;
 }

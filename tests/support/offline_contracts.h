@@ -12,6 +12,7 @@
 #include "features/documents/logic/documents_offline_contract.h"
 #include "features/dossiers/logic/dossiers_offline_contract.h"
 #include "features/imports/logic/imports_offline_contract.h"
+#include "features/integrations/logic/integrations_offline_contract.h"
 #include "features/sync/logic/exports_offline_contract.h"
 #include "features/third_parties/logic/third_parties_offline_contract.h"
 #include "features/workspace/logic/workspace_offline_contract.h"
@@ -25,6 +26,7 @@ inline std::vector<kv::OfflineContract> featureOfflineContracts()
         kv::dossiersOfflineContract(), kv::workspaceOfflineContract(), kv::booksOfflineContract(),
         kv::vatOfflineContract(),      kv::documentsOfflineContract(), kv::exportsOfflineContract(),
         kv::importsOfflineContract(),  kv::bankOfflineContract(),      kv::thirdPartiesOfflineContract(),
+        kv::integrationsOfflineContract(),
     };
 }
 

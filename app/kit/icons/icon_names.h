@@ -11,6 +11,7 @@ namespace kv::icon {
     X(accountBalance, "account_balance")                                                                               \
     X(add, "add")                                                                                                      \
     X(addCircleOutline, "add_circle_outline")                                                                          \
+    X(archive, "archive")                                                                                              \
     X(arrowBack, "arrow_back")                                                                                         \
     X(arrowDownward, "arrow_downward")                                                                                 \
     X(arrowForward, "arrow_forward")                                                                                   \
@@ -23,6 +24,7 @@ namespace kv::icon {
     X(book, "book")                                                                                                    \
     X(business, "business")                                                                                            \
     X(businessCenter, "business_center")                                                                               \
+    X(calculate, "calculate")                                                                                          \
     X(calendarToday, "calendar_today")                                                                                 \
     X(callMade, "call_made")                                                                                           \
     X(callReceived, "call_received")                                                                                   \
@@ -70,6 +72,7 @@ namespace kv::icon {
     X(expandLess, "expand_less")                                                                                       \
     X(expandMore, "expand_more")                                                                                       \
     X(explore, "explore")                                                                                              \
+    X(extension, "extension")                                                                                          \
     X(factCheck, "fact_check")                                                                                         \
     X(findInPage, "find_in_page")                                                                                      \
     X(findReplace, "find_replace")                                                                                     \
@@ -93,7 +96,9 @@ namespace kv::icon {
     X(info, "info")                                                                                                    \
     X(infoOutline, "info_outline")                                                                                     \
     X(insertDriveFile, "insert_drive_file")                                                                            \
+    X(inventory, "inventory")                                                                                          \
     X(inventory2, "inventory_2")                                                                                       \
+    X(key, "key")                                                                                                      \
     X(keyboard, "keyboard")                                                                                            \
     X(keyboardControl, "keyboard_control")                                                                             \
     X(label, "label")                                                                                                  \
@@ -101,6 +106,7 @@ namespace kv::icon {
     X(language, "language")                                                                                            \
     X(lightbulbOutline, "lightbulb_outline")                                                                           \
     X(link, "link")                                                                                                    \
+    X(linkOff, "link_off")                                                                                             \
     X(list, "list")                                                                                                    \
     X(listAlt, "list_alt")                                                                                             \
     X(localShipping, "local_shipping")                                                                                 \
@@ -119,12 +125,15 @@ namespace kv::icon {
     X(moreVert, "more_vert")                                                                                           \
     X(moveToInbox, "move_to_inbox")                                                                                    \
     X(newReleases, "new_releases")                                                                                     \
+    X(networkCheck, "network_check")                                                                                   \
+    X(notificationsActive, "notifications_active")                                                                     \
     X(notificationsNone, "notifications_none")                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
     X(openInFull, "open_in_full")                                                                                      \
     X(openInNew, "open_in_new")                                                                                        \
     X(outgoingMail, "outgoing_mail")                                                                                   \
     X(pauseCircleOutline, "pause_circle_outline")                                                                      \
+    X(payments, "payments")                                                                                            \
     X(pendingActions, "pending_actions")                                                                               \
     X(people, "people")                                                                                                \
     X(peopleOutline, "people_outline")                                                                                 \
@@ -179,6 +188,7 @@ namespace kv::icon {
     X(tune, "tune")                                                                                                    \
     X(undo, "undo")                                                                                                    \
     X(unfoldMore, "unfold_more")                                                                                       \
+    X(upload, "upload")                                                                                                \
     X(uploadFile, "upload_file")                                                                                       \
     X(verified, "verified")                                                                                            \
     X(verifiedUser, "verified_user")                                                                                   \

@@ -45,7 +45,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "the catalogue under \"integrations\"",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto list = co_await c.api.integrations().integrations(c.company());
-                 CO_ASSERT_EQ(list.size(), 3u);
+                 CO_ASSERT_EQ(list.size(), 16u);
                  EXPECT_EQ(list[0].slug, u"winauditor"_s);
                  EXPECT_TRUE(list[2].isComingSoon());
              },
@@ -388,29 +388,31 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "a map",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json progress = co_await c.api.integrations().integrationProgress(c.company(), u"winauditor"_s);
-                 EXPECT_EQ(progress.value("running", true), false);
+                 // The job the action above started, at its first step.
+                 EXPECT_EQ(progress.value("state", ""), "queued");
+                 EXPECT_EQ(progress.value("running", false), true);
              },
              {.method = "GET", .path = integrations + "/winauditor/progress"}},
             {"integrationInterest",
              "registered",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_TRUE(co_await c.api.integrations().integrationInterest(c.company(), u"banqup"_s));
+                 EXPECT_TRUE(co_await c.api.integrations().integrationInterest(c.company(), u"quillon"_s));
              },
-             {.method = "POST", .path = integrations + "/banqup/interest"}},
+             {.method = "POST", .path = integrations + "/quillon/interest"}},
             {"integrationInterest",
              "an empty answer counts as yes",
              [](CallContext& c) -> QCoro::Task<void> {
-                 c.service.forceAnswer(integrationsPath(c) + "/banqup/interest", jsonAnswer(Json(""), 200), 1);
-                 EXPECT_TRUE(co_await c.api.integrations().integrationInterest(c.company(), u"banqup"_s));
+                 c.service.forceAnswer(integrationsPath(c) + "/quillon/interest", jsonAnswer(Json(""), 200), 1);
+                 EXPECT_TRUE(co_await c.api.integrations().integrationInterest(c.company(), u"quillon"_s));
              },
-             {.method = "POST", .path = integrations + "/banqup/interest"}},
+             {.method = "POST", .path = integrations + "/quillon/interest"}},
             {"integrationInterest",
              "\"registered\": \"0\" is no",
              [](CallContext& c) -> QCoro::Task<void> {
-                 c.service.forceAnswer(integrationsPath(c) + "/banqup/interest", jsonAnswer({{"registered", "0"}}), 1);
-                 EXPECT_FALSE(co_await c.api.integrations().integrationInterest(c.company(), u"banqup"_s));
+                 c.service.forceAnswer(integrationsPath(c) + "/quillon/interest", jsonAnswer({{"registered", "0"}}), 1);
+                 EXPECT_FALSE(co_await c.api.integrations().integrationInterest(c.company(), u"quillon"_s));
              },
-             {.method = "POST", .path = integrations + "/banqup/interest"}},
+             {.method = "POST", .path = integrations + "/quillon/interest"}},
             {"deactivateIntegration",
              "a bare record",
              [](CallContext& c) -> QCoro::Task<void> {

@@ -25,7 +25,6 @@ std::vector<PrefetchRequest> workspacePrefetch(const PrefetchScope& scope)
         prefetchRequest(0, base),
         prefetchRequest(30, base + u"/settings"_s),
         prefetchRequest(330, base + u"/quality"_s, Json::object(), false, slow),
-        prefetchRequest(340, base + u"/integrations"_s),
         prefetchRequest(350, base + u"/peppol"_s),
         prefetchRequest(360, base + u"/peppol/logs"_s, Json{{"limit", 50}}),
     };

@@ -42,13 +42,6 @@ void registerPlannedTabs(FeatureRegistry& registry)
                      .viewName = u"ObligationsView"_s,
                      .order = 1110,
                      .shows = TabShows::forBelgianDossier});
-    registry.addTab({.id = u"integrations"_s,
-                     .labelKey = u"nav.integrations"_s,
-                     .icon = u"extension"_s,
-                     .helpPath = u"integrations/overview"_s,
-                     .viewName = u"IntegrationsView"_s,
-                     .order = 1600,
-                     .reloadsOnLocalChange = true});
     registry.addTab({.id = u"peppol"_s,
                      .labelKey = u"nav.peppol"_s,
                      .icon = u"hub"_s,

@@ -1,9 +1,14 @@
 // A dossier's integrations and the sibling product (Brevalund) seen from the dossier.
 //
-// The catalogue is fixed (WinAuditor, the file import, one integration still to come); what
-// changes while the service runs (activations, settings, interest, the document-sharing
-// settings, the client's invitation, the connector's document states) is kept in memory for
-// the life of the service, per dossier.
+// The catalogue is fixed: WinAuditor, the file import and one integration still to come first,
+// then the client-account packages, the sibling product, banks, payments, documents and the
+// programmatic accesses, one of each category and status the client knows and some it does not.
+// Each dossier starts with some of them connected (one in error, some with the client's recorded
+// agreement, one deactivated with its last result). What changes while the service runs
+// (activations, settings, interest, tests, jobs, the document-sharing settings, the client's
+// invitation, the connector's document states) is kept in memory for the life of the service,
+// per dossier. Settings ask for their own refusals by value ("refuse:field", "refuse:bare",
+// "refuse:other", "refuse:two"); secrets come back masked.
 //
 // GET    /v1/companies/{c}/integrations                       {"integrations": [...]}
 // GET    /v1/companies/{c}/integrations/{slug}/runs?limit=N   {"runs": [...]} (most recent first)
@@ -50,10 +55,18 @@ namespace kvts {
 namespace {
 
 struct IntegrationState {
+    bool seeded = false;
     bool active = false;
+    std::string status = "connected"; // of an active connection: "connected" or "error"
     Json config = Json::object();
     Json consent = nullptr;
+    Json lastResult = nullptr;
+    std::optional<std::string> lastSyncAt;
     bool interested = false;
+    int tests = 0;
+    // The job an action started: its action and how many times its progress was asked.
+    std::optional<std::string> job;
+    int polls = 0;
 };
 
 struct ActivationState {
@@ -72,63 +85,273 @@ struct IntegrationStore {
     std::map<std::int64_t, std::set<std::int64_t>> sentDocuments;
 };
 
-const std::set<std::string> kSlugs = {"winauditor", "file_import", "banqup"};
+// The catalogue in the order the service lists it: the first three as they always were, then
+// the client-account packages, the sibling product, banks, e-invoicing and the programmatic
+// accesses, one of each category and status the client knows, and some it does not.
+const std::vector<std::string> kOrder = {"winauditor", "file_import", "quillon", "exact",    "horus",
+                                         "octopus",    "winbooks",    "wings",   "brevalund", "codabox",
+                                         "ponto",      "payflow",     "docshelf", "peppol",   "api_access",
+                                         "zapflow"};
+const std::set<std::string> kSlugs(kOrder.begin(), kOrder.end());
+
+Json field(const char* key, const char* label, const char* type, bool required, Json options = nullptr)
+{
+    Json f = {{"key", key}, {"label", label}, {"type", type}, {"required", required}};
+    if (!options.is_null())
+        f["options"] = std::move(options);
+    return f;
+}
+
+struct CatalogueItem {
+    const char* name;
+    const char* category;
+    const char* status;
+    const char* description;
+    Json capabilities;
+    Json schema;
+    Json logo;
+    Json openTab;
+    bool notify = false;
+};
+
+CatalogueItem itemOf(const std::string& slug)
+{
+    using A = Json;
+    if (slug == "winauditor")
+        return {"WinAuditor", "accounting", "available", "Envoie les pièces comptables vers WinAuditor.",
+                A::array({"export_documents"}),
+                A::array({field("folder", "Dossier WinAuditor", "text", true)}), nullptr, "winauditor"};
+    if (slug == "file_import")
+        return {"Import de fichier", "banking", "available", "Importe un fichier d'écritures.",
+                A::array({"import_entries"}), A::array(), nullptr, nullptr};
+    if (slug == "quillon")
+        return {"Quillon", "e_invoicing", "coming_soon",
+                "Réseau de facturation électronique entre entreprises belges, bientôt relié.", A::array({"e_invoicing"}),
+                A::array(), nullptr, nullptr, true};
+    if (slug == "exact")
+        return {"Exact Online", "accounting", "available",
+                "Dépose les pièces du client dans son administration Exact Online et relit les écritures comptabilisées.",
+                A::array({"export_entries", "import_documents"}),
+                A::array({field("client_id", "Identifiant client", "text", true),
+                          field("client_secret", "Secret client", "secret", true),
+                          field("division", "Division", "select", true,
+                                A::array({Json{{"value", "101"}, {"label", "Siège Liège"}},
+                                          Json{{"value", "102"}, {"label", "Succursale Namur"}}}))}),
+                nullptr, nullptr};
+    if (slug == "horus")
+        return {"Horus", "accounting", "beta", "Relie le dossier Horus du client ; l'autorisation se donne sur le site d'Horus.",
+                A::array({"export_entries"}), A::array(), nullptr, nullptr};
+    if (slug == "octopus")
+        return {"Octopus", "accounting", "available",
+                "Dépose chaque facture du client comme écriture dans son dossier Octopus, avec le PDF, puis relit le statut.",
+                A::array({"export_entries", "import_documents"}),
+                A::array({field("login", "Identifiant Octopus", "text", true),
+                          field("password", "Mot de passe", "secret", true),
+                          field("journal", "Journal d'achats", "select", false, A::array({"ACH", "ACH2"})),
+                          field("sandbox", "Environnement de test", "bool", false)}),
+                nullptr, nullptr};
+    if (slug == "winbooks")
+        return {"WinBooks", "accounting", "available", "Synchronise les pièces avec le dossier WinBooks on Web du comptable.",
+                A::array({"export_entries"}), A::array({field("dossier", "Dossier WinBooks", "text", true)}), nullptr,
+                nullptr};
+    if (slug == "wings")
+        return {"Wings", "accounting", "available",
+                "Dépose en temps réel les documents finalisés (UBL + PDF) dans la boîte Wings Connect du dossier.",
+                A::array({"export_entries", "e_invoicing"}), A::array(), nullptr, nullptr};
+    if (slug == "brevalund")
+        return {"Brevalund", "documents", "available", "Reprend les pièces, la banque et les immobilisations de Brevalund.",
+                A::array({"import_documents", "import_bank", "import_assets"}), A::array(), nullptr, nullptr};
+    if (slug == "codabox")
+        return {"CodaBox", "banking", "available", "Reçoit chaque jour les extraits CODA des banques du client.",
+                A::array({"import_bank"}), A::array(),
+                "https://cdn.kestravon.test/integrations/File-Import.PNG", nullptr};
+    if (slug == "ponto")
+        return {"Ponto", "banking", "beta", "Lit les transactions bancaires par l'accès PSD2 du client.",
+                A::array({"import_bank"}), A::array({field("iban", "IBAN", "text", false)}), nullptr, nullptr};
+    if (slug == "payflow")
+        return {"Payflow", "payments", "beta", "Rapproche les encaissements par terminal et les paiements en ligne.",
+                A::array({"import_bank"}), A::array(), "http://127.0.0.1:1/payflow.png", nullptr};
+    if (slug == "docshelf")
+        return {"Docshelf", "documents", "coming_soon",
+                "Classe les pièces reçues par e-mail dans le dossier du client. Chaque pièce est lue, datée et rangée "
+                "selon son fournisseur ; les doublons sont écartés et les pièces illisibles signalées au cabinet. Le "
+                "classement suit le plan comptable du dossier et la période en cours, avec un historique complet des "
+                "pièces déplacées, renommées ou supprimées par l'équipe ou par le client lui-même, consultable à tout "
+                "moment depuis la fiche de chaque pièce ou depuis la liste des pièces de la période.",
+                A::array({"import_documents"}), A::array(), "https://cdn.kestravon.test/integrations/missing-404.png",
+                nullptr, true};
+    if (slug == "peppol")
+        return {"Peppol", "e_invoicing", "available", "Envoie et reçoit les factures électroniques sur le réseau Peppol.",
+                A::array({"e_invoicing"}), A::array(), nullptr, "peppol"};
+    if (slug == "api_access")
+        return {"API Kestravon", "api", "preview", "Accès programmatique aux données du dossier par jeton.",
+                A::array(), A::array(), nullptr, nullptr};
+    return {"Zapflow", "automation", "beta", "Automatise des tâches entre le dossier et d'autres applications.",
+            A::array({"webhooks"}), A::array(), nullptr, nullptr};
+}
+
+// The service never sends a secret back: the first and last two characters around dots.
+std::string maskSecret(const std::string& value)
+{
+    if (value.size() <= 4)
+        return "••••";
+    return value.substr(0, 2) + "••••" + value.substr(value.size() - 2);
+}
+
+// What a dossier holds when the service first sees it: one integration of each connection state.
+void seed(const std::string& slug, IntegrationState& s)
+{
+    if (s.seeded)
+        return;
+    s.seeded = true;
+    if (slug == "octopus") {
+        s.active = true;
+        s.config = {{"login", "fid-leclercq"}, {"password", "S3cret-octo-42"}, {"journal", "ACH"}, {"sandbox", "0"}};
+        s.consent = {{"given", true}, {"given_at", "2025-02-10T08:42:17.000Z"}, {"channel", "app"},
+                     {"text", "Le client a autorisé le cabinet."}};
+        s.lastSyncAt = "2025-03-04T23:30:00Z";
+        s.lastResult = {{"documents", 14},
+                        {"message", "14 pièces déposées."},
+                        {"sent_total", 212},
+                        {"sent_24h", 14},
+                        {"pending", 3},
+                        {"failed_total", 1},
+                        {"booked_remote", 198},
+                        {"folder", "Boulangerie Lemaire SRL (0456.789.123)"},
+                        {"addresses", Json::array({"depot+lemaire@octopus.test"})},
+                        {"history", Json::array({Json{{"number", "VF-2025-0142"}, {"date", "2025-03-04"},
+                                                      {"remote_number", "ACH/2025/0311"}, {"status", "booked"}},
+                                                 Json{{"number", "VF-2025-0141"}, {"date", "2025-03-04"},
+                                                      {"email_to", "depot+lemaire@octopus.test"}, {"status", "pending"}},
+                                                 Json{{"number", "VF-2025-0139"}, {"date", "2025-03-03"},
+                                                      {"status", "rejected"}},
+                                                 Json{{"number", "VF-2025-0137"}, {"date", "2025-03-02"},
+                                                      {"status", "archived"}}})},
+                        {"booked", 6},
+                        {"booked_total", 198},
+                        {"to_book", 3},
+                        {"booking_errors", Json::array({Json{{"number", "VF-2025-0139"}, {"date", "2025-03-03"},
+                                                             {"party", "Moulins Delvaux SA"},
+                                                             {"reason", "Compte fournisseur inconnu"}, {"amount", 1249.5}},
+                                                        Json{{"ref", "ACH-88"}, {"date", "2025-03-01"},
+                                                             {"reason", "Période clôturée"}, {"amount", "86.20"}}})},
+                        {"present", 206},
+                        {"missing", 2},
+                        {"missing_items", Json::array({Json{{"number", "VF-2025-0139"}, {"date", "2025-03-03"},
+                                                            {"party", "Moulins Delvaux SA"}, {"type_label", "Facture d'achat"},
+                                                            {"amount", 1249.5}},
+                                                       Json{{"number", "NC-2025-0007"}, {"date", "2025-02-27"},
+                                                            {"type_label", "Note de crédit"}, {"amount", -120}}})}};
+    } else if (slug == "wings") {
+        s.active = true;
+        s.consent = {{"given", true}, {"given_at", "2025-01-20T15:05:00.000Z"}, {"channel", "app"},
+                     {"text", "Le client a autorisé le cabinet."}};
+        s.lastResult = {{"sent_total", 87}, {"sent_24h", 4}, {"pending", 0}, {"failed_total", 0},
+                        {"addresses", Json::array({"lemaire@connect.wings.test"})},
+                        {"authorize_url", "https://login.wings.test/authorize?client=kestravon"}, {"connected", true},
+                        {"history", Json::array({Json{{"number", "VF-2025-0140"}, {"date", "2025-03-03"},
+                                                      {"email_to", "lemaire@connect.wings.test"}, {"status", "sent"}}})}};
+    } else if (slug == "winbooks") {
+        s.active = true;
+        s.status = "error";
+        s.config = {{"dossier", "LEMAIRE01"}};
+        s.lastSyncAt = "2025-03-02T06:10:00Z";
+        s.lastResult = {{"documents", 0}, {"message", "Le jeton WinBooks a expiré : reconnectez le dossier."}};
+    } else if (slug == "ponto") {
+        // Deactivated once, with the last result it had.
+        s.lastResult = {{"bank_transactions", 38}, {"message", "38 transactions importées."}};
+        s.lastSyncAt = "2025-02-28T07:00:00Z";
+    } else if (slug == "brevalund") {
+        s.active = true;
+        s.lastSyncAt = "2025-03-05T06:00:00Z";
+        s.lastResult = {{"documents", 5}, {"bank_transactions", 12}, {"fixed_assets", 1}};
+    } else if (slug == "peppol") {
+        s.active = true;
+    }
+}
 
 Json catalogueEntry(const std::string& slug, const IntegrationState& s)
 {
-    Json entry;
-    if (slug == "winauditor") {
-        entry = {{"slug", slug},
-                 {"name", "WinAuditor"},
-                 {"category", "accounting"},
-                 {"description", "Envoie les pièces comptables vers WinAuditor."},
-                 {"logo_url", nullptr},
-                 {"status", s.active ? "connected" : "available"},
-                 {"capabilities", Json::array({"export_documents"})},
-                 {"config_schema",
-                  Json::array({Json{
-                      {"key", "folder"}, {"label", "Dossier WinAuditor"}, {"type", "text"}, {"required", true}}})},
-                 {"open_tab", "winauditor"}};
-    } else if (slug == "file_import") {
-        entry = {{"slug", slug},
-                 {"name", "Import de fichier"},
-                 {"category", "import"},
-                 {"description", "Importe un fichier d'écritures."},
-                 {"logo_url", nullptr},
-                 {"status", s.active ? "connected" : "available"},
-                 {"capabilities", Json::array({"import_entries"})},
-                 {"config_schema", Json::array()},
-                 {"open_tab", nullptr}};
-    } else {
-        entry = {{"slug", slug},
-                 {"name", "Banqup"},
-                 {"category", "einvoicing"},
-                 {"description", "Bientôt disponible."},
-                 {"logo_url", nullptr},
-                 {"status", "coming_soon"},
-                 {"capabilities", Json::array()},
-                 {"config_schema", Json::array()},
-                 {"open_tab", nullptr}};
-    }
-    if (s.active) {
+    const CatalogueItem item = itemOf(slug);
+    Json entry = {{"slug", slug},
+                  {"name", item.name},
+                  {"category", item.category},
+                  {"description", item.description},
+                  {"logo_url", item.logo},
+                  {"status", s.active && slug == "winauditor" ? "connected" : item.status},
+                  {"capabilities", item.capabilities},
+                  {"config_schema", item.schema},
+                  {"open_tab", item.openTab}};
+    std::set<std::string> secrets;
+    for (const Json& f : item.schema)
+        if (f.value("type", "") == "secret")
+            secrets.insert(f.value("key", ""));
+    const bool clientAccount = slug == "exact" || slug == "horus" || slug == "octopus" || slug == "winbooks"
+                               || slug == "winauditor" || slug == "wings";
+    if (s.active || !s.lastResult.is_null()) {
         Json masked = Json::object();
-        for (auto it = s.config.begin(); it != s.config.end(); ++it)
-            masked[it.key()] = it.value().is_string() ? it.value() : Json(dumpJson(it.value()));
-        entry["connection"] = {
-            {"is_active", true},
-            {"status", "connected"},
-            {"config_masked", masked},
-            {"last_sync_at", nullptr},
-            {"last_result", nullptr},
-            {"consent", s.consent.is_object()
-                            ? Json{{"given_at", s.consent.value("given_at", Json(nullptr))}, {"by", "app"}}
-                            : Json(nullptr)}};
-        entry["actions"] = Json::array({"configure", "sync", "deactivate"});
+        for (auto it = s.config.begin(); it != s.config.end(); ++it) {
+            const std::string text = it.value().is_string() ? it.value().get<std::string>() : dumpJson(it.value());
+            masked[it.key()] = secrets.count(it.key()) ? maskSecret(text) : text;
+        }
+        Json consent = nullptr;
+        if (s.consent.is_object())
+            consent = {{"given_at", s.consent.value("given_at", Json(nullptr))},
+                       {"by", "Julie Lambert"},
+                       {"text", s.consent.value("text", Json(nullptr))}};
+        entry["connection"] = {{"is_active", s.active},
+                               {"status", s.active ? s.status : "disconnected"},
+                               {"config_masked", masked},
+                               {"last_sync_at", s.lastSyncAt ? Json(*s.lastSyncAt) : Json(nullptr)},
+                               {"last_result", s.lastResult},
+                               {"consent", consent}};
     } else {
         entry["connection"] = nullptr;
-        entry["actions"] = slug == "banqup" ? Json::array({"notify_me"}) : Json::array({"activate"});
     }
+    Json actions = Json::array();
+    if (std::string(item.status) == "coming_soon" && !s.active) {
+        if (item.notify)
+            actions.push_back("notify_me");
+    } else if (s.active) {
+        if (slug != "peppol")
+            actions.push_back("sync");
+        if (!item.schema.empty())
+            actions.push_back("configure");
+        actions.push_back("deactivate");
+    } else {
+        actions.push_back("activate");
+    }
+    if (!item.openTab.is_null() && slug == "peppol")
+        actions.push_back("open_tab");
+    (void)clientAccount;
+    entry["actions"] = actions;
     return entry;
+}
+
+// A refusal the settings ask for by their value: "refuse:field", "refuse:bare", "refuse:other",
+// "refuse:two".
+bool refuseSettings(const Json& config, httplib::Response& res)
+{
+    for (auto it = config.begin(); it != config.end(); ++it) {
+        if (!it.value().is_string())
+            continue;
+        const std::string v = it.value().get<std::string>();
+        if (v.rfind("refuse:", 0) != 0)
+            continue;
+        FieldErrors errors;
+        if (v == "refuse:field")
+            errors.add("config." + it.key(), "Cette valeur est refusée par le logiciel.");
+        else if (v == "refuse:bare")
+            errors.add(it.key(), "Valeur inconnue chez le fournisseur.");
+        else if (v == "refuse:two") {
+            errors.add("config." + it.key(), "Trop court.");
+            errors.add("config." + it.key(), "Doit commencer par une lettre.");
+        } else
+            errors.add("account", "Le compte du fournisseur est suspendu.");
+        errors.send(res);
+        return true;
+    }
+    return false;
 }
 
 Json runJson(const std::string& startedAt, const std::string& status, std::int64_t documents)
@@ -138,6 +361,104 @@ Json runJson(const std::string& startedAt, const std::string& status, std::int64
             {"status", status},
             {"summary", {{"documents", documents}}},
             {"message", status == "error" ? Json("Connexion refusée.") : Json(nullptr)}};
+}
+
+// The overview of an integration in its three kinds: the sibling product's synchronisations,
+// an accounting package's deposits, and the WinAuditor comparison.
+Json overviewOf(const std::string& slug, bool active)
+{
+    if (slug == "brevalund")
+        return {{"kind", "brevalund"},
+                {"company", {{"linked", true}, {"synced_at", "2025-03-05T06:00:00Z"}}},
+                {"documents", {{"total", 164}, {"booked", 151}, {"last_synced_at", "2025-03-05T06:00:00Z"},
+                               {"by_type", Json::array({Json{{"type", "Factures d'achat"}, {"n", 102}, {"booked", 96},
+                                                             {"pushed", 0}, {"amount", 48210.4},
+                                                             {"last_synced_at", "2025-03-05T06:00:00Z"}},
+                                                        Json{{"type", "Factures de vente"}, {"n", 62}, {"booked", 55},
+                                                             {"pushed", 4}, {"amount", "73980.00"},
+                                                             {"last_synced_at", "2025-03-04T18:30:00Z"}}})}}},
+                {"bank", {{"transactions", 412}, {"matched", 398}}}};
+    if (slug == "exact" || slug == "horus" || slug == "octopus" || slug == "winbooks")
+        return {{"kind", "connector"},
+                {"connected", active},
+                {"folder_name", "Boulangerie Lemaire SRL"},
+                {"user", "fid-leclercq"},
+                {"counts", {{"sent", 212}, {"booked", 198}, {"pending", 3}}},
+                {"import_supported", true},
+                {"import", {{"kind", "scan"}, {"at", "2025-03-04T17:45:00Z"}, {"scanned", 240}, {"candidates", 31},
+                            {"to_import", 4}, {"existing", 27}, {"items", Json::array()}}},
+                {"history", Json::array({Json{{"number", "VF-2025-0142"}, {"type", "Facture"}, {"date", "2025-03-04"},
+                                              {"amount", 1249.5}, {"journal", "ACH"}, {"status", "booked"}},
+                                         Json{{"number", "VF-2025-0139"}, {"type", "Facture"}, {"date", "2025-03-03"},
+                                              {"amount", 86.2}, {"remote_number", "ACH/2025/0311"}, {"status", "error"}}})}};
+    Json links = Json::array();
+    for (int i = 1; i <= 12; ++i)
+        links.push_back({{"number", "VF-2025-01" + std::to_string(10 + i)},
+                         {"journal", "ACH"},
+                         {"wa_number", std::to_string(3000 + i)},
+                         {"account", "604000"},
+                         {"account_label", "Achats de marchandises"},
+                         {"status", i % 4 == 0 ? "differs" : "applied"},
+                         {"match_by", i % 3 == 0 ? "communication" : "amount_date"},
+                         {"applied_at", "2025-03-0" + std::to_string(1 + i % 5) + "T09:1" + std::to_string(i % 10) + ":00Z"}});
+    return {{"kind", "winauditor"},
+            {"connected", active},
+            {"dossier_id", "AC-13"},
+            {"dossier_name", "Boulangerie Lemaire"},
+            {"requests_today_global", 418},
+            {"quota_per_day", 5000},
+            {"requests_today", 37},
+            {"send_enabled", true},
+            {"compare", {{"exercice", "2025"}, {"since", "2025-01-01"}, {"at", "2025-03-04T23:30:00Z"},
+                         {"types", {{"purchase", {{"label", "Achats"}, {"inbox", {{"name", "ACH"}}}, {"total", 4},
+                                                  {"present", 3}, {"sent", 3}, {"missing", 1}}},
+                                    {"sale", {{"label", "Ventes"}, {"inbox", "VEN"}, {"total", 8}, {"present", 8},
+                                              {"sent", 7}, {"missing", 0}}}}}}},
+            {"imputations", {{"last", "2025-03-04T22:00:00Z"}, {"by_status", {{"differs", 2}, {"ok", 5}}},
+                             {"accounts", Json::array({Json{{"account", "604100"}, {"label", "Emballages"}, {"n", 3},
+                                                            {"rq", nullptr}}})}}},
+            {"ledger", {{"year", "2025"}, {"at", "2025-03-04T21:00:00Z"},
+                        {"vat", {{"regime", "Mensuel"}, {"country", "BE"}, {"currency", "EUR"}, {"peppol", true}}}}},
+            {"ledger_detail", {{"classes", {{"6", 48210.4}, {"7", 73980.0}}}}},
+            {"missing_items", Json::array({Json{{"id", 11}, {"number", "VF-2025-0139"}, {"date", "2025-03-03"},
+                                                {"party", "Moulins Delvaux SA"}, {"type_label", "Facture d'achat"},
+                                                {"amount", 1249.5}},
+                                           Json{{"number", "VF-2025-0137"}, {"date", "2025-03-02"},
+                                                {"party", "Proxi Lemaire"}, {"type_label", "Facture d'achat"},
+                                                {"amount", "86.20"}}})},
+            {"only_at_accountant", Json::array({Json{{"journal", "ACH"}, {"number", "3021"}, {"supplier_number", "F-889"},
+                                                     {"date", "2025-02-28"}, {"party", "Electrabel"},
+                                                     {"comment", "Acompte"}, {"amount", 210}}})},
+            {"recent_links", links}};
+}
+
+// A job moves on by one step at each request of its progress: queued, running twice, then done
+// (an import ends in error).
+Json progressOf(const std::optional<std::string>& job, int polls)
+{
+    if (!job)
+        return {{"state", "idle"}, {"pct", 0}, {"label", ""}, {"log", Json::array()}};
+    Json log = Json::array();
+    const auto entry = [](const char* at, const char* msg, const char* status) {
+        return Json{{"at", at}, {"msg", msg}, {"status", status}};
+    };
+    if (polls <= 1)
+        return {{"state", "queued"}, {"pct", 0}, {"label", "En file d'attente"}, {"log", log}};
+    log.push_back(entry("10:00:01", "Connexion au logiciel du comptable", "ok"));
+    log.push_back(entry("10:00:02", "Lecture des pièces de l'exercice", "ok"));
+    if (polls == 2)
+        return {{"state", "running"}, {"pct", "37.9"}, {"label", "Lecture des pièces"}, {"log", log}};
+    log.push_back(entry("10:00:04", "Pièce VF-2025-0139 sans compte fournisseur", "warn"));
+    log.push_back(entry("10:00:05", "Comparaison des montants", "ok"));
+    if (polls == 3)
+        return {{"state", "running"}, {"pct", 72}, {"label", "Comparaison des montants"}, {"log", log}};
+    if (*job == "import") {
+        log.push_back(entry("10:00:07", "Import refusé par le comptable", "failed"));
+        return {{"state", "error"}, {"pct", 72}, {"label", "Import"}, {"error", "Le comptable a refusé l'import."},
+                {"log", log}};
+    }
+    log.push_back(entry("10:00:06", "Terminé", "ok"));
+    return {{"state", "done"}, {"pct", 100}, {"label", "Comparaison terminée : 1 pièce manquante."}, {"log", log}};
 }
 
 std::vector<std::pair<std::int64_t, std::string>> companyDocuments(Database& db, std::int64_t companyId)
@@ -191,7 +512,9 @@ void Routes::add()
 {
     auto state = m_state;
     auto stateOf = [state](std::int64_t companyId, const std::string& slug) -> IntegrationState& {
-        return state->integrations[{companyId, slug}];
+        IntegrationState& s = state->integrations[{companyId, slug}];
+        seed(slug, s);
+        return s;
     };
 
     // ---- the catalogue and the runs ----
@@ -199,7 +522,7 @@ void Routes::add()
             [state, stateOf](Database&, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                 std::lock_guard lock(state->mutex);
                 Json list = Json::array();
-                for (const char* slug : {"winauditor", "file_import", "banqup"})
+                for (const std::string& slug : kOrder)
                     list.push_back(catalogueEntry(slug, stateOf(a.companyId, slug)));
                 sendJson(res, 200, Json{{"integrations", list}});
             });
@@ -211,10 +534,17 @@ void Routes::add()
                     if (req.has_param("limit"))
                         limit = static_cast<std::size_t>(std::max(0, std::atoi(req.get_param_value("limit").c_str())));
                     Json runs = Json::array();
-                    if (slug == "winauditor") {
+                    if (slug == "winauditor" || slug == "octopus") {
                         runs.push_back(runJson("2025-03-04T09:15:00Z", "success", 12));
                         runs.push_back(runJson("2025-03-03T09:15:00Z", "error", 0));
                         runs.push_back(runJson("2025-03-02T09:15:00Z", "success", 4));
+                    }
+                    if (slug == "octopus") {
+                        runs.insert(runs.begin(), Json{{"started_at", "2025-03-05T10:00:00Z"}, {"finished_at", nullptr},
+                                                       {"status", "running"}, {"summary", nullptr}, {"message", nullptr}});
+                        runs.push_back(Json{{"started_at", nullptr}, {"finished_at", "2025-03-01T09:15:00Z"},
+                                            {"status", "queued"}, {"summary", nullptr},
+                                            {"message", "En attente du fournisseur."}});
                     }
                     while (runs.size() > limit)
                         runs.erase(runs.size() - 1);
@@ -226,12 +556,9 @@ void Routes::add()
                                  httplib::Response& res) {
                     std::lock_guard lock(state->mutex);
                     const auto& s = stateOf(a.companyId, slug);
-                    sendJson(res, 200,
-                             Json{{"slug", slug},
-                                  {"connected", s.active},
-                                  {"last_run", slug == "winauditor" ? runJson("2025-03-04T09:15:00Z", "success", 12)
-                                                                    : Json(nullptr)},
-                                  {"stats", {{"documents_sent", slug == "winauditor" ? 16 : 0}, {"pending", 2}}}});
+                    Json overview = overviewOf(slug, s.active);
+                    overview["slug"] = slug;
+                    sendJson(res, 200, overview);
                 });
 
     // ---- activation and settings ----
@@ -241,7 +568,7 @@ void Routes::add()
                     const auto body = readJsonObject(req, res);
                     if (!body)
                         return;
-                    if (slug == "banqup") {
+                    if (itemOf(slug).status == std::string("coming_soon")) {
                         sendError(res, 422, "This integration is not available yet.", "coming_soon");
                         return;
                     }
@@ -252,9 +579,12 @@ void Routes::add()
                         errors.send(res);
                         return;
                     }
+                    if (refuseSettings(config, res))
+                        return;
                     std::lock_guard lock(state->mutex);
                     auto& s = stateOf(a.companyId, slug);
                     s.active = true;
+                    s.status = "connected";
                     s.config = config;
                     s.consent = body->value("consent", Json(nullptr));
                     sendJson(res, 200, Json{{"integration", catalogueEntry(slug, s)}});
@@ -272,13 +602,17 @@ void Routes::add()
                         errors.send(res);
                         return;
                     }
+                    if (refuseSettings(body->at("config"), res))
+                        return;
                     std::lock_guard lock(state->mutex);
                     auto& s = stateOf(a.companyId, slug);
                     if (!s.active) {
                         sendError(res, 409, "The integration is not active.", "not_active");
                         return;
                     }
-                    s.config = body->at("config");
+                    // A key left out keeps what is stored: a secret is never sent back to be kept.
+                    for (auto it = body->at("config").begin(); it != body->at("config").end(); ++it)
+                        s.config[it.key()] = it.value();
                     sendJson(res, 200, Json{{"data", catalogueEntry(slug, s)}});
                 });
 
@@ -287,7 +621,11 @@ void Routes::add()
                                  httplib::Response& res) {
                     std::lock_guard lock(state->mutex);
                     auto& s = stateOf(a.companyId, slug);
-                    s = IntegrationState{};
+                    s.active = false;
+                    s.config = Json::object();
+                    s.consent = nullptr;
+                    s.lastResult = nullptr;
+                    s.lastSyncAt.reset();
                     sendJson(res, 200, catalogueEntry(slug, s));
                 });
 
@@ -295,7 +633,28 @@ void Routes::add()
                 [state, stateOf](Database&, const DossierContext& a, const std::string& slug, const httplib::Request&,
                                  httplib::Response& res) {
                     std::lock_guard lock(state->mutex);
-                    const bool active = stateOf(a.companyId, slug).active;
+                    auto& s = stateOf(a.companyId, slug);
+                    const bool active = s.active;
+                    ++s.tests;
+                    // The packages that authorise on their own site: the address until the first
+                    // check after it (Exact), or for ever (the others, one of each scheme).
+                    static const std::map<std::string, std::string> pending = {
+                        {"exact", "https://start.exactonline.test/api/oauth2/auth?client_id=kestravon&state=lemaire"},
+                        {"horus", "http://auth.horus.test/authorize?dossier=lemaire"},
+                        {"octopus", "file:///etc/passwd"},
+                        {"winbooks", "kestravon://open/company/lemaire"}};
+                    const auto address = pending.find(slug);
+                    if (active && address != pending.end() && (slug != "exact" || s.tests == 1)) {
+                        sendJson(res, 200,
+                                 Json{{"ok", true},
+                                      {"message", "Autorisation à donner sur le site du fournisseur."},
+                                      {"authorize_url", address->second}});
+                        return;
+                    }
+                    if (slug == "codabox") {
+                        sendJson(res, 200, Json{{"ok", false}, {"message", ""}, {"authorize_url", nullptr}});
+                        return;
+                    }
                     sendJson(res, 200,
                              Json{{"ok", active},
                                   {"message", active ? "Connexion établie." : "L'intégration n'est pas activée."},
@@ -307,6 +666,14 @@ void Routes::add()
                                  httplib::Response& res) {
                     std::lock_guard lock(state->mutex);
                     stateOf(a.companyId, slug).interested = true;
+                    if (slug == "docshelf") {
+                        sendJson(res, 200, Json{{"registered", false}});
+                        return;
+                    }
+                    if (slug == "quillon") {
+                        sendJson(res, 200, Json::array());
+                        return;
+                    }
                     sendJson(res, 200, Json{{"registered", true}});
                 });
 
@@ -315,6 +682,21 @@ void Routes::add()
         &Router::post, "/sync",
         [state, stateOf](Database& db, const DossierContext& a, const std::string& slug, const httplib::Request& req,
                          httplib::Response& res) {
+            if (slug == "wings") {
+                // Wings deposits in real time: a synchronisation is always already running.
+                sendJson(res, 202, Json{{"coalesced", "in_progress"}});
+                return;
+            }
+            if (slug == "winbooks" || slug == "octopus") {
+                const bool worded = slug == "winbooks";
+                Json run = runJson("2025-03-05T10:00:00Z", "error", 0);
+                run["message"] = worded ? Json("Le jeton WinBooks a expiré.") : Json(nullptr);
+                sendJson(res, 200,
+                         Json{{"run", run},
+                              {"result", {{"message", worded ? Json(nullptr) : Json("Octopus ne répond pas.")}}},
+                              {"slug", slug}});
+                return;
+            }
             Json result = Json::object();
             if (req.is_multipart_form_data()) {
                 if (!req.has_file("file")) {
@@ -331,7 +713,8 @@ void Routes::add()
                         return;
                     }
                 }
-                result = {{"documents", 1}, {"message", clientFileName(file.filename) + " importé."}};
+                result = {{"documents", 1}, {"message", clientFileName(file.filename) + " importé."},
+                          {"bytes", file.content.size()}};
                 // A statement file: its statements, and each movement a bank transaction of
                 // the dossier unless one just like it is there already.
                 if (const auto read = slug == "file_import" ? readStatementFile(file.content) : std::nullopt) {
@@ -405,17 +788,33 @@ void Routes::add()
                           {"message", full ? "Synchronisation complète." : "Synchronisation."}};
             }
             Json run = runJson("2025-03-05T10:00:00Z", "success", result.at("documents").get<std::int64_t>());
+            {
+                std::lock_guard lock(state->mutex);
+                auto& s = stateOf(a.companyId, slug);
+                s.lastSyncAt = "2025-03-05T10:00:00Z";
+                s.lastResult = result;
+            }
             sendJson(res, 200, Json{{"run", run}, {"result", result}, {"slug", slug}});
         });
 
     integration(&Router::post, "/action",
-                [](Database&, const DossierContext&, const std::string& slug, const httplib::Request& req,
+                [state, stateOf](Database&, const DossierContext& a, const std::string& slug, const httplib::Request& req,
                    httplib::Response& res) {
                     const auto body = readJsonObject(req, res);
                     if (!body)
                         return;
                     FieldErrors errors;
                     const auto action = stringField(*body, "action", errors);
+                    if (action && *action == "scan" && slug == "winbooks") {
+                        sendError(res, 409, "Le dossier WinBooks n'est pas joignable.", "not_reachable");
+                        return;
+                    }
+                    if (action && !action->empty()) {
+                        std::lock_guard lock(state->mutex);
+                        auto& s = stateOf(a.companyId, slug);
+                        s.job = *action;
+                        s.polls = 0;
+                    }
                     if (action.value_or("").empty())
                         errors.add("action", "The action field is required.");
                     if (!errors.empty()) {
@@ -432,8 +831,14 @@ void Routes::add()
 
     integration(
         &Router::get, "/progress",
-        [](Database&, const DossierContext&, const std::string& slug, const httplib::Request&, httplib::Response& res) {
-            sendJson(res, 200, Json{{"slug", slug}, {"running", false}, {"done", 3}, {"total", 3}});
+        [state, stateOf](Database&, const DossierContext& a, const std::string& slug, const httplib::Request&,
+                         httplib::Response& res) {
+            std::lock_guard lock(state->mutex);
+            auto& s = stateOf(a.companyId, slug);
+            Json progress = progressOf(s.job, ++s.polls);
+            const std::string at = progress.value("state", "");
+            progress["running"] = at != "idle" && at != "done" && at != "error";
+            sendJson(res, 200, progress);
         });
 
     // ---- the accounting-software connector's documents ----

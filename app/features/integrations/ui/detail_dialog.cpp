@@ -1,0 +1,666 @@
+#include "features/integrations/ui/detail_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "features/integrations/logic/integration_forms.h"
+#include "features/integrations/logic/integration_rules.h"
+#include "features/integrations/ui/connect_client_dialog.h"
+#include "features/integrations/ui/integration_card.h"
+#include "features/integrations/ui/overview_panel.h"
+#include "features/integrations/ui/partner_stand_ins.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
+#include "kit/controls/layout_clearing.h"
+#include "kit/controls/live_results.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/save_feedback.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/spinner.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/exports.h"
+#include "services/endpoints/integrations.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "theme/theme.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
+#include "util/formats.h"
+#include "util/user_failure.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+using namespace integrations;
+
+namespace {
+
+constexpr int kDetailWidth = 880;
+constexpr int kDetailHeight = 620;
+constexpr int kHeaderLogo = 48;
+constexpr int kRunsHeight = 220;
+constexpr int kLabelWidth = 200;
+constexpr int kNumberWidth = 120;
+constexpr int kDateWidth = 86;
+constexpr int kTimeWidth = 130;
+
+QColor colourOf(StatusColour colour)
+{
+    const Palette& pal = Palette::current();
+    switch (colour) {
+    case StatusColour::success:
+        return pal.success();
+    case StatusColour::error:
+        return pal.error();
+    case StatusColour::warning:
+        return pal.warning();
+    case StatusColour::muted:
+        return pal.inkMuted();
+    }
+    return pal.inkMuted();
+}
+
+QLabel* label(const QString& text, TextStyle style, QWidget* parent, std::optional<QColor> colour = std::nullopt)
+{
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(TextStyles::font(style));
+    if (colour)
+        setTextColour(l, *colour);
+    return l;
+}
+
+QLabel* muted(const QString& text, QWidget* parent)
+{
+    return label(text, TextStyle::bodySmall, parent, Palette::current().inkMuted());
+}
+
+QWidget* section(const QString& title, QWidget* trailing, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 18, 0, 8);
+    auto* t = label(title, TextStyle::titleSmall, box);
+    QFont f = t->font();
+    f.setWeight(QFont::Bold);
+    t->setFont(f);
+    row->addWidget(t, 1);
+    if (trailing)
+        row->addWidget(trailing);
+    return box;
+}
+
+QWidget* counter(const QString& name, std::int64_t value, const QColor& colour, QWidget* parent)
+{
+    auto* box = new QFrame(parent);
+    box->setObjectName(u"counter"_s);
+    QColor fill = colour;
+    fill.setAlphaF(0.08);
+    QColor edge = colour;
+    edge.setAlphaF(0.3);
+    applyStyle(box, {StyleRule(u"QFrame#counter"_s).background(fill).border(edge).radius(8)});
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(10, 6, 10, 6);
+    column->setSpacing(2);
+    column->addWidget(label(name, TextStyle::labelSmall, box, colour));
+    auto* v = label(QString::number(value), TextStyle::titleSmall, box, colour);
+    QFont f = v->font();
+    f.setWeight(QFont::Bold);
+    v->setFont(f);
+    column->addWidget(v);
+    return box;
+}
+
+QString cell(const Json& row, const char* key)
+{
+    const Json* v = json::at(row, key);
+    return json::absent(v) ? QString() : json::textOf(v);
+}
+
+// A framed table of lines: number, date, a text, and a last cell (an amount or a badge).
+QWidget* table(const std::vector<std::array<QString, 3>>& rows, const std::vector<QWidget*>& lasts, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(u"detailTable"_s);
+    applyStyle(frame, {StyleRule(u"QFrame#detailTable"_s).border(Palette::current().border()).radius(8)});
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(10, 4, 10, 4);
+    column->setSpacing(0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto* line = new QWidget(frame);
+        auto* r = new QHBoxLayout(line);
+        r->setContentsMargins(0, 6, 0, 6);
+        auto* number = label(rows[i][0], TextStyle::amount, line);
+        number->setWordWrap(false);
+        number->setFixedWidth(kNumberWidth);
+        r->addWidget(number);
+        auto* date = muted(rows[i][1], line);
+        date->setFixedWidth(kDateWidth);
+        r->addWidget(date);
+        r->addWidget(label(rows[i][2], TextStyle::bodySmall, line), 1);
+        if (i < lasts.size() && lasts[i])
+            r->addWidget(lasts[i]);
+        column->addWidget(line);
+    }
+    return frame;
+}
+
+// One section of the dialog: its box and the column its lines go in.
+std::pair<QWidget*, QVBoxLayout*> sectionBox(const QString& name)
+{
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    return {box, column};
+}
+
+// Open and copy of an authorisation address, the two buttons under it.
+QHBoxLayout* authorisationButtons(QWidget* context, QWidget* parent, const QString& url)
+{
+    auto* buttons = new QHBoxLayout;
+    auto* openButton = makeButton(u"oauthOpen"_s, ButtonVariant::Outlined, parent);
+    openButton->setText(Strings::of(u"disc.int.oauth_open"_s));
+    QObject::connect(openButton, &QPushButton::clicked, context, [context, url] { openAuthorisationAddress(context, url); });
+    buttons->addWidget(openButton);
+    auto* copyButton = makeButton(u"oauthCopy"_s, ButtonVariant::Text, parent);
+    copyButton->setText(Strings::of(u"integrations.connector_copy"_s));
+    QObject::connect(copyButton, &QPushButton::clicked, context, [context, url] { copyAuthorisationAddress(context, url); });
+    buttons->addWidget(copyButton);
+    buttons->addStretch(1);
+    return buttons;
+}
+
+QString amountText(const Json& row)
+{
+    const Json* v = json::at(row, "amount");
+    if (json::absent(v))
+        return {};
+    const QVariant value = v->is_number() ? QVariant(v->get<double>()) : QVariant(json::textOf(v));
+    return formatAmount(value, AppPreferences::instance().state.value().numberFormat, AppLocale::instance().code.value());
+}
+
+} // namespace
+
+DetailDialog::DetailDialog(ApiClient& api, QString token, Integration integration, std::function<void()> onChanged,
+                           QString zone, QWidget* parent)
+    : WideAlertDialog(parent), m_api(api), m_token(std::move(token)), m_integration(std::move(integration)),
+      m_onChanged(std::move(onChanged)), m_zone(std::move(zone))
+{
+    setObjectName(u"integrationDetailDialog"_s);
+    setTone(DialogTone::neutral);
+    const QString company = m_token;
+    const QString slug = m_integration.slug;
+    m_runs = new LiveQuery<std::vector<IntegrationRun>>(
+        [&api = m_api, company, slug]() -> QCoro::Task<std::vector<IntegrationRun>> {
+            co_return co_await api.integrations().integrationRuns(company, slug);
+        },
+        {}, this);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"detailScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedSize(kDetailWidth, kDetailHeight);
+    scroll->setWidget(buildContent());
+    setContent(scroll);
+    if (!m_integration.isComingSoon())
+        m_runs->run();
+}
+
+DetailDialog::~DetailDialog() { m_runs->dispose(); }
+
+QWidget* DetailDialog::buildContent()
+{
+    const Palette& pal = Palette::current();
+    const DetailSections sections = detailSections(m_integration);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 12, 0);
+    column->setSpacing(6);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(12);
+    head->addWidget(new IntegrationLogo(m_integration, kHeaderLogo, content), 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    auto* name = label(m_integration.name, TextStyle::titleLarge, content);
+    name->setObjectName(u"detailName"_s);
+    QFont nameFont = name->font();
+    nameFont.setWeight(QFont::Bold);
+    name->setFont(nameFont);
+    titles->addWidget(name);
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(8);
+    const StatusBadgeRule rule = statusBadgeOf(m_integration);
+    const QColor badgeInk = badgeColour(rule.colour);
+    badges->addWidget(new StatusBadge(Strings::of(rule.labelKey), badgeInk, makeIcon(rule.icon, badgeInk), false, content));
+    badges->addWidget(new StatusBadge(wordText(u"integration.category."_s, m_integration.category), pal.inkMuted(),
+                                      makeIcon(categoryIcon(m_integration.category), pal.inkMuted()), false, content));
+    badges->addStretch(1);
+    titles->addLayout(badges);
+    head->addLayout(titles, 1);
+    auto* close = makeButton(u"close"_s, ButtonVariant::Text, content);
+    close->setIcon(makeIcon(icon::close, PaletteRole::ink));
+    close->setToolTip(Strings::of(u"common.close"_s));
+    connect(close, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
+    head->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(head);
+    column->addWidget(label(m_integration.description, TextStyle::bodyMedium, content));
+
+    if (sections.capabilities) {
+        column->addWidget(section(Strings::of(u"integrations.details_capabilities"_s), nullptr, content));
+        auto* chips = new QWidget(content);
+        auto* flow = new FlowLayout(6, chips, 6);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const QString& capability : m_integration.capabilities)
+            flow->addWidget(capabilityChip(capability, chips));
+        column->addWidget(chips);
+    }
+    column->addWidget(connectionSection());
+    if (sections.mandateCard)
+        column->addWidget(draftMandateCard(m_api, m_token, content));
+    if (sections.overviewPanel)
+        column->addWidget(new IntegrationOverviewPanel(m_api, m_token, m_integration.slug, m_onChanged, m_zone, content));
+    if (sections.settings)
+        column->addWidget(settingsSection());
+    if (sections.runs)
+        column->addWidget(runsSection());
+    column->addStretch(1);
+    return content;
+}
+
+QWidget* DetailDialog::connectionSection()
+{
+    const Palette& pal = Palette::current();
+    auto [box, column] = sectionBox(u"connectionSection"_s);
+    column->setSpacing(6);
+    column->addWidget(section(Strings::of(u"integrations.details_connection"_s), nullptr, box));
+    if (!m_integration.connection) {
+        column->addWidget(muted(Strings::of(m_integration.isComingSoon() ? u"integrations.details_coming_soon"_s
+                                                                         : u"integrations.details_not_connected"_s),
+                                box));
+        return box;
+    }
+    const IntegrationConnection& c = *m_integration.connection;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    const QColor colour = colourOf(connectionColour(c.status));
+    const QString iconName = c.status == u"connected" ? u"link"_s : c.status == u"error" ? u"error_outline"_s : u"link_off"_s;
+    auto* badge = new StatusBadge(wordText(u"integrations.connection."_s, c.status), colour,
+                                  makeIcon(iconName, colour), false, box);
+    badge->setObjectName(u"connectionBadge"_s);
+    row->addWidget(badge);
+    row->addWidget(muted(c.lastSyncAt ? Strings::of(u"integrations.last_sync"_s,
+                                                    {{u"date"_s, dateTimeFormat(m_zone).format(*c.lastSyncAt)}})
+                                      : Strings::of(u"integrations.never_synced"_s),
+                         box),
+                   1);
+    column->addLayout(row);
+    if (c.lastResult) {
+        const IntegrationSyncSummary& last = *c.lastResult;
+        if (const auto summary = summaryText(last))
+            column->addWidget(label(*summary, TextStyle::bodyMedium, box));
+        if (last.message && (last.documents || last.bankTransactions || last.fixedAssets))
+            column->addWidget(muted(*last.message, box));
+        const DetailSections sections = detailSections(m_integration);
+        if (sections.connectorDeposits)
+            column->addWidget(depositsSection(last));
+        if (sections.bookings)
+            column->addWidget(bookingsSection(last));
+        if (sections.missingDocuments)
+            column->addWidget(missingSection(last));
+    } else if (detailSections(m_integration).connectorDeposits) {
+        column->addWidget(depositsSection(IntegrationSyncSummary{}));
+    }
+    (void)pal;
+    return box;
+}
+
+QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
+{
+    const Palette& pal = Palette::current();
+    const bool wings = m_integration.slug == u"wings";
+    const StringArgs name{{u"name"_s, m_integration.name}};
+    auto [box, column] = sectionBox(u"depositsSection"_s);
+    QWidget* trailing = nullptr;
+    if (wings) {
+        m_wings = makeButton(u"wingsExport"_s, ButtonVariant::Outlined, box);
+        m_wings->setText(Strings::of(u"integrations.wings_export"_s));
+        m_wings->setIcon(makeIcon(icon::archive, PaletteRole::accent));
+        connect(m_wings, &QPushButton::clicked, this,
+                [this] { launch([this]() -> QCoro::Task<void> { co_await exportWings(); }, u"wings export"_s); });
+        trailing = m_wings;
+    }
+    column->addWidget(section(wings ? Strings::of(u"integrations.wings_title"_s)
+                                    : Strings::of(u"integrations.connector_title"_s, name),
+                              trailing, box));
+    column->addWidget(muted(wings ? Strings::of(u"integrations.wings_help"_s)
+                                  : Strings::of(u"integrations.connector_help"_s, name),
+                            box));
+    if (last.authorizeUrl && !last.authorizeUrl->isEmpty() && last.connected != true) {
+        auto* authorize = new QFrame(box);
+        authorize->setObjectName(u"authorizeBox"_s);
+        QColor fill = pal.accent();
+        fill.setAlphaF(0.08);
+        applyStyle(authorize, {StyleRule(u"QFrame#authorizeBox"_s).background(fill).radius(8)});
+        auto* a = new QVBoxLayout(authorize);
+        a->addWidget(label(Strings::of(u"integrations.connector_authorize"_s), TextStyle::labelMedium, authorize));
+        auto* address = label(*last.authorizeUrl, TextStyle::amount, authorize);
+        address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        a->addWidget(address);
+        a->addLayout(authorisationButtons(this, authorize, *last.authorizeUrl));
+        column->addWidget(authorize);
+    }
+    if (last.folder && !last.folder->isEmpty())
+        column->addWidget(label(Strings::of(u"integrations.connector_folder"_s, {{u"name"_s, *last.folder}}),
+                                TextStyle::bodyMedium, box));
+    if (last.sentTotal || last.pending) {
+        auto* counters = new QWidget(box);
+        auto* flow = new FlowLayout(8, counters, 8);
+        flow->setContentsMargins(0, 0, 0, 0);
+        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_total"_s), last.sentTotal.value_or(0), pal.success(), counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_24h"_s), last.sent24h.value_or(0), pal.accent(), counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_pending"_s), last.pending.value_or(0), pal.warning(), counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_failed"_s), last.failedTotal.value_or(0), pal.error(), counters));
+        if (last.bookedRemote)
+            flow->addWidget(counter(Strings::of(u"integrations.connector_booked"_s), *last.bookedRemote, pal.success(), counters));
+        column->addWidget(counters);
+        if (!last.addresses.isEmpty())
+            column->addWidget(label(last.addresses.join(u" · "_s), TextStyle::amount, box));
+        if (!last.history.empty()) {
+            std::vector<std::array<QString, 3>> rows;
+            std::vector<QWidget*> badges;
+            for (std::size_t i = 0; i < std::min<std::size_t>(30, last.history.size()); ++i) {
+                const Json& h = last.history[i];
+                const QString remote = cell(h, "remote_number");
+                rows.push_back({cell(h, "number"), cell(h, "date"), remote.isEmpty() ? cell(h, "email_to") : remote});
+                const auto [key, colour] = depositStatus(cell(h, "status"));
+                const QColor ink = colourOf(colour);
+                badges.push_back(new StatusBadge(Strings::of(key), ink, {}, false));
+            }
+            column->addWidget(table(rows, badges, box));
+        }
+    }
+    return box;
+}
+
+QWidget* DetailDialog::bookingsSection(const IntegrationSyncSummary& last)
+{
+    auto [box, column] = sectionBox(u"bookingsSection"_s);
+    column->addWidget(section(Strings::of(u"integrations.winauditor_booking_title"_s), nullptr, box));
+    auto* line = new QHBoxLayout;
+    auto* mark = new QLabel(box);
+    mark->setPixmap(makeIcon(icon::book, Palette::current().success()).pixmap(16, 16));
+    line->addWidget(mark);
+    line->addWidget(label(Strings::of(u"integrations.winauditor_booking_summary"_s,
+                                      {{u"booked"_s, QString::number(last.booked.value_or(0))},
+                                       {u"total"_s, QString::number(last.bookedTotal.value_or(0))},
+                                       {u"remaining"_s, QString::number(last.toBook.value_or(0))}}),
+                          TextStyle::bodyMedium, box),
+                    1);
+    column->addLayout(line);
+    if (!last.bookingErrors.empty()) {
+        column->addWidget(muted(Strings::of(u"integrations.winauditor_booking_errors"_s,
+                                            {{u"n"_s, QString::number(last.bookingErrors.size())}}),
+                                box));
+        std::vector<std::array<QString, 3>> rows;
+        std::vector<QWidget*> amounts;
+        for (std::size_t i = 0; i < std::min<std::size_t>(50, last.bookingErrors.size()); ++i) {
+            const Json& e = last.bookingErrors[i];
+            const QString number = cell(e, "number");
+            const QString party = cell(e, "party");
+            rows.push_back({number.isEmpty() ? cell(e, "ref") : number, cell(e, "date"),
+                            party.isEmpty() ? cell(e, "reason") : party + u" · "_s + cell(e, "reason")});
+            amounts.push_back(label(amountText(e), TextStyle::amount, nullptr));
+        }
+        column->addWidget(table(rows, amounts, box));
+    }
+    return box;
+}
+
+QWidget* DetailDialog::missingSection(const IntegrationSyncSummary& last)
+{
+    auto [box, column] = sectionBox(u"missingSection"_s);
+    const std::int64_t count = last.missing.value_or(std::int64_t(last.missingItems.size()));
+    column->addWidget(section(Strings::of(u"integrations.winauditor_missing_title"_s, {{u"n"_s, QString::number(count)}}),
+                              nullptr, box));
+    if (last.missingItems.empty()) {
+        column->addWidget(label(Strings::of(u"integrations.winauditor_missing_none"_s), TextStyle::bodyMedium, box,
+                                Palette::current().success()));
+        return box;
+    }
+    std::vector<std::array<QString, 3>> rows;
+    std::vector<QWidget*> amounts;
+    for (std::size_t i = 0; i < std::min<std::size_t>(100, last.missingItems.size()); ++i) {
+        const Json& m = last.missingItems[i];
+        const QString party = cell(m, "party");
+        rows.push_back({cell(m, "number"), cell(m, "date"),
+                        party.isEmpty() ? cell(m, "type_label") : party + u" · "_s + cell(m, "type_label")});
+        amounts.push_back(label(amountText(m), TextStyle::amount, nullptr));
+    }
+    column->addWidget(table(rows, amounts, box));
+    return box;
+}
+
+QWidget* DetailDialog::settingsSection()
+{
+    auto [box, column] = sectionBox(u"settingsSection"_s);
+    m_test = makeButton(u"test"_s, ButtonVariant::Outlined, box);
+    m_test->setText(Strings::of(u"integrations.test"_s));
+    m_test->setIcon(makeIcon(icon::networkCheck, PaletteRole::accent));
+    connect(m_test, &QPushButton::clicked, this,
+            [this] { launch([this]() -> QCoro::Task<void> { co_await runTest(); }, u"integration test"_s); });
+    column->addWidget(section(Strings::of(u"integrations.details_config"_s), m_test, box));
+    const auto stored = storedSettings(m_integration);
+    if (stored.empty())
+        column->addWidget(muted(Strings::of(u"integrations.details_config_empty"_s), box));
+    for (const auto& [key, value] : stored) {
+        auto* row = new QHBoxLayout;
+        QString name = key;
+        for (const IntegrationConfigField& f : m_integration.configSchema)
+            if (f.key == key && !f.label.isEmpty())
+                name = f.label;
+        auto* keyLabel = muted(name, box);
+        keyLabel->setFixedWidth(kLabelWidth);
+        row->addWidget(keyLabel);
+        auto* valueLabel = label(value.isEmpty() ? Strings::of(u"common.none_option"_s) : value, TextStyle::amount, box);
+        valueLabel->setObjectName(u"setting_"_s + key);
+        valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(valueLabel, 1);
+        column->addLayout(row);
+    }
+    m_testBox = new QWidget(box);
+    m_testColumn = new QVBoxLayout(m_testBox);
+    m_testColumn->setContentsMargins(0, 8, 0, 0);
+    column->addWidget(m_testBox);
+    refreshTest();
+    return box;
+}
+
+QString DetailDialog::testText() const
+{
+    if (m_testError)
+        return *m_testError;
+    if (!m_lastTest)
+        return {};
+    if (!m_lastTest->message.isEmpty())
+        return m_lastTest->message;
+    return Strings::of(m_lastTest->ok ? u"integrations.test_ok"_s : u"integrations.test_failed"_s);
+}
+
+void DetailDialog::refreshTest()
+{
+    if (!m_testColumn)
+        return;
+    clearLayout(m_testColumn);
+    m_test->setEnabled(!m_testing);
+    if (m_testing)
+        m_testColumn->addWidget(new Spinner(16, m_testBox), 0, Qt::AlignLeft);
+    if (!m_lastTest && !m_testError)
+        return;
+    const bool ok = m_lastTest && m_lastTest->ok && !m_testError;
+    const QColor colour = ok ? Palette::current().success() : Palette::current().error();
+    auto* result = new QFrame(m_testBox);
+    result->setObjectName(u"testResult"_s);
+    QColor fill = colour;
+    fill.setAlphaF(0.08);
+    QColor edge = colour;
+    edge.setAlphaF(0.3);
+    applyStyle(result, {StyleRule(u"QFrame#testResult"_s).background(fill).border(edge).radius(8)});
+    auto* row = new QHBoxLayout(result);
+    auto* mark = new QLabel(result);
+    mark->setPixmap(makeIcon(ok ? icon::checkCircle : icon::errorOutline, colour).pixmap(16, 16));
+    row->addWidget(mark);
+    auto* text = label(testText(), TextStyle::bodyMedium, result, colour);
+    text->setObjectName(u"testText"_s);
+    row->addWidget(text, 1);
+    m_testColumn->addWidget(result);
+    if (m_lastTest && m_lastTest->authorizeUrl && !m_lastTest->authorizeUrl->isEmpty()) {
+        m_testColumn->addLayout(authorisationButtons(this, m_testBox, *m_lastTest->authorizeUrl));
+    }
+}
+
+QWidget* DetailDialog::runsSection()
+{
+    auto [box, column] = sectionBox(u"runsSection"_s);
+    auto* refresh = makeButton(u"runsRefresh"_s, ButtonVariant::Text, box);
+    refresh->setIcon(makeIcon(icon::refresh, PaletteRole::ink));
+    refresh->setToolTip(Strings::of(u"common.refresh"_s));
+    connect(refresh, &QPushButton::clicked, this, [this] { m_runs->run(); });
+    column->addWidget(section(Strings::of(u"integrations.details_runs"_s), refresh, box));
+    auto* results = new LiveResults<std::vector<IntegrationRun>>(
+        m_runs,
+        [this](const std::vector<IntegrationRun>& runs) -> QWidget* {
+            auto* list = new QWidget;
+            auto* l = new QVBoxLayout(list);
+            l->setContentsMargins(0, 0, 0, 0);
+            if (runs.empty()) {
+                auto* empty = muted(Strings::of(u"integrations.runs_empty"_s), list);
+                empty->setAlignment(Qt::AlignCenter);
+                l->addWidget(empty);
+            }
+            for (const IntegrationRun& run : runs)
+                l->addWidget(runRow(run));
+            l->addStretch(1);
+            return list;
+        },
+        [this] { m_runs->run(); }, box);
+    results->setObjectName(u"runs"_s);
+    results->setMinimumHeight(kRunsHeight);
+    column->addWidget(results);
+    return box;
+}
+
+QWidget* DetailDialog::runRow(const IntegrationRun& run)
+{
+    auto* row = new QWidget;
+    row->setObjectName(u"runRow"_s);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 6, 0, 6);
+    const std::optional<QDateTime> at = run.startedAt ? run.startedAt : run.finishedAt;
+    auto* when = label(at ? dateTimeFormat(m_zone).format(*at) : Strings::of(u"common.none_option"_s), TextStyle::amount, row);
+    when->setWordWrap(false);
+    when->setFixedWidth(kTimeWidth);
+    line->addWidget(when, 0, Qt::AlignTop);
+    const QColor colour = colourOf(runColour(run.status));
+    const QString iconName = run.status == u"success" ? u"check_circle"_s
+                             : run.status == u"error" ? u"error_outline"_s
+                             : run.status == u"running" ? u"hourglass_empty"_s
+                                                         : u"radio_button_unchecked"_s;
+    line->addWidget(new StatusBadge(wordText(u"integrations.run_status."_s, run.status), colour,
+                                    makeIcon(iconName, colour), false, row),
+                    0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    const auto summary = summaryText(run.summary);
+    texts->addWidget(label(summary.value_or(run.message.value_or(Strings::of(u"common.none_option"_s))),
+                           TextStyle::bodyMedium, row));
+    if (summary && run.message && !run.message->isEmpty())
+        texts->addWidget(label(*run.message, TextStyle::bodySmall, row,
+                               run.status == u"error" ? Palette::current().error() : Palette::current().inkMuted()));
+    line->addLayout(texts, 1);
+    return row;
+}
+
+QCoro::Task<void> DetailDialog::runTest()
+{
+    if (m_testing)
+        co_return;
+    QPointer<DetailDialog> self(this);
+    m_testing = true;
+    m_lastTest.reset();
+    m_testError.reset();
+    refreshTest();
+    const QString company = m_token;
+    const QString slug = m_integration.slug;
+    ApiClient* api = &m_api;
+    std::optional<IntegrationTestResult> result;
+    std::optional<QString> failure;
+    try {
+        IntegrationTestResult got = co_await api->integrations().testIntegration(company, slug);
+        result = got;
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self)
+        co_return;
+    m_lastTest = result;
+    m_testError = failure;
+    m_testing = false;
+    refreshTest();
+}
+
+QCoro::Task<void> DetailDialog::exportWings()
+{
+    if (m_exporting || !m_wings)
+        co_return;
+    QPointer<DetailDialog> self(this);
+    m_exporting = true;
+    m_wings->setEnabled(false);
+    const QString company = m_token;
+    ApiClient* api = &m_api;
+    std::optional<DownloadedFile> file;
+    std::optional<QString> failure;
+    try {
+        DownloadedFile got = co_await api->exports().downloadWingsExport(company);
+        file = std::move(got);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self)
+        co_return;
+    if (file) {
+        const QString name = file->fileName;
+        const QByteArray bytes = file->bytes;
+        (void)co_await saveFileWithFeedback(this, name, bytes);
+        if (!self)
+            co_return;
+    } else if (failure) {
+        MessageBar::show(this, *failure, kErrorBarColour, std::chrono::seconds(5));
+    }
+    m_exporting = false;
+    m_wings->setEnabled(true);
+}
+
+QCoro::Task<void> showDetailDialog(QWidget* context, ApiClient& api, QString token, Integration integration,
+                                   std::function<void()> onChanged, QString zone)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator)
+        co_return;
+    auto* dialog = new DetailDialog(api, std::move(token), std::move(integration), std::move(onChanged), std::move(zone));
+    DialogOptions options;
+    options.name = u"integration-detail"_s;
+    (void)co_await navigator->showDialog(dialog, options);
+}
+
+} // namespace kv

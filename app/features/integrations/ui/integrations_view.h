@@ -1,0 +1,105 @@
+#pragma once
+// The integrations tab of a dossier: every integration the service offers it, filtered by
+// category, availability and text, as cards in a grid or rows in a list, with the actions the
+// service allows on each.
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/integrations/logic/integration_rules.h"
+#include "features/integrations/ui/integration_card.h"
+#include "models/integration.h"
+#include "shell/workspace_context.h"
+#include "util/live_query.h"
+
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kv {
+
+class ApiClient;
+class IntegrationCard;
+class SegmentedControl;
+class ShortcutScope;
+
+class IntegrationsView : public QWidget {
+    Q_OBJECT
+public:
+    // `openTab` switches the workspace to another of its tabs, by id.
+    IntegrationsView(ApiClient& api, DossierScope scope, std::function<void(QString)> openTab,
+                     QWidget* parent = nullptr);
+    ~IntegrationsView() override;
+
+    LiveQuery<std::vector<Integration>>* query() const { return m_query; }
+    const integrations::CatalogueFilter& filter() const { return m_filter; }
+    const QSet<QString>& busy() const { return m_busy; }
+    const QSet<QString>& interested() const { return m_interested; }
+    IntegrationCard* card(const QString& slug) const;
+    QLineEdit* searchEdit() const { return m_search; }
+    int columns() const { return m_columns; }
+    int rowHeight() const { return m_rowHeight; }
+
+    void setCategory(std::optional<QString> category);
+    void setAvailability(integrations::Availability availability);
+
+    // The action handlers, each on one integration.
+    QCoro::Task<void> activate(Integration integration);
+    QCoro::Task<void> configure(Integration integration);
+    QCoro::Task<void> sync(Integration integration);
+    void open(const Integration& integration);
+    QCoro::Task<void> deactivate(Integration integration, bool clientAccount);
+    QCoro::Task<void> connectClient(Integration integration);
+    QCoro::Task<void> notifyMe(Integration integration);
+    QCoro::Task<void> details(Integration integration);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    using Step = std::function<QCoro::Task<void>()>;
+    // Marks the slug busy for the step; a second step on a busy slug is ignored.
+    QCoro::Task<void> run(QString slug, Step step);
+    void replace(const Integration& integration);
+    void say(const QString& text, bool failure);
+    QWidget* buildBody(const std::vector<Integration>& all);
+    void fillBody();
+    void fillChips(const std::vector<Integration>& all);
+    void arrangeFilters();
+    QWidget* grid(const std::vector<Integration>& shown, int width);
+    QWidget* list(const std::vector<Integration>& shown, int width);
+    CardHandlers handlersFor(const Integration& integration);
+    QString zone() const;
+    int availableWidth() const;
+    QString token() const { return m_scope.company.publicToken; }
+    void launchStep(std::function<QCoro::Task<void>()> step, const char* what);
+
+    ApiClient& m_api;
+    DossierScope m_scope;
+    std::function<void(QString)> m_openTab;
+    LiveQuery<std::vector<Integration>>* m_query = nullptr;
+    integrations::CatalogueFilter m_filter;
+    QSet<QString> m_busy;
+    QSet<QString> m_interested;
+    QPointer<QWidget> m_body;
+    QPointer<QWidget> m_filters;
+    QPointer<QWidget> m_chips;
+    QPointer<SegmentedControl> m_availability;
+    QPointer<QLineEdit> m_search;
+    QPointer<QWidget> m_cardsHost;
+    QPointer<QScrollArea> m_scroll;
+    std::map<QString, QPointer<IntegrationCard>> m_cards;
+    int m_columns = 1;
+    int m_rowHeight = 0;
+    int m_laidWidth = -1;
+    int m_filterMode = -1;
+    ShortcutScope* m_shortcuts = nullptr;
+};
+
+} // namespace kv

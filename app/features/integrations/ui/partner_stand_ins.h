@@ -1,0 +1,33 @@
+#pragma once
+// What the catalogue shows of three pieces other features will provide: the assistant-protocol
+// entry card, the WinAuditor connector page and the drafts mandate card. Each stands here, in
+// its least form, behind the one call the catalogue makes, so that the real entry point takes
+// its place in that call alone.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+namespace kv {
+
+class ApiClient;
+
+// The compact assistant-protocol card, for the dossier's firm (empty: none).
+QWidget* mcpEntryCard(const QString& firmToken, QWidget* parent = nullptr);
+
+struct WinauditorPageInputs {
+    QString token;
+    std::function<void()> reload;  // with each of the page's own reloads
+    std::function<void()> details; // its settings button: the integration's detail dialog
+    QString name;
+    QString zone;
+};
+// Opens the dossier's WinAuditor page and completes when it is closed.
+QCoro::Task<void> openWinauditorConnectPage(QWidget* context, ApiClient& api, WinauditorPageInputs inputs);
+
+// The drafts mandate card of the dossier.
+QWidget* draftMandateCard(ApiClient& api, const QString& token, QWidget* parent = nullptr);
+
+} // namespace kv

@@ -1,0 +1,444 @@
+// The integrations tab against the in-process test service: filters, grid and list, activation
+// with and without settings, settings that keep a stored secret and place refusals, a file
+// import by its path (and the paths that must not go), the client's consent with its
+// authorisation addresses, the detail dialog, and a job followed in the overview panel; with
+// KV_SHOT_DIR set, pictures in a light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "features/integrations/ui/config_dialog.h"
+#include "features/integrations/ui/connect_client_dialog.h"
+#include "features/integrations/ui/detail_dialog.h"
+#include "features/integrations/ui/integration_card.h"
+#include "features/integrations/ui/integrations_view.h"
+#include "features/integrations/ui/overview_panel.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/endpoints/companies.h"
+#include "session/session.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/recording_desktop.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/app_preferences.h"
+#include "util/file_saver.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+using kv::integrations::CardControl;
+
+namespace {
+
+class IntegrationsViewTest : public kvtest::TestServiceTest {
+protected:
+    void SetUp() override
+    {
+        AppLocale::instance().code.set(u"fr"_s);
+        useTheme(u"papier"_s);
+        AppPreferences::instance().setIntegrationsLayout(ListLayout::grid);
+        api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
+        nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));
+        FileSaver::instance().setSystem(&desktop);
+    }
+    void TearDown() override
+    {
+        FileSaver::instance().setSystem(nullptr);
+        window.reset();
+        AppPreferences::instance().setIntegrationsLayout(ListLayout::grid);
+        kvtest::drainEvents();
+    }
+
+    void open()
+    {
+        token = QString::fromStdString(seed().dossiers.at(0).publicToken);
+        const auto company = kvtest::run(api->companies().company(token));
+        ASSERT_TRUE(company.value.has_value());
+        DossierScope scope;
+        scope.company = *company.value;
+        view = new IntegrationsView(*api, scope, [this](const QString& tab) { openedTabs << tab; });
+        nav->open(RouteKind::page, view, {});
+        nav->finishAnimations();
+        ASSERT_TRUE(settled());
+    }
+    bool settled()
+    {
+        const bool ok = kvtest::runUntil([&] { return view->query()->value().has_value() && !view->query()->loading(); });
+        kvtest::drainEvents();
+        return ok;
+    }
+    std::string path(const std::string& tail) const { return "/v1/companies/" + token.toStdString() + "/integrations" + tail; }
+    std::size_t count(const std::string& tail) { return service().requestsTo(path(tail)).size(); }
+    QPushButton* control(const QString& slug, CardControl which)
+    {
+        IntegrationCard* card = view->card(slug);
+        return card ? card->control(which) : nullptr;
+    }
+    void click(QPushButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        button->click();
+    }
+    template <typename T>
+    T* dialog()
+    {
+        return kvtest::topmostOf<T>(window.get(), nav);
+    }
+    QString barText() const
+    {
+        MessageBar* bar = MessageBar::current(window.get());
+        return bar ? bar->text() : QString();
+    }
+    Json sentBody(const std::string& tail)
+    {
+        const auto requests = service().requestsTo(path(tail));
+        return requests.empty() ? Json() : Json::parse(requests.back().body);
+    }
+
+    kvtest::MemorySecretStore store;
+    Preferences prefs;
+    DeviceIdentity identity{store, prefs};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    kvtest::RecordingDesktop desktop;
+    IntegrationsView* view = nullptr;
+    QString token;
+    QStringList openedTabs;
+};
+
+TEST_F(IntegrationsViewTest, FiltersKeepTheServicesOrderAndTheGridFollowsTheWidth)
+{
+    open();
+    EXPECT_NE(view->card(u"winauditor"_s), nullptr);
+    // No chip for a category the client does not know; its integration stays under "all".
+    EXPECT_EQ(view->findChild<QPushButton*>(u"chip_automation"_s), nullptr);
+    EXPECT_NE(view->card(u"zapflow"_s), nullptr);
+
+    view->findChild<QPushButton*>(u"chip_banking"_s)->click();
+    EXPECT_NE(view->card(u"file_import"_s), nullptr);
+    EXPECT_EQ(view->card(u"winauditor"_s), nullptr);
+    // The chip of the category chosen clears the filter.
+    view->findChild<QPushButton*>(u"chip_banking"_s)->click();
+    EXPECT_NE(view->card(u"winauditor"_s), nullptr);
+
+    view->setAvailability(integrations::Availability::coming);
+    EXPECT_NE(view->card(u"quillon"_s), nullptr);
+    EXPECT_EQ(view->card(u"ponto"_s), nullptr) << "beta is available";
+    view->setAvailability(integrations::Availability::all);
+
+    QTest::keyClicks(view->searchEdit(), u"file_imp"_s);
+    kvtest::drainEvents();
+    EXPECT_NE(view->card(u"file_import"_s), nullptr);
+    EXPECT_EQ(view->card(u"exact"_s), nullptr);
+    view->searchEdit()->setText(u"rien de tel"_s);
+    kvtest::drainEvents();
+    EXPECT_NE(view->findChild<QLabel*>(u"integrationsEmpty"_s), nullptr);
+    view->searchEdit()->clear();
+
+    // A long description in the catalogue grows every row by the two lines it may take.
+    kvtest::drainEvents();
+    EXPECT_EQ(view->columns(), integrations::gridColumns(view->findChild<QWidget*>(u"integrationsCards"_s)->width()));
+    EXPECT_GT(view->rowHeight(), integrations::kBaseRowHeight);
+
+    view->findChild<QWidget*>(u"layoutToggle"_s);
+    AppPreferences::instance().setIntegrationsLayout(ListLayout::list);
+    view->query()->run();
+    ASSERT_TRUE(settled());
+    EXPECT_NE(view->findChild<QWidget*>(u"integrationsList"_s), nullptr);
+}
+
+TEST_F(IntegrationsViewTest, ActivatesWithAndWithoutSettings)
+{
+    open();
+    // Without settings: at once, an empty body.
+    click(control(u"file_import"_s, CardControl::activate));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->busy().isEmpty() && control(u"file_import"_s, CardControl::sync); }));
+    EXPECT_EQ(sentBody("/file_import/activate"), Json::object());
+    EXPECT_EQ(barText(), Strings::of(u"integrations.activated"_s, {{u"name"_s, u"Import de fichier"_s}}));
+
+    // With settings: the dialog, then the answer merged into the list.
+    click(control(u"ponto"_s, CardControl::activate));
+    auto* config = dialog<ConfigDialog>();
+    ASSERT_NE(config, nullptr);
+    QTest::keyClicks(config->textEdit(u"iban"_s), u"  BE68 5390 0754 7034 "_s);
+    config->confirmButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return control(u"ponto"_s, CardControl::sync) != nullptr; }));
+    EXPECT_EQ(sentBody("/ponto/activate").at("config"), Json::parse(R"({"iban":"BE68 5390 0754 7034"})"));
+}
+
+TEST_F(IntegrationsViewTest, SettingsKeepTheStoredSecretAndShowRefusalsByField)
+{
+    open();
+    click(control(u"octopus"_s, CardControl::configure));
+    auto* config = dialog<ConfigDialog>();
+    ASSERT_NE(config, nullptr);
+    EXPECT_TRUE(config->textEdit(u"password"_s)->text().isEmpty());
+    EXPECT_EQ(config->textEdit(u"password"_s)->echoMode(), QLineEdit::Password);
+
+    config->textEdit(u"login"_s)->setText(u"refuse:field"_s);
+    config->confirmButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !config->isBusy() && !config->fieldError(u"login"_s).isEmpty(); }));
+    EXPECT_EQ(config->fieldError(u"login"_s), u"Cette valeur est refusée par le logiciel."_s);
+    EXPECT_TRUE(config->generalError().isEmpty());
+
+    config->textEdit(u"login"_s)->setText(u"refuse:other"_s);
+    config->confirmButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !config->isBusy() && !config->generalError().isEmpty(); }));
+    EXPECT_EQ(config->generalError(), u"Le compte du fournisseur est suspendu."_s);
+
+    config->textEdit(u"login"_s)->setText(u"fid-nouveau"_s);
+    config->confirmButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return barText().contains(u"Octopus"_s); }));
+    const Json sent = sentBody("/octopus/config").at("config");
+    EXPECT_FALSE(sent.contains("password")) << sent.dump();
+    EXPECT_EQ(sent.at("login"), "fid-nouveau");
+    // The service kept the secret it had, and shows it masked.
+    const IntegrationConnection kept = *view->card(u"octopus"_s)->integration().connection;
+    EXPECT_EQ(kept.configMasked.value(u"password"_s), u"S3••••42"_s);
+}
+
+TEST_F(IntegrationsViewTest, WhileBusyTheSettingsDialogIgnoresEscape)
+{
+    open();
+    service().addDelay(path("/ponto/activate"), std::chrono::milliseconds(800), 1);
+    click(control(u"ponto"_s, CardControl::activate));
+    auto* config = dialog<ConfigDialog>();
+    ASSERT_NE(config, nullptr);
+    config->confirmButton()->click();
+    ASSERT_TRUE(config->isBusy());
+    QPointer<ConfigDialog> guard(config);
+    QTest::keyClick(config->textEdit(u"iban"_s), Qt::Key_Escape);
+    kvtest::drainEvents();
+    ASSERT_TRUE(guard) << "Escape closed the dialog while it was saving";
+    EXPECT_EQ(nav->routeOf(config), nav->topmost());
+    ASSERT_TRUE(kvtest::runUntil([&] { return control(u"ponto"_s, CardControl::sync) != nullptr; }))
+        << "the activation went on to its end and the catalogue shows it";
+    EXPECT_EQ(count("/ponto/activate"), 1u);
+}
+
+TEST_F(IntegrationsViewTest, AFileImportSendsAReadableFileOnly)
+{
+    open();
+    click(control(u"file_import"_s, CardControl::activate));
+    ASSERT_TRUE(kvtest::runUntil([&] { return control(u"file_import"_s, CardControl::sync) != nullptr; }));
+    QTemporaryDir dir;
+    const QString good = dir.filePath(u"releve-mars.cod"_s);
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0000001234567\n2100010000\n");
+    file.close();
+    const QString fifo = dir.filePath(u"pipe.cod"_s);
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+
+    for (const QString& bad : {fifo, u"/dev/zero"_s, dir.path(), dir.filePath(u"absent.cod"_s)}) {
+        click(control(u"file_import"_s, CardControl::sync));
+        auto* ask = dialog<FilePathDialog>();
+        ASSERT_NE(ask, nullptr);
+        ask->pathEdit()->setText(bad);
+        ask->importButton()->click();
+        ASSERT_TRUE(kvtest::runUntil([&] { return barText() == Strings::of(u"integrations.file_unreadable"_s); }));
+        MessageBar::hideCurrent(window.get());
+        kvtest::drainEvents();
+    }
+    EXPECT_EQ(count("/file_import/sync"), 0u);
+
+    click(control(u"file_import"_s, CardControl::sync));
+    auto* ask = dialog<FilePathDialog>();
+    ASSERT_NE(ask, nullptr);
+    QTest::keyClicks(ask->pathEdit(), u"  "_s + good + u" "_s);
+    QTest::keyClick(ask->pathEdit(), Qt::Key_Return);
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("/file_import/sync") == 1u && view->busy().isEmpty(); }));
+    const auto sent = service().requestsTo(path("/file_import/sync")).front();
+    ASSERT_EQ(sent.parts.size(), 1u);
+    EXPECT_EQ(sent.parts[0].fileName, "releve-mars.cod");
+    EXPECT_EQ(sent.parts[0].content, "0000001234567\n2100010000\n");
+}
+
+TEST_F(IntegrationsViewTest, ConnectingAClientAccountRecordsTheConsentAndOpensOnlyWebAddresses)
+{
+    open();
+    click(control(u"horus"_s, CardControl::connectClient));
+    auto* connect = dialog<ConnectClientDialog>();
+    ASSERT_NE(connect, nullptr);
+    connect->findChild<QPushButton*>(u"primary"_s)->click();
+    kvtest::drainEvents();
+    EXPECT_NE(connect->findChild<QLabel*>(u"consentRequired"_s), nullptr);
+    EXPECT_EQ(count("/horus/activate"), 0u);
+
+    connect->consentBox()->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(connect->findChild<QLabel*>(u"consentRequired"_s), nullptr);
+    connect->findChild<QPushButton*>(u"primary"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return connect->isActivated() && !connect->isBusy(); }));
+    const Json body = sentBody("/horus/activate");
+    EXPECT_FALSE(body.contains("config"));
+    EXPECT_EQ(body.at("consent").at("channel"), "app");
+    EXPECT_EQ(body.at("consent").at("text"),
+              Strings::of(u"disc.int.consent_label"_s, {{u"name"_s, u"Horus"_s}}).toStdString());
+    EXPECT_TRUE(QString::fromStdString(body.at("consent").at("given_at")).endsWith(u'Z'));
+    EXPECT_EQ(connect->state().badge, integrations::ConnectBadge::pending);
+    EXPECT_EQ(count("/test"), 0u);
+    EXPECT_EQ(count("/horus/test"), 1u);
+
+    connect->findChild<QPushButton*>(u"oauthOpen"_s)->click();
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_TRUE(desktop.opened.front().startsWith(u"http://auth.horus.test/"_s));
+    connect->findChild<QPushButton*>(u"oauthCheck"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("/horus/test") == 2u && !connect->isBusy(); }));
+
+    // Closing after the activation hands the integration back: the card shows it connected.
+    connect->findChild<QPushButton*>(u"primary"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return view->card(u"horus"_s) && integrations::isConnected(view->card(u"horus"_s)->integration());
+    }));
+
+    // An address of another scheme never reaches the desktop, nor our own link handler.
+    for (const QString& address : {u"file:///etc/passwd"_s, u"kestravon://open/company/lemaire"_s,
+                                   u"mailto:x@example.com"_s}) {
+        openAuthorisationAddress(view, address);
+        EXPECT_EQ(barText(), Strings::of(u"disc.int.oauth_unsafe"_s)) << address.toStdString();
+    }
+    EXPECT_EQ(desktop.opened.size(), 1);
+}
+
+TEST_F(IntegrationsViewTest, TheDetailDialogTestsAndReadsTheRuns)
+{
+    open();
+    view->card(u"octopus"_s)->setFocus();
+    QTest::mouseClick(view->card(u"octopus"_s), Qt::LeftButton, {}, QPoint(60, 120));
+    auto* detail = dialog<DetailDialog>();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return detail->runs()->value().has_value(); }));
+    EXPECT_EQ(detail->runs()->value()->size(), 5u);
+    EXPECT_NE(detail->findChild<QWidget*>(u"bookingsSection"_s), nullptr);
+    EXPECT_NE(detail->findChild<QWidget*>(u"missingSection"_s), nullptr);
+    EXPECT_NE(detail->findChild<IntegrationOverviewPanel*>(), nullptr);
+    // The stored settings in the service's order, the secret masked.
+    EXPECT_EQ(detail->findChild<QLabel*>(u"setting_password"_s)->text(), u"S3••••42"_s);
+    detail->testButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !detail->testText().isEmpty(); }));
+    EXPECT_EQ(detail->testText(), u"Autorisation à donner sur le site du fournisseur."_s);
+}
+
+TEST_F(IntegrationsViewTest, AJobIsFollowedToItsEndWithOneProgressRequestAtATime)
+{
+    open();
+    auto* panel = new IntegrationOverviewPanel(*api, token, u"winauditor"_s, {}, u"Europe/Brussels"_s);
+    nav->open(RouteKind::page, panel, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil([&] { return panel->query() && panel->query()->value().has_value(); }));
+    // Every progress answer waits longer than a tick: ticks meanwhile ask nothing.
+    service().addDelay(path("/winauditor/progress"), std::chrono::milliseconds(2000));
+    kvtest::run(panel->startAction({u"compare"_s, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_TRUE(panel->isRunning());
+    ASSERT_TRUE(kvtest::runUntil([&] { return !panel->isRunning(); }));
+    EXPECT_EQ(panel->progress()->value("state", ""), "done");
+    EXPECT_EQ(count("/winauditor/progress"), 4u) << "queued, running twice, done: one request each";
+    EXPECT_TRUE(panel->findChild<QWidget*>(u"progressBox"_s)->isVisible()) << "the finished job stays in view";
+}
+
+TEST_F(IntegrationsViewTest, Pictures)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    open();
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        for (const int width : {719, 1100, 1600}) {
+            window->resize(width, 900);
+            AppPreferences::instance().setIntegrationsLayout(ListLayout::grid);
+            view->query()->run();
+            ASSERT_TRUE(settled());
+            window->grab().save(dir + u"/integrations-grid-%1-"_s.arg(width) + theme + u".png"_s);
+            AppPreferences::instance().setIntegrationsLayout(ListLayout::list);
+            view->query()->run();
+            ASSERT_TRUE(settled());
+            window->grab().save(dir + u"/integrations-list-%1-"_s.arg(width) + theme + u".png"_s);
+        }
+        window->resize(1280, 900);
+        AppPreferences::instance().setIntegrationsLayout(ListLayout::grid);
+        view->query()->run();
+        ASSERT_TRUE(settled());
+
+        click(control(u"octopus"_s, CardControl::configure));
+        auto* config = dialog<ConfigDialog>();
+        config->textEdit(u"login"_s)->clear();
+        config->textEdit(u"login"_s)->setText(QString());
+        config->confirmButton()->click();
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/integrations-settings-errors-"_s + theme + u".png"_s);
+        config->cancelButton()->click();
+        kvtest::drainEvents();
+
+        click(control(u"exact"_s, CardControl::connectClient));
+        auto* connect = dialog<ConnectClientDialog>();
+        window->grab().save(dir + u"/integrations-connect-consent-"_s + theme + u".png"_s);
+        connect->findChild<QPushButton*>(u"cancel"_s)->click();
+        kvtest::drainEvents();
+
+        QTest::mouseClick(view->card(u"octopus"_s), Qt::LeftButton, {}, QPoint(60, 120));
+        auto* detail = dialog<DetailDialog>();
+        ASSERT_TRUE(kvtest::runUntil([&] { return detail->runs()->value().has_value(); }));
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/integrations-detail-"_s + theme + u".png"_s);
+        detail->findChild<QPushButton*>(u"close"_s)->click();
+        kvtest::drainEvents();
+
+        for (const QString& slug : {u"winauditor"_s, u"exact"_s, u"brevalund"_s}) {
+            // As its hosts show it: in a scrolling area.
+            auto* page = new QScrollArea;
+            page->setWidgetResizable(true);
+            auto* panel = new IntegrationOverviewPanel(*api, token, slug, {}, u"Europe/Brussels"_s);
+            page->setWidget(panel);
+            nav->open(RouteKind::page, page, {});
+            nav->finishAnimations();
+            ASSERT_TRUE(kvtest::runUntil([&] { return panel->query() && panel->query()->value().has_value(); }));
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/integrations-panel-"_s + slug + u"-"_s + theme + u".png"_s);
+            if (slug == u"winauditor") {
+                Json log = Json::array();
+                for (int i = 1; i <= 8; ++i)
+                    log.push_back({{"at", "10:00:0" + std::to_string(i)}, {"msg", "Étape " + std::to_string(i)},
+                                   {"status", i == 7 ? "warn" : "ok"}});
+                const std::pair<const char*, Json> jobs[] = {
+                    {"running", {{"state", "running"}, {"pct", "37.9"}, {"label", "Lecture des pièces"}, {"log", log}}},
+                    {"done", {{"state", "done"}, {"pct", 100}, {"label", "Comparaison terminée."}, {"log", log}}},
+                    {"failed", {{"state", "error"}, {"pct", 140}, {"label", "Import"}, {"error", "Refusé."}, {"log", log}}},
+                };
+                for (const auto& [name, job] : jobs) {
+                    panel->showProgress(job);
+                    kvtest::drainEvents();
+                    window->grab().save(dir + u"/integrations-job-"_s + QLatin1String(name) + u"-"_s + theme + u".png"_s);
+                }
+            }
+            nav->pop();
+            nav->finishAnimations();
+            kvtest::drainEvents();
+        }
+    }
+}
+
+} // namespace
