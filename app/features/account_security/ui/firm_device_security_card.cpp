@@ -36,7 +36,7 @@ bool holdsTrue(const Json& answer, std::string_view key)
 
 } // namespace
 
-FirmDeviceSecurityCard::FirmDeviceSecurityCard(ApiClient& api, ScreenScope scope, QString firm, QWidget* parent)
+FirmDevicePolicyCard::FirmDevicePolicyCard(ApiClient& api, ScreenScope scope, QString firm, QWidget* parent)
     : QWidget(parent), m_api(api), m_scope(scope), m_firm(std::move(firm))
 {
     setObjectName(u"firmDeviceSecurityCard"_s);
@@ -45,7 +45,7 @@ FirmDeviceSecurityCard::FirmDeviceSecurityCard(ApiClient& api, ScreenScope scope
     auto* card = new SecurityCard(u"firmDeviceSecurity"_s, u"verified_user", Strings::of(u"da.firm.title"_s));
     m_switch = new SwitchTile(Strings::of(u"da.firm.title"_s), Strings::of(u"da.firm.help"_s));
     m_switch->setObjectName(u"firmDeviceSwitch"_s);
-    connect(m_switch, &SwitchTile::toggleRequested, this, &FirmDeviceSecurityCard::setRequired);
+    connect(m_switch, &SwitchTile::toggleRequested, this, &FirmDevicePolicyCard::setRequired);
     card->addControl(m_switch);
     auto* sessions = new SecurityRow(u"firmTeamSessions"_s, u"devices", Strings::of(u"ss.team.open"_s),
                                      Strings::of(u"ss.team.open_help"_s));
@@ -53,7 +53,7 @@ FirmDeviceSecurityCard::FirmDeviceSecurityCard(ApiClient& api, ScreenScope scope
     card->addControl(sessions);
     column->addWidget(card);
     applyState();
-    QPointer<FirmDeviceSecurityCard> self(this);
+    QPointer<FirmDevicePolicyCard> self(this);
     QMetaObject::invokeMethod(
         this,
         [self] {
@@ -63,7 +63,7 @@ FirmDeviceSecurityCard::FirmDeviceSecurityCard(ApiClient& api, ScreenScope scope
         Qt::QueuedConnection);
 }
 
-void FirmDeviceSecurityCard::applyState()
+void FirmDevicePolicyCard::applyState()
 {
     // Until the first answer, and for whoever may not change it, the card takes no room.
     setVisible(shown());
@@ -71,9 +71,9 @@ void FirmDeviceSecurityCard::applyState()
     m_switch->setInteractive(!m_busy);
 }
 
-QCoro::Task<void> FirmDeviceSecurityCard::load()
+QCoro::Task<void> FirmDevicePolicyCard::load()
 {
-    QPointer<FirmDeviceSecurityCard> self(this);
+    QPointer<FirmDevicePolicyCard> self(this);
     try {
         const Json answer = co_await m_api.device().firmDeviceSecurity(m_firm);
         if (!self)
@@ -87,15 +87,15 @@ QCoro::Task<void> FirmDeviceSecurityCard::load()
         applyState();
 }
 
-void FirmDeviceSecurityCard::setRequired(bool wanted)
+void FirmDevicePolicyCard::setRequired(bool wanted)
 {
     if (!m_busy && shown())
         launch(change(wanted), u"firm device security change"_s);
 }
 
-QCoro::Task<void> FirmDeviceSecurityCard::change(bool wanted)
+QCoro::Task<void> FirmDevicePolicyCard::change(bool wanted)
 {
-    QPointer<FirmDeviceSecurityCard> self(this);
+    QPointer<FirmDevicePolicyCard> self(this);
     m_busy = true;
     applyState();
     if (wanted) {
@@ -130,7 +130,7 @@ QCoro::Task<void> FirmDeviceSecurityCard::change(bool wanted)
     applyState();
 }
 
-QCoro::Task<void> FirmDeviceSecurityCard::openTeamSessions()
+QCoro::Task<void> FirmDevicePolicyCard::openTeamSessions()
 {
     Navigator* nav = Navigator::of(this);
     if (!nav)
@@ -148,7 +148,7 @@ QWidget* makeFirmDeviceSecurityCard(ApiClient& api, const ScreenScope& scope, QW
         if (known == user->firms.end())
             firm = user->firms.empty() ? QString() : user->firms.front().publicToken;
     }
-    return new FirmDeviceSecurityCard(api, scope, firm, parent);
+    return new FirmDevicePolicyCard(api, scope, firm, parent);
 }
 
 } // namespace kv

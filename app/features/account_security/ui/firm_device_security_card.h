@@ -16,10 +16,10 @@ namespace kv {
 class ApiClient;
 class SwitchTile;
 
-class FirmDeviceSecurityCard : public QWidget {
+class FirmDevicePolicyCard : public QWidget {
     Q_OBJECT
 public:
-    FirmDeviceSecurityCard(ApiClient& api, ScreenScope scope, QString firm, QWidget* parent = nullptr);
+    FirmDevicePolicyCard(ApiClient& api, ScreenScope scope, QString firm, QWidget* parent = nullptr);
 
     bool shown() const { return m_canChange && m_required.has_value(); }
     bool busy() const { return m_busy; }

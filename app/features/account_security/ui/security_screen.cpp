@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 
 #include "features/account_security/logic/security_rules.h"
-#include "kit/controls/secret_clipboard.h"
 #include "features/account_security/ui/security_parts.h"
 #include "features/account_security/ui/security_questions.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/secret_clipboard.h"
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
@@ -30,6 +30,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
+#include "theme/tones.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/demo_mode.h"

@@ -13,6 +13,7 @@
 #include "features/integrations/ui/integration_card.h"
 #include "features/integrations/ui/overview_panel.h"
 #include "features/integrations/ui/partner_stand_ins.h"
+#include "features/sales/logic/sales_entries.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/layout_clearing.h"
@@ -29,6 +30,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/exports.h"
 #include "services/endpoints/integrations.h"
+#include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -194,9 +196,9 @@ QString amountText(const Json& row)
 } // namespace
 
 DetailDialog::DetailDialog(ApiClient& api, QString token, Integration integration, std::function<void()> onChanged,
-                           QString zone, QWidget* parent)
+                           QString zone, const DraftMandateCard* mandateCard, QWidget* parent)
     : WideAlertDialog(parent), m_api(api), m_token(std::move(token)), m_integration(std::move(integration)),
-      m_onChanged(std::move(onChanged)), m_zone(std::move(zone))
+      m_onChanged(std::move(onChanged)), m_zone(std::move(zone)), m_mandateCard(mandateCard)
 {
     setObjectName(u"integrationDetailDialog"_s);
     setTone(DialogTone::neutral);
@@ -267,8 +269,12 @@ QWidget* DetailDialog::buildContent()
         column->addWidget(chips);
     }
     column->addWidget(connectionSection());
-    if (sections.mandateCard)
-        column->addWidget(draftMandateCard(m_api, m_token, content));
+    if (sections.mandateCard) {
+        if (m_mandateCard && m_mandateCard->make)
+            column->addWidget(m_mandateCard->make(content, m_api, m_token));
+        else
+            column->addWidget(draftMandateCard(m_api, m_token, content));
+    }
     if (sections.overviewPanel)
         column->addWidget(new IntegrationOverviewPanel(m_api, m_token, m_integration.slug, m_onChanged, m_zone, content));
     if (sections.settings)
@@ -657,7 +663,9 @@ QCoro::Task<void> showDetailDialog(QWidget* context, ApiClient& api, QString tok
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    auto* dialog = new DetailDialog(api, std::move(token), std::move(integration), std::move(onChanged), std::move(zone));
+    const auto* mandateCard = FeatureRegistry::find<DraftMandateCard>(context);
+    auto* dialog = new DetailDialog(api, std::move(token), std::move(integration), std::move(onChanged),
+                                    std::move(zone), mandateCard);
     DialogOptions options;
     options.name = u"integration-detail"_s;
     (void)co_await navigator->showDialog(dialog, options);

@@ -20,12 +20,13 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+struct DraftMandateCard;
 
 class DetailDialog : public WideAlertDialog {
     Q_OBJECT
 public:
     DetailDialog(ApiClient& api, QString token, Integration integration, std::function<void()> onChanged,
-                 QString zone, QWidget* parent = nullptr);
+                 QString zone, const DraftMandateCard* mandateCard = nullptr, QWidget* parent = nullptr);
     ~DetailDialog() override;
 
     QCoro::Task<void> runTest();
@@ -51,6 +52,8 @@ private:
     Integration m_integration;
     std::function<void()> m_onChanged;
     QString m_zone;
+    // The sales feature's card of the drafts mandate; none: the stand-in.
+    const DraftMandateCard* m_mandateCard = nullptr;
     LiveQuery<std::vector<IntegrationRun>>* m_runs = nullptr;
     bool m_testing = false;
     std::optional<IntegrationTestResult> m_lastTest;

@@ -122,7 +122,8 @@ QCoro::Task<void> openWinauditorConnectPage(QWidget* context, ApiClient& api, Wi
         inputs.reload();
 }
 
-// Stand-in until the sales feature provides the card: where the dossier's drafts mandate will show.
+// Where the dossier's drafts mandate shows when no sales feature provides its card (a program
+// made without it).
 QWidget* draftMandateCard(ApiClient&, const QString& token, QWidget* parent)
 {
     auto* card = new QFrame(parent);

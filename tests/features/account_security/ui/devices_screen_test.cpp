@@ -288,14 +288,14 @@ TEST_F(DevicesScreenTest, SigningOutEverywhereEndsThisSessionToo)
 
 class FirmCardTest : public DevicesScreenTest {
 protected:
-    FirmDeviceSecurityCard* openCard(const std::string& email)
+    FirmDevicePolicyCard* openCard(const std::string& email)
     {
         api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, identity,
                                           tokenFor(email));
         (void)kvtest::run(api->me());
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
-        card = qobject_cast<FirmDeviceSecurityCard*>(makeFirmDeviceSecurityCard(*api, ScreenScope{}, page));
+        card = qobject_cast<FirmDevicePolicyCard*>(makeFirmDeviceSecurityCard(*api, ScreenScope{}, page));
         column->addWidget(card);
         column->addStretch(1);
         nav->open(RouteKind::page, page, {});
@@ -305,7 +305,7 @@ protected:
         kvtest::runUntil([&] { return card->required().has_value(); });
         return card;
     }
-    FirmDeviceSecurityCard* card = nullptr;
+    FirmDevicePolicyCard* card = nullptr;
 };
 
 TEST_F(FirmCardTest, HiddenWithoutTheRightToChange)
