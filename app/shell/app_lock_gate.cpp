@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "security/signin_link_hub.h"
 #include "theme/palette.h"
 #include "util/async.h"
@@ -214,6 +215,8 @@ void AppLockGate::setOpen(bool open)
     if (open) {
         hide();
     }
+    if (SignInLinkHub::instance().gateOpen.value() != open)
+        qCDebug(lcUi).noquote() << (open ? "gate open" : "gate closed");
     SignInLinkHub::instance().gateOpen.set(open);
 }
 

@@ -575,7 +575,23 @@ protected:
             shown = lastShownCount(program, after);
             return shown > 0;
         });
+        // A program started with a kept session shows the list behind the lock's gate while it
+        // reads the lock from the keyring; keys pressed meanwhile go to the gate.
+        EXPECT_TRUE(waitUntil([&] { return gateIsOpen(program); })) << "the lock's gate never opened";
         return shown;
+    }
+
+    // Whether the program's last word on its lock's gate is that it is open.
+    static bool gateIsOpen(const Program& program)
+    {
+        const QStringList lines = program.logLines();
+        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+            if (lines.at(i).contains(QStringLiteral("kv.ui: gate open")))
+                return true;
+            if (lines.at(i).contains(QStringLiteral("kv.ui: gate closed")))
+                return false;
+        }
+        return false;
     }
 
     static int lastShownCount(const Program& program, qsizetype after = 0)
