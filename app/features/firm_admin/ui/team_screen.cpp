@@ -234,7 +234,10 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
     top->addWidget(new PictureTile(firm, compact ? 56 : 72), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
-    auto* name = teamLabel(firm.name, compact ? TextStyles::titleMedium() : TextStyles::titleLarge());
+    // On one line where the card has the room: a wrapping label in a row asks only for its
+    // narrowest width, and the name broke in two beside empty space.
+    auto* name = teamLabel(firm.name, compact ? TextStyles::titleMedium() : TextStyles::titleLarge(),
+                           TextTone::ink, compact);
     name->setObjectName(u"firmName"_s);
     QFont f = name->font();
     f.setBold(true);
@@ -300,7 +303,7 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
                 valueRow->addWidget(new CountryFlag(d.value, 18));
                 valueRow->addWidget(teamLabel(d.value, TextStyles::bodyMedium()));
             } else {
-                auto* mail = teamLabel(d.value, TextStyles::bodyMedium());
+                auto* mail = teamLabel(d.value, TextStyles::bodyMedium(), TextTone::ink, false);
                 mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 valueRow->addWidget(mail);
             }
