@@ -175,19 +175,31 @@ std::optional<QString> summaryText(const std::optional<IntegrationSyncSummary>& 
     return summary->message;
 }
 
-const QStringList& assetLogoNames()
+std::optional<AssetMonogram> assetMonogram(const QString& name)
 {
-    static const QStringList names = {u"codabill"_s, u"codabox"_s,  u"exact"_s,      u"file_import"_s, u"horus"_s,
-                                      u"magello"_s,  u"brevalund"_s, u"octopus"_s,   u"peppol"_s,      u"ponto"_s,
-                                      u"winauditor"_s, u"winbooks"_s, u"wings"_s};
-    return names;
+    struct Known {
+        const char16_t* name;
+        const char16_t* letters;
+        Hue hue;
+    };
+    static constexpr Known known[] = {
+        {u"brevalund", u"BR", Hue::emerald}, {u"codabill", u"CB", Hue::sky},    {u"codabox", u"CX", Hue::teal},
+        {u"exact", u"EX", Hue::red},         {u"file_import", u"FI", Hue::slate}, {u"horus", u"HO", Hue::violet},
+        {u"magello", u"MG", Hue::amber},     {u"octopus", u"OC", Hue::sky},     {u"peppol", u"PE", Hue::indigo},
+        {u"ponto", u"PO", Hue::teal},        {u"winauditor", u"WA", Hue::violet}, {u"winbooks", u"WB", Hue::amber},
+        {u"wings", u"WI", Hue::sky},
+    };
+    for (const Known& k : known)
+        if (name == QStringView(k.name))
+            return AssetMonogram{QString::fromUtf16(k.letters), k.hue};
+    return std::nullopt;
 }
 
 std::optional<QString> assetLogoName(const QString& slug, const std::optional<QString>& logoUrl)
 {
     const auto normal = [](QString name) { return name.toLower().replace(u'-', u'_'); };
     const QString bySlug = normal(slug);
-    if (assetLogoNames().contains(bySlug))
+    if (assetMonogram(bySlug))
         return bySlug;
     if (!logoUrl || logoUrl->isEmpty())
         return std::nullopt;
@@ -201,7 +213,7 @@ std::optional<QString> assetLogoName(const QString& slug, const std::optional<QS
     if (dot > 0)
         last.truncate(dot);
     const QString byAddress = normal(last);
-    if (assetLogoNames().contains(byAddress))
+    if (assetMonogram(byAddress))
         return byAddress;
     return std::nullopt;
 }

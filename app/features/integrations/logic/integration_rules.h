@@ -77,8 +77,13 @@ std::vector<CardControlRule> cardControls(const Integration& integration, bool i
 std::optional<QString> summaryText(const std::optional<IntegrationSyncSummary>& summary);
 
 // ---- logos ------------------------------------------------------------------------------------
-// The logos the application draws itself, by name.
-const QStringList& assetLogoNames();
+// The logos the application draws itself, by name: the known integrations' monograms, two
+// letters on their hue, drawn as the other integrations' initials are.
+struct AssetMonogram {
+    QString letters;
+    Hue hue;
+};
+std::optional<AssetMonogram> assetMonogram(const QString& name);
 // The asset logo of an integration: by its slug, else by the last piece of its logo address.
 std::optional<QString> assetLogoName(const QString& slug, const std::optional<QString>& logoUrl);
 // FNV-1a over the slug's UTF-16 units: one slug always gets the same colour.

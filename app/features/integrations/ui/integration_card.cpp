@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include "kit/controls/buttons.h"
@@ -103,8 +102,6 @@ IntegrationLogo::IntegrationLogo(const Integration& integration, int side, QWidg
     setObjectName(u"integrationLogo"_s);
     setFixedSize(side, side);
     m_asset = assetLogoName(integration.slug, integration.logoUrl);
-    if (m_asset && !QSvgRenderer(u":/integrations/logos/%1.svg"_s.arg(*m_asset)).isValid())
-        m_asset.reset(); // an asset that cannot be read falls back to the address
     if (!m_asset && integration.logoUrl && !integration.logoUrl->isEmpty())
         loadRemote(*integration.logoUrl);
 }
@@ -153,16 +150,13 @@ void IntegrationLogo::paintEvent(QPaintEvent*)
     clip.addRoundedRect(box, kLogoCorner * m_side, kLogoCorner * m_side);
     p.setClipPath(clip);
     p.fillRect(box, QColor::fromRgba(tone::kLogoBackdropLight));
-    if (m_asset) {
-        QSvgRenderer(u":/integrations/logos/%1.svg"_s.arg(*m_asset)).render(&p, box);
-        return;
-    }
     if (!m_remote.isNull()) {
         const QPixmap scaled = m_remote.scaled(m_side, m_side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         p.drawPixmap(QPointF((m_side - scaled.width()) / 2.0, (m_side - scaled.height()) / 2.0), scaled);
         return;
     }
-    QColor colour = logoColourOf(m_slug);
+    const std::optional<AssetMonogram> monogram = m_asset ? assetMonogram(*m_asset) : std::nullopt;
+    const QColor colour = monogram ? hueColour(monogram->hue) : logoColourOf(m_slug);
     QColor tint = colour;
     tint.setAlphaF(0.14);
     p.fillRect(box, tint);
@@ -172,7 +166,7 @@ void IntegrationLogo::paintEvent(QPaintEvent*)
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
     p.setFont(font);
     p.setPen(colour);
-    p.drawText(box, Qt::AlignCenter, m_initials);
+    p.drawText(box, Qt::AlignCenter, monogram ? monogram->letters : m_initials);
 }
 
 // ---- capability chip ------------------------------------------------------------------------------
