@@ -81,20 +81,20 @@ std::optional<QImage> MapTileCache::tile(const QString& address)
 
 QString LoginMap::buildTileServer() { return QStringLiteral(KV_LOGIN_MAP_TILES); }
 
-LoginMap::LoginMap(Spec spec, QWidget* parent) : QWidget(parent), m_spec(std::move(spec))
+LoginMap::LoginMap(Place place, QWidget* parent) : QWidget(parent), m_place(std::move(place))
 {
     setObjectName(u"loginMap"_s);
-    setFixedHeight(m_spec.height);
+    setFixedHeight(m_place.height);
     setMinimumWidth(kLargeFlag * 2);
     // Takes no input at all: clicks pass through to what lies below.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_cache = m_spec.cache ? m_spec.cache : new MapTileCache(this);
+    m_cache = m_place.cache ? m_place.cache : new MapTileCache(this);
     connect(m_cache, &MapTileCache::arrived, this, qOverload<>(&QWidget::update));
 }
 
 bool LoginMap::showsTiles() const
 {
-    return m_spec.latitude && m_spec.longitude && !m_spec.tileServer.trimmed().isEmpty();
+    return m_place.latitude && m_place.longitude && !m_place.tileServer.trimmed().isEmpty();
 }
 
 void LoginMap::paintEvent(QPaintEvent*)
@@ -105,7 +105,7 @@ void LoginMap::paintEvent(QPaintEvent*)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), kCorner, kCorner);
     p.setClipPath(clip);
-    const bool point = m_spec.latitude && m_spec.longitude;
+    const bool point = m_place.latitude && m_place.longitude;
 
     // 1. and 2.: the tiles around the point, or the gradient (also under tiles still coming).
     QLinearGradient ground(rect().topLeft(), rect().bottomRight());
@@ -113,8 +113,8 @@ void LoginMap::paintEvent(QPaintEvent*)
     ground.setColorAt(1, palette.accent());
     p.fillRect(rect(), ground);
     if (point && showsTiles()) {
-        for (const MapTile& tile : tilesAround(*m_spec.latitude, *m_spec.longitude, kLoginMapZoom, size())) {
-            const QString address = tileAddress(m_spec.tileServer, kLoginMapZoom, tile.x, tile.y);
+        for (const MapTile& tile : tilesAround(*m_place.latitude, *m_place.longitude, kLoginMapZoom, size())) {
+            const QString address = tileAddress(m_place.tileServer, kLoginMapZoom, tile.x, tile.y);
             if (const std::optional<QImage> image = m_cache->tile(address))
                 p.drawImage(QRect(tile.topLeft, QSize(kMapTileSize, kMapTileSize)), *image);
         }
@@ -125,10 +125,10 @@ void LoginMap::paintEvent(QPaintEvent*)
         drawIcon(p, pin, u"location_on", palette.accent());
     } else {
         const QPoint centre = rect().center();
-        if (flagCode(m_spec.country)) {
+        if (flagCode(m_place.country)) {
             const QRect flag(centre.x() - kLargeFlag / 2, centre.y() - kLargeFlag * 3 / 8, kLargeFlag,
                              kLargeFlag * 3 / 4);
-            CountryFlag picture(m_spec.country.trimmed(), kLargeFlag, 6);
+            CountryFlag picture(m_place.country.trimmed(), kLargeFlag, 6);
             picture.resize(flag.size());
             p.drawPixmap(flag.topLeft(), picture.grab());
         } else {
@@ -137,7 +137,7 @@ void LoginMap::paintEvent(QPaintEvent*)
         }
     }
     // 3. The place along the bottom.
-    if (point || !m_spec.label.trimmed().isEmpty()) {
+    if (point || !m_place.label.trimmed().isEmpty()) {
         const QFont font = TextStyles::font(TextStyle::bodySmall);
         const QFontMetrics metrics(font);
         const int boxHeight = std::max(metrics.height(), kBoxFlag * 3 / 4) + 12;
@@ -148,8 +148,8 @@ void LoginMap::paintEvent(QPaintEvent*)
         path.addRoundedRect(QRectF(box), kBoxRadius, kBoxRadius);
         p.fillPath(path, surface);
         int x = box.left() + 10;
-        if (flagCode(m_spec.country)) {
-            CountryFlag small(m_spec.country.trimmed(), kBoxFlag, 3);
+        if (flagCode(m_place.country)) {
+            CountryFlag small(m_place.country.trimmed(), kBoxFlag, 3);
             small.resize(small.sizeHint());
             p.drawPixmap(x, box.center().y() - small.height() / 2, small.grab());
             x += kBoxFlag + 8;
@@ -158,7 +158,7 @@ void LoginMap::paintEvent(QPaintEvent*)
         p.setPen(palette.ink());
         const QRect textBox(x, box.top(), box.right() - 10 - x, box.height());
         p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                   metrics.elidedText(m_spec.label, Qt::ElideRight, textBox.width()));
+                   metrics.elidedText(m_place.label, Qt::ElideRight, textBox.width()));
     }
     // 4. The map's attribution.
     if (point && showsTiles()) {

@@ -40,7 +40,7 @@ private:
 class LoginMap : public QWidget {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Place {
         std::optional<double> latitude;
         std::optional<double> longitude;
         QString country;
@@ -49,7 +49,7 @@ public:
         QString tileServer;            // empty: no tiles, the gradient only
         MapTileCache* cache = nullptr; // none: the map keeps its own
     };
-    explicit LoginMap(Spec spec, QWidget* parent = nullptr);
+    explicit LoginMap(Place place, QWidget* parent = nullptr);
 
     bool showsTiles() const;
     // The server's address the build names (KV_LOGIN_MAP_TILES), empty when none.
@@ -59,7 +59,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Spec m_spec;
+    Place m_place;
     MapTileCache* m_cache = nullptr;
 };
 

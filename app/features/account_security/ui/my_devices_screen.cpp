@@ -577,7 +577,7 @@ QCoro::Task<void> MyDevicesScreen::showEvent(Json row)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::tight);
-    column->addWidget(new LoginMap(LoginMap::Spec{.latitude = loginCoordinate(json::at(row, "lat")),
+    column->addWidget(new LoginMap(LoginMap::Place{.latitude = loginCoordinate(json::at(row, "lat")),
                                                   .longitude = loginCoordinate(json::at(row, "lng")),
                                                   .country = jsonText(row, "country_code"),
                                                   .label = loginPlace(row),

@@ -420,27 +420,27 @@ QWidget* DocumentEditorDialog::lineCard(int index)
 
     auto* second = new QWidget;
     auto* row = new FlowLayout(Spacing::gap(), second);
-    struct NumberSpec {
+    struct NumberField {
         const char* name;
         const char* label;
         QString editor::EditorLine::*member;
         int width;
     };
-    const NumberSpec numbers[] = {
+    const NumberField numbers[] = {
         {"editor-qty", "editor.qty", &editor::EditorLine::quantity, qtyField},
         {"editor-price", "editor.unit_price", &editor::EditorLine::unitPrice, priceField},
         {"editor-discount", "editor.discount", &editor::EditorLine::discount, discountField},
     };
-    for (const NumberSpec& spec : numbers) {
-        QLineEdit* field = editorNumberField(QString::fromLatin1(spec.name), line.*spec.member);
-        if (spec.member == &editor::EditorLine::discount)
+    for (const NumberField& number : numbers) {
+        QLineEdit* field = editorNumberField(QString::fromLatin1(number.name), line.*number.member);
+        if (number.member == &editor::EditorLine::discount)
             field->setPlaceholderText(u"%"_s);
-        const auto member = spec.member;
+        const auto member = number.member;
         connect(field, &QLineEdit::textEdited, this, [this, index, member](const QString& t) {
             m_form.lines[static_cast<size_t>(index)].*member = t;
             touch(index);
         });
-        row->addWidget(editorLabelled(Strings::of(QString::fromLatin1(spec.label)), field, spec.width));
+        row->addWidget(editorLabelled(Strings::of(QString::fromLatin1(number.label)), field, number.width));
     }
     auto* rate = new SelectField;
     rate->setObjectName(u"editor-rate"_s);

@@ -240,29 +240,29 @@ private:
         auto* row = new QWidget;
         row->setObjectName(u"draft-edit-line"_s);
         auto* layout = new FlowLayout(Spacing::tight * 2, row);
-        struct FieldSpec {
+        struct LineField {
             const char* name;
             const char* label;
             QString drafts::LineEdit::*member;
             int width;
             bool number;
         };
-        const FieldSpec fields[] = {
+        const LineField fields[] = {
             {"draft-edit-description", "drafts.description", &drafts::LineEdit::description, editDescription, false},
             {"draft-edit-quantity", "drafts.quantity", &drafts::LineEdit::quantity, editQuantity, true},
             {"draft-edit-price", "drafts.unit_price", &drafts::LineEdit::price, editPrice, true},
             {"draft-edit-discount", "drafts.discount", &drafts::LineEdit::discount, editDiscount, true},
             {"draft-edit-vat", "drafts.vat", &drafts::LineEdit::vat, editVat, true},
         };
-        for (const FieldSpec& spec : fields) {
-            auto* field = new QLineEdit(line.*spec.member);
-            field->setObjectName(QString::fromLatin1(spec.name));
-            field->setPlaceholderText(Strings::of(QString::fromLatin1(spec.label)));
-            field->setToolTip(Strings::of(QString::fromLatin1(spec.label)));
-            field->setFixedWidth(spec.width);
+        for (const LineField& column : fields) {
+            auto* field = new QLineEdit(line.*column.member);
+            field->setObjectName(QString::fromLatin1(column.name));
+            field->setPlaceholderText(Strings::of(QString::fromLatin1(column.label)));
+            field->setToolTip(Strings::of(QString::fromLatin1(column.label)));
+            field->setFixedWidth(column.width);
             field->setEnabled(open);
-            const auto member = spec.member;
-            const bool number = spec.number;
+            const auto member = column.member;
+            const bool number = column.number;
             if (number)
                 markInvalid(field, !drafts::readEditNumber(field->text()));
             connect(field, &QLineEdit::textEdited, this, [this, index, member, number, field](const QString& t) {
