@@ -467,24 +467,7 @@ QCoro::Task<void> MyDevicesScreen::rename(QString id, QString name)
     field->setMaxLength(120);
     column->addWidget(field);
     dialog->setContent(content);
-    QPointer<AlertDialog> guard(dialog);
-    auto* cancel = makeButton(u"questionCancel"_s, ButtonVariant::Text);
-    cancel->setText(t(u"common.cancel"));
-    connect(cancel, &QPushButton::clicked, dialog, [guard] {
-        if (guard)
-            guard->finish(std::nullopt);
-    });
-    dialog->addAction(cancel);
-    auto* save = makeButton(u"questionConfirm"_s, ButtonVariant::Filled);
-    save->setText(t(u"common.save"));
-    const auto answer = [guard, field] {
-        if (guard)
-            guard->finish(QVariant(field->text().trimmed()));
-    };
-    connect(save, &QPushButton::clicked, dialog, answer);
-    connect(field, &QLineEdit::returnPressed, dialog, answer);
-    dialog->addAction(save);
-    field->setFocus(Qt::OtherFocusReason);
+    addFieldAnswers(dialog, field, u"questionCancel"_s, u"questionConfirm"_s, t(u"common.save"));
     DialogOptions options;
     options.name = u"deviceRenameDialog"_s;
     const std::optional<QVariant> result = co_await nav->showDialog(dialog, options);

@@ -29,6 +29,29 @@ constexpr int kCodeSpacing = 6;
 constexpr auto kSnackTime = std::chrono::seconds(4);
 } // namespace
 
+void addFieldAnswers(AlertDialog* dialog, QLineEdit* field, const QString& cancelName, const QString& confirmName,
+                     const QString& confirmText)
+{
+    QPointer<AlertDialog> guard(dialog);
+    auto* cancel = makeButton(cancelName, ButtonVariant::Text);
+    cancel->setText(Strings::of(u"common.cancel"_s));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [guard] {
+        if (guard)
+            guard->finish(std::nullopt);
+    });
+    dialog->addAction(cancel);
+    auto* confirm = makeButton(confirmName, ButtonVariant::Filled);
+    confirm->setText(confirmText);
+    const auto answer = [guard, field] {
+        if (guard)
+            guard->finish(QVariant(field->text().trimmed()));
+    };
+    QObject::connect(confirm, &QPushButton::clicked, dialog, answer);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, answer);
+    dialog->addAction(confirm);
+    field->setFocus(Qt::OtherFocusReason);
+}
+
 QCoro::Task<std::optional<QString>> askSecurityQuestion(QWidget* context, SecurityQuestion question)
 {
     Navigator* nav = Navigator::of(context);
@@ -78,25 +101,7 @@ QCoro::Task<std::optional<QString>> askSecurityQuestion(QWidget* context, Securi
     field->setInputMethodHints(hints);
     column->addWidget(field);
     dialog->setContent(content);
-
-    auto* cancel = makeButton(u"questionCancel"_s, ButtonVariant::Text);
-    cancel->setText(Strings::of(u"common.cancel"_s));
-    QPointer<AlertDialog> guard(dialog);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [guard] {
-        if (guard)
-            guard->finish(std::nullopt);
-    });
-    dialog->addAction(cancel);
-    auto* confirm = makeButton(u"questionConfirm"_s, ButtonVariant::Filled);
-    confirm->setText(Strings::of(u"common.confirm"_s));
-    const auto answer = [guard, field] {
-        if (guard)
-            guard->finish(QVariant(field->text().trimmed()));
-    };
-    QObject::connect(confirm, &QPushButton::clicked, dialog, answer);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, answer);
-    dialog->addAction(confirm);
-    field->setFocus(Qt::OtherFocusReason);
+    addFieldAnswers(dialog, field, u"questionCancel"_s, u"questionConfirm"_s, Strings::of(u"common.confirm"_s));
 
     DialogOptions options;
     options.name = question.name;

@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QLineEdit;
+
 namespace kv {
 
 class AlertDialog;
@@ -26,6 +28,12 @@ struct SecurityQuestion {
 };
 
 QCoro::Task<std::optional<QString>> askSecurityQuestion(QWidget* context, SecurityQuestion question);
+
+// The buttons of a dialog that asks for one field: a text cancel button (`cancelName`) and a
+// filled one (`confirmName`, `confirmText`) that closes with the field's text trimmed, as
+// Enter in the field does; the keyboard starts in the field.
+void addFieldAnswers(AlertDialog* dialog, QLineEdit* field, const QString& cancelName, const QString& confirmName,
+                     const QString& confirmText);
 
 // The password, and the authenticator's code when `asksCode` (sent even when empty), before a
 // change of the account's device rules; none when cancelled or dismissed.

@@ -324,24 +324,7 @@ QCoro::Task<std::optional<QString>> SecurityScreen::showTotpSetup(QString secret
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     column->addWidget(field);
     dialog->setContent(content);
-    QPointer<AlertDialog> guard(dialog);
-    auto* cancel = makeButton(u"totpCancel"_s, ButtonVariant::Text);
-    cancel->setText(t(u"common.cancel"));
-    connect(cancel, &QPushButton::clicked, dialog, [guard] {
-        if (guard)
-            guard->finish(std::nullopt);
-    });
-    dialog->addAction(cancel);
-    auto* activate = makeButton(u"totpActivate"_s, ButtonVariant::Filled);
-    activate->setText(t(u"totp.activate"));
-    const auto answer = [guard, field] {
-        if (guard)
-            guard->finish(QVariant(field->text().trimmed()));
-    };
-    connect(activate, &QPushButton::clicked, dialog, answer);
-    connect(field, &QLineEdit::returnPressed, dialog, answer);
-    dialog->addAction(activate);
-    field->setFocus(Qt::OtherFocusReason);
+    addFieldAnswers(dialog, field, u"totpCancel"_s, u"totpActivate"_s, t(u"totp.activate"));
     DialogOptions options;
     options.name = u"totpSetupDialog"_s;
     options.barrierDismissible = false;
