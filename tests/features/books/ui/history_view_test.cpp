@@ -400,11 +400,14 @@ TEST_F(HistoryViewTest, TheHistoryOfOneRecord)
     auto* host = new QWidget;
     nav->open(RouteKind::page, host, {});
     bool closed = false;
-    auto running = [&]() -> QCoro::Task<void> {
+    // A named lambda: a coroutine started from a temporary one reads its captures after the
+    // temporary is gone.
+    const auto show = [&]() -> QCoro::Task<void> {
         co_await showSubjectHistory(host, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s,
                                     Session::zoneOf(session.get()));
         closed = true;
-    }();
+    };
+    auto running = show();
     RevisionTile* tile = nullptr;
     ASSERT_TRUE(kvtest::runUntil([&] {
         const auto tiles = window->findChildren<RevisionTile*>();
@@ -450,11 +453,12 @@ TEST_F(HistoryViewTest, Pictures)
         kvtest::runUntil([&] { return !view->activityTab()->findChildren<QWidget*>(u"activityRow"_s).isEmpty(); });
         shoot(u"activity-"_s + suffix);
         bool closed = false;
-        auto running = [&]() -> QCoro::Task<void> {
+        const auto show = [&]() -> QCoro::Task<void> {
             co_await showSubjectHistory(view, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s,
                                         Session::zoneOf(session.get()));
             closed = true;
-        }();
+        };
+        auto running = show();
         QWidget* dialog = nullptr;
         kvtest::runUntil([&] {
             dialog = window->findChild<QWidget*>(u"subjectHistory"_s);

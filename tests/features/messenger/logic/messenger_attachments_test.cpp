@@ -170,8 +170,12 @@ TEST(MessengerAdmission, OverlappingAdmissionsKeepEachOthersFiles)
     Files files;
     MessengerAttachments a;
     std::optional<AdmissionReport> first, second;
-    auto one = [&]() -> QCoro::Task<void> { first = co_await a.admit(several(files, u"a"_s, 3)); }();
-    auto two = [&]() -> QCoro::Task<void> { second = co_await a.admit(several(files, u"b"_s, 2)); }();
+    // Named lambdas: a coroutine started from a temporary one reads its captures after the
+    // temporary is gone.
+    const auto admitA = [&]() -> QCoro::Task<void> { first = co_await a.admit(several(files, u"a"_s, 3)); };
+    const auto admitB = [&]() -> QCoro::Task<void> { second = co_await a.admit(several(files, u"b"_s, 2)); };
+    auto one = admitA();
+    auto two = admitB();
     kvtest::runUntil([&] { return first && second; });
     ASSERT_TRUE(first && second);
     std::vector<QString> names;

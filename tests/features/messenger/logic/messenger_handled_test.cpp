@@ -152,10 +152,13 @@ TEST(MessengerHandledMarks, ToggleDuringTheFetchIsAppliedOverTheFetchedSet)
     ManualFetch fetch;
     auto loading = f.handled->load(fetch.fn(), f.save());
     bool done = false;
-    auto driver = [&]() -> QCoro::Task<void> {
+    // The lambda is named: a coroutine started from a temporary one would read its
+    // captures after the temporary is gone.
+    const auto drive = [&]() -> QCoro::Task<void> {
         co_await std::move(loading);
         done = true;
-    }();
+    };
+    auto driver = drive();
     kvtest::runUntil([&] { return fetch.asked == 1; });
     f.handled->toggle(7); // marked while the service's copy is on its way
     f.handled->toggle(3); // and 3, which the service copy holds, unmarked... after it is marked
