@@ -24,6 +24,13 @@ if(KV_USE_LLD)
   endif()
 endif()
 
+# -O2 rather than CMake's -O3 for Release: the product's code compiles in a sixth less time
+# (measured on the services' and the screens' batches), which every CI run pays on two cores,
+# and -O2 is what the distributions build their packages with.
+foreach(cfg RELEASE RELWITHDEBINFO)
+  string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_${cfg} "${CMAKE_CXX_FLAGS_${cfg}}")
+endforeach()
+
 if(KV_ASSERTIONS)
   # Release with assertions: drop the NDEBUG that CMake adds to optimised builds.
   foreach(cfg RELEASE RELWITHDEBINFO)
@@ -34,6 +41,20 @@ endif()
 if(KV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang's check of calls through function pointers cannot be assembled for some of
+    # Qt's and QCoro's code ("cannot represent a difference across sections").
+    add_compile_options(-fno-sanitize=function)
+  endif()
+endif()
+if(KV_FUZZ)
+  if(NOT KV_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "The fuzz drivers need the sanitizer build made with clang: -DKV_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Coverage for the fuzzer in every layer, so that a fault anywhere under a driver is a
+  # finding; the tests' own code goes without (kv_test_code). Programs without libFuzzer's
+  # main (the tests) get the sanitizers' empty coverage hooks.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Qt: no implicit conversions from ASCII, no keywords that clash with other libraries.

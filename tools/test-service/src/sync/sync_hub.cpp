@@ -918,9 +918,11 @@ SyncEdit SyncHub::editElsewhere(const std::string& company, const std::string& r
     httplib::Request elsewhere;
     elsewhere.headers.emplace("Authorization", "Bearer " + token);
     const auto got = hand(request->method, request->path, dumpJson(changes), elsewhere);
+    // A named copy: clang 14 does not let a lambda capture a structured binding.
+    const std::string& itsToken = token;
     const auto closeItsSession = [&] {
         m_store.run([&](Database& db) {
-            if (const auto session = findSession(db, token))
+            if (const auto session = findSession(db, itsToken))
                 closeSession(db, session->id);
         });
     };
