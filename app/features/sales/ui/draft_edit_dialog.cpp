@@ -29,6 +29,8 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/drafts.h"
+#include "session/session.h"
+#include "session/sign_out_work.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -56,11 +58,19 @@ public:
         ApiClientDrafts* drafts = &m_api.drafts();
         const QString company = m_scope.company.publicToken;
         const QString token = m_edit.token;
-        // The release goes through the client, which outlives this dialog.
+        // The release goes through the client, which outlives this dialog, and is held by the
+        // session, whose sign-out or the program's end waits for it.
         m_lock = new DraftLock(
             [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->lockDraft(company, token); },
             [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->unlockDraft(company, token); },
             std::move(tickers), this);
+        if (QPointer<Session> session = m_scope.session)
+            m_lock->setReleaseSender([session](QCoro::Task<void> release) {
+                if (session)
+                    SignOutWork::of(*session).track(std::move(release), u"draft lock release"_s);
+                else
+                    launch(std::move(release), u"draft lock release"_s);
+            });
         connect(m_lock, &DraftLock::changed, this, [this] {
             if (m_lock->lost())
                 m_error = Strings::of(u"drafts.lock_lost"_s);
