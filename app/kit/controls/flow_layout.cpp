@@ -27,6 +27,21 @@ QLayoutItem* FlowLayout::takeAt(int index)
     return m_items.takeAt(index);
 }
 
+int FlowLayout::heightForWidth(int width) const
+{
+    if (width != m_hfwWidth) {
+        m_hfwHeight = arrange(QRect(0, 0, width, 0), false);
+        m_hfwWidth = width;
+    }
+    return m_hfwHeight;
+}
+
+void FlowLayout::invalidate()
+{
+    m_hfwWidth = -1;
+    QLayout::invalidate();
+}
+
 QSize FlowLayout::minimumSize() const
 {
     QSize size;
