@@ -204,7 +204,7 @@ private:
             listed = listed || (m_edit.customerId && *m_edit.customerId == c.id);
         }
         customer->setItems(items);
-        customer->setHint(m_edit.customerName.isEmpty() ? Strings::of(u"drafts.customer"_s) : m_edit.customerName);
+        customer->setHint(m_edit.customerName);
         customer->setValue(listed ? QVariant::fromValue<qlonglong>(*m_edit.customerId) : QVariant());
         customer->setInteractive(open);
         customer->setSearchThreshold(6);
@@ -212,7 +212,7 @@ private:
             m_edit.customerId = v.toLongLong();
             customer->setValue(v);
         });
-        inner->addWidget(customer);
+        inner->addWidget(sales::labelled(Strings::of(u"drafts.customer"_s), customer));
         auto* dates = new QHBoxLayout;
         for (const bool due : {false, true}) {
             auto* button = makeButton(due ? u"draft-edit-due-date"_s : u"draft-edit-date"_s, ButtonVariant::Outlined);
@@ -267,9 +267,6 @@ private:
         for (const LineField& column : fields) {
             auto* field = new QLineEdit(line.*column.member);
             field->setObjectName(QString::fromLatin1(column.name));
-            field->setPlaceholderText(Strings::of(QString::fromLatin1(column.label)));
-            field->setToolTip(Strings::of(QString::fromLatin1(column.label)));
-            field->setFixedWidth(column.width);
             field->setEnabled(open);
             const auto member = column.member;
             const bool number = column.number;
@@ -284,7 +281,7 @@ private:
                 }
                 refresh();
             });
-            layout->addWidget(field);
+            layout->addWidget(sales::labelled(Strings::of(QString::fromLatin1(column.label)), field, column.width));
         }
         auto* remove = new QToolButton;
         remove->setObjectName(u"draft-edit-remove"_s);

@@ -4,6 +4,7 @@
 // alone. Pictures of each in a light and a dark theme when KV_SHOT_DIR names a folder.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -339,6 +340,18 @@ TEST_F(SalesScreens, DraftsListSelectsOpensEditsUnderTheLockAndSends)
     nav->finishAnimations();
     kvtest::drainEvents();
     view->selection().clear();
+    kvtest::drainEvents();
+
+    // A draft opens from the keyboard as from a tap.
+    auto* card = view->findChild<QWidget*>(u"draft-card-"_s + token);
+    ASSERT_TRUE(card);
+    card->setFocus();
+    QTest::keyClick(card, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::runUntil([&] { return onTop<QAbstractButton>("draftDialog", u"draft-close"_s) != nullptr; }));
+    nav->finishAnimations();
+    onTop<QAbstractButton>("draftDialog", u"draft-close"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost() && nav->topmost()->name() != u"draftDialog"; }));
+    nav->finishAnimations();
 
     // The draft's edit dialog: lock, a change, save, release.
     launch(showDraftEditDialog(view, *api, scope, view->drafts().front()), u"test edit"_s);
