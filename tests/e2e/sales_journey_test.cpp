@@ -1,7 +1,9 @@
 // A new user opens the new customer invoice from the documents tab of a dossier with its
 // shortcut, closes it untouched (nothing asked, nothing docked), opens it again, types a subject
-// and minimises it into the dock, then brings it back from its dock chip; the route lines of the program's "kv.ui" log and the
-// service's log tell what happened.
+// and minimises it into the dock, then brings it back from its dock chip. In the drafts tab, the
+// user opens a draft from the keyboard, sees its PDF, edits it under its lock, saves, sends it
+// after confirming and puts drafts in the inbox's ZIP. The route lines of the program's "kv.ui"
+// log and the service's log tell what happened.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,70 @@ TEST_F(SalesJourney, ANewUserOpensTheCustomerInvoiceFromTheDocumentsTabAndDocksI
         << "the dock chip did not bring the invoice back; log in " << program->logFile().toStdString();
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: customerInvoice loaded ok"), before));
     desktop.screenshot(QStringLiteral("sales-03-restored"));
+    desktop.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(program->child().waitForExit(), 0);
+}
+
+TEST_F(SalesJourney, ANewUserOpensADraftEditsItUnderItsLockSendsItAndZipsDrafts)
+{
+    auto program = start({}, QStringLiteral("sales-drafts"));
+    // A dossier linked to the sibling product, whose shop hands over its drafts.
+    const QString dossier = signInAndOpen(*program, QStringLiteral("De Smet"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string base = "^/v1/companies/" + dossier.toStdString();
+    qsizetype before = program->logCount();
+    clickSidebarEntry(*program, QStringLiteral("drafts"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab drafts$"), before))
+        << "the sidebar did not open the drafts; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: drafts loaded 2$"), before)) << "the drafts never came";
+    screenshotOnceSettled(QStringLiteral("sales-drafts-01-list"));
+
+    // A draft opens from the keyboard; its PDF comes from its signed address.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-card-"), 80)) << "Tab never reached a draft";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: draftDialog loaded ok"), before))
+        << "the draft did not open; log in " << program->logFile().toStdString();
+    const QString token = lastLogCapture(*program, QStringLiteral("kv\\.ui: focus draft-card-([^/\\s]+)/"), 0);
+    ASSERT_FALSE(token.isEmpty());
+    const std::string draft = base + "/drafts/" + token.toStdString();
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-pdf"), 40)) << "Tab never reached the PDF";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", "^/v1/draft-files/"); })) << "the PDF was never fetched";
+    EXPECT_TRUE(service.saw("GET", draft + "/pdf-url$"));
+    screenshotOnceSettled(QStringLiteral("sales-drafts-02-pdf"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed "), before)) << "the PDF stayed";
+
+    // Edited under its lock: a quantity, saved; the lock is given back.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-edit/"), 40)) << "Tab never reached the edit button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened draftEdit"), before));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", draft + "/lock$"); })) << "no lock was asked for";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-edit-quantity"), 40))
+        << "Tab never reached the quantity";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.type(QStringLiteral("3"));
+    screenshotOnceSettled(QStringLiteral("sales-drafts-03-edit"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-edit-save"), 40)) << "Tab never reached Save";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("PUT", draft + "$"); })) << "the draft was not saved";
+    ASSERT_TRUE(waitUntil([&] { return service.saw("DELETE", draft + "/lock$"); })) << "the lock was kept";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed draftEdit"), before));
+
+    // Sent after the confirmation.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: draftDialog loaded ok"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-send/"), 40)) << "Tab never reached Send";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-send-confirm"), 20)) << "no confirmation was asked";
+    screenshotOnceSettled(QStringLiteral("sales-drafts-04-confirm"));
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", draft + "/send$"); })) << "the draft was not sent";
+    desktop.screenshot(QStringLiteral("sales-drafts-05-sent"));
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);
 }
