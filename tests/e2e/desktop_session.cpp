@@ -254,6 +254,16 @@ int TestService::postAs(const std::string& email, const std::string& password, c
     return answer ? answer->status : 0;
 }
 
+int TestService::putAs(const std::string& email, const std::string& password, const std::string& path,
+                       const nlohmann::json& body) const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    const std::string token = signInOverHttp(client, email, password);
+    const auto answer =
+        client.Put("/v1" + path, {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
+    return answer ? answer->status : 0;
+}
+
 int TestService::control(const std::string& path, const nlohmann::json& body) const
 {
     httplib::Client client("127.0.0.1", m_port);

@@ -122,6 +122,7 @@ public:
         else
             self->m_error = failure;
         self->rebuild();
+        qCDebug(lcUi).noquote() << "draftEdit ready" << (self->m_lock->held() ? "held" : "read-only");
     }
 
     QCoro::Task<void> save()
