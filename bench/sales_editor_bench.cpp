@@ -18,8 +18,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "support/memory_secret_store.h"
-#include "theme/theme.h"
-#include "util/app_preferences.h"
+#include "support/screen_bench.h"
 #include "util/preferences.h"
 
 using namespace kv;
@@ -99,12 +98,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     AppLocale::instance().code.set(u"fr"_s);
-    // The program's theme and its style sheet, which every widget of the form is polished by.
-    AppPreferencesState appearance;
-    appearance.themeId = u"papier"_s;
-    appearance.reduceMotion = true;
-    applyTheme(app, appearance, false);
     Preferences prefs;
+    // The program's theme and its style sheet, which every widget of the form is polished by.
+    kvbench::useQuietLightTheme(prefs);
     kvtest::MemorySecretStore vault;
     DeviceIdentity device{vault, prefs};
     ApiClient api(ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, vault, device, u"token"_s);
