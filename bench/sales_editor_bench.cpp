@@ -1,9 +1,11 @@
-// The document editor with 50 and 500 lines: from a loaded payload to the first painted form,
-// and from a keystroke in a price to repainted totals. Goals: 500 lines cost at most 11 times
-// 50 to open, and a keystroke at most 3 times a bare loop that parses the same texts into
-// decimal sums. Prints the times and the ratios; one run.
+// The document editor with 50 and 500 lines, in the program's theme: from a loaded payload to
+// the first painted form and to every line in place, and from a keystroke in a price to
+// repainted totals. Goals: 500 lines cost at most 11 times 50 to open, and a keystroke at most
+// 3 times a bare loop that parses the same texts into decimal sums. Prints the times and the
+// ratios; one run.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -16,6 +18,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "support/memory_secret_store.h"
+#include "support/screen_bench.h"
 #include "util/preferences.h"
 
 using namespace kv;
@@ -38,6 +41,7 @@ Json payloadOf(int lines)
 
 struct Times {
     double openMs = 0;
+    double wholeMs = 0;
     double keyMs = 0;
     double bareMs = 0;
 };
@@ -60,6 +64,11 @@ Times measure(ApiClient& api, int lines)
     dialog->repaint();
     QCoreApplication::processEvents();
     t.openMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    // The lines below the first screens are built after it shows, a few at each turn.
+    while (dialog->findChildren<QLabel*>(u"editor-amounts"_s).size() < lines)
+        QCoreApplication::processEvents();
+    dialog->repaint();
+    t.wholeMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
     auto* price = dialog->findChild<QLineEdit*>(u"editor-price"_s);
     constexpr int kKeys = 20;
@@ -90,6 +99,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AppLocale::instance().code.set(u"fr"_s);
     Preferences prefs;
+    // The program's theme and its style sheet, which every widget of the form is polished by.
+    kvbench::useQuietLightTheme(prefs);
     kvtest::MemorySecretStore vault;
     DeviceIdentity device{vault, prefs};
     ApiClient api(ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, vault, device, u"token"_s);
@@ -97,6 +108,7 @@ int main(int argc, char** argv)
     const Times large = measure(api, 500);
     std::printf("open 50 lines: %.2f ms, 500 lines: %.2f ms, ratio %.2f (goal <= 11)\n", small.openMs, large.openMs,
                 large.openMs / small.openMs);
+    std::printf("whole form in place, 50 lines: %.2f ms, 500 lines: %.2f ms\n", small.wholeMs, large.wholeMs);
     std::printf("keystroke at 500 lines: %.3f ms, bare parse: %.3f ms, ratio %.2f (goal <= 3)\n", large.keyMs,
                 large.bareMs, large.keyMs / std::max(large.bareMs, 1e-6));
     return 0;

@@ -19,6 +19,7 @@
 #include "offline/offline_hub.h"
 #include "services/api_client.h"
 #include "session/session.h"
+#include "session/sign_out_work.h"
 #include "shell/sync_status_label.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -518,7 +519,7 @@ void AccountMenuButton::toggle()
         closeAll();
         // The client clears its sign-in even when the service cannot be reached; the root
         // view then shows the sign-in screen by itself.
-        launch(m_api.logout(), u"sign-out"_s);
+        launch(signOut(m_api, m_where.session), u"sign-out"_s);
     };
     menu->onLanguage = [this](AccountMenuEntry* anchor) { openLanguages(anchor); };
     PopupOptions options;

@@ -1,5 +1,6 @@
 #include "shell/root_view.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -24,6 +25,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/messenger.h"
 #include "session/session_keeper.h"
+#include "session/sign_out_work.h"
 #include "shell/app_lock_gate.h"
 #include "shell/app_shell.h"
 #include "shell/feature_registry.h"
@@ -160,8 +162,8 @@ RootView::RootView(ApiClient& api, FeatureRegistry& features, SessionServices se
     connect(gate, &AppLockGate::signOutAsked, this, [this, gate] {
         ApiClient* api = &m_api;
         launch(
-            [api, gate]() -> QCoro::Task<void> {
-                co_await api->logout();
+            [api, gate, session = QPointer<Session>(session())]() -> QCoro::Task<void> {
+                co_await signOut(*api, session);
                 if (gate)
                     gate->unlock();
             },
@@ -293,6 +295,38 @@ void RootView::chooseHomeNow()
     stack->addWidget(screen);
     stack->setCurrentWidget(screen);
     Q_EMIT homeChanged();
+}
+
+void RootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QWidget* top = window();
+    if (top == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    top->installEventFilter(this);
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Close || watched != m_watchedWindow || m_closing)
+        return QWidget::eventFilter(watched, event);
+    SignOutWork* work = SignOutWork::find(session());
+    if (!work || work->pending() == 0)
+        return QWidget::eventFilter(watched, event);
+    // The program ends once this window closes and then ends every request in flight: what
+    // must reach the service first gets its bounded wait, then the window closes after all.
+    event->ignore();
+    m_closing = true;
+    const auto closeAfter = [](QPointer<QWidget> top, QCoro::Task<bool> work) -> QCoro::Task<void> {
+        (void)co_await std::move(work);
+        if (top)
+            top->close();
+    };
+    launch(closeAfter(m_watchedWindow, work->finish()), u"close after the sign-out work"_s);
+    return true;
 }
 
 void RootView::handDown(ScreenArguments& arguments) const

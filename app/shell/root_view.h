@@ -85,6 +85,11 @@ public:
     void openMessengerLink();
     void openPanelLink();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Holds the window's close back, a bounded time, while the session's sign-out work runs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void homeChanged();
     // A session was made or dropped (none: signed out); the shell has its dock already.
@@ -111,6 +116,8 @@ private:
     HomeChoice m_choice = HomeChoice::login;
     QString m_homeKey;
     bool m_splashPlayed = false;
+    QPointer<QWidget> m_watchedWindow;
+    bool m_closing = false;
     SleepFor m_sleep;
     DeviceSession* m_deviceSession = nullptr;
     DeviceOwnerCheck* m_ownerCheck = nullptr;

@@ -244,14 +244,32 @@ nlohmann::json TestService::getAs(const std::string& email, const std::string& p
     return body ? nlohmann::json::parse(*body, nullptr, false) : nlohmann::json();
 }
 
+namespace {
+
+// A request with a JSON body as `email`, signed in over HTTP first; answers the status.
+int sendAs(int port, bool put, const std::string& email, const std::string& password, const std::string& path,
+           const nlohmann::json& body)
+{
+    httplib::Client client("127.0.0.1", port);
+    const std::string token = signInOverHttp(client, email, password);
+    const httplib::Headers headers{{"Authorization", "Bearer " + token}};
+    const auto answer = put ? client.Put("/v1" + path, headers, body.dump(), "application/json")
+                            : client.Post("/v1" + path, headers, body.dump(), "application/json");
+    return answer ? answer->status : 0;
+}
+
+} // namespace
+
 int TestService::postAs(const std::string& email, const std::string& password, const std::string& path,
                         const nlohmann::json& body) const
 {
-    httplib::Client client("127.0.0.1", m_port);
-    const std::string token = signInOverHttp(client, email, password);
-    const auto answer =
-        client.Post("/v1" + path, {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
-    return answer ? answer->status : 0;
+    return sendAs(m_port, false, email, password, path, body);
+}
+
+int TestService::putAs(const std::string& email, const std::string& password, const std::string& path,
+                       const nlohmann::json& body) const
+{
+    return sendAs(m_port, true, email, password, path, body);
 }
 
 int TestService::control(const std::string& path, const nlohmann::json& body) const

@@ -75,6 +75,9 @@ public:
     // A POST of a JSON body to the service (path under "/v1") as that account; answers the status.
     int postAs(const std::string& email, const std::string& password, const std::string& path,
                const nlohmann::json& body) const;
+    // The same with a PUT (the user's settings kept by the service).
+    int putAs(const std::string& email, const std::string& password, const std::string& path,
+              const nlohmann::json& body) const;
     // The same GET's body as sent (a file the program saves, to compare byte for byte); none when it fails.
     std::optional<std::string> bytesAs(const std::string& email, const std::string& password,
                                        const std::string& path) const;

@@ -1,10 +1,16 @@
 // A new user opens the new customer invoice from the documents tab of a dossier with its
 // shortcut, closes it untouched (nothing asked, nothing docked), opens it again, types a subject
-// and minimises it into the dock, then brings it back from its dock chip; the route lines of the program's "kv.ui" log and the
-// service's log tell what happened.
+// and minimises it into the dock, then brings it back from its dock chip. In the drafts tab, the
+// user opens a draft from the keyboard, sees its PDF, edits it under its lock, saves, sends it
+// after confirming. In the documents tab's grid, the user opens an inbox document in the editor,
+// changes a line's price, saves, then saves and books another. The route lines of the program's
+// "kv.ui" log and the service's log tell what happened.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
 
 namespace kv::e2e {
 namespace {
@@ -61,6 +67,127 @@ TEST_F(SalesJourney, ANewUserOpensTheCustomerInvoiceFromTheDocumentsTabAndDocksI
         << "the dock chip did not bring the invoice back; log in " << program->logFile().toStdString();
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: customerInvoice loaded ok"), before));
     desktop.screenshot(QStringLiteral("sales-03-restored"));
+    desktop.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(program->child().waitForExit(), 0);
+}
+
+TEST_F(SalesJourney, ANewUserOpensADraftEditsItUnderItsLockAndSendsIt)
+{
+    auto program = start({}, QStringLiteral("sales-drafts"));
+    // A dossier linked to the sibling product, whose shop hands over its drafts.
+    const QString dossier = signInAndOpen(*program, QStringLiteral("De Smet"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string base = "^/v1/companies/" + dossier.toStdString();
+    qsizetype before = program->logCount();
+    clickSidebarEntry(*program, QStringLiteral("drafts"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab drafts$"), before))
+        << "the sidebar did not open the drafts; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: drafts loaded 2$"), before)) << "the drafts never came";
+    screenshotOnceSettled(QStringLiteral("sales-drafts-01-list"));
+
+    // A draft opens from the keyboard; its PDF comes from its signed address.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-card-"), 80)) << "Tab never reached a draft";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: draftDialog loaded ok"), before))
+        << "the draft did not open; log in " << program->logFile().toStdString();
+    const QString token = lastLogCapture(*program, QStringLiteral("kv\\.ui: focus draft-card-([^/\\s]+)/"), 0);
+    ASSERT_FALSE(token.isEmpty());
+    const std::string draft = base + "/drafts/" + token.toStdString();
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-pdf"), 40)) << "Tab never reached the PDF";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", "^/v1/draft-files/"); })) << "the PDF was never fetched";
+    EXPECT_TRUE(service.saw("GET", draft + "/pdf-url$"));
+    screenshotOnceSettled(QStringLiteral("sales-drafts-02-pdf"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed "), before)) << "the PDF stayed";
+
+    // Edited under its lock: a quantity, saved; the lock is given back.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-edit/"), 40)) << "Tab never reached the edit button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened draftEdit"), before));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", draft + "/lock$"); })) << "no lock was asked for";
+    // The fields open once the lock is held and the customers are in.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: draftEdit ready held"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-edit-quantity"), 40))
+        << "Tab never reached the quantity";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.type(QStringLiteral("3"));
+    screenshotOnceSettled(QStringLiteral("sales-drafts-03-edit"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-edit-save"), 40)) << "Tab never reached Save";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("PUT", draft + "$"); })) << "the draft was not saved";
+    ASSERT_TRUE(waitUntil([&] { return service.saw("DELETE", draft + "/lock$"); })) << "the lock was kept";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed draftEdit"), before));
+
+    // Sent after the confirmation.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: draftDialog loaded ok"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-send/"), 40)) << "Tab never reached Send";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-send-confirm"), 20)) << "no confirmation was asked";
+    screenshotOnceSettled(QStringLiteral("sales-drafts-04-confirm"));
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", draft + "/send$"); })) << "the draft was not sent";
+    desktop.screenshot(QStringLiteral("sales-drafts-05-sent"));
+    desktop.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(program->child().waitForExit(), 0);
+}
+
+TEST_F(SalesJourney, ANewUserEditsAnInboxDocumentInTheEditorSavesItThenSavesAndBooksIt)
+{
+    // The documents tab in its grid, as the user's appearance says: Return there opens the editor.
+    ASSERT_EQ(service.putAs(kAdmin.toStdString(), kPassword.toStdString(), "/me/ui-preferences",
+                            {{"preferences", {{"grid_mode", true}}}}),
+              200);
+    auto program = start({}, QStringLiteral("sales-editor"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Vandamme"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string documents = "^/v1/companies/" + dossier.toStdString() + "/documents/\\d+/editor$";
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+3"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents shown [1-9]\\d* .* mode grid ready"), before))
+        << "the documents never showed in the grid; log in " << program->logFile().toStdString();
+
+    // Saved once, then saved and booked, each time from the grid's Return.
+    for (const bool book : {false, true}) {
+        SCOPED_TRACE(book ? "save and book" : "save");
+        ASSERT_TRUE(tabUntil(
+            *program, [](const QString& names) { return names.contains(QStringLiteral("documentsGrid")); }, 0, 80))
+            << "Tab never reached the grid";
+        before = program->logCount();
+        desktop.key(QStringLiteral("Down"));
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documentEditor loaded ok"), before))
+            << "the editor did not open; log in " << program->logFile().toStdString();
+        EXPECT_TRUE(service.saw("GET", documents));
+        // A new unit price on the first line; the totals follow it.
+        ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("editor-price/"), 80)) << "Tab never reached a price";
+        desktop.key(QStringLiteral("ctrl+a"));
+        desktop.type(book ? QStringLiteral("125") : QStringLiteral("99,5"));
+        screenshotOnceSettled(book ? QStringLiteral("sales-editor-02-book") : QStringLiteral("sales-editor-01-edit"));
+        const int saves = service.count("PUT", documents);
+        ASSERT_TRUE(
+            tabUntilFocused(*program, book ? QStringLiteral("editor-save-book/") : QStringLiteral("editor-save/"), 300))
+            << "Tab never reached the save button";
+        before = program->logCount();
+        desktop.key(QStringLiteral("space"));
+        ASSERT_TRUE(waitUntil([&] { return service.count("PUT", documents) == saves + 1; })) << "nothing was saved";
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed documentEditor"), before))
+            << "the editor stayed after saving";
+        const auto sent = service.requests();
+        const auto last = std::find_if(sent.rbegin(), sent.rend(), [&](const LoggedRequest& r) {
+            return r.method == "PUT" && std::regex_search(r.path, std::regex(documents));
+        });
+        ASSERT_NE(last, sent.rend());
+        const auto body = nlohmann::json::parse(last->raw.value("body", std::string("{}")), nullptr, false);
+        EXPECT_EQ(body.value("book", !book), book);
+        desktop.screenshot(book ? QStringLiteral("sales-editor-04-booked") : QStringLiteral("sales-editor-03-saved"));
+    }
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);
 }

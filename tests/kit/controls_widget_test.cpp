@@ -232,6 +232,23 @@ TEST(Flow, RowsEndAtTheRightWhenAlignedRightAndKeepTheirOwnLineGap)
     EXPECT_EQ(flow->heightForWidth(130), 42);
 }
 
+TEST(Flow, TheHeightItKeepsForAWidthFollowsItsItems)
+{
+    QWidget host;
+    auto* flow = new FlowLayout(10, &host, 0);
+    const auto add = [&] {
+        auto* box = new QWidget(&host);
+        box->setFixedSize(80, 20);
+        flow->addWidget(box);
+    };
+    add();
+    EXPECT_EQ(flow->heightForWidth(100), 20);
+    add();
+    EXPECT_EQ(flow->heightForWidth(100), 40) << "a row that came after the height was asked";
+    delete flow->takeAt(1);
+    EXPECT_EQ(flow->heightForWidth(100), 20) << "a row taken out";
+}
+
 TEST(Elider, ANewWholeTextIsCutToTheLabelsWidthAndShownWholeInTheTooltip)
 {
     QLabel label(QStringLiteral("Court"));

@@ -12,11 +12,13 @@
 #include "kit/tiny_http_server.h"
 #include "services/client_access.h"
 #include "session/session.h"
+#include "session/sign_out_work.h"
 #include "shell/app_lock_gate.h"
 #include "shell/app_shell.h"
 #include "shell/demo_banner.h"
 #include "shell/root_view.h"
 #include "shell/shortcut_dispatcher.h"
+#include "support/manual_time.h"
 #include "support/run_task.h"
 #include "support/test_registry.h"
 #include "support/wait.h"
@@ -105,6 +107,35 @@ TEST_F(RootViewTest, HomeFollowsTheSessionAndTheDemoBuildsAFreshList)
 
     kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
     EXPECT_EQ(homeName(*root), u"fakeLogin"_s);
+}
+
+TEST_F(RootViewTest, ClosingTheWindowWaitsForTheSessionsSignOutWorkAtMostItsBound)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds workEnds;
+        std::chrono::milliseconds closesAt;
+    };
+    for (const Case& c : {Case{"the work ends first", std::chrono::milliseconds(500), std::chrono::milliseconds(500)},
+                          Case{"the work hangs", std::chrono::hours(1), SignOutWork::kBound}}) {
+        SCOPED_TRACE(c.name);
+        auto root = makeRoot();
+        kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
+        ASSERT_NE(root->session(), nullptr);
+        kvtest::ManualTime time;
+        SignOutWork& work = SignOutWork::of(*root->session());
+        work.setSleep(time.sleeper());
+        work.track(time.sleeper()(c.workEnds), u"test work"_s);
+        root->close();
+        kvtest::drainEvents();
+        EXPECT_TRUE(root->isVisible()) << "the window closed before the work";
+        time.advance(c.closesAt - std::chrono::milliseconds(1));
+        EXPECT_TRUE(root->isVisible());
+        time.advance(std::chrono::milliseconds(1));
+        EXPECT_TRUE(kvtest::runUntil([&] { return !root->isVisible(); }));
+        time.advance(std::chrono::hours(2));
+        kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
+    }
 }
 
 TEST_F(RootViewTest, AScreenWithoutFactoryShowsANamedPlaceholder)
@@ -405,7 +436,9 @@ TEST_F(RootViewTest, SignOutDropsTheSessionScopedState)
 TEST_F(RootViewTest, WithTheLockOnLinksWaitForTheUnlockAndHidingTheWindowLocksAgain)
 {
     std::function<void()> unlock;
-    AppLockGate::lockProvider().isEnabled = []() -> QCoro::Task<kv::AppLockGate::Answer> { co_return kv::AppLockGate::Answer::on; };
+    AppLockGate::lockProvider().isEnabled = []() -> QCoro::Task<kv::AppLockGate::Answer> {
+        co_return kv::AppLockGate::Answer::on;
+    };
     AppLockGate::lockProvider().lockScreen = [&unlock](std::function<void()> done) -> QWidget* {
         unlock = std::move(done);
         auto* w = new QWidget;

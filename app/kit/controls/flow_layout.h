@@ -18,7 +18,10 @@ public:
     QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    // Kept for the last width asked until the layout changes: a page of many flows asks each
+    // of them again at every layout pass of the page.
+    int heightForWidth(int width) const override;
+    void invalidate() override;
     QSize sizeHint() const override { return minimumSize(); }
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
@@ -29,6 +32,8 @@ private:
     QList<QLayoutItem*> m_items;
     int m_gap;
     int m_lineGap;
+    mutable int m_hfwWidth = -1;
+    mutable int m_hfwHeight = 0;
 };
 
 } // namespace kv

@@ -14,13 +14,11 @@
 #include "features/agenda/logic/agenda_entry.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "features/dossiers/logic/firm_admin_entries.h"
-#include "shell/compliance_door.h"
-#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/dossiers/ui/company_collection.h"
-#include "kit/navigation/list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"
+#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/workspace/logic/dossier_opener.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/offline_marks.h"
@@ -28,6 +26,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -38,6 +37,7 @@
 #include "session/session.h"
 #include "session/session_keeper.h"
 #include "shell/account_menu.h"
+#include "shell/compliance_door.h"
 #include "shell/feature_registry.h"
 #include "shell/offline_strip.h"
 #include "shell/session_parts.h"
@@ -721,7 +721,8 @@ QCoro::Task<void> CompaniesScreen::openTransfers(QString firm)
         co_return;
     }
     QPointer<CompaniesScreen> self(this);
-    co_await transfers->open(this, m_api, firm, [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); });
+    co_await transfers->open(this, m_api, firm,
+                             [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); });
     if (self)
         self->reload();
 }
@@ -765,8 +766,13 @@ QCoro::Task<void> CompaniesScreen::openFirmScreen(bool team)
     }
     QPointer<CompaniesScreen> self(this);
     co_await open(this, m_api, screenScope(), firm->publicToken);
+    // From the event loop: the firm's page also ends when the window goes, and a list rebuilt
+    // then would be rebuilt inside a window being taken apart.
     if (self)
-        self->reload();
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->reload();
+        });
 }
 
 // The firm's link requests stand between the toolbar and the dossiers, made again for another

@@ -85,18 +85,19 @@ void DraftLock::close()
     if (m_ticker)
         m_ticker->stop();
     m_ticker.reset();
-    if (wasHeld && m_release) {
-        const Request release = m_release;
-        launch(
-            [release]() -> QCoro::Task<void> {
-                try {
-                    co_await release();
-                } catch (const std::exception&) {
-                    // The service lets an unrenewed lock lapse; nobody waits for this answer.
-                }
-            },
-            u"draft lock release"_s);
-    }
+    if (!wasHeld || !m_release)
+        return;
+    auto release = [](Request release) -> QCoro::Task<void> {
+        try {
+            co_await release();
+        } catch (const std::exception&) {
+            // The service lets an unrenewed lock lapse; nobody reads this answer.
+        }
+    }(m_release);
+    if (m_send)
+        m_send(std::move(release));
+    else
+        launch(std::move(release), u"draft lock release"_s);
 }
 
 } // namespace kv

@@ -30,6 +30,9 @@ public:
     };
 
     using Request = std::function<QCoro::Task<void>()>;
+    // Runs the release on behalf of something that outlives the dialog (the session, whose
+    // sign-out waits for it); without one it runs on its own.
+    using Sender = std::function<void(QCoro::Task<void> release)>;
     // `release` is sent once, without waiting, when a held lock is closed; it must not need
     // this object (it runs after it).
     DraftLock(Request take, Request release, TickerFactory tickers = {}, QObject* parent = nullptr);
@@ -39,6 +42,7 @@ public:
     QCoro::Task<bool> start();
     // Stops renewing and releases a held lock. A first answer that comes later changes nothing.
     void close();
+    void setReleaseSender(Sender send) { m_send = std::move(send); }
 
     State state() const { return m_state; }
     bool held() const { return m_state == State::held; }
@@ -57,6 +61,7 @@ private:
 
     Request m_take;
     Request m_release;
+    Sender m_send;
     TickerFactory m_tickers;
     std::unique_ptr<Ticker> m_ticker;
     State m_state = State::idle;

@@ -52,6 +52,28 @@ namespace {
 
 QString editorMoney(std::int64_t cents) { return sales::money(editor::centsToAmount(cents)); }
 
+// The lines built with the form; a longer document's others follow a few at a time once it
+// shows, so 500 lines open as fast as 40.
+constexpr int kLinesAtOnce = 40;
+constexpr int kLinesPerTurn = 30;
+
+// A line's rounded card, painted rather than styled: a style sheet on it would send each of
+// its fields through the style sheet's slow path, five hundred times over in a long document.
+class LineCard : public QFrame {
+public:
+    explicit LineCard(QWidget* parent) : QFrame(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::current().surfaceAlt());
+        p.drawRoundedRect(QRectF(rect()), Radii::card, Radii::card);
+    }
+};
+
 QWidget* editorBanner(QStringView iconName, const QColor& colour, const QString& text, const QString& name)
 {
     auto* box = new QFrame;
@@ -84,21 +106,6 @@ QWidget* editorSection(const QString& title, QLayout*& body)
     column->addLayout(inner);
     body = inner;
     return card;
-}
-
-QWidget* editorLabelled(const QString& label, QWidget* field, int width = 0)
-{
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::tight);
-    QLabel* caption = styledLabel(label, TextStyle::labelSmall);
-    setTextColour(caption, Palette::current().inkMuted());
-    column->addWidget(caption);
-    column->addWidget(field);
-    if (width > 0)
-        box->setFixedWidth(width);
-    return box;
 }
 
 QLineEdit* editorNumberField(const QString& name, const QString& text)
@@ -258,7 +265,12 @@ void DocumentEditorDialog::placeBody()
 void DocumentEditorDialog::rebuildForm()
 {
     const Palette& palette = Palette::current();
+    const quint64 generation = ++m_formGeneration;
+    const int previousScroll = m_formScroll->widget() ? m_formScroll->verticalScrollBar()->value() : 0;
+    const std::vector<QPointer<QWidget>> previousCards = std::move(m_lineCards);
+    m_lineCards.clear();
     m_lineAmounts.clear();
+    m_linesLayout = nullptr;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(Spacing::card(), Spacing::card(), Spacing::card(), Spacing::card());
@@ -295,14 +307,14 @@ void DocumentEditorDialog::rebuildForm()
             m_form.number = t;
             m_dirty = true;
         });
-        firstRow->addWidget(editorLabelled(Strings::of(u"editor.number"_s), number, numberField));
+        firstRow->addWidget(sales::labelled(Strings::of(u"editor.number"_s), number, numberField));
         for (const bool due : {false, true}) {
             auto* button = makeButton(due ? u"editor-due-date"_s : u"editor-date"_s, ButtonVariant::Outlined);
             button->setIcon(makeIcon(icon::calendarToday, PaletteRole::inkMuted));
             button->setText(editor::dmy(due ? m_form.dueDate : m_form.documentDate));
             connect(button, &QPushButton::clicked, this, [this, due] { launch(pickDate(due), u"editor date"_s); });
             firstRow->addWidget(
-                editorLabelled(Strings::of(due ? u"editor.due_date"_s : u"editor.date"_s), button, dateField));
+                sales::labelled(Strings::of(due ? u"editor.due_date"_s : u"editor.date"_s), button, dateField));
         }
         auto* regime = new SelectField;
         regime->setObjectName(u"editor-regime"_s);
@@ -317,7 +329,7 @@ void DocumentEditorDialog::rebuildForm()
             m_dirty = true;
             QTimer::singleShot(0, this, [this] { rebuildForm(); });
         });
-        firstRow->addWidget(editorLabelled(Strings::of(u"editor.vat_regime"_s), regime, regimeSelect));
+        firstRow->addWidget(sales::labelled(Strings::of(u"editor.vat_regime"_s), regime, regimeSelect));
         header->addWidget(first);
         auto* second = new QWidget;
         auto* secondRow = new QHBoxLayout(second);
@@ -328,14 +340,15 @@ void DocumentEditorDialog::rebuildForm()
             m_form.subject = t;
             m_dirty = true;
         });
-        secondRow->addWidget(editorLabelled(Strings::of(u"editor.subject"_s), subject), 1);
+        secondRow->addWidget(sales::labelled(Strings::of(u"editor.subject"_s), subject), 1);
         auto* communication = new QLineEdit(m_form.communication);
         communication->setObjectName(u"editor-communication"_s);
         connect(communication, &QLineEdit::textEdited, this, [this](const QString& t) {
             m_form.communication = t;
             m_dirty = true;
         });
-        secondRow->addWidget(editorLabelled(Strings::of(u"editor.communication"_s), communication, communicationField));
+        secondRow->addWidget(
+            sales::labelled(Strings::of(u"editor.communication"_s), communication, communicationField));
         header->addWidget(second);
         if (!m_form.thirdPartyName.isEmpty()) {
             QStringList parts{m_form.thirdPartyName};
@@ -354,8 +367,17 @@ void DocumentEditorDialog::rebuildForm()
         // Lines.
         QLayout* lines = nullptr;
         column->addWidget(editorSection(Strings::of(u"editor.lines"_s), lines));
-        for (int i = 0; i < static_cast<int>(m_form.lines.size()); ++i)
-            lines->addWidget(lineCard(i));
+        m_linesLayout = static_cast<QVBoxLayout*>(lines);
+        // At once: the first lines, and as many as reach the place the old form was scrolled to.
+        int atOnce = kLinesAtOnce;
+        for (size_t i = 0; i < previousCards.size(); ++i)
+            if (previousCards[i] && previousCards[i]->geometry().bottom() >= previousScroll) {
+                atOnce = std::max(atOnce, static_cast<int>(i) + kLinesAtOnce);
+                break;
+            }
+        atOnce = std::min(atOnce, static_cast<int>(m_form.lines.size()));
+        for (int i = 0; i < atOnce; ++i)
+            lines->addWidget(lineCard(i, lines->parentWidget()));
         auto* add = makeButton(u"editor-add-line"_s, ButtonVariant::Text);
         add->setIcon(makeIcon(icon::add, PaletteRole::accent));
         add->setText(Strings::of(u"editor.add_line"_s));
@@ -369,30 +391,54 @@ void DocumentEditorDialog::rebuildForm()
         column->addWidget(totalsBlock(), 0, Qt::AlignRight);
     }
     column->addStretch(1);
-    const int scrolled = m_formScroll->widget() ? m_formScroll->verticalScrollBar()->value() : 0;
     // The old rows go once the event that asked is over: one of them may be answering it.
     if (QWidget* old = m_formScroll->takeWidget())
         old->deleteLater();
     m_formScroll->setWidget(content);
-    m_formScroll->verticalScrollBar()->setValue(scrolled);
+    m_formScroll->verticalScrollBar()->setValue(previousScroll);
     refreshAmounts();
+    if (m_lineCards.size() < m_form.lines.size())
+        QTimer::singleShot(0, this, [this, generation] { appendLines(generation); });
 }
 
-QWidget* DocumentEditorDialog::lineCard(int index)
+void DocumentEditorDialog::appendLines(quint64 generation)
+{
+    if (generation != m_formGeneration || !m_linesLayout || m_loading)
+        return;
+    // One block of lines at a time, shown as one: each widget shown alone in a visible page
+    // lays the whole page out again.
+    auto* batch = new QWidget(m_linesLayout->parentWidget());
+    auto* column = new QVBoxLayout(batch);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(m_linesLayout->spacing());
+    const size_t first = m_lineCards.size();
+    const size_t end = std::min(m_form.lines.size(), first + kLinesPerTurn);
+    for (size_t i = first; i < end; ++i) {
+        column->addWidget(lineCard(static_cast<int>(i), batch));
+        writeLineAmounts(i);
+    }
+    // Before the "add a line" button, which closes the list.
+    m_linesLayout->insertWidget(m_linesLayout->count() - 1, batch);
+    if (m_lineCards.size() < m_form.lines.size())
+        QTimer::singleShot(0, this, [this, generation] { appendLines(generation); });
+}
+
+QWidget* DocumentEditorDialog::lineCard(int index, QWidget* parent)
 {
     const Palette& palette = Palette::current();
     editor::EditorLine& line = m_form.lines[static_cast<size_t>(index)];
-    auto* card = new QFrame;
+    // Every widget is made inside its parent: one moved in afterwards is polished again, with
+    // all it holds.
+    auto* card = new LineCard(parent);
     card->setObjectName(u"editor-line-"_s + QString::number(index + 1));
-    applyStyle(card,
-               {StyleRule(u"QFrame#"_s + card->objectName()).background(palette.surfaceAlt()).radius(Radii::card)});
+    m_lineCards.emplace_back(card);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(Spacing::card(), Spacing::card(), Spacing::card(), Spacing::card());
     auto* top = new QHBoxLayout;
     QLabel* position = weightedLabel(styledLabel(QString::number(index + 1), TextStyle::labelSmall), QFont::Bold);
     setTextColour(position, palette.accent());
     top->addWidget(position);
-    auto* description = new QLineEdit(line.description);
+    auto* description = new QLineEdit(line.description, card);
     description->setObjectName(u"editor-description"_s);
     description->setPlaceholderText(Strings::of(u"editor.line_description"_s));
     connect(description, &QLineEdit::textEdited, this, [this, index](const QString& t) {
@@ -400,7 +446,7 @@ QWidget* DocumentEditorDialog::lineCard(int index)
         m_dirty = true;
     });
     top->addWidget(description, 1);
-    auto* remove = new QToolButton;
+    auto* remove = new QToolButton(card);
     remove->setObjectName(u"editor-remove-line"_s);
     remove->setIcon(makeIcon(icon::deleteOutline, PaletteRole::inkMuted));
     remove->setToolTip(Strings::of(u"editor.remove_line"_s));
@@ -418,7 +464,7 @@ QWidget* DocumentEditorDialog::lineCard(int index)
     top->addWidget(remove);
     column->addLayout(top);
 
-    auto* second = new QWidget;
+    auto* second = new QWidget(card);
     auto* row = new FlowLayout(Spacing::gap(), second);
     struct NumberField {
         const char* name;
@@ -440,9 +486,9 @@ QWidget* DocumentEditorDialog::lineCard(int index)
             m_form.lines[static_cast<size_t>(index)].*member = t;
             touch(index);
         });
-        row->addWidget(editorLabelled(Strings::of(QString::fromLatin1(number.label)), field, number.width));
+        row->addWidget(sales::labelled(Strings::of(QString::fromLatin1(number.label)), field, number.width, second));
     }
-    auto* rate = new SelectField;
+    auto* rate = new SelectField(second);
     rate->setObjectName(u"editor-rate"_s);
     QList<SelectItem> rates;
     for (const int r : editor::offeredRates())
@@ -460,8 +506,8 @@ QWidget* DocumentEditorDialog::lineCard(int index)
         touch(index);
         QTimer::singleShot(0, this, [this] { rebuildForm(); });
     });
-    row->addWidget(editorLabelled(Strings::of(u"editor.vat_rate"_s), rate, rateSelect));
-    auto* category = new SelectField;
+    row->addWidget(sales::labelled(Strings::of(u"editor.vat_rate"_s), rate, rateSelect, second));
+    auto* category = new SelectField(second);
     category->setObjectName(u"editor-category"_s);
     QList<SelectItem> categories;
     for (const QString& code : editor::categories())
@@ -477,7 +523,7 @@ QWidget* DocumentEditorDialog::lineCard(int index)
         m_dirty = true;
         QTimer::singleShot(0, this, [this] { rebuildForm(); });
     });
-    row->addWidget(editorLabelled(Strings::of(u"editor.category"_s), category, categorySelect));
+    row->addWidget(sales::labelled(Strings::of(u"editor.category"_s), category, categorySelect, second));
     std::optional<AccountRef> chosen;
     if (line.account)
         chosen = AccountRef{line.account->id, line.account->number, line.account->label};
@@ -489,7 +535,7 @@ QWidget* DocumentEditorDialog::lineCard(int index)
         },
         chosen, Strings::of(u"editor.account"_s), accountPanel);
     account->setObjectName(u"editor-account"_s);
-    row->addWidget(editorLabelled(Strings::of(u"editor.account"_s), account, accountField));
+    row->addWidget(sales::labelled(Strings::of(u"editor.account"_s), account, accountField, second));
     QLabel* amounts = styledLabel(QString(), TextStyle::amount);
     amounts->setObjectName(u"editor-amounts"_s);
     amounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -538,22 +584,27 @@ QWidget* DocumentEditorDialog::totalsBlock()
     return block;
 }
 
+void DocumentEditorDialog::writeLineAmounts(size_t index)
+{
+    if (index >= m_lineAmounts.size() || index >= m_form.lines.size() || !m_lineAmounts[index])
+        return;
+    const editor::EditorLine& line = m_form.lines[index];
+    QString text = editorMoney(line.netCents());
+    if (line.taxed())
+        text += u"\n+ "_s + editorMoney(line.vatCents()) + u" "_s + Strings::of(u"editor.vat_short"_s);
+    else
+        text += u"\n"_s + Strings::of(u"editor.cat."_s + line.category);
+    m_lineAmounts[index]->setText(text);
+}
+
 void DocumentEditorDialog::refreshAmounts(std::optional<int> changed)
 {
     // Every keystroke: the totals are counted again from the texts; only the line typed in
     // changes its own amounts, so only its label is written again.
     const editor::EditorTotals totals = m_form.totals();
-    for (size_t i = 0; i < m_lineAmounts.size() && i < m_form.lines.size(); ++i) {
-        if (!m_lineAmounts[i] || (changed && static_cast<int>(i) != *changed))
-            continue;
-        const editor::EditorLine& line = m_form.lines[i];
-        QString text = editorMoney(line.netCents());
-        if (line.taxed())
-            text += u"\n+ "_s + editorMoney(line.vatCents()) + u" "_s + Strings::of(u"editor.vat_short"_s);
-        else
-            text += u"\n"_s + Strings::of(u"editor.cat."_s + line.category);
-        m_lineAmounts[i]->setText(text);
-    }
+    for (size_t i = 0; i < m_lineAmounts.size(); ++i)
+        if (!changed || static_cast<int>(i) == *changed)
+            writeLineAmounts(i);
     if (m_totalNet)
         m_totalNet->setText(editorMoney(totals.net));
     if (m_totalVat)

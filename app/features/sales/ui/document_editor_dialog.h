@@ -74,7 +74,10 @@ private:
     void refreshAmounts(std::optional<int> changed = std::nullopt);
     void refreshControls();
     void touch(std::optional<int> changed = std::nullopt);
-    QWidget* lineCard(int index);
+    QWidget* lineCard(int index, QWidget* parent);
+    // Builds the next lines of a long document, after the form has been shown.
+    void appendLines(quint64 generation);
+    void writeLineAmounts(size_t index);
     QWidget* totalsBlock();
     void finish(bool saved);
 
@@ -106,6 +109,10 @@ private:
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_saveBook = nullptr;
     std::vector<QPointer<QLabel>> m_lineAmounts;
+    std::vector<QPointer<QWidget>> m_lineCards;
+    QPointer<QVBoxLayout> m_linesLayout;
+    // Each rebuild of the form; lines still to be built for an older one are not.
+    quint64 m_formGeneration = 0;
     QPointer<QLabel> m_totalNet, m_totalVat, m_totalGross, m_totalChanged;
     bool m_wide = false;
 };

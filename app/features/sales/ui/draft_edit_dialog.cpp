@@ -29,6 +29,8 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/drafts.h"
+#include "session/session.h"
+#include "session/sign_out_work.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -56,11 +58,19 @@ public:
         ApiClientDrafts* drafts = &m_api.drafts();
         const QString company = m_scope.company.publicToken;
         const QString token = m_edit.token;
-        // The release goes through the client, which outlives this dialog.
+        // The release goes through the client, which outlives this dialog, and is held by the
+        // session, whose sign-out or the program's end waits for it.
         m_lock = new DraftLock(
             [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->lockDraft(company, token); },
             [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->unlockDraft(company, token); },
             std::move(tickers), this);
+        if (QPointer<Session> session = m_scope.session)
+            m_lock->setReleaseSender([session](QCoro::Task<void> release) {
+                if (session)
+                    SignOutWork::of(*session).track(std::move(release), u"draft lock release"_s);
+                else
+                    launch(std::move(release), u"draft lock release"_s);
+            });
         connect(m_lock, &DraftLock::changed, this, [this] {
             if (m_lock->lost())
                 m_error = Strings::of(u"drafts.lock_lost"_s);
@@ -112,6 +122,7 @@ public:
         else
             self->m_error = failure;
         self->rebuild();
+        qCDebug(lcUi).noquote() << "draftEdit ready" << (self->m_lock->held() ? "held" : "read-only");
     }
 
     QCoro::Task<void> save()
@@ -194,7 +205,7 @@ private:
             listed = listed || (m_edit.customerId && *m_edit.customerId == c.id);
         }
         customer->setItems(items);
-        customer->setHint(m_edit.customerName.isEmpty() ? Strings::of(u"drafts.customer"_s) : m_edit.customerName);
+        customer->setHint(m_edit.customerName);
         customer->setValue(listed ? QVariant::fromValue<qlonglong>(*m_edit.customerId) : QVariant());
         customer->setInteractive(open);
         customer->setSearchThreshold(6);
@@ -202,7 +213,7 @@ private:
             m_edit.customerId = v.toLongLong();
             customer->setValue(v);
         });
-        inner->addWidget(customer);
+        inner->addWidget(sales::labelled(Strings::of(u"drafts.customer"_s), customer));
         auto* dates = new QHBoxLayout;
         for (const bool due : {false, true}) {
             auto* button = makeButton(due ? u"draft-edit-due-date"_s : u"draft-edit-date"_s, ButtonVariant::Outlined);
@@ -257,9 +268,6 @@ private:
         for (const LineField& column : fields) {
             auto* field = new QLineEdit(line.*column.member);
             field->setObjectName(QString::fromLatin1(column.name));
-            field->setPlaceholderText(Strings::of(QString::fromLatin1(column.label)));
-            field->setToolTip(Strings::of(QString::fromLatin1(column.label)));
-            field->setFixedWidth(column.width);
             field->setEnabled(open);
             const auto member = column.member;
             const bool number = column.number;
@@ -274,7 +282,7 @@ private:
                 }
                 refresh();
             });
-            layout->addWidget(field);
+            layout->addWidget(sales::labelled(Strings::of(QString::fromLatin1(column.label)), field, column.width));
         }
         auto* remove = new QToolButton;
         remove->setObjectName(u"draft-edit-remove"_s);

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -50,9 +51,20 @@ public:
     {
         m_press.setHoldAction(std::move(onHold));
         setCursor(Qt::PointingHandCursor);
+        // Reached with Tab and opened with Space or Return, as a tap would.
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && m_onTap) {
+            m_onTap(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         m_modifiers = event->modifiers();
@@ -249,7 +261,8 @@ QWidget* DraftsView::card(const Json& draft)
     applyStyle(row, {StyleRule(u"QFrame#"_s + row->objectName())
                          .background(m_selection->contains(key) ? palette.accentSoft() : palette.surface())
                          .border(palette.border())
-                         .radius(Radii::card)});
+                         .radius(Radii::card),
+                     StyleRule(u"QFrame#"_s + row->objectName() + u":focus"_s).border(palette.accent())});
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(Spacing::card(), Spacing::card(), Spacing::card(), Spacing::card());
     auto* check = new SelectionCheck(*m_selection, key, selectionIcon);

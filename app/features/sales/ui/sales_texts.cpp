@@ -1,11 +1,15 @@
 #include "features/sales/ui/sales_texts.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <chrono>
 
+#include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/styled_label.h"
 #include "l10n/app_locale.h"
+#include "theme/metrics.h"
 #include "util/app_preferences.h"
 #include "util/formats.h"
 
@@ -21,6 +25,22 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+QWidget* labelled(const QString& label, QWidget* field, int width, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Spacing::tight);
+    QLabel* caption = styledLabel(label, TextStyle::labelSmall);
+    // The theme's muted tone, through its style sheet: no sheet of the label's own to polish.
+    setTextTone(caption, TextTone::muted);
+    column->addWidget(caption);
+    column->addWidget(field);
+    if (width > 0)
+        box->setFixedWidth(width);
+    return box;
 }
 
 void tell(QWidget* context, const QString& text, bool failure)

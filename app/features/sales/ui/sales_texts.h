@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers the sales screens share: amounts in the user's number format and the message bar.
+// Small helpers the sales screens share: amounts in the user's number format, captioned fields
+// and the message bar.
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -13,6 +14,8 @@ namespace kv::sales {
 QString money(Decimal value);
 // A plain-text label, for texts from the service or the user.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+// `field` under its caption, the box `width` wide when given, made inside `parent` when given.
+QWidget* labelled(const QString& label, QWidget* field, int width = 0, QWidget* parent = nullptr);
 // A short message at the bottom of `context`'s window: green for done, red for a failure.
 void tell(QWidget* context, const QString& text, bool failure = false);
 

@@ -4,6 +4,7 @@
 // alone. Pictures of each in a light and a dark theme when KV_SHOT_DIR names a folder.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "documents/routes_documents.h"
 #include "documents/sales_switches.h"
 #include "features/sales/ui/customer_invoice_dialog.h"
 #include "features/sales/ui/document_editor_dialog.h"
@@ -26,7 +28,10 @@
 #include "services/api_client.h"
 #include "services/endpoints/documents.h"
 #include "services/http/http_client.h"
+#include "session/session.h"
+#include "session/sign_out_work.h"
 #include "support/fake_clock.h"
+#include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -115,6 +120,7 @@ protected:
         EXPECT_TRUE(page.value && !page.value->data.empty());
         return page.value ? page.value->data.front() : ImportedDocument{};
     }
+    void signOutWhileTheReleaseTravels(bool answers);
     void shoot(const QString& name)
     {
         if (shotDir().isEmpty())
@@ -334,6 +340,18 @@ TEST_F(SalesScreens, DraftsListSelectsOpensEditsUnderTheLockAndSends)
     nav->finishAnimations();
     kvtest::drainEvents();
     view->selection().clear();
+    kvtest::drainEvents();
+
+    // A draft opens from the keyboard as from a tap.
+    auto* card = view->findChild<QWidget*>(u"draft-card-"_s + token);
+    ASSERT_TRUE(card);
+    card->setFocus();
+    QTest::keyClick(card, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::runUntil([&] { return onTop<QAbstractButton>("draftDialog", u"draft-close"_s) != nullptr; }));
+    nav->finishAnimations();
+    onTop<QAbstractButton>("draftDialog", u"draft-close"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return nav->topmost() && nav->topmost()->name() != u"draftDialog"; }));
+    nav->finishAnimations();
 
     // The draft's edit dialog: lock, a change, save, release.
     launch(showDraftEditDialog(view, *api, scope, view->drafts().front()), u"test edit"_s);
@@ -462,6 +480,73 @@ TEST_F(SalesScreens, AFailedRenewalSaysTheLockIsLostAndEditingGoesOn)
     ASSERT_TRUE(
         kvtest::runUntil([&] { return sent("DELETE", "/drafts/" + token.toStdString() + "/lock").size() == 1u; }));
 }
+
+// A draft closed under its lock, its release held back by the service, then a sign-out: the
+// sign-out waits for the release (`answers`) or for its bound alone, on the session's clock.
+void SalesScreens::signOutWhileTheReleaseTravels(bool answers)
+{
+    kvtest::ManualTime time;
+    auto session = std::make_unique<Session>(*api);
+    SignOutWork::of(*session).setSleep(time.sleeper());
+    scope.session = session.get();
+    auto* view = new DraftsView(*api, scope, {});
+    nav->open(RouteKind::page, view, {});
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->loading() && !view->drafts().empty(); }));
+    const QString token = QString::fromStdString(json::toUtf8(json::textOr(view->drafts().front(), "token")));
+    kvtest::FakeClock clock;
+    launch(showDraftEditDialog(view, *api, scope, view->drafts().front(), clock.factory()), u"test edit"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        QPushButton* save = onTop<QPushButton>("draftEdit", u"draft-edit-save"_s);
+        return save && save->isEnabled();
+    }));
+    const std::string lockTail = "/drafts/" + token.toStdString() + "/lock";
+    service().addDelay(companyPath() + lockTail, std::chrono::minutes(1), 1);
+    onTop<QPushButton>("draftEdit", u"draft-edit-cancel"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return sent("DELETE", lockTail).size() == 1u; }));
+    EXPECT_EQ(SignOutWork::of(*session).pending(), 1);
+
+    bool signedOut = false;
+    launch(
+        [this, &signedOut, &session]() -> QCoro::Task<void> {
+            co_await signOut(*api, session.get());
+            signedOut = true;
+        },
+        u"test sign-out"_s);
+    const auto logoutSent = [this] {
+        for (const auto& r : service().requests())
+            if (r.method == "POST" && r.path == "/v1/auth/logout")
+                return true;
+        return false;
+    };
+    time.advance(SignOutWork::kBound - std::chrono::milliseconds(1));
+    EXPECT_FALSE(signedOut);
+    EXPECT_FALSE(logoutSent()) << "the token went before the release was answered";
+    EXPECT_TRUE(api->loggedIn().value());
+    if (answers) {
+        service().releaseDelays();
+        ASSERT_TRUE(kvtest::runUntil([&] { return SignOutWork::of(*session).pending() == 0; }));
+    } else {
+        time.advance(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(kvtest::runUntil([&] { return signedOut; }));
+    EXPECT_TRUE(logoutSent());
+    EXPECT_FALSE(api->loggedIn().value());
+    // A release answered in time was made with a token still valid: the lock is given back.
+    const bool unlocked = service().withDatabase([&](kvts::Database& db) {
+        const auto draft = kvts::findKeptByKey(db, "draft", token.toStdString());
+        return draft && draft->body.value("lock", Json()).is_null();
+    });
+    EXPECT_EQ(unlocked, answers);
+    service().releaseDelays();
+    ASSERT_TRUE(kvtest::runUntil([&] { return SignOutWork::of(*session).pending() == 0; }));
+    time.advance(std::chrono::hours(1));
+    window.reset();
+    scope.session = nullptr;
+}
+
+TEST_F(SalesScreens, SignOutWaitsForTheLockReleaseItSent) { signOutWhileTheReleaseTravels(true); }
+
+TEST_F(SalesScreens, SignOutWaitsNoLongerThanItsBoundForAHangingRelease) { signOutWhileTheReleaseTravels(false); }
 
 TEST_F(SalesScreens, AnUnreadableSendAnswerLeavesTheButtonWorking)
 {

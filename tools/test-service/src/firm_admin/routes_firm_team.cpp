@@ -14,6 +14,12 @@
 //                                                          the member then shows it, 7 days on
 // PUT    /v1/firms/{firm}/members/{id}/companies           {"company_tokens", "role"}
 // PUT    /v1/firms/{firm}/companies/{company}/members      {"members": [{"user_id", "role"}]}
+// POST   /__control/firm-team {...} / DELETE /__control/firm-team   how the next answers go:
+//                                                          "email_fails": true  a temporary password sent
+//                                                          by e-mail is not: "email_sent" false, the
+//                                                          password returned to be shown;
+//                                                          "sync_coalesced": true  the sync answers
+//                                                          {"coalesced": "in_progress"}
 // GET    /v1/firms/{firm}/brevalund-leads/{code}           {"found", ...}
 // POST   /v1/firms/{firm}/brevalund-leads/{code}/claim     {"email"} -> {"status": "invited"}, or
 //                                                          the refusal {"status": "email_required"}
@@ -27,6 +33,7 @@
 #include "core/routes.h"
 #include "core/secrets.h"
 #include "core/sessions.h"
+#include "documents/routes_documents.h"
 
 #include <httplib.h>
 
@@ -352,6 +359,24 @@ void removeMember(Database& db, const httplib::Request& req, httplib::Response& 
     res.status = 204;
 }
 
+constexpr const char* kFirmTeamSwitchKind = "firm_team_switch";
+
+Json firmTeamSwitches(Database& db)
+{
+    const auto kept = findKeptByKey(db, kFirmTeamSwitchKind, "next");
+    return kept ? kept->body : Json::object();
+}
+
+void setFirmTeamSwitches(Database& db, const Json& switches)
+{
+    if (const auto kept = findKeptByKey(db, kFirmTeamSwitchKind, "next"))
+        updateKept(db, kept->id, switches);
+    else
+        keepRecord(db, kFirmTeamSwitchKind, std::nullopt, std::nullopt, switches, "next");
+}
+
+bool firmTeamSwitch(Database& db, const char* name) { return firmTeamSwitches(db).value(name, false) == true; }
+
 void memberPassword(Database& db, const httplib::Request& req, httplib::Response& res)
 {
     const auto target = requireMember(db, req, res);
@@ -377,6 +402,8 @@ void memberPassword(Database& db, const httplib::Request& req, httplib::Response
         return;
     }
     const bool show = delivery == "show";
+    // An e-mail that could not go out: the password comes back to be shown instead.
+    const bool mailed = !show && !firmTeamSwitch(db, "email_fails");
     const std::string expires = isoIn(std::chrono::hours(24 * 7));
     db.prepare(R"sql(
         INSERT INTO member_temp_passwords (firm_id, user_id, expires_at) VALUES (?, ?, ?)
@@ -384,8 +411,8 @@ void memberPassword(Database& db, const httplib::Request& req, httplib::Response
         .with(access.firmId, memberId, expires)
         .run();
     sendJson(res, 200,
-             Json{{"email_sent", !show},
-                  {"password", show ? Json(passwordLike()) : Json(nullptr)},
+             Json{{"email_sent", mailed},
+                  {"password", mailed ? Json(nullptr) : Json(passwordLike())},
                   {"expires_at", expires},
                   {"delivery", *delivery},
                   {"member", firmMemberJson(db, access.firmId, memberId, access.userId)}});
@@ -518,9 +545,24 @@ void registerFirmTeamRoutes(Router& router, RouteContext& context)
                     const auto access = requireFirmManagement(db, req, res, req.matches[1]);
                     if (!access)
                         return;
+                    if (firmTeamSwitch(db, "sync_coalesced")) {
+                        sendJson(res, 200, Json{{"coalesced", "in_progress"}});
+                        return;
+                    }
                     db.prepare("UPDATE firms SET synced_at = ? WHERE id = ?;").with(nowIso(), access->firmId).run();
                     sendJson(res, 200, firmJson(db, access->firmId, access->userId));
                 }));
+    router.post("/__control/firm-team", run([](Database& db, const httplib::Request& req, httplib::Response& res) {
+                    const auto body = readJsonObject(req, res);
+                    if (!body)
+                        return;
+                    setFirmTeamSwitches(db, *body);
+                    res.status = 204;
+                }));
+    router.del("/__control/firm-team", run([](Database& db, const httplib::Request&, httplib::Response& res) {
+                   setFirmTeamSwitches(db, Json::object());
+                   res.status = 204;
+               }));
     router.post(firm + "/members", run(addMember));
     router.patch(firm + "/members/(\\d+)", run(updateMember));
     router.del(firm + "/members/(\\d+)", run(removeMember));

@@ -1,0 +1,60 @@
+#pragma once
+// Work of the signed-in user that should reach the service before their token goes: a sign-out
+// or the program's end waits for it, for a bounded time. Upper layers hand it the requests they
+// must not lose (a lock given back, a last state sent); this layer knows none of them. It hangs
+// off the session, so it goes with it.
+//
+//     SignOutWork::of(session).track(release(), u"lock release"_s);
+//     co_await signOut(api, session); // the work first, at most kBound, then the client's sign-out
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "util/clock.h"
+
+namespace kv {
+
+class ApiClient;
+class Session;
+
+class SignOutWork {
+public:
+    // How long a sign-out or the program's end waits for the work still running.
+    static constexpr std::chrono::milliseconds kBound{2000};
+
+    // `sleep` measures the bound (the real wait when empty).
+    explicit SignOutWork(SleepFor sleep = {});
+    ~SignOutWork();
+    SignOutWork(const SignOutWork&) = delete;
+    SignOutWork& operator=(const SignOutWork&) = delete;
+
+    // Starts `work` now; it runs to its end on its own, even when this object goes first.
+    // A failure of it is the caller's to catch: here it only ends the wait.
+    void track(QCoro::Task<void> work, QString what);
+    // How many tracked works have not ended.
+    int pending() const;
+    // Waits until every tracked work ended or `bound` passed; answers whether they all ended.
+    // Touches nothing of this object once it waits, so the session may go meanwhile.
+    QCoro::Task<bool> finish(std::chrono::milliseconds bound = kBound);
+
+    void setSleep(SleepFor sleep);
+
+    // The session's own, made on its first use.
+    static SignOutWork& of(Session& session);
+    // The session's when it has one, else none (nothing was ever tracked).
+    static SignOutWork* find(const Session* session);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// The user's sign-out: the session's sign-out work first, at most its bound, while the token
+// still holds; then the client's own sign-out, whatever that work came to.
+QCoro::Task<void> signOut(ApiClient& api, QPointer<Session> session);
+
+} // namespace kv
