@@ -10,9 +10,9 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <variant>
-#include <nlohmann/json.hpp>
 
 namespace kv::panel {
 
@@ -60,7 +60,7 @@ public:
     virtual std::optional<bool> protection() const = 0;
     virtual QStringList pins(qint64 userId) const = 0;
     virtual void setPins(qint64 userId, const QStringList& ids) = 0;
-    virtual QStringList recents(qint64 userId) const = 0;       // newest first
+    virtual QStringList recents(qint64 userId) const = 0;               // newest first
     virtual void setRecents(qint64 userId, const QStringList& ids) = 0; // keeps the first 8
     // "qx.panel.language", or "fr" when nothing is stored.
     virtual QString language() const = 0;
@@ -120,6 +120,7 @@ struct QxHit {
     std::optional<QString> status;
     std::optional<QString> fileUrl;
     std::optional<qint64> localFile; // the offline index's row id when its document is stored
+    bool operator==(const QxHit&) const = default;
 };
 
 class QxPanelIndex {
