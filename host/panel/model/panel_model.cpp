@@ -85,6 +85,8 @@ QUrl newDossier() { return openLink(u"/new-dossier"_s); }
 
 QUrl prospect() { return openLink(u"/prospect"_s); }
 
+QUrl inbox() { return openLink(u"/messenger"_s); }
+
 std::optional<QUrl> forHit(const QxHit& hit, const QxDossier& d)
 {
     switch (hit.group) {

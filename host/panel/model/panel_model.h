@@ -87,6 +87,7 @@ std::optional<QUrl> conversation(const QString& id);
 QUrl home();
 QUrl newDossier();
 QUrl prospect();
+QUrl inbox();
 // The link a hit opens in the application.
 std::optional<QUrl> forHit(const QxHit& hit, const QxDossier& dossier);
 } // namespace link
@@ -151,6 +152,7 @@ public:
     void setHotKey(bool on);
     void setLogin(bool on);
     void refreshStats();
+    bool hotKeyAvailable() const { return !m_services.hotKey || m_services.hotKey->hotKeyAvailable(); }
 
 Q_SIGNALS:
     // After every change of the state.

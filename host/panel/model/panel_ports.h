@@ -87,6 +87,9 @@ public:
     virtual ~QxPanelHotKey() = default;
     // Registers the panel's hot key again when "qx.panel.enabled" and "qx.panel.hotkey" allow.
     virtual void apply() = 0;
+    // Whether this desktop lends a global hot key at all; where it does not, the settings tell
+    // how to bind "kestravon --toggle-panel" instead.
+    virtual bool hotKeyAvailable() const { return true; }
 };
 
 class QxLoginItem {

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace kv::panel {
 
@@ -67,6 +68,11 @@ public:
         m_symbol = symbol;
         update();
     }
+    void setInk(const QColor& ink)
+    {
+        m_ink = ink;
+        update();
+    }
     QSize sizeHint() const override;
 
 protected:
@@ -75,6 +81,7 @@ protected:
 private:
     bool m_primary;
     QString m_symbol;
+    std::optional<QColor> m_ink;
 };
 
 // A symbol alone, optionally in a small filled circle.

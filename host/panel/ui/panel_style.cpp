@@ -1,12 +1,14 @@
 #include "panel_style.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QSvgRenderer>
 #include <QWidget>
 
 #include "kit/controls/motion.h"
+#include "theme/style_sheet.h"
 
 using namespace Qt::StringLiterals;
 
@@ -96,6 +98,39 @@ void applyPalette(QWidget* widget)
     palette.setColor(QPalette::Disabled, QPalette::Text, muted());
     palette.setColor(QPalette::Disabled, QPalette::WindowText, muted());
     widget->setPalette(palette);
+}
+
+QLabel* label(QWidget* parent, int px, int weight, const QColor& colour, bool wrap)
+{
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    QFont font = l->font();
+    font.setPixelSize(px);
+    font.setWeight(QFont::Weight(weight));
+    l->setFont(font);
+    l->setWordWrap(wrap);
+    tint(l, colour);
+    return l;
+}
+
+void tint(QLabel* label, const QColor& colour) { setTextColour(label, colour); }
+
+void applySheet(QWidget* root)
+{
+    QColor selected = sky();
+    selected.setAlpha(60);
+    applyStyle(root,
+               {StyleRule(u"QLineEdit"_s).transparentBackground().noBorder().color(ink()).padding(0),
+                StyleRule(u"QLabel"_s).color(ink()).transparentBackground(),
+                StyleRule(u"QListView"_s).transparentBackground().noBorder(),
+                StyleRule(u"QPdfView"_s).background(night()).noBorder(),
+                StyleRule(u"QScrollBar:vertical"_s).transparentBackground().width(6).noBorder().set(u"margin", 0),
+                StyleRule(u"QScrollBar::handle:vertical"_s).background(line()).radius(3).minHeight(24),
+                StyleRule(u"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"_s).set(u"height", 0),
+                StyleRule(u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"_s).transparentBackground(),
+                StyleRule(u"QMenu"_s).background(surface()).color(ink()).border(line()),
+                StyleRule(u"QMenu::item:selected"_s).background(selected),
+                StyleRule(u"QToolTip"_s).background(surface()).color(ink()).border(line())});
 }
 
 int moveMs() { return Motion::reduced() ? 120 : 360; }

@@ -10,6 +10,7 @@
 
 #include "panel_ports.h"
 
+class QLabel;
 class QWidget;
 
 namespace kv::panel {
@@ -51,8 +52,14 @@ inline constexpr int kTitlePx = 15;
 QPixmap symbol(const QString& name, const QColor& colour, int size, qreal ratio = 2.0);
 QIcon symbolIcon(const QString& name, const QColor& colour, int size = kSymbol);
 
-// Gives a widget the panel's palette: dark, ink text, whatever the application's theme.
+// A plain-text label of the panel, in one of its colours whatever the application's sheet says.
+QLabel* label(QWidget* parent, int px, int weight, const QColor& colour, bool wrap = false);
+void tint(QLabel* label, const QColor& colour);
+
+// Gives a widget the panel's palette, dark with ink text whatever the application's theme, and
+// the sheet that keeps the application's from its fields, lists, scroll bars and menus.
 void applyPalette(QWidget* widget);
+void applySheet(QWidget* root);
 // The animation of the panel's moves: 0.12 s ease-out under reduced motion, else 0.36 s.
 int moveMs();
 } // namespace style

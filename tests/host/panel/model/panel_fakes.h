@@ -267,6 +267,7 @@ struct PanelFixture {
     std::vector<QUrl> opened;
     int closed = 0;
     std::unique_ptr<QxPanelModel> model;
+    std::function<QxPreviewKind(const QByteArray&)> decoder; // the screens' tests lend the real one
 
     QxPanelServices services()
     {
@@ -282,7 +283,7 @@ struct PanelFixture {
             return d;
         };
         // Content alone decides, as the real decoders do.
-        options.decode = [](const QByteArray& bytes) {
+        options.decode = decoder ? decoder : [](const QByteArray& bytes) {
             if (bytes.startsWith("%PDF-"))
                 return QxPreviewKind::pdf;
             if (bytes.startsWith("\x89PNG"))
