@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -10,17 +11,41 @@ namespace kv::panel {
 
 QStringList queryWords(const QString& query) { return foldText(query).split(u' ', Qt::SkipEmptyParts); }
 
-bool matchesWords(const QString& haystack, const QString& digits, const QStringList& words)
+QStringList queryNumbers(const QStringList& words)
 {
+    QStringList out;
     for (const QString& word : words) {
-        if (haystack.contains(word))
-            continue;
         QString numbers;
         for (const QChar c : word)
             if (c.isNumber())
                 numbers.append(c);
-        if (numbers.size() >= 3 && digits.contains(numbers))
+        out.append(numbers.size() >= 3 ? numbers : QString());
+    }
+    return out;
+}
+
+QList<QString> haystacksOf(const QList<QxDossier>& dossiers)
+{
+    QList<QString> out;
+    out.reserve(dossiers.size());
+    for (const QxDossier& d : dossiers)
+        out.append(d.haystack());
+    return out;
+}
+
+bool matchesWords(const QxDossier& dossier, const QString& haystack, const QStringList& words,
+                  const QStringList& numbers)
+{
+    std::optional<QString> digits; // made only for a word the haystack lacks
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (haystack.contains(words[i]))
             continue;
+        if (!numbers[i].isEmpty()) {
+            if (!digits)
+                digits = dossier.digits();
+            if (digits->contains(numbers[i]))
+                continue;
+        }
         return false;
     }
     return true;
@@ -50,34 +75,50 @@ QString activeFirmName(const QxListInputs& in)
 
 QList<QxDossier> dossierResults(const QxListInputs& in)
 {
-    QList<QxDossier> list = firmDossiers(in);
+    // Indices into the dossiers, so that only the dossiers kept are copied.
+    const bool byFirm = in.firms.size() >= 2;
+    QList<qsizetype> order;
+    order.reserve(in.dossiers.size());
+    for (qsizetype i = 0; i < in.dossiers.size(); ++i) {
+        const QxDossier& d = in.dossiers[i];
+        if (byFirm && d.firm != in.activeFirm)
+            continue;
+        if (in.kpiFilter) {
+            const bool kept = *in.kpiFilter == QxKpiFilter::toProcess ? d.toProcess > 0
+                              : *in.kpiFilter == QxKpiFilter::vat     ? bool(d.vatDue)
+                                                                      : d.unread > 0;
+            if (!kept)
+                continue;
+        }
+        order.append(i);
+    }
+    const auto& all = in.dossiers;
     if (in.kpiFilter) {
         switch (*in.kpiFilter) {
         case QxKpiFilter::toProcess:
-            list.removeIf([](const QxDossier& d) { return d.toProcess <= 0; });
-            std::stable_sort(list.begin(), list.end(),
-                             [](const QxDossier& a, const QxDossier& b) { return a.toProcess > b.toProcess; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](qsizetype a, qsizetype b) { return all[a].toProcess > all[b].toProcess; });
             break;
         case QxKpiFilter::vat:
-            list.removeIf([](const QxDossier& d) { return !d.vatDue; });
-            std::stable_sort(list.begin(), list.end(),
-                             [](const QxDossier& a, const QxDossier& b) { return *a.vatDue < *b.vatDue; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](qsizetype a, qsizetype b) { return *all[a].vatDue < *all[b].vatDue; });
             break;
         case QxKpiFilter::unread:
-            list.removeIf([](const QxDossier& d) { return d.unread <= 0; });
-            std::stable_sort(list.begin(), list.end(),
-                             [](const QxDossier& a, const QxDossier& b) { return a.unread > b.unread; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](qsizetype a, qsizetype b) { return all[a].unread > all[b].unread; });
             break;
         }
     }
     const QStringList words = queryWords(in.query);
-    if (words.isEmpty())
-        return list;
-    QList<QxDossier> kept;
-    for (const QxDossier& d : list)
-        if (matchesWords(d.haystack(), d.digits(), words))
-            kept.append(d);
-    return kept;
+    const QStringList numbers = queryNumbers(words);
+    const bool kept = in.haystacks && in.haystacks->size() == all.size();
+    QList<QxDossier> out;
+    for (const qsizetype i : std::as_const(order)) {
+        if (!words.isEmpty() && !matchesWords(all[i], kept ? (*in.haystacks)[i] : all[i].haystack(), words, numbers))
+            continue;
+        out.append(all[i]);
+    }
+    return out;
 }
 
 namespace {

@@ -22,12 +22,20 @@ struct QxListInputs {
     const QMap<QString, qint64>& draftCounts;
     const std::optional<QxKpiFilter>& kpiFilter;
     const QString& query;
+    // The dossiers' folded haystacks in their order, when the caller keeps them (the model
+    // does, from each overview): a keystroke then folds only the query.
+    const QList<QString>* haystacks = nullptr;
 };
 
 // The query as words: folded, dots removed, split at U+0020 only.
 QStringList queryWords(const QString& query);
+// The numeric characters of each word when there are three or more, else an empty text.
+QStringList queryNumbers(const QStringList& words);
 // Every word in the folded haystack, or (three numeric characters or more) its numbers in the digits.
-bool matchesWords(const QString& haystack, const QString& digits, const QStringList& words);
+bool matchesWords(const QxDossier& dossier, const QString& haystack, const QStringList& words,
+                  const QStringList& numbers);
+// The folded haystack of every dossier, in order.
+QList<QString> haystacksOf(const QList<QxDossier>& dossiers);
 
 QList<QxDossier> firmDossiers(const QxListInputs& in);
 QString activeFirmName(const QxListInputs& in);

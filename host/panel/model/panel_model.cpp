@@ -140,8 +140,8 @@ QxPanelModel::~QxPanelModel()
 
 QxListInputs QxPanelModel::lists() const
 {
-    return {m_state.firms,   m_state.dossiers,    m_state.activeFirm, m_state.pins,
-            m_state.recents, m_state.draftCounts, m_state.kpiFilter,  m_state.query};
+    return {m_state.firms,       m_state.dossiers,  m_state.activeFirm, m_state.pins, m_state.recents,
+            m_state.draftCounts, m_state.kpiFilter, m_state.query,      &m_haystacks};
 }
 
 int QxPanelModel::rowCount() const
@@ -193,9 +193,7 @@ void QxPanelModel::panelOpened()
 void QxPanelModel::panelClosed()
 {
     cancelSearches();
-    if (m_previewTask)
-        m_previewTask->cancel();
-    m_previewTask.reset();
+    dropPreviewTask();
     m_state.previewKind = QxPreviewKind::none;
     m_state.previewData.reset();
     m_state.preview.reset();
@@ -302,6 +300,7 @@ void QxPanelModel::applyOverview(const Json& overview)
     m_state.userId = userId;
     m_state.firms = firms;
     m_state.dossiers = dossiers;
+    m_haystacks = haystacksOf(dossiers);
     const QString stored = m_services.settings->text(u"qx.panel.firm"_s);
     const bool storedKnown =
         !stored.isEmpty() && std::any_of(firms.begin(), firms.end(), [&](const QxFirm& f) { return f.id == stored; });
@@ -363,10 +362,9 @@ void QxPanelModel::clearSensitive()
 {
     ++m_generation;
     cancelSearches();
-    if (m_previewTask)
-        m_previewTask->cancel();
-    m_previewTask.reset();
+    dropPreviewTask();
     m_state.dossiers.clear();
+    m_haystacks.clear();
     m_state.firms.clear();
     m_state.hits.clear();
     m_state.draftCounts.clear();
@@ -782,9 +780,7 @@ void QxPanelModel::quit()
 
 void QxPanelModel::showPreview(const QxHit& hit, const QxDossier& dossier)
 {
-    if (m_previewTask)
-        m_previewTask->cancel();
-    m_previewTask.reset();
+    dropPreviewTask();
     m_state.goingDeeper = true;
     m_state.previewKind = QxPreviewKind::none;
     m_state.previewData.reset();
@@ -872,6 +868,13 @@ void QxPanelModel::receivePreview(const QString& hitKey, std::optional<QByteArra
     publish();
 }
 
+void QxPanelModel::dropPreviewTask()
+{
+    if (m_previewTask)
+        m_previewTask->cancel();
+    m_previewTask.reset();
+}
+
 void QxPanelModel::closePreview()
 {
     m_state.goingDeeper = false;
@@ -881,9 +884,7 @@ void QxPanelModel::closePreview()
 
 void QxPanelModel::closePreviewState()
 {
-    if (m_previewTask)
-        m_previewTask->cancel();
-    m_previewTask.reset();
+    dropPreviewTask();
     m_state.preview.reset();
     m_state.previewKind = QxPreviewKind::none;
     m_state.previewData.reset();

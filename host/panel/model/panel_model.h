@@ -173,6 +173,7 @@ private:
     void showPreview(const QxHit& hit, const QxDossier& dossier);
     void receivePreview(const QString& hitKey, std::optional<QByteArray> bytes);
     void closePreviewState();
+    void dropPreviewTask();
     void savedTo(const std::optional<QString>& path);
     bool stale(quint64 generation) const;
 
@@ -190,6 +191,7 @@ private:
     quint64 m_generation = 0;   // advanced by every clearing and change of session
     std::optional<double> m_lastLoad;
     std::optional<double> m_offlineRun;
+    QList<QString> m_haystacks; // of m_state.dossiers, folded once per overview
 };
 
 } // namespace kv::panel

@@ -173,22 +173,65 @@ std::optional<QxHit::Group> groupFromText(const QString& text)
 
 QString hitId(const QxHit& hit) { return groupText(hit.group) + u'-' + QString::number(hit.remoteId); }
 
+namespace {
+
+bool isMark(QChar c)
+{
+    const auto category = c.category();
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+           || category == QChar::Mark_Enclosing;
+}
+
+// One character's canonical decomposition without its marks, folded: "É" gives "e".
+void foldInto(QString& out, char32_t c)
+{
+    for (int depth = 0; depth < 4; ++depth) {
+        if (QChar::decompositionTag(c) != QChar::Canonical)
+            break;
+        const QString parts = QChar::decomposition(c);
+        if (parts.isEmpty())
+            break;
+        c = parts.at(0).isHighSurrogate() && parts.size() > 1 ? QChar::surrogateToUcs4(parts.at(0), parts.at(1))
+                                                              : parts.at(0).unicode();
+    }
+    if (QChar::category(c) == QChar::Mark_NonSpacing || QChar::category(c) == QChar::Mark_SpacingCombining
+        || QChar::category(c) == QChar::Mark_Enclosing || c == u'.')
+        return;
+    const char32_t folded = QChar::toCaseFolded(c);
+    if (QChar::requiresSurrogates(folded)) {
+        out.append(QChar(QChar::highSurrogate(folded)));
+        out.append(QChar(QChar::lowSurrogate(folded)));
+    } else {
+        out.append(QChar(char16_t(folded)));
+    }
+}
+
+} // namespace
+
 QString foldText(const QString& text)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    // Character by character, with no allocation for the plain letters that most names are
+    // made of: the home list folds every dossier's haystack at each keystroke.
     QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        const auto category = c.category();
-        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
-            || category == QChar::Mark_Enclosing)
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80) {
+            if (c != u'.')
+                out.append(QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c));
             continue;
-        if (c == u'.')
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            foldInto(out, QChar::surrogateToUcs4(c, text.at(i + 1).unicode()));
+            ++i;
             continue;
-        out.append(c);
+        }
+        if (isMark(QChar(c)))
+            continue;
+        foldInto(out, c);
     }
-    // Folded after the marks are gone, so "É" and "e" meet; a dot is removed wherever it stands.
-    return out.toCaseFolded().remove(u'.');
+    return out;
 }
 
 QString trimUnicode(const QString& text)

@@ -13,21 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace kv::panel {
 
-namespace {
-
-QFont sized(QFont font, int px, QFont::Weight weight = QFont::Normal)
-{
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
-
 QxSearchField::QxSearchField(QxPanelModel& model, QWidget* parent) : QLineEdit(parent), m_model(model)
 {
     setFrame(false);
-    setFont(sized(font(), style::kTextPx + 1));
+    setFont(style::sized(font(), style::kTextPx + 1));
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setObjectName(u"panelSearch"_s);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setQuery(text); });
@@ -87,10 +76,10 @@ void QxTile::paintEvent(QPaintEvent*)
     p.drawRoundedRect(area, style::kRadius, style::kRadius);
     p.drawPixmap(QRect(10, 10, 14, 14), style::symbol(m_symbol, m_tint, 14));
     p.setPen(style::ink());
-    p.setFont(sized(font(), 18, QFont::Bold));
+    p.setFont(style::sized(font(), 18, QFont::Bold));
     p.drawText(QRect(30, 4, width() - 36, 26), Qt::AlignLeft | Qt::AlignVCenter, m_value);
     p.setPen(style::muted());
-    p.setFont(sized(font(), style::kSmallPx));
+    p.setFont(style::sized(font(), style::kSmallPx));
     const QFontMetrics metrics(p.font());
     p.drawText(QRect(10, 30, width() - 16, 16), Qt::AlignLeft | Qt::AlignVCenter,
                metrics.elidedText(m_title, Qt::ElideRight, width() - 16));
@@ -120,7 +109,7 @@ void QxQuickAction::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style::kRadius, style::kRadius);
     p.drawPixmap(QRect(width() / 2 - 9, 8, 18, 18), style::symbol(m_symbol, style::sky(), 18));
     p.setPen(style::ink());
-    p.setFont(sized(font(), style::kSmallPx, QFont::Medium));
+    p.setFont(style::sized(font(), style::kSmallPx, QFont::Medium));
     p.drawText(QRect(4, 28, width() - 8, 20), Qt::AlignCenter,
                QFontMetrics(p.font()).elidedText(text(), Qt::ElideRight, width() - 8));
 }
@@ -128,7 +117,7 @@ void QxQuickAction::paintEvent(QPaintEvent*)
 QxCapsuleButton::QxCapsuleButton(bool primary, QWidget* parent) : QAbstractButton(parent), m_primary(primary)
 {
     setCursor(Qt::PointingHandCursor);
-    setFont(sized(font(), style::kTextPx, QFont::DemiBold));
+    setFont(style::sized(font(), style::kTextPx, QFont::DemiBold));
 }
 
 QSize QxCapsuleButton::sizeHint() const
@@ -229,7 +218,7 @@ void QxAvatar::paintEvent(QPaintEvent*)
     }
     p.fillPath(circle, style::brand(QRectF(rect())));
     p.setPen(style::onBrand());
-    p.setFont(sized(font(), std::max(9, m_size * 2 / 5), QFont::Bold));
+    p.setFont(style::sized(font(), std::max(9, m_size * 2 / 5), QFont::Bold));
     p.drawText(rect(), Qt::AlignCenter, m_initials);
 }
 

@@ -256,9 +256,13 @@ QxMainView::QxMainView(QxPanelModel& model, QWidget* parent) : QWidget(parent), 
     m_crumbArrow1 = new QLabel(this);
     m_crumbArrow1->setPixmap(style::symbol(u"chevron_right"_s, style::muted(), 12));
     top->addWidget(m_crumbArrow1);
-    m_dossierCrumb = style::label(this, style::kTextPx, QFont::Medium, style::ink());
-    m_dossierCrumb->setObjectName(u"panelDossierCrumb"_s);
-    m_dossierCrumb->setCursor(Qt::PointingHandCursor);
+    auto* crumb = new FirmButton(this);
+    crumb->setObjectName(u"panelDossierCrumb"_s);
+    connect(crumb, &QAbstractButton::clicked, this, [this] {
+        if (m_model.state().preview)
+            m_model.closePreview();
+    });
+    m_dossierCrumb = crumb;
     top->addWidget(m_dossierCrumb);
     m_crumbArrow2 = new QLabel(this);
     m_crumbArrow2->setPixmap(style::symbol(u"chevron_right"_s, style::muted(), 12));
@@ -389,8 +393,7 @@ void QxMainView::refresh()
     m_crumbArrow1->setVisible(inDossier);
     m_dossierCrumb->setVisible(inDossier);
     if (inDossier)
-        m_dossierCrumb->setText(QFontMetrics(m_dossierCrumb->font())
-                                    .elidedText(s.openDossier->name, Qt::ElideRight, s.preview ? 120 : 240));
+        static_cast<FirmButton*>(m_dossierCrumb)->setLook(s.openDossier->name, true, false, s.preview ? 120 : 240);
     m_crumbArrow2->setVisible(bool(s.preview));
     m_previewCrumb->setVisible(bool(s.preview));
     if (s.preview)
@@ -404,7 +407,7 @@ void QxMainView::refresh()
     m_searchSpinner->setVisible(s.searching);
     m_clear->setVisible(!s.query.isEmpty());
     m_hints->setText(text.t(u"hints"_s));
-    m_openApp->setText(text.t(u"open_app"_s));
+    m_openApp->setText(text.t(u"open_kestravon"_s));
 
     showLevel(s.preview ? Level::preview : inDossier ? Level::dossier : Level::home);
     if (auto* home = qobject_cast<QxCabinetView*>(m_current))

@@ -8,6 +8,7 @@
 
 #include "panel_model.h"
 
+class QAbstractButton;
 class QLabel;
 class QStackedLayout;
 class QPropertyAnimation;
@@ -61,7 +62,7 @@ private:
     QWidget* m_mark;
     QxSymbolButton* m_back;
     QWidget* m_firm;
-    QLabel* m_dossierCrumb;
+    QAbstractButton* m_dossierCrumb;
     QLabel* m_previewCrumb;
     QLabel* m_crumbArrow1;
     QLabel* m_crumbArrow2;

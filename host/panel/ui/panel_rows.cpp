@@ -30,16 +30,9 @@ QString symbolOf(QxHit::Group group)
     }
 }
 
-QFont sized(QFont font, int px, QFont::Weight weight = QFont::Normal)
-{
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    return font;
-}
-
 void drawBadge(QPainter* p, QRect& right, const QString& text, const QColor& colour)
 {
-    const QFont font = sized(p->font(), style::kSmallPx, QFont::Bold);
+    const QFont font = style::sized(p->font(), style::kSmallPx, QFont::Bold);
     const int width = QFontMetrics(font).horizontalAdvance(text) + 12;
     const QRect badge(right.right() - width, right.center().y() - 9, width, 18);
     p->setPen(Qt::NoPen);
@@ -123,13 +116,13 @@ void QxRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
     switch (r.kind) {
     case QxRow::Kind::header: {
         p->setPen(style::muted());
-        p->setFont(sized(option.font, style::kSmallPx, QFont::DemiBold));
+        p->setFont(style::sized(option.font, style::kSmallPx, QFont::DemiBold));
         p->drawText(area.adjusted(4, 0, 0, -2), Qt::AlignLeft | Qt::AlignBottom, r.text.toUpper());
         break;
     }
     case QxRow::Kind::note: {
         p->setPen(r.hit.remoteId < 0 ? style::error() : style::muted());
-        p->setFont(sized(option.font, style::kTextPx));
+        p->setFont(style::sized(option.font, style::kTextPx));
         p->drawText(area, Qt::AlignCenter | Qt::TextWordWrap, r.text);
         break;
     }
@@ -153,7 +146,7 @@ void QxRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
             p->setBrush(style::brand(avatar));
             p->drawEllipse(avatar);
             p->setPen(style::onBrand());
-            p->setFont(sized(option.font, style::kSmallPx, QFont::Bold));
+            p->setFont(style::sized(option.font, style::kSmallPx, QFont::Bold));
             p->drawText(avatar, Qt::AlignCenter, d.initials());
             QRect right = inner;
             if (hovered || r.pinned) {
@@ -169,7 +162,7 @@ void QxRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
             const QRect words(avatar.right() + 10, inner.top() + 6, right.right() - avatar.right() - 10,
                               inner.height() - 12);
             p->setPen(style::ink());
-            p->setFont(sized(option.font, style::kTextPx, QFont::Medium));
+            p->setFont(style::sized(option.font, style::kTextPx, QFont::Medium));
             const QFontMetrics nameMetrics(p->font());
             p->drawText(words.adjusted(0, 0, 0, -words.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
                         nameMetrics.elidedText(d.name, Qt::ElideRight, words.width()));
@@ -178,7 +171,7 @@ void QxRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
                 if (part && !part->isEmpty())
                     sub.append(*part);
             p->setPen(style::muted());
-            p->setFont(sized(option.font, style::kSmallPx));
+            p->setFont(style::sized(option.font, style::kSmallPx));
             p->drawText(words.adjusted(0, words.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetrics(p->font()).elidedText(sub.join(u" · "_s), Qt::ElideRight, words.width()));
         } else {
@@ -193,7 +186,7 @@ void QxRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
             p->drawPixmap(mark.adjusted(6, 6, -6, -6), style::symbol(symbolOf(h.group), tint, 16));
             QRect right = inner;
             if (const auto amount = text.amount(h.amount)) {
-                p->setFont(sized(option.font, style::kTextPx, QFont::Medium));
+                p->setFont(style::sized(option.font, style::kTextPx, QFont::Medium));
                 p->setPen(style::ink());
                 const int width = QFontMetrics(p->font()).horizontalAdvance(*amount);
                 p->drawText(QRect(right.right() - width, inner.top() + 6, width, 20), Qt::AlignRight | Qt::AlignVCenter,
@@ -202,7 +195,7 @@ void QxRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
             }
             const int left = mark.right() + 10;
             p->setPen(style::ink());
-            p->setFont(sized(option.font, style::kTextPx, QFont::Medium));
+            p->setFont(style::sized(option.font, style::kTextPx, QFont::Medium));
             p->drawText(QRect(left, inner.top() + 6, right.right() - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetrics(p->font()).elidedText(h.title, Qt::ElideRight, right.right() - left));
             QStringList sub;
@@ -213,7 +206,7 @@ void QxRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
             if (h.localFile)
                 sub.append(u"●"_s);
             p->setPen(style::muted());
-            p->setFont(sized(option.font, style::kSmallPx));
+            p->setFont(style::sized(option.font, style::kSmallPx));
             p->drawText(QRect(left, inner.top() + 24, inner.right() - left, 16), Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetrics(p->font()).elidedText(sub.join(u" · "_s), Qt::ElideRight, inner.right() - left));
             if (h.snippet && !h.snippet->isEmpty())

@@ -100,6 +100,13 @@ void applyPalette(QWidget* widget)
     widget->setPalette(palette);
 }
 
+QFont sized(QFont font, int px, QFont::Weight weight)
+{
+    font.setPixelSize(px);
+    font.setWeight(weight);
+    return font;
+}
+
 QLabel* label(QWidget* parent, int px, int weight, const QColor& colour, bool wrap)
 {
     auto* l = new QLabel(parent);

@@ -2,6 +2,7 @@
 // The panel's own dark palette, the same whatever the application's theme, and its symbols.
 // Every colour the panel's views use is one of these roles.
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPixmap>
@@ -52,6 +53,8 @@ inline constexpr int kTitlePx = 15;
 QPixmap symbol(const QString& name, const QColor& colour, int size, qreal ratio = 2.0);
 QIcon symbolIcon(const QString& name, const QColor& colour, int size = kSymbol);
 
+// The font at a pixel size and weight.
+QFont sized(QFont font, int px, QFont::Weight weight = QFont::Normal);
 // A plain-text label of the panel, in one of its colours whatever the application's sheet says.
 QLabel* label(QWidget* parent, int px, int weight, const QColor& colour, bool wrap = false);
 void tint(QLabel* label, const QColor& colour);

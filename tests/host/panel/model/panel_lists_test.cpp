@@ -26,7 +26,14 @@ struct Lists {
     QMap<QString, qint64> drafts;
     std::optional<QxKpiFilter> filter;
     QString query;
+    QList<QString> folded;
     QxListInputs in() const { return {firms, dossiers, activeFirm, pins, recents, drafts, filter, query}; }
+    // With the haystacks folded once, as the model keeps them.
+    QxListInputs kept()
+    {
+        folded = haystacksOf(dossiers);
+        return {firms, dossiers, activeFirm, pins, recents, drafts, filter, query, &folded};
+    }
 };
 
 QStringList ids(const QList<QxDossier>& list)
@@ -89,6 +96,7 @@ TEST(PanelLists, QueriesMatchWordsAndNumbers)
         Lists l = sample();
         l.query = c.query;
         EXPECT_EQ(ids(homeRows(l.in())), c.expected) << c.query.toStdString();
+        EXPECT_EQ(ids(homeRows(l.kept())), c.expected) << c.query.toStdString();
     }
 }
 
@@ -111,6 +119,7 @@ TEST(PanelLists, FiltersNarrowAndOrderStably)
         l.filter = c.filter;
         l.query = c.query;
         EXPECT_EQ(ids(homeRows(l.in())), c.expected) << int(c.filter);
+        EXPECT_EQ(ids(homeRows(l.kept())), c.expected) << int(c.filter);
     }
 }
 

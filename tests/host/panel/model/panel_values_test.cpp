@@ -100,6 +100,21 @@ TEST(PanelValues, GroupsAndIdentities)
     EXPECT_EQ(kv::panel::hitId(sale), u"sale-7"_s);
 }
 
+// Folded character by character: the same as decomposing, dropping the marks and folding the case.
+TEST(PanelValues, FoldingDropsMarksCaseAndDots)
+{
+    struct Case {
+        QString text, folded;
+    };
+    for (const Case& c : std::vector<Case>{{u"Électricité Liège"_s, u"electricite liege"_s},
+                                           {u"e\u0301cole"_s, u"ecole"_s},
+                                           {u"\u01D6"_s, u"u"_s}, // ǖ: two marks deep
+                                           {u"S.A. 12.345.67"_s, u"sa 1234567"_s},
+                                           {u"ÆØÅ Ñ Ç"_s, u"æøa n c"_s},
+                                           {u"\U0001D400"_s, u"\U0001D400"_s}}) // outside the BMP, as it is
+        EXPECT_EQ(kv::panel::foldText(c.text), c.folded) << c.text.toStdString();
+}
+
 TEST(PanelValues, TrimsAndCountsAsTheUserSees)
 {
     EXPECT_EQ(kv::panel::trimUnicode(u"\u00a0\u2003ab\u3000\n"_s), u"ab"_s);

@@ -328,6 +328,13 @@ TEST_F(PanelScreens, PreviewsRealFilesFromMemoryAndSavesTheServedBytes)
     EXPECT_EQ(f.model->state().previewKind, QxPreviewKind::image);
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     qputenv("TMPDIR", oldTemp);
+
+    // The footer opens the dossier, the preview over it or not; the dossier's crumb closes the preview.
+    QTest::mouseClick(root->findChild<QAbstractButton*>(u"panelOpenApp"_s), Qt::LeftButton);
+    EXPECT_EQ(f.opened.back().toString(QUrl::FullyEncoded), u"kestravon://open/company/brasserie-dupont"_s);
+    QTest::mouseClick(root->findChild<QAbstractButton*>(u"panelDossierCrumb"_s), Qt::LeftButton);
+    EXPECT_FALSE(f.model->state().preview);
+    EXPECT_TRUE(f.model->state().openDossier);
 }
 
 TEST_F(PanelScreens, SettingsShowTheIndexStatistics)
