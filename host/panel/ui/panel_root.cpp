@@ -21,17 +21,6 @@ namespace kv::panel {
 
 namespace {
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, style::line());
-    line->setPalette(palette);
-    return line;
-}
-
 // The product's mark: a rounded square on the brand gradient.
 class AppMark : public QWidget {
 public:
@@ -301,12 +290,12 @@ QxMainView::QxMainView(QxPanelModel& model, QWidget* parent) : QWidget(parent), 
     inBox->addWidget(m_clear);
     searchRow->addWidget(box);
     layout->addLayout(searchRow);
-    layout->addWidget(divider(this));
+    layout->addWidget(style::divider(this));
 
     m_contentArea = new ContentArea(this, [this] { return sliding(); });
     m_contentArea->setObjectName(u"panelContent"_s);
     layout->addWidget(m_contentArea, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(style::divider(this));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(style::kMargin, 6, style::kMargin - 4, 8);

@@ -122,6 +122,17 @@ QLabel* label(QWidget* parent, int px, int weight, const QColor& colour, bool wr
 
 void tint(QLabel* label, const QColor& colour) { setTextColour(label, colour); }
 
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, style::line());
+    line->setPalette(palette);
+    return line;
+}
+
 void applySheet(QWidget* root)
 {
     QColor selected = sky();

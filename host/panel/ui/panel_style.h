@@ -59,6 +59,9 @@ QFont sized(QFont font, int px, QFont::Weight weight = QFont::Normal);
 QLabel* label(QWidget* parent, int px, int weight, const QColor& colour, bool wrap = false);
 void tint(QLabel* label, const QColor& colour);
 
+// A thin line in the divider colour, across its parent's width.
+QWidget* divider(QWidget* parent);
+
 // Gives a widget the panel's palette, dark with ink text whatever the application's theme, and
 // the sheet that keeps the application's from its fields, lists, scroll bars and menus.
 void applyPalette(QWidget* widget);

@@ -252,13 +252,7 @@ QxDossierView::QxDossierView(QxPanelModel& model, QWidget* parent) : QWidget(par
     compact->addWidget(m_compactVat);
     layout->addWidget(m_compact);
 
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, style::line());
-    divider->setPalette(dividerPalette);
-    layout->addWidget(divider);
+    layout->addWidget(style::divider(this));
 
     m_content = new QStackedWidget(this);
     m_shortcuts = new QWidget(m_content);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,6 +245,22 @@ TEST_F(PanelScreens, HomeFiltersAndOpensWithTheKeyboard)
     shoot(u"home-filtered"_s);
     QTest::keyClick(field(), Qt::Key_Escape);
     EXPECT_FALSE(f.model->state().kpiFilter);
+
+    // Two firms: a menu of them, the active one checked; another one shows its own dossiers.
+    auto* firm = root->findChild<QAbstractButton*>(u"panelFirm"_s);
+    QTest::mouseClick(firm, Qt::LeftButton);
+    auto* menu = firm->findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), u"Fiduciaire Lambert && Associés"_s);
+    EXPECT_FALSE(menu->actions()[0]->icon().isNull());
+    EXPECT_TRUE(menu->actions()[1]->icon().isNull());
+    menu->actions()[1]->trigger();
+    menu->close();
+    EXPECT_EQ(f.model->state().activeFirm, u"fid-gt"_s);
+    EXPECT_EQ(f.settings.texts.value(u"qx.panel.firm"_s), u"fid-gt"_s);
+    EXPECT_EQ(kv::panel::homeRows(f.model->lists()).size(), 1);
+    f.model->selectFirm(u"fid-lx"_s);
 
     field()->setFocus();
     QTest::keyClicks(field(), u"garage"_s);
