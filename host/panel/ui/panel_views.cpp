@@ -542,6 +542,7 @@ QxSettingsView::QxSettingsView(QxPanelModel& model, QWidget* parent) : QWidget(p
         m_switches.append(toggle);
         if (i == 0) {
             m_hotKeyHelp = style::label(this, style::kSmallPx, QFont::Normal, style::muted(), true);
+            m_hotKeyHelp->setObjectName(u"panelHotKeyHelp"_s);
             layout->addWidget(m_hotKeyHelp);
         }
     }

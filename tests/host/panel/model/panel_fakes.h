@@ -180,7 +180,9 @@ public:
 class FakeHotKey : public QxPanelHotKey {
 public:
     void apply() override { ++applied; }
+    bool hotKeyAvailable() const override { return available; }
     int applied = 0;
+    bool available = true;
 };
 
 class FakeLoginItem : public QxLoginItem {

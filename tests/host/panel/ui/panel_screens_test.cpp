@@ -357,6 +357,7 @@ TEST_F(PanelScreens, PreviewsRealFilesFromMemoryAndSavesTheServedBytes)
 TEST_F(PanelScreens, SettingsShowTheIndexStatistics)
 {
     loaded();
+    f.hotKey.available = false; // a desktop without a global hot key: the settings tell the way round
     f.model->setOffline(true);
     f.index.stats(QxOfflineStats{.items = 1284, .files = 312, .bytes = 48'700'000});
     QTest::mouseClick(root->findChild<QAbstractButton*>(u"panelSettingsButton"_s), Qt::LeftButton);
@@ -364,7 +365,13 @@ TEST_F(PanelScreens, SettingsShowTheIndexStatistics)
     EXPECT_GE(f.index.refreshed, 1);
     EXPECT_EQ(root->findChild<QLabel*>(u"panelOfflineStatus"_s)->text(),
               u"1284 fiches · 312 fichiers · "_s + f.model->text().dataSize(48'700'000));
+    auto* help = root->findChild<QLabel*>(u"panelHotKeyHelp"_s);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->text().contains(u"kestravon --toggle-panel"_s));
     shoot(u"settings"_s);
+    QTest::mouseClick(root->findChild<QAbstractButton*>(u"panelHotKeySwitch"_s), Qt::LeftButton);
+    EXPECT_FALSE(f.model->state().hotKeyOn);
+    EXPECT_EQ(f.hotKey.applied, 1);
     QTest::mouseClick(root->findChild<QAbstractButton*>(u"panelOfflineSwitch"_s), Qt::LeftButton);
     EXPECT_FALSE(f.model->state().offlineOn);
     EXPECT_EQ(f.index.purged, 1);
