@@ -10,9 +10,9 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <variant>
-#include <nlohmann/json.hpp>
 
 namespace kv::panel {
 
@@ -60,7 +60,7 @@ public:
     virtual std::optional<bool> protection() const = 0;
     virtual QStringList pins(qint64 userId) const = 0;
     virtual void setPins(qint64 userId, const QStringList& ids) = 0;
-    virtual QStringList recents(qint64 userId) const = 0;       // newest first
+    virtual QStringList recents(qint64 userId) const = 0;               // newest first
     virtual void setRecents(qint64 userId, const QStringList& ids) = 0; // keeps the first 8
     // "qx.panel.language", or "fr" when nothing is stored.
     virtual QString language() const = 0;
@@ -87,6 +87,9 @@ public:
     virtual ~QxPanelHotKey() = default;
     // Registers the panel's hot key again when "qx.panel.enabled" and "qx.panel.hotkey" allow.
     virtual void apply() = 0;
+    // Whether this desktop lends a global hot key at all; where it does not, the settings tell
+    // how to bind "kestravon --toggle-panel" instead.
+    virtual bool hotKeyAvailable() const { return true; }
 };
 
 class QxLoginItem {
@@ -120,6 +123,7 @@ struct QxHit {
     std::optional<QString> status;
     std::optional<QString> fileUrl;
     std::optional<qint64> localFile; // the offline index's row id when its document is stored
+    bool operator==(const QxHit&) const = default;
 };
 
 class QxPanelIndex {

@@ -103,6 +103,25 @@ Json panelImport(int i)
             {"text", "Relevé bancaire CODA importé"}, {"amount", 0}};
 }
 
+// Lower-cased ASCII, the rest kept: what the service's search compares.
+std::string panelLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+bool panelMatches(const Json& item, const std::string& query, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        if (item.contains(key) && item[key].is_string() && panelLower(item[key].get<std::string>()).find(query) != std::string::npos)
+            return true;
+    return false;
+}
+
+constexpr std::size_t kPanelSearchLimit = 20;
+
 struct PanelDrops {
     std::mutex mutex;
     std::map<std::string, int> left; // "<token>/<kind>/<after>" -> answers still to fail
@@ -175,6 +194,32 @@ void registerPanelIndexRoutes(Router& router, RouteContext& context)
                                 std::to_string(body.value("after", 0LL))] = body.value("times", 1);
                     sendJson(res, 200, Json::object());
                 }));
+
+    // The dossier's search: documents, bank lines and imports whose words hold the query, the
+    // first 20 of each.
+    router.get("/v1/companies/([^/]+)/panel/search",
+               withDossier(context.store, [](Database&, const DossierContext& access, const httplib::Request& req,
+                                             httplib::Response& res) {
+                   const std::string query = panelLower(req.get_param_value("q"));
+                   if (query.size() < 2) {
+                       sendError(res, 422, "q: two characters at least", "invalid");
+                       return;
+                   }
+                   const std::string root = "http://" + req.get_header_value("Host");
+                   Json documents = Json::array();
+                   for (int i = 0; i < kPanelDocuments && documents.size() < kPanelSearchLimit; ++i)
+                       if (Json item = panelDocument(access.token, root, i); panelMatches(item, query, {"number", "party", "subject"}))
+                           documents.push_back(std::move(item));
+                   Json bank = Json::array();
+                   for (int i = 0; i < kPanelBankLines && bank.size() < kPanelSearchLimit; ++i)
+                       if (Json item = panelBankLine(access.token, i); panelMatches(item, query, {"party", "text"}))
+                           bank.push_back(std::move(item));
+                   Json imports = Json::array();
+                   for (int i = 0; i < kPanelImports && imports.size() < kPanelSearchLimit; ++i)
+                       if (Json item = panelImport(i); panelMatches(item, query, {"name", "text"}))
+                           imports.push_back(std::move(item));
+                   sendJson(res, 200, {{"documents", documents}, {"bank", bank}, {"imports", imports}});
+               }));
 
     // The files, without a session, as the storage of signed links answers.
     router.get("/v1/panel-files/([^/]+)", [](const httplib::Request& req, httplib::Response& res) {
