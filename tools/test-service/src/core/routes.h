@@ -48,6 +48,7 @@ void registerInvoiceInboxRoutes(Router& router, RouteContext& context); // route
 void registerBankFileRoutes(Router& router, RouteContext& context);     // routes_bank_files.cpp
 void registerHelpDocsRoutes(Router& router, RouteContext& context);     // help/routes_docs.cpp
 void registerPanelIndexRoutes(Router& router, RouteContext& context);   // panel/routes_panel_index.cpp
+void registerPanelOverviewRoutes(Router& router, RouteContext& context); // panel/routes_panel_overview.cpp
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).
 void registerSyncRoutes(Router& router, SyncHub& hub);
