@@ -18,9 +18,12 @@ QWidget* makeEmptyPanel(QWidget* parent, std::function<void()> openApplication)
     auto* name = new QLabel(QStringLiteral("Kestravon"), panel);
     name->setObjectName(QStringLiteral("QxEmptyPanelName"));
     name->setAlignment(Qt::AlignCenter);
-    setTextColour(name, QColor::fromRgba(ThemeSpec::byId(QStringLiteral("minuit")).inkMuted));
+    // The panel is dark whatever the application's theme: its texts take the dark theme's inks.
+    const ThemeSpec& dark = ThemeSpec::byId(QStringLiteral("minuit"));
+    setTextColour(name, QColor::fromRgba(dark.inkMuted));
     auto* open = new QPushButton(Strings::of(QStringLiteral("host_tray.open_application")), panel);
     open->setObjectName(QStringLiteral("QxEmptyPanelOpen"));
+    setTextColour(open, QColor::fromRgba(dark.ink));
     QObject::connect(open, &QPushButton::clicked, panel, [openApplication = std::move(openApplication)] {
         if (openApplication)
             openApplication();

@@ -86,8 +86,10 @@ void X11HotKey::apply()
     if (!m_wanted || !m_wanted())
         return;
     xcb_connection_t* c = connection();
-    if (!c)
+    if (!c) {
+        qCDebug(lcHotKey) << "hot key: no X11 connection, none grabbed";
         return;
+    }
     m_keycode = spaceKeycode(c);
     if (!m_keycode) {
         qCWarning(lcHotKey).noquote() << QStringLiteral("QX panneau : raccourci indisponible (0)");
@@ -120,6 +122,7 @@ void X11HotKey::apply()
         return;
     }
     m_grabbed = any;
+    qCDebug(lcHotKey) << "hot key: Ctrl+Alt+Space grabbed, key" << m_keycode;
 }
 
 bool X11HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -133,6 +136,7 @@ bool X11HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qi
     if (press->detail != m_keycode || (press->state & kModifiers) != kModifiers)
         return false;
     // Outside the event's own handling, as every other way of opening the panel.
+    qCDebug(lcHotKey) << "hot key: pressed";
     if (m_onPress)
         QTimer::singleShot(0, qGuiApp, m_onPress);
     return true;
