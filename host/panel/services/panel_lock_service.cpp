@@ -71,22 +71,33 @@ void PanelLockService::relock()
     changed();
 }
 
-void PanelLockService::unlock(const QString& reason, std::function<void(bool)> done)
+void PanelLockService::openNow()
 {
+    m_unlocked = true;
+    m_lastActivity = m_uptime();
+    changed();
+}
+
+void PanelLockService::ask(const QString& reason, std::function<void(bool passed)> then)
+{
+    // One prompt at a time: a second request while one shows is dropped, its completion too.
     if (m_prompting)
         return;
     m_prompting = true;
     QPointer<PanelLockService> self(this);
-    m_authenticator(reason, [self, done = std::move(done)](OwnerAnswer answer) {
+    m_authenticator(reason, [self, then = std::move(then)](OwnerAnswer answer) {
         if (!self)
             return;
         self->m_prompting = false;
-        const bool passed = answer == OwnerAnswer::passed;
-        if (passed) {
-            self->m_unlocked = true;
-            self->m_lastActivity = self->m_uptime();
-            self->changed();
-        }
+        then(answer == OwnerAnswer::passed);
+    });
+}
+
+void PanelLockService::unlock(const QString& reason, std::function<void(bool)> done)
+{
+    ask(reason, [this, done = std::move(done)](bool passed) {
+        if (passed)
+            openNow();
         if (done)
             done(passed);
     });
@@ -97,25 +108,16 @@ void PanelLockService::setEnabled(bool on, const QString& reason, std::function<
     if (on) {
         // Switching on asks nobody: whoever switches it on may go on using the panel.
         m_settings.setFlag(u"qx.panel.protect"_s, true);
-        m_unlocked = true;
-        m_lastActivity = m_uptime();
-        changed();
+        openNow();
         if (done)
             done();
         return;
     }
-    if (m_prompting)
-        return;
-    m_prompting = true;
-    QPointer<PanelLockService> self(this);
-    m_authenticator(reason, [self, done = std::move(done)](OwnerAnswer answer) {
-        if (!self)
-            return;
-        self->m_prompting = false;
-        if (answer == OwnerAnswer::passed) {
+    ask(reason, [this, done = std::move(done)](bool passed) {
+        if (passed) {
             // Written false, not removed: from now on the application's app lock no longer decides.
-            self->m_settings.setFlag(u"qx.panel.protect"_s, false);
-            self->changed();
+            m_settings.setFlag(u"qx.panel.protect"_s, false);
+            changed();
         }
         if (done)
             done();

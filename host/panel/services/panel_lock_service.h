@@ -49,6 +49,10 @@ public:
 
 private:
     void changed();
+    // Unlocked from now on, and onChange told.
+    void openNow();
+    // Asks the owner unless a prompt shows already; `then` runs with the answer while this lives.
+    void ask(const QString& reason, std::function<void(bool passed)> then);
 
     QxPanelSettings& m_settings;
     std::function<double()> m_uptime;

@@ -36,6 +36,15 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 
 QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
+// Waits for `reply` to finish; false when it went away meanwhile.
+QCoro::Task<bool> finishedReply(QNetworkReply* reply)
+{
+    QPointer<QNetworkReply> guard(reply);
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    co_return !guard.isNull();
+}
+
 // What ended a reply besides the network itself.
 enum class Stop { none, cancelled, timedOut, tooLarge, redirectRefused };
 
@@ -165,10 +174,8 @@ QCoro::Task<void> PanelRestClient::runGet(std::shared_ptr<Pending> pending, QStr
     const QUrl origin = *url;
     QNetworkReply* reply =
         start(pending, request, kJsonMaxAnswerBytes, [origin](const QUrl& next) { return sameOrigin(origin, next); });
-    QPointer<QNetworkReply> guard(reply);
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
-    if (!self || !guard || pending->cancelled)
+    const bool present = co_await finishedReply(reply);
+    if (!self || !present || pending->cancelled)
         co_return;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -281,10 +288,8 @@ QCoro::Task<void> PanelRestClient::runDownload(std::shared_ptr<Pending> pending,
     // No header of ours: the address is the service's, the file may sit anywhere.
     QNetworkRequest request(url);
     QNetworkReply* reply = start(pending, request, maxBytes, [](const QUrl& next) { return isFetchableAddress(next); });
-    QPointer<QNetworkReply> guard(reply);
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
-    if (!self || !guard || pending->cancelled)
+    const bool present = co_await finishedReply(reply);
+    if (!self || !present || pending->cancelled)
         co_return;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
