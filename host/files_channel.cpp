@@ -8,6 +8,7 @@
 
 #include "kit/dialogs/desktop_handoff.h"
 #include "kit/dialogs/file_dialogs.h"
+#include "panel/services/save_folder.h"
 #include "util/file_names.h"
 #include "util/preferences.h"
 
@@ -36,12 +37,42 @@ bool usable(const QString& folder)
 
 } // namespace
 
+bool isSafeToOpen(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    // Whatever would run rather than show: anything marked executable, a desktop entry, a script
+    // (a "#!" line), and the kinds the desktop's handlers would start.
+    if (info.isExecutable())
+        return false;
+    static const QStringList kRunnable{u"desktop"_s, u"sh"_s,  u"bash"_s,     u"py"_s,  u"pl"_s,        u"rb"_s,
+                                       u"run"_s,     u"bin"_s, u"appimage"_s, u"jar"_s, u"exe"_s,       u"msi"_s,
+                                       u"bat"_s,     u"cmd"_s, u"com"_s,      u"deb"_s, u"rpm"_s,       u"flatpakref"_s,
+                                       u"js"_s,      u"ps1"_s, u"vbs"_s,      u"lnk"_s, u"kwinscript"_s};
+    if (kRunnable.contains(info.suffix().toLower()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(512);
+    if (head.startsWith("#!")
+        || head.startsWith("\x7f"
+                           "ELF"))
+        return false;
+    // A desktop entry under another name still opens as one.
+    if (head.trimmed().startsWith("[Desktop Entry]"))
+        return false;
+    return true;
+}
+
 HostDesktop HostDesktop::system()
 {
     HostDesktop desktop;
     desktop.openFile = [](const QString& path) {
         const QFileInfo info(path);
-        return info.isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+        return info.isFile() && isSafeToOpen(path)
+               && QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
     };
     desktop.reveal = [](const QString& path) { return revealInFileManager(path); };
     desktop.openFolder = [](const QString& folder) { return kv::openFolder(folder); };
@@ -158,16 +189,12 @@ ChannelResult FilesChannelHost::writeToSavedFolder(const QVariantMap& arguments)
     const auto folder = usableFolder();
     if (!folder)
         return ChannelResult::success();
-    const QDir dir(*folder);
-    const QString name = uniqueFileName(safeFilename(*fileName), [&dir](const QString& candidate) {
-        return QFileInfo::exists(dir.filePath(candidate));
-    });
-    const QString path = dir.filePath(name);
-    if (!isInsideFolder(*folder, path))
-        return ChannelResult::error(u"write_failed"_s, u"The file name leaves the folder"_s);
-    if (const auto failure = writeAtomically(path, bytes.toByteArray()))
-        return ChannelResult::error(u"write_failed"_s, *failure);
-    return ChannelResult::success(path);
+    // The bytes take a free name without replacing anything, also a file another program makes
+    // under that name meanwhile.
+    const panel::FolderWrite written = panel::writeIntoFolder(*folder, *fileName, bytes.toByteArray());
+    if (!written.path)
+        return ChannelResult::error(u"write_failed"_s, written.error.value_or(QString()));
+    return ChannelResult::success(*written.path);
 }
 
 ChannelResult FilesChannelHost::writeFile(const QVariantMap& arguments)

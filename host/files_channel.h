@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "panel/services/save_folder.h"
 #include "util/method_channel.h"
 
 namespace kv {
@@ -35,8 +36,8 @@ struct HostDesktop {
 class FilesChannelHost : public QObject {
     Q_OBJECT
 public:
-    static constexpr QLatin1String kFolderKey{"kestravon.files.folder"};
-    static constexpr QLatin1String kModeKey{"kestravon.files.mode"};
+    static constexpr QLatin1String kFolderKey = panel::kSaveFolderKey;
+    static constexpr QLatin1String kModeKey = panel::kSaveFolderModeKey;
 
     FilesChannelHost(Preferences& preferences, std::unique_ptr<FileDialogs> dialogs, HostDesktop desktop,
                      QObject* parent = nullptr);
@@ -72,6 +73,10 @@ private:
     QString m_documentsFolder;
     std::optional<MethodChannel> m_channel;
 };
+
+// Whether a file may be opened with its default application: not one that would run (an
+// executable, a script, a desktop entry).
+bool isSafeToOpen(const QString& path);
 
 // Writes `bytes` at `path` through a temporary file renamed over it, creating missing folders;
 // the failure's text, or nothing on success.

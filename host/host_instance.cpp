@@ -4,6 +4,7 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 
+#include "host_panel.h"
 #include "main_window.h"
 #include "single_instance.h"
 #include "sso_link_channel.h"
@@ -24,6 +25,11 @@ QStringList launchLinksFrom(const QStringList& arguments)
     return links;
 }
 
+bool togglePanelAsked(const QStringList& arguments)
+{
+    return arguments.mid(1).contains(QStringLiteral("--toggle-panel"));
+}
+
 HostInstance::HostInstance(SsoLinkChannel& links) : m_links(links) {}
 
 HostInstance::HostInstance() : HostInstance(SsoLinkChannel::shared()) {}
@@ -35,7 +41,7 @@ HostInstance::~HostInstance()
     m_server.reset();
 }
 
-HostInstance::Start HostInstance::start(const QStringList& launchLinks, const QString& socketPath)
+HostInstance::Start HostInstance::start(const QStringList& launchLinks, const QString& socketPath, bool togglePanel)
 {
     if (socketPath.isEmpty()) {
         qCWarning(lcHost)
@@ -50,7 +56,9 @@ HostInstance::Start HostInstance::start(const QStringList& launchLinks, const QS
     if (!claim.tryLock(2000))
         qCWarning(lcHost) << "single instance: could not take the start-up lock, going on without it";
 
-    switch (forwardToRunningInstance(socketPath, launchLinks)) {
+    const ForwardOutcome outcome =
+        togglePanel ? forwardPanelToggle(socketPath) : forwardToRunningInstance(socketPath, launchLinks);
+    switch (outcome) {
     case ForwardOutcome::Forwarded:
         return Start::Forwarded;
     case ForwardOutcome::LinksLeftOut:
@@ -84,6 +92,9 @@ HostInstance::Start HostInstance::start(const QStringList& launchLinks, const QS
     QObject::connect(m_server.get(), &InstanceServer::linkReceived, links,
                      [links](const QString& link) { links->deliver(link); });
     QObject::connect(m_server.get(), &InstanceServer::activationRequested, m_window.get(), &MainWindow::bringToFront);
+    MainWindow* window = m_window.get();
+    QObject::connect(m_server.get(), &InstanceServer::panelToggleRequested, window,
+                     [window] { window->panel().togglePanel(); });
     return Start::Primary;
 }
 

@@ -14,6 +14,8 @@ class SsoLinkChannel;
 
 // The process arguments that begin with "kestravon://", without the program's own name.
 QStringList launchLinksFrom(const QStringList& arguments);
+// Whether the arguments ask for the quick panel ("--toggle-panel").
+bool togglePanelAsked(const QStringList& arguments);
 
 class HostInstance {
 public:
@@ -32,7 +34,9 @@ public:
     // Claims `socketPath` (empty: no forwarding at all), else forwards `launchLinks` to
     // the program that holds it. The main window exists afterwards unless the answer
     // is Forwarded or Failed; it is not shown yet.
-    Start start(const QStringList& launchLinks, const QString& socketPath);
+    // With `togglePanel` (`kestravon --toggle-panel`), a running program is asked to open or
+    // close its quick panel instead; with none running, this one starts and opens it.
+    Start start(const QStringList& launchLinks, const QString& socketPath, bool togglePanel = false);
 
     MainWindow* window() const { return m_window.get(); }
     InstanceServer* server() const { return m_server.get(); }

@@ -3,6 +3,7 @@
 #include "app_entry.h"
 #include "guarded_application.h"
 #include "host_instance.h"
+#include "host_panel.h"
 #include "main_window.h"
 #include "single_instance.h"
 
@@ -15,7 +16,9 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("kestravon"));
 
     kv::host::HostInstance host;
-    switch (host.start(kv::host::launchLinksFrom(QCoreApplication::arguments()), kv::host::instanceSocketPath())) {
+    const bool togglePanel = kv::host::togglePanelAsked(QCoreApplication::arguments());
+    switch (host.start(kv::host::launchLinksFrom(QCoreApplication::arguments()), kv::host::instanceSocketPath(),
+                       togglePanel)) {
     case kv::host::HostInstance::Start::Forwarded:
         return 0;
     case kv::host::HostInstance::Start::Failed:
@@ -28,5 +31,7 @@ int main(int argc, char** argv)
     // A failure that still reaches the event loop is shown over the application as the generic one.
     application.setFailureNotice([&host] { kv::showUnexpectedFailure(host.window()->centralWidget()); });
     host.window()->show();
+    if (togglePanel)
+        host.window()->panel().togglePanel();
     return application.exec();
 }

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -9,6 +10,7 @@
 
 #include "app_entry.h"
 #include "files_channel.h"
+#include "host_panel.h"
 #include "kit/dialogs/file_dialogs.h"
 #include "sso_link_channel.h"
 #include "util/async.h"
@@ -33,7 +35,9 @@ QRect mainWindowGeometry(const QRect& available)
     return QRect(qRound(left), qRound(top), qRound(width), qRound(height));
 }
 
-MainWindow::MainWindow(const QStringList& launchLinks, SsoLinkChannel& links, QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(const QStringList& launchLinks, SsoLinkChannel& links, PanelFactories panel,
+                       std::function<bool()> trayAvailable, QWidget* parent)
+    : QMainWindow(parent)
 {
     // The set-up runs in one go on the main thread, so every channel handler below is in
     // place before the application's first call is delivered from the event loop.
@@ -61,12 +65,23 @@ MainWindow::MainWindow(const QStringList& launchLinks, SsoLinkChannel& links, QW
     links.attach(m_messenger);
     connect(&links, &SsoLinkChannel::linkAccepted, this, &MainWindow::bringToFront);
 
-    // The quick panel is not offered on this platform: closing the window ends the program.
+    // The quick panel: its channel, and the tray when the panel is on.
+    m_panel = std::make_unique<HostPanel>(*this, links, std::move(panel), std::move(trayAvailable));
+    m_panel->attach(m_messenger);
 
     registerWindowChannel();
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_panel && m_panel->hideMainWindow()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
 
 void MainWindow::bringToFront()
 {

@@ -119,8 +119,27 @@ bool peerHasUid(qintptr descriptor, uid_t uid)
     return credentials.uid == uid;
 }
 
+namespace {
+ForwardOutcome sendMessage(const QString& socketPath, const QByteArray& message, qsizetype leftOut,
+                           std::chrono::milliseconds timeout);
+} // namespace
+
+ForwardOutcome forwardPanelToggle(const QString& socketPath, std::chrono::milliseconds timeout)
+{
+    return sendMessage(socketPath, QByteArray(kHeader) + '\n' + kTogglePanelLine + "\n\n", 0, timeout);
+}
+
 ForwardOutcome forwardToRunningInstance(const QString& socketPath, const QStringList& links,
                                         std::chrono::milliseconds timeout)
+{
+    qsizetype leftOut = 0;
+    const QByteArray message = forwardMessage(links, leftOut);
+    return sendMessage(socketPath, message, leftOut, timeout);
+}
+
+namespace {
+ForwardOutcome sendMessage(const QString& socketPath, const QByteArray& message, qsizetype leftOut,
+                           std::chrono::milliseconds timeout)
 {
     // Bounded blocking waits: this runs before the event loop, in a launch that is about
     // to exit either way.
@@ -144,8 +163,7 @@ ForwardOutcome forwardToRunningInstance(const QString& socketPath, const QString
         return ForwardOutcome::Failed;
     }
 
-    qsizetype leftOut = 0;
-    socket.write(forwardMessage(links, leftOut));
+    socket.write(message);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(remainingMs(deadline)))
             return ForwardOutcome::Failed;
@@ -161,6 +179,7 @@ ForwardOutcome forwardToRunningInstance(const QString& socketPath, const QString
         return ForwardOutcome::Failed;
     return leftOut > 0 ? ForwardOutcome::LinksLeftOut : ForwardOutcome::Forwarded;
 }
+} // namespace
 
 // ---- InstanceServer -------------------------------------------------------------------
 
@@ -250,6 +269,10 @@ void InstanceServer::readFrom(QLocalSocket* socket)
     socket->write(kAnswer);
     socket->disconnectFromServer();
 
+    if (message.togglePanel) {
+        Q_EMIT panelToggleRequested();
+        return;
+    }
     if (message.activation) {
         Q_EMIT activationRequested();
         return;
@@ -279,6 +302,11 @@ InstanceMessage readInstanceMessage(const QByteArray& buffer, bool moreWaiting)
         return refused("unknown header");
     if (lines.size() - 1 > InstanceServer::kMaxLinks)
         return refused("too many links");
+    if (lines.size() == 2 && lines.at(1) == QByteArray(kTogglePanelLine)) {
+        message.state = InstanceMessage::State::Accepted;
+        message.togglePanel = true;
+        return message;
+    }
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString link = decoder.decode(lines.at(i));

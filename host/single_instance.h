@@ -47,6 +47,13 @@ enum class ForwardOutcome {
 // `timeout` in all; no event loop.
 ForwardOutcome forwardToRunningInstance(const QString& socketPath, const QStringList& links,
                                         std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+// Asks the program listening at `socketPath` to open or close its quick panel
+// (`kestravon --toggle-panel`, for a desktop's own shortcut).
+ForwardOutcome forwardPanelToggle(const QString& socketPath,
+                                  std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+// The line that asks for the quick panel instead of links.
+inline constexpr char kTogglePanelLine[] = "TOGGLE-PANEL";
 
 // What a later launch's message asks for, read from the bytes that arrived so far.
 struct InstanceMessage {
@@ -55,6 +62,7 @@ struct InstanceMessage {
     const char* refusal = nullptr; // Refused: why, for the log line
     QStringList links;             // Accepted: its kestravon:// links, in the order given
     bool activation = false;       // Accepted without any link line: come to the front
+    bool togglePanel = false;      // Accepted with the one line kTogglePanelLine: open or close the panel
 };
 
 // Reads a message: a header line, one link per line, an empty line, nothing after it and at
@@ -87,6 +95,8 @@ Q_SIGNALS:
     void linkReceived(const QString& link);
     // A later launch without links: the window should come to the front.
     void activationRequested();
+    // `kestravon --toggle-panel`: the quick panel should open, or close when open.
+    void panelToggleRequested();
 
 private:
     void acceptConnections();

@@ -12,6 +12,7 @@
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "security/session_context.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 
@@ -339,7 +340,9 @@ void MenuBar::showAbout()
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral("—");
-    dialog->setContentText(Strings::of(QStringLiteral("menu.about.version"), {{QStringLiteral("version"), version}}));
+    dialog->setContentText(Strings::of(QStringLiteral("menu.about.version"),
+                                       {{QStringLiteral("version"), version},
+                                        {QStringLiteral("build"), SessionContext::kBuildToken}}));
     auto* ok = new QPushButton(Strings::of(QStringLiteral("menu.about.ok")));
     connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->finish(std::nullopt); });
     dialog->addAction(ok);

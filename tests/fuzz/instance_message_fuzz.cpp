@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (message.activation && !message.links.isEmpty())
         std::abort();
+    // The panel's toggle is a message of its own: no link, no activation beside it.
+    if (message.togglePanel && (message.activation || !message.links.isEmpty()))
+        std::abort();
     for (const QString& link : message.links)
         if (!link.startsWith(QStringLiteral("kestravon://")) || link.contains(QLatin1Char('\n')))
             std::abort();

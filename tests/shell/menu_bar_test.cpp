@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -11,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/dialogs/alert_dialog.h"
 #include "l10n/app_locale.h"
 #include "shell/menu_bar.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/features.h"
+#include "support/navigator_window.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -181,6 +184,38 @@ TEST_F(MenuBarTest, PicturesForReview)
         picture.save(dir + QStringLiteral("/shortcuts-menu-") + QString::fromLatin1(theme) + QStringLiteral(".png"));
         file->hide();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The About dialog's version line names the build too, and how it looks in both themes.
+TEST_F(MenuBarTest, AboutNamesTheVersionAndTheBuild)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.4.1"));
+    std::unique_ptr<QWidget> host;
+    kv::Navigator* navigator = kvtest::showNavigatorWindow(host, QSize(760, 520));
+    bar->setNavigator(navigator);
+    QAction* about = findItem(menu("app"), QStringLiteral("About"));
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    auto* dialog = kvtest::topmostOf<AlertDialog>(host.get(), navigator);
+    ASSERT_NE(dialog, nullptr);
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version 2.4.1 (kv7qa)"))) << texts.join(u'|').toStdString();
+    const QString shots = shotDir();
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    for (const QString theme : {QStringLiteral("papier"), QStringLiteral("minuit")}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        EXPECT_TRUE(host->grab().save(shots + QStringLiteral("/about-") + theme + QStringLiteral(".png")));
+    }
+    useTheme(QStringLiteral("papier"));
 }
 
 } // namespace

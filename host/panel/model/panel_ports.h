@@ -24,6 +24,16 @@ struct QxPanelFailure {
     int status = 0; // the HTTP status, for server only
 };
 
+// A dossier token or a document id as one segment of a QxPanelApi path: percent-encoded, so that
+// a "/", "?", "#" or "&" in a token from the service stays inside its segment; none when it is
+// empty or only dots (no request is then made, no link built).
+inline std::optional<QString> qxPanelSegment(const QString& value)
+{
+    if (value.isEmpty() || value.count(QLatin1Char('.')) == value.size())
+        return std::nullopt;
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 // A JSON object, or why there is none.
 using QxPanelAnswer = std::variant<nlohmann::ordered_json, QxPanelFailure>;
 
@@ -87,8 +97,8 @@ public:
     virtual ~QxPanelHotKey() = default;
     // Registers the panel's hot key again when "qx.panel.enabled" and "qx.panel.hotkey" allow.
     virtual void apply() = 0;
-    // Whether this desktop lends a global hot key at all; where it does not, the settings tell
-    // how to bind "kestravon --toggle-panel" instead.
+    // Whether the key is registered now or can be at all (another program may hold it, the desktop
+    // may offer none); where it cannot, the settings tell how to bind "kestravon --toggle-panel".
     virtual bool hotKeyAvailable() const { return true; }
 };
 

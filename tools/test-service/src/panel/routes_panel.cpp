@@ -3,6 +3,9 @@
 // dossier's token, so each dossier keeps its own from one answer to the next; the dossier with
 // the smallest id has the service's odd types (a counter written as a fraction, a key the panel
 // does not know), and one without a firm stands beside the firm's.
+// `POST /v1/panel/overview/__answer {"mode": ...}` makes the following answers something else,
+// until "normal": "array", "scalar" or "empty" (a 200 of that body), a status ("201", "204",
+// "401", "404", "500") or "drop" (the connection closed mid-answer).
 #include "core/database.h"
 #include "core/http_util.h"
 #include "core/records_json.h"
@@ -16,6 +19,8 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace kvts {
@@ -24,6 +29,11 @@ namespace {
 
 const std::array<const char*, 6> kPanelCollaborators{"Sophie Lambert",  "Thomas Dewilde", "Nadia El Amrani",
                                                      "Pieter Janssens", "Claire Moreau",  "Luc Vandenberghe"};
+
+struct OverviewMode {
+    std::mutex mutex;
+    std::string mode = "normal";
+};
 
 std::uint64_t overviewSeed(const std::string& token) { return std::hash<std::string>{}(token + "/overview") | 1; }
 
@@ -83,11 +93,42 @@ Json overviewDossier(Database& db, std::int64_t companyId, bool odd)
 
 void registerPanelRoutes(Router& router, RouteContext& context)
 {
-    router.get("/v1/panel/overview", [&context](const httplib::Request& req, httplib::Response& res) {
+    auto mode = std::make_shared<OverviewMode>();
+    router.get("/v1/panel/overview", [&context, mode](const httplib::Request& req, httplib::Response& res) {
+        std::string now;
+        {
+            std::lock_guard lock(mode->mutex);
+            now = mode->mode;
+        }
+        if (now == "drop") {
+            // Promises a body and closes the connection before any of it.
+            res.set_content_provider(64, "application/json",
+                                     [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+        if (now == "201" || now == "204" || now == "401" || now == "404" || now == "500") {
+            res.status = std::stoi(now);
+            if (now != "204")
+                res.set_content("{\"message\":\"switched\"}", "application/json");
+            return;
+        }
         context.store.run([&](Database& db) {
             const auto session = requireSession(db, req, res);
             if (!session)
                 return;
+            if (now == "array") {
+                sendJson(res, 200, Json::array({1, 2}));
+                return;
+            }
+            if (now == "scalar") {
+                res.set_content("42", "application/json");
+                return;
+            }
+            if (now == "empty") {
+                res.status = 200;
+                res.set_content("", "application/json");
+                return;
+            }
             Json firms = Json::array();
             auto f = db.prepare("SELECT f.public_token, f.name, f.logo_url FROM firms f "
                                 "JOIN firm_members m ON m.firm_id = f.id "
@@ -103,6 +144,17 @@ void registerPanelRoutes(Router& router, RouteContext& context)
             }
             sendJson(res, 200, {{"user", {{"id", session->userId}}}, {"firms", firms}, {"dossiers", dossiers}});
         });
+    });
+
+    router.post("/v1/panel/overview/__answer", [mode](const httplib::Request& req, httplib::Response& res) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        if (!body.is_object() || !body.contains("mode") || !body["mode"].is_string()) {
+            sendError(res, 422, "mode is required", "invalid");
+            return;
+        }
+        std::lock_guard lock(mode->mutex);
+        mode->mode = body["mode"].get<std::string>();
+        sendJson(res, 200, Json::object());
     });
 }
 

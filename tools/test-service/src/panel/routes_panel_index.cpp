@@ -230,6 +230,11 @@ void registerPanelIndexRoutes(Router& router, RouteContext& context)
             res.set_content("Note de frais : parking et péage", "text/plain; charset=utf-8");
         else if (name == "forbidden.pdf")
             sendError(res, 403, "forbidden", "forbidden");
+        else if (name == "denied.pdf") {
+            // What a storage's refusal looks like: an HTML page, not the service's JSON.
+            res.status = 403;
+            res.set_content("<html><body><h1>403 Forbidden</h1></body></html>", "text/html; charset=utf-8");
+        }
         else if (name == "exact.bin")
             res.set_content(std::string(kPanelLargestKept, 'x'), "application/octet-stream");
         else if (name == "large.bin")
