@@ -4,7 +4,7 @@
 // GET  /v1/companies/{c}/brevalund/inventory?date&method[&warehouse_id]
 //      {"linked", "data", "totals", "currency", "method", "warehouses"}; the shop's lines lie in
 //      two warehouses, one negative, one without cost, one of an unknown basis, some with units;
-//      the warehouses list a numeric, a text and an unreadable id.
+//      the warehouses list a numeric, a text and an unreadable id; before 2020 nothing is in stock.
 // GET  /v1/companies/{c}/brevalund/inventory.csv   the same valuation; its name by the query:
 //      "wac" without a warehouse: no name; "last": filename* (UTF-8); warehouse 1: a hostile
 //      name; warehouse 2: a plain name; the date 2000-01-01: an empty body.
@@ -122,7 +122,9 @@ Json inventoryAnswer(const std::string& date, const std::string& method, std::op
     int products = 0;
     int negative = 0;
     int noCost = 0;
-    for (const StockItem& item : stockItems()) {
+    // The shop opened in 2020: nothing was in stock before.
+    const bool opened = date >= "2020-01-01";
+    for (const StockItem& item : opened ? stockItems() : std::vector<StockItem>{}) {
         double qty = 0;
         Json places = Json::array();
         for (const StockPlace& place : item.places) {

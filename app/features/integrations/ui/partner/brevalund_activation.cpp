@@ -354,7 +354,13 @@ QCoro::Task<void> showBrevalundActivationDialog(QWidget* context, ApiClient& api
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setFixedWidth(kActivationWidth);
-    scroll->setWidget(new BrevalundActivationGroup(api, std::move(scope)));
+    // The group keeps its own height; the room under it stays empty.
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new BrevalundActivationGroup(api, std::move(scope), holder));
+    column->addStretch(1);
+    scroll->setWidget(holder);
     dialog->setContent(scroll);
     dialog->addAnswer(Strings::of(u"common.close"_s), u"close"_s, false, true);
     DialogOptions options;

@@ -315,7 +315,7 @@ void BrevalundDocumentHistory::paintEvent(QPaintEvent*)
 }
 
 QCoro::Task<void> partner::showBrevalundDocumentHistory(QWidget* context, ApiClient& api, QString companyToken,
-                                               std::int64_t documentId, QString label)
+                                                        std::int64_t documentId, QString label)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)

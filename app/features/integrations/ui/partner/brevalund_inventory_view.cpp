@@ -261,10 +261,8 @@ void BrevalundInventoryView::showAnswer()
         if (count <= 0)
             return;
         column->addSpacing(8);
-        QWidget* box =
-            partner_ui::warningBox(Strings::of(key, {{u"count"_s, QString::number(count)}}), pal.warning(), body);
-        box->setObjectName(name);
-        column->addWidget(box);
+        column->addWidget(partner_ui::warningBox(name, Strings::of(key, {{u"count"_s, QString::number(count)}}),
+                                                 pal.warning(), body));
     };
     warning(u"rqinv.warn_negative"_s, inventory.negativeLines, u"warnNegative"_s);
     warning(u"rqinv.warn_no_cost"_s, inventory.noCostLines, u"warnNoCost"_s);

@@ -299,7 +299,8 @@ void CarrowbySettingsCard::rebuild()
          });
     if (m_settings.autoSend) {
         auto* daysRow = new QHBoxLayout;
-        daysRow->addWidget(partner_ui::text(Strings::of(u"carrowby.auto_days"_s), TextStyle::bodyMedium, false, card));
+        daysRow->addWidget(partner_ui::text(Strings::of(u"carrowby.auto_days"_s), TextStyle::bodyMedium, false, card),
+                           0, Qt::AlignVCenter);
         auto* days = new SelectField(card);
         days->setObjectName(u"carrowbyDays"_s);
         QList<SelectItem> items;
@@ -324,6 +325,7 @@ void CarrowbySettingsCard::rebuild()
         partner_ui::showBusy(m_save, true, makeIcon(icon::save, pal.onAccent()));
     column->addWidget(m_save, 0, Qt::AlignRight);
     m_column->addWidget(card);
+    m_column->addStretch(1);
 }
 
 } // namespace kv

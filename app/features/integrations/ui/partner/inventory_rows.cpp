@@ -132,11 +132,8 @@ void ProductCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    QStyleOptionViewItem plain = option;
-    initStyleOption(&plain, index);
-    plain.text.clear();
-    QStyledItemDelegate::paint(painter, plain, QModelIndex());
-    const QRect box = option.rect.adjusted(6, 3, -6, -3);
+    // The table selects nothing: the cell has no background of its own to draw.
+    const QRect box = option.rect.adjusted(3, 3, -3, -3);
     const QFont nameFont = TextStyles::font(TextStyle::bodyMedium);
     const QFont eanFont = TextStyles::font(TextStyle::bodySmall);
     const QFontMetrics nameMetrics(nameFont);

@@ -84,9 +84,11 @@ QWidget* kpi(const QString& label, const QString& value, const QString& caption,
         below->setObjectName(u"kpiCaption"_s);
         column->addWidget(below);
     }
-    int height = 20 + QFontMetrics(TextStyles::font(TextStyle::labelMedium)).height() + 4 + QFontMetrics(font).height();
-    if (!caption.isEmpty())
-        height += 4 + QFontMetrics(TextStyles::font(TextStyle::bodySmall)).height();
+    // Every card of a row keeps a caption's room, so that the row stands level.
+    column->addStretch(1);
+    const int height = 20 + QFontMetrics(TextStyles::font(TextStyle::labelMedium)).height() + 4
+                       + QFontMetrics(font).height() + 4
+                       + QFontMetrics(TextStyles::font(TextStyle::bodySmall)).height();
     card->setFixedHeight(height);
     return card;
 }
@@ -100,15 +102,15 @@ QLabel* heading(const QString& title, QWidget* parent)
     return label;
 }
 
-QWidget* warningBox(const QString& message, const QColor& colour, QWidget* parent)
+QWidget* warningBox(const QString& name, const QString& message, const QColor& colour, QWidget* parent)
 {
     auto* box = new QFrame(parent);
-    box->setObjectName(u"partnerWarning"_s);
+    box->setObjectName(name);
     QColor border = colour;
     border.setAlphaF(0.4);
     QColor fill = colour;
     fill.setAlphaF(0.08);
-    applyStyle(box, {StyleRule(u"QFrame#partnerWarning"_s).background(fill).border(border).radius(Radii::control)});
+    applyStyle(box, {StyleRule(u"QFrame#"_s + name).background(fill).border(border).radius(Radii::control)});
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);

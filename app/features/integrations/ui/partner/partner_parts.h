@@ -21,7 +21,7 @@ QWidget* notice(QStringView icon, const QString& message, QWidget* parent = null
 QWidget* kpi(const QString& label, const QString& value, const QString& caption = {}, QWidget* parent = nullptr);
 QLabel* heading(const QString& title, QWidget* parent = nullptr);
 // A rounded box of `colour` with a warning icon and the text, small.
-QWidget* warningBox(const QString& message, const QColor& colour, QWidget* parent = nullptr);
+QWidget* warningBox(const QString& name, const QString& message, const QColor& colour, QWidget* parent = nullptr);
 // While busy the button's icon gives way to a small ring and it takes no press.
 void showBusy(QPushButton* button, bool busy, const QIcon& icon);
 

@@ -123,10 +123,14 @@ protected:
     }
     BrevalundActivationGroup* group()
     {
-        auto* page = new QScrollArea;
-        page->setWidgetResizable(true);
+        // As the compliance view holds it: in a column of its groups, at its own height.
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(24, 24, 24, 24);
         auto* made = new BrevalundActivationGroup(*api, scope(kLinked));
-        page->setWidget(made);
+        made->setMaximumWidth(560);
+        column->addWidget(made);
+        column->addStretch(1);
         show(page);
         EXPECT_TRUE(kvtest::runUntil([&] { return made->record().has_value(); }));
         kvtest::drainEvents();
@@ -475,6 +479,7 @@ TEST_F(PartnerViewsTest, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         const auto save = [&](const QString& name) {
+            MessageBar::hideCurrent(window.get());
             kvtest::drainEvents();
             window->grab().save(dir + u"/partner-"_s + name + u"-"_s + theme + u".png"_s);
         };
@@ -483,6 +488,10 @@ TEST_F(PartnerViewsTest, Pictures)
         save(u"inventory"_s);
         inventory->findChild<QLineEdit*>(u"inventorySearch"_s)->setText(u"rien"_s);
         save(u"inventory-no-match"_s);
+        inventory->findChild<QLineEdit*>(u"inventorySearch"_s)->clear();
+        inventory->setValuationDate(QDate(2019, 12, 31));
+        ASSERT_TRUE(kvtest::runUntil([&] { return !inventory->isLoading(); }));
+        save(u"inventory-empty"_s);
         nav->topmost()->close();
         nav->finishAnimations();
         auto* unlinked = show(new BrevalundInventoryView(*api, company(kManual), QDate(2025, 5, 14)));
