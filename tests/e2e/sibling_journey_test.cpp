@@ -1,0 +1,95 @@
+// A new user works in the dossier linked to the sibling product: reads its stock at the last
+// closed year's end and narrows it to one warehouse, reads a year's payroll and opens a payslip,
+// invites the client from the compliance view and withdraws the link. What the views did is
+// read from the program's "kv.ui" lines, what they sent from the service.
+#include "program_test.h"
+
+#include <gtest/gtest.h>
+
+namespace kv::e2e {
+namespace {
+
+class SiblingJourney : public ProgramTest {
+protected:
+    // A click on the sidebar's entry of the tab `tab` shows it; an entry below the sidebar's fold
+    // is brought up with the wheel first.
+    void openTab(const Program& program, const QString& tab)
+    {
+        constexpr int kLowest = 900;
+        const QString entry = QStringLiteral("sidebar entry company\\.tab\\.") + tab;
+        QPoint at;
+        for (int turn = 0; turn < 12 && ((at = placeOf(program, entry, 0)).isNull() || at.y() > kLowest); ++turn) {
+            const qsizetype scrolled = program.logCount();
+            desktop.xdotool({QStringLiteral("mousemove"), QStringLiteral("176"), QStringLiteral("600"),
+                             QStringLiteral("click"), QStringLiteral("5")});
+            program.waitForLog(QStringLiteral("kv\\.ui: sidebar entry "), scrolled, std::chrono::seconds(5));
+        }
+        ASSERT_FALSE(at.isNull() || at.y() > kLowest) << "the sidebar never showed " << tab.toStdString();
+        const qsizetype before = program.logCount();
+        desktop.click(at.x(), at.y());
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab ") + tab + u'$', before))
+            << "no " << tab.toStdString() << " tab; log in " << program.logFile().toStdString();
+    }
+    // Tabs to `name` and presses it with the space bar; waits for `outcome` past the press.
+    void press(const Program& program, const QString& name, const QString& outcome, int presses = 60)
+    {
+        ASSERT_TRUE(tabUntilFocused(program, name, presses)) << "Tab never reached " << name.toStdString();
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("space"));
+        ASSERT_TRUE(program.waitForLog(outcome, before))
+            << "no " << outcome.toStdString() << "; log in " << program.logFile().toStdString();
+    }
+};
+
+TEST_F(SiblingJourney, StockPayrollAndTheClientsInvitation)
+{
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Brasserie"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string company = "^/v1/companies/" + dossier.toStdString();
+
+    // The stock, valued at the end of the last closed year, by all warehouses.
+    ASSERT_NO_FATAL_FAILURE(openTab(*program, QStringLiteral("inventory")));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", company + "/brevalund/inventory$"); }))
+        << "the inventory was never asked for";
+    desktop.screenshot(QStringLiteral("sibling-inventory"));
+    // The other method is one press away, and asks again.
+    const auto inventoryCount = [&] { return service.count("GET", company + "/brevalund/inventory$"); };
+    const int before = inventoryCount();
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("inventoryMethod"), 40)) << "Tab never reached the methods";
+    desktop.key(QStringLiteral("Right"));
+    ASSERT_TRUE(waitUntil([&] { return inventoryCount() > before; })) << "the other method sent nothing";
+
+    // The payroll of this year; a payslip opens in the preview and closes again.
+    ASSERT_NO_FATAL_FAILURE(openTab(*program, QStringLiteral("payroll")));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", company + "/brevalund/payroll$"); }));
+    ASSERT_NO_FATAL_FAILURE(
+        press(*program, QStringLiteral("open_payslip-\\d+"), QStringLiteral("kv\\.ui: route opened document_preview")));
+    EXPECT_TRUE(service.saw("GET", company + "/brevalund/payroll/payslip/\\d+/file$"));
+    desktop.screenshot(QStringLiteral("sibling-payslip"));
+    qsizetype mark = program->logCount();
+    desktop.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed document_preview"), mark));
+
+    // The client's invitation from the compliance view, then its withdrawal.
+    ASSERT_NO_FATAL_FAILURE(openTab(*program, QStringLiteral("compliance")));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", company + "/brevalund-activation$"); }))
+        << "the compliance view shows no invitation group";
+    ASSERT_NO_FATAL_FAILURE(
+        press(*program, QStringLiteral("rqaSend"), QStringLiteral("kv\\.ui: route opened activation-send")));
+    desktop.screenshot(QStringLiteral("sibling-invitation"));
+    mark = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(
+        press(*program, QStringLiteral("sendNow"), QStringLiteral("kv\\.ui: route closed activation-send"), 10));
+    ASSERT_TRUE(service.saw("POST", company + "/brevalund-activation/send$"));
+    ASSERT_NO_FATAL_FAILURE(
+        press(*program, QStringLiteral("rqaRevoke"), QStringLiteral("kv\\.ui: route opened activation-revoke")));
+    ASSERT_NO_FATAL_FAILURE(
+        press(*program, QStringLiteral("confirm"), QStringLiteral("kv\\.ui: route closed activation-revoke"), 10));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", company + "/brevalund-activation/revoke$"); }))
+        << "the withdrawal never reached the service";
+    desktop.screenshot(QStringLiteral("sibling-revoked"));
+}
+
+} // namespace
+} // namespace kv::e2e
