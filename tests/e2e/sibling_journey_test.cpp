@@ -11,25 +11,6 @@ namespace {
 
 class SiblingJourney : public ProgramTest {
 protected:
-    // A click on the sidebar's entry of the tab `tab` shows it; an entry below the sidebar's fold
-    // is brought up with the wheel first.
-    void openTab(const Program& program, const QString& tab)
-    {
-        constexpr int kLowest = 900;
-        const QString entry = QStringLiteral("sidebar entry company\\.tab\\.") + tab;
-        QPoint at;
-        for (int turn = 0; turn < 12 && ((at = placeOf(program, entry, 0)).isNull() || at.y() > kLowest); ++turn) {
-            const qsizetype scrolled = program.logCount();
-            desktop.xdotool({QStringLiteral("mousemove"), QStringLiteral("176"), QStringLiteral("600"),
-                             QStringLiteral("click"), QStringLiteral("5")});
-            program.waitForLog(QStringLiteral("kv\\.ui: sidebar entry "), scrolled, std::chrono::seconds(5));
-        }
-        ASSERT_FALSE(at.isNull() || at.y() > kLowest) << "the sidebar never showed " << tab.toStdString();
-        const qsizetype before = program.logCount();
-        desktop.click(at.x(), at.y());
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab ") + tab + u'$', before))
-            << "no " << tab.toStdString() << " tab; log in " << program.logFile().toStdString();
-    }
     // Tabs to `name` and presses it with the space bar; waits for `outcome` past the press.
     void press(const Program& program, const QString& name, const QString& outcome, int presses = 60)
     {
@@ -49,7 +30,7 @@ TEST_F(SiblingJourney, StockPayrollAndTheClientsInvitation)
     const std::string company = "^/v1/companies/" + dossier.toStdString();
 
     // The stock, valued at the end of the last closed year, by all warehouses.
-    ASSERT_NO_FATAL_FAILURE(openTab(*program, QStringLiteral("inventory")));
+    ASSERT_NO_FATAL_FAILURE(openSidebarTab(*program, QStringLiteral("inventory")));
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", company + "/brevalund/inventory$"); }))
         << "the inventory was never asked for";
     desktop.screenshot(QStringLiteral("sibling-inventory"));
@@ -61,7 +42,7 @@ TEST_F(SiblingJourney, StockPayrollAndTheClientsInvitation)
     ASSERT_TRUE(waitUntil([&] { return inventoryCount() > before; })) << "the other method sent nothing";
 
     // The payroll of this year; a payslip opens in the preview and closes again.
-    ASSERT_NO_FATAL_FAILURE(openTab(*program, QStringLiteral("payroll")));
+    ASSERT_NO_FATAL_FAILURE(openSidebarTab(*program, QStringLiteral("payroll")));
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", company + "/brevalund/payroll$"); }));
     ASSERT_NO_FATAL_FAILURE(
         press(*program, QStringLiteral("open_payslip-\\d+"), QStringLiteral("kv\\.ui: route opened document_preview")));
@@ -72,7 +53,7 @@ TEST_F(SiblingJourney, StockPayrollAndTheClientsInvitation)
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed document_preview"), mark));
 
     // The client's invitation from the compliance view, then its withdrawal.
-    ASSERT_NO_FATAL_FAILURE(openTab(*program, QStringLiteral("compliance")));
+    ASSERT_NO_FATAL_FAILURE(openSidebarTab(*program, QStringLiteral("compliance")));
     ASSERT_TRUE(waitUntil([&] { return service.saw("GET", company + "/brevalund-activation$"); }))
         << "the compliance view shows no invitation group";
     ASSERT_NO_FATAL_FAILURE(
