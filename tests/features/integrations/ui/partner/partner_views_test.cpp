@@ -16,12 +16,15 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "features/documents/ui/documents_doors.h"
+#include "features/integrations/ui/integrations_feature.h"
 #include "features/integrations/ui/partner/brevalund_activation.h"
 #include "features/integrations/ui/partner/brevalund_document_history.h"
 #include "features/integrations/ui/partner/brevalund_inventory_view.h"
 #include "features/integrations/ui/partner/brevalund_payroll_view.h"
 #include "features/integrations/ui/partner/carrowby_settings_card.h"
 #include "features/integrations/ui/partner/inventory_rows.h"
+#include "features/workspace/logic/sibling_activation_entry.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
@@ -41,8 +44,10 @@
 #include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
+#include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/async.h"
 #include "util/file_saver.h"
 #include "util/method_channel.h"
 #include "util/preferences.h"
@@ -467,6 +472,37 @@ TEST_F(PartnerViewsTest, ADossierOfAnotherSourceIsNotLinked)
     ASSERT_TRUE(kvtest::runUntil([&] { return !payroll->isLoading(); }));
     kvtest::drainEvents();
     EXPECT_EQ(payroll->findChild<QLabel*>(u"noticeText"_s)->text(), Strings::of(u"rqpay.not_linked"_s));
+}
+
+TEST_F(PartnerViewsTest, TheOtherFeaturesFindTheViewsThroughTheRegistry)
+{
+    FeatureRegistry& registry = kvtest::testRegistry();
+    registry.clear();
+    registerIntegrationsFeature(registry);
+    FeatureRegistry::attach(window.get(), &registry);
+    company(kLinked);
+
+    // The documents' door opens the integrations' history, no longer its stand-in.
+    const std::int64_t document = books(kLinked).documents.at(2);
+    auto* host = show(new QWidget);
+    launch(showBrevalundDocumentHistory(host, *api, token, document, u"FA-2025-001"_s), u"history door"_s);
+    auto* history = dialog<BrevalundDocumentHistory>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !history->isLoading(); }));
+    history->findChild<QToolButton*>(u"historyClose"_s)->click();
+    nav->finishAnimations();
+    kvtest::drainEvents();
+
+    // The compliance view's group, only for the linked dossier outside a demonstration.
+    const auto* activation = FeatureRegistry::find<SiblingActivation>(host);
+    ASSERT_NE(activation, nullptr);
+    QWidget* group = activation->group(host, *api, scope(kLinked));
+    EXPECT_NE(qobject_cast<BrevalundActivationGroup*>(group), nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("/brevalund-activation") >= 1; }));
+    EXPECT_EQ(activation->group(host, *api, scope(kManual)), nullptr);
+    EXPECT_TRUE(registry.hasSettingsSections());
+    FeatureRegistry::attach(window.get(), nullptr);
+    registry.clear();
 }
 
 TEST_F(PartnerViewsTest, Pictures)
