@@ -201,33 +201,68 @@ QCoro::Task<void> BrevalundInventoryView::load(std::uint64_t generation)
     const QString method = m_method;
     const std::optional<QString> warehouse =
         m_warehouse ? std::optional<QString>(QString::number(*m_warehouse)) : std::nullopt;
-    std::shared_ptr<Inventory> read;
-    std::vector<WarehouseChoice> choices;
+    std::optional<Json> answer;
     QString failure;
     try {
-        const Json answer = co_await integrations->brevalundInventory(token, date, method, warehouse);
-        choices = warehouseChoices(answer);
-        read = std::make_shared<Inventory>(readInventory(answer));
+        Json read = co_await integrations->brevalundInventory(token, date, method, warehouse);
+        answer = std::move(read);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
     if (!self)
         co_return;
-    // Even a superseded answer brings its warehouses: they are the shop's, whatever the filter.
-    if (!choices.empty()) {
-        m_warehouses = std::move(choices);
-        refreshFilters();
+    if (answer) {
+        if (generation == m_generation) {
+            applyAnswer(*answer);
+            co_return;
+        }
+        // Even a superseded answer brings its warehouses: they are the shop's, whatever the filter.
+        try {
+            std::vector<WarehouseChoice> choices = warehouseChoices(*answer);
+            if (!choices.empty()) {
+                m_warehouses = std::move(choices);
+                refreshFilters();
+            }
+        } catch (const std::exception&) {
+            // An unreadable list of a superseded answer changes nothing.
+        }
+        co_return;
     }
     if (generation != m_generation)
         co_return;
     m_loading = false;
+    m_inventory.reset();
+    showBody(new ErrorMessage(failure, [self] {
+        if (self)
+            self->reload();
+    }));
+}
+
+void BrevalundInventoryView::applyAnswer(const Json& answer)
+{
+    ++m_generation;
+    m_loading = false;
+    std::shared_ptr<Inventory> read;
+    std::vector<WarehouseChoice> choices;
+    QString failure;
+    try {
+        choices = warehouseChoices(answer);
+        read = std::make_shared<Inventory>(readInventory(answer));
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!choices.empty()) {
+        m_warehouses = std::move(choices);
+        refreshFilters();
+    }
     if (!read) {
         m_inventory.reset();
+        QPointer<BrevalundInventoryView> self(this);
         showBody(new ErrorMessage(failure, [self] {
             if (self)
                 self->reload();
         }));
-        co_return;
+        return;
     }
     m_inventory = read;
     m_rows->setInventory(m_inventory, !m_warehouse);

@@ -38,6 +38,8 @@ public:
     ~BrevalundInventoryView() override;
 
     void reload();
+    // Shows an answer of the service as a load's does; a load still running is dropped.
+    void applyAnswer(const Json& answer);
     QCoro::Task<void> exportCsv();
     void setValuationDate(QDate date);
     void setMethod(const QString& method);
