@@ -75,6 +75,8 @@ protected:
         saver.attach(&messenger);
         saver.setPreferences(&prefs);
         saver.setSystem(&desktop);
+        ASSERT_TRUE(previews.isValid());
+        saver.setPreviewFolder(previews.path());
         host.setMethodCallHandler(MethodChannel::SyncHandler([this](MethodCall call) {
             if (call.method == u"saveDialog"_s) {
                 offered << call.arguments.toMap().value(u"fileName"_s).toString();
@@ -90,6 +92,7 @@ protected:
         FileSaver::instance().attach(nullptr);
         FileSaver::instance().setSystem(nullptr);
         FileSaver::instance().setPreferences(nullptr);
+        FileSaver::instance().setPreviewFolder(QString());
     }
 
     Company company(std::size_t index)
@@ -156,6 +159,7 @@ protected:
     Navigator* nav = nullptr;
     QString token;
     QTemporaryDir folder;
+    QTemporaryDir previews;
     QStringList offered;
     ChannelMessenger messenger;
     MethodChannel host{&messenger, ChannelSide::Host, QString(channel_name::files)};
@@ -448,10 +452,17 @@ TEST_F(PartnerViewsTest, ThePayrollOpensADocumentAndAFailedFileFreesItsButton)
     EXPECT_EQ(preview->request().fileName, u"fiche-de-paie-25011.pdf"_s);
     EXPECT_TRUE(preview->request().bytes->startsWith("%PDF"));
     EXPECT_EQ(preview->request().subtitle, Strings::of(u"rqpay.read_only"_s));
+    // Its copy for the viewer is private, and goes with the preview.
+    ASSERT_TRUE(kvtest::runUntil([&] { return preview->localPath().has_value(); }));
+    const QString copy = *preview->localPath();
+    EXPECT_TRUE(copy.startsWith(previews.path()));
+    EXPECT_EQ(QFile::permissions(copy) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
     EXPECT_EQ(view->opening(), u"payslip-25011"_s);
     EXPECT_FALSE(view->openButton(u"payslip"_s, 25011)->isEnabled());
     preview->closeButton()->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return view->opening().isEmpty(); }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !QFile::exists(copy); })) << "the copy outlived its preview";
     EXPECT_TRUE(view->openButton(u"payslip"_s, 25011)->isEnabled());
 
     service().forceAnswer(path("/brevalund/payroll/company/20251/file"),
