@@ -47,29 +47,10 @@ Json inventoryWith(int lines)
             {"warehouses", Json::array({Json{{"id", 1}, {"name", "Magasin"}}, Json{{"id", 2}, {"name", "Entrepôt"}}})}};
 }
 
-struct Env {
-    Preferences prefs;
-    kvbench::NoSecrets secrets;
-    DeviceIdentity device{secrets, prefs};
-    std::unique_ptr<ApiClient> api;
-
-    Env()
-    {
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, secrets, device);
-        kvbench::useQuietLightTheme(prefs);
-    }
-};
-
-Env& env()
+kvbench::UnreachableClient& env()
 {
-    static Env e;
-    return e;
-}
-
-void settle()
-{
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
-    }
+    static kvbench::UnreachableClient client;
+    return client;
 }
 
 struct InventoryWindow {
@@ -91,7 +72,7 @@ struct InventoryWindow {
         nav->open(RouteKind::page, view);
         nav->finishAnimations();
         window->show();
-        settle();
+        kvbench::settle();
     }
 };
 
@@ -107,7 +88,7 @@ void BM_AnswerToFirstRows(benchmark::State& state)
         benchmark::DoNotOptimize(frame);
         state.PauseTiming();
         shown.window.reset();
-        settle();
+        kvbench::settle();
         state.ResumeTiming();
     }
     state.SetLabel(std::to_string(state.range(0)) + " lines");
@@ -118,7 +99,7 @@ void BM_SearchKeystroke(benchmark::State& state)
     InventoryWindow shown;
     shown.view->applyAnswer(inventoryWith(int(state.range(0))));
     (void)shown.window->grab();
-    settle();
+    kvbench::settle();
     auto* search = shown.view->findChild<QLineEdit*>(u"inventorySearch"_s);
     int n = 0;
     for (auto _ : state) {
