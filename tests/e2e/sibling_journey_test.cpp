@@ -1,6 +1,7 @@
 // A new user works in the dossier linked to the sibling product: reads its stock at the last
-// closed year's end and narrows it to one warehouse, reads a year's payroll and opens a payslip,
-// invites the client from the compliance view and withdraws the link. What the views did is
+// closed year's end by the other method, reads a year's payroll and opens a payslip, invites the
+// client from the compliance view and withdraws the link; then changes a recipient of the
+// document-sharing card in the settings and saves it. What the views did is
 // read from the program's "kv.ui" lines, what they sent from the service.
 #include "program_test.h"
 
@@ -70,6 +71,34 @@ TEST_F(SiblingJourney, StockPayrollAndTheClientsInvitation)
     ASSERT_TRUE(waitUntil([&] { return service.saw("POST", company + "/brevalund-activation/revoke$"); }))
         << "the withdrawal never reached the service";
     desktop.screenshot(QStringLiteral("sibling-revoked"));
+}
+
+TEST_F(SiblingJourney, TheSharingRecipientsAreChangedAndSavedFromTheSettings)
+{
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Brasserie"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string sharing = "/companies/" + dossier.toStdString() + "/carrowby";
+
+    // The settings' fifth section is the document-sharing card, which reads its settings.
+    ASSERT_NO_FATAL_FAILURE(openSidebarTab(*program, QStringLiteral("settings")));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("section_4"), 40))
+        << "the sends section never took the keyboard";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("GET", "^/v1" + sharing + "$"); })) << "the card read nothing";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("carrowbyEmail"), 40)) << "Tab never reached an address";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.type(QStringLiteral("compta@fiduciaire-martin.test"));
+    EXPECT_FALSE(service.saw("PUT", "^/v1" + sharing + "$")) << "something left before Save";
+    desktop.screenshot(QStringLiteral("sibling-sharing"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("carrowbySave"), 40)) << "Tab never reached Save";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("PUT", "^/v1" + sharing + "$"); })) << "the save never left";
+    const nlohmann::json stored = service.getAs(kAdmin.toStdString(), kPassword.toStdString(), sharing);
+    ASSERT_TRUE(stored.is_object());
+    ASSERT_EQ(stored.value("email_rules", nlohmann::json::array()).size(), 2u);
+    EXPECT_EQ(stored["email_rules"][0].value("email", ""), "compta@fiduciaire-martin.test");
+    EXPECT_EQ(stored.value("auto_send_days", 0), 14);
 }
 
 } // namespace
