@@ -39,42 +39,27 @@ Json overviewWith(int links)
                           {"status", i % 4 == 0 ? "differs" : "applied"},
                           {"match_by", "amount_date"},
                           {"applied_at", "2025-03-04T09:15:00Z"}});
-    return {{"kind", "winauditor"},
-            {"connected", true},
-            {"dossier_id", "AC-13"},
-            {"compare", {{"types", {{"purchase", {{"label", "Achats"}, {"total", 4}, {"present", 3}, {"missing", 1}}}}}}},
-            {"recent_links", recent}};
+    return {
+        {"kind", "winauditor"},
+        {"connected", true},
+        {"dossier_id", "AC-13"},
+        {"compare", {{"types", {{"purchase", {{"label", "Achats"}, {"total", 4}, {"present", 3}, {"missing", 1}}}}}}},
+        {"recent_links", recent}};
 }
 
 Json tick(int n)
 {
-    return {{"state", "running"}, {"pct", n % 100}, {"label", "Comparaison des montants"},
-            {"log", Json::array({Json{{"at", "10:00:0" + std::to_string(n % 10)}, {"msg", "Lecture"}, {"status", "ok"}}})}};
+    return {
+        {"state", "running"},
+        {"pct", n % 100},
+        {"label", "Comparaison des montants"},
+        {"log", Json::array({Json{{"at", "10:00:0" + std::to_string(n % 10)}, {"msg", "Lecture"}, {"status", "ok"}}})}};
 }
 
-struct Env {
-    Preferences prefs;
-    kvbench::NoSecrets secrets;
-    DeviceIdentity device{secrets, prefs};
-    std::unique_ptr<ApiClient> api;
-
-    Env()
-    {
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(u"http://127.0.0.1:1"_s), prefs, secrets, device);
-        kvbench::useQuietLightTheme(prefs);
-    }
-};
-
-Env& env()
+kvbench::UnreachableClient& env()
 {
-    static Env e;
-    return e;
-}
-
-void settle()
-{
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
-    }
+    static kvbench::UnreachableClient client;
+    return client;
 }
 
 struct PanelWindow {
@@ -93,7 +78,7 @@ struct PanelWindow {
         nav->open(RouteKind::page, panel);
         nav->finishAnimations();
         window->show();
-        settle();
+        kvbench::settle();
     }
 };
 
@@ -109,7 +94,7 @@ void BM_AnswerToFirstFrame(benchmark::State& state)
         benchmark::DoNotOptimize(frame);
         state.PauseTiming();
         shown.window.reset();
-        settle();
+        kvbench::settle();
         state.ResumeTiming();
     }
     state.SetLabel(std::to_string(state.range(0)) + " links");
@@ -120,11 +105,11 @@ void BM_ProgressTick(benchmark::State& state)
     PanelWindow shown;
     shown.panel->query()->set(overviewWith(int(state.range(0))));
     (void)shown.window->grab();
-    settle();
+    kvbench::settle();
     int n = 0;
     for (auto _ : state) {
         shown.panel->showProgress(tick(++n));
-        settle();
+        kvbench::settle();
     }
     state.SetLabel(std::to_string(state.range(0)) + " links");
 }

@@ -1,14 +1,18 @@
 #pragma once
 // What a benchmark of screens sets up around them: a keychain that keeps nothing (it never
 // signs in) and the light theme without motion, so that the first frame is the finished one.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "security/device_identity.h"
 #include "security/secret_store.h"
+#include "services/api_client.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/preferences.h"
@@ -29,6 +33,29 @@ inline void useQuietLightTheme(kv::Preferences& prefs)
     state.themeId = QStringLiteral("papier");
     state.reduceMotion = true;
     kv::applyTheme(*qApp, state, false);
+}
+
+// A client of a service that is never there, for screens fed their answers directly; the light
+// theme without motion is in force once it is made.
+struct UnreachableClient {
+    kv::Preferences prefs;
+    NoSecrets secrets;
+    kv::DeviceIdentity device{secrets, prefs};
+    std::unique_ptr<kv::ApiClient> api;
+
+    UnreachableClient()
+    {
+        api = std::make_unique<kv::ApiClient>(kv::ApiClient::dioFor(QStringLiteral("http://127.0.0.1:1")), prefs,
+                                              secrets, device);
+        useQuietLightTheme(prefs);
+    }
+};
+
+// Runs the event loop until nothing is left to do.
+inline void settle()
+{
+    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
+    }
 }
 
 } // namespace kvbench

@@ -92,6 +92,27 @@ protected:
         return at;
     }
 
+    // A click on the sidebar's entry of the tab `tab` shows it; an entry below the sidebar's fold,
+    // or at its very bottom, is brought up with the wheel first.
+    void openSidebarTab(const Program& program, const QString& tab)
+    {
+        constexpr int kLowest = 900;
+        const QString entry = QStringLiteral("sidebar entry company\\.tab\\.") + tab;
+        QPoint at;
+        for (int turn = 0; turn < 12 && ((at = placeOf(program, entry, 0)).isNull() || at.y() > kLowest); ++turn) {
+            const qsizetype scrolled = program.logCount();
+            desktop.xdotool({QStringLiteral("mousemove"), QStringLiteral("176"), QStringLiteral("600"),
+                             QStringLiteral("click"), QStringLiteral("5")});
+            program.waitForLog(QStringLiteral("kv\\.ui: sidebar entry "), scrolled, std::chrono::seconds(5));
+        }
+        ASSERT_FALSE(at.isNull() || at.y() > kLowest) << "the sidebar never showed " << tab.toStdString();
+        const qsizetype before = program.logCount();
+        desktop.click(at.x(), at.y());
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab ") + tab + u'$', before))
+            << "the sidebar did not open the " << tab.toStdString() << " tab; log in "
+            << program.logFile().toStdString();
+    }
+
     // Clicks where the program shows `what` (placed since `after`) until `done` holds. The
     // program says where each press landed ("press at"): a press counts as a hit when it fell
     // in `what` ("pressed <what>"), or when `what` was still where the click aimed (within a

@@ -14,27 +14,6 @@ namespace {
 
 class QualityAuditJourney : public ProgramTest {
 protected:
-    // A click on the sidebar's entry of the tab `tab` shows it; an entry below the sidebar's fold,
-    // or at its very bottom, is brought up with the wheel first.
-    void openTab(const Program& program, const QString& tab)
-    {
-        constexpr int kLowest = 900;
-        const QString entry = QStringLiteral("sidebar entry company\\.tab\\.") + tab;
-        QPoint at;
-        for (int turn = 0; turn < 12 && ((at = placeOf(program, entry, 0)).isNull() || at.y() > kLowest); ++turn) {
-            const qsizetype scrolled = program.logCount();
-            desktop.xdotool({QStringLiteral("mousemove"), QStringLiteral("176"), QStringLiteral("600"),
-                             QStringLiteral("click"), QStringLiteral("5")});
-            program.waitForLog(QStringLiteral("kv\\.ui: sidebar entry "), scrolled, std::chrono::seconds(5));
-        }
-        ASSERT_FALSE(at.isNull() || at.y() > kLowest) << "the sidebar never showed " << tab.toStdString();
-        const qsizetype before = program.logCount();
-        desktop.click(at.x(), at.y());
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab ") + tab + u'$', before))
-            << "the sidebar did not open the " << tab.toStdString() << " tab; log in "
-            << program.logFile().toStdString();
-    }
-
     // The captures of the last "audit shown" line past `after`: page, pages, rows, zone, first time.
     static QStringList auditShown(const Program& program, qsizetype after)
     {
@@ -65,7 +44,7 @@ TEST_F(QualityAuditJourney, TheChecksOpenTheirTabsAndADuplicatePairIsMerged)
 
     // The score ring over the checks.
     qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openTab(*program, QStringLiteral("quality")));
+    ASSERT_NO_FATAL_FAILURE(openSidebarTab(*program, QStringLiteral("quality")));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: quality shown \\d+/[1-9]\\d* open [1-9]"), before))
         << "no score with open checks; log in " << program->logFile().toStdString();
     EXPECT_TRUE(service.saw("GET", company + "/quality$"));
@@ -82,7 +61,7 @@ TEST_F(QualityAuditJourney, TheChecksOpenTheirTabsAndADuplicatePairIsMerged)
 
     // Back on the checks, the duplicates' action opens the pairs dialog with the seeded pairs.
     before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openTab(*program, QStringLiteral("quality")));
+    ASSERT_NO_FATAL_FAILURE(openSidebarTab(*program, QStringLiteral("quality")));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: quality shown "), before));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("qualityAction/qualityCheck_document_duplicates/"), 120))
         << "Tab never reached the duplicates' action";
@@ -142,7 +121,7 @@ TEST_F(QualityAuditJourney, TheAuditTrailIsSearchedPagedUnfoldedExportedAndFollo
     const std::string audit = "^/v1/companies/" + dossier.toStdString() + "/audit";
 
     qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openTab(*program, QStringLiteral("audit")));
+    ASSERT_NO_FATAL_FAILURE(openSidebarTab(*program, QStringLiteral("audit")));
     QStringList shown = waitForAudit(*program, before);
     ASSERT_EQ(shown.size(), 6) << "the trail showed nothing; log in " << program->logFile().toStdString();
     const int allPages = shown[2].toInt();

@@ -1,6 +1,7 @@
 #include "kit/dialogs/document_preview.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -221,7 +222,12 @@ DocumentPreviewPanel::DocumentPreviewPanel(PreviewSource* source, PreviewRequest
     launch(resolve(), u"document preview"_s);
 }
 
-DocumentPreviewPanel::~DocumentPreviewPanel() = default;
+DocumentPreviewPanel::~DocumentPreviewPanel()
+{
+    // A document shown from memory leaves no copy on the disk once its preview is closed.
+    if (m_request.hasBytes() && m_localPath && !m_copyHandedOut)
+        QFile::remove(*m_localPath);
+}
 
 QAbstractButton* DocumentPreviewPanel::openButton() const
 {
@@ -445,8 +451,10 @@ QWidget* DocumentPreviewPanel::makeFallback(const QString& messageKey)
     connect(button, &QPushButton::clicked, page, [self] {
         if (!self)
             return;
-        if (self->m_localPath)
+        if (self->m_localPath) {
+            self->m_copyHandedOut = true;
             launch(FileSaver::instance().openFile(*self->m_localPath), u"open preview copy"_s);
+        }
         else
             self->openExternal();
     });
@@ -475,6 +483,7 @@ QColor DocumentPreviewPanel::bodyColour() const
 void DocumentPreviewPanel::openExternal()
 {
     if (m_request.hasBytes() && m_localPath) {
+        m_copyHandedOut = true;
         launch(FileSaver::instance().openFile(*m_localPath), u"open preview copy"_s);
         return;
     }

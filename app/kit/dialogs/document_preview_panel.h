@@ -114,6 +114,9 @@ private:
     bool m_phone = false;
     std::optional<QString> m_shownUrl;
     std::optional<QString> m_localPath;
+    // The copy of a document shown from memory went to another application, which may still
+    // read it: it stays until the session ends.
+    bool m_copyHandedOut = false;
 
     QWidget* m_card = nullptr;
     QWidget* m_header = nullptr;

@@ -49,6 +49,7 @@ namespace kv::icon {
     X(createNewFolder, "create_new_folder")                                                                            \
     X(dashboard, "dashboard")                                                                                          \
     X(dateRange, "date_range")                                                                                         \
+    X(deleteBin, "delete")                                                                                             \
     X(deleteForever, "delete_forever")                                                                                 \
     X(deleteOutline, "delete_outline")                                                                                 \
     X(description, "description")                                                                                      \
@@ -76,6 +77,7 @@ namespace kv::icon {
     X(factCheck, "fact_check")                                                                                         \
     X(findInPage, "find_in_page")                                                                                      \
     X(findReplace, "find_replace")                                                                                     \
+    X(flag, "flag")                                                                                                    \
     X(fitScreen, "fit_screen")                                                                                         \
     X(folder, "folder")                                                                                                \
     X(folderOpen, "folder_open")                                                                                       \
@@ -124,6 +126,7 @@ namespace kv::icon {
     X(moreHoriz, "more_horiz")                                                                                         \
     X(moreVert, "more_vert")                                                                                           \
     X(moveToInbox, "move_to_inbox")                                                                                    \
+    X(moneyOff, "money_off")                                                                                           \
     X(newReleases, "new_releases")                                                                                     \
     X(networkCheck, "network_check")                                                                                   \
     X(notificationsActive, "notifications_active")                                                                     \

@@ -152,7 +152,8 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json inventory = co_await c.api.integrations().brevalundInventory(
                      c.company(), QDate(2025, 6, 30), u"last"_s, u"2"_s);
-                 EXPECT_EQ(inventory.value("warehouse_id", ""), "2");
+                 EXPECT_EQ(inventory.value("method", ""), "last");
+                 EXPECT_EQ(c.service.requests().front().queryValue("warehouse_id"), "2");
              },
              {.method = "GET",
               .path = company + "/brevalund/inventory",
@@ -207,11 +208,11 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "the bytes of a payslip",
              [](CallContext& c) -> QCoro::Task<void> {
                  const QByteArray pdf =
-                     co_await c.api.integrations().brevalundPayrollFile(c.company(), u"payslip"_s, 11);
+                     co_await c.api.integrations().brevalundPayrollFile(c.company(3), u"payslip"_s, 25011);
                  EXPECT_TRUE(pdf.startsWith("%PDF"));
              },
              {.method = "GET",
-              .path = company + "/brevalund/payroll/payslip/11/file",
+              .path = "/v1/companies/" + seed().dossiers.at(3).publicToken + "/brevalund/payroll/payslip/25011/file",
               .query = {"locale"},
               .receiveSeconds = 60,
               .responseType = ResponseType::Bytes}},

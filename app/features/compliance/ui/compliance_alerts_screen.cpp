@@ -25,7 +25,7 @@
 #include "features/workspace/logic/dossier_opener.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
-#include "features/compliance/ui/compliance_parts.h"
+#include "kit/controls/compliance_parts.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "features/compliance/ui/pull_to_reload.h"

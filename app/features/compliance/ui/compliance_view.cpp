@@ -11,15 +11,15 @@
 #include <QUrl>
 
 #include "features/compliance/logic/compliance_card.h"
-#include "features/compliance/ui/brevalund_activation_group.h"
 #include "features/compliance/ui/failure_page.h"
-#include "kit/controls/layout_clearing.h"
+#include "features/workspace/logic/sibling_activation_entry.h"
 #include "kit/controls/buttons.h"
-#include "features/compliance/ui/compliance_parts.h"
+#include "kit/controls/compliance_parts.h"
 #include "kit/controls/flow_layout.h"
-#include "kit/controls/peppol_marks.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/peppol_marks.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/fields/lookup_source_badge.h"
@@ -30,7 +30,9 @@
 #include "services/api_exception.h"
 #include "services/endpoints/compliance.h"
 #include "session/session.h"
+#include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
+#include "shell/workspace_context.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -325,10 +327,20 @@ void ComplianceView::rebuildBody()
         peppol->addRow(
             new CpRow({.icon = u"description"_s, .label = Strings::of(u"cp.pp.doc_types"_s), .below = types}));
     }
-    QWidget* activation = nullptr;
-    const bool demoSession = m_session && m_session->demo().active.value();
-    if (m_company.source == u"brevalund" && !demoSession)
-        activation = new BrevalundActivationGroup(m_api, m_company);
+    // The invitation group is the integrations': made once, it keeps its state across the
+    // view's rebuilds and moves to each new page.
+    // Asked once the view stands in its window, whose registry knows the provider.
+    if (!m_activationAsked && FeatureRegistry::of(this)) {
+        m_activationAsked = true;
+        if (const auto* entry = FeatureRegistry::find<SiblingActivation>(this); entry && entry->group) {
+            DossierScope scope;
+            scope.token = DossierToken{m_company.publicToken};
+            scope.company = m_company;
+            scope.session = m_session;
+            m_activation = entry->group(this, m_api, scope);
+        }
+    }
+    QWidget* activation = m_activation.data();
 
     if (m_twoColumns) {
         auto* columns = new QHBoxLayout;

@@ -51,6 +51,8 @@ private:
     ApiClient& m_api;
     Company m_company;
     QPointer<Session> m_session;
+    QPointer<QWidget> m_activation;
+    bool m_activationAsked = false;
     std::optional<Json> m_answer;
     std::optional<QString> m_failure;
     bool m_refreshing = false;

@@ -19,11 +19,11 @@
 
 #include "features/compliance/ui/compliance_art.h"
 #include "features/compliance/ui/failure_page.h"
+#include "features/compliance/ui/pull_to_reload.h"
 #include "kit/controls/buttons.h"
-#include "features/compliance/ui/compliance_parts.h"
+#include "kit/controls/compliance_parts.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
-#include "features/compliance/ui/pull_to_reload.h"
 #include "kit/controls/remote_image.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"

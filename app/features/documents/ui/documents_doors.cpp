@@ -1,6 +1,7 @@
 #include "features/documents/ui/documents_doors.h"
 
 #include "features/documents/logic/sales_document_entries.h"
+#include "features/documents/logic/sibling_history_entry.h"
 #include "features/third_parties/logic/subject_history_entry.h"
 #include "features/third_parties/logic/third_party_entries.h"
 #include "kit/dock/sheet_dock.h"
@@ -88,8 +89,16 @@ QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, QString c
     co_await standIn(context, doors::kSubjectHistory);
 }
 
-QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient&, QString, std::int64_t, QString)
+QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api, QString companyToken,
+                                               std::int64_t documentId, QString label)
 {
+    // The history belongs to the integrations, which provide it when they are built in.
+    const SiblingDocumentHistory* history = FeatureRegistry::find<SiblingDocumentHistory>(context);
+    if (history && history->show) {
+        const auto show = history->show;
+        co_await show(context, api, std::move(companyToken), documentId, std::move(label));
+        co_return;
+    }
     co_await standIn(context, doors::kSiblingHistory);
 }
 

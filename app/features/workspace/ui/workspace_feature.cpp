@@ -21,20 +21,6 @@ const QString kOverview = u"getting-started/overview"_s;
 // own registration.
 void registerPlannedTabs(FeatureRegistry& registry)
 {
-    registry.addTab({.id = u"inventory"_s,
-                     .labelKey = u"nav.rq_inventory"_s,
-                     .icon = u"warehouse"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"BrevalundInventoryView"_s,
-                     .order = 810,
-                     .shows = TabShows::withSiblingProduct});
-    registry.addTab({.id = u"payroll"_s,
-                     .labelKey = u"nav.rq_payroll"_s,
-                     .icon = u"payments"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"BrevalundPayrollView"_s,
-                     .order = 820,
-                     .shows = TabShows::withSiblingProduct});
     registry.addTab({.id = u"obligations"_s,
                      .labelKey = u"nav.fd_obligations"_s,
                      .icon = u"event_note"_s,

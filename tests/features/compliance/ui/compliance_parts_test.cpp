@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "features/compliance/ui/compliance_parts.h"
 #include "features/compliance/ui/pull_to_reload.h"
+#include "kit/controls/compliance_parts.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/palette.h"

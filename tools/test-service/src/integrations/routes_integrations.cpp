@@ -5,8 +5,7 @@
 // programmatic accesses, one of each category and status the client knows and some it does not.
 // Each dossier starts with some of them connected (one in error, some with the client's recorded
 // agreement, one deactivated with its last result). What changes while the service runs
-// (activations, settings, interest, tests, jobs, the document-sharing settings, the client's
-// invitation, the connector's document states) is kept in memory for the life of the service,
+// (activations, settings, interest, tests, jobs, the connector's document states) is kept in memory for the life of the service,
 // per dossier. Settings ask for their own refusals by value ("refuse:field", "refuse:bare",
 // "refuse:other", "refuse:two"); secrets come back masked.
 //
@@ -23,13 +22,9 @@
 // POST   /v1/companies/{c}/integrations/{slug}/deactivate     -> the integration, bare
 // GET    /v1/companies/{c}/integrations/winauditor/documents
 // POST   /v1/companies/{c}/integrations/winauditor/documents/send|ignore|retry
-// GET    /v1/companies/{c}/carrowby, PUT the same             the document-sharing settings
 // POST   /v1/companies/{c}/sync/brevalund                     the counts of what was pulled
-// GET    /v1/companies/{c}/brevalund/inventory[.csv]?date&warehouse_id&method
-// GET    /v1/companies/{c}/brevalund/payroll?year
-// GET    /v1/companies/{c}/brevalund/payroll/{payslip|company}/{id}/file   a PDF
-// GET    /v1/companies/{c}/documents/{id}/brevalund-history
-// GET    /v1/companies/{c}/brevalund-activation, POST .../send {"email", "locale"}, POST .../revoke
+// The sibling product's inventory, payroll, document history, invitation and the
+// document-sharing settings are in routes_sibling.cpp.
 #include "core/database.h"
 #include "core/http_util.h"
 #include "core/request_log.h"
@@ -39,6 +34,7 @@
 #include "core/sessions.h"
 #include "documents/routes_documents.h"
 #include "fiduciary/bank_file_import.h"
+#include "integrations/routes_sibling.h"
 
 #include <httplib.h>
 
@@ -69,18 +65,10 @@ struct IntegrationState {
     int polls = 0;
 };
 
-struct ActivationState {
-    std::string status = "none"; // "none", "sent", "revoked"
-    std::optional<std::string> email;
-    std::optional<std::string> sentAt;
-};
-
 // What the routes of this file remember, per dossier id.
 struct IntegrationStore {
     std::mutex mutex;
     std::map<std::pair<std::int64_t, std::string>, IntegrationState> integrations;
-    std::map<std::int64_t, Json> carrowby;
-    std::map<std::int64_t, ActivationState> activations;
     std::map<std::int64_t, std::set<std::string>> ignoredDocuments;
     std::map<std::int64_t, std::set<std::int64_t>> sentDocuments;
 };
@@ -470,8 +458,6 @@ std::vector<std::pair<std::int64_t, std::string>> companyDocuments(Database& db,
         out.push_back({q.integer(0), q.textOrNull(1).value_or("")});
     return out;
 }
-
-std::string csvEscape(const std::string& s) { return "\"" + s + "\""; }
 
 class Routes {
 public:
@@ -917,29 +903,6 @@ void Routes::add()
                 sendJson(res, 200, Json{{"retried", true}, {"id", body->at("id")}});
             });
 
-    // ---- the document-sharing settings ----
-    company(&Router::get, "/carrowby",
-            [state](Database&, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
-                std::lock_guard lock(state->mutex);
-                auto it = state->carrowby.find(a.companyId);
-                sendJson(res, 200,
-                         it != state->carrowby.end() ? it->second
-                                                     : Json{{"enabled", false},
-                                                            {"share_sales", true},
-                                                            {"share_purchases", false},
-                                                            {"recipients", Json::array()}});
-            });
-
-    company(&Router::put, "/carrowby",
-            [state](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                const auto body = readJsonObject(req, res);
-                if (!body)
-                    return;
-                std::lock_guard lock(state->mutex);
-                state->carrowby[a.companyId] = *body;
-                sendJson(res, 200, *body);
-            });
-
     // ---- the sibling product ----
     company(&Router::post, "/sync/brevalund",
             [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
@@ -950,164 +913,14 @@ void Routes::add()
                 sendJson(res, 200,
                          Json{{"documents", 2}, {"bank_transactions", 5}, {"fixed_assets", 1}, {"coalesced", nullptr}});
             });
-
-    auto inventoryQuery = [](const httplib::Request& req, httplib::Response& res) -> std::optional<Json> {
-        FieldErrors errors;
-        const std::string date = req.get_param_value("date");
-        const std::string method = req.get_param_value("method");
-        if (date.size() != 10)
-            errors.add("date", "The date must be a date of the form YYYY-MM-DD.");
-        if (method != "wac" && method != "last")
-            errors.add("method", "The selected method is invalid.");
-        if (!errors.empty()) {
-            errors.send(res);
-            return std::nullopt;
-        }
-        return Json{{"date", date},
-                    {"method", method},
-                    {"warehouse_id",
-                     req.has_param("warehouse_id") ? Json(req.get_param_value("warehouse_id")) : Json(nullptr)}};
-    };
-
-    company(&Router::get, "/brevalund/inventory",
-            [inventoryQuery](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                auto answer = inventoryQuery(req, res);
-                if (!answer)
-                    return;
-                (*answer)["warehouses"] = Json::array(
-                    {Json{{"id", "1"}, {"name", "Entrepôt principal"}}, Json{{"id", "2"}, {"name", "Dépôt Namur"}}});
-                (*answer)["items"] = Json::array({Json{{"sku", "FAR-25"},
-                                                       {"name", "Farine T55 25 kg"},
-                                                       {"quantity", 40},
-                                                       {"unit_cost", 18.5},
-                                                       {"value", 740}},
-                                                  Json{{"sku", "BEU-10"},
-                                                       {"name", "Beurre 10 kg"},
-                                                       {"quantity", 6},
-                                                       {"unit_cost", 64.2},
-                                                       {"value", 385.2}}});
-                (*answer)["total_value"] = 1125.2;
-                sendJson(res, 200, *answer);
-            });
-
-    company(&Router::get, "/brevalund/inventory\\.csv",
-            [inventoryQuery](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                auto answer = inventoryQuery(req, res);
-                if (!answer)
-                    return;
-                std::string csv = "sku;name;quantity;unit_cost;value\n";
-                csv += "FAR-25;" + csvEscape("Farine T55 25 kg") + ";40;18.50;740.00\n";
-                csv += "BEU-10;" + csvEscape("Beurre 10 kg") + ";6;64.20;385.20\n";
-                res.status = 200;
-                res.set_content(csv, "text/csv; charset=utf-8");
-            });
-
-    company(&Router::get, "/brevalund/payroll",
-            [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                const int year = std::atoi(req.get_param_value("year").c_str());
-                if (year < 2000 || year > 2100) {
-                    FieldErrors errors;
-                    errors.add("year", "The year field is required.");
-                    errors.send(res);
-                    return;
-                }
-                const std::string y = std::to_string(year);
-                sendJson(
-                    res, 200,
-                    Json{{"year", year},
-                         {"employees", Json::array({Json{{"id", 7}, {"name", "Lucie Marchal"}}})},
-                         {"payslips", Json::array({Json{{"id", 11}, {"employee_id", 7}, {"period", y + "-01"}},
-                                                   Json{{"id", 12}, {"employee_id", 7}, {"period", y + "-02"}}})},
-                         {"company_documents", Json::array({Json{{"id", 21}, {"label", "Compte individuel " + y}}})}});
-            });
-
-    company(&Router::get, "/brevalund/payroll/([a-z]+)/(\\d+)/file",
-            [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                const std::string kind = req.matches[2];
-                const std::string id = req.matches[3];
-                if ((kind != "payslip" && kind != "company") || (kind == "payslip" && id != "11" && id != "12")
-                    || (kind == "company" && id != "21")) {
-                    sendError(res, 404, "Document not found.");
-                    return;
-                }
-                res.status = 200;
-                res.set_content("%PDF-1.4\n% " + kind + " " + id + "\n%%EOF\n", "application/pdf");
-            });
-
-    company(&Router::get, "/documents/(\\d+)/brevalund-history",
-            [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                const std::int64_t documentId = std::stoll(req.matches[2]);
-                auto q = db.prepare("SELECT origin, created_at FROM documents WHERE id = ? AND company_id = ?;");
-                if (!q.with(documentId, a.companyId).step()) {
-                    sendError(res, 404, "Document not found.");
-                    return;
-                }
-                sendJson(res, 200,
-                         Json{{"document_id", documentId},
-                              {"origin", q.text(0)},
-                              {"brevalund_document_id", "BRV-DOC-" + std::to_string(documentId)},
-                              {"events",
-                               Json::array({Json{{"at", q.text(1)}, {"event", "created"}, {"side", "brevalund"}},
-                                            Json{{"at", q.text(1)}, {"event", "received"}, {"side", "kestravon"}}})}});
-            });
-
-    // ---- the client's invitation to the sibling product ----
-    auto activationJson = [](const ActivationState& s, std::optional<std::string> message) {
-        Json out = {{"status", s.status},
-                    {"email", s.email ? Json(*s.email) : Json(nullptr)},
-                    {"sent_at", s.sentAt ? Json(*s.sentAt) : Json(nullptr)},
-                    {"can_send", s.status != "sent"}};
-        if (message)
-            out["message"] = *message;
-        return out;
-    };
-
-    company(
-        &Router::get, "/brevalund-activation",
-        [state, activationJson](Database&, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
-            std::lock_guard lock(state->mutex);
-            sendJson(res, 200, activationJson(state->activations[a.companyId], std::nullopt));
-        });
-
-    company(&Router::post, "/brevalund-activation/send",
-            [state, activationJson](Database&, const DossierContext& a, const httplib::Request& req,
-                                    httplib::Response& res) {
-                const auto body = readJsonObject(req, res);
-                if (!body)
-                    return;
-                FieldErrors errors;
-                const auto email = stringField(*body, "email", errors);
-                const auto locale = stringField(*body, "locale", errors);
-                if (email.value_or("").find('@') == std::string::npos)
-                    errors.add("email", "The email must be a valid email address.");
-                if (!locale || !std::set<std::string>{"fr", "nl", "en", "de"}.count(*locale))
-                    errors.add("locale", "The selected locale is invalid.");
-                if (!errors.empty()) {
-                    errors.send(res);
-                    return;
-                }
-                std::lock_guard lock(state->mutex);
-                auto& s = state->activations[a.companyId];
-                s = ActivationState{"sent", *email, nowIso()};
-                sendJson(res, 200, activationJson(s, "Invitation envoyée à " + *email + "."));
-            });
-
-    company(
-        &Router::post, "/brevalund-activation/revoke",
-        [state, activationJson](Database&, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
-            std::lock_guard lock(state->mutex);
-            auto& s = state->activations[a.companyId];
-            if (s.status != "sent") {
-                sendError(res, 409, "No invitation is pending.", "no_invitation");
-                return;
-            }
-            s.status = "revoked";
-            sendJson(res, 200, activationJson(s, "Invitation retirée."));
-        });
 }
 
 } // namespace
 
-void registerIntegrationRoutes(Router& router, RouteContext& context) { Routes(router, context).add(); }
+void registerIntegrationRoutes(Router& router, RouteContext& context)
+{
+    Routes(router, context).add();
+    registerSiblingRoutes(router, context);
+}
 
 } // namespace kvts

@@ -1,4 +1,4 @@
-#include "features/compliance/ui/compliance_parts.h"
+#include "kit/controls/compliance_parts.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -32,7 +32,7 @@ constexpr int kPillGap = 6;
 constexpr int kPillPadH = 9;
 constexpr int kPillPadV = 3;
 constexpr int kIconTile = 30;
-constexpr int kTileRadius = 8;
+constexpr int kCpTileRadius = 8;
 constexpr int kTileIcon = 17;
 constexpr int kRowGap = 12;
 constexpr int kRowPad = 12;
@@ -250,7 +250,7 @@ void CpIconTile::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Palette::current().surfaceAlt());
-    p.drawRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
+    p.drawRoundedRect(QRectF(rect()), kCpTileRadius, kCpTileRadius);
     if (!m_icon.isEmpty()) {
         const double inset = (kIconTile - kTileIcon) / 2.0;
         drawIcon(p, QRectF(inset, inset, kTileIcon, kTileIcon), m_icon, PaletteRole::inkMuted);
