@@ -14,13 +14,12 @@
 #include "features/agenda/logic/agenda_entry.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "features/dossiers/logic/firm_admin_entries.h"
-#include "shell/compliance_door.h"
-#include "features/messenger/logic/messenger_inbox_entry.h"
+#include "features/dossiers/logic/firm_integrations_entry.h"
 #include "features/dossiers/ui/company_collection.h"
-#include "kit/navigation/list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"
+#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/workspace/logic/dossier_opener.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/offline_marks.h"
@@ -28,6 +27,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -38,6 +38,7 @@
 #include "session/session.h"
 #include "session/session_keeper.h"
 #include "shell/account_menu.h"
+#include "shell/compliance_door.h"
 #include "shell/feature_registry.h"
 #include "shell/offline_strip.h"
 #include "shell/session_parts.h"
@@ -701,7 +702,7 @@ void CompaniesScreen::runFirmAction(dossiers::FirmAction action)
         break;
     case dossiers::FirmAction::firmIntegrations:
         if (hasFirm)
-            launch(pushFirmPage(Strings::of(u"fi.button"_s), false), u"firm integrations"_s);
+            launch(openFirmIntegrations(activeFirm()->publicToken), u"firm integrations"_s);
         break;
     case dossiers::FirmAction::compliance:
         launch(pushCompliance(), u"compliance dashboard"_s);
@@ -721,9 +722,20 @@ QCoro::Task<void> CompaniesScreen::openTransfers(QString firm)
         co_return;
     }
     QPointer<CompaniesScreen> self(this);
-    co_await transfers->open(this, m_api, firm, [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); });
+    co_await transfers->open(this, m_api, firm,
+                             [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); });
     if (self)
         self->reload();
+}
+
+QCoro::Task<void> CompaniesScreen::openFirmIntegrations(QString firm)
+{
+    const auto* catalogue = FeatureRegistry::find<FirmIntegrationsEntry>(this);
+    if (!catalogue || !catalogue->open) {
+        co_await pushFirmPage(Strings::of(u"fi.button"_s), false); // nobody provides it: its page
+        co_return;
+    }
+    co_await catalogue->open(this, m_api, screenScope(), std::move(firm));
 }
 
 void CompaniesScreen::openAgenda()
