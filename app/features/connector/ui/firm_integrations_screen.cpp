@@ -44,6 +44,7 @@ constexpr int kMaxWidth = 1200;
 constexpr int kCardGap = 14;
 constexpr int kLiveDialogWidth = 680;
 constexpr int kSoonDialogWidth = 520;
+constexpr int kSearchWidth = 300;
 
 const CatalogueEntry* entryOf(const QString& slug)
 {
@@ -116,6 +117,7 @@ FirmIntegrationsScreen::FirmIntegrationsScreen(ApiClient& api, QString firm, Ses
     m_search->setObjectName(u"catalogueSearch"_s);
     m_search->setPlaceholderText(Strings::of(u"fcat.search_hint"_s));
     m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(kSearchWidth);
     connect(m_search, &QLineEdit::textChanged, this, &FirmIntegrationsScreen::rebuild);
     connect(&AppPreferences::instance().state, &NotifierBase::changed, this, &FirmIntegrationsScreen::rebuild);
     rebuild();

@@ -70,8 +70,8 @@ WinauditorFirmCard::WinauditorFirmCard(ApiClient& api, QString firm, Json item, 
     });
     applyEye(m_eye, m_secret->edit(), false);
     auto* credentials = new QHBoxLayout;
-    credentials->addWidget(m_login);
-    credentials->addWidget(m_secret);
+    credentials->addWidget(m_login, 1, Qt::AlignTop);
+    credentials->addWidget(m_secret, 1, Qt::AlignTop);
     m_column->addLayout(credentials);
     m_totp = new FormField(u"waTotp"_s);
     m_totp->setLabel(Strings::of(u"fi.f_totp"_s));

@@ -56,6 +56,9 @@ namespace {
 constexpr int kSidePanelWidth = 420;
 constexpr std::chrono::seconds kPollEvery{1};
 constexpr int kDetailLabelWidth = 172;
+constexpr int kTileMinWidth = 112;
+constexpr int kTileHeight = 72;
+constexpr int kCheckColumn = 36;
 
 const Json* at(const Json& object, const char* key) { return json::at(object, key); }
 
@@ -285,6 +288,9 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
     m_table->setShowGrid(false);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(ConnectorRowsModel::check, QHeaderView::Fixed);
+    m_table->setColumnWidth(ConnectorRowsModel::check, kCheckColumn);
     m_table->verticalHeader()->setDefaultSectionSize(36);
     m_table->setWordWrap(false);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -596,10 +602,22 @@ QWidget* WinauditorPage::counters(const Json& answer)
         tile->setObjectName(u"tile_"_s + value);
         tile->setCheckable(true);
         tile->setChecked(m_filters.category == value);
-        tile->setIcon(makeIcon(categoryIcon(value), roleColour(categoryRole(value))));
-        tile->setText(Strings::of(u"wav.cat."_s + value) + u"\n"_s + QString::number(count));
-        tile->setMinimumWidth(std::max(96, layout.tileWidth));
-        tile->setMaximumWidth(std::max(96, layout.tileWidth));
+        tile->setFixedWidth(std::max(kTileMinWidth, layout.tileWidth));
+        tile->setFixedHeight(kTileHeight);
+        // The label over two lines and the count under it, inside the button that takes the click.
+        auto* inside = new QVBoxLayout(tile);
+        auto* top = new QHBoxLayout;
+        auto* glyph = new QLabel;
+        glyph->setPixmap(makeIcon(categoryIcon(value), roleColour(categoryRole(value))).pixmap(14, 14));
+        top->addWidget(glyph, 0, Qt::AlignTop);
+        auto* label = connectorLabel(Strings::of(u"wav.cat."_s + value), TextTone::muted);
+        top->addWidget(label, 1);
+        inside->addLayout(top);
+        auto* number = connectorLabel(QString::number(count), count < 1 ? TextTone::muted : TextTone::ink, true);
+        number->setObjectName(u"tileCount"_s);
+        inside->addWidget(number);
+        for (QLabel* part : {glyph, label, number})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(tile, &QPushButton::clicked, this, [this, value] {
             m_filters.category = value;
             m_selected.clear();
