@@ -16,7 +16,7 @@
 // GET    /v1/mcp/tokens                        {"data": [...]}
 // POST   /v1/mcp/tokens                        {"name", "scopes", "companies", "expires_in_days"}
 // DELETE /v1/mcp/tokens/{id}                   ids are texts (one seeded id holds "/" and a blank)
-// GET    /v1/firms/{firm}/mcp-policy           {"data": policy}
+// GET    /v1/firms/{firm}/mcp-policy           {"data": policy} with "role_order", "members", "can_manage"
 // PUT    /v1/firms/{firm}/mcp-policy           one of {"enabled"}, {"roles"}, {"overrides"}; admins only
 // GET    /v1/firms/{firm}/integrations         {"items": [{"provider", "state"}]}; managers only
 // PUT    /v1/firms/{firm}/integrations/winauditor        {"name", "login"?, "secret"?, "totp_secret"?};
@@ -95,7 +95,7 @@ struct State {
                          firmId,
                          Json{{"enabled", true},
                               {"roles",
-                               {{"admin", "write"}, {"manager", "write"}, {"encoder", "read"}, {"reviewer", "none"}}},
+                               {{"admin", "write"}, {"manager", "write"}, {"encoder", "read"}, {"reviewer", "off"}}},
                               {"overrides", Json::object()}})
                      .first;
         return it->second;
@@ -136,7 +136,7 @@ Json deliveriesOf(const Json& webhook)
          Json{{"event", "document.created"}, {"response_code", 204}, {"sent_at", "2024-07-09T16:45:00Z"}}});
 }
 const std::set<std::string> kScopes = {"read", "write"};
-const std::set<std::string> kLevels = {"none", "read", "write"};
+const std::set<std::string> kLevels = {"off", "none", "read", "write"};
 
 bool textList(const Json& v, const std::set<std::string>* allowed = nullptr)
 {
@@ -158,6 +158,39 @@ Json winauditorJson(const std::optional<WinAuditorAccount>& account)
                           {"has_totp", account->hasTotp}};
     else
         out["account"] = nullptr;
+    return out;
+}
+
+// The firm's assistant policy as the policy card reads it: the roles in their order, the
+// members with their exception and the level in force, and whether the reader may change it.
+Json policyAnswer(Database& db, std::int64_t firmId, const Json& policy, bool canManage)
+{
+    Json out = policy;
+    out["role_order"] = Json::array({"admin", "manager", "encoder", "reviewer"});
+    out["can_manage"] = canManage;
+    Json members = Json::array();
+    auto q = db.prepare(R"sql(
+        SELECT u.id, u.name, u.email, m.role FROM firm_members m JOIN users u ON u.id = m.user_id
+        WHERE m.firm_id = ? AND m.is_active = 1 ORDER BY u.name;)sql");
+    q.with(firmId);
+    const bool enabled = policy.value("enabled", false);
+    while (q.step()) {
+        const std::string id = std::to_string(q.integer(0));
+        const std::string role = q.text(3);
+        const Json overrides = policy.value("overrides", Json::object());
+        const Json override = overrides.contains(id) ? overrides.at(id) : Json(nullptr);
+        std::string effective =
+            override.is_string() ? override.get<std::string>() : policy.at("roles").value(role, "off");
+        if (!enabled || effective == "none")
+            effective = "off";
+        members.push_back(Json{{"user_id", q.integer(0)},
+                               {"name", q.text(1)},
+                               {"email", q.text(2)},
+                               {"role", role},
+                               {"override", override},
+                               {"effective", effective}});
+    }
+    out["members"] = members;
     return out;
 }
 
@@ -430,7 +463,7 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                });
 
     // ---- the assistant-protocol connector ----
-    router.get("/v1/mcp/status", [ctx](const httplib::Request& req, httplib::Response& res) {
+    router.get("/v1/mcp/status", [ctx, state](const httplib::Request& req, httplib::Response& res) {
         ctx->store.run([&](Database& db) {
             const auto session = requireSession(db, req, res);
             if (!session)
@@ -442,6 +475,21 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
             Json firms = Json::array();
             while (q.step())
                 firms.push_back(Json{{"public_token", q.text(0)}, {"name", q.text(1)}, {"role", q.text(2)}});
+            // The assistant's reading of each firm: its policy on, the user's level and rights.
+            std::lock_guard lock(state->mutex);
+            for (Json& firm : firms) {
+                auto idq = db.prepare("SELECT id FROM firms WHERE public_token = ?;");
+                idq.with(firm.at("public_token").get<std::string>());
+                if (!idq.step())
+                    continue;
+                const Json& policy = state->policyOf(idq.integer(0));
+                const std::string role = firm.at("role").get<std::string>();
+                firm["token"] = firm.at("public_token");
+                firm["enabled"] = policy.value("enabled", false);
+                firm["my_role"] = role;
+                firm["my_level"] = policy.at("roles").value(role, "off");
+                firm["can_manage"] = role == "admin";
+            }
             sendJson(res, 200,
                      Json{{"data",
                            {{"server_url", "https://mcp.kestravon.test/mcp"},
@@ -532,7 +580,9 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                 return;
             std::lock_guard lock(state->mutex);
             sendJson(res, 200,
-                     Json{{"data", state->policyOf(access->firmId)}, {"can_manage", access->role == "admin"}});
+                     Json{{"data",
+                           policyAnswer(db, access->firmId, state->policyOf(access->firmId), access->role == "admin")},
+                          {"can_manage", access->role == "admin"}});
         });
     });
 
@@ -580,7 +630,7 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                         else
                             policy[key][it.key()] = it.value();
                     }
-            sendJson(res, 200, Json{{"data", policy}});
+            sendJson(res, 200, Json{{"data", policyAnswer(db, access->firmId, policy, true)}});
         });
     });
 
