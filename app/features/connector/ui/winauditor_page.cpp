@@ -382,6 +382,14 @@ void WinauditorPage::resizeEvent(QResizeEvent* event)
     m_sidePanel->setVisible(layout.sidePanel && m_openRow.has_value());
 }
 
+BusySwitch WinauditorPage::busySwitch()
+{
+    return [self = QPointer<WinauditorPage>(this)](bool on) {
+        if (self)
+            self->setBusy(on);
+    };
+}
+
 void WinauditorPage::setBusy(bool on)
 {
     m_busy = on;
@@ -1005,10 +1013,7 @@ QCoro::Task<void> WinauditorPage::send(std::vector<Json> rows)
     ApiClient* client = &m_api;
     const QString company = m_company;
     const std::vector<std::int64_t> ids = plan.ids;
-    BusySwitch mark = [self](bool on) {
-        if (self)
-            self->setBusy(on);
-    };
+    const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, ids, answer]() -> QCoro::Task<void> {
         *answer = co_await client->integrations().winauditorSendDocuments(company, ids);
     };
@@ -1090,10 +1095,7 @@ QCoro::Task<void> WinauditorPage::ignore(std::vector<Json> rows, bool ignored)
         co_return;
     ApiClient* client = &m_api;
     const QString company = m_company;
-    BusySwitch mark = [self](bool on) {
-        if (self)
-            self->setBusy(on);
-    };
+    const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, keys, ignored]() -> QCoro::Task<void> {
         (void)co_await client->integrations().winauditorIgnoreDocuments(company, keys, ignored);
     };
@@ -1126,10 +1128,7 @@ QCoro::Task<void> WinauditorPage::retry(Json row)
     auto answer = std::make_shared<Json>();
     ApiClient* client = &m_api;
     const QString company = m_company;
-    BusySwitch mark = [self](bool on) {
-        if (self)
-            self->setBusy(on);
-    };
+    const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, id, answer]() -> QCoro::Task<void> {
         *answer = co_await client->integrations().winauditorRetryDocument(company, id);
     };
@@ -1160,10 +1159,7 @@ QCoro::Task<void> WinauditorPage::synchronise()
     auto outcome = std::make_shared<std::optional<IntegrationSyncResult>>();
     ApiClient* client = &m_api;
     const QString company = m_company;
-    BusySwitch mark = [self](bool on) {
-        if (self)
-            self->setBusy(on);
-    };
+    const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, outcome]() -> QCoro::Task<void> {
         *outcome = co_await client->integrations().syncIntegration(company, u"winauditor"_s);
     };

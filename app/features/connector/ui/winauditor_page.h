@@ -103,6 +103,8 @@ private:
     QWidget* detailPanel(const Json& row, std::function<void()> closing);
     void openRow(const QString& key);
     void setBusy(bool on);
+    // The busy mark of an action, set and cleared while the page lives.
+    std::function<void(bool)> busySwitch();
 
     QCoro::Task<void> send(std::vector<Json> rows);
     QCoro::Task<void> ignore(std::vector<Json> rows, bool ignored);

@@ -23,6 +23,7 @@
 #include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
+#include "support/service_screen_test.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/preferences.h"
@@ -32,31 +33,14 @@ using namespace kv;
 
 namespace {
 
-class FirmIntegrationsTest : public kvtest::TestServiceTest {
+class FirmIntegrationsTest : public kvtest::ServiceScreenTest {
 protected:
-    void SetUp() override { AppLocale::instance().code.set(u"fr"_s); }
     void TearDown() override
     {
         window.reset();
         kvtest::drainEvents();
     }
-    void signIn(const std::string& email)
-    {
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
-                                          tokenFor(email));
-        ASSERT_TRUE(kvtest::run(api->me()).value.has_value());
-        nav = kvtest::showNavigatorWindow(window, QSize(1200, 900));
-    }
     std::string firmPath() const { return "/v1/firms/" + seed().firmToken; }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
-            kvtest::drainEvents();
-        }
-        nav->finishAnimations();
-        kvtest::drainEvents();
-    }
     FirmIntegrationsScreen* open()
     {
         screen = new FirmIntegrationsScreen(*api, QString::fromStdString(seed().firmToken), nullptr);
@@ -73,25 +57,6 @@ protected:
                 out.push_back(r);
         return out;
     }
-    WideAlertDialog* dialog(const QString& name)
-    {
-        WideAlertDialog* found = nullptr;
-        kvtest::runUntil([&] {
-            found = window->findChild<WideAlertDialog*>(name);
-            return found && found->isVisible();
-        });
-        nav->finishAnimations();
-        kvtest::drainEvents();
-        return found;
-    }
-    void press(QWidget* parent, const QString& button)
-    {
-        ASSERT_NE(parent, nullptr);
-        auto* b = parent->findChild<QAbstractButton*>(button);
-        ASSERT_NE(b, nullptr) << button.toStdString();
-        QTest::mouseClick(b, Qt::LeftButton);
-        kvtest::drainEvents();
-    }
     QLineEdit* field(QWidget* card, const QString& name) { return card->findChild<QLineEdit*>(name); }
     int entries() const
     {
@@ -101,35 +66,16 @@ protected:
                 ++n;
         return n;
     }
-    void shoot(const QString& name)
-    {
-        const QString dir = shotDir();
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-            useTheme(theme);
-            kvtest::drainEvents();
-            EXPECT_TRUE(window->grab().save(dir + u"/firm-integrations-"_s + name + u'-' + theme + u".png"_s));
-        }
-        useTheme(u"papier"_s);
-    }
 
-    Preferences prefs;
-    kvtest::MemorySecretStore store;
-    DeviceIdentity identity{store, prefs};
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<QWidget> window;
-    Navigator* nav = nullptr;
     FirmIntegrationsScreen* screen = nullptr;
 };
 
 TEST_F(FirmIntegrationsTest, TheAccountIsSavedTestedAndDeleted)
 {
-    signIn(seed().admin.email);
+    signIn(seed().admin.email, QSize(1200, 900));
     open();
     EXPECT_EQ(entries(), 10);
-    shoot(u"catalogue"_s);
+    shoot(u"firm-integrations"_s, u"catalogue"_s);
 
     QTest::mouseClick(screen->findChild<QWidget*>(u"entry_winauditor"_s), Qt::LeftButton);
     auto* host = dialog(u"winauditorDialog"_s);
@@ -148,7 +94,7 @@ TEST_F(FirmIntegrationsTest, TheAccountIsSavedTestedAndDeleted)
     press(card, u"waSave"_s);
     EXPECT_TRUE(requests("PUT", accountPath).empty());
     field(card, u"waSecret"_s)->setText(u"  wa-key-7731  "_s);
-    shoot(u"credentials"_s);
+    shoot(u"firm-integrations"_s, u"credentials"_s);
 
     // While the save runs, neither Escape nor the backdrop closes the dialog.
     service().holdAnswers(accountPath, std::chrono::minutes(1), 1);
@@ -176,7 +122,7 @@ TEST_F(FirmIntegrationsTest, TheAccountIsSavedTestedAndDeleted)
     settle();
     EXPECT_TRUE(card->findChild<QLabel*>(u"testText"_s)->text().startsWith(Strings::of(u"fi.test_ko"_s)));
     EXPECT_EQ(card->findChild<StatusBadge*>(u"waStatus"_s)->label(), Strings::of(u"fi.status_ko"_s));
-    shoot(u"credentials-failed"_s);
+    shoot(u"firm-integrations"_s, u"credentials-failed"_s);
 
     // A delete cancelled sends nothing; confirmed, the account goes.
     press(card, u"waDelete"_s);
@@ -192,7 +138,7 @@ TEST_F(FirmIntegrationsTest, TheAccountIsSavedTestedAndDeleted)
 
 TEST_F(FirmIntegrationsTest, AMemberWithoutRightsReadsTheManagersOnlyNotice)
 {
-    signIn(seed().collaborator.email);
+    signIn(seed().collaborator.email, QSize(1200, 900));
     open();
     EXPECT_EQ(entries(), 0);
     auto* notice = screen->findChild<ErrorMessage*>(u"catalogueError"_s);
@@ -201,7 +147,7 @@ TEST_F(FirmIntegrationsTest, AMemberWithoutRightsReadsTheManagersOnlyNotice)
     for (QLabel* label : notice->findChildren<QLabel*>())
         said = said || label->text() == Strings::of(u"fi.admins_only"_s);
     EXPECT_TRUE(said);
-    shoot(u"forbidden"_s);
+    shoot(u"firm-integrations"_s, u"forbidden"_s);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
+#include "support/service_screen_test.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/preferences.h"
@@ -30,15 +31,11 @@ using namespace kv;
 
 namespace {
 
-class WinauditorPageTest : public kvtest::TestServiceTest {
+class WinauditorPageTest : public kvtest::ServiceScreenTest {
 protected:
     void SetUp() override
     {
-        AppLocale::instance().code.set(u"fr"_s);
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
-                                          tokenFor(seed().admin.email));
-        ASSERT_TRUE(kvtest::run(api->me()).value.has_value());
-        nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));
+        signIn(seed().admin.email, QSize(1280, 900));
         company = QString::fromStdString(seed().dossiers.at(0).publicToken);
         path = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/integrations/winauditor";
         page = new WinauditorPage(*api, company, nullptr, {});
@@ -50,23 +47,6 @@ protected:
     {
         window.reset();
         kvtest::drainEvents();
-    }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
-            kvtest::drainEvents();
-        }
-        nav->finishAnimations();
-        kvtest::drainEvents();
-    }
-    std::size_t count(const char* method, const std::string& suffix)
-    {
-        std::size_t n = 0;
-        for (const auto& r : service().requests())
-            if (r.method == method && r.path == path + suffix)
-                ++n;
-        return n;
     }
     void confirm(const QString& name)
     {
@@ -84,26 +64,7 @@ protected:
         page->findChild<QPushButton*>(u"tile_"_s + value)->click();
         kvtest::drainEvents();
     }
-    void shoot(const QString& name)
-    {
-        const QString dir = shotDir();
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-            useTheme(theme);
-            kvtest::drainEvents();
-            EXPECT_TRUE(window->grab().save(dir + u"/winauditor-"_s + name + u'-' + theme + u".png"_s));
-        }
-        useTheme(u"papier"_s);
-    }
 
-    Preferences prefs;
-    kvtest::MemorySecretStore store;
-    DeviceIdentity identity{store, prefs};
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<QWidget> window;
-    Navigator* nav = nullptr;
     WinauditorPage* page = nullptr;
     QString company;
     std::string path;
@@ -111,7 +72,7 @@ protected:
 
 TEST_F(WinauditorPageTest, PendingDocumentsAreSentAndTheSendingEndsOnce)
 {
-    shoot(u"table"_s);
+    shoot(u"winauditor"_s, u"table"_s);
     tile(u"pending"_s);
     const int pending = page->model()->rowCount();
     ASSERT_GT(pending, 0);
@@ -119,13 +80,13 @@ TEST_F(WinauditorPageTest, PendingDocumentsAreSentAndTheSendingEndsOnce)
     kvtest::drainEvents();
     EXPECT_EQ(int(page->selection().size()), pending);
     ASSERT_TRUE(page->findChild<QWidget*>(u"selectionBar"_s)->isVisible());
-    shoot(u"selection"_s);
+    shoot(u"winauditor"_s, u"selection"_s);
 
     int ended = 0;
     QObject::connect(page, &WinauditorPage::sendingEnded, page, [&ended] { ++ended; });
     page->findChild<QPushButton*>(u"sendSelection"_s)->click();
     confirm(u"sendQuestion"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", "/documents/send") == 1u; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/send") == 1u; }));
     // The row without document id is counted but not sent.
     ASSERT_TRUE(kvtest::runUntil([&] { return ended == 1; }));
     settle();
@@ -133,7 +94,7 @@ TEST_F(WinauditorPageTest, PendingDocumentsAreSentAndTheSendingEndsOnce)
     EXPECT_FALSE(page->busy());
     ASSERT_NE(page->progress(), nullptr);
     EXPECT_TRUE(page->progress()->ended());
-    shoot(u"progress"_s);
+    shoot(u"winauditor"_s, u"progress"_s);
     EXPECT_EQ(ended, 1);
 }
 
@@ -158,17 +119,17 @@ TEST_F(WinauditorPageTest, IgnoreRestoreAndRetry)
     kvtest::drainEvents();
     page->findChild<QPushButton*>(u"ignoreSelection"_s)->click();
     confirm(u"ignoreQuestion"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", "/documents/ignore") == 1u; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/ignore") == 1u; }));
     settle();
     EXPECT_EQ(page->model()->rowCount(), 0);
     tile(u"ignored"_s);
     ASSERT_GT(page->model()->rowCount(), 0);
-    shoot(u"ignored"_s);
+    shoot(u"winauditor"_s, u"ignored"_s);
     page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
     kvtest::drainEvents();
     page->findChild<QPushButton*>(u"restoreSelection"_s)->click();
     confirm(u"ignoreQuestion"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", "/documents/ignore") == 2u; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/ignore") == 2u; }));
     settle();
     tile(u"error"_s);
     EXPECT_GT(page->model()->rowCount(), 0);

@@ -34,6 +34,7 @@
 #include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
+#include "support/service_screen_test.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/async.h"
@@ -44,34 +45,17 @@ using namespace kv;
 
 namespace {
 
-class DevelopersSectionTest : public kvtest::TestServiceTest {
+class DevelopersSectionTest : public kvtest::ServiceScreenTest {
 protected:
-    void SetUp() override { AppLocale::instance().code.set(u"fr"_s); }
     void TearDown() override
     {
         window.reset();
         kvtest::drainEvents();
     }
 
-    void signIn(const std::string& email)
-    {
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
-                                          tokenFor(email));
-        ASSERT_TRUE(kvtest::run(api->me()).value.has_value());
-        nav = kvtest::showNavigatorWindow(window, QSize(1100, 900));
-    }
     QString firm() const { return QString::fromStdString(seed().firmToken); }
     std::string firmPath() const { return "/v1/firms/" + seed().firmToken; }
 
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
-            kvtest::drainEvents();
-        }
-        nav->finishAnimations();
-        kvtest::drainEvents();
-    }
     DevelopersSection* open(bool canManage, bool tokensOnly = false)
     {
         auto* page = new QWidget;
@@ -107,59 +91,20 @@ protected:
                 return row;
         return nullptr;
     }
-    WideAlertDialog* dialog(const QString& name)
-    {
-        WideAlertDialog* found = nullptr;
-        kvtest::runUntil([&] {
-            found = window->findChild<WideAlertDialog*>(name);
-            return found && found->isVisible();
-        });
-        nav->finishAnimations();
-        kvtest::drainEvents();
-        return found;
-    }
-    void press(QWidget* parent, const QString& button)
-    {
-        ASSERT_NE(parent, nullptr);
-        auto* b = parent->findChild<QAbstractButton*>(button);
-        ASSERT_NE(b, nullptr) << button.toStdString();
-        // A click as the user's, wherever the dialog's scrolling has put the button.
-        b->click();
-        kvtest::drainEvents();
-    }
-    void shoot(const QString& name)
-    {
-        const QString dir = shotDir();
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-            useTheme(theme);
-            kvtest::drainEvents();
-            EXPECT_TRUE(window->grab().save(dir + u"/developers-"_s + name + u'-' + theme + u".png"_s));
-        }
-        useTheme(u"papier"_s);
-    }
 
-    Preferences prefs;
-    kvtest::MemorySecretStore store;
-    DeviceIdentity identity{store, prefs};
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<QWidget> window;
-    Navigator* nav = nullptr;
     DevelopersSection* section = nullptr;
 };
 
 TEST_F(DevelopersSectionTest, ATokenIsShownOnceCopiedAsASecretAndRevoked)
 {
-    signIn(seed().admin.email);
+    signIn(seed().admin.email, QSize(1100, 900));
     open(true);
     // The older rows: a text id can be revoked, a row without id offers nothing.
     ASSERT_NE(rowWithId(u"tokenRow"_s, "tokenId", u"tk_site_2019"_s), nullptr);
     QWidget* withoutId = rowWithId(u"tokenRow"_s, "tokenId", QString());
     ASSERT_NE(withoutId, nullptr);
     EXPECT_EQ(withoutId->findChild<QToolButton*>(u"revokeToken"_s), nullptr);
-    shoot(u"card"_s);
+    shoot(u"developers"_s, u"card"_s);
 
     press(section, u"newToken"_s);
     auto* form = dialog(u"tokenDialog"_s);
@@ -169,7 +114,7 @@ TEST_F(DevelopersSectionTest, ATokenIsShownOnceCopiedAsASecretAndRevoked)
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(requests("POST", "/v1/auth/tokens").empty());
     QTest::keyClicks(form->findChild<QLineEdit*>(u"tokenName"_s), u"Export nocturne"_s);
-    shoot(u"token-dialog"_s);
+    shoot(u"developers"_s, u"token-dialog"_s);
     press(form, u"create"_s);
 
     auto* secret = dialog(u"secretDialog"_s);
@@ -177,7 +122,7 @@ TEST_F(DevelopersSectionTest, ATokenIsShownOnceCopiedAsASecretAndRevoked)
     ASSERT_EQ(requests("POST", "/v1/auth/tokens").size(), 1u);
     const QString shown = secret->findChild<QLabel*>(u"secretValue"_s)->text();
     EXPECT_TRUE(shown.startsWith(u"kvp_"_s));
-    shoot(u"token-secret"_s);
+    shoot(u"developers"_s, u"token-secret"_s);
     QTest::keyClick(secret, Qt::Key_Escape);
     QTest::mouseClick(nav, Qt::LeftButton, {}, QPoint(4, 4));
     kvtest::drainEvents();
@@ -209,7 +154,7 @@ TEST_F(DevelopersSectionTest, ATokenIsShownOnceCopiedAsASecretAndRevoked)
 // answer is dropped, the webhook deleted meanwhile does not come back.
 TEST_F(DevelopersSectionTest, ALoadOvertakenByADeleteDoesNotBringTheWebhookBack)
 {
-    signIn(seed().admin.email);
+    signIn(seed().admin.email, QSize(1100, 900));
     open(true);
     const QString older = u"wh_erp_"_s + QString::number(seed().firmId);
     const std::string list = firmPath() + "/webhooks";
@@ -233,7 +178,7 @@ TEST_F(DevelopersSectionTest, ALoadOvertakenByADeleteDoesNotBringTheWebhookBack)
 
 TEST_F(DevelopersSectionTest, AWebhookIsCreatedWithItsSecretSwitchedTestedAndDeleted)
 {
-    signIn(seed().admin.email);
+    signIn(seed().admin.email, QSize(1100, 900));
     open(true);
     // The older row by its text id; a row without id offers no control.
     QWidget* older = rowWithId(u"webhookRow"_s, "webhookId", u"wh_erp_"_s + QString::number(seed().firmId));
@@ -255,7 +200,7 @@ TEST_F(DevelopersSectionTest, AWebhookIsCreatedWithItsSecretSwitchedTestedAndDel
     // The service's own event, beyond the ten the client knows.
     press(form, u"event_invoice.paid"_s);
     ASSERT_TRUE(form->findChild<QCheckBox*>(u"event_invoice.paid"_s)->isChecked());
-    shoot(u"webhook-dialog"_s);
+    shoot(u"developers"_s, u"webhook-dialog"_s);
     press(form, u"saveWebhook"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return requests("POST", firmPath() + "/webhooks").size() == 1u; }));
     auto* secret = dialog(u"secretDialog"_s);
@@ -292,7 +237,7 @@ TEST_F(DevelopersSectionTest, AWebhookIsCreatedWithItsSecretSwitchedTestedAndDel
     auto* deliveries = dialog(u"deliveriesDialog"_s);
     ASSERT_NE(deliveries, nullptr);
     ASSERT_TRUE(kvtest::runUntil([&] { return deliveries->findChildren<QWidget*>(u"deliveryRow"_s).size() == 4; }));
-    shoot(u"deliveries"_s);
+    shoot(u"developers"_s, u"deliveries"_s);
     press(deliveries, u"close"_s);
     settle();
 
@@ -301,12 +246,12 @@ TEST_F(DevelopersSectionTest, AWebhookIsCreatedWithItsSecretSwitchedTestedAndDel
     ASSERT_TRUE(kvtest::runUntil([&] { return requests("DELETE", path).size() == 1u; }));
     settle();
     EXPECT_EQ(rowWithId(u"webhookRow"_s, "webhookId", id), nullptr);
-    shoot(u"webhooks"_s);
+    shoot(u"developers"_s, u"webhooks"_s);
 }
 
 TEST_F(DevelopersSectionTest, AMemberWithoutRightsSeesNoControlAndTheServiceRefusesAWrite)
 {
-    signIn(seed().collaborator.email);
+    signIn(seed().collaborator.email, QSize(1100, 900));
     open(false);
     EXPECT_EQ(section->findChild<QPushButton*>(u"newWebhook"_s), nullptr);
     EXPECT_FALSE(rowsNamed(u"webhookRow"_s).isEmpty());
@@ -321,7 +266,7 @@ TEST_F(DevelopersSectionTest, AMemberWithoutRightsSeesNoControlAndTheServiceRefu
 
 TEST_F(DevelopersSectionTest, ComingSoonAndUnreadableListsEndTheirLoad)
 {
-    signIn(seed().admin.email);
+    signIn(seed().admin.email, QSize(1100, 900));
     service().forceStatus("/v1/auth/tokens", 501, 1);
     kvts::ForcedAnswer text;
     text.status = 200;
@@ -334,7 +279,7 @@ TEST_F(DevelopersSectionTest, ComingSoonAndUnreadableListsEndTheirLoad)
     EXPECT_NE(section->findChild<QPushButton*>(u"newWebhook"_s), nullptr);
     // The list the reader could not take ends its load: no spinner stays.
     EXPECT_EQ(section->findChild<QWidget*>(u"webhooksBlock"_s)->findChild<Spinner*>(), nullptr);
-    shoot(u"soon"_s);
+    shoot(u"developers"_s, u"soon"_s);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
+#include "support/service_screen_test.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/preferences.h"
@@ -31,16 +32,9 @@ using namespace kv;
 
 namespace {
 
-class McpViewTest : public kvtest::TestServiceTest {
+class McpViewTest : public kvtest::ServiceScreenTest {
 protected:
-    void SetUp() override
-    {
-        AppLocale::instance().code.set(u"fr"_s);
-        api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
-                                          tokenFor(seed().admin.email));
-        ASSERT_TRUE(kvtest::run(api->me()).value.has_value());
-        nav = kvtest::showNavigatorWindow(window, QSize(1000, 1400));
-    }
+    void SetUp() override { signIn(seed().admin.email, QSize(1000, 1400)); }
     void TearDown() override
     {
         window.reset();
@@ -55,62 +49,7 @@ protected:
         nav->open(RouteKind::page, page, {});
         settle();
     }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
-            kvtest::drainEvents();
-        }
-        nav->finishAnimations();
-        kvtest::drainEvents();
-    }
-    std::size_t count(const char* method, const std::string& path)
-    {
-        std::size_t n = 0;
-        for (const auto& r : service().requests())
-            if (r.method == method && r.path == path)
-                ++n;
-        return n;
-    }
-    WideAlertDialog* dialog(const QString& name)
-    {
-        WideAlertDialog* found = nullptr;
-        kvtest::runUntil([&] {
-            found = window->findChild<WideAlertDialog*>(name);
-            return found && found->isVisible();
-        });
-        nav->finishAnimations();
-        kvtest::drainEvents();
-        return found;
-    }
-    void press(QWidget* parent, const QString& name)
-    {
-        ASSERT_NE(parent, nullptr);
-        auto* b = parent->findChild<QAbstractButton*>(name);
-        ASSERT_NE(b, nullptr) << name.toStdString();
-        b->click();
-        kvtest::drainEvents();
-    }
-    void shoot(const QString& name)
-    {
-        const QString dir = shotDir();
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-            useTheme(theme);
-            kvtest::drainEvents();
-            EXPECT_TRUE(window->grab().save(dir + u"/mcp-"_s + name + u'-' + theme + u".png"_s));
-        }
-        useTheme(u"papier"_s);
-    }
 
-    Preferences prefs;
-    kvtest::MemorySecretStore store;
-    DeviceIdentity identity{store, prefs};
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<QWidget> window;
-    Navigator* nav = nullptr;
     McpView* view = nullptr;
 };
 
@@ -118,7 +57,7 @@ TEST_F(McpViewTest, AnAssistantTokenIsShownOnceAndRevoked)
 {
     open();
     ASSERT_TRUE(kvtest::runUntil([&] { return !view->findChildren<QWidget*>(u"mcpTokenRow"_s).isEmpty(); }));
-    shoot(u"view"_s);
+    shoot(u"mcp"_s, u"view"_s);
     press(view, u"newMcpToken"_s);
     auto* form = dialog(u"mcpTokenDialog"_s);
     ASSERT_NE(form, nullptr);
@@ -163,7 +102,7 @@ TEST_F(McpViewTest, ARefusedPolicyChangeIsPutBack)
     EXPECT_FALSE(card->saving());
     EXPECT_EQ(card->policy()->roleLevel(u"encoder"_s), u"read"_s);
     EXPECT_NE(MessageBar::current(view), nullptr);
-    shoot(u"policy"_s);
+    shoot(u"mcp"_s, u"policy"_s);
 }
 
 TEST_F(McpViewTest, AServerWithoutTheAssistantSaysComingSoonWithoutCreation)
