@@ -82,6 +82,8 @@ public:
     ConnectorRowsModel* model() const { return m_model; }
     connector::Filters& filters() { return m_filters; }
     void applyFilters();
+    // The documents query (its answer, its failure); a benchmark sets its answer directly.
+    LiveQuery<Json>* documents() const { return m_documents; }
     void toggleAllVisible();
 
 Q_SIGNALS:
