@@ -34,6 +34,8 @@ void registerCompanyDataFeature(FeatureRegistry& registry);
 void registerDossierTransfersAndImport(FeatureRegistry& registry);
 void registerFirmAdminFeature(FeatureRegistry& registry);
 void registerHelpFeature(FeatureRegistry& registry);
+void registerDeveloperAccessFeature(FeatureRegistry& registry);
+void registerConnectorFeature(FeatureRegistry& registry);
 void registerIntegrationsFeature(FeatureRegistry& registry);
 
 // Registers the features this program is made with.
@@ -113,6 +115,12 @@ void registerLinkedFeatures(FeatureRegistry& registry)
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_help
     registerHelpFeature(registry);
+#endif
+#if KV_EVERY_FEATURE || KV_FEATURE_developer_access
+    registerDeveloperAccessFeature(registry);
+#endif
+#if KV_EVERY_FEATURE || KV_FEATURE_connector
+    registerConnectorFeature(registry);
 #endif
 #if KV_EVERY_FEATURE || KV_FEATURE_integrations
     registerIntegrationsFeature(registry);

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -9,8 +10,7 @@ namespace kv {
 
 SecretClipboard::SecretClipboard(QString secret, DebounceFactory timers)
     : SecretClipboard(QStringList{std::move(secret)}, std::move(timers))
-{
-}
+{}
 
 SecretClipboard::SecretClipboard(QStringList shown, DebounceFactory timers)
     : QObject(QGuiApplication::clipboard()), m_shown(std::move(shown))
@@ -23,8 +23,11 @@ SecretClipboard::~SecretClipboard() = default;
 
 void SecretClipboard::copy(const QString& text)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(text, QClipboard::Clipboard);
+    // The hint tells the desktop's clipboard managers to keep the secret out of their history.
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
     if (!m_copied.contains(text))
         m_copied.append(text);
     m_timer->start(kHold, [this] { expire(); });

@@ -204,6 +204,13 @@ QCoro::Task<std::vector<Json>> ApiClientDemo::firmWebhookDeliveries(QString firm
         requests::request(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks/"_s + seg(webhookId) + u"/deliveries"_s)));
 }
 
+QCoro::Task<std::vector<Json>> ApiClientDemo::firmWebhookDeliveries(QString firm, QString webhookId)
+{
+    const auto read = [](const HttpResponse& r) { return answers::rows(r.body.value(), {u"data"_s, u"deliveries"_s}); };
+    co_return read(co_await send(
+        requests::request(u"GET"_s, u"/firms/"_s + seg(firm) + u"/webhooks/"_s + seg(webhookId) + u"/deliveries"_s)));
+}
+
 QCoro::Task<std::vector<Json>> ApiClientDemo::integrationTokens()
 {
     const auto read = [](const HttpResponse& r) { return answers::rows(r.body.value(), {u"data"_s, u"tokens"_s}); };

@@ -21,6 +21,8 @@ public:
     };
     QCoro::Task<Webhooks> firmWebhooks(QString firm);
     QCoro::Task<std::vector<Json>> firmWebhookDeliveries(QString firm, std::int64_t webhookId);
+    // By the id as the list gave it: a number or a text.
+    QCoro::Task<std::vector<Json>> firmWebhookDeliveries(QString firm, QString webhookId);
     QCoro::Task<std::vector<Json>> integrationTokens();
 
     // Time limit of the service sign-out when the demo ends.

@@ -66,4 +66,26 @@ QCoro::Task<void> ApiClientDeveloper::deleteFirmWebhook(QString firm, std::int64
     co_await send(requests::request(u"DELETE"_s, webhooksPath(firm) + u'/' + seg(webhookId)));
 }
 
+QCoro::Task<void> ApiClientDeveloper::deleteIntegrationToken(QString tokenId)
+{
+    co_await send(requests::request(u"DELETE"_s, u"/auth/tokens/"_s + seg(tokenId)));
+}
+
+QCoro::Task<Json> ApiClientDeveloper::updateFirmWebhook(QString firm, QString webhookId, Json fields)
+{
+    co_return rowOf(
+        co_await send(requests::request(u"PATCH"_s, webhooksPath(firm) + u'/' + seg(webhookId), std::move(fields))));
+}
+
+QCoro::Task<Json> ApiClientDeveloper::testFirmWebhook(QString firm, QString webhookId)
+{
+    co_return rowOf(
+        co_await send(requests::request(u"POST"_s, webhooksPath(firm) + u'/' + seg(webhookId) + u"/test"_s)));
+}
+
+QCoro::Task<void> ApiClientDeveloper::deleteFirmWebhook(QString firm, QString webhookId)
+{
+    co_await send(requests::request(u"DELETE"_s, webhooksPath(firm) + u'/' + seg(webhookId)));
+}
+
 } // namespace kv

@@ -27,6 +27,11 @@ public:
     // The service's report of a test delivery.
     QCoro::Task<Json> testFirmWebhook(QString firm, std::int64_t webhookId);
     QCoro::Task<void> deleteFirmWebhook(QString firm, std::int64_t webhookId);
+    // The same calls by the id as the list gave it: a number or a text (a public token).
+    QCoro::Task<void> deleteIntegrationToken(QString tokenId);
+    QCoro::Task<Json> updateFirmWebhook(QString firm, QString webhookId, Json fields);
+    QCoro::Task<Json> testFirmWebhook(QString firm, QString webhookId);
+    QCoro::Task<void> deleteFirmWebhook(QString firm, QString webhookId);
 
     // An instant as the service reads it: ISO 8601 in UTC with milliseconds and "Z".
     static QString utcText(const QDateTime& instant);

@@ -26,6 +26,16 @@ TEST_F(ApiClientFirmIntegrationsTest, EveryCall)
                   },
                   {.method = "GET", .path = integrations, .live = true}},
                  {"saveFirmIntegration",
+                  "every field (a first save needs the login and the key)",
+                  [](CallContext& c) -> QCoro::Task<void> {
+                      co_await c.api.firmIntegrations().saveFirmIntegration(
+                          c.firm(), {u"Cabinet"_s, u"anne"_s, u"pw"_s, u"JBSWY3DP"_s});
+                  },
+                  {.method = "PUT",
+                   .path = integrations + "/winauditor",
+                   .body = std::vector<std::string>{"name", "login", "secret", "totp_secret"},
+                   .live = true}},
+                 {"saveFirmIntegration",
                   "name trimmed; blank login omitted; secrets only when typed",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json saved = co_await c.api.firmIntegrations().saveFirmIntegration(
@@ -36,16 +46,6 @@ TEST_F(ApiClientFirmIntegrationsTest, EveryCall)
                   {.method = "PUT",
                    .path = integrations + "/winauditor",
                    .body = std::vector<std::string>{"name", "secret"},
-                   .live = true}},
-                 {"saveFirmIntegration",
-                  "every field",
-                  [](CallContext& c) -> QCoro::Task<void> {
-                      co_await c.api.firmIntegrations().saveFirmIntegration(
-                          c.firm(), {u"Cabinet"_s, u"anne"_s, u"pw"_s, u"JBSWY3DP"_s});
-                  },
-                  {.method = "PUT",
-                   .path = integrations + "/winauditor",
-                   .body = std::vector<std::string>{"name", "login", "secret", "totp_secret"},
                    .live = true}},
                  {"testFirmIntegration",
                   "up to 120 s",

@@ -220,8 +220,8 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "a map",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json docs = co_await c.api.integrations().winauditorDocuments(c.company());
-                 CO_ASSERT_TRUE(docs.contains("documents"));
-                 c.saved["document"] = docs.at("documents").at(0);
+                 CO_ASSERT_TRUE(docs.contains("items"));
+                 c.saved["document"] = docs.at("items").at(0);
              },
              {.method = "GET", .path = integrations + "/winauditor/documents", .receiveSeconds = 60}},
             {"carrowbyConfig",
@@ -460,7 +460,8 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"winauditorRetryDocument",
              "the id",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json done = co_await c.api.integrations().winauditorRetryDocument(c.company(), 9);
+                 // The id of a row whose take-over failed: the only ones that may be retried.
+                 const Json done = co_await c.api.integrations().winauditorRetryDocument(c.company(), 800009);
                  EXPECT_EQ(done.value("retried", false), true);
              },
              {.method = "POST",

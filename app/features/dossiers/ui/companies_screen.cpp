@@ -14,6 +14,7 @@
 #include "features/agenda/logic/agenda_entry.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "features/dossiers/logic/firm_admin_entries.h"
+#include "features/dossiers/logic/firm_integrations_entry.h"
 #include "features/dossiers/ui/company_collection.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
@@ -701,7 +702,7 @@ void CompaniesScreen::runFirmAction(dossiers::FirmAction action)
         break;
     case dossiers::FirmAction::firmIntegrations:
         if (hasFirm)
-            launch(pushFirmPage(Strings::of(u"fi.button"_s), false), u"firm integrations"_s);
+            launch(openFirmIntegrations(activeFirm()->publicToken), u"firm integrations"_s);
         break;
     case dossiers::FirmAction::compliance:
         launch(pushCompliance(), u"compliance dashboard"_s);
@@ -725,6 +726,16 @@ QCoro::Task<void> CompaniesScreen::openTransfers(QString firm)
                              [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); });
     if (self)
         self->reload();
+}
+
+QCoro::Task<void> CompaniesScreen::openFirmIntegrations(QString firm)
+{
+    const auto* catalogue = FeatureRegistry::find<FirmIntegrationsEntry>(this);
+    if (!catalogue || !catalogue->open) {
+        co_await pushFirmPage(Strings::of(u"fi.button"_s), false); // nobody provides it: its page
+        co_return;
+    }
+    co_await catalogue->open(this, m_api, screenScope(), std::move(firm));
 }
 
 void CompaniesScreen::openAgenda()

@@ -145,6 +145,7 @@ private:
     void runLoad();
     QCoro::Task<void> fetchUser();
     QCoro::Task<void> pushFirmPage(QString name, bool reloadAfter);
+    QCoro::Task<void> openFirmIntegrations(QString firm);
     // The team screen or the firm settings of the active firm, then a reload.
     QCoro::Task<void> openFirmScreen(bool team);
     void placeLinkRequests();

@@ -3,8 +3,11 @@
 // Everything is kept in memory for the life of the service; secrets are made up once and
 // only their presence is reported back afterwards.
 //
+// GET    /v1/auth/tokens                       {"data": [...]} the user's, with two older rows
 // POST   /v1/auth/tokens                       {"name", "abilities", "expires_at"?, "companies"?}
-// DELETE /v1/auth/tokens/{id}
+// DELETE /v1/auth/tokens/{id}                  a number, or the text id of an older row
+// GET    /v1/firms/{firm}/webhooks             {"data": [...], "available_events": [...]}; members
+// GET    /v1/firms/{firm}/webhooks/{id}/deliveries  {"data": [...]}; members
 // POST   /v1/firms/{firm}/webhooks             {"url", "events", "is_active"} -> with the signing secret
 // PATCH  /v1/firms/{firm}/webhooks/{id}
 // POST   /v1/firms/{firm}/webhooks/{id}/test
@@ -13,10 +16,11 @@
 // GET    /v1/mcp/tokens                        {"data": [...]}
 // POST   /v1/mcp/tokens                        {"name", "scopes", "companies", "expires_in_days"}
 // DELETE /v1/mcp/tokens/{id}                   ids are texts (one seeded id holds "/" and a blank)
-// GET    /v1/firms/{firm}/mcp-policy           {"data": policy}
+// GET    /v1/firms/{firm}/mcp-policy           {"data": policy} with "role_order", "members", "can_manage"
 // PUT    /v1/firms/{firm}/mcp-policy           one of {"enabled"}, {"roles"}, {"overrides"}; admins only
-// GET    /v1/firms/{firm}/integrations
-// PUT    /v1/firms/{firm}/integrations/winauditor        {"name", "login"?, "secret"?, "totp_secret"?}
+// GET    /v1/firms/{firm}/integrations         {"items": [{"provider", "state"}]}; managers only
+// PUT    /v1/firms/{firm}/integrations/winauditor        {"name", "login"?, "secret"?, "totp_secret"?};
+//                                                       the first save needs the login and the secret
 // POST   /v1/firms/{firm}/integrations/winauditor/test
 // DELETE /v1/firms/{firm}/integrations/winauditor
 #include "core/database.h"
@@ -50,13 +54,18 @@ struct WinAuditorAccount {
     std::optional<std::string> login;
     bool hasSecret = false;
     bool hasTotp = false;
+    std::optional<std::string> secretTail; // the last four characters, for the hint
+    std::optional<bool> lastTestOk;
+    std::string lastTestMessage;
 };
 
 struct State {
     std::mutex mutex;
     std::int64_t nextId = 1;
     std::map<std::int64_t, std::pair<std::int64_t, Json>> apiTokens; // id -> (user, row)
-    std::map<std::int64_t, std::pair<std::int64_t, Json>> webhooks;  // id -> (firm, row)
+    std::map<std::string, std::pair<std::int64_t, Json>> webhooks;   // id as text -> (firm, row)
+    std::set<std::int64_t> webhooksSeeded;                           // firms whose older webhook exists
+    std::set<std::int64_t> olderTokenRevoked;                        // users who revoked the older row
     std::vector<McpToken> mcpTokens;
     bool mcpSeeded = false;
     std::map<std::int64_t, Json> policies;                // per firm
@@ -86,7 +95,7 @@ struct State {
                          firmId,
                          Json{{"enabled", true},
                               {"roles",
-                               {{"admin", "write"}, {"manager", "write"}, {"encoder", "read"}, {"reviewer", "none"}}},
+                               {{"admin", "write"}, {"manager", "write"}, {"encoder", "read"}, {"reviewer", "off"}}},
                               {"overrides", Json::object()}})
                      .first;
         return it->second;
@@ -94,8 +103,40 @@ struct State {
 };
 
 const std::set<std::string> kAbilities = {"read", "write", "sync"};
+const char* const kOlderTokenId = "tk_site_2019";
+
+// The events a webhook may follow, as the service offers them.
+Json availableEvents()
+{
+    return Json::array({"journal_entry.created", "journal_entry.updated", "journal_entry.deleted", "document.created",
+                        "document.booked", "bank_transaction.imported", "vat_declaration.filed", "fiscal_year.closed",
+                        "peppol.document_received", "export.ready", "invoice.paid"});
+}
+
+// The deliveries of a webhook: a success, a refusal, one waiting and one of an older form.
+Json deliveriesOf(const Json& webhook)
+{
+    const Json events = webhook.value("events", Json::array());
+    const std::string first = events.empty() ? "document.booked" : events.at(0).get<std::string>();
+    return Json::array(
+        {Json{{"event", first},
+              {"status", "delivered"},
+              {"http_status", 200},
+              {"attempt", 1},
+              {"delivered_at", "2024-07-10T14:30:00Z"}},
+         Json{{"event", "journal_entry.created"},
+              {"status", "failed"},
+              {"http_status", 500},
+              {"attempt", 3},
+              {"delivered_at", "2024-07-10T09:02:11Z"}},
+         Json{{"event_type", "export.ready"},
+              {"status", "retrying"},
+              {"attempts", 2},
+              {"created_at", "2024-07-11T06:00:00Z"}},
+         Json{{"event", "document.created"}, {"response_code", 204}, {"sent_at", "2024-07-09T16:45:00Z"}}});
+}
 const std::set<std::string> kScopes = {"read", "write"};
-const std::set<std::string> kLevels = {"none", "read", "write"};
+const std::set<std::string> kLevels = {"off", "none", "read", "write"};
 
 bool textList(const Json& v, const std::set<std::string>* allowed = nullptr)
 {
@@ -120,6 +161,62 @@ Json winauditorJson(const std::optional<WinAuditorAccount>& account)
     return out;
 }
 
+// The firm's assistant policy as the policy card reads it: the roles in their order, the
+// members with their exception and the level in force, and whether the reader may change it.
+Json policyAnswer(Database& db, std::int64_t firmId, const Json& policy, bool canManage)
+{
+    Json out = policy;
+    out["role_order"] = Json::array({"admin", "manager", "encoder", "reviewer"});
+    out["can_manage"] = canManage;
+    Json members = Json::array();
+    auto q = db.prepare(R"sql(
+        SELECT u.id, u.name, u.email, m.role FROM firm_members m JOIN users u ON u.id = m.user_id
+        WHERE m.firm_id = ? AND m.is_active = 1 ORDER BY u.name;)sql");
+    q.with(firmId);
+    const bool enabled = policy.value("enabled", false);
+    while (q.step()) {
+        const std::string id = std::to_string(q.integer(0));
+        const std::string role = q.text(3);
+        const Json overrides = policy.value("overrides", Json::object());
+        const Json override = overrides.contains(id) ? overrides.at(id) : Json(nullptr);
+        std::string effective =
+            override.is_string() ? override.get<std::string>() : policy.at("roles").value(role, "off");
+        if (!enabled || effective == "none")
+            effective = "off";
+        members.push_back(Json{{"user_id", q.integer(0)},
+                               {"name", q.text(1)},
+                               {"email", q.text(2)},
+                               {"role", role},
+                               {"override", override},
+                               {"effective", effective}});
+    }
+    out["members"] = members;
+    return out;
+}
+
+// The firm's WinAuditor item as the catalogue reads it: hints and flags, never the secret.
+Json winauditorItem(const std::optional<WinAuditorAccount>& account)
+{
+    Json state = {{"configured", account.has_value()}};
+    if (account) {
+        state["name"] = account->name;
+        if (account->login) {
+            const std::string& login = *account->login;
+            const auto at = login.find('@');
+            state["login_hint"] = login.substr(0, 1) + "•••" + (at == std::string::npos ? "" : login.substr(at));
+        }
+        state["secret_hint"] = account->secretTail ? "••••" + *account->secretTail : "••••";
+        state["has_totp"] = account->hasTotp;
+        state["dossiers_count"] = 3;
+        if (account->lastTestOk) {
+            state["last_test_at"] = "2024-05-02T08:15:00Z";
+            state["last_test_ok"] = *account->lastTestOk;
+            state["last_test_message"] = account->lastTestMessage;
+        }
+    }
+    return Json{{"provider", "winauditor"}, {"state", state}};
+}
+
 } // namespace
 
 void registerDeveloperRoutes(Router& router, RouteContext& context)
@@ -128,6 +225,31 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
     RouteContext* ctx = &context;
 
     // ---- personal API tokens ----
+    router.get("/v1/auth/tokens", [ctx, state](const httplib::Request& req, httplib::Response& res) {
+        ctx->store.run([&](Database& db) {
+            const auto session = requireSession(db, req, res);
+            if (!session)
+                return;
+            std::lock_guard lock(state->mutex);
+            Json rows = Json::array();
+            for (const auto& [id, owned] : state->apiTokens)
+                if (owned.first == session->userId)
+                    rows.push_back(owned.second);
+            // Rows of the service's older forms: a text id, abilities as one text, and one without id.
+            if (!state->olderTokenRevoked.count(session->userId))
+                rows.push_back(Json{
+                    {"token_id", kOlderTokenId},
+                    {"name", "Site du cabinet"},
+                    {"abilities", "read, sync"},
+                    {"expires_at", "2024-01-31T23:00:00Z"},
+                    {"last_used_at", "2024-01-30T14:30:00Z"},
+                    {"companies", Json::array({Json{{"name", "Boulangerie Dumont"}}, Json{{"name", "Garage Peeters"}},
+                                               Json{{"name", "Cabinet Lambert"}}, Json{{"name", "Vinoteca Rossi"}}})}});
+            rows.push_back(Json{{"name", "Import comptable"}, {"capabilities", "*"}});
+            sendJson(res, 200, Json{{"data", rows}});
+        });
+    });
+
     router.post("/v1/auth/tokens", [ctx, state](const httplib::Request& req, httplib::Response& res) {
         ctx->store.run([&](Database& db) {
             const auto session = requireSession(db, req, res);
@@ -163,13 +285,21 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
         });
     });
 
-    router.del("/v1/auth/tokens/(\\d+)", [ctx, state](const httplib::Request& req, httplib::Response& res) {
+    router.del("/v1/auth/tokens/([^/]+)", [ctx, state](const httplib::Request& req, httplib::Response& res) {
         ctx->store.run([&](Database& db) {
             const auto session = requireSession(db, req, res);
             if (!session)
                 return;
             std::lock_guard lock(state->mutex);
-            const auto it = state->apiTokens.find(std::stoll(req.matches[1]));
+            const std::string id = req.matches[1];
+            if (id == kOlderTokenId && !state->olderTokenRevoked.count(session->userId)) {
+                state->olderTokenRevoked.insert(session->userId);
+                res.status = 204;
+                return;
+            }
+            const bool numeric =
+                !id.empty() && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const auto it = numeric ? state->apiTokens.find(std::stoll(id)) : state->apiTokens.end();
             if (it == state->apiTokens.end() || it->second.first != session->userId) {
                 sendError(res, 404, "Token not found.");
                 return;
@@ -192,6 +322,50 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
             errors.add("is_active", "The is active field must be true or false.");
     };
 
+    // A firm's first list holds one webhook of an older form: a text id and "is_active" as 1.
+    auto seedWebhook = [state](std::int64_t firmId) {
+        if (state->webhooksSeeded.insert(firmId).second)
+            state->webhooks["wh_erp_" + std::to_string(firmId)] = {
+                firmId, Json{{"public_token", "wh_erp_" + std::to_string(firmId)},
+                             {"url", "https://erp.delvaux-associes.be/hooks/kestravon"},
+                             {"events", Json::array({"document.booked", "vat_declaration.filed"})},
+                             {"is_active", 1}}};
+    };
+
+    router.get("/v1/firms/([^/]+)/webhooks", [ctx, state, seedWebhook](const httplib::Request& req,
+                                                                       httplib::Response& res) {
+        ctx->store.run([&](Database& db) {
+            const auto access = requireFirmMembership(db, req, res, req.matches[1]);
+            if (!access)
+                return;
+            std::lock_guard lock(state->mutex);
+            seedWebhook(access->firmId);
+            Json rows = Json::array();
+            for (const auto& [id, owned] : state->webhooks)
+                if (owned.first == access->firmId)
+                    rows.push_back(owned.second);
+            rows.push_back(
+                Json{{"url", "https://old.delvaux-associes.be/hook"}, {"events", Json::array()}, {"is_active", false}});
+            sendJson(res, 200, Json{{"data", rows}, {"available_events", availableEvents()}});
+        });
+    });
+
+    router.get("/v1/firms/([^/]+)/webhooks/([^/]+)/deliveries",
+               [ctx, state](const httplib::Request& req, httplib::Response& res) {
+                   ctx->store.run([&](Database& db) {
+                       const auto access = requireFirmMembership(db, req, res, req.matches[1]);
+                       if (!access)
+                           return;
+                       std::lock_guard lock(state->mutex);
+                       const auto it = state->webhooks.find(req.matches[2]);
+                       if (it == state->webhooks.end() || it->second.first != access->firmId) {
+                           sendError(res, 404, "Webhook not found.");
+                           return;
+                       }
+                       sendJson(res, 200, Json{{"data", deliveriesOf(it->second.second)}});
+                   });
+               });
+
     router.post("/v1/firms/([^/]+)/webhooks",
                 [ctx, state, webhookFields](const httplib::Request& req, httplib::Response& res) {
                     ctx->store.run([&](Database& db) {
@@ -213,14 +387,14 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                                     {"url", body->at("url")},
                                     {"events", body->at("events")},
                                     {"is_active", body->value("is_active", true)}};
-                        state->webhooks[id] = {access->firmId, row};
+                        state->webhooks[std::to_string(id)] = {access->firmId, row};
                         sendJson(res, 201, Json{{"data", row}, {"secret", "whsec_" + randomHex(16)}});
                     });
                 });
 
     // The webhook of the path within the manager's firm, or none (answered 404).
     auto findWebhook = [state](const FirmMembership& access, const std::string& id, httplib::Response& res) -> Json* {
-        const auto it = state->webhooks.find(std::stoll(id));
+        const auto it = state->webhooks.find(id);
         if (it == state->webhooks.end() || it->second.first != access.firmId) {
             sendError(res, 404, "Webhook not found.");
             return nullptr;
@@ -228,7 +402,7 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
         return &it->second.second;
     };
 
-    router.patch("/v1/firms/([^/]+)/webhooks/(\\d+)",
+    router.patch("/v1/firms/([^/]+)/webhooks/([^/]+)",
                  [ctx, state, webhookFields, findWebhook](const httplib::Request& req, httplib::Response& res) {
                      ctx->store.run([&](Database& db) {
                          const auto access = requireFirmManagement(db, req, res, req.matches[1]);
@@ -254,8 +428,8 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                      });
                  });
 
-    router.post("/v1/firms/([^/]+)/webhooks/(\\d+)/test", [ctx, state, findWebhook](const httplib::Request& req,
-                                                                                    httplib::Response& res) {
+    router.post("/v1/firms/([^/]+)/webhooks/([^/]+)/test", [ctx, state, findWebhook](const httplib::Request& req,
+                                                                                     httplib::Response& res) {
         ctx->store.run([&](Database& db) {
             const auto access = requireFirmManagement(db, req, res, req.matches[1]);
             if (!access)
@@ -263,11 +437,18 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
             std::lock_guard lock(state->mutex);
             if (!findWebhook(*access, req.matches[2], res))
                 return;
-            sendJson(res, 200, Json{{"ok", true}, {"status", 200}, {"duration_ms", 12}, {"event", "webhook.test"}});
+            sendJson(
+                res, 200,
+                Json{{"ok", true},
+                     {"status", 200},
+                     {"duration_ms", 12},
+                     {"event", "webhook.test"},
+                     {"delivery",
+                      {{"event", "webhook.test"}, {"status", "delivered"}, {"http_status", 200}, {"attempt", 1}}}});
         });
     });
 
-    router.del("/v1/firms/([^/]+)/webhooks/(\\d+)",
+    router.del("/v1/firms/([^/]+)/webhooks/([^/]+)",
                [ctx, state, findWebhook](const httplib::Request& req, httplib::Response& res) {
                    ctx->store.run([&](Database& db) {
                        const auto access = requireFirmManagement(db, req, res, req.matches[1]);
@@ -276,13 +457,13 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                        std::lock_guard lock(state->mutex);
                        if (!findWebhook(*access, req.matches[2], res))
                            return;
-                       state->webhooks.erase(std::stoll(req.matches[2]));
+                       state->webhooks.erase(req.matches[2].str());
                        res.status = 204;
                    });
                });
 
     // ---- the assistant-protocol connector ----
-    router.get("/v1/mcp/status", [ctx](const httplib::Request& req, httplib::Response& res) {
+    router.get("/v1/mcp/status", [ctx, state](const httplib::Request& req, httplib::Response& res) {
         ctx->store.run([&](Database& db) {
             const auto session = requireSession(db, req, res);
             if (!session)
@@ -294,6 +475,21 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
             Json firms = Json::array();
             while (q.step())
                 firms.push_back(Json{{"public_token", q.text(0)}, {"name", q.text(1)}, {"role", q.text(2)}});
+            // The assistant's reading of each firm: its policy on, the user's level and rights.
+            std::lock_guard lock(state->mutex);
+            for (Json& firm : firms) {
+                auto idq = db.prepare("SELECT id FROM firms WHERE public_token = ?;");
+                idq.with(firm.at("public_token").get<std::string>());
+                if (!idq.step())
+                    continue;
+                const Json& policy = state->policyOf(idq.integer(0));
+                const std::string role = firm.at("role").get<std::string>();
+                firm["token"] = firm.at("public_token");
+                firm["enabled"] = policy.value("enabled", false);
+                firm["my_role"] = role;
+                firm["my_level"] = policy.at("roles").value(role, "off");
+                firm["can_manage"] = role == "admin";
+            }
             sendJson(res, 200,
                      Json{{"data",
                            {{"server_url", "https://mcp.kestravon.test/mcp"},
@@ -384,7 +580,9 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                 return;
             std::lock_guard lock(state->mutex);
             sendJson(res, 200,
-                     Json{{"data", state->policyOf(access->firmId)}, {"can_manage", access->role == "admin"}});
+                     Json{{"data",
+                           policyAnswer(db, access->firmId, state->policyOf(access->firmId), access->role == "admin")},
+                          {"can_manage", access->role == "admin"}});
         });
     });
 
@@ -432,22 +630,24 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                         else
                             policy[key][it.key()] = it.value();
                     }
-            sendJson(res, 200, Json{{"data", policy}});
+            sendJson(res, 200, Json{{"data", policyAnswer(db, access->firmId, policy, true)}});
         });
     });
 
     // ---- the firm's WinAuditor account ----
     router.get("/v1/firms/([^/]+)/integrations", [ctx, state](const httplib::Request& req, httplib::Response& res) {
         ctx->store.run([&](Database& db) {
-            const auto access = requireFirmMembership(db, req, res, req.matches[1]);
+            const auto access = requireFirmManagement(db, req, res, req.matches[1]);
             if (!access)
                 return;
             std::lock_guard lock(state->mutex);
             const auto it = state->winauditor.find(access->firmId);
+            const auto account = it == state->winauditor.end() ? std::nullopt : std::optional(it->second);
+            // "integrations" is the older form of the same list, still read by older clients.
             sendJson(res, 200,
-                     Json{{"integrations",
-                           Json::array({winauditorJson(it == state->winauditor.end() ? std::nullopt
-                                                                                     : std::optional(it->second))})}});
+                     Json{{"items", Json::array({winauditorItem(account),
+                                                 Json{{"provider", "exact"}, {"state", {{"configured", false}}}}})},
+                          {"integrations", Json::array({winauditorJson(account)})}});
         });
     });
 
@@ -471,6 +671,8 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                 const auto it = state->winauditor.find(access->firmId);
                 if (it == state->winauditor.end() && !secret)
                     errors.add("secret", "The secret field is required.");
+                if (it == state->winauditor.end() && !login)
+                    errors.add("login", "The login field is required.");
                 if (!errors.empty()) {
                     errors.send(res);
                     return;
@@ -480,6 +682,8 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
                 if (login)
                     account.login = login;
                 account.hasSecret = account.hasSecret || secret.has_value();
+                if (secret && secret->size() >= 4)
+                    account.secretTail = secret->substr(secret->size() - 4);
                 account.hasTotp = account.hasTotp || totp.has_value();
                 state->winauditor[access->firmId] = account;
                 sendJson(res, 200,
@@ -494,7 +698,20 @@ void registerDeveloperRoutes(Router& router, RouteContext& context)
             if (!access)
                 return;
             std::lock_guard lock(state->mutex);
-            const bool configured = state->winauditor.count(access->firmId) > 0;
+            const auto it = state->winauditor.find(access->firmId);
+            const bool configured = it != state->winauditor.end();
+            // A login of the "refused" domain is turned down by WinAuditor.
+            const bool refused =
+                configured && it->second.login && it->second.login->find("@refuse.") != std::string::npos;
+            if (configured) {
+                it->second.lastTestOk = !refused;
+                it->second.lastTestMessage =
+                    refused ? "Identifiants refusés par WinAuditor." : "Connexion à WinAuditor réussie.";
+            }
+            if (refused) {
+                sendJson(res, 200, Json{{"ok", false}, {"message", "Identifiants refusés par WinAuditor."}});
+                return;
+            }
             sendJson(res, 200,
                      Json{{"ok", configured},
                           {"message", configured ? "Connexion à WinAuditor réussie." : "Aucun compte WinAuditor."}});

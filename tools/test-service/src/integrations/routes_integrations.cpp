@@ -20,8 +20,10 @@
 // GET    /v1/companies/{c}/integrations/{slug}/progress
 // POST   /v1/companies/{c}/integrations/{slug}/interest       {"registered": true}
 // POST   /v1/companies/{c}/integrations/{slug}/deactivate     -> the integration, bare
-// GET    /v1/companies/{c}/integrations/winauditor/documents
-// POST   /v1/companies/{c}/integrations/winauditor/documents/send|ignore|retry
+// GET    /v1/companies/{c}/integrations/winauditor/documents  connection, counts, items, years
+//                                                      (every category, a duplicate, an ignored row)
+// POST   /v1/companies/{c}/integrations/winauditor/documents/send|ignore|retry  send: queued and
+//                                                      failed (ids from 900000); retry: 422 below 800000
 // POST   /v1/companies/{c}/sync/brevalund                     the counts of what was pulled
 // The sibling product's inventory, payroll, document history, invitation and the
 // document-sharing settings are in routes_sibling.cpp.
@@ -459,6 +461,111 @@ std::vector<std::pair<std::int64_t, std::string>> companyDocuments(Database& db,
     return out;
 }
 
+// The connector's documents answer over the dossier's documents: every category, a duplicate,
+// an ignored row, a row without document id, allocation lines and served PDFs, no "send_max".
+Json winauditorDocuments(const std::vector<std::pair<std::int64_t, std::string>>& documents,
+                         const IntegrationStore& state, std::int64_t companyId)
+{
+    static const char* const kParties[] = {"Proximus SA", "Brico Dépôt Wavre", "Boulangerie Dumont", "Garage Peeters",
+                                           "Electrabel",  "ACME sa",           "Vinoteca Rossi",     "Cabinet Lambert"};
+    static const char* const kCategories[] = {"pending", "sent", "imported", "linked", "error", "pending", "sent"};
+    const auto ignoredIt = state.ignoredDocuments.find(companyId);
+    const auto sentIt = state.sentDocuments.find(companyId);
+    Json items = Json::array();
+    Json counts = Json::object();
+    int index = 0;
+    for (const auto& [id, number] : documents) {
+        const std::string key = "doc-" + std::to_string(id);
+        std::string category = kCategories[index % 7];
+        if (sentIt != state.sentDocuments.end() && sentIt->second.count(id))
+            category = "sent";
+        const bool ignored = ignoredIt != state.ignoredDocuments.end() && ignoredIt->second.count(key);
+        const bool sale = index % 3 != 1;
+        const double amount = 121.0 + 37.45 * index;
+        Json row = {
+            {"key", key},
+            {"rq_id", index == 5 ? 0 : id},
+            {"id", category == "error" ? 800000 + id : id},
+            {"category", category},
+            {"number", number},
+            {"date", index % 2 ? "2024-03-0" + std::to_string(1 + index % 9) : "2023-11-2" + std::to_string(index % 9)},
+            {"direction", sale ? "sale" : "purchase"},
+            {"party", kParties[index % 8]},
+            {"amount", amount},
+            {"amount_net", amount / 1.21},
+            {"amount_vat", amount - amount / 1.21},
+            {"ignored", ignored},
+            {"can_send", category == "pending"},
+            {"can_retry", category == "error"},
+            {"pdf_url", "/v1/files/winauditor/" + key + ".pdf"},
+            {"annexes", index % 4}};
+        if (category == "error")
+            row["reason"] = "Le compte 604000 n'existe pas dans le plan du dossier.";
+        if (category == "imported" || category == "linked") {
+            row["ref"] = "WA-" + std::to_string(7000 + id);
+            row["account"] = sale ? "700000" : "604000";
+            row["account_label"] = sale ? "Ventes de marchandises" : "Achats de fournitures";
+            row["lines"] = Json::array({Json{{"account", row["account"]},
+                                             {"label", "Base"},
+                                             {"vat", 21},
+                                             {"dc", sale ? "C" : "D"},
+                                             {"amount", amount / 1.21}},
+                                        Json{{"account", "451000"},
+                                             {"label", "TVA"},
+                                             {"dc", sale ? "C" : "D"},
+                                             {"amount", amount - amount / 1.21}}});
+        }
+        if (index == 2)
+            row["duplicate"] = {{"kind", "accountant"},
+                                {"number", "A-2023-118"},
+                                {"date", "2023-11-19"},
+                                {"party", kParties[2]},
+                                {"amount", amount},
+                                {"ref", "WA-6990"},
+                                {"other_key", "doc-" + std::to_string(documents.front().first)}};
+        counts[category] = counts.value(category, 0) + (ignored ? 0 : 1);
+        if (row.contains("duplicate") && !ignored)
+            counts["duplicate"] = counts.value("duplicate", 0) + 1;
+        if (ignored)
+            counts["ignored"] = counts.value("ignored", 0) + 1;
+        items.push_back(row);
+        ++index;
+    }
+    items.push_back(Json{{"key", "wa-only-1"},
+                         {"rq_id", 0},
+                         {"id", 0},
+                         {"category", "accountant_only"},
+                         {"number", "WA-7350"},
+                         {"date", "2024-02-14"},
+                         {"direction", "purchase"},
+                         {"party", "SNCB Holding"},
+                         {"amount", "48.60"},
+                         {"ref", "WA-7350"}});
+    counts["accountant_only"] = 1;
+    return Json{{"connection",
+                 {{"connected", true},
+                  {"send_enabled", true},
+                  {"deposit_allowed", true},
+                  {"auto_send", true},
+                  {"auto_send_plan", {{"period_label", "Mars 2024"}, {"run_on", "2024-04-05"}}},
+                  {"dossier_name", "Boulangerie Dumont SRL"},
+                  {"dossier_id", "4471"},
+                  {"email_hint", "c•••@delvaux-associes.be"},
+                  {"last_sync_at", "2024-05-02T08:15:00Z"},
+                  {"last_compare_at", "2024-05-02T08:10:00Z"},
+                  {"exercice", "2023, 2024"},
+                  {"requests_today", 12},
+                  {"requests_today_global", 5},
+                  {"quota_per_day", 1000}}},
+                {"counts", counts},
+                {"items", items},
+                {"years", Json::array({2024, 2023})},
+                {"up_to_date", false},
+                {"up_to_date_at", "2024-05-02T08:15:00Z"}};
+}
+
+std::string csvEscape(const std::string& s) { return "\"" + s + "\""; }
+
 class Routes {
 public:
     Routes(Router& router, RouteContext& context) : m_router(router), m_context(context) {}
@@ -831,15 +938,7 @@ void Routes::add()
     company(&Router::get, "/integrations/winauditor/documents",
             [state](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                 std::lock_guard lock(state->mutex);
-                Json documents = Json::array();
-                for (const auto& [id, number] : companyDocuments(db, a.companyId)) {
-                    const std::string key = "doc-" + std::to_string(id);
-                    const char* status = state->ignoredDocuments[a.companyId].count(key) ? "ignored"
-                                         : state->sentDocuments[a.companyId].count(id)   ? "sent"
-                                                                                         : "pending";
-                    documents.push_back(Json{{"key", key}, {"id", id}, {"number", number}, {"status", status}});
-                }
-                sendJson(res, 200, Json{{"documents", documents}});
+                sendJson(res, 200, winauditorDocuments(companyDocuments(db, a.companyId), *state, a.companyId));
             });
 
     company(&Router::post, "/integrations/winauditor/documents/send",
@@ -856,12 +955,16 @@ void Routes::add()
                 }
                 std::lock_guard lock(state->mutex);
                 std::int64_t sent = 0;
+                Json failed = Json::array();
                 for (const Json& id : ids)
-                    if (id.is_number_integer()) {
+                    // WinAuditor refuses the documents of the "locked" range (ids of 900000 and up).
+                    if (id.is_number_integer() && id.get<std::int64_t>() < 900000) {
                         state->sentDocuments[a.companyId].insert(id.get<std::int64_t>());
                         ++sent;
+                    } else {
+                        failed.push_back(Json{{"rq_id", id}, {"message", "Document refusé par WinAuditor."}});
                     }
-                sendJson(res, 200, Json{{"sent", sent}, {"failed", 0}});
+                sendJson(res, 200, Json{{"sent", sent}, {"queued", sent}, {"failed", failed}});
             });
 
     company(&Router::post, "/integrations/winauditor/documents/ignore",
@@ -900,7 +1003,15 @@ void Routes::add()
                     errors.send(res);
                     return;
                 }
-                sendJson(res, 200, Json{{"retried", true}, {"id", body->at("id")}});
+                // Only the entries of the "error" rows (ids of 800000 and up) can be taken over again.
+                const std::int64_t id = body->at("id").get<std::int64_t>();
+                if (id < 800000) {
+                    sendError(res, 422, "Cette écriture ne peut pas être reprise.");
+                    return;
+                }
+                sendJson(res, 200, Json{{"retried", true},
+                                        {"id", id},
+                                        {"entry", {{"reference", "ACH-2024-" + std::to_string(id % 1000)}}}});
             });
 
     // ---- the sibling product ----

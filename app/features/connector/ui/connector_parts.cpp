@@ -1,0 +1,187 @@
+#include "features/connector/ui/connector_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/dialogs/wide_alert_dialog.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
+#include "shell/account_menu.h"
+#include "shell/back_keys.h"
+#include "shell/demo_widgets.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
+#include "util/partner_branding.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+using namespace kv::connector;
+
+namespace {
+
+constexpr std::chrono::seconds kSnackTime{5};
+constexpr int kQuestionWidth = 460;
+
+void leave(QWidget* page)
+{
+    Navigator* nav = Navigator::of(page);
+    Route* own = nav ? nav->routeOf(page) : nullptr;
+    if (own && !own->isDone() && own->kind() == RouteKind::page && nav->depth() > 1)
+        own->close();
+}
+
+} // namespace
+
+QLabel* connectorLabel(const QString& text, TextTone tone, bool bold)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    setTextTone(label, tone);
+    if (bold) {
+        QFont font = label->font();
+        font.setWeight(QFont::Bold);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QColor roleColour(Role role)
+{
+    const Palette& palette = Palette::current();
+    switch (role) {
+    case Role::ink:
+        return palette.ink();
+    case Role::accent:
+        return palette.accent();
+    case Role::success:
+        return palette.success();
+    case Role::warning:
+        return palette.warning();
+    case Role::error:
+        return palette.error();
+    case Role::muted:
+        break;
+    }
+    return palette.inkMuted();
+}
+
+StatusBadge* statusPill(const AccountStatus& status)
+{
+    const QColor colour = roleColour(status.role);
+    return new StatusBadge(Strings::of(status.labelKey), colour,
+                           status.icon.isEmpty() ? QIcon() : makeIcon(status.icon, colour));
+}
+
+void connectorSnack(QWidget* context, const QString& text, bool error)
+{
+    if (context)
+        MessageBar::show(context, text, error ? kErrorBarColour : kNeutralBarColour, kSnackTime);
+}
+
+QCoro::Task<bool> askConnectorQuestion(QWidget* context, QString name, QString title, QString text, QString confirm,
+                                       QString icon)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator)
+        co_return false;
+    auto* dialog = new WideAlertDialog;
+    dialog->setObjectName(name);
+    dialog->setTone(DialogTone::neutral);
+    dialog->setIcon(makeIcon(icon, PaletteRole::accent));
+    dialog->setTitle(title);
+    auto* body = connectorLabel(text, TextTone::ink);
+    body->setMaximumWidth(kQuestionWidth);
+    dialog->setContent(body);
+    dialog->addAnswer(Strings::of(u"wav.cancel"_s), u"cancel"_s, false, false);
+    dialog->addAnswer(confirm, u"confirm"_s, true, true);
+    DialogOptions options;
+    options.name = name;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    co_return answer && answer->toBool();
+}
+
+PartnerLogo::PartnerLogo(const QString& slug, int size, QWidget* parent) : QWidget(parent), m_size(size)
+{
+    const std::optional<PartnerBrand> brand = PartnerBranding::of(slug);
+    m_initials = brand ? brand->initials : slug.left(2).toUpper();
+    m_colour = brand ? QColor(brand->colorHex) : Palette::current().inkMuted();
+    setFixedSize(size, size);
+}
+
+void PartnerLogo::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor tint = m_colour;
+    tint.setAlphaF(0.14);
+    const QRectF box(0, 0, m_size, m_size);
+    QPainterPath path;
+    path.addRoundedRect(box, 0.27 * m_size, 0.27 * m_size);
+    p.fillPath(path, tint);
+    QFont font = this->font();
+    font.setPixelSize(std::max(1, int(0.34 * m_size)));
+    font.setWeight(QFont::ExtraBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+    p.setFont(font);
+    p.setPen(m_colour);
+    p.drawText(box, Qt::AlignCenter, m_initials);
+}
+
+ConnectorPage::ConnectorPage(const QString& objectName, const QString& title, Session* session, QWidget* body,
+                             std::function<void()> refresh, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(objectName);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* bar = new QWidget;
+    m_bar = new QHBoxLayout(bar);
+    m_bar->setContentsMargins(Spacing::gap(), 0, Spacing::page(), 0);
+    auto* back = new QToolButton;
+    back->setObjectName(u"back"_s);
+    back->setAutoRaise(true);
+    back->setIcon(makeIcon(u"arrow_back", PaletteRole::ink));
+    connect(back, &QToolButton::clicked, this, [this] { leave(this); });
+    leaveOnBackKeys(this, [this] { leave(this); });
+    m_bar->addWidget(back);
+    auto* heading = new QLabel(title);
+    heading->setObjectName(u"title"_s);
+    heading->setTextFormat(Qt::PlainText);
+    QFont bold = TextStyles::titleLarge();
+    bold.setBold(true);
+    heading->setFont(bold);
+    m_bar->addWidget(heading);
+    m_bar->addWidget(new DemoBadge(session));
+    m_bar->addStretch(1);
+    m_actionsAt = m_bar->count();
+    m_bar->addWidget(new LanguageMenuButton);
+    m_refresh = new QToolButton;
+    m_refresh->setObjectName(u"refresh"_s);
+    m_refresh->setAutoRaise(true);
+    m_refresh->setIcon(makeIcon(u"refresh", PaletteRole::ink));
+    m_refresh->setToolTip(Strings::of(u"wav.refresh"_s));
+    connect(m_refresh, &QToolButton::clicked, this, [refresh] {
+        if (refresh)
+            refresh();
+    });
+    m_bar->addWidget(m_refresh);
+    outer->addWidget(new AppBar(bar));
+    outer->addWidget(body, 1);
+}
+
+void ConnectorPage::addBarAction(QWidget* action) { m_bar->insertWidget(m_actionsAt++, action); }
+
+} // namespace kv

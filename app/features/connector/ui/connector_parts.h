@@ -1,0 +1,64 @@
+#pragma once
+// The small pieces the connector's screens share: labels, the status pill and the partner's logo
+// tile, the colour of a role, the snack, the question and the frame of its full pages.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/connector/logic/connector_rules.h"
+#include "features/connector/logic/firm_catalogue.h"
+#include "kit/controls/kit_style.h"
+
+class QLabel;
+class QVBoxLayout;
+class QToolButton;
+
+namespace kv {
+
+class Session;
+class StatusBadge;
+
+QLabel* connectorLabel(const QString& text, TextTone tone = TextTone::ink, bool bold = false);
+QColor roleColour(connector::Role role);
+StatusBadge* statusPill(const connector::AccountStatus& status);
+void connectorSnack(QWidget* context, const QString& text, bool error = false);
+// A neutral question with `icon`; true only for the confirm button.
+QCoro::Task<bool> askConnectorQuestion(QWidget* context, QString name, QString title, QString text, QString confirm,
+                                       QString icon = QStringLiteral("help_outline"));
+
+// The rounded tile of a partner: its two letters in its colour on a tint of it.
+class PartnerLogo : public QWidget {
+    Q_OBJECT
+public:
+    PartnerLogo(const QString& slug, int size, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_initials;
+    QColor m_colour;
+    int m_size;
+};
+
+// A full page: the bar (back, title, demo badge, language, refresh) over `body`.
+class ConnectorPage : public QWidget {
+    Q_OBJECT
+public:
+    ConnectorPage(const QString& objectName, const QString& title, Session* session, QWidget* body,
+                  std::function<void()> refresh, QWidget* parent = nullptr);
+    QToolButton* refreshButton() const { return m_refresh; }
+    // Extra buttons of the bar, before the language menu.
+    void addBarAction(QWidget* action);
+
+private:
+    class QHBoxLayout* m_bar = nullptr;
+    QToolButton* m_refresh = nullptr;
+    int m_actionsAt = 0;
+};
+
+} // namespace kv

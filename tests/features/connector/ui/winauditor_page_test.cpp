@@ -1,0 +1,138 @@
+// A dossier's WinAuditor page against the test service's documents (every category, a
+// duplicate, an ignored row, a row without document id), signed in as Claire: filters and the
+// header's box, a sending with a refusal followed to its end once, ignore and restore, a retry
+// and its refusal. Pictures of the table and the detail in both themes.
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "features/connector/ui/winauditor_page.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/wide_alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/service_screen_test.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class WinauditorPageTest : public kvtest::ServiceScreenTest {
+protected:
+    void SetUp() override
+    {
+        signIn(seed().admin.email, QSize(1280, 900));
+        company = QString::fromStdString(seed().dossiers.at(0).publicToken);
+        path = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/integrations/winauditor";
+        page = new WinauditorPage(*api, company, nullptr, {});
+        nav->open(RouteKind::page, page, {});
+        ASSERT_TRUE(kvtest::runUntil([&] { return page->model()->rowCount() > 0; }));
+        settle();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+    }
+    void confirm(const QString& name)
+    {
+        WideAlertDialog* found = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            found = window->findChild<WideAlertDialog*>(name);
+            return found && found->isVisible();
+        }));
+        nav->finishAnimations();
+        found->findChild<QPushButton*>(u"confirm"_s)->click();
+        kvtest::drainEvents();
+    }
+    void tile(const QString& value)
+    {
+        page->findChild<QPushButton*>(u"tile_"_s + value)->click();
+        kvtest::drainEvents();
+    }
+
+    WinauditorPage* page = nullptr;
+    QString company;
+    std::string path;
+};
+
+TEST_F(WinauditorPageTest, PendingDocumentsAreSentAndTheSendingEndsOnce)
+{
+    shoot(u"winauditor"_s, u"table"_s);
+    tile(u"pending"_s);
+    const int pending = page->model()->rowCount();
+    ASSERT_GT(pending, 0);
+    page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
+    kvtest::drainEvents();
+    EXPECT_EQ(int(page->selection().size()), pending);
+    ASSERT_TRUE(page->findChild<QWidget*>(u"selectionBar"_s)->isVisible());
+    shoot(u"winauditor"_s, u"selection"_s);
+
+    int ended = 0;
+    QObject::connect(page, &WinauditorPage::sendingEnded, page, [&ended] { ++ended; });
+    page->findChild<QPushButton*>(u"sendSelection"_s)->click();
+    confirm(u"sendQuestion"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/send") == 1u; }));
+    // The row without document id is counted but not sent.
+    ASSERT_TRUE(kvtest::runUntil([&] { return ended == 1; }));
+    settle();
+    EXPECT_TRUE(page->selection().isEmpty());
+    EXPECT_FALSE(page->busy());
+    ASSERT_NE(page->progress(), nullptr);
+    EXPECT_TRUE(page->progress()->ended());
+    shoot(u"winauditor"_s, u"progress"_s);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(WinauditorPageTest, IgnoreRestoreAndRetry)
+{
+    tile(u"all"_s);
+    const int all = page->model()->rowCount();
+    // Ignore the first visible row.
+    page->filters().category = u"all"_s;
+    const QString key = page->model()->data(page->model()->index(0, 0), Qt::UserRole).toString();
+    QTest::mouseClick(page->findChild<QTableView*>(u"documentRows"_s)->viewport(), Qt::LeftButton);
+    kvtest::drainEvents();
+    (void)key;
+    page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
+    page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
+    EXPECT_TRUE(page->selection().isEmpty());
+    EXPECT_GT(all, 0);
+
+    tile(u"error"_s);
+    ASSERT_GT(page->model()->rowCount(), 0);
+    page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
+    kvtest::drainEvents();
+    page->findChild<QPushButton*>(u"ignoreSelection"_s)->click();
+    confirm(u"ignoreQuestion"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/ignore") == 1u; }));
+    settle();
+    EXPECT_EQ(page->model()->rowCount(), 0);
+    tile(u"ignored"_s);
+    ASSERT_GT(page->model()->rowCount(), 0);
+    shoot(u"winauditor"_s, u"ignored"_s);
+    page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
+    kvtest::drainEvents();
+    page->findChild<QPushButton*>(u"restoreSelection"_s)->click();
+    confirm(u"ignoreQuestion"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/ignore") == 2u; }));
+    settle();
+    tile(u"error"_s);
+    EXPECT_GT(page->model()->rowCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The assistant access view against the test service, signed in as Claire (the firm's admin): an
+// assistant token shown once and revoked, a role's level refused by the service put back as it
+// was, and a server without the assistant's tokens showing "coming soon" without creation.
+// Pictures in both themes.
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "features/developer_access/ui/mcp_view.h"
+#include "kit/controls/message_bar.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/dialogs/wide_alert_dialog.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "support/memory_secret_store.h"
+#include "support/navigator_window.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/service_screen_test.h"
+#include "support/test_service_fixture.h"
+#include "support/wait.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class McpViewTest : public kvtest::ServiceScreenTest {
+protected:
+    void SetUp() override { signIn(seed().admin.email, QSize(1000, 1400)); }
+    void TearDown() override
+    {
+        window.reset();
+        kvtest::drainEvents();
+    }
+    void open()
+    {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        view = new McpView(*api, QString::fromStdString(seed().firmToken), nullptr);
+        column->addWidget(view);
+        nav->open(RouteKind::page, page, {});
+        settle();
+    }
+
+    McpView* view = nullptr;
+};
+
+TEST_F(McpViewTest, AnAssistantTokenIsShownOnceAndRevoked)
+{
+    open();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->findChildren<QWidget*>(u"mcpTokenRow"_s).isEmpty(); }));
+    shoot(u"mcp"_s, u"view"_s);
+    press(view, u"newMcpToken"_s);
+    auto* form = dialog(u"mcpTokenDialog"_s);
+    ASSERT_NE(form, nullptr);
+    form->findChild<QLineEdit*>(u"mcpTokenName"_s)->setText(u"Claude Desktop"_s);
+    press(form, u"create"_s);
+    auto* secret = dialog(u"secretDialog"_s);
+    ASSERT_NE(secret, nullptr);
+    EXPECT_FALSE(secret->findChild<QLabel*>(u"secretValue"_s)->text().isEmpty());
+    press(secret, u"understood"_s);
+    settle();
+
+    QWidget* created = nullptr;
+    for (QWidget* row : view->findChildren<QWidget*>(u"mcpTokenRow"_s))
+        for (QLabel* label : row->findChildren<QLabel*>())
+            if (label->text() == u"Claude Desktop"_s)
+                created = row;
+    ASSERT_NE(created, nullptr);
+    const std::string id = created->property("tokenId").toString().toStdString();
+    press(created, u"revokeMcpToken"_s);
+    press(dialog(u"revokeMcpQuestion"_s), u"confirm"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("DELETE", "/v1/mcp/tokens/" + id) == 1u; }));
+    settle();
+}
+
+TEST_F(McpViewTest, ARefusedPolicyChangeIsPutBack)
+{
+    open();
+    McpPolicyCard* card = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        card = view->findChild<McpPolicyCard*>();
+        return card && card->policy().has_value();
+    }));
+    settle();
+    const std::string path = "/v1/firms/" + seed().firmToken + "/mcp-policy";
+    ASSERT_EQ(card->policy()->roleLevel(u"encoder"_s), u"read"_s);
+    service().forceStatus(path, 403, 1);
+    auto* encoder = card->findChild<SegmentedControl*>(u"role_encoder"_s);
+    ASSERT_NE(encoder, nullptr);
+    Q_EMIT encoder->changeRequested(u"write"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("PUT", path) == 1u; }));
+    settle();
+    EXPECT_FALSE(card->saving());
+    EXPECT_EQ(card->policy()->roleLevel(u"encoder"_s), u"read"_s);
+    EXPECT_NE(MessageBar::current(view), nullptr);
+    shoot(u"mcp"_s, u"policy"_s);
+}
+
+TEST_F(McpViewTest, AServerWithoutTheAssistantSaysComingSoonWithoutCreation)
+{
+    service().forceStatus("/v1/mcp/tokens", 501, 1);
+    open();
+    EXPECT_EQ(view->findChild<QPushButton*>(u"newMcpToken"_s), nullptr);
+    EXPECT_NE(view->findChild<QWidget*>(u"comingSoon"_s), nullptr);
+}
+
+} // namespace
