@@ -159,7 +159,8 @@ double confettiOpacity(double t)
 {
     if (t <= 0.7)
         return 1;
-    return std::clamp(1 - (t - 0.7) / 0.3, 0.0, 1.0);
+    // 1 - (t - 0.7) / 0.3, written so that 0.85 gives one half exactly.
+    return std::clamp((1 - t) / 0.3, 0.0, 1.0);
 }
 
 int confettiAlpha(double t) { return int(std::lround(255 * confettiOpacity(t))); }
