@@ -44,7 +44,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
         settle();
     }
-    void settle() { QCoreApplication::processEvents(); QCoreApplication::processEvents(); }
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
     template <typename T>
     T* find(const QString& name) const
     {
@@ -64,7 +68,7 @@ TEST_F(AppearancePageTest, EachControlSetsItsPreferenceAndThePageFollows)
     open(1440);
     QPushButton* reset = resetOf(u"appearance.font_size"_s);
     ASSERT_TRUE(reset);
-    EXPECT_FALSE(reset->isEnabled()); // at 100 %
+    EXPECT_FALSE(reset->isEnabled());           // at 100 %
     find<QSlider>(u"fontScale"_s)->setValue(5); // 0.85 + 5 steps
     settle();
     EXPECT_DOUBLE_EQ(prefs().current().fontScale, 1.1);
