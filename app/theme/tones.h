@@ -52,6 +52,10 @@ inline constexpr std::uint32_t kLetteringHues[8] = {0x7C3AED, 0x0369A1, 0x15803D
 namespace tone {
 // A night blue: the frame around a dossier's company screen.
 inline constexpr Argb kNight = 0xFF0D1325;
+// The deep blue among the guided tour's confetti, beside the theme's own colours.
+inline constexpr Argb kConfettiBlue = 0xFF0369A1;
+// The guided tour's dimming, the same black in every theme (its opacity is the tour's).
+inline constexpr Argb kTourScrim = 0xFF000000;
 // The dark mouth of the import machine, slightly see-through.
 inline constexpr Argb kMachineMouth = 0xCC121826;
 // The slate behind a light logo that is partly see-through, and the white behind a dark one.

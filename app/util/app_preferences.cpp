@@ -149,8 +149,8 @@ std::optional<TourState> TourState::fromJson(const Json& value)
     auto sp = value.find("step");
     if (sp != value.end() && sp->is_number()) {
         const double d = sp->get<double>();
-        if (d >= 0 && d < 1e9)
-            out.step = int(std::trunc(d));
+        if (d >= 0)
+            out.step = int(std::min(std::trunc(d), double(kLastStep)));
     }
     auto at = value.find("updated_at");
     if (at != value.end() && at->is_string()) {

@@ -27,15 +27,18 @@ enum class TourStatus { pending, later, declined, done };
 QString nameOf(TourStatus status);
 std::optional<TourStatus> tourStatusFromName(const QString& name);
 
-// The guided tour's progress.
+// The guided tour's progress. The tour has 18 steps, so a stored step is one of 0 to 17.
 struct TourState {
+    static constexpr int kLastStep = 17;
+
     TourStatus status = TourStatus::pending;
     int step = 0;
     std::optional<QDateTime> updatedAt; // UTC
 
     // {"status", "step", "updated_at": UTC ISO-8601 text or null}
     nlohmann::ordered_json toJson() const;
-    // Nothing unless an object whose "status" names a known status.
+    // Nothing unless an object whose "status" names a known status. A step beyond the tour
+    // (an older client's, or a hand-edited copy) reads as its last step.
     static std::optional<TourState> fromJson(const nlohmann::ordered_json& value);
     // A state without a time is never newer; one with a time is newer than one without.
     bool isNewerThan(const TourState& other) const;

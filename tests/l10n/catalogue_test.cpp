@@ -109,7 +109,7 @@ TEST(Catalogues, EveryKeyTheCodeNamesIsInEveryLanguage)
     ASSERT_EQ(keysOf.size(), 4);
 
     static const QRegularExpression literal(uR"re("([a-z][a-z0-9_]*(?:\.[a-z0-9_]+)+)")re"_s);
-    static const QRegularExpression naming(uR"(setObjectName\(|runRowAction\()"_s);
+    static const QRegularExpression naming(uR"(setObjectName\(|runRowAction\(|setTourAnchor\()"_s);
     static const QRegularExpression fileOrHost(uR"(\.(pdf|csv|zip|xlsx|xml|json|png|eu|test)$)"_s);
     struct Use {
         QString key, where;

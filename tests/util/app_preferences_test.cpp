@@ -244,6 +244,21 @@ TEST(TourState, JsonReadingAndOrder)
     EXPECT_FALSE(t->isNewerThan(later));
 }
 
+TEST(TourState, StepsAreReadWithinTheTour)
+{
+    const struct {
+        const char* step;
+        int expected;
+    } cases[] = {{"-1", 0}, {"2.7", 2}, {"\"3\"", 0}, {"17", 17}, {"500", 17}, {"1e30", 17}, {"null", 0}};
+    for (const auto& c : cases) {
+        const auto t = kv::TourState::fromJson(Json::parse(std::string(R"({"status":"later","step":)") + c.step + "}"));
+        ASSERT_TRUE(t) << c.step;
+        EXPECT_EQ(t->step, c.expected) << c.step;
+    }
+    EXPECT_FALSE(kv::TourState::fromJson(Json::parse(R"({"status":"paused","step":2})")));
+    EXPECT_FALSE(kv::TourState::fromJson(Json::parse(R"(["later",2])")));
+}
+
 TEST_F(AppPreferencesTest, ServerObjectChangesOnlyWhatIsValid)
 {
     prefs.loadTourState(u"7"_s);

@@ -10,7 +10,9 @@ namespace kv::icon {
 #define KV_ICON_NAMES(X)                                                                                               \
     X(accountBalance, "account_balance")                                                                               \
     X(add, "add")                                                                                                      \
+    X(addBusiness, "add_business")                                                                                     \
     X(addCircleOutline, "add_circle_outline")                                                                          \
+    X(apartment, "apartment")                                                                                          \
     X(archive, "archive")                                                                                              \
     X(arrowBack, "arrow_back")                                                                                         \
     X(arrowDownward, "arrow_downward")                                                                                 \
@@ -25,6 +27,7 @@ namespace kv::icon {
     X(business, "business")                                                                                            \
     X(businessCenter, "business_center")                                                                               \
     X(calculate, "calculate")                                                                                          \
+    X(calendarMonth, "calendar_month")                                                                                 \
     X(calendarToday, "calendar_today")                                                                                 \
     X(callMade, "call_made")                                                                                           \
     X(callReceived, "call_received")                                                                                   \
@@ -82,10 +85,12 @@ namespace kv::icon {
     X(folder, "folder")                                                                                                \
     X(folderOpen, "folder_open")                                                                                       \
     X(folderZip, "folder_zip")                                                                                         \
+    X(forum, "forum")                                                                                                  \
     X(forwardToInbox, "forward_to_inbox")                                                                              \
     X(gavel, "gavel")                                                                                                  \
     X(gppBad, "gpp_bad")                                                                                               \
     X(gridOn, "grid_on")                                                                                               \
+    X(gridView, "grid_view")                                                                                           \
     X(group, "group")                                                                                                  \
     X(helpOutline, "help_outline")                                                                                     \
     X(history, "history")                                                                                              \
@@ -135,6 +140,7 @@ namespace kv::icon {
     X(openInFull, "open_in_full")                                                                                      \
     X(openInNew, "open_in_new")                                                                                        \
     X(outgoingMail, "outgoing_mail")                                                                                   \
+    X(palette, "palette")                                                                                              \
     X(pauseCircleOutline, "pause_circle_outline")                                                                      \
     X(payments, "payments")                                                                                            \
     X(pendingActions, "pending_actions")                                                                               \
@@ -196,6 +202,7 @@ namespace kv::icon {
     X(verified, "verified")                                                                                            \
     X(verifiedUser, "verified_user")                                                                                   \
     X(viewInAr, "view_in_ar")                                                                                          \
+    X(viewSidebar, "view_sidebar")                                                                                     \
     X(visibility, "visibility")                                                                                        \
     X(warning, "warning")                                                                                              \
     X(warningAmber, "warning_amber")                                                                                   \

@@ -3,6 +3,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/icons/brand_mark.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/navigation/tour_anchor.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -369,6 +370,7 @@ SidebarEntry::SidebarEntry(Sidebar* bar, int index, const SidebarItem& item)
     setFixedHeight(42);
     setCursor(Qt::PointingHandCursor);
     setObjectName(item.key);
+    setTourAnchor(this, item.key);
     kit::setAccessible(this, QAccessible::Button, item.label, true, false);
 }
 

@@ -40,6 +40,7 @@
 #include "kit/navigation/quick_open.h"
 #include "kit/navigation/ui_trace.h"
 #include "kit/selection/scroll_room.h"
+#include "kit/navigation/tour_anchor.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "offline/offline_hub.h"
@@ -356,6 +357,7 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
     auto* bar = new FlowLayout(8, barBox);
     bar->setContentsMargins(0, 0, 0, 0);
     m_journals = new SegmentedControl;
+    setTourAnchor(m_journals, u"tour2.entries.journals"_s);
     m_journals->setObjectName(u"entriesJournals"_s);
     m_journals->setGroupLabel(Strings::of(u"flt2.journal"_s));
     QList<Segment> segments;

@@ -27,6 +27,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/navigation/tour_anchor.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/cloud.h"
@@ -196,7 +197,7 @@ void AuditTrailView::buildHeader()
 
     auto* filters = new QWidget;
     filters->setObjectName(u"auditFilters"_s);
-    filters->setProperty("kvTourAnchor", u"tour2.audit.filters"_s);
+    setTourAnchor(filters, u"tour2.audit.filters"_s);
     auto* flow = new FlowLayout(16, filters, 8);
     m_who = new SelectField;
     m_who->setObjectName(u"auditWho"_s);

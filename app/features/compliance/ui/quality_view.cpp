@@ -21,6 +21,7 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/focus_path.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/navigation/tour_anchor.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -274,7 +275,7 @@ QWidget* QualityView::summary(const QualityReport& report, int open)
     const QColor colour = toneColour(scoreTone(report.score, report.total));
     auto* card = new QFrame;
     card->setObjectName(u"qualitySummary"_s);
-    card->setProperty("kvTourAnchor", u"tour2.quality.summary"_s);
+    setTourAnchor(card, u"tour2.quality.summary"_s);
     const Palette& palette = Palette::current();
     applyStyle(
         card,

@@ -22,6 +22,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/tour_anchor.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
@@ -122,14 +123,14 @@ DocumentsFilterControls::DocumentsFilterControls(DocumentsState& state, bool she
         return scroll;
     };
     m_typeBox = boxed(m_type);
-    m_typeBox->setProperty("kvTourAnchor", u"tour2.documents.type"_s);
+    setTourAnchor(m_typeBox, u"tour2.documents.type"_s);
     m_statusBox = boxed(m_status);
 
     m_period = new DateRangeButton(owner);
     m_period->setObjectName(u"periodFilter"_s);
     m_period->setClearable(true);
     m_period->setVatRegime(m_state.company().vatRegime);
-    m_period->setProperty("kvTourAnchor", u"tour2.documents.period"_s);
+    setTourAnchor(m_period, u"tour2.documents.period"_s);
     {
         ApiClient* api = &m_state.api();
         const QString token = m_state.token();

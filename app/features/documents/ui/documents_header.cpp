@@ -19,6 +19,7 @@
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/status_parts.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/tour_anchor.h"
 #include "l10n/strings.h"
 #include "shell/shortcut_table.h"
 #include "theme/metrics.h"
@@ -132,7 +133,7 @@ DocumentsHeader::DocumentsHeader(DocumentsState& state, DocumentActions& actions
     m_exportRing = new ProgressRing(dm::progressRing, m_export);
     m_exportRing->hide();
     m_exportGuard = new RequiresConnection(m_export, this);
-    m_exportGuard->setProperty("kvTourAnchor", u"tour2.documents.export"_s);
+    setTourAnchor(m_exportGuard, u"tour2.documents.export"_s);
 
     m_invoice = headerOutlinedButton(u"invoiceButton"_s, this);
     m_invoice->setIcon(makeIcon(u"request_quote", PaletteRole::accent));

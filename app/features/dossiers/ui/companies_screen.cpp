@@ -30,6 +30,8 @@
 #include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/navigation/tour_hooks.h"
+#include "util/clock.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -131,6 +133,10 @@ CompaniesScreen::~CompaniesScreen()
     openLater(m_loadGate);
     if (m_dock)
         m_dock->clearOnOpenCompany(this);
+    if (m_tourHooks) {
+        TourHooks::set(m_tourHooks->openFirstCompany, this, {});
+        TourHooks::set(m_tourHooks->closeCompany, this, {});
+    }
 }
 
 // ---- state ---------------------------------------------------------------------------------
@@ -206,6 +212,9 @@ void CompaniesScreen::buildFrame()
     m_linkRequestsSlot = new QVBoxLayout;
     m_linkRequestsSlot->setContentsMargins(0, 0, 0, 0);
     bodyColumn->addLayout(m_linkRequestsSlot);
+    m_tourOfferSlot = new QVBoxLayout;
+    m_tourOfferSlot->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->addLayout(m_tourOfferSlot);
 
     auto* content = new QWidget(body);
     content->setObjectName(u"companiesContent"_s);
@@ -270,6 +279,38 @@ void CompaniesScreen::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     placeBell();
     placeLinkRequests();
+    if (!m_tourHooks) {
+        QPointer<CompaniesScreen> self(this);
+        m_tourHooks = TourHooks::of(this);
+        TourHooks::set(m_tourHooks->openFirstCompany, this, [self] { return self->tourOpenFirst(); });
+        TourHooks::set(m_tourHooks->closeCompany, this, [self] { return self->tourClose(); });
+        if (const auto* views = FeatureRegistry::find<TourViews>(this); views && views->offerCard) {
+            m_tourOfferSlot->addWidget(views->offerCard(this));
+        }
+    }
+}
+
+QCoro::Task<void> CompaniesScreen::tourOpenFirst()
+{
+    // The list may still be loading: it has three seconds to fill while it is shown.
+    QPointer<CompaniesScreen> self(this);
+    const SleepFor sleep = qtSleep();
+    for (int i = 0; i < 25 && m_visible.empty() && isVisible(); ++i) {
+        co_await sleep(std::chrono::milliseconds(120));
+        if (!self)
+            co_return;
+    }
+    if (m_visible.empty())
+        co_return;
+    Company first = m_visible.front();
+    co_await open(std::move(first));
+}
+
+QCoro::Task<void> CompaniesScreen::tourClose()
+{
+    if (Navigator* nav = Navigator::of(this))
+        nav->popToFirst();
+    co_return;
 }
 
 void CompaniesScreen::placeInbox()

@@ -28,6 +28,8 @@ class QLabel;
 
 namespace kv {
 
+class TourHooks;
+
 class ApiClient;
 class CompaniesToolbar;
 class CompanyCollection;
@@ -94,6 +96,9 @@ public:
     void move(int delta);
     // Opens the workspace of a dossier (at a tab) and reloads the list once it is closed.
     QCoro::Task<void> open(Company company, std::optional<QString> tab = std::nullopt);
+    // The guided tour's ways in and out of a dossier.
+    QCoro::Task<void> tourOpenFirst();
+    QCoro::Task<void> tourClose();
     // The sheet dock's way in: back to this list first, then the dossier's workspace.
     void openToken(const QString& publicToken);
     // Makes the firm active at once, then stores it.
@@ -178,6 +183,8 @@ private:
     QPointer<Session> m_session;
     // The session's dock that opens dossiers through this list.
     QPointer<SheetDock> m_dock;
+    QPointer<TourHooks> m_tourHooks;
+    QVBoxLayout* m_tourOfferSlot = nullptr;
     QLabel* m_empty = nullptr;
     CompanyCollection* m_collection = nullptr;
     ShortcutScope* m_shortcuts = nullptr;

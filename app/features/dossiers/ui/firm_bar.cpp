@@ -26,6 +26,8 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/icons/wordmark.h"
+#include "kit/navigation/tour_anchor.h"
+#include "kit/navigation/appearance_entry.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "shell/demo_widgets.h"
@@ -36,6 +38,7 @@
 #include "theme/theme.h"
 #include "theme/tones.h"
 #include "util/async.h"
+#include "shell/feature_registry.h"
 
 namespace kv {
 
@@ -326,7 +329,12 @@ FirmBar::FirmBar(QWidget* parent) : QWidget(parent)
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(kBarLeft, kBarVertical, kBarRight, kBarVertical);
     m_row->setSpacing(0);
-    m_theme = new ThemeQuickButton(kThemeIcon, this);
+    auto* theme = new ThemeQuickButton(kThemeIcon, this);
+    m_theme = theme;
+    connect(theme, &ThemeQuickButton::appearanceSettingsRequested, this, [this] {
+        if (const auto* appearance = FeatureRegistry::find<AppearanceEntry>(this); appearance && appearance->show)
+            appearance->show(this);
+    });
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, &FirmBar::recolour);
     connect(&AppLocale::instance().code, &NotifierBase::changed, this, &FirmBar::rebuild);
     rebuild();
@@ -480,6 +488,7 @@ void FirmBar::rebuild()
     auto* actions = new QWidget;
     m_actions = actions;
     actions->setObjectName(u"barActions"_s);
+    setTourAnchor(actions, u"tour2.companies_bar"_s);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(2);
@@ -651,6 +660,7 @@ CompaniesToolbar::CompaniesToolbar(ListLayout layout, QWidget* parent) : QWidget
             onNewCompany();
     });
     m_new->setObjectName(u"newCompany"_s);
+    setTourAnchor(m_new, u"tour2.new_company"_s);
     m_new->setMinimumHeight(kLeadHeight);
     m_new->setCursor(Qt::PointingHandCursor);
     first->addWidget(m_new);
@@ -680,6 +690,7 @@ CompaniesToolbar::CompaniesToolbar(ListLayout layout, QWidget* parent) : QWidget
             onLayoutChosen(chosen);
     });
     m_toggle->setObjectName(u"layoutToggle"_s);
+    setTourAnchor(m_toggle, u"tour2.layout"_s);
     second->addWidget(m_toggle, 0, Qt::AlignVCenter);
     column->addLayout(second);
 

@@ -30,6 +30,7 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/navigation/tour_anchor.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "local_export/local_export.h"
@@ -65,7 +66,6 @@ constexpr int kIndent = 28;
 const QString kSoftware = u"software"_s;
 const QString kDossierKey = u"full-dossier"_s;
 const QString kWingsKey = u"wings-pack"_s;
-const QString kTourAnchor = u"tour2.exports.full"_s;
 
 std::optional<QString> known(const QString& key)
 {
@@ -539,7 +539,7 @@ QWidget* ExportsView::makeBanner()
 {
     QFrame* banner = card(u"exportsDossierBanner"_s, nullptr);
     // The guided tour points at the full dossier by this id.
-    banner->setProperty("kvTourAnchor", kTourAnchor);
+    setTourAnchor(banner, u"tour2.exports.full"_s);
     const bool wide = width() >= kWideBanner;
     auto* outer = new QVBoxLayout(banner);
     auto* top = new QHBoxLayout;

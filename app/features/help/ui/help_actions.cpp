@@ -3,6 +3,7 @@
 #include "features/help/logic/help_topics.h"
 #include "features/help/ui/help_services.h"
 #include "features/help/ui/shortcuts_dialog.h"
+#include "features/help/ui/window_tour.h"
 #include "kit/controls/message_bar.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
@@ -59,15 +60,18 @@ void openOutside(QWidget* context, const QString& href, const QUrl& base)
 void showShortcuts(QWidget* context, HelpRuntime& help)
 {
     // Over the whole window, not only the panel.
-    Navigator* navigator = nullptr;
-    for (QWidget* at = context; at && !navigator; at = at->parentWidget())
-        if (auto* shell = qobject_cast<AppShell*>(at))
-            navigator = shell->navigator();
-    if (!navigator && context)
-        navigator = Navigator::of(context);
+    Navigator* navigator = windowNavigator(context);
     if (!navigator)
         return;
     launch(showShortcutsDialog(navigator, &help.controller()), u"shortcuts dialog"_s);
+}
+
+Navigator* windowNavigator(QWidget* context)
+{
+    for (QWidget* at = context; at; at = at->parentWidget())
+        if (auto* shell = qobject_cast<AppShell*>(at))
+            return shell->navigator();
+    return context ? Navigator::of(context) : nullptr;
 }
 
 void startTour(HelpRuntime& help)
@@ -77,6 +81,8 @@ void startTour(HelpRuntime& help)
     help.controller().close();
     if (action)
         action();
+    else
+        launch(help.tour().runner().start(), u"guided tour"_s);
 }
 
 } // namespace kv::help_actions

@@ -10,6 +10,7 @@ class QWidget;
 namespace kv {
 
 class HelpRuntime;
+class Navigator;
 
 namespace help_actions {
 
@@ -30,6 +31,8 @@ void run(QWidget* context, HelpRuntime& help, const QString& id);
 void openOutside(QWidget* context, const QString& href, const QUrl& base);
 
 void showShortcuts(QWidget* context, HelpRuntime& help);
+// The navigator of the whole window around `context` (the shell's), else the nearest one.
+Navigator* windowNavigator(QWidget* context);
 void startTour(HelpRuntime& help);
 
 } // namespace help_actions

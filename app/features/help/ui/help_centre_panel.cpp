@@ -653,8 +653,9 @@ void HelpCentrePanel::renderHome()
 
     m_homeColumn->addWidget(homeHeading(u"help.more"_s, body));
     for (const help_actions::Entry& entry : help_actions::entries()) {
-        // No guided tour is offered where no screen registered one.
-        if (entry.id == u"docs" || (entry.id == u"tour" && !m_help.controller().tourAction))
+        // The documentation is this panel itself; the tour starts on its own where no screen
+        // registered one.
+        if (entry.id == u"docs")
             continue;
         QPushButton* line = rowButton(u"helpMore_"_s + entry.id, body);
         line->setIcon(makeIcon(entry.icon, PaletteRole::inkMuted));

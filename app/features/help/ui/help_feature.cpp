@@ -1,8 +1,13 @@
 // The help's registration: its one runtime for the run, its keys and palette rows, and the
 // help in the window of every signed-in user.
+#include "features/help/ui/appearance_page.h"
 #include "features/help/ui/help_host.h"
 #include "features/help/ui/help_services.h"
+#include "features/help/ui/tour_offer.h"
+#include "features/help/ui/window_tour.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/appearance_entry.h"
+#include "kit/navigation/tour_hooks.h"
 #include "shell/command_registration.h"
 #include "shell/feature_registry.h"
 
@@ -14,6 +19,9 @@ void registerHelpFeature(FeatureRegistry& registry)
 {
     auto runtime = std::make_shared<HelpRuntime>(HelpAddresses::ofThisBuild());
     registry.provide(HelpServices{runtime});
+    registry.provide(AppearanceEntry{.show = &showAppearanceSettings});
+    registry.provide(TourViews{
+        .offerCard = [runtime](QWidget* parent) -> QWidget* { return new TourOfferCard(runtime->tour(), parent); }});
     // F1 and "?" outside text fields open this screen's page; the menu bar keeps its own rows
     // for them and for the other entries, which the help's scope answers.
     registry.addCommand({.id = u"help"_s,
@@ -44,8 +52,9 @@ void registerHelpFeature(FeatureRegistry& registry)
                          .group = u"help"_s,
                          .order = command_order::features + 84,
                          .icon = icon::mailOutline.toString()});
-    registry.addSessionLayer(
-        [runtime](QWidget* parent, Session&, ApiClient&) -> QWidget* { return new HelpHost(*runtime, parent); });
+    registry.addSessionLayer([runtime](QWidget* parent, Session& session, ApiClient&) -> QWidget* {
+        return new HelpHost(*runtime, parent, &session);
+    });
 }
 
 } // namespace kv

@@ -4,9 +4,11 @@
 #include <QVBoxLayout>
 
 #include "features/help/ui/about_panel.h"
+#include "features/help/ui/appearance_page.h"
 #include "features/help/ui/help_actions.h"
 #include "features/help/ui/help_centre_panel.h"
 #include "features/help/ui/help_services.h"
+#include "features/help/ui/window_tour.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -22,7 +24,7 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
-HelpHost::HelpHost(HelpRuntime& help, QWidget* shell)
+HelpHost::HelpHost(HelpRuntime& help, QWidget* shell, Session* session)
     : QWidget(shell), m_help(help), m_shell(qobject_cast<AppShell*>(shell))
 {
     setObjectName(u"helpHost"_s);
@@ -31,6 +33,7 @@ HelpHost::HelpHost(HelpRuntime& help, QWidget* shell)
     if (m_shell) {
         m_slot = m_shell->helpPanelSlot();
         help.setOfflineHub(AppShell::offlineHubOf(m_shell));
+        help.tour().attach(m_shell, session ? session : AppShell::sessionOf(m_shell));
     }
 
     QPointer<HelpHost> self(this);
@@ -54,7 +57,8 @@ HelpHost::HelpHost(HelpRuntime& help, QWidget* shell)
                        {u"help_api"_s, entry(u"api")},
                        {u"help_changelog"_s, entry(u"changelog")},
                        {u"help_support"_s, entry(u"support")},
-                       {u"about"_s, [this] { showAbout(); }}},
+                       {u"about"_s, [this] { showAbout(); }},
+                       {u"preferences"_s, [this] { showAppearanceSettings(m_shell); }}},
                       true);
     connect(&help.controller(), &HelpController::changed, this, &HelpHost::follow);
     follow();
@@ -67,6 +71,7 @@ HelpHost::~HelpHost()
     // The next user starts with the help closed. The shell may be going too: only what is
     // still there is touched.
     disconnect(&m_help.controller(), nullptr, this, nullptr);
+    m_help.tour().detach(m_shell);
     m_help.controller().close();
     m_help.controller().setContextPath(HelpController::kDefaultContext);
     delete m_panel.data();

@@ -9,11 +9,13 @@ namespace kv {
 class AppShell;
 class HelpCentrePanel;
 class HelpRuntime;
+class Session;
 
 class HelpHost : public QWidget {
     Q_OBJECT
 public:
-    HelpHost(HelpRuntime& help, QWidget* shell);
+    // `session`: the signed-in user's (none: the shell's).
+    HelpHost(HelpRuntime& help, QWidget* shell, Session* session = nullptr);
     ~HelpHost() override;
 
     HelpCentrePanel* panel() const { return m_panel.data(); }

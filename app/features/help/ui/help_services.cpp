@@ -1,5 +1,6 @@
 #include "features/help/ui/help_services.h"
 
+#include "features/help/ui/window_tour.h"
 #include "offline/offline_hub.h"
 #include "shell/feature_registry.h"
 #include "util/service_address.h"
@@ -14,6 +15,16 @@ HelpRuntime::HelpRuntime(HelpAddresses addresses, QObject* parent)
 {}
 
 HelpRuntime::~HelpRuntime() = default;
+
+WindowTour& HelpRuntime::tour()
+{
+    if (!m_tour) {
+        m_tour = std::make_unique<WindowTour>(m_controller);
+        if (!tourRunning)
+            tourRunning = [this] { return m_tour && m_tour->runner().running.value(); };
+    }
+    return *m_tour;
+}
 
 void HelpRuntime::setOfflineHub(OfflineHub* hub)
 {

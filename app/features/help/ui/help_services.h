@@ -15,6 +15,8 @@
 
 namespace kv {
 
+class WindowTour;
+
 class HelpRuntime : public QObject {
     Q_OBJECT
 public:
@@ -36,12 +38,16 @@ public:
     // Whether a guided tour holds the keyboard now (the help keys then do nothing).
     std::function<bool()> tourRunning;
 
+    // The guided tour of this window, made at first use.
+    WindowTour& tour();
+
 private:
     HelpAddresses m_addresses;
     HelpController m_controller;
     std::unique_ptr<DocsClient> m_docs;
     std::unique_ptr<OnlineVersions> m_versions;
     QPointer<OfflineHub> m_hub;
+    std::unique_ptr<WindowTour> m_tour;
 };
 
 // Found by type in the registry.

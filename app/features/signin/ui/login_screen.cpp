@@ -25,6 +25,7 @@
 #include "kit/icons/brand_logo.h"
 #include "kit/icons/wordmark.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/appearance_entry.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/credential_vault.h"
@@ -40,6 +41,7 @@
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/user_failure.h"
+#include "shell/feature_registry.h"
 
 namespace kv {
 
@@ -181,7 +183,12 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     m_tagline->setFont(TextStyles::bodySmall());
     brand->addWidget(m_tagline);
     header->addLayout(brand, 1);
-    header->addWidget(new ThemeQuickButton(20), 0, Qt::AlignTop);
+    auto* theme = new ThemeQuickButton(20);
+    connect(theme, &ThemeQuickButton::appearanceSettingsRequested, this, [this] {
+        if (const auto* appearance = FeatureRegistry::find<AppearanceEntry>(this); appearance && appearance->show)
+            appearance->show(this);
+    });
+    header->addWidget(theme, 0, Qt::AlignTop);
     header->addWidget(new LanguageMenuButton, 0, Qt::AlignTop);
     m_serverButton = new QToolButton;
     m_serverButton->setObjectName(u"serverButton"_s);

@@ -31,6 +31,8 @@
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/sidebar.h"
 #include "kit/navigation/ui_trace.h"
+#include "kit/navigation/tour_anchor.h"
+#include "kit/navigation/tour_hooks.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "local_export/scope.h"
@@ -288,6 +290,10 @@ CompanyScreen::~CompanyScreen()
     // Late answers of requests started earlier find a stale ticket and are dropped.
     m_loads.invalidate();
     m_offline->close();
+    if (m_tourHooks) {
+        m_tourHooks->setSelectTab(this, {});
+        Q_EMIT m_tourHooks->companyClosed();
+    }
     unregisterRestorers();
     if (m_dock)
         m_dock->clearCurrentCompanyToken(this);
@@ -309,6 +315,7 @@ void CompanyScreen::buildFrame()
 
     m_sidebar = new Sidebar(this);
     m_sidebar->setObjectName(u"company.sidebar"_s);
+    setTourAnchor(m_sidebar, u"company.sidebar"_s);
     m_sidebar->setTopInset(WindowInset::instance().inset.value());
     const QString version = QCoreApplication::applicationVersion();
     if (!version.isEmpty())
@@ -469,6 +476,10 @@ void CompanyScreen::showEvent(QShowEvent* event)
         if (Navigator* nav = Navigator::of(this))
             connect(nav, &Navigator::topmostChanged, this, [this] { rebuildBar(); });
         placeBell();
+        m_tourHooks = TourHooks::of(this);
+        m_tourHooks->setSelectTab(this, [self = QPointer<CompanyScreen>(this)](QString tab) -> QCoro::Task<bool> {
+            return self->tourSelectTab(std::move(tab));
+        });
     }
     applySidebarLayout();
     rebuild();
@@ -481,7 +492,7 @@ void CompanyScreen::placeInbox()
         return;
     QWidget* button = entry->button(m_api, {.session = m_session, .tickers = {}}, m_bar);
     // The guided tour points at the way into the firm's messenger from here.
-    button->setProperty("kvTourAnchor", u"tour2.messenger_inbox"_s);
+    setTourAnchor(button, u"tour2.messenger_inbox"_s);
     m_bar->setInbox(button);
 }
 
@@ -744,6 +755,15 @@ void CompanyScreen::rebuildView()
 
 // ---- tabs and shortcuts ----------------------------------------------------------------------
 
+QCoro::Task<bool> CompanyScreen::tourSelectTab(QString tab)
+{
+    if (!isVisible() || std::find(m_order.begin(), m_order.end(), tab) == m_order.end())
+        co_return false;
+    if (m_tab != tab)
+        selectTab(tab);
+    co_return true;
+}
+
 void CompanyScreen::selectTab(const QString& tab)
 {
     QToolTip::hideText();
@@ -832,6 +852,11 @@ QCoro::Task<void> CompanyScreen::load()
     // A dossier kept offline whose copy is stale downloads in the background.
     m_offline->afterLoad(*m_company, m_fiscalYear, demo, AppPreferences::instance().offlineEnabled(m_publicToken));
     restorePending();
+    if (m_tourHooks) {
+        const Navigator* nav = Navigator::of(this);
+        if (!nav || !nav->isCovered(this))
+            Q_EMIT m_tourHooks->companyReady(this);
+    }
     co_await refreshDraftMandate();
 }
 

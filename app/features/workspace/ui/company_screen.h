@@ -31,6 +31,8 @@ class QVBoxLayout;
 
 namespace kv {
 
+class TourHooks;
+
 class ApiClient;
 class ErrorMessage;
 class FeatureRegistry;
@@ -93,6 +95,8 @@ public:
     // Loads the dossier (also the failure notice's retry); only the latest load applies.
     QCoro::Task<void> load();
     QCoro::Task<void> refreshDraftMandate();
+    // The guided tour's way to a tab: whether this dossier has it (it is then shown).
+    QCoro::Task<bool> tourSelectTab(QString tab);
     QCoro::Task<void> syncBrevalund();
     QCoro::Task<void> managePeriods();
     void chooseFiscalYear(const FiscalYear& year);
@@ -194,6 +198,7 @@ private:
     // The signed-in user's dock when the workspace opened; gone with that user's session.
     QPointer<SheetDock> m_dock;
     bool m_shown = false;
+    QPointer<TourHooks> m_tourHooks;
     // The notification bell of the title bar and the dashboard its panel leads to.
     void placeBell();
     void placeInbox();

@@ -13,6 +13,7 @@
 #include "kit/fields/lookup_source_badge.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/tour_anchor.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "shell/demo_widgets.h"
@@ -244,6 +245,7 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
     const Company& company = *m_state.company;
     auto* actions = new QWidget(content);
     actions->setObjectName(u"tour2.company_bar"_s);
+    setTourAnchor(actions, u"tour2.company_bar"_s);
     auto* line = new QHBoxLayout(actions);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
@@ -310,8 +312,10 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
                 boxLayout->addWidget(new Spinner(kSyncRing, box), 0, Qt::AlignCenter);
                 line->addWidget(box);
             } else {
-                line->addWidget(iconButton(u"barSync"_s, icon::sync, true, kActionIcon, Strings::of(u"sync.action"_s),
-                                           m_actions.sync));
+                QWidget* sync = iconButton(u"barSync"_s, icon::sync, true, kActionIcon, Strings::of(u"sync.action"_s),
+                                           m_actions.sync);
+                setTourAnchor(sync, u"company.sync"_s);
+                line->addWidget(sync);
             }
         }
         line->addWidget(iconButton(u"barMailReport"_s, icon::outgoingMail, true, kActionIcon,

@@ -9,6 +9,7 @@
 #include "features/help/ui/help_centre_panel.h"
 #include "features/help/ui/help_host.h"
 #include "features/help/ui/help_services.h"
+#include "features/help/ui/window_tour.h"
 #include "kit/navigation/help_link.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
@@ -20,6 +21,8 @@
 #include "support/memory_secret_store.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
 #include "util/help_hints.h"
 #include "util/preferences.h"
 
@@ -135,6 +138,28 @@ TEST_F(HelpKeysTest, AHintsLearnMoreOpensItsPage)
     EXPECT_EQ(help->controller().page(), u"closing/trial-balance"_s);
     EXPECT_TRUE(help->controller().isOpen());
     EXPECT_TRUE(HelpHints::instance().current.value().key.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A session's end (the help of its window goes) pauses a tour under way: its overlay leaves the
+// sign-in screen and nothing is recorded under whoever signs in next.
+TEST_F(HelpKeysTest, ASessionEndingMidTourTakesTheOverlayAndRecordsNothing)
+{
+    AppPreferences& preferences = AppPreferences::instance();
+    preferences.setTourState(TourState{TourStatus::later, 2, {}});
+    launch(help->tour().runner().start(), u"tour"_s); // resumes at step 3 without asking
+    ASSERT_TRUE(kvtest::runUntil([this] { return help->tour().overlay() != nullptr; }));
+    const TourState reached = preferences.tourState();
+    EXPECT_EQ(reached.status, TourStatus::pending);
+    delete host;
+    host = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([this] { return help->tour().overlay() == nullptr; }));
+    EXPECT_FALSE(help->tour().runner().running.value());
+    EXPECT_EQ(preferences.tourState(), reached);
+    preferences.setTourState(TourState{});
 }
 
 } // namespace

@@ -1,0 +1,631 @@
+#include "features/help/ui/appearance_page.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "features/help/logic/appearance_rules.h"
+#include "features/help/ui/about_panel.h"
+#include "features/help/ui/accent_tile.h"
+#include "features/help/ui/help_actions.h"
+#include "features/help/ui/help_services.h"
+#include "kit/controls/buttons.h"
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/segmented_control.h"
+#include "kit/fields/select_field.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "session/session.h"
+#include "shell/app_shell.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "theme/theme.h"
+#include "theme/theme_catalogue.h"
+#include "util/app_preferences.h"
+#include "util/async.h"
+#include "util/formats.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+namespace rules = appearance_rules;
+
+namespace {
+
+AppPreferences& prefs() { return AppPreferences::instance(); }
+
+int windowWidthOf(const QWidget* w) { return w->window() ? w->window()->width() : w->width(); }
+
+QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent, bool muted = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    if (muted)
+        setTextColour(label, Palette::current().inkMuted());
+    return label;
+}
+
+// A miniature window painted in one theme's own colours.
+void paintThumbnail(QPainter& p, const QRectF& box, const ThemeSpec& spec)
+{
+    const auto c = [&spec](Argb value) { return QColor::fromRgba(value); };
+    const rules::Thumbnail look = rules::thumbnail(box.width());
+    p.save();
+    p.translate(box.topLeft());
+    p.fillRect(QRectF(0, 0, box.width(), box.height()), c(spec.background));
+    double left = 0;
+    if (look.sidebar) {
+        p.fillRect(QRectF(0, 0, 34, box.height()), c(spec.surface));
+        p.fillRect(QRectF(33, 0, 1, box.height()), c(spec.border));
+        const std::pair<double, Argb> bars[] = {
+            {16, spec.ink}, {20, spec.inkMuted}, {20, spec.accent}, {14, spec.inkMuted}};
+        double y = 8;
+        for (const auto& [length, colour] : bars) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c(colour));
+            p.drawRoundedRect(QRectF(6, y, length, 3), 2, 2);
+            y += 8;
+        }
+        left = 34;
+    }
+    const double x = left + 8;
+    const double b = look.content;
+    p.setPen(QPen(c(spec.border), 1));
+    p.setBrush(c(spec.surface));
+    p.drawRoundedRect(QRectF(x, 8, b, 14), 3, 3);
+    p.setPen(Qt::NoPen);
+    p.fillRect(QRectF(x + 5, 13.5, std::min(28.0, b), 3), c(spec.ink));
+    if (look.headerBar)
+        p.fillRect(QRectF(x + b - 5 - 18, 13.5, 18, 3), c(spec.inkMuted));
+    p.fillRect(QRectF(x, 29, std::min(56.0, b), 3), c(spec.ink));
+    p.fillRect(QRectF(x, 37, std::min(40.0, b), 3), c(spec.inkMuted));
+    const double bottom = box.height() - 6 - 10;
+    p.setBrush(c(spec.accent));
+    p.drawRoundedRect(QRectF(x, bottom, 30, 10), 3, 3);
+    if (look.dots) {
+        const Argb dots[] = {spec.success, spec.warning, spec.error};
+        double dx = x + b - 3 * 8 - 2 * 4;
+        for (const Argb dot : dots) {
+            p.setBrush(c(dot));
+            p.drawEllipse(QRectF(dx, bottom + 1, 8, 8));
+            dx += 12;
+        }
+    }
+    p.restore();
+}
+
+// One card of the theme grid: a thumbnail (two for the system's), the name, its kind.
+class ThemeCard : public QAbstractButton {
+public:
+    ThemeCard(QString id, QString title, QString subtitle, QString badge, bool selected, QWidget* parent)
+        : QAbstractButton(parent), m_id(std::move(id)), m_subtitle(std::move(subtitle)), m_badge(std::move(badge)),
+          m_selected(selected)
+    {
+        setObjectName(u"themeCard_"_s + m_id);
+        setText(title);
+        setCheckable(true);
+        setChecked(selected);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFixedHeight(6 + 78 + 8 + 18 + 2 + 16 + 6);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            setChecked(m_selected);
+            prefs().setThemeId(m_id);
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& palette = Palette::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool hovered = underMouse();
+        const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QColor fill = Qt::transparent;
+        if (m_selected) {
+            fill = palette.accentSoft();
+            fill.setAlphaF(palette.roles.dark ? 0.5f : 0.6f);
+        } else if (hovered) {
+            fill = palette.surfaceAlt();
+            fill.setAlphaF(0.6f);
+        }
+        p.setBrush(fill);
+        p.setPen(QPen(m_selected ? palette.accent()
+                      : hovered  ? palette.borderStrong()
+                                 : palette.border(),
+                      m_selected ? 2 : 1));
+        p.drawRoundedRect(frame, 10, 10);
+
+        const QRectF preview(6, 6, width() - 12, 78);
+        QPainterPath clip;
+        clip.addRoundedRect(preview, 6, 6);
+        p.save();
+        p.setClipPath(clip);
+        if (m_id == u"system") {
+            const double half = preview.width() / 2;
+            paintThumbnail(p, QRectF(preview.left(), preview.top(), half, preview.height()),
+                           ThemeSpec::byId(u"papier"_s));
+            paintThumbnail(p, QRectF(preview.left() + half, preview.top(), half, preview.height()),
+                           ThemeSpec::byId(u"encre"_s));
+        } else {
+            paintThumbnail(p, preview, ThemeSpec::byId(m_id));
+        }
+        p.restore();
+
+        double y = preview.bottom() + 8;
+        double right = width() - 6;
+        if (m_selected) {
+            drawIcon(p, QRectF(right - 16, y + 1, 16, 16), icon::checkCircle, palette.accent());
+            right -= 22;
+        }
+        if (!m_badge.isEmpty()) {
+            QFont small = TextStyles::font(TextStyle::labelSmall);
+            const int w = QFontMetrics(small).horizontalAdvance(m_badge) + 12;
+            const QRectF chip(right - w, y + 1, w, 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(palette.surfaceAlt());
+            p.drawRoundedRect(chip, 4, 4);
+            p.setFont(small);
+            p.setPen(palette.inkMuted());
+            p.drawText(chip, Qt::AlignCenter, m_badge);
+            right = chip.left() - 6;
+        }
+        QFont title = TextStyles::font(TextStyle::labelLarge);
+        title.setWeight(QFont::DemiBold);
+        p.setFont(title);
+        p.setPen(palette.ink());
+        const QRectF titleBox(6, y, right - 6, 18);
+        p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(title).elidedText(text(), Qt::ElideRight, int(titleBox.width())));
+        y += 20;
+        QFont sub = TextStyles::font(TextStyle::bodySmall);
+        p.setFont(sub);
+        p.setPen(palette.inkMuted());
+        p.drawText(QRectF(6, y, width() - 12, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(sub).elidedText(m_subtitle, Qt::ElideRight, width() - 12));
+    }
+
+private:
+    QString m_id;
+    QString m_subtitle;
+    QString m_badge;
+    bool m_selected;
+};
+
+// The cards in columns that follow the grid's width.
+class ThemeGrid : public QWidget {
+public:
+    ThemeGrid(AppearancePage::Filter filter, QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(u"themeGrid"_s);
+        const QString current = prefs().current().themeId;
+        if (filter == AppearancePage::Filter::all)
+            m_cards << new ThemeCard(u"system"_s, Strings::of(u"appearance.follow_system"_s),
+                                     Strings::of(u"appearance.follow_system_detail"_s), {}, current == u"system", this);
+        for (const ThemeSpec& spec : themeCatalogue()) {
+            if ((filter == AppearancePage::Filter::light && spec.dark)
+                || (filter == AppearancePage::Filter::dark && !spec.dark))
+                continue;
+            m_cards << new ThemeCard(spec.id, spec.label(), Strings::of(u"appearance.theme."_s + spec.id),
+                                     Strings::of(spec.dark ? u"appearance.dark"_s : u"appearance.light"_s),
+                                     current == spec.id, this);
+        }
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    int columns() const { return rules::themeColumns(width(), windowWidthOf(this)); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (m_cards.isEmpty())
+            return 0;
+        const int cols = rules::themeColumns(width, windowWidthOf(this));
+        const int rows = (int(m_cards.size()) + cols - 1) / cols;
+        return rows * m_cards.front()->height() + (rows - 1) * 10;
+    }
+    QSize sizeHint() const override { return QSize(600, heightForWidth(600)); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const int cols = columns();
+        const double cardWidth = rules::themeCardWidth(width(), cols);
+        for (int i = 0; i < m_cards.size(); ++i) {
+            const int row = i / cols;
+            const int col = i % cols;
+            QWidget* card = m_cards[i];
+            card->setGeometry(int(col * (cardWidth + 10)), row * (card->height() + 10), int(cardWidth), card->height());
+        }
+        setMinimumHeight(heightForWidth(width()));
+    }
+
+private:
+    QList<QWidget*> m_cards;
+};
+
+QPushButton* resetButton(double scale, bool narrow, std::function<void()> reset, QWidget* parent)
+{
+    auto* button = makeButton(u"reset"_s, narrow ? ButtonVariant::Text : ButtonVariant::Text, parent);
+    button->setIcon(makeIcon(u"restart_alt", PaletteRole::accent));
+    if (narrow)
+        button->setToolTip(Strings::of(u"appearance.reset"_s));
+    else
+        button->setText(Strings::of(u"appearance.reset"_s));
+    button->setEnabled(scale != 1.0);
+    QObject::connect(button, &QPushButton::clicked, button, std::move(reset));
+    return button;
+}
+
+QWidget* scaleEditor(const QString& name, double value, double min, double max, void (AppPreferences::*set)(double),
+                     QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* small = textLabel(u"A"_s, TextStyles::font(TextStyle::bodySmall), row);
+    auto* slider = new QSlider(Qt::Horizontal, row);
+    slider->setObjectName(name);
+    const int steps = int(std::lround((max - min) / 0.05));
+    slider->setRange(0, steps);
+    slider->setValue(int(std::lround((value - min) / 0.05)));
+    auto* large = textLabel(u"A"_s, TextStyles::font(TextStyle::bodyLarge), row);
+    auto* badge = textLabel(rules::percent(value), TextStyles::font(TextStyle::amount), row);
+    badge->setObjectName(name + u"Value"_s);
+    badge->setFixedWidth(56);
+    badge->setAlignment(Qt::AlignCenter);
+    QObject::connect(slider, &QSlider::valueChanged, row,
+                     [min, set](int position) { (prefs().*set)(min + position * 0.05); });
+    line->addWidget(small);
+    line->addWidget(slider, 1);
+    line->addWidget(large);
+    line->addSpacing(4);
+    line->addWidget(badge);
+    return row;
+}
+
+SegmentedControl* segmented(const QString& name, QList<Segment> segments, const QVariant& value,
+                            std::function<void(const QVariant&)> choose, QWidget* parent)
+{
+    auto* control = new SegmentedControl(parent);
+    control->setObjectName(name);
+    control->setSegments(std::move(segments));
+    control->setValue(value);
+    QObject::connect(control, &SegmentedControl::changeRequested, control, std::move(choose));
+    return control;
+}
+
+KvSwitch* toggle(const QString& name, bool on, std::function<void(bool)> set, QWidget* parent)
+{
+    auto* control = new KvSwitch(parent);
+    control->setObjectName(name);
+    control->setValue(on);
+    QObject::connect(control, &KvSwitch::toggleRequested, control, std::move(set));
+    return control;
+}
+
+SelectField* select(const QString& name, const QStringList& values, const std::function<QString(const QString&)>& label,
+                    const QString& value, std::function<void(const QString&)> choose, QWidget* parent)
+{
+    auto* field = new SelectField(parent);
+    field->setObjectName(name);
+    QList<SelectItem> items;
+    for (const QString& v : values)
+        items.append(SelectItem{v, label(v), {}});
+    field->setItems(items);
+    field->setValue(value);
+    QObject::connect(field, &SelectField::changeRequested, field, [choose = std::move(choose)](const QVariant& picked) {
+        if (picked.isValid())
+            choose(picked.toString());
+    });
+    return field;
+}
+
+} // namespace
+
+AppearancePage::AppearancePage(HelpRuntime* help, QWidget* parent) : QWidget(parent), m_help(help)
+{
+    setObjectName(u"appearancePage"_s);
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(u"appearanceScroll"_s);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_scroll);
+    // Every change, made here or elsewhere (the quick theme button, a pull, a reset), shows at once.
+    prefs().state.listen(this, [this](const AppPreferencesState&) {
+        QPointer<AppearancePage> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->rebuild();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppearancePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int w = windowWidthOf(this);
+    const int widthClass = rules::narrow(w) ? 0 : rules::stacked(w) ? 1 : 2;
+    if (widthClass != m_builtFor)
+        rebuild();
+}
+
+QWidget* AppearancePage::section(const QString& icon, const QString& titleKey, const QString& hintKey,
+                                 QWidget* trailing, QWidget* body, bool inlineTrailing)
+{
+    const Palette& palette = Palette::current();
+    auto* card = new QWidget;
+    // A style sheet's name allows no dots.
+    card->setObjectName(u"section_"_s + QString(titleKey).replace(u'.', u'_'));
+    card->setAttribute(Qt::WA_StyledBackground);
+    applyStyle(card, {StyleRule(u"QWidget#"_s + card->objectName())
+                          .background(palette.surface())
+                          .border(palette.border())
+                          .radius(12)});
+    auto* column = new QVBoxLayout(card);
+    const int pad = Spacing::card();
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(Spacing::gap());
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new AccentTile(icon, 34, 10, 18, card), 0, inlineTrailing ? Qt::AlignVCenter : Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(textLabel(Strings::of(titleKey), TextStyles::font(TextStyle::titleSmall), card));
+    texts->addWidget(textLabel(Strings::of(hintKey), TextStyles::font(TextStyle::bodySmall), card, true));
+    header->addLayout(texts, 1);
+    const bool stack = trailing && !inlineTrailing && rules::stacked(windowWidthOf(this));
+    if (trailing && !stack)
+        header->addWidget(trailing, 0, inlineTrailing ? Qt::AlignVCenter : Qt::AlignTop);
+    column->addLayout(header);
+    if (stack)
+        column->addWidget(trailing, 0, qobject_cast<SegmentedControl*>(trailing) ? Qt::Alignment() : Qt::AlignLeft);
+    if (body)
+        column->addWidget(body);
+    return card;
+}
+
+void AppearancePage::rebuild()
+{
+    const AppPreferencesState& state = prefs().current();
+    const int windowWidth = windowWidthOf(this);
+    const bool narrow = rules::narrow(windowWidth);
+    const bool stack = rules::stacked(windowWidth);
+    m_builtFor = narrow ? 0 : stack ? 1 : 2;
+    const Palette& palette = Palette::current();
+    QPalette ground = this->palette();
+    ground.setColor(QPalette::Window, palette.background());
+    setPalette(ground);
+
+    const int scrollAt = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    auto* content = new QWidget;
+    content->setObjectName(u"appearanceContent"_s);
+    content->setAutoFillBackground(false);
+    auto* outer = new QHBoxLayout(content);
+    const int page = Spacing::page();
+    outer->setContentsMargins(page, page, page, page);
+    auto* columnWidget = new QWidget(content);
+    columnWidget->setObjectName(u"appearanceColumn"_s);
+    if (const auto limit = rules::columnWidth(state.contentMaxWidth))
+        columnWidget->setMaximumWidth(*limit);
+    outer->addWidget(columnWidget);
+    auto* column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(page);
+
+    // The bar: close, the title, reset everything.
+    auto* bar = new QHBoxLayout;
+    auto* close = new QToolButton(columnWidget);
+    close->setObjectName(u"appearanceClose"_s);
+    close->setIcon(makeIcon(icon::close, PaletteRole::ink));
+    close->setToolTip(Strings::of(u"common.close"_s));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, &AppearancePage::closeRequested);
+    bar->addWidget(close);
+    auto* titleIcon = new QLabel(columnWidget);
+    titleIcon->setPixmap(makeIcon(icon::palette, PaletteRole::accent).pixmap(20, 20));
+    bar->addWidget(titleIcon);
+    auto* title = textLabel(Strings::of(u"appearance.title"_s), TextStyles::font(TextStyle::titleLarge), columnWidget);
+    title->setWordWrap(false);
+    bar->addWidget(title, 1);
+    auto* resetAll = makeButton(u"appearanceResetAll"_s, ButtonVariant::Text, columnWidget);
+    resetAll->setIcon(makeIcon(u"restart_alt", PaletteRole::accent));
+    if (narrow)
+        resetAll->setToolTip(Strings::of(u"appearance.reset_all"_s));
+    else
+        resetAll->setText(Strings::of(u"appearance.reset_all"_s));
+    connect(resetAll, &QPushButton::clicked, this, [] { prefs().resetAll(); });
+    bar->addWidget(resetAll);
+    column->addLayout(bar);
+    column->addWidget(
+        textLabel(Strings::of(u"appearance.subtitle"_s), TextStyles::font(TextStyle::bodySmall), columnWidget, true));
+
+    // Theme.
+    QList<Segment> filters = {{QVariant(0), Strings::of(u"appearance.filter.all"_s), {}, {}, {}},
+                              {QVariant(1),
+                               Strings::of(u"appearance.filter.light"_s),
+                               narrow ? QIcon() : makeIcon(u"light_mode", PaletteRole::ink),
+                               {},
+                               {}},
+                              {QVariant(2),
+                               Strings::of(u"appearance.filter.dark"_s),
+                               narrow ? QIcon() : makeIcon(u"dark_mode", PaletteRole::ink),
+                               {},
+                               {}}};
+    QPointer<AppearancePage> self(this);
+    auto* filter = segmented(
+        u"themeFilter"_s, filters, QVariant(int(m_filter)),
+        [self](const QVariant& v) {
+            if (!self)
+                return;
+            self->m_filter = Filter(v.toInt());
+            self->rebuild();
+        },
+        nullptr);
+    column->addWidget(section(u"palette"_s, u"appearance.theme"_s, u"appearance.theme_hint"_s, filter,
+                              new ThemeGrid(m_filter, nullptr), false));
+
+    // Fonts.
+    const auto fontLabel = [](const QString& family) {
+        return family == u"system" ? Strings::of(u"appearance.font_system"_s) : family;
+    };
+    column->addWidget(section(u"text_fields"_s, u"appearance.ui_font"_s, u"appearance.ui_font_hint"_s, nullptr,
+                              select(
+                                  u"uiFont"_s, AppPreferences::uiFontFamilies(), fontLabel, state.uiFontFamily,
+                                  [](const QString& f) { prefs().setUiFontFamily(f); }, nullptr),
+                              false));
+    column->addWidget(section(u"code"_s, u"appearance.mono_font"_s, u"appearance.mono_font_hint"_s, nullptr,
+                              select(
+                                  u"monoFont"_s, AppPreferences::monoFontFamilies(), fontLabel, state.monoFontFamily,
+                                  [](const QString& f) { prefs().setMonoFontFamily(f); }, nullptr),
+                              false));
+
+    // Sizes.
+    column->addWidget(section(
+        u"format_size"_s, u"appearance.font_size"_s, u"appearance.font_size_hint"_s,
+        resetButton(
+            state.fontScale, narrow, [] { prefs().setFontScale(1.0); }, nullptr),
+        scaleEditor(u"fontScale"_s, state.fontScale, 0.85, 1.3, &AppPreferences::setFontScale, nullptr), narrow));
+    column->addWidget(section(
+        u"euro"_s, u"ap2.amount_size"_s, u"ap2.amount_size_hint"_s,
+        resetButton(
+            state.amountFontScale, narrow, [] { prefs().setAmountFontScale(1.0); }, nullptr),
+        scaleEditor(u"amountScale"_s, state.amountFontScale, 0.9, 1.3, &AppPreferences::setAmountFontScale, nullptr),
+        narrow));
+
+    // Density and contrast.
+    QList<Segment> densities;
+    for (const auto& [d, name] : {std::pair{Density::compact, u"compact"_s}, std::pair{Density::normal, u"normal"_s},
+                                  std::pair{Density::comfortable, u"comfortable"_s}})
+        densities.append({QVariant(int(d)), Strings::of(u"appearance.density."_s + name), {}, {}, {}});
+    column->addWidget(section(u"density_medium"_s, u"appearance.density"_s, u"appearance.density_hint"_s,
+                              segmented(
+                                  u"density"_s, densities, QVariant(int(state.density)),
+                                  [](const QVariant& v) { prefs().setDensity(Density(v.toInt())); }, nullptr),
+                              nullptr, false));
+    column->addWidget(
+        section(u"contrast"_s, u"ap2.contrast"_s, u"ap2.contrast_hint"_s,
+                toggle(
+                    u"highContrast"_s, state.highContrast, [](bool on) { prefs().setHighContrast(on); }, nullptr),
+                nullptr, true));
+
+    // Grid, performance, motion, sidebar.
+    column->addWidget(section(u"grid_on"_s, u"appearance.grid"_s, u"appearance.grid_hint"_s,
+                              toggle(
+                                  u"gridMode"_s, state.gridMode, [](bool on) { prefs().setGridMode(on); }, nullptr),
+                              nullptr, true));
+    column->addWidget(section(u"speed"_s, u"appearance.performance"_s, u"appearance.performance_hint"_s,
+                              toggle(
+                                  u"performance"_s, rules::performanceOn(state),
+                                  [](bool on) { rules::setPerformance(prefs(), on); }, nullptr),
+                              nullptr, true));
+    column->addWidget(
+        section(u"animation"_s, u"appearance.motion"_s, u"appearance.motion_hint"_s,
+                toggle(
+                    u"reduceMotion"_s, state.reduceMotion, [](bool on) { prefs().setReduceMotion(on); }, nullptr),
+                nullptr, true));
+    QList<Segment> sidebar = {{QVariant(0), Strings::of(u"appearance.sidebar_auto"_s), {}, {}, {}},
+                              {QVariant(1), Strings::of(u"appearance.sidebar_collapsed"_s), {}, {}, {}},
+                              {QVariant(2), Strings::of(u"appearance.sidebar_expanded"_s), {}, {}, {}}};
+    column->addWidget(section(u"view_sidebar"_s, u"appearance.sidebar"_s, u"appearance.sidebar_hint"_s,
+                              segmented(
+                                  u"sidebar"_s, sidebar, QVariant(rules::sidebarChoice(state)),
+                                  [](const QVariant& v) { rules::chooseSidebar(prefs(), v.toInt()); }, nullptr),
+                              nullptr, false));
+
+    // Width and numbers.
+    QList<Segment> widths;
+    for (const auto& [w, name] :
+         {std::pair{ContentWidth::unlimited, u"unlimited"_s}, std::pair{ContentWidth::w1200, u"w1200"_s},
+          std::pair{ContentWidth::w1440, u"w1440"_s}})
+        widths.append({QVariant(int(w)), Strings::of(u"ap2.content_width."_s + name), {}, {}, {}});
+    column->addWidget(
+        section(u"width_normal"_s, u"ap2.content_width"_s, u"ap2.content_width_hint"_s,
+                segmented(
+                    u"contentWidth"_s, widths, QVariant(int(state.contentMaxWidth)),
+                    [](const QVariant& v) { prefs().setContentMaxWidth(ContentWidth(v.toInt())); }, nullptr),
+                nullptr, false));
+    QList<Segment> formats;
+    for (const auto& [f, name] :
+         {std::pair{NumberFormatStyle::language, u"language"_s}, std::pair{NumberFormatStyle::belgian, u"belgian"_s},
+          std::pair{NumberFormatStyle::continental, u"continental"_s}, std::pair{NumberFormatStyle::anglo, u"anglo"_s}})
+        formats.append({QVariant(int(f)), Strings::of(u"ap2.number_format."_s + name), {}, {}, {}});
+    const QString language = AppLocale::instance().code.value();
+    auto* sample = textLabel(Strings::of(u"ap2.number_format_preview"_s) + u"  "_s
+                                 + formatAmount(QVariant(1234567.89), state.numberFormat, language) + u"   "_s
+                                 + formatAmount(QVariant(-250.50), state.numberFormat, language),
+                             TextStyles::font(TextStyle::amount), nullptr);
+    sample->setObjectName(u"numberFormatPreview"_s);
+    auto* numbers = new QWidget;
+    auto* numbersColumn = new QVBoxLayout(numbers);
+    numbersColumn->setContentsMargins(0, 0, 0, 0);
+    numbersColumn->setSpacing(10);
+    numbersColumn->addWidget(segmented(
+        u"numberFormat"_s, formats, QVariant(int(state.numberFormat)),
+        [](const QVariant& v) { prefs().setNumberFormat(NumberFormatStyle(v.toInt())); }, numbers));
+    numbersColumn->addWidget(sample);
+    column->addWidget(section(u"pin"_s, u"ap2.number_format"_s, u"ap2.number_format_hint"_s, nullptr, numbers, false));
+
+    // Blur and the first tab.
+    column->addWidget(section(u"blur_on"_s, u"appearance.modal_blur"_s, u"appearance.modal_blur_hint"_s,
+                              toggle(
+                                  u"modalBlur"_s, state.modalBlur, [](bool on) { prefs().setModalBlur(on); }, nullptr),
+                              nullptr, true));
+    const auto tabLabel = [](const QString& tab) { return Strings::of(u"nav."_s + tab); };
+    column->addWidget(section(u"home"_s, u"appearance.home_tab"_s, u"appearance.home_tab_hint"_s,
+                              select(
+                                  u"homeTab"_s, AppPreferences::homeTabs(), tabLabel, state.homeTab,
+                                  [](const QString& tab) { prefs().setHomeTab(tab); }, nullptr),
+                              nullptr, false));
+
+    // About.
+    if (m_help)
+        column->addWidget(section(u"info_outline"_s, u"appearance.about"_s, u"appearance.about_hint"_s, nullptr,
+                                  new AboutPanel(*m_help, Session::zoneOf(AppShell::sessionOf(this)), nullptr), false));
+    column->addStretch(1);
+
+    delete m_scroll->takeWidget();
+    m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(scrollAt);
+}
+
+void showAppearanceSettings(QWidget* context)
+{
+    Navigator* navigator = help_actions::windowNavigator(context);
+    if (!navigator)
+        return;
+    // One page at a time.
+    for (Route* route : navigator->routes())
+        if (route->name() == u"appearance")
+            return;
+    auto* page = new AppearancePage(HelpServices::of(context), nullptr);
+    QPointer<Navigator> held(navigator);
+    QObject::connect(page, &AppearancePage::closeRequested, page, [held] {
+        if (held)
+            held->pop();
+    });
+    launch(navigator->pushPage(page, u"appearance"_s), u"appearance page"_s);
+}
+
+} // namespace kv

@@ -1,0 +1,92 @@
+// The tour's invitation: its actions beside or under its texts, resuming where a run stopped,
+// and postponing or declining hiding it.
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "features/help/logic/help_controller.h"
+#include "features/help/ui/tour_offer.h"
+#include "features/help/ui/window_tour.h"
+#include "support/screen_theme.h"
+#include "util/app_preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+
+namespace {
+
+class TourOfferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useTheme(u"papier"_s);
+        AppPreferences::instance().setTourState(TourState{});
+        window.resize(1300, 300);
+        card = new TourOfferCard(tour, &window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override { AppPreferences::instance().setTourState(TourState{}); }
+    QPushButton* button(const char* name) const { return card->findChild<QPushButton*>(QString::fromLatin1(name)); }
+
+    HelpController help;
+    WindowTour tour{help};
+    QWidget window;
+    TourOfferCard* card = nullptr;
+};
+
+TEST_F(TourOfferTest, ActionsStandBesideTheTextsFrom860)
+{
+    const struct {
+        int inner;
+        bool beside;
+    } cases[] = {{859, false}, {860, true}, {500, false}};
+    for (const auto& c : cases) {
+        card->resize(c.inner + 16 + 12, 120);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(card->actionsBeside(), c.beside) << c.inner;
+    }
+}
+
+TEST_F(TourOfferTest, ResumesWhereARunStoppedAndHidesWhenPostponedOrDeclined)
+{
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(button("tour-offer-start")->text(), u"Commencer la visite"_s);
+    AppPreferences::instance().setTourState(TourState{TourStatus::pending, 6, {}});
+    EXPECT_EQ(button("tour-offer-start")->text(), u"Reprendre la visite (7/18)"_s);
+    button("tour-offer-later")->click();
+    EXPECT_FALSE(card->isVisible()); // postponed in this run
+    AppPreferences::instance().setTourState(TourState{});
+    EXPECT_TRUE(card->isVisible());
+    button("tour-offer-decline")->click();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(AppPreferences::instance().tourState().status, TourStatus::declined);
+    AppPreferences::instance().setTourState(TourState{});
+    window.resize(700, 300); // narrow
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(card->isVisible());
+}
+
+TEST_F(TourOfferTest, Pictures)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(shotDir());
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        paintAsScreen(window, Palette::current());
+        for (const int width : {1200, 760}) {
+            window.resize(width + 40, 200);
+            card->setGeometry(20, 20, width, 100); // arranged for its width first
+            QCoreApplication::processEvents();
+            card->setGeometry(20, 20, width, card->layout()->totalHeightForWidth(width));
+            QCoreApplication::processEvents();
+            window.grab().save(shotDir() + u"/tour_offer_%1_%2.png"_s.arg(width).arg(theme));
+        }
+    }
+}
+
+} // namespace
