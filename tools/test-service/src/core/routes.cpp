@@ -25,6 +25,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerBankFileRoutes(router, context);
     registerHelpDocsRoutes(router, context);
     registerPanelIndexRoutes(router, context);
+    registerUpdateRoutes(router, context);
 }
 
 } // namespace kvts
