@@ -17,15 +17,8 @@ public:
     static const QString kBuildToken;
     // The value the service matches on; it names the protocol family, not this machine.
     static QString platform() { return QStringLiteral("macos"); }
-    // The installed version once known, the built-in one (the project's) before.
+    // The installed version once known, the built-in one before.
     static QString appVersion();
-    // The build number: the installed copy's once known, the built-in one before.
-    static qint64 appBuild();
-    // At start-up, from the manifest of the per-user install the program runs from: an empty
-    // version or a build that is not above 0 leaves the built-in value.
-    static void setInstalled(const QString& version, qint64 build);
-    // The version and the build's token: "2.1.4 · kv7qa".
-    static QString buildLabel();
 
     // "X-App-Version", "X-Build-Token", "X-App-Platform", in this order.
     static HttpHeaders headers();
