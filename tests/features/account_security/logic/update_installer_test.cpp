@@ -158,7 +158,9 @@ TEST_F(UpdateInstallerTest, AStalledDownloadFailsAfterAMinuteWithoutBytes)
     installer::Download options{.ticker = clock.factory(),
                                 .progress = [&](qint64 received, qint64) { half = received > 0; }};
     auto driver = [&]() -> QCoro::Task<void> {
-        outcome = co_await installer::install(network, *slow, install, kv::update_signature::platform(), options);
+        const QString platform = kv::update_signature::platform();
+        auto installing = installer::install(network, *slow, install, platform, options);
+        outcome = co_await std::move(installing);
     };
     auto running = driver();
     ASSERT_TRUE(kvtest::runUntil([&] { return half; }));

@@ -1,6 +1,5 @@
 #include "features/account_security/logic/update/update_installer.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +17,7 @@
 
 #include <memory>
 
+#include "local_export/report/fingerprint.h"
 #include "util/json_text.h"
 
 namespace kv::update_installer {
@@ -54,6 +54,8 @@ struct ZipClose {
 struct ZipFileClose {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
+
+} // namespace
 
 UpdateFailure unpack(const QString& archivePath, const QString& into)
 {
@@ -127,6 +129,8 @@ UpdateFailure unpack(const QString& archivePath, const QString& into)
     return UpdateFailure::none;
 }
 
+namespace {
+
 bool sameManifest(const UpdateManifest& a, const UpdateManifest& b)
 {
     return a.platform == b.platform && a.version == b.version && a.build == b.build;
@@ -189,7 +193,7 @@ QCoro::Task<UpdateFailure> download(QNetworkAccessManager& network, SignedPackag
     QPointer<QNetworkReply> reply = network.get(request);
     reply->setReadBufferSize(256 * 1024);
     const std::unique_ptr<Ticker> stall = options.ticker ? options.ticker() : qtTickers()();
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     qint64 received = 0;
     UpdateFailure failure = UpdateFailure::none;
     QObject guard;
@@ -216,7 +220,7 @@ QCoro::Task<UpdateFailure> download(QNetworkAccessManager& network, SignedPackag
             return;
         }
         received += bytes.size();
-        digest.addData(bytes);
+        digest.update(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         if (out.write(bytes) != bytes.size()) {
             fail(UpdateFailure::download);
             return;
@@ -239,7 +243,7 @@ QCoro::Task<UpdateFailure> download(QNetworkAccessManager& network, SignedPackag
         co_return UpdateFailure::download;
     if (received != package.size || QFileInfo(file).size() != package.size)
         co_return UpdateFailure::size;
-    if (QString::fromLatin1(digest.result().toHex()) != package.sha256)
+    if (digest.hex() != package.sha256)
         co_return UpdateFailure::digest;
     co_return UpdateFailure::none;
 }

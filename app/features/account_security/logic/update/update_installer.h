@@ -65,6 +65,9 @@ std::optional<UpdateManifest> readManifest(const QString& copyFolder);
 // with a manifest and a `current` link beside versions/; none for any other place.
 std::optional<UpdateInstall> installOf(const QString& executable, const QString& dataHome);
 
+// Unpacks `archive` into the existing folder `into` with the refusals above.
+UpdateFailure unpack(const QString& archive, const QString& into);
+
 // The caps of an unpacked package.
 constexpr qint64 kMaxUnpackedBytes = qint64(2) * 1024 * 1024 * 1024;
 constexpr qint64 kMaxEntries = 20000;
