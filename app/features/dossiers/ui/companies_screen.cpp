@@ -14,6 +14,7 @@
 #include "features/agenda/logic/agenda_entry.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "features/dossiers/logic/firm_admin_entries.h"
+#include "features/dossiers/logic/update_check_entry.h"
 #include "shell/compliance_door.h"
 #include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/dossiers/ui/company_collection.h"
@@ -269,6 +270,11 @@ void CompaniesScreen::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     placeBell();
     placeLinkRequests();
+    // After the first frame; the provider asks the feed once per run.
+    QTimer::singleShot(0, this, [this] {
+        if (const auto* updates = FeatureRegistry::find<UpdateCheckEntry>(this); updates && updates->checkOnce && isVisible())
+            updates->checkOnce(this, m_api);
+    });
 }
 
 void CompaniesScreen::placeInbox()

@@ -67,3 +67,29 @@ void registerUpdateControlRoutes(httplib::Server& server, UpdateFeed& feed)
 }
 
 } // namespace kvts
+
+namespace kvts {
+
+// The public address services: what-is-my-IPv4 answers a documentation address; the
+// geolocation service knows it (Belgium), answers an IPv6 address (the Netherlands) at its
+// root, and {"success": false} for any other address. Tests spoil them with the switches.
+void registerPublicAddressRoutes(Router& router, RouteContext&)
+{
+    router.get("/ip", [](const httplib::Request&, httplib::Response& res) {
+        sendJson(res, 200, Json{{"ip", "203.0.113.7"}});
+    });
+    router.get("/geo/(.*)", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string address = req.matches[1].str();
+        if (address.empty()) {
+            sendJson(res, 200, Json{{"success", true}, {"ip", "2001:db8::7"}, {"country_code", "NL"}});
+            return;
+        }
+        if (address == "203.0.113.7") {
+            sendJson(res, 200, Json{{"success", true}, {"ip", address}, {"country_code", "BE"}});
+            return;
+        }
+        sendJson(res, 200, Json{{"success", false}, {"message", "unknown address"}});
+    });
+}
+
+} // namespace kvts

@@ -26,6 +26,7 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerHelpDocsRoutes(router, context);
     registerPanelIndexRoutes(router, context);
     registerUpdateRoutes(router, context);
+    registerPublicAddressRoutes(router, context);
 }
 
 } // namespace kvts

@@ -50,6 +50,7 @@ void registerBankFileRoutes(Router& router, RouteContext& context);     // route
 void registerHelpDocsRoutes(Router& router, RouteContext& context);     // help/routes_docs.cpp
 void registerPanelIndexRoutes(Router& router, RouteContext& context);   // panel/routes_panel_index.cpp
 void registerUpdateRoutes(Router& router, RouteContext& context);       // account_security/routes_updates.cpp
+void registerPublicAddressRoutes(Router& router, RouteContext& context); // account_security/routes_updates.cpp
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).
 void registerSyncRoutes(Router& router, SyncHub& hub);
