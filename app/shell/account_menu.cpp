@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "kit/controls/user_avatar.h"
@@ -19,6 +20,7 @@
 #include "offline/offline_hub.h"
 #include "services/api_client.h"
 #include "session/session.h"
+#include "session/user_photo.h"
 #include "shell/sync_status_label.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -425,9 +427,34 @@ void AccountMenuButton::refreshAvatar()
     // The circle stays centred; the status dot reaches past it into the ring's room.
     m_avatar->move((width() - m_size) / 2, (height() - m_size) / 2);
     m_avatar->show();
+    showPhoto();
 }
 
-void AccountMenuButton::setSession(Session* session) { m_where.session = session; }
+void AccountMenuButton::showPhoto()
+{
+    if (!m_avatar)
+        return;
+    const std::optional<QString> url =
+        m_where.session ? UserPhoto::of(*m_where.session).url.value() : std::optional<QString>();
+    m_avatar->setPhotoUrl(url ? QUrl(*url) : QUrl());
+}
+
+void AccountMenuButton::setSession(Session* session)
+{
+    m_where.session = session;
+    showPhoto();
+    if (!session)
+        return;
+    // The photo belongs to the session: it goes with it, whatever ends it.
+    UserPhoto& photo = UserPhoto::of(*session);
+    connect(&photo.url, &NotifierBase::changed, this, &AccountMenuButton::showPhoto, Qt::UniqueConnection);
+    // Asked once the bar has been drawn; a second button of the same user asks nothing.
+    QPointer<Session> asked(session);
+    QTimer::singleShot(0, this, [this, asked] {
+        if (asked && asked == m_where.session)
+            launch(UserPhoto::of(*asked).load(m_api, *asked), u"user photo"_s);
+    });
+}
 
 void AccountMenuButton::setOfflineHub(OfflineHub* hub)
 {

@@ -173,6 +173,7 @@ protected:
 
 private:
     void refreshAvatar();
+    void showPhoto();
     // Where the button shows on screen, for the traces that drive the program from outside.
     void tracePlace() const;
     void openLanguages(AccountMenuEntry* anchor);
