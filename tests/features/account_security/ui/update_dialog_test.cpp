@@ -27,6 +27,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
+#include "support/theme_pictures.h"
 #include "support/wait.h"
 #include "util/async.h"
 #include "util/json_text.h"
@@ -93,17 +94,7 @@ protected:
     }
     void shoot(const QString& name)
     {
-        const QString dir = shotDir();
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-            useTheme(theme);
-            nav->finishAnimations();
-            kvtest::drainEvents();
-            EXPECT_TRUE(window->grab().save(dir + u"/update-"_s + name + u'-' + theme + u".png"_s));
-        }
-        useTheme(u"papier"_s);
+        kvtest::shootInThemes(window.get(), u"update"_s, name, [this] { nav->finishAnimations(); });
     }
 
     std::unique_ptr<QWidget> window;
