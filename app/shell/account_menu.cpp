@@ -536,6 +536,9 @@ void AccountMenuButton::toggle()
     const FeatureRegistry* features = FeatureRegistry::of(this);
     auto* menu = new AccountMenu(
         m_api, m_firm, features ? features->offeredAccountMenuRows(m_where) : std::vector<AccountMenuRow>{}, m_hub);
+    if (m_where.session)
+        if (const std::optional<QString> photo = UserPhoto::of(*m_where.session).url.value())
+            menu->avatar()->setPhotoUrl(QUrl(*photo));
     menu->onRow = [this](const AccountMenuRow& row) {
         closeAll();
         if (row.open)

@@ -64,6 +64,7 @@ public:
     QString emailText() const;
     QString firmText() const;
     QLabel* nameLabel() const { return m_name; }
+    UserAvatar* avatar() const { return m_avatar; }
     QLabel* emailLabel() const { return m_email; }
     // None without the offline layer.
     SyncStatusLabel* statusLine() const { return m_status; }
