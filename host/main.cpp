@@ -7,6 +7,11 @@
 #include "main_window.h"
 #include "single_instance.h"
 
+#include <QFileInfo>
+#include <QProcess>
+
+#include <memory>
+
 int main(int argc, char** argv)
 {
     kv::host::GuardedApplication application(argc, argv);
@@ -15,7 +20,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_APP_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("kestravon"));
 
-    kv::host::HostInstance host;
+    auto instance = std::make_unique<kv::host::HostInstance>();
+    kv::host::HostInstance& host = *instance;
     const bool togglePanel = kv::host::togglePanelAsked(QCoreApplication::arguments());
     switch (host.start(kv::host::launchLinksFrom(QCoreApplication::arguments()), kv::host::instanceSocketPath(),
                        togglePanel)) {
@@ -33,5 +39,13 @@ int main(int argc, char** argv)
     host.window()->show();
     if (togglePanel)
         host.window()->panel().togglePanel();
-    return application.exec();
+    const int status = application.exec();
+    // An update installed asks to be started once this copy has ended: the window and the
+    // application are gone (their writes done) and the single-instance socket released, so
+    // the new copy becomes the running one instead of handing itself over to us.
+    const QString next = application.property("kestravon.restart_into").toString();
+    instance.reset();
+    if (status == 0 && !next.isEmpty() && QFileInfo(next).isAbsolute() && QFileInfo(next).isExecutable())
+        QProcess::startDetached(next, {});
+    return status;
 }

@@ -54,21 +54,29 @@ QCoro::Task<QString> DeviceIdentity::id()
         co_return QString(*m_id); // a copy: returning the member itself would move it out
     co_await m_resolving.acquire();
     if (!m_id) {
-        std::optional<QString> found = co_await m_store.read(kKey);
-        if (found && found->isEmpty())
-            found.reset();
+        // A keychain that failed or did not answer may still hold this computer's identity:
+        // nothing is written over it then, and whatever is found or made serves this run only,
+        // else the computer would come back to the service as a new, untrusted device.
+        const SecretRead read = co_await m_store.readChecked(kKey);
+        const bool reachable = read.status != SecretRead::Status::Failed;
+        std::optional<QString> found;
+        if (read.status == SecretRead::Status::Found && !read.value.isEmpty())
+            found = read.value;
         if (!found) {
             if (auto legacy = m_prefs.string(kKey); legacy && !legacy->isEmpty()) {
                 found = legacy;
-                const bool moved = co_await m_store.write(kKey, *legacy);
-                if (moved)
-                    m_prefs.remove(kKey);
+                if (reachable) {
+                    const bool moved = co_await m_store.write(kKey, *legacy);
+                    if (moved)
+                        m_prefs.remove(kKey);
+                }
             }
         }
         if (!found) {
             found = generate();
             // When the keychain refuses, the identity serves this run only.
-            co_await m_store.write(kKey, *found);
+            if (reachable)
+                co_await m_store.write(kKey, *found);
         }
         m_id = found;
     }

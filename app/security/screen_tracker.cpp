@@ -1,16 +1,18 @@
 #include "security/screen_tracker.h"
 
+#include <algorithm>
+
 #include "util/async.h"
 
 namespace kv {
 
 QCoro::Task<void> ScreenTracker::flush()
 {
-    if (!m_sender || m_queue.isEmpty())
-        co_return;
     // This flush covers the one that was armed.
     if (m_timer)
         m_timer->stop();
+    if (!m_sender || m_queue.isEmpty())
+        co_return;
     Json batch = Json::array();
     const qsizetype n = std::min<qsizetype>(100, m_queue.size());
     for (qsizetype i = 0; i < n; ++i)
@@ -25,7 +27,7 @@ QCoro::Task<void> ScreenTracker::flush()
     }
     if (alive.expired())
         co_return;
-    if (!m_queue.isEmpty())
+    if (!m_queue.isEmpty() && !flushArmed())
         arm();
 }
 
@@ -39,20 +41,53 @@ void ScreenTracker::arm()
     m_timer->start(flushDelay);
 }
 
+QString ScreenTracker::cleanName(const QString& screen)
+{
+    QString name = screen;
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+                          || u == u'.' || u == u'/' || u == u':' || u == u'-';
+        if (!kept)
+            c = u'_';
+    }
+    return name;
+}
+
+void ScreenTracker::closeCurrent(const QDateTime& at)
+{
+    // A view already handed over keeps going without its seconds.
+    if (!m_since.isValid() || m_queue.isEmpty() || !m_current)
+        return;
+    Json& newest = m_queue.last();
+    if (json::textOr(newest, "screen") != *m_current || newest.contains("seconds"))
+        return;
+    constexpr qint64 kDay = 86400;
+    newest["seconds"] = std::clamp<qint64>(m_since.secsTo(at), 0, kDay);
+}
+
 void ScreenTracker::track(const QString& screen)
 {
+    constexpr qsizetype kLongest = 80;
+    constexpr qsizetype kKept = 200;
+    QString name = cleanName(screen);
+    if (name.isEmpty())
+        return;
+    name.truncate(kLongest);
+    if (m_current && *m_current == name)
+        return;
     const QDateTime at = now();
-    if (m_current && m_since.isValid()) {
-        Json view = Json::object();
-        view["screen"] = m_current->toStdString();
-        view["at"] = m_since.toUTC().toString(Qt::ISODate).toStdString();
-        view["seconds"] = std::max<qint64>(0, m_since.secsTo(at));
-        record(std::move(view));
-        if (!flushArmed())
-            arm();
-    }
-    m_current = screen;
+    closeCurrent(at);
+    m_current = name;
     m_since = at;
+    Json view = Json::object();
+    view["screen"] = name.toStdString();
+    view["at"] = at.toUTC().toString(Qt::ISODateWithMs).toStdString();
+    record(std::move(view));
+    if (m_queue.size() > kKept)
+        m_queue.remove(0, m_queue.size() - kKept);
+    if (!flushArmed())
+        arm();
 }
 
 void ScreenTracker::reset()

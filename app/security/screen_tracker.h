@@ -24,9 +24,13 @@ public:
     void setSender(Sender sender) { m_sender = std::move(sender); }
     // Queues one view {"screen", "at", "seconds"}.
     void record(Json view) { m_queue.append(std::move(view)); }
-    // `screen` became visible: the screen shown until now is queued with the moment it
-    // appeared and the whole seconds it stayed, and the next flush is armed.
+    // `screen` became visible: it is queued at once with the moment it appeared (the name
+    // cleaned to [A-Za-z0-9_./:-] and cut to 80), the screen shown until now gets the whole
+    // seconds it stayed (0 to a day) if it has not gone out yet, the queue keeps the newest
+    // 200, and a flush is armed unless one is. The same screen again records nothing.
     void track(const QString& screen);
+    // The name a screen is queued under.
+    static QString cleanName(const QString& screen);
     std::optional<QString> currentScreen() const { return m_current; }
     // Hands up to 100 queued views to the sender; they leave the queue before sending and
     // are lost when the sender fails. Nothing is sent while no sender is registered. While
@@ -45,6 +49,7 @@ public:
 
 private:
     void arm();
+    void closeCurrent(const QDateTime& at);
 
     Sender m_sender;
     QList<Json> m_queue;

@@ -1,6 +1,6 @@
 #include "security/session_context.h"
 
-#include <QCoreApplication>
+#include "security/build_identity.h"
 
 namespace kv {
 
@@ -8,11 +8,7 @@ using namespace Qt::StringLiterals;
 
 const QString SessionContext::kBuildToken = u"kv7qa"_s;
 
-QString SessionContext::appVersion()
-{
-    const QString installed = QCoreApplication::applicationVersion();
-    return installed.isEmpty() ? u"2.1.4"_s : installed;
-}
+QString SessionContext::appVersion() { return BuildIdentity::version(); }
 
 HttpHeaders SessionContext::headers()
 {

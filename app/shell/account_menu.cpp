@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "kit/controls/user_avatar.h"
@@ -20,6 +21,7 @@
 #include "services/api_client.h"
 #include "session/session.h"
 #include "session/sign_out_work.h"
+#include "session/user_photo.h"
 #include "shell/sync_status_label.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -426,9 +428,34 @@ void AccountMenuButton::refreshAvatar()
     // The circle stays centred; the status dot reaches past it into the ring's room.
     m_avatar->move((width() - m_size) / 2, (height() - m_size) / 2);
     m_avatar->show();
+    showPhoto();
 }
 
-void AccountMenuButton::setSession(Session* session) { m_where.session = session; }
+void AccountMenuButton::showPhoto()
+{
+    if (!m_avatar)
+        return;
+    const std::optional<QString> url =
+        m_where.session ? UserPhoto::of(*m_where.session).url.value() : std::optional<QString>();
+    m_avatar->setPhotoUrl(url ? QUrl(*url) : QUrl());
+}
+
+void AccountMenuButton::setSession(Session* session)
+{
+    m_where.session = session;
+    showPhoto();
+    if (!session)
+        return;
+    // The photo belongs to the session: it goes with it, whatever ends it.
+    UserPhoto& photo = UserPhoto::of(*session);
+    connect(&photo.url, &NotifierBase::changed, this, &AccountMenuButton::showPhoto, Qt::UniqueConnection);
+    // Asked once the bar has been drawn; a second button of the same user asks nothing.
+    QPointer<Session> asked(session);
+    QTimer::singleShot(0, this, [this, asked] {
+        if (asked && asked == m_where.session)
+            launch(UserPhoto::of(*asked).load(m_api, *asked), u"user photo"_s);
+    });
+}
 
 void AccountMenuButton::setOfflineHub(OfflineHub* hub)
 {
@@ -510,6 +537,9 @@ void AccountMenuButton::toggle()
     const FeatureRegistry* features = FeatureRegistry::of(this);
     auto* menu = new AccountMenu(
         m_api, m_firm, features ? features->offeredAccountMenuRows(m_where) : std::vector<AccountMenuRow>{}, m_hub);
+    if (m_where.session)
+        if (const std::optional<QString> photo = UserPhoto::of(*m_where.session).url.value())
+            menu->avatar()->setPhotoUrl(QUrl(*photo));
     menu->onRow = [this](const AccountMenuRow& row) {
         closeAll();
         if (row.open)

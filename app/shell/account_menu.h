@@ -64,6 +64,7 @@ public:
     QString emailText() const;
     QString firmText() const;
     QLabel* nameLabel() const { return m_name; }
+    UserAvatar* avatar() const { return m_avatar; }
     QLabel* emailLabel() const { return m_email; }
     // None without the offline layer.
     SyncStatusLabel* statusLine() const { return m_status; }
@@ -173,6 +174,7 @@ protected:
 
 private:
     void refreshAvatar();
+    void showPhoto();
     // Where the button shows on screen, for the traces that drive the program from outside.
     void tracePlace() const;
     void openLanguages(AccountMenuEntry* anchor);

@@ -49,6 +49,41 @@ TEST(DeviceIdentity, KeychainFirstThenTheEarlierPreference)
     EXPECT_FALSE(prefs.contains(u"kestravon.auth_device_id"_s));
 }
 
+// A keychain that fails or runs out of time may still hold the real identity: nothing may be
+// written over it, and the earlier preference stays where it is.
+TEST(DeviceIdentity, AnUnreadableKeychainIsNeverOverwritten)
+{
+    struct Case {
+        const char* name;
+        bool itemInKeychain;
+        bool preference;
+    };
+    const Case cases[] = {
+        {"item present", true, false},
+        {"item and preference", true, true},
+        {"preference only", false, true},
+        {"nothing", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::MemorySecretStore store;
+        kv::Preferences prefs;
+        if (c.itemInKeychain)
+            store.items.insert(u"kestravon.auth_device_id"_s, u"real-one"_s);
+        if (c.preference)
+            prefs.setString(u"kestravon.auth_device_id"_s, u"from-prefs"_s);
+        store.failReads = true;
+        kv::DeviceIdentity identity(store, prefs);
+        const QString first = *kvtest::run(identity.id()).value;
+        EXPECT_EQ(*kvtest::run(identity.id()).value, first); // one identity for the run
+        EXPECT_EQ(first == u"from-prefs"_s, c.preference);
+        EXPECT_EQ(first.size(), c.preference ? 10 : 43);
+        EXPECT_EQ(store.items.value(u"kestravon.auth_device_id"_s), c.itemInKeychain ? u"real-one"_s : QString());
+        EXPECT_EQ(store.items.size(), c.itemInKeychain ? 1 : 0);
+        EXPECT_EQ(prefs.contains(u"kestravon.auth_device_id"_s), c.preference);
+    }
+}
+
 TEST(DeviceIdentity, MachineNameForPeople)
 {
     EXPECT_EQ(kv::DeviceIdentity::deviceNameFrom(u"office-desk.local"_s), u"office desk"_s);

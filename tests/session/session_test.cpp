@@ -22,6 +22,7 @@
 #include "services/endpoints/demo.h"
 #include "session/session.h"
 #include "session/session_keeper.h"
+#include "session/user_photo.h"
 #include "support/memory_secret_store.h"
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
@@ -165,7 +166,8 @@ TEST_F(SessionTest, TheNextOwnerStartsWithNoneOfThePreviousOwnersState)
         EXPECT_EQ(Session::zoneOf(first.data()), u"Asia/Tokyo"_s);
         first->screenTracker().track(u"entries/journal-entries"_s);
         first->screenTracker().track(u"getting-started/companies"_s);
-        ASSERT_EQ(first->screenTracker().queued(), 1);
+        ASSERT_EQ(first->screenTracker().queued(), 2);
+        kv::UserPhoto::of(*first).set(u"https://cdn.example.com/admin.png"_s);
         const kv::PartyLogos::Fetch logos = [](QString) -> QCoro::Task<std::vector<kv::Json>> {
             co_return std::vector<kv::Json>{
                 kv::Json{{"id", 7}, {"name", "Dupont"}, {"url", "https://cdn.example.com/7.png"}}};
@@ -181,6 +183,8 @@ TEST_F(SessionTest, TheNextOwnerStartsWithNoneOfThePreviousOwnersState)
         EXPECT_EQ(next->screenTracker().queued(), 0);
         EXPECT_FALSE(next->screenTracker().currentScreen());
         EXPECT_FALSE(next->partyLogos().lookup(u"7"_s, std::nullopt));
+        // Whatever way the owner changed, their photo went with their session.
+        EXPECT_FALSE(kv::UserPhoto::of(*next).url.value());
         EXPECT_EQ(client->screenTracker(), &next->screenTracker());
         EXPECT_EQ(client->userTime(), &next->userTime());
         // The next case makes a new client: this one's calls end first.
@@ -338,6 +342,41 @@ TEST_F(SessionTest, ALinkWaitsForASessionButNotForTheNextUser)
     // Received while signed in: straight into the session.
     links.accept(kOpenLink);
     EXPECT_TRUE(keeper->current()->links().openPending.value());
+}
+
+// The photo is asked once per user, never for the demo; an answer overtaken by a photo chosen
+// meanwhile is dropped.
+TEST_F(SessionTest, ThePhotoIsAskedOncePerUserAndNeverInTheDemo)
+{
+    signIn(seed().admin);
+    Session* session = keeper->current();
+    ASSERT_TRUE(session);
+    service().forceAnswer(
+        "/v1/messenger/avatar",
+        {.status = 200, .body = kvts::Json{{"available", true}, {"avatar", "https://cdn.example.com/a.png"}}});
+    kv::UserPhoto& photo = kv::UserPhoto::of(*session);
+    kvtest::run(photo.load(*client, *session));
+    EXPECT_EQ(photo.url.value(), u"https://cdn.example.com/a.png"_s);
+    kvtest::run(photo.load(*client, *session)); // a second button of the same user
+    EXPECT_EQ(service().requestsTo("/v1/messenger/avatar").size(), 1u);
+
+    // Signed out and in again as the same user: a new session asks again.
+    kvtest::run(client->logout());
+    signIn(seed().admin);
+    Session* again = keeper->current();
+    ASSERT_TRUE(again);
+    auto loading = kv::UserPhoto::of(*again).load(*client, *again);
+    kv::UserPhoto::of(*again).set(std::nullopt); // removed while the answer is on its way
+    kvtest::run(std::move(loading));
+    EXPECT_EQ(service().requestsTo("/v1/messenger/avatar").size(), 2u);
+    EXPECT_FALSE(kv::UserPhoto::of(*again).url.value());
+
+    kvtest::run(client->logout());
+    kvtest::run(client->demo().startDemo());
+    Session* demo = keeper->current();
+    ASSERT_TRUE(demo);
+    kvtest::run(kv::UserPhoto::of(*demo).load(*client, *demo));
+    EXPECT_EQ(service().requestsTo("/v1/messenger/avatar").size(), 2u);
 }
 
 TEST_F(SessionTest, AttachmentsGoFirstAndWithTheSession)

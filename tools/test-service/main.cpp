@@ -1,9 +1,11 @@
-// kestravon-test-service --port N [--db FILE]
+// kestravon-test-service --port N [--db FILE] [--update-key PEM]
 //
 // Runs the stand-in service on 127.0.0.1 until SIGINT or SIGTERM. The first line on
 // standard output is "listening on 127.0.0.1:<port>" (port 0 picks a free one), so a
 // script can start it and read where it went. The seeded password and second-factor
-// code are taken from KESTRAVON_TS_PASSWORD and KESTRAVON_TS_TOTP_CODE when set.
+// code are taken from KESTRAVON_TS_PASSWORD and KESTRAVON_TS_TOTP_CODE when set. The update
+// feed signs with the test build's key file when given one, else with a key of its own.
+#include "account_security/update_feed.h"
 #include "core/test_service.h"
 #include "sync/demo_conflict.h"
 
@@ -19,7 +21,7 @@ namespace {
 
 int usage(const char* program)
 {
-    std::fprintf(stderr, "usage: %s --port N [--db FILE]\n", program);
+    std::fprintf(stderr, "usage: %s --port N [--db FILE] [--update-key PEM]\n", program);
     return 2;
 }
 
@@ -38,6 +40,7 @@ bool parsePort(const char* text, int& port)
 int main(int argc, char** argv)
 {
     int port = -1;
+    std::string updateKey;
     kvts::TestService::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -46,6 +49,8 @@ int main(int argc, char** argv)
                 return usage(argv[0]);
         } else if (arg == "--db" && i + 1 < argc) {
             options.databasePath = argv[++i];
+        } else if (arg == "--update-key" && i + 1 < argc) {
+            updateKey = argv[++i];
         } else {
             return usage(argv[0]);
         }
@@ -67,6 +72,8 @@ int main(int argc, char** argv)
 
     try {
         kvts::TestService service(options);
+        if (!updateKey.empty())
+            service.updates().useKeyFile(updateKey);
         // The first cut of a run changes the demo record, so an offline edit of it meets a conflict.
         std::atomic<bool> cutBefore{false};
         service.onCut([&service, &cutBefore] {

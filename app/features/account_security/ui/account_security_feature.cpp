@@ -1,8 +1,11 @@
 #include "features/account_security/ui/account_security_feature.h"
 
+#include "features/account_security/ui/update_check_flow.h"
+
 #include <memory>
 
 #include "features/account_security/logic/app_lock.h"
+#include "features/account_security/logic/ip_location.h"
 #include "features/account_security/logic/session_lock_watch.h"
 #include "features/account_security/ui/account_deletion_flow.h"
 #include "features/account_security/ui/firm_device_security_card.h"
@@ -12,9 +15,11 @@
 #include "features/account_security/ui/security_screen.h"
 #include "features/dossiers/logic/firm_admin_entries.h"
 #include "features/messenger/logic/messenger_avatar_entry.h"
+#include "features/workspace/logic/sidebar_address_entry.h"
 #include "kit/navigation/navigator.h"
 #include "security/credential_vault.h"
 #include "security/secure_vault.h"
+#include "services/api_client.h"
 #include "session/session.h"
 #include "shell/app_lock_gate.h"
 #include "util/async.h"
@@ -113,6 +118,31 @@ void registerAccountSecurityFeature(FeatureRegistry& registry)
     registry.addAccountMenuRow(kSecurityMenuOrder, std::move(row));
     // The firm's settings show whether its members' devices must be confirmed.
     registry.provide(FirmDeviceSecurityCard{&makeFirmDeviceSecurityCard});
+    // The copy running may be one of our per-user installs, of another version than built.
+    loadInstalledVersion();
+    provideUpdateCheck(registry);
+    // The sidebar's line of where this computer reaches the service from: the country's
+    // code (when it has two letters) and the public address.
+    registry.provide(
+        SidebarAddressEntry{[](ApiClient& api, Session& session, QObject* owner, std::function<void(QString)> show) {
+            IpLocation& location = IpLocation::of(session, api.baseUrl());
+            auto line = [&location]() -> QString {
+                const QString ip = location.ip().value_or(QString());
+                const QString country = location.countryCode().value_or(QString());
+                if (ip.isEmpty())
+                    return QString();
+                return country.size() == 2 ? country.toUpper() + u" \u00b7 "_s + ip : ip;
+            };
+            if (location.ip()) {
+                show(line());
+                return;
+            }
+            QPointer<Session> alive(&session);
+            location.ensureLoaded(owner, [alive, &location, line, show] {
+                if (alive)
+                    show(line());
+            });
+        }});
 }
 
 } // namespace kv

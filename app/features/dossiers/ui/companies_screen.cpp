@@ -15,6 +15,7 @@
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "features/dossiers/logic/firm_admin_entries.h"
 #include "features/dossiers/logic/firm_integrations_entry.h"
+#include "features/dossiers/logic/update_check_entry.h"
 #include "features/dossiers/ui/company_collection.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
@@ -279,6 +280,11 @@ void CompaniesScreen::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     placeBell();
     placeLinkRequests();
+    // After the first frame; the provider asks the feed once per run.
+    QTimer::singleShot(0, this, [this] {
+        if (const auto* updates = FeatureRegistry::find<UpdateCheckEntry>(this); updates && updates->checkOnce && isVisible())
+            updates->checkOnce(this, m_api);
+    });
     if (!m_tourHooks) {
         QPointer<CompaniesScreen> self(this);
         m_tourHooks = TourHooks::of(this);

@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 
 #include "features/messenger/logic/messenger_inbox_entry.h"
+#include "features/workspace/logic/sidebar_address_entry.h"
 #include "features/workspace/logic/workspace_offline.h"
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_bar.h"
@@ -320,6 +321,17 @@ void CompanyScreen::buildFrame()
     const QString version = QCoreApplication::applicationVersion();
     if (!version.isEmpty())
         m_sidebar->setFooter(u"Kestravon v"_s + version);
+    // Once the screen stands in its window, where the registry is found.
+    QTimer::singleShot(0, m_sidebar, [this, version] {
+        const auto* address = FeatureRegistry::find<SidebarAddressEntry>(this);
+        if (!address || !address->follow || !m_session || version.isEmpty())
+            return;
+        QPointer<Sidebar> sidebar(m_sidebar);
+        address->follow(m_api, *m_session, m_sidebar, [sidebar, version](QString line) {
+            if (sidebar)
+                sidebar->setFooter(u"Kestravon v"_s + version, line);
+        });
+    });
     row->addWidget(m_sidebar);
 
     m_column = new QWidget(this);

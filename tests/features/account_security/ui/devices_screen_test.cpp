@@ -34,6 +34,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
+#include "support/theme_pictures.h"
 #include "support/wait.h"
 #include "util/preferences.h"
 
@@ -113,19 +114,7 @@ protected:
                 out.push_back(r);
         return out;
     }
-    void shoot(const QString& name)
-    {
-        const QString dir = shotDir();
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-            useTheme(theme);
-            kvtest::drainEvents();
-            EXPECT_TRUE(window->grab().save(dir + u"/security-"_s + name + u'-' + theme + u".png"_s));
-        }
-        useTheme(u"papier"_s);
-    }
+    void shoot(const QString& name) { kvtest::shootInThemes(window.get(), u"security"_s, name); }
     std::string password() { return service().options().seed.password; }
 
     Preferences prefs;

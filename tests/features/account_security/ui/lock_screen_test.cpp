@@ -27,6 +27,7 @@
 #include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
+#include "support/theme_pictures.h"
 #include "support/wait.h"
 #include "util/async.h"
 
@@ -113,20 +114,7 @@ protected:
         QTest::keyClick(screen->field(), Qt::Key_Return);
         ASSERT_TRUE(kvtest::runUntil([&] { return !screen->busy() || unlocked > 0; }));
     }
-    void shoot(const QString& name)
-    {
-        const QString dir = kvtest_shotDir();
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-            useTheme(theme);
-            kvtest::drainEvents();
-            EXPECT_TRUE(window->grab().save(dir + u"/lock-"_s + name + u'-' + theme + u".png"_s));
-        }
-        useTheme(u"papier"_s);
-    }
-    static QString kvtest_shotDir() { return shotDir(); }
+    void shoot(const QString& name) { kvtest::shootInThemes(window.get(), u"lock"_s, name); }
 
     std::unique_ptr<QWidget> window;
     Navigator* nav = nullptr;

@@ -30,6 +30,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
+#include "support/theme_pictures.h"
 #include "support/wait.h"
 #include "util/preferences.h"
 
@@ -107,19 +108,7 @@ protected:
     {
         ASSERT_TRUE(kvtest::runUntil([&] { return !screen->busy(); }));
     }
-    void shoot(const QString& name)
-    {
-        const QString dir = shotDir();
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
-            useTheme(theme);
-            kvtest::drainEvents();
-            EXPECT_TRUE(window->grab().save(dir + u"/security-"_s + name + u'-' + theme + u".png"_s));
-        }
-        useTheme(u"papier"_s);
-    }
+    void shoot(const QString& name) { kvtest::shootInThemes(window.get(), u"security"_s, name); }
     std::string code() { return service().options().seed.totpCode; }
     std::size_t sent(const std::string& method, const std::string& path)
     {

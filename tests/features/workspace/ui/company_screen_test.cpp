@@ -902,7 +902,8 @@ TEST_F(CompanyScreenTest, TheUsageLogFollowsTheTabs)
     EXPECT_EQ(tracker.currentScreen(), u"vat/declaration"_s);
     screen->selectTab(u"settings"_s);
     EXPECT_EQ(tracker.currentScreen(), u"settings/company"_s);
-    EXPECT_EQ(tracker.queued(), 1);
+    // Each screen is queued as it shows; the one left gets its seconds.
+    EXPECT_EQ(tracker.queued(), 2);
     closeTop();
     EXPECT_EQ(tracker.currentScreen(), u"getting-started/companies"_s);
     tracker.reset();

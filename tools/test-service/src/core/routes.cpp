@@ -26,6 +26,8 @@ void registerServiceRoutes(Router& router, RouteContext& context)
     registerHelpDocsRoutes(router, context);
     registerPanelIndexRoutes(router, context);
     registerPanelRoutes(router, context);
+    registerUpdateRoutes(router, context);
+    registerPublicAddressRoutes(router, context);
 }
 
 } // namespace kvts

@@ -24,6 +24,7 @@ struct RouteContext {
     DataStore& store;
     const SeedOptions& secrets;
     class SignedFileHost* signedFiles = nullptr; // the second host signed links point to
+    class UpdateFeed* updates = nullptr;         // the maker's update feed and package
 };
 
 // Every group of /v1 routes.
@@ -49,6 +50,8 @@ void registerBankFileRoutes(Router& router, RouteContext& context);     // route
 void registerHelpDocsRoutes(Router& router, RouteContext& context);     // help/routes_docs.cpp
 void registerPanelIndexRoutes(Router& router, RouteContext& context);   // panel/routes_panel_index.cpp
 void registerPanelRoutes(Router& router, RouteContext& context);        // panel/routes_panel.cpp
+void registerUpdateRoutes(Router& router, RouteContext& context);       // account_security/routes_updates.cpp
+void registerPublicAddressRoutes(Router& router, RouteContext& context); // account_security/routes_updates.cpp
 
 // The dossier's sync protocol; also sets the router's write hook (sync_hub.h).
 void registerSyncRoutes(Router& router, SyncHub& hub);
@@ -59,5 +62,7 @@ void registerSyncRoutes(Router& router, SyncHub& hub);
 void registerControlRoutes(httplib::Server& server, FaultTable& faults, RequestLog& log, SyncHub& sync,
                            std::function<void()> cut);
 void registerSyncControlRoutes(httplib::Server& server, SyncHub& hub);
+// POST /__control/update {"variant": ...}: which part of the update feed is spoilt.
+void registerUpdateControlRoutes(httplib::Server& server, class UpdateFeed& feed);
 
 } // namespace kvts

@@ -1,5 +1,7 @@
 #include "core/test_service.h"
 
+#include "account_security/update_feed.h"
+
 #include "core/http_util.h"
 #include "core/router.h"
 #include "core/routes.h"
@@ -44,7 +46,7 @@ void ignoreSigpipeByDefault()
 
 struct TestService::Impl {
     explicit Impl(Options opts)
-        : options(std::move(opts)), store(options.databasePath), context{store, options.seed, &signedFiles}
+        : options(std::move(opts)), store(options.databasePath), context{store, options.seed, &signedFiles, &updates}
     {
         facts = store.run([this](Database& db) {
             prepareDatabase(db);
@@ -97,6 +99,7 @@ struct TestService::Impl {
             if (listener)
                 listener();
         });
+        registerUpdateControlRoutes(server, updates);
         router = std::make_unique<Router>(server, log, faults);
         // First, so that no broader dossier pattern of another family takes these paths.
         registerSyncRoutes(*router, sync);
@@ -108,6 +111,7 @@ struct TestService::Impl {
     Options options;
     DataStore store;
     SignedFileHost signedFiles;
+    UpdateFeed updates;
     RouteContext context;
     SeedFacts facts;
     FaultTable faults;
@@ -171,6 +175,7 @@ void TestService::stop()
     if (!m_impl->thread.joinable())
         return;
     m_impl->faults.interrupt();
+    m_impl->updates.releaseStalls();
     m_impl->server->stop();
     m_impl->thread.join(); // the library joins its workers before listen returns
     m_impl->server.reset();
@@ -191,6 +196,8 @@ std::string TestService::baseUrl() const { return rootUrl() + "/v1"; }
 const TestService::Options& TestService::options() const { return m_impl->options; }
 
 const SeedFacts& TestService::seed() const { return m_impl->facts; }
+
+UpdateFeed& TestService::updates() { return m_impl->updates; }
 
 std::string TestService::issueToken(std::string_view email)
 {

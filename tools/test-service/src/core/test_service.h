@@ -83,6 +83,8 @@
 
 namespace kvts {
 
+class UpdateFeed;
+
 class TestService {
 public:
     struct Options {
@@ -112,6 +114,8 @@ public:
 
     const Options& options() const;
     const SeedFacts& seed() const;
+    // The maker's update feed (account_security/update_feed.h).
+    UpdateFeed& updates();
 
     // A session for a seeded account without going through sign-in; gives its bearer token.
     // Throws std::invalid_argument for an unknown e-mail.
