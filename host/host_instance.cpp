@@ -1,11 +1,13 @@
 #include "host_instance.h"
 
+#include <QApplication>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QLoggingCategory>
 
 #include "host_panel.h"
 #include "main_window.h"
+#include "panel/ui/panel_factories.h"
 #include "single_instance.h"
 #include "sso_link_channel.h"
 
@@ -14,6 +16,21 @@ namespace kv::host {
 namespace {
 Q_LOGGING_CATEGORY(lcHost, "kv.host")
 constexpr QLatin1String kLinkPrefix{"kestravon://"};
+
+// The quick panel's model over the host's services, and its views over that model.
+PanelFactories panelFactories()
+{
+    PanelFactories made;
+    made.model = [](const panel::QxPanelServices& services) -> std::unique_ptr<panel::QxPanelModelPort> {
+        // The save dialog opens over the panel's window, the active one while the panel shows.
+        return panel::makePanelModel(services, [] { return QApplication::activeWindow(); });
+    };
+    made.root = [](panel::QxPanelModelPort& model, QWidget* parent) -> QWidget* {
+        auto* ours = dynamic_cast<panel::QxPanelModel*>(&model);
+        return ours ? panel::makePanelRoot(*ours, parent) : nullptr;
+    };
+    return made;
+}
 } // namespace
 
 QStringList launchLinksFrom(const QStringList& arguments)
@@ -100,7 +117,7 @@ HostInstance::Start HostInstance::start(const QStringList& launchLinks, const QS
 
 void HostInstance::openWindow(const QStringList& launchLinks)
 {
-    m_window = std::make_unique<MainWindow>(launchLinks, m_links);
+    m_window = std::make_unique<MainWindow>(launchLinks, m_links, panelFactories());
 }
 
 } // namespace kv::host

@@ -29,7 +29,9 @@ struct WinauditorConnectEntry {
 // the page shows as its second tab; the integrations catalogue owns it. Nobody providing it, the
 // tab says where the comparison opens.
 struct IntegrationOverviewEntry {
-    QWidget* (*make)(ApiClient& api, const QString& company, const QString& slug, QWidget* parent) = nullptr;
+    // `zone`: the user's, for the times it shows.
+    QWidget* (*make)(ApiClient& api, const QString& company, const QString& slug, const QString& zone,
+                     QWidget* parent) = nullptr;
 };
 
 } // namespace kv

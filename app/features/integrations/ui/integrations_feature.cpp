@@ -4,9 +4,11 @@
 #include <QPointer>
 
 #include "features/company_data/logic/settings_sections.h"
+#include "features/connector/logic/connector_entries.h"
 #include "features/documents/logic/sibling_history_entry.h"
 #include "features/integrations/logic/integrations_offline_contract.h"
 #include "features/integrations/ui/integrations_view.h"
+#include "features/integrations/ui/overview_panel.h"
 #include "features/integrations/ui/partner/brevalund_activation.h"
 #include "features/integrations/ui/partner/brevalund_document_history.h"
 #include "features/integrations/ui/partner/brevalund_inventory_view.h"
@@ -47,10 +49,18 @@ void registerSiblingTabs(FeatureRegistry& registry)
                      }});
 }
 
+// The connector page's comparison tab: this catalogue's overview of that integration.
+QWidget* makeOverview(ApiClient& api, const QString& company, const QString& slug, const QString& zone,
+                      QWidget* parent)
+{
+    return new IntegrationOverviewPanel(api, company, slug, {}, zone, parent);
+}
+
 } // namespace
 
 void registerIntegrationsFeature(FeatureRegistry& registry)
 {
+    registry.provide(IntegrationOverviewEntry{&makeOverview});
     registry.addOfflineContract(integrationsOfflineContract());
     registry.addTab({.id = u"integrations"_s,
                      .labelKey = u"nav.integrations"_s,

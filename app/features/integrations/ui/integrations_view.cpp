@@ -8,9 +8,12 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "features/connector/logic/connector_entries.h"
+#include "features/developer_access/logic/developer_entries.h"
 #include "features/integrations/logic/integration_forms.h"
 #include "features/integrations/ui/config_dialog.h"
 #include "features/integrations/ui/connect_client_dialog.h"
@@ -33,6 +36,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/integrations.h"
 #include "session/session.h"
+#include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -126,7 +130,9 @@ IntegrationsView::IntegrationsView(ApiClient& api, DossierScope scope, std::func
     titleRow->addWidget(refresh);
     column->addLayout(titleRow);
     column->addWidget(mutedText(Strings::of(u"integrations.subtitle"_s), page));
-    column->addWidget(mcpEntryCard(m_scope.company.firmPublicToken.value_or(QString()), page));
+    m_assistantSlot = new QVBoxLayout;
+    m_assistantSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_assistantSlot);
 
     auto* results = new LiveResults<std::vector<Integration>>(
         m_query, [this](const std::vector<Integration>& all) { return buildBody(all); }, [this] { m_query->run(); },
@@ -361,6 +367,21 @@ QWidget* IntegrationsView::list(const std::vector<Integration>& shown, int width
     }
     (void)width;
     return panel;
+}
+
+void IntegrationsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_assistantPlaced || !m_assistantSlot)
+        return;
+    m_assistantPlaced = true;
+    const QString firm = m_scope.company.firmPublicToken.value_or(QString());
+    QWidget* card = nullptr;
+    if (const auto* assistant = FeatureRegistry::find<McpEntryCard>(this); assistant && assistant->make)
+        card = assistant->make(m_api, firm, /*compact*/ true, this);
+    if (!card)
+        card = mcpEntryCard(firm, this); // a program made without the developers' access
+    m_assistantSlot->addWidget(card);
 }
 
 void IntegrationsView::resizeEvent(QResizeEvent* event)
@@ -661,6 +682,13 @@ QCoro::Task<void> IntegrationsView::details(Integration integration)
                         co_await showDetailDialog(self, *api, company, integration, reload, userZone);
                 }, "integration details");
         };
+        if (const auto* connector = FeatureRegistry::find<WinauditorConnectEntry>(this); connector && connector->open) {
+            WinauditorConnectEntry::Inputs pageInputs{.reload = std::move(inputs.reload),
+                                                      .details = std::move(inputs.details)};
+            const DossierScope scope = m_scope;
+            co_await connector->open(this, m_api, scope, std::move(pageInputs));
+            co_return;
+        }
         co_await openWinauditorConnectPage(this, m_api, std::move(inputs));
         co_return;
     }

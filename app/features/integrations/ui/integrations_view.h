@@ -61,6 +61,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     using Step = std::function<QCoro::Task<void>()>;
@@ -88,6 +89,10 @@ private:
     QSet<QString> m_busy;
     QSet<QString> m_interested;
     QPointer<QWidget> m_body;
+    // The assistant-protocol card, placed once the view is in its window (whose registry
+    // provides it).
+    QVBoxLayout* m_assistantSlot = nullptr;
+    bool m_assistantPlaced = false;
     QPointer<QWidget> m_filters;
     QPointer<QWidget> m_chips;
     QPointer<SegmentedControl> m_availability;

@@ -1,8 +1,8 @@
 #pragma once
-// What the catalogue shows of three pieces other features will provide: the assistant-protocol
-// entry card, the WinAuditor connector page and the drafts mandate card. Each stands here, in
-// its least form, behind the one call the catalogue makes, so that the real entry point takes
-// its place in that call alone.
+// What the catalogue shows of three pieces other features provide (the assistant-protocol entry
+// card, the WinAuditor connector page, the drafts mandate card) where their entry is not found
+// (a view outside a window with the registry, a program made without them): each in its least
+// form, behind the one call the catalogue makes.
 #include <QString>
 #include <QWidget>
 
