@@ -14,13 +14,12 @@
 #include "features/agenda/logic/agenda_entry.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "features/dossiers/logic/firm_admin_entries.h"
-#include "shell/compliance_door.h"
-#include "features/messenger/logic/messenger_inbox_entry.h"
+#include "features/dossiers/logic/firm_fidu_entry.h"
 #include "features/dossiers/ui/company_collection.h"
-#include "kit/navigation/list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"
+#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/workspace/logic/dossier_opener.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/offline_marks.h"
@@ -28,6 +27,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -38,6 +38,7 @@
 #include "session/session.h"
 #include "session/session_keeper.h"
 #include "shell/account_menu.h"
+#include "shell/compliance_door.h"
 #include "shell/feature_registry.h"
 #include "shell/offline_strip.h"
 #include "shell/session_parts.h"
@@ -708,9 +709,19 @@ void CompaniesScreen::runFirmAction(dossiers::FirmAction action)
         break;
     case dossiers::FirmAction::fidu:
         if (hasFirm)
-            launch(pushFirmPage(Strings::of(u"fd.firm.button"_s), false), u"fiduciary tools"_s);
+            launch(openFirmFidu(activeFirm()->publicToken), u"fiduciary tools"_s);
         break;
     }
+}
+
+QCoro::Task<void> CompaniesScreen::openFirmFidu(QString firm)
+{
+    const auto* fidu = FeatureRegistry::find<FirmFiduEntry>(this);
+    if (!fidu || !fidu->open) {
+        co_await pushFirmPage(Strings::of(u"fd.firm.button"_s), false); // nobody provides it: its page
+        co_return;
+    }
+    co_await fidu->open(this, m_api, screenScope(), std::move(firm));
 }
 
 QCoro::Task<void> CompaniesScreen::openTransfers(QString firm)
@@ -721,7 +732,8 @@ QCoro::Task<void> CompaniesScreen::openTransfers(QString firm)
         co_return;
     }
     QPointer<CompaniesScreen> self(this);
-    co_await transfers->open(this, m_api, firm, [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); });
+    co_await transfers->open(this, m_api, firm,
+                             [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); });
     if (self)
         self->reload();
 }

@@ -35,13 +35,6 @@ void registerPlannedTabs(FeatureRegistry& registry)
                      .viewName = u"BrevalundPayrollView"_s,
                      .order = 820,
                      .shows = TabShows::withSiblingProduct});
-    registry.addTab({.id = u"obligations"_s,
-                     .labelKey = u"nav.fd_obligations"_s,
-                     .icon = u"event_note"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"ObligationsView"_s,
-                     .order = 1110,
-                     .shows = TabShows::forBelgianDossier});
     registry.addTab({.id = u"peppol"_s,
                      .labelKey = u"nav.peppol"_s,
                      .icon = u"hub"_s,

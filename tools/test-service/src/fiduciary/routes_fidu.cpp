@@ -321,6 +321,55 @@ Json amlAnswer(Database& db, const std::string& token)
         {"engagement_letters", letters}};
 }
 
+// A Belgian dossier's legal calendar of `year`, as the pack dates it: every status, an
+// unknown one, and a date the pack only estimates.
+Json dossierDeadlines(long long year)
+{
+    const std::string y = std::to_string(year);
+    const std::string previous = std::to_string(year - 1);
+    const auto row = [](std::string due, std::string type, std::string label, std::string period, std::string status,
+                        bool certain, std::string source) {
+        return Json{{"due_on", std::move(due)},    {"type", std::move(type)},     {"label", std::move(label)},
+                    {"period", std::move(period)}, {"status", std::move(status)}, {"certain", certain},
+                    {"source", std::move(source)}};
+    };
+    Json rows = Json::array();
+    rows.push_back(row(y + "-01-20", "vat_return", "Déclaration TVA trimestrielle", previous + "-T4", "done", true,
+                       "Code TVA, art. 53, § 1er"));
+    rows.push_back(row(y + "-03-31", "client_listing", "Listing annuel des clients assujettis", previous, "done", true,
+                       "AR n° 23, art. 2"));
+    rows.push_back(
+        row(y + "-04-10", "advance_payment", "Versement anticipé VA1", y, "overdue", true, "CIR 92, art. 218"));
+    rows.push_back(row(y + "-04-20", "vat_return", "Déclaration TVA trimestrielle", y + "-T1", "ready", true,
+                       "Code TVA, art. 53, § 1er"));
+    rows.push_back(
+        row(y + "-04-20", "intracom", "Relevé intracommunautaire", y + "-T1", "ready", true, "AR n° 50, art. 5"));
+    Json bnb = row(y + "-07-31", "annual_accounts", "", previous, "todo", false,
+                   "Date de l'assemblée non renseignée : estimée à sept mois après la clôture");
+    bnb.erase("label");
+    rows.push_back(bnb);
+    rows.push_back(row(y + "-09-30", "corporate_tax", "Déclaration à l'impôt des sociétés", previous, "todo", false,
+                       "Délai administratif de l'année précédente, à confirmer"));
+    rows.push_back(
+        row(y + "-10-10", "advance_payment", "Versement anticipé VA3", y, "waived", true, "CIR 92, art. 218"));
+    Json undated = row("à fixer", "belcotax", "Fiches 281.50", previous, "todo", false, "Date de l'arrêté à paraître");
+    rows.push_back(undated);
+    return rows;
+}
+
+// The points the Central Balance Sheet Office raises on the abridged model, or on the micro
+// model its one complementary remark.
+Json xbrlIssues(bool abridged)
+{
+    Json issues = Json::array();
+    if (abridged)
+        issues.push_back({{"level", "error"},
+                          {"message", "Rubrique 8913 (dettes à plus de cinq ans) requise par le modèle abrégé."}});
+    issues.push_back({{"level", "warning"},
+                      {"message", "Le nombre moyen de travailleurs (9087) n'est pas renseigné dans les paramètres."}});
+    return issues;
+}
+
 void dossierTools(Router& router, RouteContext& context)
 {
     onDossierPath(router, context, &Router::get, "/access-log",
@@ -711,17 +760,13 @@ void dossierTools(Router& router, RouteContext& context)
                                 {"documents", Json::array()},
                                 {"exported_at", nowIso()}});
                   });
-    onDossierPath(
-        router, context, &Router::get, "/deadlines",
-        [](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-            const long long year = queryInt(req, "year").value_or(2025);
-            const std::string y = std::to_string(year);
-            sendJson(res, 200,
-                     {{"year", year},
-                      {"data",
-                       Json::array({{{"kind", "vat_return"}, {"due_on", y + "-04-20"}, {"company", a.token}},
-                                    {{"kind", "annual_accounts"}, {"due_on", y + "-07-31"}, {"company", a.token}}})}});
-        });
+    onDossierPath(router, context, &Router::get, "/deadlines",
+                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+                      const long long year = queryInt(req, "year").value_or(2025);
+                      sendJson(res, 200, {{"year", year}, {"deadlines", dossierDeadlines(year)}});
+                  });
+    // The abridged model of the stand-in dossier misses its debts over five years: the check
+    // blocks it and the file is refused with the same issues; the micro model is ready.
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/annual-accounts/xbrl/check",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       if (!fiscalYear(db, a, req, res))
@@ -733,12 +778,18 @@ void dossierTools(Router& router, RouteContext& context)
                           unprocessable(res, "scheme", "The scheme is required.");
                           return;
                       }
+                      const bool abridged = (*body)["scheme"] == "abbreviated";
                       sendJson(res, 200,
-                               {{"valid", true},
-                                {"scheme", (*body)["scheme"]},
-                                {"extra_rubrics", body->value("extra_rubrics", Json::object()).size()},
-                                {"errors", Json::array()},
-                                {"warnings", Json::array()}});
+                               {{"ready", !abridged},
+                                {"model", abridged ? "m02-f" : "m01-f"},
+                                {"issues", xbrlIssues(abridged)},
+                                {"controls",
+                                 {{"evaluated", 148},
+                                  {"failed_legal", abridged ? 1 : 0},
+                                  {"failed_complementary", 1},
+                                  {"not_executed", {{"nbb", 12}}}}},
+                                {"language", "fr"},
+                                {"file_name", "0477123456_" + std::string(abridged ? "m02-f" : "m01-f") + ".xbrl"}});
                   });
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/annual-accounts/xbrl",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -747,6 +798,13 @@ void dossierTools(Router& router, RouteContext& context)
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
+                      if (body->value("scheme", std::string()) == "abbreviated") {
+                          sendJson(
+                              res, 422,
+                              {{"message", "Le fichier ne passe pas les contrôles légaux de la Centrale des bilans."},
+                               {"issues", xbrlIssues(true)}});
+                          return;
+                      }
                       // A ZIP's signature is enough for a stand-in filing.
                       sendFileAnswer(db, req, res, "comptes_annuels.zip",
                                      std::string("PK\x05\x06", 4) + std::string(18, '\0'), "application/zip");
@@ -794,9 +852,22 @@ void dossierTools(Router& router, RouteContext& context)
                       if (!year)
                           return;
                       const std::string scope = a.token + "/fy/" + std::to_string(*year);
-                      sendJson(res, 200,
-                               singleItem(db, scope, "appropriation")
-                                   .value_or(Json{{"fiscal_year_id", *year}, {"lines", Json::array()}}));
+                      const auto booked = singleItem(db, scope, "appropriation");
+                      double already = 0;
+                      if (booked)
+                          for (const auto& [key, value] : booked->items())
+                              if (value.is_number() && key != "id" && key != "fiscal_year_id")
+                                  already += value.get<double>();
+                      sendJson(
+                          res, 200,
+                          {{"result", 48210.35},
+                           {"previous_retained", 12500.0},
+                           {"capital", 18600.0},
+                           {"legal_reserve", 620.0},
+                           {"legal_reserve_suggested", booked ? 0.0 : 1240.0},
+                           {"available", 60710.35},
+                           {"already_appropriated", already},
+                           {"warnings", Json::array({"La réserve légale n'atteint pas encore 10 % du capital."})}});
                   });
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/appropriation",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -806,27 +877,63 @@ void dossierTools(Router& router, RouteContext& context)
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
+                      for (const auto& [key, value] : body->items())
+                          if (!value.is_number()) {
+                              unprocessable(res, key, "The amount must be a number.");
+                              return;
+                          }
                       Json stored = *body;
                       stored["fiscal_year_id"] = *year;
-                      sendJson(res, 200,
-                               saveSingleItem(db, a.token + "/fy/" + std::to_string(*year), "appropriation", stored));
+                      const Json saved =
+                          saveSingleItem(db, a.token + "/fy/" + std::to_string(*year), "appropriation", stored);
+                      sendJson(res, 201, {{"id", 7000 + saved["id"].get<std::int64_t>()}});
                   });
 }
 
 void firmTools(Router& router, RouteContext& context)
 {
-    onFirmPath(
-        router, context, &Router::get, "/deadlines",
-        [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
-            const long long days = std::clamp(queryInt(req, "days").value_or(30), 1LL, 366LL);
-            auto q = db.prepare("SELECT public_token, name FROM companies WHERE firm_id = ? ORDER BY name;");
-            q.with(f.firmId);
-            Json rows = Json::array();
-            while (q.step())
-                rows.push_back(
-                    {{"company", q.text(0)}, {"name", q.text(1)}, {"kind", "vat_return"}, {"due_on", "2025-04-20"}});
-            sendJson(res, 200, {{"days", days}, {"data", rows}});
-        });
+    // The coming deadlines of the firm's dossiers, one row per dossier and obligation; a row
+    // of a dossier closed since names it without a token.
+    onFirmPath(router, context, &Router::get, "/deadlines",
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+                   const long long days = std::clamp(queryInt(req, "days").value_or(60), 1LL, 366LL);
+                   auto q = db.prepare("SELECT public_token, name FROM companies WHERE firm_id = ? "
+                                       "AND country_pack = 'BE' ORDER BY name;");
+                   q.with(f.firmId);
+                   Json rows = Json::array();
+                   int n = 0;
+                   while (q.step()) {
+                       const Json company = {{"name", q.text(1)}, {"public_token", q.text(0)}};
+                       rows.push_back({{"due_on", "2025-04-20"},
+                                       {"company", company},
+                                       {"type", "vat_return"},
+                                       {"label", "Déclaration TVA trimestrielle"},
+                                       {"period", "2025-T1"},
+                                       {"status", n % 2 ? "ready" : "todo"},
+                                       {"certain", true},
+                                       {"source", "Code TVA, art. 53, § 1er"}});
+                       if (days > 60)
+                           rows.push_back({{"due_on", "2025-06-30"},
+                                           {"company", company},
+                                           {"type", "client_listing"},
+                                           {"label", "Listing annuel des clients assujettis"},
+                                           {"period", "2024"},
+                                           {"status", "todo"},
+                                           {"certain", true},
+                                           {"source", "AR n° 23, art. 2"}});
+                       ++n;
+                   }
+                   rows.push_back(
+                       {{"due_on", "2025-03-31"},
+                        {"company", {{"name", "Imprimerie Delvaux (clôturé)"}}},
+                        {"type", "annual_accounts"},
+                        {"label", "Dépôt des comptes annuels à la BNB"},
+                        {"period", "2023"},
+                        {"status", "overdue"},
+                        {"certain", false},
+                        {"source", "Date de l'assemblée non renseignée : estimée à six mois après la clôture"}});
+                   sendJson(res, 200, {{"days", days}, {"deadlines", rows}});
+               });
     onFirmPath(
         router, context, &Router::get, "/aml/global-assessment",
         [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
