@@ -659,7 +659,8 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   "the text",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json assessment = co_await c.api.fidu().fdFirmGlobalAssessment(c.firm());
-                      EXPECT_TRUE(assessment.at("content").is_string());
+                      EXPECT_TRUE(assessment.at("data").is_array());
+                      EXPECT_TRUE(assessment.at("annual_report").is_object());
                   },
                   {.method = "GET",
                    .path = firm + "/aml/global-assessment",
@@ -671,7 +672,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json saved =
                           co_await c.api.fidu().fdFirmGlobalAssessmentSave(c.firm(), u"Risque faible."_s);
-                      EXPECT_EQ(saved.value("content", ""), "Risque faible.");
+                      EXPECT_GE(saved.value("version", 0), 1);
                   },
                   {.method = "POST",
                    .path = firm + "/aml/global-assessment",

@@ -1,6 +1,7 @@
 #include "features/fiduciary/logic/obligations_rules.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "features/fiduciary/logic/fidu_readers.h"
 #include "util/json_text.h"
@@ -282,6 +283,60 @@ Json letterTemplateBody(const QString& text)
 {
     return Json{
         {"engagement_letter", {{"template", text.trimmed().isEmpty() ? Json(nullptr) : Json(json::toUtf8(text))}}}};
+}
+
+FirmAmlForm firmAmlForm(const Json& profile)
+{
+    const Json aml = fdMapAt(fdMapAt(profile, "compliance_settings"), "aml");
+    FirmAmlForm form;
+    if (const Json* ids = json::at(aml, "amlco_user_ids"); ids && ids->is_array())
+        for (const Json& id : *ids)
+            if (id.is_number())
+                form.amlco << qint64(id.get<double>());
+    const QString months = fdText(aml, "ubo_proof_months");
+    const QString years = fdText(aml, "retention_years");
+    form.uboMonths = months.isEmpty() ? u"12"_s : months;
+    form.retentionYears = years.isEmpty() ? u"10"_s : years;
+    return form;
+}
+
+FormBody firmAmlBody(const FirmAmlForm& form)
+{
+    FormBody out;
+    Json aml = Json::object();
+    aml["amlco_user_ids"] = Json::array();
+    for (qint64 id : form.amlco)
+        aml["amlco_user_ids"].push_back(id);
+    for (const auto& [key, field, text] : {std::tuple{"ubo_proof_months", u"ubo_months"_s, form.uboMonths},
+                                           std::tuple{"retention_years", u"retention_years"_s, form.retentionYears}}) {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        // Digits only: "12,5", "1e2" and "0x10" are no count of months or years.
+        bool ok = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); });
+        const qlonglong whole = ok ? trimmed.toLongLong(&ok) : 0;
+        if (!ok)
+            out.invalid << field;
+        else
+            aml[key] = whole;
+    }
+    out.body["aml"] = std::move(aml);
+    return out;
+}
+
+std::optional<Json> atypicalBody(const QString& description, const QString& analysis, const QString& decision,
+                                 const QString& ctifReference)
+{
+    if (description.trimmed().isEmpty())
+        return std::nullopt;
+    Json body = Json::object();
+    body["description"] = json::toUtf8(description.trimmed());
+    if (!analysis.trimmed().isEmpty())
+        body["analysis"] = json::toUtf8(analysis.trimmed());
+    body["decision"] = json::toUtf8(decision);
+    if (!ctifReference.trimmed().isEmpty())
+        body["ctif_reference"] = json::toUtf8(ctifReference.trimmed());
+    return body;
 }
 
 } // namespace kv

@@ -108,4 +108,23 @@ QString legalReservePrefill(const Json& proposal);
 // The letter template's body: {"engagement_letter": {"template": text or null}}.
 Json letterTemplateBody(const QString& text);
 
+// The firm's anti-money-laundering settings as the form fills them: the designated officers,
+// the months a beneficial owners' proof holds (12 unless stored) and the years records are kept
+// (10 unless stored).
+struct FirmAmlForm {
+    QList<qint64> amlco;
+    QString uboMonths;
+    QString retentionYears;
+};
+FirmAmlForm firmAmlForm(const Json& profile);
+// {"aml": {"amlco_user_ids", "ubo_proof_months", "retention_years"}}: an empty count is left
+// out (the stored one stays), one that is no whole number refuses the save.
+FormBody firmAmlBody(const FirmAmlForm& form);
+// A new atypical operation: none without a description; texts trimmed, the optional ones only
+// when not empty.
+std::optional<Json> atypicalBody(const QString& description, const QString& analysis, const QString& decision,
+                                 const QString& ctifReference);
+inline const QStringList kAtypicalDecisions{QStringLiteral("pending"), QStringLiteral("no_report"),
+                                            QStringLiteral("ctif_reported")};
+
 } // namespace kv

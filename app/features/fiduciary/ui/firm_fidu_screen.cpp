@@ -1,5 +1,7 @@
 #include "features/fiduciary/ui/firm_fidu_screen.h"
 
+#include <QCheckBox>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,6 +16,7 @@
 #include "features/workspace/logic/dossier_opener.h"
 #include "features/workspace/logic/workspace_rules.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/official_notices.h"
 #include "kit/controls/styled_label.h"
@@ -21,13 +24,19 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "models/firm.h"
 #include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/companies.h"
 #include "services/endpoints/fidu.h"
 #include "session/session.h"
 #include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette_role.h"
+#include "theme/style_sheet.h"
+#include "theme/tones.h"
 #include "util/async.h"
 
 using namespace Qt::StringLiterals;
@@ -69,6 +78,10 @@ FirmFiduScreen::FirmFiduScreen(ApiClient& api, ScreenScope scope, QString firm, 
     std::vector<FiduTab> tabs{
         {u"deadlines"_s, Strings::of(u"fd.firm.tab.deadlines"_s), u"event"_s,
          [client, scope, firm] { return new FirmDeadlinesPane(*client, scope, firm); }},
+        {u"aml"_s, Strings::of(u"fd.firm.tab.aml"_s), u"policy"_s,
+         [client, scope, firm] { return new FirmAmlPane(*client, firm, Session::zoneOf(scope.session())); }},
+        {u"atypical"_s, Strings::of(u"fd.firm.tab.atypical"_s), u"flag"_s,
+         [client, scope, firm] { return new AtypicalPane(*client, firm, Session::zoneOf(scope.session())); }},
         {u"letter"_s, Strings::of(u"fd.firm.tab.letter"_s), u"description"_s,
          [client, firm] { return new LetterTemplatePane(*client, firm); }},
     };
@@ -146,6 +159,414 @@ QCoro::Task<void> FirmDeadlinesPane::openDossier(QString token)
                            .tab = workspace::tab_id::obligations.toString(),
                            .search = std::nullopt};
     co_await opener->open(this, m_api, m_scope, std::move(opening));
+}
+
+// ---- anti-money-laundering records --------------------------------------------------------------
+
+FirmAmlPane::FirmAmlPane(ApiClient& api, QString firm, QString zone, QWidget* parent)
+    : QWidget(parent), m_api(api), m_firm(std::move(firm)), m_zone(std::move(zone))
+{
+    setObjectName(u"fiduFirmAmlPane"_s);
+    auto* holder = new QWidget;
+    m_area = fiduColumn(holder);
+    auto* column = fiduPaneColumn(this);
+    column->addWidget(holder);
+    column->addStretch(1);
+    reload();
+}
+
+void FirmAmlPane::reload()
+{
+    clearLayout(m_area);
+    m_fields.clear();
+    m_saves.clear();
+    ApiClient* client = &m_api;
+    const QString firm = m_firm;
+    m_area->addWidget(new FiduLoader(
+        u"fiduFirmAml"_s,
+        [client, firm]() -> QCoro::Task<Json> {
+            // One after the other; an assessment the service withholds is no failure.
+            Json profile = co_await client->fidu().fdFirmRaw(firm);
+            const Firm record = co_await client->companies().firm(firm);
+            Json members = Json::array();
+            for (const FirmMember& m : record.members)
+                members.push_back(Json{{"id", m.id}, {"name", json::toUtf8(m.name)}});
+            Json assessment = nullptr;
+            try {
+                assessment = co_await client->fidu().fdFirmGlobalAssessment(firm);
+            } catch (const ApiException&) {
+                assessment = nullptr;
+            }
+            Json loaded = Json::object();
+            loaded["profile"] = std::move(profile);
+            loaded["members"] = std::move(members);
+            loaded["assessment"] = std::move(assessment);
+            co_return loaded;
+        },
+        [this](const Json& loaded, std::function<void()>) { return body(loaded); }));
+}
+
+QWidget* FirmAmlPane::body(const Json& loaded)
+{
+    const Json profile = fdMapAt(loaded, "profile");
+    const Json* assessmentValue = json::at(loaded, "assessment");
+    const bool hasAssessment = assessmentValue && assessmentValue->is_object();
+    const Json assessment = hasAssessment ? *assessmentValue : Json::object();
+    const std::vector<Json> versions = fdListAt(assessment, "data");
+    if (!m_filled) {
+        m_filled = true;
+        m_form = firmAmlForm(profile);
+        if (!versions.empty() && m_content.isEmpty())
+            m_content = fdText(versions.front(), "content");
+    }
+    auto* holder = new QWidget;
+    auto* column = fiduPaneColumn(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    // The organisation.
+    auto* settingsBody = new QWidget;
+    auto* settings = fiduColumn(settingsBody);
+    settings->setSpacing(8);
+    if (json::absent(json::at(profile, "compliance_settings"))) {
+        auto* notice = fiduNote(Strings::of(u"fd.firm_aml.managers_only"_s));
+        notice->setObjectName(u"fiduManagersOnly"_s);
+        settings->addWidget(notice);
+    } else {
+        settings->addWidget(
+            weightedLabel(styledLabel(Strings::of(u"fd.firm_aml.amlco"_s), TextStyle::bodyMedium), QFont::DemiBold));
+        auto* chips = new QWidget;
+        auto* flow = new FlowLayout(8, chips);
+        for (const Json& member : fdListAt(loaded, "members")) {
+            const qint64 id = json::int_(json::at(member, "id"));
+            auto* chip = new QCheckBox(fdText(member, "name"));
+            chip->setObjectName(u"fiduAmlco_"_s + QString::number(id));
+            chip->setChecked(m_form.amlco.contains(id));
+            connect(chip, &QCheckBox::toggled, this, [this, id](bool on) {
+                m_form.amlco.removeAll(id);
+                if (on)
+                    m_form.amlco << id;
+            });
+            flow->addWidget(chip);
+        }
+        settings->addWidget(chips);
+        auto* counts = new QWidget;
+        auto* countsFlow = new FlowLayout(12, counts);
+        for (const auto& [key, text] :
+             {std::pair{u"ubo_months"_s, &m_form.uboMonths}, std::pair{u"retention_years"_s, &m_form.retentionYears}}) {
+            auto* field = new QLineEdit(*text);
+            field->setObjectName(u"fiduFirmAml_"_s + key);
+            field->setFixedWidth(240);
+            connect(field, &QLineEdit::textChanged, this, [text](const QString& typed) { *text = typed; });
+            m_fields.insert(key, field);
+            auto* box = new QWidget;
+            auto* boxColumn = fiduColumn(box);
+            boxColumn->setSpacing(2);
+            boxColumn->addWidget(fiduNote(Strings::of(u"fd.firm_aml."_s + key)));
+            boxColumn->addWidget(field);
+            countsFlow->addWidget(box);
+        }
+        settings->addWidget(counts);
+        auto* refusal = fiduNote(Strings::of(u"fd.firm_aml.whole_number"_s));
+        refusal->setObjectName(u"fiduFirmAmlRefusal"_s);
+        setTextColour(refusal, toneColour(Tone::red));
+        refusal->hide();
+        m_refusal = refusal;
+        settings->addWidget(refusal);
+        auto* save = fiduButton(u"fiduFirmAmlSave"_s, u"common.save"_s, u"save", ButtonVariant::Filled);
+        connect(save, &QPushButton::clicked, this, [this] { launch(saveSettings(), u"fidu firm aml save"_s); });
+        m_saves << save;
+        settings->addWidget(save, 0, Qt::AlignLeft);
+    }
+    column->addWidget(new FiduSection(u"admin_panel_settings", Strings::of(u"fd.firm_aml.settings_title"_s),
+                                      Strings::of(u"fd.firm_aml.settings_subtitle"_s), {}, settingsBody));
+
+    // The officer's annual report.
+    const Json report = fdMapAt(assessment, "annual_report");
+    const QString year = fdText(report, "year");
+    auto* reportBody = new QWidget;
+    auto* rows = fiduColumn(reportBody);
+    rows->setSpacing(0);
+    if (!hasAssessment) {
+        auto* notice = fiduNote(Strings::of(u"fd.firm_aml.admin_only"_s));
+        notice->setObjectName(u"fiduAdminOnly"_s);
+        rows->addWidget(notice);
+    } else {
+        const auto count = [](const Json& map, std::string_view key) {
+            const QString text = fdText(map, key);
+            return text.isEmpty() ? u"0"_s : text;
+        };
+        rows->addWidget(new FiduKv(Strings::of(u"fd.firm_aml.clients"_s), count(report, "clients"), true));
+        const Json levels = fdMapAt(report, "by_level");
+        for (const char* level : {"low", "medium", "high", "not_assessed"})
+            rows->addWidget(
+                new FiduKv(Strings::of(u"fd.firm_aml.level."_s + QString::fromLatin1(level)), count(levels, level)));
+        for (const auto& [key, label] :
+             {std::pair{"identification_incomplete", u"fd.firm_aml.identification_incomplete"_s},
+              std::pair{"reviews_done", u"fd.firm_aml.reviews_done"_s},
+              std::pair{"reviews_overdue", u"fd.firm_aml.reviews_overdue"_s},
+              std::pair{"atypical_reports", u"fd.firm_aml.atypical"_s},
+              std::pair{"ctif_reports", u"fd.firm_aml.ctif"_s}})
+            rows->addWidget(new FiduKv(Strings::of(label), count(report, key)));
+        auto* beta = fiduNote(Strings::of(u"fd.firm_aml.report_beta"_s));
+        setTextColour(beta, toneColour(Tone::amber));
+        rows->addWidget(beta);
+    }
+    column->addWidget(
+        new FiduSection(u"summarize",
+                        Strings::of(u"fd.firm_aml.report_title"_s)
+                            .replace(u"{year}"_s, year.isEmpty() ? QString::number(QDate::currentDate().year()) : year),
+                        Strings::of(u"fd.firm_aml.report_subtitle"_s), {}, reportBody));
+
+    // The firm-wide assessment, in versions.
+    if (hasAssessment) {
+        const Json current = versions.empty() ? Json::object() : versions.front();
+        const Json* when = json::at(current, "approved_at");
+        if (json::absent(when))
+            when = json::at(current, "created_at");
+        const QString date = versions.empty() ? u"-"_s : fdDate(when, AppLocale::instance().code.value(), m_zone);
+        auto* globalBody = new QWidget;
+        auto* global = fiduColumn(globalBody);
+        global->setSpacing(6);
+        global->addWidget(fiduNote(Strings::of(u"fd.firm_aml.global_content"_s)));
+        auto* editor = new QPlainTextEdit(m_content);
+        editor->setObjectName(u"fiduFirmAmlAssessment"_s);
+        editor->setTabChangesFocus(true);
+        editor->setFixedHeight(editor->fontMetrics().lineSpacing() * 8);
+        connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] { m_content = editor->toPlainText(); });
+        m_assessment = editor;
+        global->addWidget(editor);
+        auto* save = fiduButton(u"fiduFirmAmlAssessmentSave"_s, u"fd.firm_aml.global_save"_s, u"edit_note",
+                                ButtonVariant::Filled);
+        connect(save, &QPushButton::clicked, this,
+                [this] { launch(saveAssessment(), u"fidu firm assessment save"_s); });
+        m_saves << save;
+        global->addWidget(save, 0, Qt::AlignLeft);
+        column->addWidget(new FiduSection(u"policy", Strings::of(u"fd.firm_aml.global_title"_s),
+                                          Strings::of(u"fd.firm_aml.global_subtitle"_s)
+                                              .replace(u"{n}"_s, QString::number(versions.size()))
+                                              .replace(u"{date}"_s, date),
+                                          {}, globalBody));
+    }
+    applySaving();
+    return holder;
+}
+
+void FirmAmlPane::applySaving()
+{
+    for (const QPointer<QPushButton>& save : std::as_const(m_saves))
+        if (save)
+            save->setEnabled(!m_saving);
+}
+
+QCoro::Task<void> FirmAmlPane::saveSettings()
+{
+    if (m_saving)
+        co_return;
+    const FormBody body = firmAmlBody(m_form);
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        if (it.value())
+            markInvalid(it.value(), body.invalid.contains(it.key()));
+    if (m_refusal)
+        m_refusal->setVisible(!body.ok());
+    if (!body.ok())
+        co_return;
+    QPointer<FirmAmlPane> self(this);
+    m_saving = true;
+    applySaving();
+    std::exception_ptr failure;
+    try {
+        co_await m_api.fidu().fdFirmUpdate(m_firm, body.body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    applySaving();
+    if (failure)
+        fiduError(this, failure);
+    else
+        fiduDone(this, Strings::of(u"fd.firm_aml.saved"_s));
+}
+
+QCoro::Task<void> FirmAmlPane::saveAssessment()
+{
+    const QString content = m_content.trimmed();
+    if (content.isEmpty() || m_saving)
+        co_return;
+    QPointer<FirmAmlPane> self(this);
+    m_saving = true;
+    applySaving();
+    std::exception_ptr failure;
+    Json answer;
+    try {
+        answer = co_await m_api.fidu().fdFirmGlobalAssessmentSave(m_firm, content);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    applySaving();
+    if (failure) {
+        fiduError(this, failure);
+        co_return;
+    }
+    fiduDone(this, Strings::of(u"fd.firm_aml.version_saved"_s).replace(u"{v}"_s, fdText(fdMap(answer), "version")));
+    reload();
+}
+
+// ---- atypical operations ------------------------------------------------------------------------
+
+AtypicalPane::AtypicalPane(ApiClient& api, QString firm, QString zone, QWidget* parent)
+    : QWidget(parent), m_api(api), m_firm(std::move(firm)), m_zone(std::move(zone))
+{
+    setObjectName(u"fiduAtypicalPane"_s);
+    auto* holder = new QWidget;
+    m_area = fiduColumn(holder);
+    auto* column = fiduPaneColumn(this);
+    column->addWidget(new FiduSection(u"flag", Strings::of(u"fd.atypical.title"_s),
+                                      Strings::of(u"fd.atypical.subtitle"_s), {}, holder));
+    column->addStretch(1);
+    reload();
+}
+
+void AtypicalPane::reload()
+{
+    clearLayout(m_area);
+    ApiClient* client = &m_api;
+    const QString firm = m_firm;
+    m_area->addWidget(new FiduLoader(
+        u"fiduAtypical"_s,
+        [client, firm]() -> QCoro::Task<Json> {
+            // A register the service withholds (403) is a notice, not a failure.
+            std::optional<Json> register_;
+            try {
+                Json answer = co_await client->fidu().fdFirmAtypical(firm);
+                register_ = std::move(answer);
+            } catch (const ApiException& refusal) {
+                if (refusal.statusCode != 403)
+                    throw;
+            }
+            Json loaded = Json::object();
+            loaded["register"] = register_ ? std::move(*register_) : Json(nullptr);
+            co_return loaded;
+        },
+        [this](const Json& answer, std::function<void()>) { return body(answer); }));
+}
+
+QWidget* AtypicalPane::body(const Json& answer)
+{
+    const Json* registerValue = json::at(answer, "register");
+    if (!registerValue || !registerValue->is_object()) {
+        auto* notice = fiduNote(Strings::of(u"fd.atypical.amlco_only"_s));
+        notice->setObjectName(u"fiduAmlcoOnly"_s);
+        return notice;
+    }
+    auto* holder = new QWidget;
+    auto* column = fiduColumn(holder);
+    column->setSpacing(8);
+    const std::vector<Json> operations = fdListAt(*registerValue, "data");
+    if (operations.empty())
+        column->addWidget(fiduNote(Strings::of(u"fd.atypical.empty"_s)));
+    const QString language = AppLocale::instance().code.value();
+    for (const Json& operation : operations) {
+        auto* row = new QWidget;
+        row->setObjectName(u"fiduAtypicalRow"_s);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 2, 0, 2);
+        auto* mark = new QLabel;
+        mark->setPixmap(makeIcon(u"flag", toneColour(Tone::amber)).pixmap(16, 16));
+        line->addWidget(mark, 0, Qt::AlignTop);
+        auto* texts = new QWidget;
+        auto* textColumn = fiduColumn(texts);
+        textColumn->setSpacing(0);
+        auto* description = styledLabel(fdText(operation, "description"), TextStyle::bodyMedium);
+        description->setTextFormat(Qt::PlainText);
+        description->setWordWrap(true);
+        textColumn->addWidget(description);
+        QString decision = fdText(operation, "decision");
+        if (decision.isEmpty())
+            decision = u"pending"_s;
+        QString second = fdDate(json::at(operation, "created_at"), language, m_zone) + u" · "_s
+                         + fdCodeLabel(u"fd.atypical.decision."_s, decision);
+        if (const QString reference = fdText(operation, "ctif_reference"); !reference.isEmpty())
+            second += u" · "_s + reference;
+        auto* sub = fiduNote(second);
+        sub->setTextFormat(Qt::PlainText);
+        textColumn->addWidget(sub);
+        line->addWidget(texts, 1);
+        column->addWidget(row);
+    }
+    const auto lines = [](const QString& name, int count) {
+        auto* edit = new QPlainTextEdit;
+        edit->setObjectName(name);
+        edit->setTabChangesFocus(true);
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * count + 14);
+        return edit;
+    };
+    m_description = lines(u"fiduAtypicalDescription"_s, 2);
+    m_analysis = lines(u"fiduAtypicalAnalysis"_s, 3);
+    column->addWidget(fiduNote(Strings::of(u"fd.atypical.description"_s)));
+    column->addWidget(m_description);
+    column->addWidget(fiduNote(Strings::of(u"fd.atypical.analysis"_s)));
+    column->addWidget(m_analysis);
+    auto* row = new QWidget;
+    auto* flow = new FlowLayout(12, row);
+    QList<std::pair<QVariant, QString>> decisions;
+    for (const QString& d : kAtypicalDecisions)
+        decisions.append({d, Strings::of(u"fd.atypical.decision."_s + d)});
+    flow->addWidget(fiduSelect(u"fiduAtypicalDecision"_s, decisions, m_decision, [this](const QVariant& v) {
+        if (!v.toString().isEmpty())
+            m_decision = v.toString();
+    }));
+    auto* reference = new QLineEdit;
+    reference->setObjectName(u"fiduAtypicalReference"_s);
+    reference->setPlaceholderText(Strings::of(u"fd.atypical.ctif_reference"_s));
+    reference->setFixedWidth(220);
+    m_reference = reference;
+    flow->addWidget(reference);
+    auto* add = fiduButton(u"fiduAtypicalAdd"_s, u"fd.atypical.add"_s, u"add", ButtonVariant::Filled);
+    add->setEnabled(!m_creating);
+    connect(add, &QPushButton::clicked, this, [this] { launch(create(), u"fidu atypical"_s); });
+    m_add = add;
+    flow->addWidget(add);
+    column->addWidget(row);
+    column->addWidget(fiduNote(Strings::of(u"fd.atypical.notice"_s)));
+    return holder;
+}
+
+QCoro::Task<void> AtypicalPane::create()
+{
+    // A legal register: a second press while the first is recorded records nothing.
+    if (m_creating || !m_description)
+        co_return;
+    const std::optional<Json> body =
+        atypicalBody(m_description->toPlainText(), m_analysis ? m_analysis->toPlainText() : QString(), m_decision,
+                     m_reference ? m_reference->text() : QString());
+    if (!body)
+        co_return;
+    QPointer<AtypicalPane> self(this);
+    m_creating = true;
+    if (m_add)
+        m_add->setEnabled(false);
+    std::exception_ptr failure;
+    try {
+        co_await m_api.fidu().fdFirmAtypicalCreate(m_firm, *body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_creating = false;
+    if (m_add)
+        m_add->setEnabled(true);
+    if (failure) {
+        fiduError(this, failure);
+        co_return;
+    }
+    fiduDone(this, Strings::of(u"fd.atypical.saved"_s));
+    reload();
 }
 
 // ---- letter template ----------------------------------------------------------------------------

@@ -1,18 +1,23 @@
 #pragma once
 // The firm's fiduciary tools, across its dossiers: the deadlines of every dossier, which open
-// that dossier on its obligations, and the engagement-letter template. A page pushed over the
+// that dossier on its obligations, the firm's anti-money-laundering records, its register of
+// atypical operations and the engagement-letter template. A page pushed over the
 // dossier list; each tab's pane lives only while its tab is shown.
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 
+#include "features/fiduciary/logic/obligations_rules.h"
 #include "models/json_read.h"
 #include "session/screen_scope.h"
 
-class QLabel;
 class QVBoxLayout;
 
 namespace kv {
@@ -48,6 +53,59 @@ private:
     QString m_firm;
     int m_days;
     QVBoxLayout* m_area = nullptr;
+};
+
+class FirmAmlPane : public QWidget {
+    Q_OBJECT
+public:
+    FirmAmlPane(ApiClient& api, QString firm, QString zone, QWidget* parent = nullptr);
+    QCoro::Task<void> saveSettings();
+    QCoro::Task<void> saveAssessment();
+    QLineEdit* field(const QString& key) const { return m_fields.value(key); }
+    bool saving() const { return m_saving; }
+
+private:
+    void reload();
+    QWidget* body(const Json& loaded);
+    void applySaving();
+
+    ApiClient& m_api;
+    QString m_firm;
+    QString m_zone;
+    FirmAmlForm m_form;
+    QString m_content;
+    bool m_filled = false;
+    bool m_saving = false;
+    QVBoxLayout* m_area = nullptr;
+    QHash<QString, QPointer<QLineEdit>> m_fields;
+    QPointer<QPlainTextEdit> m_assessment;
+    QPointer<QLabel> m_refusal;
+    QList<QPointer<QPushButton>> m_saves;
+};
+
+class AtypicalPane : public QWidget {
+    Q_OBJECT
+public:
+    AtypicalPane(ApiClient& api, QString firm, QString zone, QWidget* parent = nullptr);
+    // One creation at a time: a press while one runs records nothing more.
+    QCoro::Task<void> create();
+    QPlainTextEdit* description() const { return m_description; }
+    bool creating() const { return m_creating; }
+
+private:
+    void reload();
+    QWidget* body(const Json& answer);
+
+    ApiClient& m_api;
+    QString m_firm;
+    QString m_zone;
+    QString m_decision = QStringLiteral("pending");
+    bool m_creating = false;
+    QVBoxLayout* m_area = nullptr;
+    QPointer<QPlainTextEdit> m_description;
+    QPointer<QPlainTextEdit> m_analysis;
+    QPointer<QLineEdit> m_reference;
+    QPointer<QPushButton> m_add;
 };
 
 class LetterTemplatePane : public QWidget {

@@ -37,13 +37,6 @@ namespace {
 
 QString obligationsLanguage() { return AppLocale::instance().code.value(); }
 
-// The rows of `map`'s list `key`: none when it is missing or no list.
-std::vector<Json> listAt(const Json& map, std::string_view key)
-{
-    const Json* list = map.is_object() ? json::at(map, key) : nullptr;
-    return list ? fdList(*list) : std::vector<Json>();
-}
-
 QString amountText(const Json& map, std::string_view key)
 {
     return fdAmount(json::at(map, key), NumberFormatStyle{}, obligationsLanguage());
@@ -154,7 +147,7 @@ void DeadlinesPane::reload()
         u"fiduDeadlines"_s,
         [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdDeadlines(token, year); },
         [zone](const Json& answer, std::function<void()>) -> QWidget* {
-            return new DeadlineTable(listAt(answer, "deadlines"), false, nullptr, zone);
+            return new DeadlineTable(fdListAt(answer, "deadlines"), false, nullptr, zone);
         }));
 }
 
@@ -291,7 +284,7 @@ void AnnualAccountsPane::showVerdict()
     if (!facts.isEmpty())
         m_verdict->addWidget(fiduNote(facts.join(u"   "_s)));
     QStringList errors, warnings;
-    for (const Json& issue : listAt(result, "issues"))
+    for (const Json& issue : fdListAt(result, "issues"))
         (fdText(issue, "level") == u"error" ? errors : warnings) << fdText(issue, "message");
     m_verdict->addWidget(new FiduWarnings(errors, true));
     m_verdict->addWidget(new FiduWarnings(warnings, false));
@@ -343,7 +336,7 @@ QCoro::Task<void> AnnualAccountsPane::generate()
         failure = std::current_exception();
         // A refusal that lists the file's issues is a blocked verdict.
         const Json body = refusal.body ? fdMap(*refusal.body) : Json::object();
-        const std::vector<Json> issues = listAt(body, "issues");
+        const std::vector<Json> issues = fdListAt(body, "issues");
         if (self && !issues.empty()) {
             m_result = Json{{"ready", false}, {"issues", body["issues"]}, {"controls", Json::object()}};
             showVerdict();

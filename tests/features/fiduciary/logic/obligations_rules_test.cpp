@@ -230,4 +230,34 @@ TEST_F(ObligationsRules, LetterTemplateBlankGoesBackToTheDefault)
               R"({"engagement_letter":{"template":"  Madame, {client_name}  "}})");
 }
 
+TEST_F(ObligationsRules, FirmAmlSettingsAndAnAtypicalOperation)
+{
+    // No stored counts: 12 months and 10 years.
+    FirmAmlForm form = firmAmlForm(parsed(R"({"compliance_settings": {"aml": {"amlco_user_ids": [4, 7.0]}}})"));
+    EXPECT_EQ(form.amlco, (QList<qint64>{4, 7}));
+    EXPECT_EQ(form.uboMonths, u"12"_s);
+    EXPECT_EQ(form.retentionYears, u"10"_s);
+    EXPECT_EQ(dumpJson(firmAmlBody(form).body),
+              R"({"aml":{"amlco_user_ids":[4,7],"ubo_proof_months":12,"retention_years":10}})");
+    struct Case {
+        QString months, years;
+        const char* body;
+        QStringList invalid;
+    };
+    const Case cases[] = {
+        {u" 24 "_s, u""_s, R"({"aml":{"amlco_user_ids":[],"ubo_proof_months":24}})", {}},
+        {u"12,5"_s, u"7"_s, R"({"aml":{"amlco_user_ids":[],"retention_years":7}})", {u"ubo_months"_s}},
+        {u"abc"_s, u"0x10"_s, R"({"aml":{"amlco_user_ids":[]}})", {u"ubo_months"_s, u"retention_years"_s}},
+    };
+    for (const Case& c : cases) {
+        const FormBody body = firmAmlBody({.amlco = {}, .uboMonths = c.months, .retentionYears = c.years});
+        EXPECT_EQ(dumpJson(body.body), c.body) << c.months.toStdString();
+        EXPECT_EQ(body.invalid, c.invalid) << c.months.toStdString();
+    }
+    EXPECT_FALSE(atypicalBody(u"  "_s, u"x"_s, u"pending"_s, {}).has_value());
+    EXPECT_EQ(
+        dumpJson(*atypicalBody(u" Dépôt en espèces de 9 500 EUR "_s, u" "_s, u"no_report"_s, u" CTIF-2025-12 "_s)),
+        R"({"description":"Dépôt en espèces de 9 500 EUR","decision":"no_report","ctif_reference":"CTIF-2025-12"})");
+}
+
 } // namespace

@@ -3,7 +3,9 @@
 // year or window; typed amounts that do not read refuse the request (a rubric "1.234,56", a
 // booking "1 000", a setting in letters) instead of leaving the field out or sending null; a
 // stored filing language sent back; a refused annual-accounts file turning the verdict blocked;
-// the letter template blank going back to the default; and every tab as pictures.
+// the letter template blank going back to the default; the firm's AML counts refused unless
+// whole, one atypical operation for a double click, the notices of a user the service refuses;
+// and every tab as pictures.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -312,6 +314,68 @@ TEST_F(ObligationsViewTest, FirmDeadlinesWindowAndTheLetterTemplate)
               u"Madame, Monsieur,\n{client_name} confie à {firm_name}…"_s);
 }
 
+TEST_F(ObligationsViewTest, AnAtypicalOperationIsRecordedOnceForADoubleClick)
+{
+    openFirm(u"atypical"_s);
+    ASSERT_TRUE(loaded(firm));
+    auto* pane = qobject_cast<AtypicalPane*>(firm->tabs()->pane());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->description(), nullptr);
+    // A blank description records nothing.
+    click(pane, u"fiduAtypicalAdd"_s);
+    kvtest::drainEvents();
+    EXPECT_TRUE(requests("POST", firmPath("/aml/atypical")).empty());
+    pane->description()->setPlainText(u" Versement en espèces de 9 500 EUR sans justificatif "_s);
+    // Pressed twice before the first answer: the second press records nothing.
+    launch(pane->create(), u"t"_s);
+    launch(pane->create(), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !pane->creating(); }));
+    ASSERT_TRUE(loaded(firm));
+    ASSERT_EQ(requests("POST", firmPath("/aml/atypical")).size(), 1u);
+    EXPECT_EQ(requests("POST", firmPath("/aml/atypical")).front().body,
+              R"({"description":"Versement en espèces de 9 500 EUR sans justificatif","decision":"pending"})");
+    EXPECT_EQ(firm->findChildren<QWidget*>(u"fiduAtypicalRow"_s).size(), 2); // the seeded one, then it
+}
+
+TEST_F(ObligationsViewTest, FirmAmlCountsThatAreNoWholeNumberRefuseTheSave)
+{
+    openFirm(u"aml"_s);
+    ASSERT_TRUE(loaded(firm));
+    auto* pane = qobject_cast<FirmAmlPane*>(firm->tabs()->pane());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->field(u"ubo_months"_s), nullptr);
+    EXPECT_EQ(pane->field(u"ubo_months"_s)->text(), u"12"_s);
+    EXPECT_EQ(pane->field(u"retention_years"_s)->text(), u"10"_s);
+    EXPECT_NE(firm->findChild<QWidget*>(u"fiduFirmAmlAssessment"_s), nullptr); // the administrator's
+    pane->field(u"ubo_months"_s)->setText(u"12,5"_s);
+    click(pane, u"fiduFirmAmlSave"_s);
+    kvtest::drainEvents();
+    EXPECT_TRUE(pane->findChild<QLabel*>(u"fiduFirmAmlRefusal"_s)->isVisible());
+    EXPECT_TRUE(requests("PATCH", firmPath("")).empty());
+    pane->field(u"ubo_months"_s)->setText(u"18"_s);
+    click(pane, u"fiduFirmAmlSave"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return requests("PATCH", firmPath("")).size() == 1 && !pane->saving(); }));
+    EXPECT_EQ(requests("PATCH", firmPath("")).front().body,
+              R"({"aml":{"amlco_user_ids":[],"ubo_proof_months":18,"retention_years":10}})");
+}
+
+TEST_F(ObligationsViewTest, AnEncoderSeesTheNoticesInsteadOfTheRecords)
+{
+    api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
+                                      tokenFor(seed().collaborator.email));
+    openFirm(u"aml"_s);
+    ASSERT_TRUE(loaded(firm));
+    EXPECT_NE(firm->findChild<QWidget*>(u"fiduManagersOnly"_s), nullptr);
+    EXPECT_NE(firm->findChild<QWidget*>(u"fiduAdminOnly"_s), nullptr);
+    EXPECT_EQ(firm->findChild<QWidget*>(u"fiduFirmAmlAssessment"_s), nullptr);
+    firm->tabs()->selectTab(u"atypical"_s);
+    ASSERT_TRUE(loaded(firm));
+    EXPECT_NE(firm->findChild<QWidget*>(u"fiduAmlcoOnly"_s), nullptr);
+    firm->tabs()->selectTab(u"letter"_s);
+    ASSERT_TRUE(loaded(firm));
+    EXPECT_NE(firm->findChild<QWidget*>(u"fiduManagersOnly"_s), nullptr);
+}
+
 TEST_F(ObligationsViewTest, Pictures)
 {
     const QString dir = shotDir();
@@ -334,7 +398,7 @@ TEST_F(ObligationsViewTest, Pictures)
             nav->pop();
             kvtest::drainEvents();
         }
-        for (const QString& tab : {u"deadlines"_s, u"letter"_s}) {
+        for (const QString& tab : {u"deadlines"_s, u"aml"_s, u"atypical"_s, u"letter"_s}) {
             openFirm(tab);
             ASSERT_TRUE(loaded(firm));
             window->grab().save(dir + u"/fidu-firm-"_s + tab + u"-"_s + theme + u".png"_s);

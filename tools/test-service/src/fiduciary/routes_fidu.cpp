@@ -13,6 +13,7 @@
 #include "core/routes.h"
 #include "core/sessions.h"
 #include "core/wording.h"
+#include "fiduciary/firm_compliance.h"
 #include "vat/vat_returns.h"
 #include "workspace/routes_workspace.h"
 #include "workspace/workspace_items.h"
@@ -368,6 +369,21 @@ Json xbrlIssues(bool abridged)
     issues.push_back({{"level", "warning"},
                       {"message", "Le nombre moyen de travailleurs (9087) n'est pas renseigné dans les paramètres."}});
     return issues;
+}
+
+// The firm's anti-money-laundering records are the administrator's and the designated
+// officers' (the firm's "aml"."amlco_user_ids"); anyone else is refused.
+bool mayReadAmlRecords(Database& db, const FirmMembership& f, httplib::Response& res)
+{
+    if (f.role == "admin")
+        return true;
+    const Json aml = firmComplianceSettings(db, f.token)["aml"];
+    if (aml.contains("amlco_user_ids") && aml["amlco_user_ids"].is_array())
+        for (const Json& id : aml["amlco_user_ids"])
+            if (id.is_number() && id.get<std::int64_t>() == f.userId)
+                return true;
+    sendError(res, 403, "Réservé à l'administrateur du cabinet et à l'AMLCO.", "forbidden");
+    return false;
 }
 
 void dossierTools(Router& router, RouteContext& context)
@@ -934,13 +950,30 @@ void firmTools(Router& router, RouteContext& context)
                         {"source", "Date de l'assemblée non renseignée : estimée à six mois après la clôture"}});
                    sendJson(res, 200, {{"days", days}, {"deadlines", rows}});
                });
-    onFirmPath(
-        router, context, &Router::get, "/aml/global-assessment",
-        [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
-            sendJson(res, 200, singleItem(db, f.token, "global_assessment").value_or(Json{{"content", nullptr}}));
-        });
+    // The firm-wide assessment in versions, newest first, with the officer's annual report:
+    // for the firm's administrator and its designated officers only (others: 403).
+    onFirmPath(router, context, &Router::get, "/aml/global-assessment",
+               [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
+                   if (!mayReadAmlRecords(db, f, res))
+                       return;
+                   auto versions = listItems(db, f.token, "assessment_version");
+                   std::reverse(versions.begin(), versions.end());
+                   sendJson(res, 200,
+                            {{"data", versions},
+                             {"annual_report",
+                              {{"year", 2025},
+                               {"clients", 42},
+                               {"by_level", {{"low", 27}, {"medium", 11}, {"high", 3}, {"not_assessed", 1}}},
+                               {"identification_incomplete", 2},
+                               {"reviews_done", 38},
+                               {"reviews_overdue", 4},
+                               {"atypical_reports", listItems(db, f.token, "atypical").size()},
+                               {"ctif_reports", 0}}}});
+               });
     onFirmPath(router, context, &Router::post, "/aml/global-assessment",
                [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+                   if (!mayReadAmlRecords(db, f, res))
+                       return;
                    const auto body = objectBody(req, res);
                    if (!body)
                        return;
@@ -948,16 +981,21 @@ void firmTools(Router& router, RouteContext& context)
                        unprocessable(res, "content", "The assessment text is required.");
                        return;
                    }
-                   sendJson(res, 200,
-                            saveSingleItem(db, f.token, "global_assessment",
-                                           {{"content", (*body)["content"]}, {"updated_at", nowIso()}}));
+                   const auto version = listItems(db, f.token, "assessment_version").size() + 1;
+                   addItem(db, f.token, "assessment_version",
+                           {{"version", version}, {"content", (*body)["content"]}, {"created_at", nowIso()}});
+                   sendJson(res, 201, {{"version", version}});
                });
     onFirmPath(router, context, &Router::get, "/aml/atypical",
                [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
+                   if (!mayReadAmlRecords(db, f, res))
+                       return;
                    sendJson(res, 200, {{"data", listItems(db, f.token, "atypical")}});
                });
     onFirmPath(router, context, &Router::post, "/aml/atypical",
                [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+                   if (!mayReadAmlRecords(db, f, res))
+                       return;
                    const auto body = objectBody(req, res);
                    if (!body)
                        return;
@@ -965,7 +1003,9 @@ void firmTools(Router& router, RouteContext& context)
                        unprocessable(res, "description", "The description is required.");
                        return;
                    }
-                   const auto id = addItem(db, f.token, "atypical", merged({{"reported", false}}, *body));
+                   Json record = merged({{"reported", false}}, *body);
+                   record["created_at"] = nowIso();
+                   const auto id = addItem(db, f.token, "atypical", record);
                    sendJson(res, 201, {{"operation", *findItem(db, f.token, "atypical", id)}});
                });
     // A batch of VAT returns of the firm's dossiers as one Intervat consignment.
