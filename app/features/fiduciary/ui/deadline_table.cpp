@@ -149,6 +149,8 @@ DeadlineTable::DeadlineTable(const std::vector<Json>& rows, bool showCompany,
             onOpenCompany(model->cells(row).companyToken);
             return true;
         };
+        // The keyboard's way: Enter on a row opens its dossier.
+        m_grid->callbacks().onOpen = [model, onOpenCompany](int row) { onOpenCompany(model->cells(row).companyToken); };
     }
     // Long lists scroll within the table; short ones take their own height.
     m_grid->setFixedHeight(m_grid->naturalHeight(std::min<int>(int(rows.size()), 18)));

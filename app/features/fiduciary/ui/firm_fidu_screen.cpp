@@ -634,10 +634,12 @@ QCoro::Task<void> LetterTemplatePane::save()
     }
     if (!self)
         co_return;
-    if (failure)
+    if (failure) {
         fiduError(this, failure);
-    else
-        fiduDone(this, Strings::of(u"fd.letter_tpl.saved"_s));
+        co_return;
+    }
+    fiduDone(this, Strings::of(u"fd.letter_tpl.saved"_s));
+    qCDebug(lcUi) << "fidu letter template saved";
 }
 
 } // namespace kv

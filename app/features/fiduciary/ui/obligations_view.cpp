@@ -17,6 +17,7 @@
 #include "kit/controls/official_notices.h"
 #include "kit/controls/styled_label.h"
 #include "kit/fields/select_field.h"
+#include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -91,8 +92,12 @@ ObligationsView::ObligationsView(ApiClient& api, ObligationsScope scope, std::fu
          [client, scope] { return new DeadlinesPane(*client, scope); }},
         {u"bnb"_s, Strings::of(u"fd.obl.tab.bnb"_s), u"account_balance"_s,
          [client, scope] { return new AnnualAccountsPane(*client, scope); }},
+        {u"ipp"_s, Strings::of(u"fd.obl.tab.ipp"_s), u"person"_s,
+         [client, scope] { return selfEmployedPane(*client, scope); }},
         {u"appropriation"_s, Strings::of(u"fd.obl.tab.appropriation"_s), u"call_split"_s,
          [client, scope, onBooked] { return new AppropriationPane(*client, scope, onBooked); }},
+        {u"taxdep"_s, Strings::of(u"fd.obl.tab.taxdep"_s), u"inventory"_s,
+         [client, scope] { return taxDepreciationPane(*client, scope); }},
         {u"settings"_s, Strings::of(u"fd.obl.tab.settings"_s), u"tune"_s,
          [client, scope] { return new FiduSettingsPane(*client, scope); }},
     };
@@ -350,6 +355,138 @@ QCoro::Task<void> AnnualAccountsPane::generate()
     if (failure)
         fiduError(this, failure);
     updateButtons();
+}
+
+// ---- self-employed summary and tax depreciation -------------------------------------------------
+
+QWidget* selfEmployedPane(ApiClient& api, const ObligationsScope& scope)
+{
+    auto* pane = new QWidget;
+    pane->setObjectName(u"fiduIppPane"_s);
+    ApiClient* client = &api;
+    const QString token = scope.company.publicToken;
+    const std::int64_t year = scope.fiscalYear.id;
+    auto* loader = new FiduLoader(
+        u"fiduSelfEmployed"_s,
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdSelfEmployed(token, year); },
+        [](const Json& raw, std::function<void()>) -> QWidget* {
+            const Json answer = fdMap(raw);
+            auto* holder = new QWidget;
+            auto* column = fiduColumn(holder);
+            column->setSpacing(0);
+            column->addWidget(new FiduKv(Strings::of(u"fd.ipp.gross_revenue"_s), amountText(answer, "gross_revenue")));
+            column->addWidget(new FiduKv(Strings::of(u"fd.ipp.other_income"_s), amountText(answer, "other_income")));
+            column->addSpacing(6);
+            const Json charges = fdMapAt(answer, "charges");
+            for (const char* kind :
+                 {"goods", "services_and_sundry", "staff_and_social_contributions", "depreciation", "other"})
+                column->addWidget(new FiduKv(Strings::of(u"fd.ipp.charges."_s + QString::fromLatin1(kind)),
+                                             amountText(charges, kind)));
+            column->addSpacing(6);
+            column->addWidget(new FiduKv(Strings::of(u"fd.ipp.net_result"_s), amountText(answer, "net_result"), true));
+            column->addWidget(new FiduWarnings(fdStringsAt(answer, "notes"), false));
+            return holder;
+        });
+    auto* column = fiduPaneColumn(pane);
+    column->addWidget(new FiduSection(u"person",
+                                      Strings::of(u"fd.ipp.title"_s).replace(u"{fy}"_s, scope.fiscalYear.code),
+                                      Strings::of(u"fd.ipp.subtitle"_s), {}, loader));
+    column->addStretch(1);
+    return pane;
+}
+
+namespace {
+
+// The schedule's rows as the grid reads them: texts as shown, amounts as numbers.
+class TaxScheduleRows : public GridRows {
+public:
+    TaxScheduleRows(std::vector<Json> rows, QString zone) : m_rows(std::move(rows)), m_zone(std::move(zone)) {}
+    int count() const override { return int(m_rows.size()); }
+    GridValue value(int row, int column) const override
+    {
+        const Json& asset = m_rows[std::size_t(row)];
+        switch (column) {
+        case 0:
+            return fdText(asset, "name");
+        case 1:
+            return fdDate(json::at(asset, "acquired_on"), AppLocale::instance().code.value(), m_zone);
+        case 3:
+            return fdText(asset, "method") + u' ' + fdText(asset, "useful_life_years");
+        case 7:
+            return fdStringsAt(asset, "notes").join(u' ');
+        default:
+            break;
+        }
+        static const char* const amounts[] = {"", "", "acquisition_cost", "", "booked", "admitted", "excess"};
+        const Json* amount = json::at(asset, amounts[column]);
+        if (json::absent(amount))
+            return std::monostate{};
+        return Decimal::parse(json::textOf(amount)).value_or(Decimal());
+    }
+
+private:
+    std::vector<Json> m_rows;
+    QString m_zone;
+};
+
+} // namespace
+
+QWidget* taxDepreciationPane(ApiClient& api, const ObligationsScope& scope)
+{
+    auto* pane = new QWidget;
+    pane->setObjectName(u"fiduTaxDepPane"_s);
+    ApiClient* client = &api;
+    const QString token = scope.company.publicToken;
+    const std::int64_t year = scope.fiscalYear.id;
+    const QString zone = scope.zone;
+    auto* loader = new FiduLoader(
+        u"fiduTaxSchedule"_s,
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdTaxSchedule(token, year); },
+        [zone](const Json& raw, std::function<void()>) -> QWidget* {
+            const Json answer = fdMap(raw);
+            std::vector<Json> rows = fdListAt(answer, "rows");
+            if (rows.empty()) {
+                auto* empty = fiduNote(Strings::of(u"fd.taxdep.empty"_s));
+                empty->setObjectName(u"fiduTaxDepEmpty"_s);
+                return empty;
+            }
+            auto* holder = new QWidget;
+            auto* column = fiduColumn(holder);
+            auto* grid = new DataGrid;
+            grid->setObjectName(u"fiduTaxDepGrid"_s);
+            grid->setGridId(u"fidu_tax_depreciation"_s);
+            const auto col = [](const QString& key, GridColumnKind kind, double width) {
+                GridColumn c = GridColumn::titled(key, u"fd.taxdep.col_"_s + key, kind, width);
+                c.sortable = false;
+                return c;
+            };
+            grid->setColumns(
+                {col(u"asset"_s, GridColumnKind::text, 220), col(u"acquired"_s, GridColumnKind::text, 100),
+                 col(u"cost"_s, GridColumnKind::amount, 120), col(u"method"_s, GridColumnKind::text, 120),
+                 col(u"booked"_s, GridColumnKind::amount, 110), col(u"admitted"_s, GridColumnKind::amount, 110),
+                 col(u"excess"_s, GridColumnKind::amount, 110), col(u"notes"_s, GridColumnKind::text, 240)});
+            grid->setDefaultSort(std::nullopt);
+            const int count = int(rows.size());
+            grid->setRows(std::make_shared<TaxScheduleRows>(std::move(rows), zone));
+            grid->setFixedHeight(grid->naturalHeight(std::min(count, 18)));
+            column->addWidget(grid);
+            // The service's totals, not a sum of what is shown.
+            const Json totals = fdMapAt(answer, "totals");
+            const QString total = Strings::of(u"fd.taxdep.total"_s);
+            column->addWidget(new FiduKv(total + u" · "_s + Strings::of(u"fd.taxdep.col_booked"_s),
+                                         amountText(totals, "booked"), true));
+            column->addWidget(new FiduKv(total + u" · "_s + Strings::of(u"fd.taxdep.col_admitted"_s),
+                                         amountText(totals, "admitted"), true));
+            column->addWidget(new FiduKv(total + u" · "_s + Strings::of(u"fd.taxdep.col_excess"_s),
+                                         amountText(totals, "excess"), true));
+            return holder;
+        });
+    auto* column = fiduPaneColumn(pane);
+    column->addWidget(new FiduSection(u"inventory",
+                                      Strings::of(u"fd.taxdep.title"_s).replace(u"{fy}"_s, scope.fiscalYear.code),
+                                      Strings::of(u"fd.taxdep.subtitle"_s), {}, loader));
+    column->addStretch(1);
+    return pane;
 }
 
 // ---- appropriation ------------------------------------------------------------------------------

@@ -94,6 +94,11 @@ private:
     bool m_busy = false;
 };
 
+// The self-employed summary of the year, as the service computes it from the books.
+QWidget* selfEmployedPane(ApiClient& api, const ObligationsScope& scope);
+// The year's tax depreciation per asset, with the service's totals.
+QWidget* taxDepreciationPane(ApiClient& api, const ObligationsScope& scope);
+
 class AppropriationPane : public QWidget {
     Q_OBJECT
 public:

@@ -205,6 +205,25 @@ TEST_F(ObligationsViewTest, ARubricThatDoesNotReadIsRefusedAndARefusedFileBlocks
     EXPECT_FALSE(pane->findChild<QPushButton*>(u"fiduBnbFile"_s)->isEnabled());
 }
 
+TEST_F(ObligationsViewTest, TheSummariesShowTheServiceFiguresAndItsTotals)
+{
+    open(u"ipp"_s);
+    ASSERT_TRUE(loaded(view));
+    QStringList values;
+    for (FiduKv* kv : view->findChildren<FiduKv*>())
+        values << kv->value().remove(QChar(0x202F)).remove(QChar(0x00A0)).remove(u' ');
+    // Gross revenue, other income, five charges (no "other" sent: "-"), the net result.
+    EXPECT_EQ(values, (QStringList{u"86420,50"_s, u"1250,00"_s, u"21480,35"_s, u"9860,12"_s, u"7621,48"_s, u"3150,00"_s,
+                                   u"-"_s, u"45558,55"_s}));
+    view->tabs()->selectTab(u"taxdep"_s);
+    ASSERT_TRUE(loaded(view));
+    EXPECT_NE(view->findChild<QWidget*>(u"fiduTaxDepGrid"_s), nullptr);
+    values.clear();
+    for (FiduKv* kv : view->findChildren<FiduKv*>())
+        values << kv->value().remove(QChar(0x202F)).remove(QChar(0x00A0)).remove(u' ');
+    EXPECT_EQ(values, (QStringList{u"19960,00"_s, u"15983,00"_s, u"3977,00"_s}));
+}
+
 TEST_F(ObligationsViewTest, ABookingWithAThousandsBlankIsRefusedThenBooksOnce)
 {
     open(u"appropriation"_s);
@@ -384,7 +403,8 @@ TEST_F(ObligationsViewTest, Pictures)
     QDir().mkpath(dir);
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
-        for (const QString& tab : {u"deadlines"_s, u"bnb"_s, u"appropriation"_s, u"settings"_s}) {
+        for (const QString& tab :
+             {u"deadlines"_s, u"bnb"_s, u"ipp"_s, u"appropriation"_s, u"taxdep"_s, u"settings"_s}) {
             open(tab);
             ASSERT_TRUE(loaded(view));
             if (tab == u"bnb") {

@@ -426,15 +426,45 @@ void dossierTools(Router& router, RouteContext& context)
                       if (const auto year = fiscalYear(db, a, req, res))
                           sendJson(res, 200,
                                    {{"fiscal_year_id", *year},
-                                    {"professional_income", 48250.0},
-                                    {"social_contributions", {{"quarterly", 1905.12}, {"rate", 0.205}}},
-                                    {"warnings", Json::array()}});
+                                    {"gross_revenue", 86420.5},
+                                    {"other_income", 1250.0},
+                                    {"charges",
+                                     {{"goods", 21480.35},
+                                      {"services_and_sundry", 9860.12},
+                                      {"staff_and_social_contributions", 7621.48},
+                                      {"depreciation", 3150.0}}},
+                                    {"net_result", 45558.55},
+                                    {"notes", Json::array({"Cotisations sociales du 4e trimestre non encore "
+                                                           "comptabilisées : à ajouter dans Tax-on-web."})}});
                   });
-    onDossierPath(router, context, &Router::get, "/fixed-assets/tax-schedule/(\\d+)",
-                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                      if (const auto year = fiscalYear(db, a, req, res))
-                          sendJson(res, 200, {{"fiscal_year_id", *year}, {"rows", Json::array()}, {"total", 0}});
-                  });
+    onDossierPath(
+        router, context, &Router::get, "/fixed-assets/tax-schedule/(\\d+)",
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const auto year = fiscalYear(db, a, req, res);
+            if (!year)
+                return;
+            const auto asset = [](std::string name, Json acquired, double cost, std::string method, Json life,
+                                  double booked, double admitted, Json notes) {
+                return Json{
+                    {"name", std::move(name)},     {"acquired_on", std::move(acquired)}, {"acquisition_cost", cost},
+                    {"method", std::move(method)}, {"useful_life_years", life},          {"booked", booked},
+                    {"admitted", admitted},        {"excess", booked - admitted},        {"notes", std::move(notes)}};
+            };
+            const Json rows = Json::array(
+                {asset("Camionnette Renault Trafic", "2024-03-18", 32400.0, "linear", 5, 6480.0, 6480.0, Json::array()),
+                 asset("Voiture de direction", "2023-09-01", 48500.0, "linear", 5, 9700.0, 5723.0,
+                       Json::array({"Déductibilité limitée à 59 % (émissions CO2)."})),
+                 asset("Four à sole", nullptr, 18900.0, "degressive", "10", 3780.0, 3780.0, Json::array())});
+            double booked = 0, admitted = 0;
+            for (const Json& row : rows) {
+                booked += row["booked"].get<double>();
+                admitted += row["admitted"].get<double>();
+            }
+            sendJson(res, 200,
+                     {{"fiscal_year_id", *year},
+                      {"rows", rows},
+                      {"totals", {{"booked", booked}, {"admitted", admitted}, {"excess", booked - admitted}}}});
+        });
 
     // Reads a VAT filing file back; with "format" = "xml" it answers the regenerated file.
     onDossierPath(
