@@ -15,11 +15,13 @@
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "features/dossiers/logic/firm_admin_entries.h"
 #include "features/dossiers/logic/firm_fidu_entry.h"
+#include "shell/compliance_door.h"
+#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/dossiers/ui/company_collection.h"
+#include "kit/navigation/list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/dossiers/ui/lead_code_dialog.h"
 #include "features/dossiers/ui/new_company_dialog.h"
-#include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/workspace/logic/dossier_opener.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/offline_marks.h"
@@ -27,7 +29,6 @@
 #include "kit/controls/spinner.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/icons/icon_names.h"
-#include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -38,7 +39,6 @@
 #include "session/session.h"
 #include "session/session_keeper.h"
 #include "shell/account_menu.h"
-#include "shell/compliance_door.h"
 #include "shell/feature_registry.h"
 #include "shell/offline_strip.h"
 #include "shell/session_parts.h"
@@ -732,8 +732,7 @@ QCoro::Task<void> CompaniesScreen::openTransfers(QString firm)
         co_return;
     }
     QPointer<CompaniesScreen> self(this);
-    co_await transfers->open(this, m_api, firm,
-                             [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); });
+    co_await transfers->open(this, m_api, firm, [self] { return Session::zoneOf(self ? self->m_session.data() : nullptr); });
     if (self)
         self->reload();
 }

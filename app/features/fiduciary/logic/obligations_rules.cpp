@@ -154,6 +154,24 @@ Json belcotaxContact(const QString& lastName, const QString& firstName, const QS
     return fields;
 }
 
+BeneficiaryCells beneficiaryCells(const Json& row)
+{
+    const auto amount = [](const Json* value) -> std::optional<Decimal> {
+        if (json::absent(value) || (value->is_string() && value->get_ref<const std::string&>().empty()))
+            return std::nullopt;
+        return Decimal::parse(json::textOf(value)).value_or(Decimal());
+    };
+    BeneficiaryCells cells;
+    cells.name = fdText(row, "name");
+    cells.type = fdCodeLabel(u"fd.belcotax.type."_s, fdText(row, "type"));
+    const Json zones = fdMapAt(row, "zones");
+    for (std::size_t i = 0; i < 3; ++i)
+        cells.zones[i] = amount(json::at(zones, std::array{"2060", "2061", "2062"}[i]));
+    cells.paid = amount(json::at(row, "paid"));
+    cells.warnings = fdStringsAt(row, "warnings").join(u' ');
+    return cells;
+}
+
 // ---- settings ------------------------------------------------------------------------------
 
 const QStringList& fiduSettingsTextKeys()

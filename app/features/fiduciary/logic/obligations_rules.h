@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 #include "models/json_read.h"
@@ -75,6 +76,17 @@ QList<int> belcotaxYears(QDate today);
 int belcotaxDefaultYear(QDate today);
 // The sender's contact, trimmed, blanks left out, in the form's order.
 Json belcotaxContact(const QString& lastName, const QString& firstName, const QString& email, const QString& phone);
+
+// One beneficiary of the preview: its zones 2.060 to 2.062 and the amount paid, none where the
+// service sends none (a paid amount then shows "-"), its warnings joined by a blank.
+struct BeneficiaryCells {
+    QString name;
+    QString type;
+    std::array<std::optional<Decimal>, 3> zones;
+    std::optional<Decimal> paid;
+    QString warnings;
+};
+BeneficiaryCells beneficiaryCells(const Json& row);
 
 // ---- settings ------------------------------------------------------------------------------
 

@@ -9,8 +9,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+
 #include "features/fiduciary/logic/fidu_readers.h"
 #include "features/fiduciary/logic/obligations_rules.h"
+#include "features/fiduciary/logic/vat_batch_rules.h"
 #include "features/fiduciary/ui/deadline_table.h"
 #include "features/fiduciary/ui/fidu_kit.h"
 #include "features/workspace/logic/dossier_opener.h"
@@ -21,6 +25,7 @@
 #include "kit/controls/official_notices.h"
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
@@ -31,12 +36,15 @@
 #include "services/api_exception.h"
 #include "services/endpoints/companies.h"
 #include "services/endpoints/fidu.h"
+#include "services/endpoints/vat.h"
 #include "session/session.h"
 #include "shell/feature_registry.h"
 #include "theme/metrics.h"
+#include "theme/palette.h"
 #include "theme/palette_role.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
 
 using namespace Qt::StringLiterals;
@@ -78,6 +86,8 @@ FirmFiduScreen::FirmFiduScreen(ApiClient& api, ScreenScope scope, QString firm, 
     std::vector<FiduTab> tabs{
         {u"deadlines"_s, Strings::of(u"fd.firm.tab.deadlines"_s), u"event"_s,
          [client, scope, firm] { return new FirmDeadlinesPane(*client, scope, firm); }},
+        {u"batch"_s, Strings::of(u"fd.firm.tab.batch"_s), u"layers"_s,
+         [client, firm] { return new VatBatchPane(*client, firm, QDate::currentDate()); }},
         {u"aml"_s, Strings::of(u"fd.firm.tab.aml"_s), u"policy"_s,
          [client, scope, firm] { return new FirmAmlPane(*client, firm, Session::zoneOf(scope.session())); }},
         {u"atypical"_s, Strings::of(u"fd.firm.tab.atypical"_s), u"flag"_s,
@@ -159,6 +169,213 @@ QCoro::Task<void> FirmDeadlinesPane::openDossier(QString token)
                            .tab = workspace::tab_id::obligations.toString(),
                            .search = std::nullopt};
     co_await opener->open(this, m_api, m_scope, std::move(opening));
+}
+
+// ---- VAT batch ----------------------------------------------------------------------------------
+
+namespace {
+
+// Reads the VAT years of `tokens` one after the other, taking the next dossier not yet asked;
+// a few of these run side by side. A year that cannot be read stays none.
+QCoro::Task<void> readVatYears(ApiClient* api, std::vector<QString> tokens, int year,
+                               std::shared_ptr<std::vector<std::optional<VatYear>>> years,
+                               std::shared_ptr<std::size_t> next)
+{
+    while (*next < tokens.size()) {
+        const std::size_t i = (*next)++;
+        try {
+            VatYear read = co_await api->vat().vatYear(tokens[i], year);
+            (*years)[i] = std::move(read);
+        } catch (...) {
+            (*years)[i] = std::nullopt;
+        }
+    }
+}
+
+// The firm's dossiers with their return of `period`, in the firm's order, once all are read.
+QCoro::Task<Json> loadBatch(ApiClient* api, QString firm, int year, int period)
+{
+    const Firm record = co_await api->companies().firm(firm);
+    std::vector<QString> tokens;
+    for (const FirmCompany& c : record.companies)
+        tokens.push_back(c.publicToken);
+    auto years = std::make_shared<std::vector<std::optional<VatYear>>>(tokens.size());
+    auto next = std::make_shared<std::size_t>(0);
+    std::vector<QCoro::Task<void>> readers;
+    for (std::size_t i = 0; i < std::min<std::size_t>(kBatchReadsInFlight, tokens.size()); ++i)
+        readers.push_back(readVatYears(api, tokens, year, years, next));
+    for (QCoro::Task<void>& reader : readers)
+        co_await std::move(reader);
+    const QString language = AppLocale::instance().code.value();
+    const NumberFormatStyle style = AppPreferences::instance().state.value().numberFormat;
+    Json lines = Json::array();
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const BatchLine line = batchLine(tokens[i], record.companies[i].name, (*years)[i], period, style, language);
+        lines.push_back(Json{{"token", json::toUtf8(line.token)},
+                             {"name", json::toUtf8(line.name)},
+                             {"state", int(line.state)},
+                             {"id", line.declarationId},
+                             {"subtitle", json::toUtf8(line.subtitle)}});
+    }
+    Json loaded = Json::object();
+    loaded["lines"] = std::move(lines);
+    co_return loaded;
+}
+
+} // namespace
+
+VatBatchPane::VatBatchPane(ApiClient& api, QString firm, QDate today, QWidget* parent)
+    : QWidget(parent), m_api(api), m_firm(std::move(firm))
+{
+    setObjectName(u"fiduVatBatchPane"_s);
+    const VatBatchStart start = vatBatchStart(today);
+    m_year = start.year;
+    m_period = start.period;
+    auto* body = new QWidget;
+    auto* column = fiduColumn(body);
+    column->setSpacing(8);
+    column->addWidget(new BetaOfficialBanner(Strings::of(u"fd.batch.beta"_s)));
+    auto* row = new QWidget;
+    auto* flow = new FlowLayout(12, row);
+    QList<std::pair<QVariant, QString>> years;
+    for (int y : vatBatchYears(today))
+        years.append({y, QString::number(y)});
+    m_yearSelect = fiduSelect(u"fiduBatchYear"_s, years, m_year, [this](const QVariant& v) {
+        if (v.isValid() && !v.isNull())
+            choose(v.toInt(), m_period);
+    });
+    flow->addWidget(m_yearSelect);
+    QList<std::pair<QVariant, QString>> periods;
+    for (int n = 1; n <= 12; ++n)
+        periods.append({n, Strings::of(u"fd.batch.period"_s).replace(u"{n}"_s, QString::number(n))});
+    m_periodSelect = fiduSelect(u"fiduBatchPeriod"_s, periods, m_period, [this](const QVariant& v) {
+        if (v.isValid() && !v.isNull())
+            choose(m_year, v.toInt());
+    });
+    flow->addWidget(m_periodSelect);
+    m_reference = new QLineEdit;
+    m_reference->setObjectName(u"fiduBatchReference"_s);
+    m_reference->setPlaceholderText(Strings::of(u"fd.batch.reference"_s));
+    m_reference->setMaxLength(14);
+    m_reference->setFixedWidth(220);
+    flow->addWidget(m_reference);
+    column->addWidget(row);
+    column->addWidget(fiduNote(Strings::of(u"fd.batch.period_hint"_s)));
+    auto* listHolder = new QWidget;
+    m_area = fiduColumn(listHolder);
+    column->addWidget(listHolder);
+    m_generate = fiduButton(u"batch-generate"_s, u"fd.batch.generate"_s, u"download", ButtonVariant::Filled);
+    connect(m_generate, &QPushButton::clicked, this, [this] { launch(generate(), u"fidu vat batch"_s); });
+    column->addWidget(m_generate, 0, Qt::AlignLeft);
+    column->addWidget(fiduNote(Strings::of(u"fd.batch.mandate_hint"_s)));
+    auto* pane = fiduPaneColumn(this);
+    pane->addWidget(
+        new FiduSection(u"layers", Strings::of(u"fd.batch.title"_s), Strings::of(u"fd.batch.subtitle"_s), {}, body));
+    pane->addStretch(1);
+    applyCount();
+    reload();
+}
+
+void VatBatchPane::choose(int year, int period)
+{
+    m_year = year;
+    m_period = period;
+    m_yearSelect->setValue(year);
+    m_periodSelect->setValue(period);
+    m_selected.clear();
+    applyCount();
+    reload();
+}
+
+void VatBatchPane::applyCount()
+{
+    m_generate->setText(Strings::of(u"fd.batch.generate"_s).replace(u"{n}"_s, QString::number(m_selected.size())));
+    m_generate->setEnabled(!m_busy && !m_selected.empty());
+}
+
+void VatBatchPane::reload()
+{
+    clearLayout(m_area);
+    ApiClient* client = &m_api;
+    const QString firm = m_firm;
+    const int year = m_year;
+    const int period = m_period;
+    m_area->addWidget(new FiduLoader(
+        u"fiduVatBatch"_s, [client, firm, year, period] { return loadBatch(client, firm, year, period); },
+        [this](const Json& answer, std::function<void()>) { return list(answer); }));
+}
+
+QWidget* VatBatchPane::list(const Json& answer)
+{
+    auto* holder = new QWidget;
+    auto* column = fiduColumn(holder);
+    column->setSpacing(4);
+    for (const Json& line : fdListAt(answer, "lines")) {
+        const auto state = BatchLineState(json::int_(json::at(line, "state")));
+        const std::int64_t id = json::int_(json::at(line, "id"));
+        auto* row = new QWidget;
+        row->setObjectName(u"fiduBatchLine"_s);
+        auto* rowLine = new QHBoxLayout(row);
+        rowLine->setContentsMargins(0, 2, 0, 2);
+        auto* tick = new QCheckBox;
+        tick->setObjectName(u"fiduBatchTick_"_s + fdText(line, "token"));
+        tick->setEnabled(state == BatchLineState::selectable);
+        tick->setChecked(state == BatchLineState::selectable
+                         && std::find(m_selected.begin(), m_selected.end(), id) != m_selected.end());
+        connect(tick, &QCheckBox::toggled, this, [this, id](bool on) {
+            tickBatch(m_selected, id, on);
+            applyCount();
+        });
+        rowLine->addWidget(tick, 0, Qt::AlignTop);
+        auto* texts = new QWidget;
+        auto* textColumn = fiduColumn(texts);
+        textColumn->setSpacing(0);
+        auto* title = styledLabel(fdText(line, "name"), TextStyle::bodyMedium);
+        title->setTextFormat(Qt::PlainText);
+        textColumn->addWidget(title);
+        auto* subtitle = styledLabel(fdText(line, "subtitle"), TextStyle::bodySmall);
+        subtitle->setObjectName(u"fiduBatchSubtitle"_s);
+        subtitle->setTextFormat(Qt::PlainText);
+        if (state == BatchLineState::unread)
+            setTextColour(subtitle, toneColour(Tone::red));
+        else if (state != BatchLineState::selectable)
+            setTextColour(subtitle, Palette::current().inkMuted());
+        textColumn->addWidget(subtitle);
+        rowLine->addWidget(texts, 1);
+        if (state == BatchLineState::unread) {
+            // A year that could not be read is asked again, never taken for "no return".
+            auto* retry = fiduButton(u"fiduBatchRetry"_s, u"common.retry"_s, u"refresh", ButtonVariant::Text);
+            connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+            rowLine->addWidget(retry, 0, Qt::AlignVCenter);
+        }
+        column->addWidget(row);
+    }
+    return holder;
+}
+
+QCoro::Task<void> VatBatchPane::generate()
+{
+    if (m_busy || m_selected.empty())
+        co_return;
+    QPointer<VatBatchPane> self(this);
+    m_busy = true;
+    applyCount();
+    const std::vector<std::int64_t> ids = m_selected;
+    const QString reference = m_reference->text().trimmed();
+    std::exception_ptr failure;
+    try {
+        DownloadedFile file = co_await m_api.fidu().fdFirmVatConsignment(m_firm, ids, reference);
+        if (self)
+            co_await saveOfficialFile(self, file.fileName, file.bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    applyCount();
+    if (failure)
+        fiduError(this, failure);
 }
 
 // ---- anti-money-laundering records --------------------------------------------------------------
@@ -266,12 +483,8 @@ QWidget* FirmAmlPane::body(const Json& loaded)
             countsFlow->addWidget(box);
         }
         settings->addWidget(counts);
-        auto* refusal = fiduNote(Strings::of(u"fd.firm_aml.whole_number"_s));
-        refusal->setObjectName(u"fiduFirmAmlRefusal"_s);
-        setTextColour(refusal, toneColour(Tone::red));
-        refusal->hide();
-        m_refusal = refusal;
-        settings->addWidget(refusal);
+        m_refusal = fiduRefusal(u"fiduFirmAmlRefusal"_s, u"fd.firm_aml.whole_number"_s);
+        settings->addWidget(m_refusal);
         auto* save = fiduButton(u"fiduFirmAmlSave"_s, u"common.save"_s, u"save", ButtonVariant::Filled);
         connect(save, &QPushButton::clicked, this, [this] { launch(saveSettings(), u"fidu firm aml save"_s); });
         m_saves << save;
@@ -373,19 +586,15 @@ QCoro::Task<void> FirmAmlPane::saveSettings()
     QPointer<FirmAmlPane> self(this);
     m_saving = true;
     applySaving();
-    std::exception_ptr failure;
-    try {
-        co_await m_api.fidu().fdFirmUpdate(m_firm, body.body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<Json>()> request = [api = &m_api, firm = m_firm, fields = body.body] {
+        return api->fidu().fdFirmUpdate(firm, fields);
+    };
+    const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
         co_return;
     m_saving = false;
     applySaving();
-    if (failure)
-        fiduError(this, failure);
-    else
+    if (answer)
         fiduDone(this, Strings::of(u"fd.firm_aml.saved"_s));
 }
 
@@ -397,22 +606,17 @@ QCoro::Task<void> FirmAmlPane::saveAssessment()
     QPointer<FirmAmlPane> self(this);
     m_saving = true;
     applySaving();
-    std::exception_ptr failure;
-    Json answer;
-    try {
-        answer = co_await m_api.fidu().fdFirmGlobalAssessmentSave(m_firm, content);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<Json>()> request = [api = &m_api, firm = m_firm, content] {
+        return api->fidu().fdFirmGlobalAssessmentSave(firm, content);
+    };
+    const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
         co_return;
     m_saving = false;
     applySaving();
-    if (failure) {
-        fiduError(this, failure);
+    if (!answer)
         co_return;
-    }
-    fiduDone(this, Strings::of(u"fd.firm_aml.version_saved"_s).replace(u"{v}"_s, fdText(fdMap(answer), "version")));
+    fiduDone(this, Strings::of(u"fd.firm_aml.version_saved"_s).replace(u"{v}"_s, fdText(fdMap(*answer), "version")));
     reload();
 }
 
@@ -550,21 +754,17 @@ QCoro::Task<void> AtypicalPane::create()
     m_creating = true;
     if (m_add)
         m_add->setEnabled(false);
-    std::exception_ptr failure;
-    try {
-        co_await m_api.fidu().fdFirmAtypicalCreate(m_firm, *body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<Json>()> request = [api = &m_api, firm = m_firm, record = *body] {
+        return api->fidu().fdFirmAtypicalCreate(firm, record);
+    };
+    const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
         co_return;
     m_creating = false;
     if (m_add)
         m_add->setEnabled(true);
-    if (failure) {
-        fiduError(this, failure);
+    if (!answer)
         co_return;
-    }
     fiduDone(this, Strings::of(u"fd.atypical.saved"_s));
     reload();
 }
@@ -624,20 +824,13 @@ QCoro::Task<void> LetterTemplatePane::save()
 {
     if (!m_editor)
         co_return;
-    QPointer<LetterTemplatePane> self(this);
-    const Json body = letterTemplateBody(m_editor->toPlainText());
-    std::exception_ptr failure;
-    try {
-        co_await m_api.fidu().fdFirmUpdate(m_firm, body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    std::function<QCoro::Task<Json>()> request = [api = &m_api, firm = m_firm,
+                                                  body = letterTemplateBody(m_editor->toPlainText())] {
+        return api->fidu().fdFirmUpdate(firm, body);
+    };
+    const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
+    if (!answer)
         co_return;
-    if (failure) {
-        fiduError(this, failure);
-        co_return;
-    }
     fiduDone(this, Strings::of(u"fd.letter_tpl.saved"_s));
     qCDebug(lcUi) << "fidu letter template saved";
 }

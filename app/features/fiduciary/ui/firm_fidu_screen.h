@@ -1,8 +1,9 @@
 #pragma once
 // The firm's fiduciary tools, across its dossiers: the deadlines of every dossier, which open
-// that dossier on its obligations, the firm's anti-money-laundering records, its register of
+// that dossier on its obligations, a batch of VAT returns, the firm's anti-money-laundering records, its register of
 // atypical operations and the engagement-letter template. A page pushed over the
 // dossier list; each tab's pane lives only while its tab is shown.
+#include <QDate>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
+#include <vector>
+
 #include "features/fiduciary/logic/obligations_rules.h"
 #include "models/json_read.h"
 #include "session/screen_scope.h"
@@ -24,6 +28,7 @@ namespace kv {
 
 class ApiClient;
 class FiduTabbedView;
+class SelectField;
 
 class FirmFiduScreen : public QWidget {
     Q_OBJECT
@@ -53,6 +58,36 @@ private:
     QString m_firm;
     int m_days;
     QVBoxLayout* m_area = nullptr;
+};
+
+class VatBatchPane : public QWidget {
+    Q_OBJECT
+public:
+    VatBatchPane(ApiClient& api, QString firm, QDate today, QWidget* parent = nullptr);
+    // A year or period chosen, even the same again, empties the selection and reads the list again.
+    void choose(int year, int period);
+    int year() const { return m_year; }
+    int period() const { return m_period; }
+    const std::vector<std::int64_t>& selected() const { return m_selected; }
+    QCoro::Task<void> generate();
+    bool busy() const { return m_busy; }
+
+private:
+    void reload();
+    QWidget* list(const Json& answer);
+    void applyCount();
+
+    ApiClient& m_api;
+    QString m_firm;
+    int m_year = 0;
+    int m_period = 1;
+    std::vector<std::int64_t> m_selected;
+    bool m_busy = false;
+    QVBoxLayout* m_area = nullptr;
+    QLineEdit* m_reference = nullptr;
+    QPushButton* m_generate = nullptr;
+    SelectField* m_yearSelect = nullptr;
+    SelectField* m_periodSelect = nullptr;
 };
 
 class FirmAmlPane : public QWidget {

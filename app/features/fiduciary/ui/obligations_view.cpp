@@ -28,6 +28,7 @@
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
 
 using namespace Qt::StringLiterals;
@@ -40,7 +41,7 @@ QString obligationsLanguage() { return AppLocale::instance().code.value(); }
 
 QString amountText(const Json& map, std::string_view key)
 {
-    return fdAmount(json::at(map, key), NumberFormatStyle{}, obligationsLanguage());
+    return fdAmount(json::at(map, key), AppPreferences::instance().state.value().numberFormat, obligationsLanguage());
 }
 
 QLineEdit* typedField(const QString& name, int width, const QString& hint = {})
@@ -65,16 +66,6 @@ QWidget* labelledField(const QString& label, QWidget* field)
     return holder;
 }
 
-// The note under a form whose typed numbers do not all read: hidden until then.
-QLabel* refusalNote(const QString& name)
-{
-    auto* note = fiduNote(Strings::of(u"fd.obl.unreadable"_s));
-    note->setObjectName(name);
-    setTextColour(note, toneColour(Tone::red));
-    note->hide();
-    return note;
-}
-
 } // namespace
 
 // ---- the view -----------------------------------------------------------------------------------
@@ -92,6 +83,8 @@ ObligationsView::ObligationsView(ApiClient& api, ObligationsScope scope, std::fu
          [client, scope] { return new DeadlinesPane(*client, scope); }},
         {u"bnb"_s, Strings::of(u"fd.obl.tab.bnb"_s), u"account_balance"_s,
          [client, scope] { return new AnnualAccountsPane(*client, scope); }},
+        {u"belcotax"_s, Strings::of(u"fd.obl.tab.belcotax"_s), u"receipt_long"_s,
+         [client, scope] { return new BelcotaxPane(*client, scope); }},
         {u"ipp"_s, Strings::of(u"fd.obl.tab.ipp"_s), u"person"_s,
          [client, scope] { return selfEmployedPane(*client, scope); }},
         {u"appropriation"_s, Strings::of(u"fd.obl.tab.appropriation"_s), u"call_split"_s,
@@ -183,7 +176,7 @@ AnnualAccountsPane::AnnualAccountsPane(ApiClient& api, ObligationsScope scope, Q
     flow->addWidget(labelledField(Strings::of(u"fd.bnb.r8913"_s), m_r8913));
     column->addWidget(row);
     column->addWidget(fiduNote(Strings::of(u"fd.bnb.settings_hint"_s)));
-    m_refusal = refusalNote(u"fiduBnbRefusal"_s);
+    m_refusal = fiduRefusal(u"fiduBnbRefusal"_s, u"fd.obl.unreadable"_s);
     column->addWidget(m_refusal);
     auto* buttons = new QWidget;
     auto* line = new QHBoxLayout(buttons);
@@ -303,21 +296,15 @@ QCoro::Task<void> AnnualAccountsPane::check()
     QPointer<AnnualAccountsPane> self(this);
     m_busy = true;
     updateButtons();
-    std::exception_ptr failure;
-    Json answer;
-    try {
-        answer = co_await m_api.fidu().fdXbrlCheck(m_scope.company.publicToken, m_scope.fiscalYear.id,
-                                                   std::move(*extra), m_scheme);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<Json>()> request =
+        [api = &m_api, token = m_scope.company.publicToken, year = m_scope.fiscalYear.id, rubrics = std::move(*extra),
+         scheme = m_scheme] { return api->fidu().fdXbrlCheck(token, year, rubrics, scheme); };
+    const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
         co_return;
     m_busy = false;
-    if (failure) {
-        fiduError(this, failure);
-    } else {
-        m_result = fdMap(answer);
+    if (answer) {
+        m_result = fdMap(*answer);
         showVerdict();
     }
     updateButtons();
@@ -355,6 +342,176 @@ QCoro::Task<void> AnnualAccountsPane::generate()
     if (failure)
         fiduError(this, failure);
     updateButtons();
+}
+
+// ---- 281.50 forms --------------------------------------------------------------------------------
+
+namespace {
+
+// The preview's beneficiaries as the grid reads them, in the service's order.
+class BeneficiaryRows : public GridRows {
+public:
+    explicit BeneficiaryRows(const std::vector<Json>& rows)
+    {
+        for (const Json& row : rows)
+            m_cells.push_back(beneficiaryCells(row));
+    }
+    int count() const override { return int(m_cells.size()); }
+    GridValue value(int row, int column) const override
+    {
+        const BeneficiaryCells& cells = m_cells[std::size_t(row)];
+        const auto amount = [](const std::optional<Decimal>& v) -> GridValue {
+            return v ? GridValue(*v) : GridValue(std::monostate{});
+        };
+        switch (column) {
+        case 0:
+            return cells.name;
+        case 1:
+            return cells.type;
+        case 2:
+        case 3:
+        case 4:
+            return amount(cells.zones[std::size_t(column - 2)]);
+        case 5:
+            return amount(cells.paid);
+        default:
+            return cells.warnings;
+        }
+    }
+    // A paid amount the service leaves out shows as "-"; an empty zone stays empty.
+    std::optional<QString> text(int row, int column) const override
+    {
+        if (column == 5 && !m_cells[std::size_t(row)].paid)
+            return u"-"_s;
+        return std::nullopt;
+    }
+
+private:
+    std::vector<BeneficiaryCells> m_cells;
+};
+
+QWidget* beneficiariesTable(const Json& answer)
+{
+    std::vector<Json> rows = fdListAt(answer, "beneficiaries");
+    if (rows.empty()) {
+        auto* empty = fiduNote(Strings::of(u"fd.belcotax.empty"_s));
+        empty->setObjectName(u"fiduBelcotaxEmpty"_s);
+        return empty;
+    }
+    auto* grid = new DataGrid;
+    grid->setObjectName(u"fiduBelcotaxGrid"_s);
+    grid->setGridId(u"fidu_belcotax"_s);
+    const auto col = [](const QString& key, const QString& label, GridColumnKind kind, double width) {
+        GridColumn c = GridColumn::titled(key, label, kind, width);
+        c.sortable = false;
+        return c;
+    };
+    GridColumn z2060 = col(u"z2060"_s, QString(), GridColumnKind::amount, 100);
+    z2060.label = u"2.060"_s;
+    GridColumn z2061 = col(u"z2061"_s, QString(), GridColumnKind::amount, 100);
+    z2061.label = u"2.061"_s;
+    GridColumn z2062 = col(u"z2062"_s, QString(), GridColumnKind::amount, 100);
+    z2062.label = u"2.062"_s;
+    grid->setColumns({col(u"beneficiary"_s, u"fd.belcotax.col_beneficiary"_s, GridColumnKind::text, 220),
+                      col(u"type"_s, u"fd.belcotax.col_type"_s, GridColumnKind::text, 120), z2060, z2061, z2062,
+                      col(u"paid"_s, u"fd.belcotax.col_paid"_s, GridColumnKind::amount, 110),
+                      col(u"warnings"_s, u"fd.belcotax.col_warnings"_s, GridColumnKind::text, 280)});
+    grid->setDefaultSort(std::nullopt);
+    const int count = int(rows.size());
+    grid->setRows(std::make_shared<BeneficiaryRows>(rows));
+    grid->setFixedHeight(grid->naturalHeight(std::min(count, 18)));
+    return grid;
+}
+
+} // namespace
+
+BelcotaxPane::BelcotaxPane(ApiClient& api, ObligationsScope scope, QWidget* parent)
+    : QWidget(parent), m_api(api), m_scope(std::move(scope))
+{
+    setObjectName(u"fiduBelcotaxPane"_s);
+    const QDate today = m_scope.today();
+    m_year = belcotaxDefaultYear(today);
+    QList<std::pair<QVariant, QString>> years;
+    for (int y : belcotaxYears(today))
+        years.append({y, Strings::of(u"fd.belcotax.income_year"_s).replace(u"{year}"_s, QString::number(y))});
+    auto* select = fiduSelect(u"fiduBelcotaxYear"_s, years, m_year, [this](const QVariant& v) {
+        if (v.isValid() && !v.isNull())
+            chooseYear(v.toInt());
+    });
+    auto* body = new QWidget;
+    auto* column = fiduColumn(body);
+    column->setSpacing(8);
+    column->addWidget(new BetaOfficialBanner(Strings::of(u"fd.belcotax.beta"_s)));
+    auto* preview = new QWidget;
+    m_area = fiduColumn(preview);
+    column->addWidget(preview);
+    column->addWidget(
+        weightedLabel(styledLabel(Strings::of(u"fd.belcotax.sender"_s), TextStyle::bodyMedium), QFont::DemiBold));
+    auto* fields = new QWidget;
+    auto* flow = new FlowLayout(12, fields);
+    for (const QString& key : {u"last_name"_s, u"first_name"_s, u"email"_s, u"phone"_s}) {
+        auto* field = typedField(u"fiduBelcotax_"_s + key, 220);
+        m_contact.insert(key, field);
+        flow->addWidget(labelledField(Strings::of(u"fd.belcotax.sender_"_s + key), field));
+    }
+    column->addWidget(fields);
+    m_file = fiduButton(u"fiduBelcotaxFile"_s, u"fd.belcotax.generate"_s, u"download", ButtonVariant::Filled);
+    connect(m_file, &QPushButton::clicked, this, [this] { launch(file(), u"fidu belcotax file"_s); });
+    column->addWidget(m_file, 0, Qt::AlignLeft);
+    auto* pane = fiduPaneColumn(this);
+    pane->addWidget(new FiduSection(u"receipt_long", Strings::of(u"fd.belcotax.title"_s),
+                                    Strings::of(u"fd.belcotax.subtitle"_s), {select}, body));
+    pane->addWidget(new FiduNotYet({u"fd.notyet.belcotax_2025"_s, u"fd.notyet.belcotax_api"_s}));
+    pane->addStretch(1);
+    reload();
+}
+
+void BelcotaxPane::chooseYear(int year)
+{
+    if (year == m_year)
+        return;
+    m_year = year;
+    reload();
+}
+
+void BelcotaxPane::reload()
+{
+    clearLayout(m_area);
+    ApiClient* client = &m_api;
+    const QString token = m_scope.company.publicToken;
+    const int year = m_year;
+    m_area->addWidget(new FiduLoader(
+        u"fiduBelcotax"_s,
+        [client, token, year]() -> QCoro::Task<Json> {
+            co_return co_await client->fidu().fdBelcotaxPreview(token, year);
+        },
+        [](const Json& answer, std::function<void()>) { return beneficiariesTable(fdMap(answer)); }));
+}
+
+QCoro::Task<void> BelcotaxPane::file()
+{
+    if (m_busy)
+        co_return;
+    QPointer<BelcotaxPane> self(this);
+    m_busy = true;
+    m_file->setEnabled(false);
+    // The year and the contact as they stand at the press.
+    const Json contact = belcotaxContact(m_contact[u"last_name"_s]->text(), m_contact[u"first_name"_s]->text(),
+                                         m_contact[u"email"_s]->text(), m_contact[u"phone"_s]->text());
+    std::exception_ptr failure;
+    try {
+        DownloadedFile saved = co_await m_api.fidu().fdBelcotaxFile(m_scope.company.publicToken, m_year, contact);
+        if (self)
+            co_await saveOfficialFile(self, saved.fileName, saved.bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_file->setEnabled(true);
+    if (failure)
+        fiduError(this, failure);
 }
 
 // ---- self-employed summary and tax depreciation -------------------------------------------------
@@ -510,7 +667,7 @@ AppropriationPane::AppropriationPane(ApiClient& api, ObligationsScope scope, std
         flow->addWidget(labelledField(Strings::of(u"fd.appr.field."_s + kind), field));
     }
     column->addWidget(fields);
-    m_refusal = refusalNote(u"fiduApprRefusal"_s);
+    m_refusal = fiduRefusal(u"fiduApprRefusal"_s, u"fd.obl.unreadable"_s);
     column->addWidget(m_refusal);
     m_book = fiduButton(u"fiduApprBook"_s, u"fd.appr.book"_s, u"post_add", ButtonVariant::Filled);
     connect(m_book, &QPushButton::clicked, this, [this] { launch(book(), u"fidu appropriation"_s); });
@@ -575,22 +732,18 @@ QCoro::Task<void> AppropriationPane::book()
     QPointer<AppropriationPane> self(this);
     m_busy = true;
     m_book->setEnabled(false);
-    std::exception_ptr failure;
-    Json answer;
-    try {
-        answer = co_await m_api.fidu().fdAppropriate(m_scope.company.publicToken, m_scope.fiscalYear.id, body.body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
+                                                  year = m_scope.fiscalYear.id, amounts = body.body] {
+        return api->fidu().fdAppropriate(token, year, amounts);
+    };
+    const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
         co_return;
     m_busy = false;
     m_book->setEnabled(true);
-    if (failure) {
-        fiduError(this, failure);
+    if (!answer)
         co_return;
-    }
-    fiduDone(this, Strings::of(u"fd.appr.booked"_s).replace(u"{id}"_s, fdText(fdMap(answer), "id")));
+    fiduDone(this, Strings::of(u"fd.appr.booked"_s).replace(u"{id}"_s, fdText(fdMap(*answer), "id")));
     for (QLineEdit* field : std::as_const(m_fields))
         field->clear();
     reload();
@@ -675,7 +828,7 @@ QWidget* FiduSettingsPane::form(const Json& dossier)
     m_reduced->setObjectName(u"fdSettingReduced"_s);
     m_reduced->setChecked(form.reducedRate);
     group(u"fd.settings.group_isoc"_s, {text(u"car_pct"_s, 220), m_reduced});
-    m_refusal = refusalNote(u"fdSettingsRefusal"_s);
+    m_refusal = fiduRefusal(u"fdSettingsRefusal"_s, u"fd.obl.unreadable"_s);
     column->addWidget(m_refusal);
     auto* save = fiduButton(u"fdSettingsSave"_s, u"common.save"_s, u"save", ButtonVariant::Filled);
     m_save = save;
@@ -704,20 +857,17 @@ QCoro::Task<void> FiduSettingsPane::save()
     m_saving = true;
     if (m_save)
         m_save->setEnabled(false);
-    std::exception_ptr failure;
-    try {
-        co_await m_api.fidu().fdUpdateCompanySettings(m_scope.company.publicToken, body.body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
+                                                  settings = body.body] {
+        return api->fidu().fdUpdateCompanySettings(token, settings);
+    };
+    const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
         co_return;
     m_saving = false;
     if (m_save)
         m_save->setEnabled(true);
-    if (failure)
-        fiduError(this, failure);
-    else
+    if (answer)
         fiduDone(this, Strings::of(u"fd.settings.saved"_s));
 }
 

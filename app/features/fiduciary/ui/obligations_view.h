@@ -99,6 +99,29 @@ QWidget* selfEmployedPane(ApiClient& api, const ObligationsScope& scope);
 // The year's tax depreciation per asset, with the service's totals.
 QWidget* taxDepreciationPane(ApiClient& api, const ObligationsScope& scope);
 
+class BelcotaxPane : public QWidget {
+    Q_OBJECT
+public:
+    BelcotaxPane(ApiClient& api, ObligationsScope scope, QWidget* parent = nullptr);
+    // The year shown again fetches nothing.
+    void chooseYear(int year);
+    int year() const { return m_year; }
+    QCoro::Task<void> file();
+    QLineEdit* contact(const QString& key) const { return m_contact.value(key); }
+    bool busy() const { return m_busy; }
+
+private:
+    void reload();
+
+    ApiClient& m_api;
+    ObligationsScope m_scope;
+    int m_year = 0;
+    bool m_busy = false;
+    QVBoxLayout* m_area = nullptr;
+    QHash<QString, QLineEdit*> m_contact;
+    QPushButton* m_file = nullptr;
+};
+
 class AppropriationPane : public QWidget {
     Q_OBJECT
 public:

@@ -34,7 +34,6 @@
 #include "theme/palette.h"
 #include "theme/palette_role.h"
 #include "theme/style_sheet.h"
-#include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/file_saver.h"
@@ -164,12 +163,8 @@ QWidget* ClientListingExtras::body(const Json& answer)
     m_download = download;
     flow->addWidget(download);
     lines->addWidget(controls);
-    auto* refusal = smallMuted(Strings::of(u"fd.obl.unreadable"_s));
-    refusal->setObjectName(u"fiduListingTurnoverRefusal"_s);
-    setTextColour(refusal, toneColour(Tone::red));
-    refusal->hide();
-    m_turnoverRefusal = refusal;
-    lines->addWidget(refusal);
+    m_turnoverRefusal = fiduRefusal(u"fiduListingTurnoverRefusal"_s, u"fd.obl.unreadable"_s);
+    lines->addWidget(m_turnoverRefusal);
     applyBusy();
     return holder;
 }

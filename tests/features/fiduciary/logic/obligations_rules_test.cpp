@@ -223,6 +223,25 @@ TEST_F(ObligationsRules, AppropriationAndSimulationInputs)
               R"({"last_name":"Lenoir","phone":"+32 2 555 01 02"})");
 }
 
+TEST_F(ObligationsRules, BeneficiariesOfTheFeeForms)
+{
+    const BeneficiaryCells fees = beneficiaryCells(parsed(
+        R"({"name": "Cabinet Lemaire", "type": "fees", "zones": {"2060": 4200, "2061": null, "2062": "350.5"},
+            "paid": 4550, "warnings": ["Numéro national manquant.", "Adresse incomplète."]})"));
+    EXPECT_EQ(fees.type, u"Honoraires"_s);
+    EXPECT_EQ(fees.zones[0]->toString(), u"4200"_s);
+    EXPECT_FALSE(fees.zones[1].has_value());
+    EXPECT_EQ(fees.zones[2]->toString(), u"350.5"_s);
+    EXPECT_EQ(fees.warnings, u"Numéro national manquant. Adresse incomplète."_s);
+    for (const char* row : {R"({"type": "commissions", "paid": ""})", R"({"type": "commissions"})"}) {
+        const BeneficiaryCells none = beneficiaryCells(parsed(row));
+        EXPECT_EQ(none.type, u"Commissions"_s);
+        EXPECT_FALSE(none.paid.has_value()) << row;
+        EXPECT_FALSE(none.zones[0] || none.zones[1] || none.zones[2]) << row;
+        EXPECT_TRUE(none.warnings.isEmpty());
+    }
+}
+
 TEST_F(ObligationsRules, LetterTemplateBlankGoesBackToTheDefault)
 {
     EXPECT_EQ(dumpJson(letterTemplateBody(u" \n\t "_s)), R"({"engagement_letter":{"template":null}})");

@@ -23,6 +23,7 @@
 #include "features/fiduciary/ui/fidu_kit.h"
 #include "features/fiduciary/ui/firm_fidu_screen.h"
 #include "features/fiduciary/ui/obligations_view.h"
+#include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
@@ -224,6 +225,22 @@ TEST_F(ObligationsViewTest, TheSummariesShowTheServiceFiguresAndItsTotals)
     EXPECT_EQ(values, (QStringList{u"19960,00"_s, u"15983,00"_s, u"3977,00"_s}));
 }
 
+TEST_F(ObligationsViewTest, TheFeeFormsPreviewTheIncomeYearOffered)
+{
+    open(u"belcotax"_s);
+    ASSERT_TRUE(loaded(view));
+    auto* pane = qobject_cast<BelcotaxPane*>(view->tabs()->pane());
+    ASSERT_NE(pane, nullptr);
+    // Seen in 2025, the first income year offered is 2026.
+    EXPECT_EQ(pane->year(), 2026);
+    ASSERT_EQ(requests("GET", dossierPath("/belcotax/2026/preview")).size(), 1u);
+    auto* grid = view->findChild<DataGrid*>(u"fiduBelcotaxGrid"_s);
+    ASSERT_NE(grid, nullptr);
+    pane->chooseYear(2026);
+    kvtest::drainEvents();
+    EXPECT_EQ(requests("GET", dossierPath("/belcotax/2026/preview")).size(), 1u);
+}
+
 TEST_F(ObligationsViewTest, ABookingWithAThousandsBlankIsRefusedThenBooksOnce)
 {
     open(u"appropriation"_s);
@@ -333,6 +350,45 @@ TEST_F(ObligationsViewTest, FirmDeadlinesWindowAndTheLetterTemplate)
               u"Madame, Monsieur,\n{client_name} confie à {firm_name}…"_s);
 }
 
+TEST_F(ObligationsViewTest, TheVatBatchMarksAnUnreadYearAndAChoiceEmptiesTheSelection)
+{
+    // One dossier's VAT year cannot be read: its line says so and offers a retry.
+    const std::string failing = seed().dossiers.front().publicToken;
+    service().forceStatus("/v1/companies/" + failing + "/vat-declarations", 403);
+    auto* pane = new VatBatchPane(*api, QString::fromStdString(seed().firmToken), QDate(2025, 5, 3));
+    show(pane);
+    ASSERT_TRUE(loaded(pane));
+    EXPECT_EQ(pane->year(), 2025);
+    EXPECT_EQ(pane->period(), 2);
+    const auto lines = pane->findChildren<QWidget*>(u"fiduBatchLine"_s);
+    EXPECT_EQ(std::size_t(lines.size()), seed().dossiers.size());
+    EXPECT_EQ(pane->findChildren<QPushButton*>(u"fiduBatchRetry"_s).size(), 1);
+    auto* tick = pane->findChild<QCheckBox*>(u"fiduBatchTick_"_s + QString::fromStdString(failing));
+    ASSERT_NE(tick, nullptr);
+    EXPECT_FALSE(tick->isEnabled());
+    auto* generate = pane->findChild<QPushButton*>(u"batch-generate"_s);
+    EXPECT_FALSE(generate->isEnabled());
+    // Read again once the service answers.
+    service().clearFaults();
+    QTest::mouseClick(pane->findChild<QPushButton*>(u"fiduBatchRetry"_s), Qt::LeftButton);
+    ASSERT_TRUE(loaded(pane));
+    EXPECT_TRUE(pane->findChildren<QPushButton*>(u"fiduBatchRetry"_s).isEmpty());
+    // A ticked return counts; the same period chosen again empties the selection.
+    QCheckBox* ready = nullptr;
+    for (QCheckBox* box : pane->findChildren<QCheckBox*>())
+        if (box->isEnabled() && !ready)
+            ready = box;
+    if (ready) {
+        ready->setChecked(true);
+        EXPECT_EQ(pane->selected().size(), 1u);
+        EXPECT_TRUE(generate->isEnabled());
+    }
+    pane->choose(2025, 2);
+    EXPECT_TRUE(pane->selected().empty());
+    EXPECT_FALSE(generate->isEnabled());
+    ASSERT_TRUE(loaded(pane));
+}
+
 TEST_F(ObligationsViewTest, AnAtypicalOperationIsRecordedOnceForADoubleClick)
 {
     openFirm(u"atypical"_s);
@@ -404,7 +460,7 @@ TEST_F(ObligationsViewTest, Pictures)
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         for (const QString& tab :
-             {u"deadlines"_s, u"bnb"_s, u"ipp"_s, u"appropriation"_s, u"taxdep"_s, u"settings"_s}) {
+             {u"deadlines"_s, u"bnb"_s, u"belcotax"_s, u"ipp"_s, u"appropriation"_s, u"taxdep"_s, u"settings"_s}) {
             open(tab);
             ASSERT_TRUE(loaded(view));
             if (tab == u"bnb") {
@@ -418,9 +474,13 @@ TEST_F(ObligationsViewTest, Pictures)
             nav->pop();
             kvtest::drainEvents();
         }
-        for (const QString& tab : {u"deadlines"_s, u"aml"_s, u"atypical"_s, u"letter"_s}) {
+        for (const QString& tab : {u"deadlines"_s, u"batch"_s, u"aml"_s, u"atypical"_s, u"letter"_s}) {
             openFirm(tab);
             ASSERT_TRUE(loaded(firm));
+            if (auto* batch = qobject_cast<VatBatchPane*>(firm->tabs()->pane())) {
+                batch->choose(2025, 1); // the quarter the seeded returns fill
+                ASSERT_TRUE(loaded(firm));
+            }
             window->grab().save(dir + u"/fidu-firm-"_s + tab + u"-"_s + theme + u".png"_s);
             nav->pop();
             kvtest::drainEvents();

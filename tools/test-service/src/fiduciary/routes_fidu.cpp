@@ -857,7 +857,26 @@ void dossierTools(Router& router, RouteContext& context)
                   });
     onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/preview",
                   [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                      sendJson(res, 200, {{"year", captureId(req, 2)}, {"forms", Json::array()}, {"total", 0}});
+                      // The third parties marked 281.50: a fee, a commission without zones, a
+                      // benefit not yet paid, and the warnings the forms raise.
+                      sendJson(res, 200,
+                               {{"year", captureId(req, 2)},
+                                {"beneficiaries",
+                                 Json::array(
+                                     {{{"name", "Cabinet d'avocats Lemaire"},
+                                       {"type", "fees"},
+                                       {"zones", {{"2060", 4200.0}, {"2061", nullptr}, {"2062", 350.0}}},
+                                       {"paid", 4550.0},
+                                       {"warnings", Json::array()}},
+                                      {{"name", "Agence Horizon"},
+                                       {"type", "commissions"},
+                                       {"paid", "1280.40"},
+                                       {"warnings", Json::array({"Numéro national manquant.", "Adresse incomplète."})}},
+                                      {{"name", "Jean Dubois"},
+                                       {"type", "benefits"},
+                                       {"zones", {{"2062", 900.0}}},
+                                       {"paid", ""},
+                                       {"warnings", Json::array()}}})}});
                   });
     onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/file",
                   [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {

@@ -355,34 +355,33 @@ void registerVatRoutes(Router& router, RouteContext& context)
                                 {"nihil", declared == 0},
                                 {"warnings", warnings}});
               });
-    onDossier(
-        router, context, "GET", "/vat-declarations/(\\d+)",
-        [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
-            const auto span = declarationOf(db, dossier, req, res);
-            if (!span)
-                return;
-            // The filing options saved for it (PATCH .../options), else none of them set.
-            Json answer = vatReturnJson(db, dossier, *span, true);
-            Json options =
-                Json{{"restitution", false},          {"payment_forms", false}, {"client_listing_nihil", false},
-                     {"replaced_reference", nullptr}, {"comment", nullptr},     {"justifications", Json::array()}};
-            // The second quarter's return has a refund and a stock movement the service
-            // asked to justify, answered when it was prepared.
-            if (captureId(req, 2) % 10 == 2)
-                options["justifications"] = Json::array(
-                    {{{"grid", "72"},
-                      {"code", "high_refund"},
-                      {"comment", "Remboursement dû à l'achat d'une camionnette (facture 2025-118)."}},
-                     {{"grid", "81"}, {"code", "unusual_amount"}, {"comment", "Réassort de stock avant la saison."}}});
-            const std::string scope = dossier.token + "/vat/" + std::to_string(captureId(req, 2));
-            if (const auto saved = workspace::singleItem(db, scope, "vat_options"))
-                for (auto it = saved->begin(); it != saved->end(); ++it)
-                    if (it.key() != "id")
-                        options[it.key()] = it.value();
-            for (auto it = options.begin(); it != options.end(); ++it)
-                answer[it.key()] = it.value();
-            sendJson(res, 200, answer);
-        });
+    onDossier(router, context, "GET", "/vat-declarations/(\\d+)",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const auto span = declarationOf(db, dossier, req, res);
+                  if (!span)
+                      return;
+                  // The filing options saved for it (PATCH .../options), else none of them set.
+                  Json answer = vatReturnJson(db, dossier, *span, true);
+                  Json options = Json{
+                      {"restitution", false},          {"payment_forms", false}, {"client_listing_nihil", false},
+                      {"replaced_reference", nullptr}, {"comment", nullptr},     {"justifications", Json::array()}};
+                  // The second quarter's return has a refund and a stock movement the service
+                  // asked to justify, answered when it was prepared.
+                  if (captureId(req, 2) % 10 == 2)
+                      options["justifications"] = Json::array(
+                          {{{"grid", "72"}, {"code", "high_refund"},
+                            {"comment", "Remboursement dû à l'achat d'une camionnette (facture 2025-118)."}},
+                           {{"grid", "81"}, {"code", "unusual_amount"},
+                            {"comment", "Réassort de stock avant la saison."}}});
+                  const std::string scope = dossier.token + "/vat/" + std::to_string(captureId(req, 2));
+                  if (const auto saved = workspace::singleItem(db, scope, "vat_options"))
+                      for (auto it = saved->begin(); it != saved->end(); ++it)
+                          if (it.key() != "id")
+                              options[it.key()] = it.value();
+                  for (auto it = options.begin(); it != options.end(); ++it)
+                      answer[it.key()] = it.value();
+                  sendJson(res, 200, answer);
+              });
     onDossier(router, context, "POST", "/vat-declarations/(\\d+)/submit",
               [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
                   const auto span = declarationOf(db, dossier, req, res);
