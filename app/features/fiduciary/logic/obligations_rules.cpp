@@ -342,6 +342,12 @@ FormBody firmAmlBody(const FirmAmlForm& form)
     return out;
 }
 
+const QStringList& atypicalDecisions()
+{
+    static const QStringList decisions{u"pending"_s, u"no_report"_s, u"ctif_reported"_s};
+    return decisions;
+}
+
 std::optional<Json> atypicalBody(const QString& description, const QString& analysis, const QString& decision,
                                  const QString& ctifReference)
 {

@@ -136,7 +136,7 @@ FormBody firmAmlBody(const FirmAmlForm& form);
 // when not empty.
 std::optional<Json> atypicalBody(const QString& description, const QString& analysis, const QString& decision,
                                  const QString& ctifReference);
-inline const QStringList kAtypicalDecisions{QStringLiteral("pending"), QStringLiteral("no_report"),
-                                            QStringLiteral("ctif_reported")};
+// The decisions on an atypical operation, in the order offered.
+const QStringList& atypicalDecisions();
 
 } // namespace kv

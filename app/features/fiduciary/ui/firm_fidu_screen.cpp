@@ -718,7 +718,7 @@ QWidget* AtypicalPane::body(const Json& answer)
     auto* row = new QWidget;
     auto* flow = new FlowLayout(12, row);
     QList<std::pair<QVariant, QString>> decisions;
-    for (const QString& d : kAtypicalDecisions)
+    for (const QString& d : atypicalDecisions())
         decisions.append({d, Strings::of(u"fd.atypical.decision."_s + d)});
     flow->addWidget(fiduSelect(u"fiduAtypicalDecision"_s, decisions, m_decision, [this](const QVariant& v) {
         if (!v.toString().isEmpty())
