@@ -175,6 +175,18 @@ QCoro::Task<void> FirmDeadlinesPane::openDossier(QString token)
 
 namespace {
 
+// The status of the service's refusal `failure` is, 0 when it gave none; none for any other failure.
+std::optional<int> refusal(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& refused) {
+        return refused.statusCode.value_or(0);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // Reads the VAT years of `tokens` one after the other, taking the next dossier not yet asked;
 // a few of these run side by side. A year that cannot be read stays none.
 QCoro::Task<void> readVatYears(ApiClient* api, std::vector<QString> tokens, int year,
@@ -409,11 +421,17 @@ void FirmAmlPane::reload()
             for (const FirmMember& m : record.members)
                 members.push_back(Json{{"id", m.id}, {"name", json::toUtf8(m.name)}});
             Json assessment = nullptr;
+            std::exception_ptr failure;
             try {
                 assessment = co_await client->fidu().fdFirmGlobalAssessment(firm);
-            } catch (const ApiException&) {
-                assessment = nullptr;
+            } catch (...) {
+                failure = std::current_exception();
             }
+            // The service's refusal is no assessment; anything else fails the load, with a retry.
+            if (failure && !refusal(failure))
+                std::rethrow_exception(failure);
+            if (failure)
+                assessment = nullptr;
             Json loaded = Json::object();
             loaded["profile"] = std::move(profile);
             loaded["members"] = std::move(members);
@@ -645,13 +663,16 @@ void AtypicalPane::reload()
         [client, firm]() -> QCoro::Task<Json> {
             // A register the service withholds (403) is a notice, not a failure.
             std::optional<Json> register_;
+            std::exception_ptr failure;
             try {
                 Json answer = co_await client->fidu().fdFirmAtypical(firm);
                 register_ = std::move(answer);
-            } catch (const ApiException& refusal) {
-                if (refusal.statusCode != 403)
-                    throw;
+            } catch (...) {
+                failure = std::current_exception();
             }
+            // Any other failure is the loader's, with its retry.
+            if (failure && refusal(failure).value_or(0) != 403)
+                std::rethrow_exception(failure);
             Json loaded = Json::object();
             loaded["register"] = register_ ? std::move(*register_) : Json(nullptr);
             co_return loaded;
