@@ -80,11 +80,15 @@ TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsD
     EXPECT_EQ(service.count("GET", "^/v1/firms/[^/]+/deadlines$", "(^|&)days=60(&|$)"), 1);
     desktop.screenshot(QStringLiteral("fidu-04-firm-deadlines"));
 
-    // The letter template is the last tab; the text typed is saved as the firm's.
+    // The letter template is the last of the five tabs; the text typed is saved as the firm's.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduTabs"), 30)) << "the tabs never took the keyboard";
     before = program->logCount();
-    for (int i = 0; i < 3; ++i)
+    // One tab at a time: each press makes its pane before the next.
+    for (const char* tab : {"batch", "aml", "atypical", "letter"}) {
         desktop.key(QStringLiteral("Right"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + QString::fromLatin1(tab) + u'$', before))
+            << "no " << tab << " tab; log in " << program->logFile().toStdString();
+    }
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduLetterTemplate$"), before));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduLetterTemplateText"), 20)) << "no template field";
     desktop.type(QStringLiteral("Madame, Monsieur, {client_name} confie a {firm_name} la tenue de sa comptabilite."));
@@ -99,8 +103,11 @@ TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsD
     // Back on the deadlines, Enter on the first row opens that dossier on its obligations.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduTabs"), 30));
     before = program->logCount();
-    for (int i = 0; i < 3; ++i)
+    for (const char* tab : {"atypical", "aml", "batch", "deadlines"}) {
         desktop.key(QStringLiteral("Left"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + QString::fromLatin1(tab) + u'$', before))
+            << "no " << tab << " tab; log in " << program->logFile().toStdString();
+    }
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduFirmDeadlines$"), before));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("deadlineGrid"), 20)) << "the table never took the keyboard";
     before = program->logCount();
