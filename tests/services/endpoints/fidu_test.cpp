@@ -490,7 +490,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json plan =
                      co_await c.api.fidu().fdAdvancePayments(c.company(), u"12000.00"_s, false, u"company"_s);
-                 EXPECT_EQ(plan.at("quarters").size(), 4u);
+                 EXPECT_EQ(plan.at("plans").size(), 3u);
                  EXPECT_EQ(query(c, "estimated_tax"), std::optional<std::string>("12000.00"));
              },
              {.method = "GET",
@@ -503,7 +503,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json plan =
                      co_await c.api.fidu().fdAdvancePayments(c.company(), u"12000.00"_s, true, u"company"_s);
-                 EXPECT_EQ(plan.value("surcharge_exempt", false), true);
+                 EXPECT_EQ(plan.value("majoration", -1.0), 0.0);
                  EXPECT_EQ(query(c, "small_company_first_years"), std::optional<std::string>("1"));
              },
              {.method = "GET",

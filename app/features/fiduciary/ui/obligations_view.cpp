@@ -11,6 +11,7 @@
 #include "features/fiduciary/ui/deadline_table.h"
 #include "features/fiduciary/ui/fidu_kit.h"
 #include "features/fiduciary/ui/fidu_warnings.h"
+#include "features/vat/logic/biztax_entry.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/layout_clearing.h"
@@ -25,6 +26,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/fidu.h"
+#include "shell/feature_registry.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -85,6 +87,8 @@ ObligationsView::ObligationsView(ApiClient& api, ObligationsScope scope, std::fu
          [client, scope] { return new AnnualAccountsPane(*client, scope); }},
         {u"belcotax"_s, Strings::of(u"fd.obl.tab.belcotax"_s), u"receipt_long"_s,
          [client, scope] { return new BelcotaxPane(*client, scope); }},
+        {u"isoc"_s, Strings::of(u"fd.obl.tab.isoc"_s), u"calculate"_s,
+         [client, scope] { return new CorporateTaxPane(*client, scope); }},
         {u"ipp"_s, Strings::of(u"fd.obl.tab.ipp"_s), u"person"_s,
          [client, scope] { return selfEmployedPane(*client, scope); }},
         {u"appropriation"_s, Strings::of(u"fd.obl.tab.appropriation"_s), u"call_split"_s,
@@ -512,6 +516,179 @@ QCoro::Task<void> BelcotaxPane::file()
     m_file->setEnabled(true);
     if (failure)
         fiduError(this, failure);
+}
+
+// ---- corporate tax and advance payments ---------------------------------------------------------
+
+CorporateTaxPane::CorporateTaxPane(ApiClient& api, ObligationsScope scope, QWidget* parent)
+    : QWidget(parent), m_api(api), m_scope(std::move(scope))
+{
+    setObjectName(u"fiduIsocPane"_s);
+    ApiClient* client = &m_api;
+    const QString token = m_scope.company.publicToken;
+    const std::int64_t year = m_scope.fiscalYear.id;
+    auto* csvButton = fiduButton(u"fiduIsocCsv"_s, u"fd.isoc.csv"_s, u"table_chart", ButtonVariant::Outlined);
+    connect(csvButton, &QPushButton::clicked, this, [this] { launch(csv(), u"fidu isoc csv"_s); });
+    const auto openBiztax = [this] {
+        if (const auto* biztax = FeatureRegistry::find<BiztaxEntry>(this))
+            launch(biztax->open(this, m_api, m_scope.company, m_scope.fiscalYear), u"biztax"_s);
+    };
+    auto* biztaxAction = fiduButton(u"fiduIsocBiztax"_s, u"bz.open"_s, u"checklist", ButtonVariant::Tonal);
+    connect(biztaxAction, &QPushButton::clicked, this, openBiztax);
+    auto* loader = new FiduLoader(
+        u"fiduCorporateTax"_s,
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdCorporateTax(token, year); },
+        [this](const Json& answer, std::function<void()>) { return computation(fdMap(answer)); });
+
+    // The advance payments' simulation.
+    auto* simulation = new QWidget;
+    auto* simColumn = fiduColumn(simulation);
+    simColumn->setSpacing(8);
+    auto* controls = new QWidget;
+    auto* flow = new FlowLayout(12, controls);
+    m_tax = typedField(u"fiduIsocEstimatedTax"_s, 200);
+    flow->addWidget(labelledField(Strings::of(u"fd.va.estimated_tax"_s), m_tax));
+    flow->addWidget(fiduSelect(
+        u"fiduIsocTaxpayer"_s,
+        {{u"company"_s, Strings::of(u"fd.va.company"_s)}, {u"self_employed"_s, Strings::of(u"fd.va.self_employed"_s)}},
+        m_taxpayer, [this](const QVariant& v) {
+            if (v.toString().isEmpty())
+                return;
+            m_taxpayer = v.toString();
+            // Hidden for the self-employed, the option keeps its value.
+            m_small->setVisible(m_taxpayer == u"company");
+        }));
+    m_small = new QCheckBox(Strings::of(u"fd.va.small_first_years"_s));
+    m_small->setObjectName(u"fiduIsocSmall"_s);
+    connect(m_small, &QCheckBox::toggled, this, [this](bool on) { m_smallFirstYears = on; });
+    flow->addWidget(m_small);
+    m_simulate = fiduButton(u"va-simulate"_s, u"fd.va.simulate"_s, u"play_arrow", ButtonVariant::Tonal);
+    connect(m_simulate, &QPushButton::clicked, this, [this] { launch(simulate(), u"fidu simulate"_s); });
+    flow->addWidget(m_simulate);
+    simColumn->addWidget(controls);
+    auto* result = new QWidget;
+    m_result = fiduColumn(result);
+    m_result->setSpacing(0);
+    simColumn->addWidget(result);
+
+    auto* biztaxBody = new QWidget;
+    auto* biztaxColumn = fiduColumn(biztaxBody);
+    auto* biztaxButton = fiduButton(u"biztax-open"_s, u"bz.open"_s, u"open_in_new", ButtonVariant::Filled);
+    connect(biztaxButton, &QPushButton::clicked, this, openBiztax);
+    biztaxColumn->addWidget(biztaxButton, 0, Qt::AlignLeft);
+
+    auto* pane = fiduPaneColumn(this);
+    pane->addWidget(new FiduSection(u"calculate",
+                                    Strings::of(u"fd.isoc.title"_s).replace(u"{fy}"_s, m_scope.fiscalYear.code),
+                                    Strings::of(u"fd.isoc.subtitle"_s), {csvButton, biztaxAction}, loader));
+    pane->addWidget(
+        new FiduSection(u"savings", Strings::of(u"fd.va.title"_s), Strings::of(u"fd.va.subtitle"_s), {}, simulation));
+    pane->addWidget(
+        new FiduSection(u"checklist", Strings::of(u"bz.open"_s), Strings::of(u"bz.open_hint"_s), {}, biztaxBody));
+    pane->addStretch(1);
+}
+
+QWidget* CorporateTaxPane::computation(const Json& answer)
+{
+    if (const Json* estimated = json::at(answer, "estimated_tax"); m_tax->text().isEmpty() && !json::absent(estimated))
+        m_tax->setText(json::textOf(estimated));
+    auto* holder = new QWidget;
+    auto* column = fiduColumn(holder);
+    column->setSpacing(0);
+    column->addWidget(new BetaOfficialBanner(Strings::of(u"fd.isoc.beta"_s)));
+    if (!json::absent(json::at(answer, "accounting_result")))
+        column->addWidget(
+            new FiduKv(Strings::of(u"fd.isoc.result_after_tax"_s), amountText(answer, "accounting_result")));
+    else
+        column->addWidget(new FiduKv(Strings::of(u"fd.isoc.result_before_tax"_s),
+                                     amountText(answer, "accounting_result_before_tax")));
+    column->addSpacing(6);
+    for (const Json& expense : fdListAt(answer, "disallowed_expenses")) {
+        const bool toComplete = fdTrue(expense, "to_complete");
+        QString label = fdText(expense, "code") + u' ' + fdText(expense, "label");
+        if (toComplete)
+            label += u"  ("_s + Strings::of(u"fd.isoc.to_complete"_s) + u')';
+        const QString value = json::absent(json::at(expense, "amount"))
+                                  ? Strings::of(u"fd.isoc.base"_s).replace(u"{amount}"_s, amountText(expense, "base"))
+                                  : amountText(expense, "amount");
+        column->addWidget(new FiduKv(label, value, false,
+                                     toComplete ? std::optional<QColor>(toneColour(Tone::amber)) : std::nullopt));
+    }
+    column->addWidget(
+        new FiduKv(Strings::of(u"fd.isoc.disallowed_total"_s), amountText(answer, "disallowed_total"), true));
+    column->addSpacing(6);
+    column->addWidget(
+        new FiduKv(Strings::of(u"fd.isoc.taxable_base"_s), amountText(answer, "estimated_taxable_base"), true));
+    column->addWidget(new FiduKv(
+        Strings::of(fdTrue(answer, "reduced_rate_applied") ? u"fd.isoc.tax_reduced"_s : u"fd.isoc.tax_standard"_s),
+        amountText(answer, "estimated_tax"), true));
+    column->addWidget(new FiduWarnings(fdStringsAt(answer, "warnings"), false));
+    return holder;
+}
+
+void CorporateTaxPane::showSimulation()
+{
+    clearLayout(m_result);
+    if (!m_simulation)
+        return;
+    const Json& answer = *m_simulation;
+    m_result->addWidget(new FiduKv(Strings::of(u"fd.va.majoration"_s), amountText(answer, "majoration"), true));
+    const Json plans = fdMapAt(answer, "plans");
+    for (auto it = plans.begin(); it != plans.end(); ++it) {
+        const Json plan = fdMap(it.value());
+        QStringList parts;
+        const Json payments = fdMapAt(plan, "payments");
+        for (auto p = payments.begin(); p != payments.end(); ++p)
+            parts << json::fromUtf8(p.key()) + u' ' + amountText(payments, p.key());
+        if (!json::absent(json::at(plan, "advantage")))
+            parts << Strings::of(u"fd.va.advantage"_s).replace(u"{amount}"_s, amountText(plan, "advantage"));
+        if (!json::absent(json::at(plan, "bonus")))
+            parts << Strings::of(u"fd.va.bonus"_s).replace(u"{amount}"_s, amountText(plan, "bonus"));
+        auto* row = new FiduKv(fdCodeLabel(u"fd.va.plan."_s, json::fromUtf8(it.key())), parts.join(u" · "_s));
+        row->setObjectName(u"fiduVaPlan"_s);
+        m_result->addWidget(row);
+    }
+    if (const QString note = fdText(answer, "note"); !note.isEmpty())
+        m_result->addWidget(fiduNote(note));
+}
+
+QCoro::Task<void> CorporateTaxPane::simulate()
+{
+    if (m_busy)
+        co_return;
+    QPointer<CorporateTaxPane> self(this);
+    m_busy = true;
+    m_simulate->setEnabled(false);
+    std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
+                                                  tax = advancePaymentTax(m_tax->text()), small = m_smallFirstYears,
+                                                  taxpayer = m_taxpayer] {
+        return api->fidu().fdAdvancePayments(token, tax, small, taxpayer);
+    };
+    const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_simulate->setEnabled(true);
+    if (!answer)
+        co_return;
+    m_simulation = fdMap(*answer);
+    showSimulation();
+}
+
+QCoro::Task<void> CorporateTaxPane::csv()
+{
+    QPointer<CorporateTaxPane> self(this);
+    std::exception_ptr failure;
+    try {
+        DownloadedFile file =
+            co_await m_api.fidu().fdCorporateTaxCsv(m_scope.company.publicToken, m_scope.fiscalYear.id);
+        if (self)
+            co_await saveOfficialFile(self, file.fileName, file.bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        fiduError(self, failure);
 }
 
 // ---- self-employed summary and tax depreciation -------------------------------------------------

@@ -122,6 +122,31 @@ private:
     QPushButton* m_file = nullptr;
 };
 
+class CorporateTaxPane : public QWidget {
+    Q_OBJECT
+public:
+    CorporateTaxPane(ApiClient& api, ObligationsScope scope, QWidget* parent = nullptr);
+    QCoro::Task<void> simulate();
+    QCoro::Task<void> csv();
+    QLineEdit* estimatedTax() const { return m_tax; }
+    bool busy() const { return m_busy; }
+
+private:
+    QWidget* computation(const Json& answer);
+    void showSimulation();
+
+    ApiClient& m_api;
+    ObligationsScope m_scope;
+    QString m_taxpayer = QStringLiteral("company");
+    bool m_smallFirstYears = false;
+    bool m_busy = false;
+    std::optional<Json> m_simulation;
+    QLineEdit* m_tax = nullptr;
+    QCheckBox* m_small = nullptr;
+    QPushButton* m_simulate = nullptr;
+    QVBoxLayout* m_result = nullptr;
+};
+
 class AppropriationPane : public QWidget {
     Q_OBJECT
 public:

@@ -225,6 +225,25 @@ TEST_F(ObligationsViewTest, TheSummariesShowTheServiceFiguresAndItsTotals)
     EXPECT_EQ(values, (QStringList{u"19960,00"_s, u"15983,00"_s, u"3977,00"_s}));
 }
 
+TEST_F(ObligationsViewTest, TheSimulationPrefillsTheTaxAndSendsTheHiddenOption)
+{
+    open(u"isoc"_s);
+    ASSERT_TRUE(loaded(view));
+    auto* pane = qobject_cast<CorporateTaxPane*>(view->tabs()->pane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->estimatedTax()->text(), u"10195.19"_s);
+    pane->findChild<QCheckBox*>(u"fiduIsocSmall"_s)->setChecked(true);
+    pane->estimatedTax()->setText(u" 12 000,50 "_s);
+    launch(pane->simulate(), u"t"_s);
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return !pane->busy() && !pane->findChildren<QWidget*>(u"fiduVaPlan"_s).isEmpty(); }));
+    const auto asked = requests("GET", dossierPath("/advance-payments"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(queryOf(asked.front(), "estimated_tax"), "12000.50");
+    EXPECT_EQ(queryOf(asked.front(), "small_company_first_years"), "1");
+    EXPECT_EQ(pane->findChildren<QWidget*>(u"fiduVaPlan"_s).size(), 3);
+}
+
 TEST_F(ObligationsViewTest, TheFeeFormsPreviewTheIncomeYearOffered)
 {
     open(u"belcotax"_s);
@@ -459,8 +478,8 @@ TEST_F(ObligationsViewTest, Pictures)
     QDir().mkpath(dir);
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
-        for (const QString& tab :
-             {u"deadlines"_s, u"bnb"_s, u"belcotax"_s, u"ipp"_s, u"appropriation"_s, u"taxdep"_s, u"settings"_s}) {
+        for (const QString& tab : {u"deadlines"_s, u"bnb"_s, u"belcotax"_s, u"isoc"_s, u"ipp"_s, u"appropriation"_s,
+                                   u"taxdep"_s, u"settings"_s}) {
             open(tab);
             ASSERT_TRUE(loaded(view));
             if (tab == u"bnb") {

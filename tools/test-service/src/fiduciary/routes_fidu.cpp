@@ -855,47 +855,70 @@ void dossierTools(Router& router, RouteContext& context)
                       sendFileAnswer(db, req, res, "comptes_annuels.zip",
                                      std::string("PK\x05\x06", 4) + std::string(18, '\0'), "application/zip");
                   });
-    onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/preview",
-                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                      // The third parties marked 281.50: a fee, a commission without zones, a
-                      // benefit not yet paid, and the warnings the forms raise.
-                      sendJson(res, 200,
-                               {{"year", captureId(req, 2)},
-                                {"beneficiaries",
-                                 Json::array(
-                                     {{{"name", "Cabinet d'avocats Lemaire"},
-                                       {"type", "fees"},
-                                       {"zones", {{"2060", 4200.0}, {"2061", nullptr}, {"2062", 350.0}}},
-                                       {"paid", 4550.0},
-                                       {"warnings", Json::array()}},
-                                      {{"name", "Agence Horizon"},
-                                       {"type", "commissions"},
-                                       {"paid", "1280.40"},
-                                       {"warnings", Json::array({"Numéro national manquant.", "Adresse incomplète."})}},
-                                      {{"name", "Jean Dubois"},
-                                       {"type", "benefits"},
-                                       {"zones", {{"2062", 900.0}}},
-                                       {"paid", ""},
-                                       {"warnings", Json::array()}}})}});
-                  });
+    onDossierPath(
+        router, context, &Router::get, "/belcotax/(\\d{4})/preview",
+        [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+            // The third parties marked 281.50: a fee, a commission without zones, a
+            // benefit not yet paid, and the warnings the forms raise.
+            sendJson(res, 200,
+                     {{"year", captureId(req, 2)},
+                      {"beneficiaries",
+                       Json::array({{{"name", "Cabinet d'avocats Lemaire"},
+                                     {"type", "fees"},
+                                     {"zones", {{"2060", 4200.0}, {"2061", nullptr}, {"2062", 350.0}}},
+                                     {"paid", 4550.0},
+                                     {"warnings", Json::array()}},
+                                    {{"name", "Agence Horizon"},
+                                     {"type", "commissions"},
+                                     {"paid", "1280.40"},
+                                     {"warnings", Json::array({"Numéro national manquant.", "Adresse incomplète."})}},
+                                    {{"name", "Jean Dubois"},
+                                     {"type", "benefits"},
+                                     {"zones", {{"2062", 900.0}}},
+                                     {"paid", ""},
+                                     {"warnings", Json::array()}}})}});
+        });
     onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/file",
                   [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                       sendFileAnswer(db, req, res, "belcotax_" + req.matches[2].str() + ".jsonl",
                                      "{\"form\":\"281.50\",\"year\":" + req.matches[2].str() + "}\n",
                                      "application/jsonl");
                   });
-    onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/corporate-tax",
-                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                      const auto year = fiscalYear(db, a, req, res);
-                      if (!year)
-                          return;
-                      if (queryText(req, "format") == "csv") {
-                          sendFileAnswer(db, req, res, "isoc.csv", "code;label;amount\n1080;Resultat;0.00\n",
-                                         "text/csv; charset=utf-8");
-                          return;
-                      }
-                      sendJson(res, 200, {{"fiscal_year_id", *year}, {"taxable_base", 0}, {"tax", 0}, {"rate", 0.25}});
-                  });
+    onDossierPath(
+        router, context, &Router::get, "/fiscal-years/(\\d+)/corporate-tax",
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const auto year = fiscalYear(db, a, req, res);
+            if (!year)
+                return;
+            if (queryText(req, "format") == "csv") {
+                sendFileAnswer(db, req, res, "isoc.csv", "code;label;amount\n1080;Resultat;0.00\n",
+                               "text/csv; charset=utf-8");
+                return;
+            }
+            // A small company at the reduced rate, with a category still to complete.
+            sendJson(
+                res, 200,
+                {{"fiscal_year_id", *year},
+                 {"accounting_result", 38420.15},
+                 {"accounting_result_before_tax", 48210.35},
+                 {"disallowed_expenses",
+                  Json::array(
+                      {{{"code", "1201"},
+                        {"label", "Frais de voiture non déductibles"},
+                        {"to_complete", false},
+                        {"amount", 2145.6}},
+                       {{"code", "1206"}, {"label", "Frais de réception"}, {"to_complete", false}, {"amount", 620.0}},
+                       {{"code", "1210"},
+                        {"label", "Avantages sociaux"},
+                        {"to_complete", true},
+                        {"amount", nullptr},
+                        {"base", 1800.0}}})},
+                 {"disallowed_total", 2765.6},
+                 {"estimated_taxable_base", 50975.95},
+                 {"reduced_rate_applied", true},
+                 {"estimated_tax", 10195.19},
+                 {"warnings", Json::array({"Rémunération du dirigeant à vérifier pour le taux réduit."})}});
+        });
     onDossierPath(
         router, context, &Router::get, "/advance-payments",
         [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
@@ -905,11 +928,20 @@ void dossierTools(Router& router, RouteContext& context)
             }
             const double tax = std::strtod(queryText(req, "estimated_tax").c_str(), nullptr);
             const bool exempt = queryText(req, "small_company_first_years") == "1";
-            Json quarters = Json::array();
-            for (int q = 1; q <= 4; ++q)
-                quarters.push_back({{"quarter", q}, {"suggested", exempt ? 0.0 : tax / 4}});
+            const double rounded = std::round(tax * 100) / 100;
+            const double quarter = std::round(tax * 25) / 100;
+            Json plans = Json::object();
+            plans["four_equal"] = {
+                {"payments", {{"VA1", quarter}, {"VA2", quarter}, {"VA3", quarter}, {"VA4", quarter}}},
+                {"advantage", std::round(tax * 6.75) / 100}};
+            plans["all_in_VA1"] = {{"payments", {{"VA1", rounded}}}, {"advantage", std::round(tax * 9) / 100}};
+            plans["all_in_VA4"] = {{"payments", {{"VA4", rounded}}}, {"bonus", std::round(tax * 4.5) / 100}};
             sendJson(res, 200,
-                     {{"taxpayer", queryText(req, "taxpayer")}, {"surcharge_exempt", exempt}, {"quarters", quarters}});
+                     {{"taxpayer", queryText(req, "taxpayer")},
+                      {"majoration", exempt ? 0.0 : std::round(tax * 9) / 100},
+                      {"plans", plans},
+                      {"note", exempt ? Json("Petite société, trois premiers exercices : pas de majoration.")
+                                      : Json(nullptr)}});
         });
     onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/appropriation",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
