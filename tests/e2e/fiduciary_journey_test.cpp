@@ -83,11 +83,16 @@ TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsD
     // The letter template is the last of the five tabs; the text typed is saved as the firm's.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduTabs"), 30)) << "the tabs never took the keyboard";
     before = program->logCount();
-    // One tab at a time: each press makes its pane before the next.
-    for (const char* tab : {"batch", "aml", "atypical", "letter"}) {
+    // One tab at a time: each pane has its answer before the next press.
+    for (const auto& [tab, loader] :
+         {std::pair{"batch", "fiduVatBatch"}, std::pair{"aml", "fiduFirmAml"}, std::pair{"atypical", "fiduAtypical"},
+          std::pair{"letter", "fiduLetterTemplate"}}) {
+        before = program->logCount();
         desktop.key(QStringLiteral("Right"));
         ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + QString::fromLatin1(tab) + u'$', before))
             << "no " << tab << " tab; log in " << program->logFile().toStdString();
+        ASSERT_TRUE(
+            program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + QString::fromLatin1(loader) + u'$', before));
     }
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduLetterTemplate$"), before));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduLetterTemplateText"), 20)) << "no template field";
@@ -103,10 +108,15 @@ TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsD
     // Back on the deadlines, Enter on the first row opens that dossier on its obligations.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduTabs"), 30));
     before = program->logCount();
-    for (const char* tab : {"atypical", "aml", "batch", "deadlines"}) {
+    for (const auto& [tab, loader] :
+         {std::pair{"atypical", "fiduAtypical"}, std::pair{"aml", "fiduFirmAml"}, std::pair{"batch", "fiduVatBatch"},
+          std::pair{"deadlines", "fiduFirmDeadlines"}}) {
+        before = program->logCount();
         desktop.key(QStringLiteral("Left"));
         ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + QString::fromLatin1(tab) + u'$', before))
             << "no " << tab << " tab; log in " << program->logFile().toStdString();
+        ASSERT_TRUE(
+            program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + QString::fromLatin1(loader) + u'$', before));
     }
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduFirmDeadlines$"), before));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("deadlineGrid"), 20)) << "the table never took the keyboard";
