@@ -1,6 +1,7 @@
 // A new user opens the firm's tools on a Belgian dossier from the sidebar and with the keyboard: the data and
 // security tab, where the integrity chain is verified on its own tab, then the cabinet, where a
-// mandate is recorded. What the panes show is read from their "kv.ui: fidu" lines; what they
+// mandate is recorded; and from the dossier list the firm's tools, where the letter template is
+// saved and a deadline opens its dossier on the obligations. What the panes show is read from their "kv.ui: fidu" lines; what they
 // sent, from the service's request log.
 #include "program_test.h"
 
@@ -63,6 +64,70 @@ TEST_F(FiduciaryJourney, VerifyTheChainThenRecordAMandate)
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduMandates$"), before));
     EXPECT_TRUE(service.saw("POST", companies + "/mandates$"));
     desktop.screenshot(QStringLiteral("fidu-03-saved"));
+}
+
+TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsDeadline)
+{
+    auto program = start();
+    signInToTheDossierList(*program);
+    if (HasFatalFailure())
+        return;
+    qsizetype before = program->logCount();
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fidu"), 60)) << "Tab never reached the firm's tools";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduFirmDeadlines$"), before))
+        << "no firm deadlines; log in " << program->logFile().toStdString();
+    EXPECT_EQ(service.count("GET", "^/v1/firms/[^/]+/deadlines$", "(^|&)days=60(&|$)"), 1);
+    desktop.screenshot(QStringLiteral("fidu-04-firm-deadlines"));
+
+    // The letter template is the last of the five tabs; the text typed is saved as the firm's.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduTabs"), 30)) << "the tabs never took the keyboard";
+    before = program->logCount();
+    // One tab at a time: each pane has its answer before the next press.
+    for (const auto& [tab, loader] :
+         {std::pair{"batch", "fiduVatBatch"}, std::pair{"aml", "fiduFirmAml"}, std::pair{"atypical", "fiduAtypical"},
+          std::pair{"letter", "fiduLetterTemplate"}}) {
+        before = program->logCount();
+        desktop.key(QStringLiteral("Right"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + QString::fromLatin1(tab) + u'$', before))
+            << "no " << tab << " tab; log in " << program->logFile().toStdString();
+        ASSERT_TRUE(
+            program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + QString::fromLatin1(loader) + u'$', before));
+    }
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduLetterTemplate$"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduLetterTemplateText"), 20)) << "no template field";
+    desktop.type(QStringLiteral("Madame, Monsieur, {client_name} confie a {firm_name} la tenue de sa comptabilite."));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduLetterTemplateSave"), 10)) << "no save";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu letter template saved$"), before))
+        << "the template was not saved; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(service.saw("PATCH", "^/v1/firms/[^/]+$"));
+    desktop.screenshot(QStringLiteral("fidu-05-letter-template"));
+
+    // Back on the deadlines, Enter on the first row opens that dossier on its obligations.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduTabs"), 30));
+    before = program->logCount();
+    for (const auto& [tab, loader] :
+         {std::pair{"atypical", "fiduAtypical"}, std::pair{"aml", "fiduFirmAml"}, std::pair{"batch", "fiduVatBatch"},
+          std::pair{"deadlines", "fiduFirmDeadlines"}}) {
+        before = program->logCount();
+        desktop.key(QStringLiteral("Left"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + QString::fromLatin1(tab) + u'$', before))
+            << "no " << tab << " tab; log in " << program->logFile().toStdString();
+        ASSERT_TRUE(
+            program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + QString::fromLatin1(loader) + u'$', before));
+    }
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduFirmDeadlines$"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("deadlineGrid"), 20)) << "the table never took the keyboard";
+    before = program->logCount();
+    desktop.key(QStringLiteral("Down"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab obligations$"), before))
+        << "no workspace on its obligations; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduDeadlines$"), before));
+    EXPECT_TRUE(service.saw("GET", "^/v1/companies/[^/]+/deadlines$"));
+    desktop.screenshot(QStringLiteral("fidu-06-dossier-obligations"));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ TEST_F(PlaceholderJourney, EveryToolbarPageNotYetThereLeadsBackToTheList)
     const struct {
         const char* button;
         const char* way;
-    } cases[] = {{"firm_integrations", "Escape"}, {"fidu", "back"}, {"firm_integrations", "alt+Left"}};
+    } cases[] = {{"firm_integrations", "Escape"}, {"firm_integrations", "back"}, {"firm_integrations", "alt+Left"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         qsizetype before = program->logCount();

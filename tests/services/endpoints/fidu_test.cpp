@@ -441,7 +441,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json check =
                      co_await c.api.fidu().fdXbrlCheck(c.company(), fiscalYearId(c), Json::object(), u"m02-f"_s);
-                 EXPECT_EQ(check.value("valid", false), true);
+                 EXPECT_EQ(check.value("ready", false), true);
              },
              {.method = "POST",
               .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl/check",
@@ -455,7 +455,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
                  Json rubrics = Json{{"9087", "4.2"}};
                  const Json check =
                      co_await c.api.fidu().fdXbrlCheck(c.company(), fiscalYearId(c), rubrics, u"m02-f"_s);
-                 EXPECT_EQ(check.value("extra_rubrics", 0), 1);
+                 EXPECT_EQ(check.value("model", ""), "m01-f");
              },
              {.method = "POST",
               .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl/check",
@@ -490,7 +490,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json plan =
                      co_await c.api.fidu().fdAdvancePayments(c.company(), u"12000.00"_s, false, u"company"_s);
-                 EXPECT_EQ(plan.at("quarters").size(), 4u);
+                 EXPECT_EQ(plan.at("plans").size(), 3u);
                  EXPECT_EQ(query(c, "estimated_tax"), std::optional<std::string>("12000.00"));
              },
              {.method = "GET",
@@ -503,7 +503,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json plan =
                      co_await c.api.fidu().fdAdvancePayments(c.company(), u"12000.00"_s, true, u"company"_s);
-                 EXPECT_EQ(plan.value("surcharge_exempt", false), true);
+                 EXPECT_EQ(plan.value("majoration", -1.0), 0.0);
                  EXPECT_EQ(query(c, "small_company_first_years"), std::optional<std::string>("1"));
              },
              {.method = "GET",
@@ -514,9 +514,9 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdAppropriate",
              "the map as given",
              [](CallContext& c) -> QCoro::Task<void> {
-                 Json body = Json{{"legal_reserve", "500.00"}, {"dividends", "0.00"}};
+                 Json body = Json{{"legal_reserve", 500.0}, {"dividends", 0.0}};
                  const Json saved = co_await c.api.fidu().fdAppropriate(c.company(), fiscalYearId(c), body);
-                 EXPECT_EQ(saved.value("legal_reserve", ""), "500.00");
+                 EXPECT_TRUE(saved.contains("id"));
              },
              {.method = "POST",
               .path = dossier + "/fiscal-years/{fy}/appropriation",
@@ -528,7 +528,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "what was saved",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json read = co_await c.api.fidu().fdAppropriation(c.company(), fiscalYearId(c));
-                 EXPECT_EQ(read.value("legal_reserve", ""), "500.00");
+                 EXPECT_EQ(read.value("already_appropriated", 0.0), 500.0);
              },
              {.method = "GET",
               .path = dossier + "/fiscal-years/{fy}/appropriation",
@@ -640,7 +640,15 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                       c.saved["fy"] = fiscalYearId(c);
                       const Json deadlines = co_await c.api.fidu().fdFirmDeadlines(c.firm(), 45);
                       EXPECT_EQ(deadlines.value("days", 0), 45);
-                      EXPECT_EQ(deadlines.at("data").size(), c.seed.dossiers.size());
+                      // One row per Belgian dossier, and one of a dossier closed since, without a token.
+                      const auto belgian = std::count_if(c.seed.dossiers.begin(), c.seed.dossiers.end(),
+                                                         [](const auto& d) { return d.countryPack == "BE"; });
+                      const Json rows = deadlines.at("deadlines");
+                      EXPECT_EQ(rows.size(), std::size_t(belgian) + 1);
+                      if (rows.size() > 1) {
+                          EXPECT_TRUE(rows.front().at("company").contains("public_token"));
+                          EXPECT_FALSE(rows.back().at("company").contains("public_token"));
+                      }
                   },
                   {.method = "GET",
                    .path = firm + "/deadlines",
@@ -651,7 +659,8 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   "the text",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json assessment = co_await c.api.fidu().fdFirmGlobalAssessment(c.firm());
-                      EXPECT_TRUE(assessment.at("content").is_string());
+                      EXPECT_TRUE(assessment.at("data").is_array());
+                      EXPECT_TRUE(assessment.at("annual_report").is_object());
                   },
                   {.method = "GET",
                    .path = firm + "/aml/global-assessment",
@@ -663,7 +672,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json saved =
                           co_await c.api.fidu().fdFirmGlobalAssessmentSave(c.firm(), u"Risque faible."_s);
-                      EXPECT_EQ(saved.value("content", ""), "Risque faible.");
+                      EXPECT_GE(saved.value("version", 0), 1);
                   },
                   {.method = "POST",
                    .path = firm + "/aml/global-assessment",

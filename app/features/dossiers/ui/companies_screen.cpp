@@ -14,6 +14,7 @@
 #include "features/agenda/logic/agenda_entry.h"
 #include "features/dossiers/logic/dossier_transfers_entry.h"
 #include "features/dossiers/logic/firm_admin_entries.h"
+#include "features/dossiers/logic/firm_fidu_entry.h"
 #include "features/dossiers/logic/firm_integrations_entry.h"
 #include "features/dossiers/logic/update_check_entry.h"
 #include "features/dossiers/ui/company_collection.h"
@@ -756,9 +757,19 @@ void CompaniesScreen::runFirmAction(dossiers::FirmAction action)
         break;
     case dossiers::FirmAction::fidu:
         if (hasFirm)
-            launch(pushFirmPage(Strings::of(u"fd.firm.button"_s), false), u"fiduciary tools"_s);
+            launch(openFirmFidu(activeFirm()->publicToken), u"fiduciary tools"_s);
         break;
     }
+}
+
+QCoro::Task<void> CompaniesScreen::openFirmFidu(QString firm)
+{
+    const auto* fidu = FeatureRegistry::find<FirmFiduEntry>(this);
+    if (!fidu || !fidu->open) {
+        co_await pushFirmPage(Strings::of(u"fd.firm.button"_s), false); // nobody provides it: its page
+        co_return;
+    }
+    co_await fidu->open(this, m_api, screenScope(), std::move(firm));
 }
 
 QCoro::Task<void> CompaniesScreen::openTransfers(QString firm)

@@ -156,6 +156,7 @@ private:
     void placeLinkRequests();
     // The firm's transfers dialog, then a reload; their page while no feature provides them.
     QCoro::Task<void> openTransfers(QString firm);
+    QCoro::Task<void> openFirmFidu(QString firm);
     QCoro::Task<void> openTokenNow(QString token);
     void openAt(int index, std::optional<QString> tab = std::nullopt);
     const CurrentUser* user() const;

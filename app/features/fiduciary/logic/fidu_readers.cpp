@@ -85,6 +85,12 @@ Json fdMapAt(const Json& map, std::string_view key)
     return v ? fdMap(*v) : Json::object();
 }
 
+std::vector<Json> fdListAt(const Json& map, std::string_view key)
+{
+    const Json* list = map.is_object() ? json::at(map, key) : nullptr;
+    return list ? fdList(*list) : std::vector<Json>();
+}
+
 QString fdCodeLabel(const QString& prefix, const QString& code)
 {
     const QString key = prefix + code;

@@ -34,6 +34,8 @@ bool fdTrue(const Json& map, std::string_view key);
 QStringList fdStringsAt(const Json& map, std::string_view key);
 // fdMap of `map`'s `key`.
 Json fdMapAt(const Json& map, std::string_view key);
+// fdList of `map`'s `key`: no rows when it is missing or no list.
+std::vector<Json> fdListAt(const Json& map, std::string_view key);
 
 // The text of `prefix` + `code` in the current language, or the code itself when the catalogues
 // lack that key: a code the service adds later reads as sent, never as a raw key.

@@ -36,6 +36,8 @@ VatFilingOptions readVatFilingOptions(const Json& declaration)
     options.replacedReference = textOrEmpty(map, "replaced_reference");
     options.comment = textOrEmpty(map, "comment");
     const Json* justifications = json::at(map, "justifications");
+    if (justifications && justifications->is_array())
+        options.justifications = *justifications;
     const std::vector<Json> rows = justifications ? fdList(*justifications) : std::vector<Json>{};
     if (!rows.empty())
         options.justification = textOrEmpty(rows.front(), "comment");
@@ -51,10 +53,18 @@ Json vatFilingOptionsBody(const VatFilingOptions& options)
     body["client_listing_nihil"] = options.nilClientListing;
     body["replaced_reference"] = textOrNull(options.replacedReference);
     body["comment"] = textOrNull(options.comment);
-    body["justifications"] = Json::array();
+    // The first justification is the one shown: it takes the edited text, or goes when that
+    // is emptied; the others go back as received, so that a save deletes none of them.
+    Json justifications = options.justifications.is_array() ? options.justifications : Json::array();
     const QString justification = options.justification.trimmed();
-    if (!justification.isEmpty())
-        body["justifications"].push_back(Json{{"comment", json::toUtf8(justification)}});
+    const bool shownFirst = !justifications.empty() && justifications.front().is_object();
+    if (shownFirst && justification.isEmpty())
+        justifications.erase(justifications.begin());
+    else if (shownFirst)
+        justifications.front()["comment"] = json::toUtf8(justification);
+    else if (!justification.isEmpty())
+        justifications.insert(justifications.begin(), Json{{"comment", json::toUtf8(justification)}});
+    body["justifications"] = std::move(justifications);
     return body;
 }
 

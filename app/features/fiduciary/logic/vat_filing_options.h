@@ -1,7 +1,8 @@
 #pragma once
 // The filing options of a VAT return as the options dialog reads them from the return and
-// sends them back: three switches, the reference of the return it replaces, one justification
-// of the service's warnings and a comment.
+// sends them back: three switches, the reference of the return it replaces, the justifications
+// of the service's warnings (the first shown and edited, the others kept as they came) and a
+// comment.
 #include <QString>
 
 #include "models/json_read.h"
@@ -18,13 +19,15 @@ struct VatFilingOptions {
     QString replacedReference;
     QString justification;
     QString comment;
+    // The return's justifications as received: what the dialog does not show goes back as it is.
+    Json justifications = Json::array();
 };
 
 // Only the JSON value true turns a switch on; absent or null texts read as empty; the
 // justification is the comment of the first of the return's justifications.
 VatFilingOptions readVatFilingOptions(const Json& declaration);
 // The body of the options' PATCH, keys in the service's order: texts trimmed, null when empty;
-// one justification when its text is not empty, else none.
+// the justifications as received, the first carrying the edited text (gone when that is empty).
 Json vatFilingOptionsBody(const VatFilingOptions& options);
 
 } // namespace kv

@@ -272,6 +272,15 @@ QLabel* fiduNote(const QString& text)
     return label;
 }
 
+QLabel* fiduRefusal(const QString& name, const QString& key)
+{
+    auto* note = fiduNote(Strings::of(key));
+    note->setObjectName(name);
+    setTextColour(note, toneColour(Tone::red));
+    note->hide();
+    return note;
+}
+
 QVBoxLayout* fiduColumn(QWidget* holder)
 {
     auto* layout = new QVBoxLayout(holder);
@@ -302,6 +311,25 @@ QVBoxLayout* fiduPaneColumn(QWidget* pane)
     column->setContentsMargins(0, Spacing::gap(), 0, Spacing::gap());
     column->setSpacing(Spacing::gap());
     return column;
+}
+
+QCoro::Task<std::optional<Json>> fiduAsk(QWidget* pane, std::function<QCoro::Task<Json>()> request)
+{
+    QPointer<QWidget> self(pane);
+    std::exception_ptr failure;
+    Json answer;
+    try {
+        answer = co_await request();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (failure) {
+        fiduError(self, failure);
+        co_return std::nullopt;
+    }
+    co_return std::optional<Json>(std::move(answer));
 }
 
 QCoro::Task<Json> sendPickedFile(PickedFile file, std::function<QCoro::Task<Json>(QString path)> send)

@@ -122,6 +122,8 @@ QPushButton* fiduButton(const QString& name, const QString& labelKey, QStringVie
 
 // A small muted note that wraps.
 QLabel* fiduNote(const QString& text);
+// The red note under a form whose typed values do not all read; hidden until shown.
+QLabel* fiduRefusal(const QString& name, const QString& key);
 // A column without margins in `holder`.
 QVBoxLayout* fiduColumn(QWidget* holder);
 
@@ -133,6 +135,10 @@ QVBoxLayout* fiduPaneColumn(QWidget* pane);
 // Sends a picked file from its path. One the host handed over as bytes goes from a private copy
 // made for this send alone and removed once the send ended, whichever way.
 QCoro::Task<Json> sendPickedFile(PickedFile file, std::function<QCoro::Task<Json>(QString path)> send);
+
+// A pane's request: its answer while `pane` is still there; none when the pane went, or when the
+// request failed, which is then told with fiduError.
+QCoro::Task<std::optional<Json>> fiduAsk(QWidget* pane, std::function<QCoro::Task<Json>()> request);
 
 // The kit's select, only as wide as its content; reports the value picked.
 SelectField* fiduSelect(const QString& name, QList<std::pair<QVariant, QString>> items, const QVariant& value,

@@ -39,8 +39,8 @@ FiduWarnings::FiduWarnings(QStringList messages, bool error, QWidget* parent)
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         line->addWidget(new IconMark(error ? icon::errorOutline : icon::warningAmber,
-                                        error ? PaletteRole::error : PaletteRole::warning, kWarningIcon),
-                           0, Qt::AlignTop);
+                                     error ? PaletteRole::error : PaletteRole::warning, kWarningIcon),
+                        0, Qt::AlignTop);
         auto* text = styledLabel(message, TextStyle::bodySmall);
         text->setObjectName(u"fiduMessage"_s);
         text->setWordWrap(true);

@@ -1,10 +1,14 @@
 #include "features/fiduciary/ui/fiduciary_feature.h"
 
+#include "features/dossiers/logic/firm_fidu_entry.h"
 #include "features/fiduciary/ui/cabinet_view.h"
 #include "features/fiduciary/ui/data_security_view.h"
+#include "features/fiduciary/ui/firm_fidu_screen.h"
+#include "features/fiduciary/ui/obligations_view.h"
 #include "features/fiduciary/ui/vat_fidu_cards.h"
 #include "features/fiduciary/ui/vat_filing_dialogs.h"
 #include "features/vat/logic/vat_filing_entry.h"
+#include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "session/session.h"
 #include "shell/feature_registry.h"
@@ -17,6 +21,15 @@ namespace {
 
 const QString kFiduHelp = u"getting-started/overview"_s;
 
+QCoro::Task<void> openFirmFidu(QWidget* context, ApiClient& api, ScreenScope scope, QString firm)
+{
+    Navigator* nav = Navigator::of(context);
+    if (!nav)
+        co_return;
+    auto* screen = new FirmFiduScreen(api, scope, std::move(firm));
+    (void)co_await nav->pushPage(screen, u"firmFidu"_s);
+}
+
 } // namespace
 
 void registerFiduciaryFeature(FeatureRegistry& registry)
@@ -25,6 +38,25 @@ void registerFiduciaryFeature(FeatureRegistry& registry)
                                     .askReplacementReference = &askVatReplacementReference,
                                     .confirm = &confirmVatAction,
                                     .cards = &vatFiduCards});
+    registry.provide(FirmFiduEntry{&openFirmFidu});
+    registry.addTab({.id = u"obligations"_s,
+                     .labelKey = u"nav.fd_obligations"_s,
+                     .icon = u"event_note"_s,
+                     .helpPath = kFiduHelp,
+                     .viewName = u"ObligationsView"_s,
+                     .order = 1110,
+                     .shows = TabShows::forBelgianDossier,
+                     .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
+                         QPointer<WorkspaceContext> workspace(&context);
+                         ObligationsScope scope{.company = context.company(),
+                                                .fiscalYear = context.fiscalYear().value_or(FiscalYear{}),
+                                                .zone = Session::zoneOf(context.scope().session),
+                                                .today = nullptr};
+                         return new ObligationsView(api, std::move(scope), [workspace] {
+                             if (workspace)
+                                 workspace->reportEntryBooked();
+                         });
+                     }});
     registry.addTab({.id = u"cabinet"_s,
                      .labelKey = u"nav.fd_cabinet"_s,
                      .icon = u"work_outline"_s,

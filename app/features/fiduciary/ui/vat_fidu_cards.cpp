@@ -1,6 +1,7 @@
 #include "features/fiduciary/ui/vat_fidu_cards.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <functional>
 
 #include "features/fiduciary/logic/fidu_readers.h"
+#include "features/fiduciary/logic/obligations_rules.h"
 #include "features/fiduciary/ui/fidu_kit.h"
 #include "features/fiduciary/ui/fidu_warnings.h"
 #include "kit/controls/buttons.h"
@@ -153,6 +155,7 @@ QWidget* ClientListingExtras::body(const Json& answer)
         turnover->setToolTip(Strings::of(u"fd.listing.turnover"_s));
         turnover->setFixedWidth(kTurnoverWidth);
         connect(turnover, &QLineEdit::textChanged, this, [this](const QString& text) { m_turnover = text; });
+        m_turnoverField = turnover;
         flow->addWidget(turnover);
     }
     auto* download = downloadButton(u"fiduListingXml"_s, u"fd.listing.xml"_s, ButtonVariant::Tonal);
@@ -160,6 +163,8 @@ QWidget* ClientListingExtras::body(const Json& answer)
     m_download = download;
     flow->addWidget(download);
     lines->addWidget(controls);
+    m_turnoverRefusal = fiduRefusal(u"fiduListingTurnoverRefusal"_s, u"fd.obl.unreadable"_s);
+    lines->addWidget(m_turnoverRefusal);
     applyBusy();
     return holder;
 }
@@ -174,12 +179,19 @@ QCoro::Task<void> ClientListingExtras::downloadXml()
 {
     if (m_busy)
         co_return;
+    // The decimal comma reads as a point; a turnover that does not read as one number (a
+    // thousands point, letters) is refused rather than sent garbled.
+    const TypedNumber turnover = readTypedNumber(m_turnover);
+    if (m_turnoverField)
+        markInvalid(m_turnoverField, turnover.unreadable);
+    if (m_turnoverRefusal)
+        m_turnoverRefusal->setVisible(turnover.unreadable);
+    if (turnover.unreadable)
+        co_return;
     m_busy = true;
     applyBusy();
-    // Sent as typed but for the decimal comma; nothing else is checked here.
-    QString turnover = m_turnover.trimmed();
-    turnover.replace(u',', u'.');
-    const std::optional<QString> sentTurnover = turnover.isEmpty() ? std::nullopt : std::optional<QString>(turnover);
+    const std::optional<QString> sentTurnover =
+        turnover.value ? std::optional<QString>(turnover.value->toString()) : std::nullopt;
     ApiClient* api = &m_api;
     // Named, never a temporary inside the co_await: g++ 12 destroys such temporaries twice.
     std::function<QCoro::Task<DownloadedFile>()> fetch = [api, token = m_company.publicToken, year = m_year,
@@ -440,15 +452,45 @@ QCoro::Task<void> IntervatRereadCard::pick()
     // Nothing picked: the file and the answer shown stay.
     if (!self || !picked || picked->empty())
         co_return;
-    PickedFile file = picked->front();
+    co_await send(picked->front());
+}
+
+IntervatRereadCard::~IntervatRereadCard() { dropOwnCopy(); }
+
+void IntervatRereadCard::dropOwnCopy()
+{
+    if (m_ownCopy.isEmpty())
+        return;
+    QFile::remove(m_ownCopy);
+    if (m_filePath == m_ownCopy) {
+        m_filePath.clear();
+        m_fileName.reset();
+    }
+    m_ownCopy.clear();
+}
+
+QCoro::Task<void> IntervatRereadCard::send(PickedFile file)
+{
+    if (m_busy)
+        co_return;
+    QPointer<IntervatRereadCard> self(this);
+    // The copy of the file read before is no longer needed.
+    dropOwnCopy();
     m_answer.reset();
     m_busy = true;
     showAnswer();
     std::exception_ptr failure;
     try {
-        // A file the host handed over as bytes is sent from a private copy.
-        if (file.path.isEmpty())
+        // A file the host handed over as bytes is sent from a private copy, which the card
+        // keeps for the regenerated file and removes when it goes.
+        if (file.path.isEmpty()) {
             file.path = co_await FileSaver::instance().writeTempFile(file.name, file.bytes);
+            if (!self) {
+                QFile::remove(file.path);
+                co_return;
+            }
+            m_ownCopy = file.path;
+        }
         if (self) {
             m_fileName = file.name;
             m_filePath = file.path;

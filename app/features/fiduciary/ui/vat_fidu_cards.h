@@ -13,6 +13,7 @@
 
 #include "models/company.h"
 #include "models/json_read.h"
+#include "util/picked_file.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -43,6 +44,8 @@ private:
     QString m_turnover;
     bool m_busy = false;
     QPointer<QAbstractButton> m_download;
+    QPointer<QLineEdit> m_turnoverField;
+    QPointer<QLabel> m_turnoverRefusal;
 };
 
 class IntracomListingCard : public QWidget {
@@ -77,19 +80,27 @@ class IntervatRereadCard : public QWidget {
     Q_OBJECT
 public:
     IntervatRereadCard(ApiClient& api, Company company, QWidget* parent = nullptr);
+    // Removes its private copy of a file handed over as bytes.
+    ~IntervatRereadCard() override;
     QCoro::Task<void> pick();
+    // Reads back `file`; one handed over as bytes goes from a private copy kept for the
+    // regenerated file, until another file is read or the card goes.
+    QCoro::Task<void> send(PickedFile file);
     QCoro::Task<void> regenerate();
+    const QString& ownCopy() const { return m_ownCopy; }
     bool busy() const { return m_busy; }
     const std::optional<Json>& answer() const { return m_answer; }
 
 private:
     void showAnswer();
     void applyBusy();
+    void dropOwnCopy();
 
     ApiClient& m_api;
     Company m_company;
     std::optional<QString> m_fileName;
     QString m_filePath;
+    QString m_ownCopy;
     std::optional<Json> m_answer;
     bool m_keepSelf = false;
     bool m_busy = false;

@@ -21,13 +21,6 @@ const QString kOverview = u"getting-started/overview"_s;
 // own registration.
 void registerPlannedTabs(FeatureRegistry& registry)
 {
-    registry.addTab({.id = u"obligations"_s,
-                     .labelKey = u"nav.fd_obligations"_s,
-                     .icon = u"event_note"_s,
-                     .helpPath = kOverview,
-                     .viewName = u"ObligationsView"_s,
-                     .order = 1110,
-                     .shows = TabShows::forBelgianDossier});
     registry.addTab({.id = u"peppol"_s,
                      .labelKey = u"nav.peppol"_s,
                      .icon = u"hub"_s,

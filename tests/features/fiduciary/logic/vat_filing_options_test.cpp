@@ -1,10 +1,11 @@
 // The filing options read from a return and the body sent back: only a JSON true turns a switch
 // on, absent and null texts read as empty, the first justification alone is shown, and the body
-// sends blanks as null and at most one justification.
+// sends blanks as null and the justifications as received, the first with its edited text.
 #include <gtest/gtest.h>
 
 #include "features/fiduciary/logic/fidu_readers.h"
 #include "features/fiduciary/logic/vat_filing_options.h"
+#include "util/json_text.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -64,6 +65,18 @@ TEST(VatFilingOptions, TheBodyTrimsSendsBlanksAsNullAndOneJustificationAtMost)
     EXPECT_EQ(vatFilingOptionsBody(options).dump(),
               R"({"restitution":true,"payment_forms":false,"client_listing_nihil":false,)"
               R"("replaced_reference":null,"comment":"Déposé par le cabinet","justifications":[]})");
+}
+
+TEST(VatFilingOptions, ASaveSendsBackTheJustificationsItDoesNotShow)
+{
+    const Json received = parseJson(std::string_view(
+        R"({"justifications": [{"grid": "72", "comment": "Investissement."}, {"grid": "81", "comment": "Stock"}]})"));
+    VatFilingOptions options = readVatFilingOptions(received);
+    options.justification = u" Investissement : camionnette. "_s;
+    EXPECT_EQ(vatFilingOptionsBody(options).at("justifications").dump(),
+              R"([{"grid":"72","comment":"Investissement : camionnette."},{"grid":"81","comment":"Stock"}])");
+    options.justification.clear();
+    EXPECT_EQ(vatFilingOptionsBody(options).at("justifications").dump(), R"([{"grid":"81","comment":"Stock"}])");
 }
 
 TEST(FiduReaders, ListsAndMapsOfAnyShape)

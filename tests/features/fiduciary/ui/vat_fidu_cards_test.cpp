@@ -220,7 +220,16 @@ TEST_F(VatFiduCardsTest, TheClientListingShowsItsChecksAndSendsWhatTheFirmChose)
     EXPECT_EQ(card->findChild<QLabel*>(u"fiduListingNoWarning"_s), nullptr);
     EXPECT_TRUE(labels(card).contains(u"Client Dupont : numéro BE0123 douteux."_s));
     card->findChild<QCheckBox*>(u"fiduListingRepresentative"_s)->setChecked(true);
-    QTest::keyClicks(card->findChild<QLineEdit*>(u"fiduListingTurnover"_s), u"  12500,75 "_s);
+    // A thousands point does not read: refused and marked, nothing asked.
+    auto* turnover = card->findChild<QLineEdit*>(u"fiduListingTurnover"_s);
+    QTest::keyClicks(turnover, u"1.234,50"_s);
+    const std::size_t refused = service().requestsTo(path("/vat-declarations/client-listing/2025")).size();
+    card->findChild<QPushButton*>(u"fiduListingXml"_s)->click();
+    kvtest::drainEvents();
+    EXPECT_TRUE(card->findChild<QLabel*>(u"fiduListingTurnoverRefusal"_s)->isVisible());
+    EXPECT_EQ(service().requestsTo(path("/vat-declarations/client-listing/2025")).size(), refused);
+    turnover->clear();
+    QTest::keyClicks(turnover, u"  12500,75 "_s);
     card->findChild<QPushButton*>(u"fiduListingXml"_s)->click();
     const std::size_t before = asked.size();
     ASSERT_TRUE(kvtest::runUntil([&] {
@@ -244,8 +253,9 @@ TEST_F(VatFiduCardsTest, TheIntracomListFollowsItsPeriodAndAListWithoutClientsOf
     const auto asked = [&] { return service().requestsTo(path("/vat-declarations/intracom-listing")); };
     const auto askedFor = [&](const char* period) {
         const auto all = asked();
-        return std::count_if(all.begin(), all.end(),
-                             [&](const auto& r) { return r.queryValue("period") == std::optional<std::string>(period); });
+        return std::count_if(all.begin(), all.end(), [&](const auto& r) {
+            return r.queryValue("period") == std::optional<std::string>(period);
+        });
     };
     EXPECT_EQ(askedFor("5"), 1);
     EXPECT_EQ(askedFor("2"), 1);
@@ -298,6 +308,24 @@ TEST_F(VatFiduCardsTest, TheIntracomListFollowsItsPeriodAndAListWithoutClientsOf
         amounts << l->text().remove(QChar(0x202F)).remove(QChar(0x00A0)).remove(u' ');
     EXPECT_EQ(amounts, (QStringList{u"-"_s, u"-"_s, u"1250,50"_s}));
     EXPECT_TRUE(labels(card).contains(u"T : triangulaire"_s));
+}
+
+TEST_F(VatFiduCardsTest, AReadBackFromBytesLeavesNoFileOnceAnotherIsReadOrTheCardIsGone)
+{
+    auto* card = show(new IntervatRereadCard(*api, company));
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<VATConsignment><Representative/></VATConsignment>\n";
+    launch(card->send(PickedFile{.name = u"lot_janvier.xml"_s, .path = {}, .bytes = xml}), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return card->answer().has_value() && !card->busy(); }));
+    const QString first = card->ownCopy();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(QFile::exists(first));
+    launch(card->send(PickedFile{.name = u"lot_fevrier.xml"_s, .path = {}, .bytes = xml}), u"t"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return card->answer().has_value() && !card->busy(); }));
+    const QString second = card->ownCopy();
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(second));
+    delete card;
+    EXPECT_FALSE(QFile::exists(second));
 }
 
 TEST_F(VatFiduCardsTest, AReadBackShowsTheSchemaErrorsAndTheRegeneratedFileSendsTheFlagTickedThen)

@@ -1,6 +1,6 @@
 // Every screen that opens a dossier's workspace hands it the scope it was opened in: the
 // workspace opened from the dossier list, the firm's compliance dashboard (from the list and
-// from a workspace's bell), an agenda deadline and a dossier link has the signed-in user's
+// from a workspace's bell), an agenda deadline, a firm deadline and a dossier link has the signed-in user's
 // session, that session's dock and the offline layer of the run, as a dossier opened from the
 // list has. A workspace without them docks no entry form, keeps no offline copy and tells
 // times in the default zone.
@@ -15,6 +15,7 @@
 #include "features/compliance/ui/compliance_alerts_screen.h"
 #include "features/compliance/ui/compliance_bell.h"
 #include "features/dossiers/ui/companies_screen.h"
+#include "features/fiduciary/ui/firm_fidu_screen.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/workspace_bar.h"
 #include "kit/navigation/navigator.h"
@@ -188,6 +189,14 @@ TEST_F(DossierOpenersTest, EveryPlaceThatOpensADossierHandsItsWorkspaceTheFullSc
              const Json deadline{{"due_on", "2025-03-11"},
                                  {"company", Json{{"token", dossier.toStdString()}, {"name", "Dossier"}}}};
              agenda->openItem(agenda::AgendaItem::deadline(deadline, {QDate(2025, 3, 11), 0}));
+             return nav;
+         }},
+        {"a firm deadline",
+         [this](const QString& dossier) {
+             showWindow();
+             auto* deadlines = new FirmDeadlinesPane(*api, scope(), firm());
+             push(deadlines);
+             launch(deadlines->openDossier(dossier), u"test firm deadline"_s);
              return nav;
          }},
         {"a dossier link",

@@ -13,6 +13,7 @@
 #include "messenger/messenger_seed.h"
 #include "util/json_text.h"
 #include "workspace/routes_workspace.h"
+#include "fiduciary/firm_compliance.h"
 #include "workspace/workspace_items.h"
 
 #include <httplib.h>
@@ -734,8 +735,12 @@ void registerCompanyRoutes(Router& router, RouteContext& context)
 
     router.get("/v1/firms/([^/]+)", [&context](const httplib::Request& req, httplib::Response& res) {
         context.store.run([&](Database& db) {
-            if (const auto access = requireFirmMembership(db, req, res, req.matches[1], Refusal::messageAndCode))
-                sendJson(res, 200, firmJson(db, access->firmId, access->userId));
+            if (const auto access = requireFirmMembership(db, req, res, req.matches[1], Refusal::messageAndCode)) {
+                // Its managers see the firm's compliance settings too.
+                Json firm = firmJson(db, access->firmId, access->userId);
+                addFirmComplianceSettings(db, firm);
+                sendJson(res, 200, firm);
+            }
         });
     });
 

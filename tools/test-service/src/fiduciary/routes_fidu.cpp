@@ -13,6 +13,7 @@
 #include "core/routes.h"
 #include "core/sessions.h"
 #include "core/wording.h"
+#include "fiduciary/firm_compliance.h"
 #include "vat/vat_returns.h"
 #include "workspace/routes_workspace.h"
 #include "workspace/workspace_items.h"
@@ -321,6 +322,70 @@ Json amlAnswer(Database& db, const std::string& token)
         {"engagement_letters", letters}};
 }
 
+// A Belgian dossier's legal calendar of `year`, as the pack dates it: every status, an
+// unknown one, and a date the pack only estimates.
+Json dossierDeadlines(long long year)
+{
+    const std::string y = std::to_string(year);
+    const std::string previous = std::to_string(year - 1);
+    const auto row = [](std::string due, std::string type, std::string label, std::string period, std::string status,
+                        bool certain, std::string source) {
+        return Json{{"due_on", std::move(due)},    {"type", std::move(type)},     {"label", std::move(label)},
+                    {"period", std::move(period)}, {"status", std::move(status)}, {"certain", certain},
+                    {"source", std::move(source)}};
+    };
+    Json rows = Json::array();
+    rows.push_back(row(y + "-01-20", "vat_return", "Déclaration TVA trimestrielle", previous + "-T4", "done", true,
+                       "Code TVA, art. 53, § 1er"));
+    rows.push_back(row(y + "-03-31", "client_listing", "Listing annuel des clients assujettis", previous, "done", true,
+                       "AR n° 23, art. 2"));
+    rows.push_back(
+        row(y + "-04-10", "advance_payment", "Versement anticipé VA1", y, "overdue", true, "CIR 92, art. 218"));
+    rows.push_back(row(y + "-04-20", "vat_return", "Déclaration TVA trimestrielle", y + "-T1", "ready", true,
+                       "Code TVA, art. 53, § 1er"));
+    rows.push_back(
+        row(y + "-04-20", "intracom", "Relevé intracommunautaire", y + "-T1", "ready", true, "AR n° 50, art. 5"));
+    Json bnb = row(y + "-07-31", "annual_accounts", "", previous, "todo", false,
+                   "Date de l'assemblée non renseignée : estimée à sept mois après la clôture");
+    bnb.erase("label");
+    rows.push_back(bnb);
+    rows.push_back(row(y + "-09-30", "corporate_tax", "Déclaration à l'impôt des sociétés", previous, "todo", false,
+                       "Délai administratif de l'année précédente, à confirmer"));
+    rows.push_back(
+        row(y + "-10-10", "advance_payment", "Versement anticipé VA3", y, "waived", true, "CIR 92, art. 218"));
+    Json undated = row("à fixer", "belcotax", "Fiches 281.50", previous, "todo", false, "Date de l'arrêté à paraître");
+    rows.push_back(undated);
+    return rows;
+}
+
+// The points the Central Balance Sheet Office raises on the abridged model, or on the micro
+// model its one complementary remark.
+Json xbrlIssues(bool abridged)
+{
+    Json issues = Json::array();
+    if (abridged)
+        issues.push_back({{"level", "error"},
+                          {"message", "Rubrique 8913 (dettes à plus de cinq ans) requise par le modèle abrégé."}});
+    issues.push_back({{"level", "warning"},
+                      {"message", "Le nombre moyen de travailleurs (9087) n'est pas renseigné dans les paramètres."}});
+    return issues;
+}
+
+// The firm's anti-money-laundering records are the administrator's and the designated
+// officers' (the firm's "aml"."amlco_user_ids"); anyone else is refused.
+bool mayReadAmlRecords(Database& db, const FirmMembership& f, httplib::Response& res)
+{
+    if (f.role == "admin")
+        return true;
+    const Json aml = firmComplianceSettings(db, f.token)["aml"];
+    if (aml.contains("amlco_user_ids") && aml["amlco_user_ids"].is_array())
+        for (const Json& id : aml["amlco_user_ids"])
+            if (id.is_number() && id.get<std::int64_t>() == f.userId)
+                return true;
+    sendError(res, 403, "Réservé à l'administrateur du cabinet et à l'AMLCO.", "forbidden");
+    return false;
+}
+
 void dossierTools(Router& router, RouteContext& context)
 {
     onDossierPath(router, context, &Router::get, "/access-log",
@@ -361,15 +426,45 @@ void dossierTools(Router& router, RouteContext& context)
                       if (const auto year = fiscalYear(db, a, req, res))
                           sendJson(res, 200,
                                    {{"fiscal_year_id", *year},
-                                    {"professional_income", 48250.0},
-                                    {"social_contributions", {{"quarterly", 1905.12}, {"rate", 0.205}}},
-                                    {"warnings", Json::array()}});
+                                    {"gross_revenue", 86420.5},
+                                    {"other_income", 1250.0},
+                                    {"charges",
+                                     {{"goods", 21480.35},
+                                      {"services_and_sundry", 9860.12},
+                                      {"staff_and_social_contributions", 7621.48},
+                                      {"depreciation", 3150.0}}},
+                                    {"net_result", 45558.55},
+                                    {"notes", Json::array({"Cotisations sociales du 4e trimestre non encore "
+                                                           "comptabilisées : à ajouter dans Tax-on-web."})}});
                   });
-    onDossierPath(router, context, &Router::get, "/fixed-assets/tax-schedule/(\\d+)",
-                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                      if (const auto year = fiscalYear(db, a, req, res))
-                          sendJson(res, 200, {{"fiscal_year_id", *year}, {"rows", Json::array()}, {"total", 0}});
-                  });
+    onDossierPath(
+        router, context, &Router::get, "/fixed-assets/tax-schedule/(\\d+)",
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const auto year = fiscalYear(db, a, req, res);
+            if (!year)
+                return;
+            const auto asset = [](std::string name, Json acquired, double cost, std::string method, Json life,
+                                  double booked, double admitted, Json notes) {
+                return Json{
+                    {"name", std::move(name)},     {"acquired_on", std::move(acquired)}, {"acquisition_cost", cost},
+                    {"method", std::move(method)}, {"useful_life_years", life},          {"booked", booked},
+                    {"admitted", admitted},        {"excess", booked - admitted},        {"notes", std::move(notes)}};
+            };
+            const Json rows = Json::array(
+                {asset("Camionnette Renault Trafic", "2024-03-18", 32400.0, "linear", 5, 6480.0, 6480.0, Json::array()),
+                 asset("Voiture de direction", "2023-09-01", 48500.0, "linear", 5, 9700.0, 5723.0,
+                       Json::array({"Déductibilité limitée à 59 % (émissions CO2)."})),
+                 asset("Four à sole", nullptr, 18900.0, "degressive", "10", 3780.0, 3780.0, Json::array())});
+            double booked = 0, admitted = 0;
+            for (const Json& row : rows) {
+                booked += row["booked"].get<double>();
+                admitted += row["admitted"].get<double>();
+            }
+            sendJson(res, 200,
+                     {{"fiscal_year_id", *year},
+                      {"rows", rows},
+                      {"totals", {{"booked", booked}, {"admitted", admitted}, {"excess", booked - admitted}}}});
+        });
 
     // Reads a VAT filing file back; with "format" = "xml" it answers the regenerated file.
     onDossierPath(
@@ -711,17 +806,13 @@ void dossierTools(Router& router, RouteContext& context)
                                 {"documents", Json::array()},
                                 {"exported_at", nowIso()}});
                   });
-    onDossierPath(
-        router, context, &Router::get, "/deadlines",
-        [](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-            const long long year = queryInt(req, "year").value_or(2025);
-            const std::string y = std::to_string(year);
-            sendJson(res, 200,
-                     {{"year", year},
-                      {"data",
-                       Json::array({{{"kind", "vat_return"}, {"due_on", y + "-04-20"}, {"company", a.token}},
-                                    {{"kind", "annual_accounts"}, {"due_on", y + "-07-31"}, {"company", a.token}}})}});
-        });
+    onDossierPath(router, context, &Router::get, "/deadlines",
+                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+                      const long long year = queryInt(req, "year").value_or(2025);
+                      sendJson(res, 200, {{"year", year}, {"deadlines", dossierDeadlines(year)}});
+                  });
+    // The abridged model of the stand-in dossier misses its debts over five years: the check
+    // blocks it and the file is refused with the same issues; the micro model is ready.
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/annual-accounts/xbrl/check",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                       if (!fiscalYear(db, a, req, res))
@@ -733,12 +824,18 @@ void dossierTools(Router& router, RouteContext& context)
                           unprocessable(res, "scheme", "The scheme is required.");
                           return;
                       }
+                      const bool abridged = (*body)["scheme"] == "abbreviated";
                       sendJson(res, 200,
-                               {{"valid", true},
-                                {"scheme", (*body)["scheme"]},
-                                {"extra_rubrics", body->value("extra_rubrics", Json::object()).size()},
-                                {"errors", Json::array()},
-                                {"warnings", Json::array()}});
+                               {{"ready", !abridged},
+                                {"model", abridged ? "m02-f" : "m01-f"},
+                                {"issues", xbrlIssues(abridged)},
+                                {"controls",
+                                 {{"evaluated", 148},
+                                  {"failed_legal", abridged ? 1 : 0},
+                                  {"failed_complementary", 1},
+                                  {"not_executed", {{"nbb", 12}}}}},
+                                {"language", "fr"},
+                                {"file_name", "0477123456_" + std::string(abridged ? "m02-f" : "m01-f") + ".xbrl"}});
                   });
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/annual-accounts/xbrl",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -747,32 +844,81 @@ void dossierTools(Router& router, RouteContext& context)
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
+                      if (body->value("scheme", std::string()) == "abbreviated") {
+                          sendJson(
+                              res, 422,
+                              {{"message", "Le fichier ne passe pas les contrôles légaux de la Centrale des bilans."},
+                               {"issues", xbrlIssues(true)}});
+                          return;
+                      }
                       // A ZIP's signature is enough for a stand-in filing.
                       sendFileAnswer(db, req, res, "comptes_annuels.zip",
                                      std::string("PK\x05\x06", 4) + std::string(18, '\0'), "application/zip");
                   });
-    onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/preview",
-                  [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
-                      sendJson(res, 200, {{"year", captureId(req, 2)}, {"forms", Json::array()}, {"total", 0}});
-                  });
+    onDossierPath(
+        router, context, &Router::get, "/belcotax/(\\d{4})/preview",
+        [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+            // The third parties marked 281.50: a fee, a commission without zones, a
+            // benefit not yet paid, and the warnings the forms raise.
+            sendJson(res, 200,
+                     {{"year", captureId(req, 2)},
+                      {"beneficiaries",
+                       Json::array({{{"name", "Cabinet d'avocats Lemaire"},
+                                     {"type", "fees"},
+                                     {"zones", {{"2060", 4200.0}, {"2061", nullptr}, {"2062", 350.0}}},
+                                     {"paid", 4550.0},
+                                     {"warnings", Json::array()}},
+                                    {{"name", "Agence Horizon"},
+                                     {"type", "commissions"},
+                                     {"paid", "1280.40"},
+                                     {"warnings", Json::array({"Numéro national manquant.", "Adresse incomplète."})}},
+                                    {{"name", "Jean Dubois"},
+                                     {"type", "benefits"},
+                                     {"zones", {{"2062", 900.0}}},
+                                     {"paid", ""},
+                                     {"warnings", Json::array()}}})}});
+        });
     onDossierPath(router, context, &Router::get, "/belcotax/(\\d{4})/file",
                   [](Database& db, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
                       sendFileAnswer(db, req, res, "belcotax_" + req.matches[2].str() + ".jsonl",
                                      "{\"form\":\"281.50\",\"year\":" + req.matches[2].str() + "}\n",
                                      "application/jsonl");
                   });
-    onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/corporate-tax",
-                  [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                      const auto year = fiscalYear(db, a, req, res);
-                      if (!year)
-                          return;
-                      if (queryText(req, "format") == "csv") {
-                          sendFileAnswer(db, req, res, "isoc.csv", "code;label;amount\n1080;Resultat;0.00\n",
-                                         "text/csv; charset=utf-8");
-                          return;
-                      }
-                      sendJson(res, 200, {{"fiscal_year_id", *year}, {"taxable_base", 0}, {"tax", 0}, {"rate", 0.25}});
-                  });
+    onDossierPath(
+        router, context, &Router::get, "/fiscal-years/(\\d+)/corporate-tax",
+        [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            const auto year = fiscalYear(db, a, req, res);
+            if (!year)
+                return;
+            if (queryText(req, "format") == "csv") {
+                sendFileAnswer(db, req, res, "isoc.csv", "code;label;amount\n1080;Resultat;0.00\n",
+                               "text/csv; charset=utf-8");
+                return;
+            }
+            // A small company at the reduced rate, with a category still to complete.
+            sendJson(
+                res, 200,
+                {{"fiscal_year_id", *year},
+                 {"accounting_result", 38420.15},
+                 {"accounting_result_before_tax", 48210.35},
+                 {"disallowed_expenses",
+                  Json::array(
+                      {{{"code", "1201"},
+                        {"label", "Frais de voiture non déductibles"},
+                        {"to_complete", false},
+                        {"amount", 2145.6}},
+                       {{"code", "1206"}, {"label", "Frais de réception"}, {"to_complete", false}, {"amount", 620.0}},
+                       {{"code", "1210"},
+                        {"label", "Avantages sociaux"},
+                        {"to_complete", true},
+                        {"amount", nullptr},
+                        {"base", 1800.0}}})},
+                 {"disallowed_total", 2765.6},
+                 {"estimated_taxable_base", 50975.95},
+                 {"reduced_rate_applied", true},
+                 {"estimated_tax", 10195.19},
+                 {"warnings", Json::array({"Rémunération du dirigeant à vérifier pour le taux réduit."})}});
+        });
     onDossierPath(
         router, context, &Router::get, "/advance-payments",
         [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
@@ -782,11 +928,20 @@ void dossierTools(Router& router, RouteContext& context)
             }
             const double tax = std::strtod(queryText(req, "estimated_tax").c_str(), nullptr);
             const bool exempt = queryText(req, "small_company_first_years") == "1";
-            Json quarters = Json::array();
-            for (int q = 1; q <= 4; ++q)
-                quarters.push_back({{"quarter", q}, {"suggested", exempt ? 0.0 : tax / 4}});
+            const double rounded = std::round(tax * 100) / 100;
+            const double quarter = std::round(tax * 25) / 100;
+            Json plans = Json::object();
+            plans["four_equal"] = {
+                {"payments", {{"VA1", quarter}, {"VA2", quarter}, {"VA3", quarter}, {"VA4", quarter}}},
+                {"advantage", std::round(tax * 6.75) / 100}};
+            plans["all_in_VA1"] = {{"payments", {{"VA1", rounded}}}, {"advantage", std::round(tax * 9) / 100}};
+            plans["all_in_VA4"] = {{"payments", {{"VA4", rounded}}}, {"bonus", std::round(tax * 4.5) / 100}};
             sendJson(res, 200,
-                     {{"taxpayer", queryText(req, "taxpayer")}, {"surcharge_exempt", exempt}, {"quarters", quarters}});
+                     {{"taxpayer", queryText(req, "taxpayer")},
+                      {"majoration", exempt ? 0.0 : std::round(tax * 9) / 100},
+                      {"plans", plans},
+                      {"note", exempt ? Json("Petite société, trois premiers exercices : pas de majoration.")
+                                      : Json(nullptr)}});
         });
     onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/appropriation",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -794,9 +949,22 @@ void dossierTools(Router& router, RouteContext& context)
                       if (!year)
                           return;
                       const std::string scope = a.token + "/fy/" + std::to_string(*year);
-                      sendJson(res, 200,
-                               singleItem(db, scope, "appropriation")
-                                   .value_or(Json{{"fiscal_year_id", *year}, {"lines", Json::array()}}));
+                      const auto booked = singleItem(db, scope, "appropriation");
+                      double already = 0;
+                      if (booked)
+                          for (const auto& [key, value] : booked->items())
+                              if (value.is_number() && key != "id" && key != "fiscal_year_id")
+                                  already += value.get<double>();
+                      sendJson(
+                          res, 200,
+                          {{"result", 48210.35},
+                           {"previous_retained", 12500.0},
+                           {"capital", 18600.0},
+                           {"legal_reserve", 620.0},
+                           {"legal_reserve_suggested", booked ? 0.0 : 1240.0},
+                           {"available", 60710.35},
+                           {"already_appropriated", already},
+                           {"warnings", Json::array({"La réserve légale n'atteint pas encore 10 % du capital."})}});
                   });
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/appropriation",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -806,34 +974,87 @@ void dossierTools(Router& router, RouteContext& context)
                       const auto body = objectBody(req, res);
                       if (!body)
                           return;
+                      for (const auto& [key, value] : body->items())
+                          if (!value.is_number()) {
+                              unprocessable(res, key, "The amount must be a number.");
+                              return;
+                          }
                       Json stored = *body;
                       stored["fiscal_year_id"] = *year;
-                      sendJson(res, 200,
-                               saveSingleItem(db, a.token + "/fy/" + std::to_string(*year), "appropriation", stored));
+                      const Json saved =
+                          saveSingleItem(db, a.token + "/fy/" + std::to_string(*year), "appropriation", stored);
+                      sendJson(res, 201, {{"id", 7000 + saved["id"].get<std::int64_t>()}});
                   });
 }
 
 void firmTools(Router& router, RouteContext& context)
 {
-    onFirmPath(
-        router, context, &Router::get, "/deadlines",
-        [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
-            const long long days = std::clamp(queryInt(req, "days").value_or(30), 1LL, 366LL);
-            auto q = db.prepare("SELECT public_token, name FROM companies WHERE firm_id = ? ORDER BY name;");
-            q.with(f.firmId);
-            Json rows = Json::array();
-            while (q.step())
-                rows.push_back(
-                    {{"company", q.text(0)}, {"name", q.text(1)}, {"kind", "vat_return"}, {"due_on", "2025-04-20"}});
-            sendJson(res, 200, {{"days", days}, {"data", rows}});
-        });
-    onFirmPath(
-        router, context, &Router::get, "/aml/global-assessment",
-        [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
-            sendJson(res, 200, singleItem(db, f.token, "global_assessment").value_or(Json{{"content", nullptr}}));
-        });
+    // The coming deadlines of the firm's dossiers, one row per dossier and obligation; a row
+    // of a dossier closed since names it without a token.
+    onFirmPath(router, context, &Router::get, "/deadlines",
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+                   const long long days = std::clamp(queryInt(req, "days").value_or(60), 1LL, 366LL);
+                   auto q = db.prepare("SELECT public_token, name FROM companies WHERE firm_id = ? "
+                                       "AND country_pack = 'BE' ORDER BY name;");
+                   q.with(f.firmId);
+                   Json rows = Json::array();
+                   int n = 0;
+                   while (q.step()) {
+                       const Json company = {{"name", q.text(1)}, {"public_token", q.text(0)}};
+                       rows.push_back({{"due_on", "2025-04-20"},
+                                       {"company", company},
+                                       {"type", "vat_return"},
+                                       {"label", "Déclaration TVA trimestrielle"},
+                                       {"period", "2025-T1"},
+                                       {"status", n % 2 ? "ready" : "todo"},
+                                       {"certain", true},
+                                       {"source", "Code TVA, art. 53, § 1er"}});
+                       if (days > 60)
+                           rows.push_back({{"due_on", "2025-06-30"},
+                                           {"company", company},
+                                           {"type", "client_listing"},
+                                           {"label", "Listing annuel des clients assujettis"},
+                                           {"period", "2024"},
+                                           {"status", "todo"},
+                                           {"certain", true},
+                                           {"source", "AR n° 23, art. 2"}});
+                       ++n;
+                   }
+                   rows.push_back(
+                       {{"due_on", "2025-03-31"},
+                        {"company", {{"name", "Imprimerie Delvaux (clôturé)"}}},
+                        {"type", "annual_accounts"},
+                        {"label", "Dépôt des comptes annuels à la BNB"},
+                        {"period", "2023"},
+                        {"status", "overdue"},
+                        {"certain", false},
+                        {"source", "Date de l'assemblée non renseignée : estimée à six mois après la clôture"}});
+                   sendJson(res, 200, {{"days", days}, {"deadlines", rows}});
+               });
+    // The firm-wide assessment in versions, newest first, with the officer's annual report:
+    // for the firm's administrator and its designated officers only (others: 403).
+    onFirmPath(router, context, &Router::get, "/aml/global-assessment",
+               [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
+                   if (!mayReadAmlRecords(db, f, res))
+                       return;
+                   auto versions = listItems(db, f.token, "assessment_version");
+                   std::reverse(versions.begin(), versions.end());
+                   sendJson(res, 200,
+                            {{"data", versions},
+                             {"annual_report",
+                              {{"year", 2025},
+                               {"clients", 42},
+                               {"by_level", {{"low", 27}, {"medium", 11}, {"high", 3}, {"not_assessed", 1}}},
+                               {"identification_incomplete", 2},
+                               {"reviews_done", 38},
+                               {"reviews_overdue", 4},
+                               {"atypical_reports", listItems(db, f.token, "atypical").size()},
+                               {"ctif_reports", 0}}}});
+               });
     onFirmPath(router, context, &Router::post, "/aml/global-assessment",
                [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+                   if (!mayReadAmlRecords(db, f, res))
+                       return;
                    const auto body = objectBody(req, res);
                    if (!body)
                        return;
@@ -841,16 +1062,21 @@ void firmTools(Router& router, RouteContext& context)
                        unprocessable(res, "content", "The assessment text is required.");
                        return;
                    }
-                   sendJson(res, 200,
-                            saveSingleItem(db, f.token, "global_assessment",
-                                           {{"content", (*body)["content"]}, {"updated_at", nowIso()}}));
+                   const auto version = listItems(db, f.token, "assessment_version").size() + 1;
+                   addItem(db, f.token, "assessment_version",
+                           {{"version", version}, {"content", (*body)["content"]}, {"created_at", nowIso()}});
+                   sendJson(res, 201, {{"version", version}});
                });
     onFirmPath(router, context, &Router::get, "/aml/atypical",
                [](Database& db, const FirmMembership& f, const httplib::Request&, httplib::Response& res) {
+                   if (!mayReadAmlRecords(db, f, res))
+                       return;
                    sendJson(res, 200, {{"data", listItems(db, f.token, "atypical")}});
                });
     onFirmPath(router, context, &Router::post, "/aml/atypical",
                [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
+                   if (!mayReadAmlRecords(db, f, res))
+                       return;
                    const auto body = objectBody(req, res);
                    if (!body)
                        return;
@@ -858,7 +1084,9 @@ void firmTools(Router& router, RouteContext& context)
                        unprocessable(res, "description", "The description is required.");
                        return;
                    }
-                   const auto id = addItem(db, f.token, "atypical", merged({{"reported", false}}, *body));
+                   Json record = merged({{"reported", false}}, *body);
+                   record["created_at"] = nowIso();
+                   const auto id = addItem(db, f.token, "atypical", record);
                    sendJson(res, 201, {{"operation", *findItem(db, f.token, "atypical", id)}});
                });
     // A batch of VAT returns of the firm's dossiers as one Intervat consignment.

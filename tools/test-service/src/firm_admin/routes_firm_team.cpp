@@ -2,7 +2,8 @@
 // its dossiers, and the prospects ("leads") the sibling product hands over. Only the firm's
 // admins and managers may change anything; every answer comes from the database.
 //
-// PATCH  /v1/firms/{firm}                                  profile fields -> the firm
+// PATCH  /v1/firms/{firm}                                  profile fields -> the firm; "engagement_letter"
+//                                                          and "aml" merge into its compliance settings
 // POST   /v1/firms/{firm}/sync                             -> the firm, "synced_at" now
 // POST   /v1/firms/{firm}/members                          {"email", "name", "role", "password",
 //                                                          "company_tokens"} -> 201 new account,
@@ -34,6 +35,7 @@
 #include "core/secrets.h"
 #include "core/sessions.h"
 #include "documents/routes_documents.h"
+#include "fiduciary/firm_compliance.h"
 
 #include <httplib.h>
 
@@ -201,8 +203,11 @@ void updateFirm(Database& db, const httplib::Request& req, httplib::Response& re
         const Json& v = body->at(f.key);
         db.prepare(f.sql).with(v.is_null() ? std::optional<std::string>() : v.get<std::string>(), access->firmId).run();
     }
+    mergeFirmComplianceSettings(db, req.matches[1], *body);
     transaction.commit();
-    sendJson(res, 200, firmJson(db, access->firmId, access->userId));
+    Json firm = firmJson(db, access->firmId, access->userId);
+    addFirmComplianceSettings(db, firm);
+    sendJson(res, 200, firm);
 }
 
 void addMember(Database& db, const httplib::Request& req, httplib::Response& res)

@@ -365,6 +365,14 @@ void registerVatRoutes(Router& router, RouteContext& context)
                   Json options = Json{
                       {"restitution", false},          {"payment_forms", false}, {"client_listing_nihil", false},
                       {"replaced_reference", nullptr}, {"comment", nullptr},     {"justifications", Json::array()}};
+                  // The second quarter's return has a refund and a stock movement the service
+                  // asked to justify, answered when it was prepared.
+                  if (captureId(req, 2) % 10 == 2)
+                      options["justifications"] = Json::array(
+                          {{{"grid", "72"}, {"code", "high_refund"},
+                            {"comment", "Remboursement dû à l'achat d'une camionnette (facture 2025-118)."}},
+                           {{"grid", "81"}, {"code", "unusual_amount"},
+                            {"comment", "Réassort de stock avant la saison."}}});
                   const std::string scope = dossier.token + "/vat/" + std::to_string(captureId(req, 2));
                   if (const auto saved = workspace::singleItem(db, scope, "vat_options"))
                       for (auto it = saved->begin(); it != saved->end(); ++it)

@@ -185,9 +185,16 @@ CREATE INDEX IF NOT EXISTS workspace_items_scope ON workspace_items(scope, kind)
              {"description", "Versement en espèces inhabituel"},
              {"amount", "9500.00"},
              {"reported", false},
-             {"noted_on", "2025-02-12"}});
-    saveSingleItem(db, firm, "global_assessment",
-                   {{"content", "Évaluation globale des risques du cabinet."}, {"updated_at", "2025-01-02T08:00:00Z"}});
+             {"noted_on", "2025-02-12"},
+             {"created_at", "2025-02-12T10:30:00Z"},
+             {"analysis", "Recette d'un marché de Noël, attestée par l'organisateur."},
+             {"decision", "no_report"}});
+    addItem(db, firm, "assessment_version",
+            {{"version", 1},
+             {"content", "Évaluation globale des risques du cabinet : clientèle de PME locales, peu d'espèces, "
+                         "deux clients actifs dans l'immobilier suivis en vigilance renforcée."},
+             {"created_at", "2025-01-02T08:00:00Z"},
+             {"approved_at", "2025-01-06T09:00:00Z"}});
 
     seedComplianceNotifications(db, facts, "user:" + admin);
 }
