@@ -14,8 +14,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString kOverview = u"getting-started/overview"_s;
-
 // The tabs whose views the workspace names before the features that show them exist: each
 // shows the page that says so. A feature that comes takes its tab's line from here into its
 // own registration.
