@@ -329,34 +329,6 @@ Json publicFiling(Json filing)
 
 void dossierMessenger(Router& router, RouteContext& context)
 {
-    // The quick panel's search of a dossier's group conversation, newest first.
-    onMessenger(router, context, &Router::get, "/search",
-                [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
-                    auto lower = [](std::string text) {
-                        for (char& c : text)
-                            if (c >= 'A' && c <= 'Z')
-                                c = char(c - 'A' + 'a');
-                        return text;
-                    };
-                    const std::string query = lower(req.get_param_value("q"));
-                    Json matches = Json::array();
-                    auto messages = storedMessages(db, a.token, nullptr);
-                    std::reverse(messages.begin(), messages.end());
-                    for (const Json& m : messages) {
-                        if (m.value("is_deleted", false) || query.empty())
-                            continue;
-                        const std::string body = m.value("message", "");
-                        if (lower(body).find(query) == std::string::npos)
-                            continue;
-                        matches.push_back({{"id", m["id"]},
-                                           {"sender", {{"name", m["sender_name"]}}},
-                                           {"created_at", m["created_at"]},
-                                           {"body", body}});
-                        if (matches.size() >= 20)
-                            break;
-                    }
-                    sendJson(res, 200, {{"matches", matches}});
-                });
     onMessenger(router, context, &Router::get, "/conversations",
                 [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                     const Json state = stateOf(db, a.token);
