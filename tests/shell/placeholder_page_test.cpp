@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/controls/segmented_control.h"
+
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -91,6 +93,15 @@ TEST_F(PlaceholderPageTest, EveryWayBackLeavesThePage)
          }},
         {"Escape", [](QWidget* page) { QTest::keyClick(page, Qt::Key_Escape); }},
         {"Alt+Left", [](QWidget* page) { QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier); }},
+        {"Alt+Left on a control that takes arrow keys",
+         [](QWidget* page) {
+             auto* choice = new SegmentedControl(page);
+             choice->setSegments({Segment{0, u"a"_s, {}, std::nullopt, {}}, Segment{1, u"b"_s, {}, std::nullopt, {}}});
+             choice->setValue(1);
+             choice->show();
+             choice->setFocus();
+             QTest::keyClick(choice, Qt::Key_Left, Qt::AltModifier);
+         }},
         {"mouse back button", [](QWidget* page) { QTest::mouseClick(page, Qt::BackButton); }},
         {"Ctrl+O", [](QWidget* page) { QTest::keyClick(page, Qt::Key_O, Qt::ControlModifier); }},
     };
