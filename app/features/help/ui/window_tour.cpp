@@ -57,20 +57,24 @@ void WindowTour::attach(AppShell* shell, Session* session)
 {
     m_shell = shell;
     m_session = session;
+    // Attached again for each session: the last attachment's connections go first (Qt makes
+    // no unique connection of a lambda, it refuses it).
+    for (const QMetaObject::Connection& made : m_attached)
+        disconnect(made);
+    m_attached.clear();
     if (!shell)
         return;
     m_hooks = TourHooks::of(shell);
-    connect(
-        m_hooks, &TourHooks::companyReady, this,
-        [this](QWidget*) { launch(m_runner->offerInCompany(), u"tour offer in a dossier"_s); }, Qt::UniqueConnection);
-    connect(
-        m_hooks, &TourHooks::companyClosed, this, [this] { m_runner->onCompanyClosed(); }, Qt::UniqueConnection);
+    m_attached.push_back(connect(m_hooks, &TourHooks::companyReady, this, [this](QWidget*) {
+        launch(m_runner->offerInCompany(), u"tour offer in a dossier"_s);
+    }));
+    m_attached.push_back(connect(m_hooks, &TourHooks::companyClosed, this, [this] { m_runner->onCompanyClosed(); }));
     if (session)
         // Leaving the demonstration by its banner ends a tour on it.
-        connect(&session->demo().active, &NotifierBase::changed, this, [this] {
+        m_attached.push_back(connect(&session->demo().active, &NotifierBase::changed, this, [this] {
             if (m_session && !m_session->demo().active.value() && m_runner->running.value())
                 m_engine.stop();
-        });
+        }));
 }
 
 void WindowTour::detach(AppShell* shell)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "features/help/logic/tour_runner.h"
 #include "features/help/ui/tour_overlay.h"
@@ -57,6 +58,7 @@ private:
     QPointer<Session> m_session;
     QPointer<TourOverlay> m_overlay;
     QPointer<TourHooks> m_hooks;
+    std::vector<QMetaObject::Connection> m_attached;
 };
 
 } // namespace kv
