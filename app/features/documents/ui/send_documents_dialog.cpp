@@ -208,8 +208,7 @@ QCoro::Task<void> SendDocumentsDialog::loadContacts()
     m_contacts = std::move(contacts);
     m_toField->setContacts(m_contacts);
     if (m_ccField)
-        m_ccField->setContacts(m_contacts);
-    connect(m_ccField, &SendDocumentsRecipientsField::resized, this, [this] { placeAgain(); });
+        m_ccField->setContacts(m_contacts); // its own connections were made with it
     qCDebug(lcUi).noquote() << "mail contacts" << m_contacts.size();
 }
 
