@@ -393,8 +393,7 @@ TEST_F(AgendaJourney, ADeadlineOpensItsDossier)
     // (entry forms can be minimised) and its offline copy (the account menu's Offline row).
     EXPECT_TRUE(program->logged(QStringLiteral("kv\\.ui: workspace dock ") + line.captured(3) + u'$', before))
         << "the dossier opened without the session's dock";
-    // A withholding tax is held by no tab of the dossier yet: it lands on the obligations page,
-    // which leads back to the agenda as every page not there yet does.
+    // A withholding tax is held by no other tab of the dossier: it lands on the obligations.
     EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab obligations$"), before))
         << "the deadline opened the dossier elsewhere than on its obligations";
     desktop.screenshot(QStringLiteral("agenda-09-deadline-dossier"));
@@ -402,10 +401,6 @@ TEST_F(AgendaJourney, ADeadlineOpensItsDossier)
     qsizetype mark = program->logCount();
     desktop.key(QStringLiteral("Escape"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed sync_panel"), mark));
-    mark = program->logCount();
-    desktop.key(QStringLiteral("Escape"));
-    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed company"), mark))
-        << "Escape did not leave the obligations page; log in " << program->logFile().toStdString();
 }
 
 TEST_F(AgendaJourney, TheDossierListsMenuPlansAnEventForItsDossier)

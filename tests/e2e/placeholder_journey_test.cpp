@@ -1,5 +1,6 @@
-// A new user tries the dossier list's toolbar buttons whose screens are not there yet: each page
-// says so in French and leads back to the list, by Escape, by its back arrow, or by Alt+Left.
+// A new user opens a firm page from the dossier list's toolbar and leaves it each way a page is
+// left: by Escape, by its back arrow, or by Alt+Left. (Every toolbar page is there now; the
+// page that says a screen is not there yet leaves the same ways, through the same keys.)
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ namespace {
 
 class PlaceholderJourney : public ProgramTest {};
 
-TEST_F(PlaceholderJourney, EveryToolbarPageNotYetThereLeadsBackToTheList)
+TEST_F(PlaceholderJourney, AFirmPageOfTheToolbarLeadsBackToTheListEachWay)
 {
     auto program = start();
     signInToTheDossierList(*program);
@@ -26,11 +27,11 @@ TEST_F(PlaceholderJourney, EveryToolbarPageNotYetThereLeadsBackToTheList)
         desktop.key(QStringLiteral("space"));
         ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened "), before)) << "no page opened";
         // The keys go to the page once the keyboard is in it (it moves there as the page slides in).
-        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus placeholder"), before));
-        desktop.screenshot(QStringLiteral("placeholder-") + QString::fromLatin1(c.button));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus \\S*firmIntegrationsPage"), before));
+        desktop.screenshot(QStringLiteral("firm-page-") + QString::fromLatin1(c.way));
         before = program->logCount();
         if (QString::fromLatin1(c.way) == u"back") {
-            ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("placeholderBack"), 10)) << "no back arrow";
+            ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("back"), 20)) << "no back arrow";
             desktop.key(QStringLiteral("space"));
         } else {
             desktop.key(QString::fromLatin1(c.way));
