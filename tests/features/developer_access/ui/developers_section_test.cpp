@@ -226,14 +226,16 @@ TEST_F(DevelopersSectionTest, AWebhookIsCreatedWithItsSecretSwitchedTestedAndDel
     EXPECT_EQ(Json::parse(requests("PATCH", path)[0].body), Json::parse(R"({"is_active":false})"));
     settle();
 
-    for (QWidget* r : rowsNamed(u"webhookRow"_s))
-        if (r->property("webhookId").toString() == id)
-            row = r;
-    press(row, u"webhookTest"_s);
+    // The list is made again after each answer, maybe later than settle() waits: the row is
+    // looked up just before each press, never kept across a wait.
+    const auto rowOf = [&] { return rowWithId(u"webhookRow"_s, "webhookId", id); };
+    ASSERT_TRUE(kvtest::runUntil([&] { return rowOf() != nullptr; }));
+    press(rowOf(), u"webhookTest"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(section) != nullptr; }));
     settle();
 
-    press(row, u"webhookDeliveries"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return rowOf() != nullptr; }));
+    press(rowOf(), u"webhookDeliveries"_s);
     auto* deliveries = dialog(u"deliveriesDialog"_s);
     ASSERT_NE(deliveries, nullptr);
     ASSERT_TRUE(kvtest::runUntil([&] { return deliveries->findChildren<QWidget*>(u"deliveryRow"_s).size() == 4; }));
@@ -241,7 +243,8 @@ TEST_F(DevelopersSectionTest, AWebhookIsCreatedWithItsSecretSwitchedTestedAndDel
     press(deliveries, u"close"_s);
     settle();
 
-    press(row, u"webhookDelete"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return rowOf() != nullptr; }));
+    press(rowOf(), u"webhookDelete"_s);
     press(dialog(u"deleteWebhookQuestion"_s), u"confirm"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return requests("DELETE", path).size() == 1u; }));
     settle();
