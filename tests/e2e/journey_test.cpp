@@ -19,8 +19,13 @@ TEST_F(ProgramTest, ANewUserSignsInSearchesOpensADossierSwitchesTabsAndSignsOut)
 {
     auto program = start();
     expectSignInScreen(*program);
-    const QImage signInShot = desktop.screenshot(QStringLiteral("01-sign-in"));
-    EXPECT_TRUE(showsSomething(signInShot, QRect(400, 200, 800, 600))) << "the sign-in screen is blank";
+    // The window paints after the field takes the keyboard: on a loaded machine the first
+    // picture can come before that paint, so the screen is looked at until it shows.
+    QImage signInShot;
+    EXPECT_TRUE(waitUntil([&] {
+        signInShot = desktop.screenshot(QStringLiteral("01-sign-in"));
+        return showsSomething(signInShot, QRect(400, 200, 800, 600));
+    })) << "the sign-in screen is blank";
 
     signIn(*program, kAdmin);
     const int all = waitForDossierList(*program);
