@@ -39,6 +39,10 @@ TEST(RelockWatcherTest, TheScreenSaverTurningOnRelocksAndTurningOffDoesNot)
     emitActive(u"/org/gnome/ScreenSaver"_s, u"org.gnome.ScreenSaver"_s, true);
     ASSERT_TRUE(kvtest::runUntil([&] { return relocks == 2; }));
     // Signals arrive in the order sent: a "false" before the last "true" was never counted.
+    // A call answered by the bus comes after every signal sent before it, so once it is
+    // answered and the events drained, nothing of the test is still on its way to the watcher.
+    session.call(QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                                u"org.freedesktop.DBus"_s, u"GetId"_s));
     kvtest::drainEvents();
     EXPECT_EQ(relocks, 2) << "started twice, heard once";
 }
