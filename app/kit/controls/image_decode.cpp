@@ -46,10 +46,15 @@ std::optional<QImage> decodeHeif(const QByteArray& bytes, const ImageDecodeLimit
     const std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
     int stride = 0;
     const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!pixels || stride <= 0)
+    // The plane's own size, not the one the file's header announced: a file may decode to a
+    // smaller picture than it says, and reading it at the announced size runs past its pixels.
+    const int planeWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int planeHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!pixels || planeWidth <= 0 || planeHeight <= 0 || planeWidth > limits.maxSide || planeHeight > limits.maxSide
+        || qint64(stride) < qint64(planeWidth) * 4)
         return std::nullopt;
     // A deep copy: the pixels belong to libheif's picture, released on return.
-    QImage out = QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
+    QImage out = QImage(pixels, planeWidth, planeHeight, stride, QImage::Format_RGBA8888).copy();
     if (out.isNull())
         return std::nullopt;
     return out;
