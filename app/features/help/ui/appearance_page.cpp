@@ -60,19 +60,19 @@ QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent, bool 
 }
 
 // A miniature window painted in one theme's own colours.
-void paintThumbnail(QPainter& p, const QRectF& box, const ThemeSpec& spec)
+void paintThumbnail(QPainter& p, const QRectF& box, const ThemeSpec& theme)
 {
-    const auto c = [&spec](Argb value) { return QColor::fromRgba(value); };
+    const auto c = [](Argb value) { return QColor::fromRgba(value); };
     const rules::Thumbnail look = rules::thumbnail(box.width());
     p.save();
     p.translate(box.topLeft());
-    p.fillRect(QRectF(0, 0, box.width(), box.height()), c(spec.background));
+    p.fillRect(QRectF(0, 0, box.width(), box.height()), c(theme.background));
     double left = 0;
     if (look.sidebar) {
-        p.fillRect(QRectF(0, 0, 34, box.height()), c(spec.surface));
-        p.fillRect(QRectF(33, 0, 1, box.height()), c(spec.border));
+        p.fillRect(QRectF(0, 0, 34, box.height()), c(theme.surface));
+        p.fillRect(QRectF(33, 0, 1, box.height()), c(theme.border));
         const std::pair<double, Argb> bars[] = {
-            {16, spec.ink}, {20, spec.inkMuted}, {20, spec.accent}, {14, spec.inkMuted}};
+            {16, theme.ink}, {20, theme.inkMuted}, {20, theme.accent}, {14, theme.inkMuted}};
         double y = 8;
         for (const auto& [length, colour] : bars) {
             p.setPen(Qt::NoPen);
@@ -84,20 +84,20 @@ void paintThumbnail(QPainter& p, const QRectF& box, const ThemeSpec& spec)
     }
     const double x = left + 8;
     const double b = look.content;
-    p.setPen(QPen(c(spec.border), 1));
-    p.setBrush(c(spec.surface));
+    p.setPen(QPen(c(theme.border), 1));
+    p.setBrush(c(theme.surface));
     p.drawRoundedRect(QRectF(x, 8, b, 14), 3, 3);
     p.setPen(Qt::NoPen);
-    p.fillRect(QRectF(x + 5, 13.5, std::min(28.0, b), 3), c(spec.ink));
+    p.fillRect(QRectF(x + 5, 13.5, std::min(28.0, b), 3), c(theme.ink));
     if (look.headerBar)
-        p.fillRect(QRectF(x + b - 5 - 18, 13.5, 18, 3), c(spec.inkMuted));
-    p.fillRect(QRectF(x, 29, std::min(56.0, b), 3), c(spec.ink));
-    p.fillRect(QRectF(x, 37, std::min(40.0, b), 3), c(spec.inkMuted));
+        p.fillRect(QRectF(x + b - 5 - 18, 13.5, 18, 3), c(theme.inkMuted));
+    p.fillRect(QRectF(x, 29, std::min(56.0, b), 3), c(theme.ink));
+    p.fillRect(QRectF(x, 37, std::min(40.0, b), 3), c(theme.inkMuted));
     const double bottom = box.height() - 6 - 10;
-    p.setBrush(c(spec.accent));
+    p.setBrush(c(theme.accent));
     p.drawRoundedRect(QRectF(x, bottom, 30, 10), 3, 3);
     if (look.dots) {
-        const Argb dots[] = {spec.success, spec.warning, spec.error};
+        const Argb dots[] = {theme.success, theme.warning, theme.error};
         double dx = x + b - 3 * 8 - 2 * 4;
         for (const Argb dot : dots) {
             p.setBrush(c(dot));
@@ -217,13 +217,13 @@ public:
         if (filter == AppearancePage::Filter::all)
             m_cards << new ThemeCard(u"system"_s, Strings::of(u"appearance.follow_system"_s),
                                      Strings::of(u"appearance.follow_system_detail"_s), {}, current == u"system", this);
-        for (const ThemeSpec& spec : themeCatalogue()) {
-            if ((filter == AppearancePage::Filter::light && spec.dark)
-                || (filter == AppearancePage::Filter::dark && !spec.dark))
+        for (const ThemeSpec& theme : themeCatalogue()) {
+            if ((filter == AppearancePage::Filter::light && theme.dark)
+                || (filter == AppearancePage::Filter::dark && !theme.dark))
                 continue;
-            m_cards << new ThemeCard(spec.id, spec.label(), Strings::of(u"appearance.theme."_s + spec.id),
-                                     Strings::of(spec.dark ? u"appearance.dark"_s : u"appearance.light"_s),
-                                     current == spec.id, this);
+            m_cards << new ThemeCard(theme.id, theme.label(), Strings::of(u"appearance.theme."_s + theme.id),
+                                     Strings::of(theme.dark ? u"appearance.dark"_s : u"appearance.light"_s),
+                                     current == theme.id, this);
         }
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
