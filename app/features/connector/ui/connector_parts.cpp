@@ -16,7 +16,7 @@
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "shell/account_menu.h"
-#include "shell/back_keys.h"
+#include "shell/page_bar.h"
 #include "shell/demo_widgets.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -32,14 +32,6 @@ namespace {
 
 constexpr std::chrono::seconds kSnackTime{5};
 constexpr int kQuestionWidth = 460;
-
-void leave(QWidget* page)
-{
-    Navigator* nav = Navigator::of(page);
-    Route* own = nav ? nav->routeOf(page) : nullptr;
-    if (own && !own->isDone() && own->kind() == RouteKind::page && nav->depth() > 1)
-        own->close();
-}
 
 } // namespace
 
@@ -147,38 +139,18 @@ ConnectorPage::ConnectorPage(const QString& objectName, const QString& title, Se
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* bar = new QWidget;
-    m_bar = new QHBoxLayout(bar);
-    m_bar->setContentsMargins(Spacing::gap(), 0, Spacing::page(), 0);
-    auto* back = new QToolButton;
-    back->setObjectName(u"back"_s);
-    back->setAutoRaise(true);
-    back->setIcon(makeIcon(u"arrow_back", PaletteRole::ink));
-    connect(back, &QToolButton::clicked, this, [this] { leave(this); });
-    leaveOnBackKeys(this, [this] { leave(this); });
-    m_bar->addWidget(back);
-    auto* heading = new QLabel(title);
-    heading->setObjectName(u"title"_s);
-    heading->setTextFormat(Qt::PlainText);
-    QFont bold = TextStyles::titleLarge();
-    bold.setBold(true);
-    heading->setFont(bold);
-    m_bar->addWidget(heading);
-    m_bar->addWidget(new DemoBadge(session));
-    m_bar->addStretch(1);
-    m_actionsAt = m_bar->count();
-    m_bar->addWidget(new LanguageMenuButton);
-    m_refresh = new QToolButton;
-    m_refresh->setObjectName(u"refresh"_s);
-    m_refresh->setAutoRaise(true);
-    m_refresh->setIcon(makeIcon(u"refresh", PaletteRole::ink));
-    m_refresh->setToolTip(Strings::of(u"wav.refresh"_s));
-    connect(m_refresh, &QToolButton::clicked, this, [refresh] {
-        if (refresh)
-            refresh();
-    });
-    m_bar->addWidget(m_refresh);
-    outer->addWidget(new AppBar(bar));
+    // The button stays even without a refresh to run, as the page always showed it.
+    const PageBar bar = makePageBar(
+        this, title, session, {},
+        [refresh] {
+            if (refresh)
+                refresh();
+        },
+        u"wav.refresh"_s);
+    m_bar = bar.row;
+    m_actionsAt = bar.actionsAt;
+    m_refresh = bar.refresh;
+    outer->addWidget(bar.bar);
     outer->addWidget(body, 1);
 }
 

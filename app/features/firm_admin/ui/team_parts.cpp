@@ -56,45 +56,10 @@ QColor shadeColour(const team::AvatarShade& shade)
 
 } // namespace
 
-void leavePage(QWidget* page)
-{
-    Navigator* nav = Navigator::of(page);
-    Route* own = nav ? nav->routeOf(page) : nullptr;
-    if (own && !own->isDone() && own->kind() == RouteKind::page && nav->depth() > 1)
-        own->close();
-}
-
 QWidget* firmPageBar(QWidget* page, const QString& title, Session* session, const QList<QWidget*>& actions,
                      std::function<void()> refresh)
 {
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(Spacing::gap(), 0, Spacing::page(), 0);
-    auto* back = new QToolButton;
-    back->setObjectName(u"back"_s);
-    back->setAutoRaise(true);
-    back->setIcon(makeIcon(u"arrow_back", PaletteRole::ink));
-    QObject::connect(back, &QToolButton::clicked, page, [page] { leavePage(page); });
-    leaveOnBackKeys(page, [page] { leavePage(page); });
-    row->addWidget(back);
-    QFont bold = TextStyles::titleLarge();
-    bold.setBold(true);
-    auto* heading = teamLabel(title, bold, TextTone::ink, false);
-    heading->setObjectName(u"title"_s);
-    row->addWidget(heading);
-    row->addWidget(new DemoBadge(session));
-    row->addStretch(1);
-    for (QWidget* action : actions)
-        row->addWidget(action);
-    row->addWidget(new LanguageMenuButton);
-    auto* again = new QToolButton;
-    again->setObjectName(u"refresh"_s);
-    again->setAutoRaise(true);
-    again->setIcon(makeIcon(u"refresh", PaletteRole::ink));
-    again->setToolTip(Strings::of(u"common.refresh"_s));
-    QObject::connect(again, &QToolButton::clicked, page, [refresh] { refresh(); });
-    row->addWidget(again);
-    return new AppBar(bar);
+    return makePageBar(page, title, session, actions, std::move(refresh)).bar;
 }
 
 CentredColumn centredColumn(int maxWidth, const QString& objectName)

@@ -18,10 +18,9 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace kv {
+#include "shell/page_bar.h" // leavePage
 
-// Closes the page route that holds `page` (its back arrow, Escape, Alt+Left).
-void leavePage(QWidget* page);
+namespace kv {
 
 class Session;
 
