@@ -37,6 +37,7 @@
 #include "util/doc_selection.h"
 #include "util/json_reference_reader.h"
 #include "util/json_text.h"
+#include "util/machine_zone.h"
 #include "util/preferences.h"
 
 using namespace kv;
@@ -283,6 +284,9 @@ BENCHMARK(BM_SelectAllRepaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
+    // Dates without a time read as local midnight: the zone is read as the program reads it
+    // (run it with TZ unset, as a desktop has it, to see what that costs).
+    kv::readMachineZoneOnce();
     return kvbench::runOffscreenBenchmarks(argc, argv, [](const kvbench::RunTimesReporter& reporter) {
         for (const char* name : {"BM_AnswerToFirstPaint", "BM_SelectAllRepaint", "BM_ParseOnly"}) {
             const double small = reporter.time(name, 1000);

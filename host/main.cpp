@@ -6,6 +6,7 @@
 #include "host_panel.h"
 #include "main_window.h"
 #include "single_instance.h"
+#include "util/machine_zone.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    kv::readMachineZoneOnce();
     kv::host::GuardedApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestravon"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestravon"));

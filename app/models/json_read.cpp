@@ -82,6 +82,37 @@ QString doubleText(double d)
     return QString::fromStdString(s);
 }
 
+// [+-] digits [. digits] [e [+-] digits], or [+-] . digits [e ...]: a decimal in the form
+// the service writes, ASCII digits only; checked by hand, as an answer holds thousands.
+bool isDecimalText(QStringView t)
+{
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9')
+            ++i;
+        return i - from;
+    };
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const qsizetype whole = digits();
+    qsizetype fraction = 0;
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole == 0 && fraction == 0)
+        return false;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == t.size();
+}
+
 } // namespace
 
 const Json* at(const Json& obj, std::string_view key)
@@ -164,9 +195,8 @@ std::optional<JsonNumber> parseNumber(const QString& text)
 {
     if (auto i = parseInteger(text))
         return JsonNumber(*i);
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString t = text.trimmed();
-    if (!decimal.match(t).hasMatch())
+    if (!isDecimalText(t))
         return std::nullopt;
     const std::string s = toUtf8(t.front() == u'+' ? t.mid(1) : t);
     double d = 0;
@@ -382,11 +412,43 @@ std::optional<QDateTime> readServiceInstant(QStringView t)
     return QDateTime(date, time, Qt::UTC).addSecs(-qint64(zoneMinutes) * 60);
 }
 
+// A day, "2025-03-11", or a local wall-clock time, "2025-03-11T09:30:00", both in range:
+// the dates of documents and entries, read without the regular expression. A part out of
+// range, which the full reading rolls over, is left to it: none.
+std::optional<QDateTime> readPlainLocal(QStringView t)
+{
+    if (t.size() != 10 && t.size() != 19)
+        return std::nullopt;
+    const auto number = [&](qsizetype at, qsizetype length, int& out) {
+        out = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            if (t[i].unicode() < u'0' || t[i].unicode() > u'9')
+                return false;
+            out = out * 10 + (t[i].unicode() - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, year) || t[4] != u'-' || !number(5, 2, month) || t[7] != u'-' || !number(8, 2, day))
+        return std::nullopt;
+    if (t.size() == 19
+        && (t[10] != u'T' || !number(11, 2, hour) || t[13] != u':' || !number(14, 2, minute) || t[16] != u':'
+            || !number(17, 2, second)))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::LocalTime);
+}
+
 } // namespace
 
 std::optional<QDateTime> parseIsoDate(const QString& text)
 {
     if (auto quick = readServiceInstant(text))
+        return quick;
+    if (auto quick = readPlainLocal(text))
         return quick;
     static const QRegularExpression re(
         QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"                         // date

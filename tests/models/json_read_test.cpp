@@ -82,6 +82,31 @@ TEST(JsonReadNum, KeepsTheKindOfNumber)
     EXPECT_EQ(JsonNumber(std::int64_t(1) << 62).toDecimal(), Decimal()); // beyond the decimal range
 }
 
+TEST(JsonReadNum, DecimalTextsInTheServicesFormOnly)
+{
+    struct C {
+        const char* text;
+        std::optional<double> expected;
+    } cases[] = {
+        {"1.", 1.0},       {".5", 0.5},          {"-.5", -0.5},        {"+1.5e3", 1500.0}, {"2E-2", 0.02},
+        {" -3.25 ", -3.25}, {"1e+2", 100.0},     {"1e", std::nullopt}, {"e5", std::nullopt},
+        {".", std::nullopt}, {"+", std::nullopt}, {"1.2.3", std::nullopt}, {"1.5e", std::nullopt},
+        {"1.5e+", std::nullopt}, {"--1.5", std::nullopt}, {"1,5", std::nullopt}, {"1.5 x", std::nullopt},
+        // Digits of other scripts are not the service's.
+        {"\u0663.5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto n = parseNumber(QString::fromUtf8(c.text));
+        if (!c.expected) {
+            EXPECT_EQ(n, std::nullopt) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(n) << c.text;
+        EXPECT_FALSE(n->isInteger()) << c.text;
+        EXPECT_DOUBLE_EQ(n->toDouble(), *c.expected) << c.text;
+    }
+}
+
 TEST(JsonReadBool, AcceptsOneAndTrueOnly)
 {
     struct C {
@@ -156,6 +181,13 @@ TEST(JsonReadDate, AcceptsTheOtherIsoForms)
         {"2024-03-31T00:15:00.000+01:00", QDateTime(QDate(2024, 3, 30), QTime(23, 15), QTimeZone::utc())},
         {"2023-02-29T10:00:00.000Z", QDateTime(QDate(2023, 3, 1), QTime(10, 0), QTimeZone::utc())},
         {"2024-01-01T23:60:00Z", QDateTime(QDate(2024, 1, 2), QTime(0, 0), QTimeZone::utc())},
+        // Days and local times as documents and entries write them, and the same out of range.
+        {"2024-02-29", QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
+        {"2024-03-31T08:15:30", QDateTime(QDate(2024, 3, 31), QTime(8, 15, 30))},
+        {"2024-03-31T02:30:00", QDateTime(QDate(2024, 3, 31), QTime(2, 30))},
+        {"2023-02-29", QDateTime(QDate(2023, 3, 1), QTime(0, 0))},
+        {"2024-03-31T24:00:00", QDateTime(QDate(2024, 4, 1), QTime(0, 0))},
+        {"2024-00-10", QDateTime(QDate(2023, 12, 10), QTime(0, 0))},
     };
     for (const auto& c : cases) {
         const auto d = parseIsoDate(QString::fromUtf8(c.text));
@@ -163,7 +195,8 @@ TEST(JsonReadDate, AcceptsTheOtherIsoForms)
         EXPECT_EQ(*d, c.expected) << c.text;
     }
     for (const char* bad : {"2024-3-31", "2024-03-31T8:00", "yesterday", "2024-03-31Tnoon", "2024-03-31T10:00:00+2",
-                            "2024-03-31T10:00:00.00xZ", "2024-03-31T10:00:00Zz"})
+                            "2024-03-31T10:00:00.00xZ", "2024-03-31T10:00:00Zz", "0000-01-01",
+                            "2024-03-31T08:15:3x", "2024-03-3a"})
         EXPECT_EQ(parseIsoDate(QString::fromUtf8(bad)), std::nullopt) << bad;
 }
 

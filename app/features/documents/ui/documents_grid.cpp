@@ -1,6 +1,7 @@
 // The documents page as a data grid: fourteen columns, row marks, row actions and the grid's
 // gestures wired to the tab's selection, cursor and document actions.
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPointer>
 
@@ -54,16 +55,29 @@ public:
     DocumentGridRowsImpl(const std::vector<ImportedDocument>& documents, QDate today)
     {
         m_rows.reserve(documents.size());
+        // A page holds a handful of types, directions and statuses: each is worded once, not
+        // once a row (the catalogue's lookup was a tenth of the first paint at 10,000 rows).
+        QHash<QString, QString> typeLabels, directionLabels, statusLabels;
+        const auto worded = [](QHash<QString, QString>& memo, const QString& word, auto&& word_it) {
+            auto it = memo.constFind(word);
+            if (it == memo.constEnd())
+                it = memo.insert(word, word_it());
+            return *it;
+        };
         for (const ImportedDocument& d : documents) {
             Row r;
             r.document = d;
             r.mark = rowMark(d, today);
             r.overdue = isOverdue(d, today);
             r.subject = rowSubject(d);
-            r.typeLabel = documentTypeLabel(d);
-            r.directionLabel = Strings::of(u"grid.direction."_s + d.direction);
+            r.typeLabel = worded(typeLabels, d.type, [&] { return documentTypeLabel(d); });
+            r.directionLabel =
+                worded(directionLabels, d.direction, [&] { return Strings::of(u"grid.direction."_s + d.direction); });
             r.status = documentStatusOption(d.status);
-            r.statusLabel = r.status ? Strings::of(r.status->labelKey) : d.status;
+            if (r.status)
+                r.statusLabel = worded(statusLabels, r.status->labelKey, [&] { return Strings::of(r.status->labelKey); });
+            else
+                r.statusLabel = d.status;
             r.chip = JournalChip::lookFor(d.journalType(), std::nullopt, std::nullopt);
             m_rows.push_back(std::move(r));
         }
