@@ -21,10 +21,10 @@ std::vector<int> offeredVatYears(const std::vector<FiscalYear>& fiscalYears, int
     return {years.begin(), years.end()};
 }
 
-VatPeriodGridLayout vatPeriodGridLayout(const QString& periodType, int periodCount, int width)
+VatPeriodGridLayout vatPeriodGridLayout(const QString& periodType, int periodCount, int width, int widestCard)
 {
     const bool quarterly = periodType == u"quarterly";
-    const int card = quarterly ? 210 : 170;
+    const int card = std::max(quarterly ? 210 : 170, widestCard);
     const int limit = quarterly ? 8 : 12;
     const int periods = std::clamp(periodCount, 1, 12);
     const int fit = (width + kVatCardGap) / (card + kVatCardGap);

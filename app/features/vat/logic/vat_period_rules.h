@@ -34,8 +34,9 @@ struct VatPeriodGridLayout {
 };
 
 // Quarterly cards are 210 wide and at most 8 to a row, monthly ones 170 and at most 12; never
-// more columns than periods, always at least one.
-VatPeriodGridLayout vatPeriodGridLayout(const QString& periodType, int periodCount, int width);
+// more columns than periods, always at least one. `widestCard` is the width the widest card
+// needs for its buttons and chip (a longer language's): a card is never laid out narrower.
+VatPeriodGridLayout vatPeriodGridLayout(const QString& periodType, int periodCount, int width, int widestCard = 0);
 
 // A period with a return or computed figures; the others lie in the future.
 bool isActionable(const VatPeriodCard& card);

@@ -167,19 +167,15 @@ BiztaxView::BiztaxView(ApiClient& api, Company company, FiscalYear fiscalYear, P
     auto* header = new QHBoxLayout;
     auto* back = makeButton(u"bzBack"_s, ButtonVariant::Text);
     back->setIcon(makeIcon(icon::arrowBack, PaletteRole::ink));
-    back->setToolTip(Strings::of(u"common.close"_s));
-    back->setAccessibleName(Strings::of(u"common.close"_s));
     connect(back, &QPushButton::clicked, this, [this] { leave(); });
     header->addWidget(back);
-    m_title = weightedLabel(
-        biztaxText(Strings::of(u"bz.title"_s, {{u"fy"_s, m_fiscalYear.code}}), TextStyle::titleLarge), QFont::DemiBold);
+    m_title = weightedLabel(biztaxText(QString(), TextStyle::titleLarge), QFont::DemiBold);
     m_title->setObjectName(u"bzTitle"_s);
     header->addWidget(m_title, 1);
     auto* refresh = new QToolButton;
     refresh->setObjectName(u"bzRefresh"_s);
     refresh->setAutoRaise(true);
     refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
-    refresh->setToolTip(Strings::of(u"bz.reload"_s));
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     header->addWidget(refresh);
     column->addLayout(header);
@@ -187,6 +183,16 @@ BiztaxView::BiztaxView(ApiClient& api, Company company, FiscalYear fiscalYear, P
     m_bodyArea = new QVBoxLayout;
     m_bodyArea->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_bodyArea, 1);
+    // A language change words the header again and makes the page again from what it holds
+    // (the filter and the marks are the view's, nothing typed is lost).
+    AppLocale::instance().code.listen(this, [this, back, refresh](const QString&) {
+        back->setToolTip(Strings::of(u"common.close"_s));
+        back->setAccessibleName(Strings::of(u"common.close"_s));
+        m_title->setText(Strings::of(u"bz.title"_s, {{u"fy"_s, m_fiscalYear.code}}));
+        refresh->setToolTip(Strings::of(u"bz.reload"_s));
+        if (m_body)
+            rebuild();
+    });
 
     m_wide = wideWindow();
     reload();

@@ -36,6 +36,7 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -209,16 +210,25 @@ PeppolView::PeppolView(ApiClient& api, Company company, QString zone,
     reload->setObjectName(u"peppolReload"_s);
     reload->setAutoRaise(true);
     reload->setIcon(makeIcon(u"refresh", PaletteRole::ink));
-    reload->setToolTip(t(u"common.refresh"_s));
     connect(reload, &QToolButton::clicked, this, [this] { m_query->run(); });
     auto* heading = new QHBoxLayout;
     heading->setSpacing(10);
     heading->addWidget(new PeppolLogo);
-    heading->addWidget(weightedLabel(styledLabel(t(u"peppol.title"_s), TextStyle::titleLarge), QFont::Bold));
+    auto* title = weightedLabel(styledLabel(QString(), TextStyle::titleLarge), QFont::Bold);
+    title->setObjectName(u"peppolTitle"_s);
+    heading->addWidget(title);
     heading->addStretch(1);
     heading->addWidget(reload);
     layout->addLayout(heading);
-    layout->addWidget(peppolMuted(t(u"peppol.subtitle"_s), TextStyle::bodyMedium));
+    auto* subtitle = peppolMuted(QString(), TextStyle::bodyMedium);
+    subtitle->setObjectName(u"peppolSubtitle"_s);
+    layout->addWidget(subtitle);
+    // The heading stays while the cards are made again: it follows the language itself.
+    AppLocale::instance().code.listen(this, [reload, title, subtitle](const QString&) {
+        reload->setToolTip(t(u"common.refresh"_s));
+        title->setText(t(u"peppol.title"_s));
+        subtitle->setText(t(u"peppol.subtitle"_s));
+    });
 
     auto* results = new LiveResults<PeppolStatus>(
         m_query, [this](const PeppolStatus& status) { return buildCards(status); }, [this] { m_query->run(); });

@@ -124,15 +124,24 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(width, false); }
     QSize sizeHint() const override { return {640, arrange(640, false)}; }
-    int columns() const { return vatPeriodGridLayout(m_type, int(m_cards.size()), width()).columns; }
+    int columns() const { return vatPeriodGridLayout(m_type, int(m_cards.size()), width(), widestCard()).columns; }
 
 protected:
     void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
 
 private:
+    // What the widest card needs for its buttons and chip, in the language shown.
+    int widestCard() const
+    {
+        int widest = 0;
+        for (const QWidget* card : m_cards)
+            widest = std::max(widest, card->minimumSizeHint().width());
+        return widest;
+    }
+
     int arrange(int width, bool place) const
     {
-        const VatPeriodGridLayout layout = vatPeriodGridLayout(m_type, int(m_cards.size()), width);
+        const VatPeriodGridLayout layout = vatPeriodGridLayout(m_type, int(m_cards.size()), width, widestCard());
         int y = 0;
         for (std::size_t first = 0; first < m_cards.size(); first += std::size_t(layout.columns)) {
             const std::size_t end = std::min(m_cards.size(), first + std::size_t(layout.columns));
@@ -299,10 +308,10 @@ VatView::VatView(ApiClient& api, DossierScope scope, std::function<void()> onEnt
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    auto* title = weightedLabel(styledLabel(Strings::of(u"vat.title"_s), TextStyle::titleLarge), QFont::DemiBold);
+    auto* title = weightedLabel(styledLabel(QString(), TextStyle::titleLarge), QFont::DemiBold);
     title->setObjectName(u"vatTitle"_s);
     header->addWidget(title);
-    auto* regime = vatTone(dossiers::vatRegimeLabel(m_company.vatRegime), vatMutedInk(), TextStyle::bodySmall);
+    auto* regime = vatTone(QString(), vatMutedInk(), TextStyle::bodySmall);
     regime->setObjectName(u"vatRegime"_s);
     header->addWidget(regime);
     m_chipRow = new QWidget;
@@ -313,10 +322,15 @@ VatView::VatView(ApiClient& api, DossierScope scope, std::function<void()> onEnt
     refresh->setObjectName(u"vatRefresh"_s);
     refresh->setAutoRaise(true);
     refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
-    refresh->setToolTip(Shortcuts::tip(Strings::of(u"common.refresh"_s), u"refresh"_s));
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     header->addWidget(refresh);
     column->addLayout(header);
+    // The header stays while the content is made again: it follows the language itself.
+    AppLocale::instance().code.listen(this, [this, title, regime, refresh](const QString&) {
+        title->setText(Strings::of(u"vat.title"_s));
+        regime->setText(dossiers::vatRegimeLabel(m_company.vatRegime));
+        refresh->setToolTip(Shortcuts::tip(Strings::of(u"common.refresh"_s), u"refresh"_s));
+    });
 
     auto* results = new LiveResults<VatYear>(
         m_query, [this](const VatYear& year) { return buildContent(year); }, [this] { reload(); });

@@ -50,6 +50,7 @@ TEST(VatPeriodGrid, ColumnsFollowTheWidthAndThePeriodType)
         int columns;
         int cardWidth;
         int rows;
+        int widestCard = 0;
     };
     const Case cases[] = {
         {"quarterly", 4, 670, 3, 215, 2},    // floor(682 / 222) = 3 columns, two rows (3 + 1)
@@ -58,9 +59,15 @@ TEST(VatPeriodGrid, ColumnsFollowTheWidthAndThePeriodType)
         {"quarterly", 4, 10000, 4, 2491, 1}, // never more columns than periods
         {"quarterly", 4, 100, 1, 100, 4},    // narrower than one card: still one column
         {"monthly", 0, 670, 1, 670, 0},      // a year without periods
+        // Buttons worded longer (Dutch) need a wider card: fewer columns, none cut.
+        {"monthly", 12, 1200, 4, 291, 3, 240},   // floor(1212 / 252) = 4
+        {"quarterly", 4, 900, 3, 292, 2, 260},   // floor(912 / 272) = 3, not 4 of 216
+        {"monthly", 12, 1200, 6, 190, 2, 120},   // a narrow widest card keeps the usual width
+        {"quarterly", 4, 200, 1, 200, 4, 260},   // wider than the row: one column, the row's width
     };
     for (const Case& c : cases) {
-        const VatPeriodGridLayout layout = vatPeriodGridLayout(QString::fromLatin1(c.type), c.periods, c.width);
+        const VatPeriodGridLayout layout =
+            vatPeriodGridLayout(QString::fromLatin1(c.type), c.periods, c.width, c.widestCard);
         EXPECT_EQ(layout.columns, c.columns) << c.type << " " << c.width;
         EXPECT_EQ(layout.cardWidth, c.cardWidth) << c.type << " " << c.width;
         EXPECT_EQ(layout.rows, c.rows) << c.type << " " << c.width;

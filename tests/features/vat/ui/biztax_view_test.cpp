@@ -23,6 +23,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
@@ -195,6 +196,26 @@ TEST_F(BiztaxViewTest, CopyingTicksTheMainValueOnlyAndTheFiltersFollowTheTicks)
     button(u"bzFilter_all"_s)->click();
     row(u"disallowed:1034"_s)->findChild<QCheckBox*>(u"bzDone"_s)->click();
     EXPECT_TRUE(view->doneKeys().isEmpty());
+}
+
+// A language chosen while the page is open words its header and its sections again, and
+// keeps what the user ticked.
+TEST_F(BiztaxViewTest, ALanguageChangeWordsThePageAgainAndKeepsTheTicks)
+{
+    open();
+    ASSERT_NE(copyIn(u"disallowed:1034"_s, u"bzCell"_s), nullptr);
+    copyIn(u"disallowed:1034"_s, u"bzCell"_s)->click();
+    const QStringList ticked = view->doneKeys();
+    ASSERT_EQ(ticked.size(), 1);
+    AppLocale::instance().code.set(u"nl"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(labelText(u"bzTitle"_s), Strings::of(u"bz.title"_s, {{u"fy"_s, year.code}}));
+    EXPECT_NE(labelText(u"bzTitle"_s), u"Préparation Biztax · "_s + year.code);
+    const int total = biztaxProgress(view->preparation(), [](const QString&) { return false; }).total;
+    EXPECT_EQ(labelText(u"bzProgress"_s),
+              Strings::of(u"bz.progress"_s, {{u"done"_s, u"1"_s}, {u"total"_s, QString::number(total)}}));
+    EXPECT_EQ(view->doneKeys(), ticked);
+    AppLocale::instance().code.set(u"fr"_s);
 }
 
 TEST_F(BiztaxViewTest, TicksAreKeptPerDossierAndYearAndClearedOnlyWhenConfirmed)

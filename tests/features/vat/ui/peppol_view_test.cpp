@@ -169,6 +169,21 @@ TEST_F(PeppolViewTest, EachSeededStateShowsItsBadgeAndActions)
     }
 }
 
+// The heading is kept while the cards are made again: a language chosen meanwhile words it.
+TEST_F(PeppolViewTest, ALanguageChangeWordsTheHeadingAgain)
+{
+    open(kRegistered);
+    auto* subtitle = view->findChild<QLabel*>(u"peppolSubtitle"_s);
+    ASSERT_NE(subtitle, nullptr);
+    const QString french = subtitle->text();
+    AppLocale::instance().code.set(u"nl"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(subtitle->text(), Strings::of(u"peppol.subtitle"_s));
+    EXPECT_NE(subtitle->text(), french);
+    EXPECT_EQ(view->findChild<QToolButton*>(u"peppolReload"_s)->toolTip(), Strings::of(u"common.refresh"_s));
+    AppLocale::instance().code.set(u"fr"_s);
+}
+
 TEST_F(PeppolViewTest, RegisteringWantsAnEmailThenShowsTheWaitingState)
 {
     open(kNotYet);

@@ -789,6 +789,42 @@ TEST_F(VatViewTest, AnActionTakenFromTheKeyboardKeepsTheKeyboardInItsRow)
     }
 }
 
+// The period cards are as wide as their buttons and chip need in every language: a monthly
+// year in Dutch words its buttons longest, and a card narrower than them cut them at its edge.
+TEST_F(VatViewTest, EveryPeriodCardHoldsItsButtonsAndChipWholeInEveryLanguage)
+{
+    open(kvts::kVatMonthlyDossier);
+    for (const int width : {1024, 1400}) {
+        window->resize(width, 900);
+        for (const QString& language : {u"nl"_s, u"de"_s, u"en"_s, u"fr"_s}) {
+            AppLocale::instance().code.set(language);
+            view->reload();
+            ASSERT_TRUE(settled());
+            kvtest::drainEvents();
+            const auto cards = view->findChildren<QWidget*>(u"vatPeriodCard"_s);
+            ASSERT_FALSE(cards.isEmpty());
+            // The header, kept across the content's rebuilds, follows the language too.
+            EXPECT_EQ(view->findChild<QLabel*>(u"vatTitle"_s)->text(), Strings::of(u"vat.title"_s));
+            if (const QString dir = shotDir(); !dir.isEmpty() && language == u"nl")
+                window->grab().save(dir + u"/vat-monthly-nl-"_s + QString::number(width) + u".png"_s);
+            for (QWidget* card : cards) {
+                const QRect inside = card->contentsRect();
+                for (QWidget* part : card->findChildren<QWidget*>()) {
+                    if (!part->isVisible() || !(qobject_cast<QAbstractButton*>(part) || part->objectName() == u"vatStatus"))
+                        continue;
+                    const QRect where(part->mapTo(card, QPoint(0, 0)), part->size());
+                    EXPECT_TRUE(inside.contains(where))
+                        << language.toStdString() << " at " << width << ": period "
+                        << card->property("period").toLongLong() << " cuts "
+                        << part->objectName().toStdString() << " (" << where.right() << " past "
+                        << inside.right() << ")";
+                }
+            }
+        }
+    }
+    AppLocale::instance().code.set(u"fr"_s);
+}
+
 TEST_F(VatViewTest, Pictures)
 {
     const QString dir = shotDir();
