@@ -1,8 +1,8 @@
 // The shipped program's resident size along a user's walk, measured from outside: the program
 // runs on a private X display against the test service in a process of its own, and is driven
 // by keys as a person drives it. Steps: the sign-in screen, the dossier list, a dossier with
-// each of its tabs shown (Ctrl+1 to Ctrl+9), the dossier closed, then nine more cycles of the
-// same dossier. Each figure is read from /proc/<pid>/status a few seconds after its step,
+// each of its tabs shown (Ctrl+1 to Ctrl+9), the dossier closed, nine more cycles of the same
+// dossier, then a first day's work on top (the largest inbox's documents, the messenger). Each figure is read from /proc/<pid>/status a few seconds after its step,
 // once the program has had its quiet moment (it hands freed memory back 1.5 s after a page
 // closes), and printed beside its goal.
 //
@@ -98,6 +98,7 @@ TEST_F(ProgramMemoryWalk, TenDossiersOpenedWalkedAndClosed)
     ASSERT_FALSE(tokens.empty());
     const QString dossier = QString::fromStdString(tokens.front());
     double firstClosed = 0;
+    double tenthClosed = 0;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         qsizetype before = program->logCount();
         Program link(desktop, service, {QStringLiteral("kestravon://open/company/%1").arg(dossier)},
@@ -126,18 +127,36 @@ TEST_F(ProgramMemoryWalk, TenDossiersOpenedWalkedAndClosed)
             firstClosed = m_steps.back().figure.total;
         } else {
             note("cycle " + std::to_string(cycle + 1) + " closed", cycle + 1 == kCycles ? "at most 2 over the first" : "");
+            tenthClosed = m_steps.back().figure.total;
         }
     }
+
+    // A first day's work on top: the largest inbox (1,200 documents, the last dossier seeded)
+    // on its documents tab, then the firm's messenger at that dossier.
+    const QString largest = QString::fromStdString(tokens.back());
+    qsizetype before = program->logCount();
+    Program documents(desktop, service, {QStringLiteral("kestravon://open/company/%1?tab=documents").arg(largest)},
+                      QStringLiteral("link-documents"));
+    ASSERT_EQ(documents.child().waitForExit(), 0);
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documents shown [1-9]"), before));
+    note("1,200 documents shown");
+    before = program->logCount();
+    Program messenger(desktop, service,
+                      {QStringLiteral("kestravon://open?qx_open=messenger&company=%1").arg(largest)},
+                      QStringLiteral("link-messenger"));
+    ASSERT_EQ(messenger.child().waitForExit(), 0);
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened messenger$"), before));
+    note("and the messenger", "at most 150");
+
     desktop.key(QStringLiteral("ctrl+q"));
     program->child().waitForExit();
 
-    std::printf("\n%-22s %8s %8s %8s %8s   %s\n", "resident MB", "program", "private", "files", "shared", "goal");
+    std::printf("\n%-30s %8s %8s %8s %8s   %s\n", "resident MB", "program", "private", "files", "shared", "goal");
     for (const Step& step : m_steps)
-        std::printf("%-22s %8.1f %8.1f %8.1f %8.1f   %s\n", step.name.c_str(), step.figure.total,
+        std::printf("%-30s %8.1f %8.1f %8.1f %8.1f   %s\n", step.name.c_str(), step.figure.total,
                     step.figure.anonymous, step.figure.files, step.figure.shared, step.goal.c_str());
-    if (m_steps.size() > 2)
-        std::printf("closed over the list: %.1f MB; tenth closed over the first: %.1f MB\n",
-                    firstClosed - m_steps.at(1).figure.total, m_steps.back().figure.total - firstClosed);
+    std::printf("closed over the list: %.1f MB; tenth closed over the first: %.1f MB\n",
+                firstClosed - m_steps.at(1).figure.total, tenthClosed - firstClosed);
 }
 
 } // namespace
