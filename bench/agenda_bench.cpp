@@ -21,6 +21,7 @@
 #include "features/agenda/ui/month_grid_view.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
+#include "util/json_text.h"
 
 using namespace kv;
 using namespace kv::agenda;
@@ -82,7 +83,7 @@ void BM_ParseOnly(benchmark::State& state)
 {
     const std::string& text = answerOf(int(state.range(0)));
     for (auto _ : state) {
-        const Json json = Json::parse(text);
+        const Json json = parseJson(text);
         benchmark::DoNotOptimize(json.size());
     }
 }
@@ -91,7 +92,7 @@ void BM_LoadAndSort(benchmark::State& state)
 {
     const std::string& text = answerOf(int(state.range(0)));
     for (auto _ : state) {
-        const LoadedAgenda loaded = readCalendar(Json::parse(text), kZone, kNow);
+        const LoadedAgenda loaded = readCalendar(parseJson(text), kZone, kNow);
         benchmark::DoNotOptimize(loaded.items.size());
     }
 }
@@ -102,7 +103,7 @@ void BM_MonthFirstPaint(benchmark::State& state)
     NoActions actions;
     QImage canvas(1200, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        LoadedAgenda loaded = readCalendar(Json::parse(text), kZone, kNow);
+        LoadedAgenda loaded = readCalendar(parseJson(text), kZone, kNow);
         MonthGridView view(actions);
         view.resize(canvas.size());
         AgendaState s = AgendaState::startingOn(QDate(2025, 3, 11), AgendaView::month);
@@ -114,7 +115,7 @@ void BM_MonthFirstPaint(benchmark::State& state)
 
 void BM_MonthPaintOnly(benchmark::State& state)
 {
-    const LoadedAgenda loaded = readCalendar(Json::parse(answerOf(int(state.range(0)))), kZone, kNow);
+    const LoadedAgenda loaded = readCalendar(parseJson(answerOf(int(state.range(0)))), kZone, kNow);
     NoActions actions;
     QImage canvas(1200, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -129,7 +130,7 @@ void BM_MonthPaintOnly(benchmark::State& state)
 
 void BM_BusyWeekLayout(benchmark::State& state)
 {
-    const LoadedAgenda loaded = readCalendar(Json::parse(answerOf(int(state.range(0)))), kZone, kNow);
+    const LoadedAgenda loaded = readCalendar(parseJson(answerOf(int(state.range(0)))), kZone, kNow);
     const AgendaState s = AgendaState::startingOn(QDate(2025, 3, 11), AgendaView::week);
     for (auto _ : state) {
         std::size_t blocks = 0;
