@@ -70,6 +70,13 @@ public:
         row->addWidget(m_text);
         m_colour = colour;
     }
+    // The badge is never cut: its whole text keeps its width and the badges beside it give way
+    // (a proposal's confidence says more in "Probable" than its entry's reference does whole).
+    void keepWhole()
+    {
+        m_text->setMinimumWidth(m_text->sizeHint().width());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
     void addEye()
     {
         auto* eye = new QLabel(this);
@@ -139,8 +146,11 @@ QWidget* makeBankReconciliation(const BankTransaction& t, QWidget* parent)
             text += u" · "_s + *t.matchedEntry->thirdPartyName;
         row->addWidget(makeBankBadge(text, Tone::violet, u"receipt"_s, box));
         const bool high = t.matchConfidence == u"high"_s;
-        row->addWidget(
-            makeBankBadge(bankConfidenceLabel(t.matchConfidence), high ? Tone::green : Tone::amber, {}, box));
+        auto* confidence = new BankBadge(bankConfidenceLabel(t.matchConfidence),
+                                         toneColour(high ? Tone::green : Tone::amber), {}, kBankBadgeMaxText, box);
+        confidence->setObjectName(u"bankConfidence"_s);
+        confidence->keepWhole();
+        row->addWidget(confidence);
         box->setToolTip(bankReasonLabel(t.matchReason));
     }
     static_cast<QHBoxLayout*>(row)->addStretch();

@@ -23,6 +23,7 @@
 #include "kit/fields/account_picker.h"
 #include "kit/navigation/navigator.h"
 #include "kit/selection/document_selection_bar.h"
+#include "kit/controls/label_elider.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
@@ -390,6 +391,34 @@ namespace {
 
 // The row actions (book, ignore) stay in view however narrow the window, in each language: the
 // counterpart, communication, justification and reconciliation give up width first.
+// A proposal's confidence ("Probable", "Sûr") stays whole where the column narrows; the
+// entry's reference beside it is what gives way (at 1280 px the chip read "Pro…").
+TEST_F(BankViewFixture, AProposalsConfidenceStaysWholeAtEveryWidth)
+{
+    BankView* view = open();
+    for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s}) {
+        AppLocale::instance().code.set(language);
+        for (const int width : {1500, 1280, 1100}) {
+            window->resize(width, 800);
+            kvtest::drainEvents();
+            QTableWidget* table = view->listArea();
+            if (!table->isVisible())
+                continue;
+            int checked = 0;
+            for (QWidget* confidence : table->findChildren<QWidget*>(u"bankConfidence"_s)) {
+                if (!confidence->isVisible())
+                    continue;
+                for (ElidedLabel* label : confidence->findChildren<ElidedLabel*>()) {
+                    EXPECT_EQ(label->text(), label->fullText()) << " at " << width << " in " << language.toStdString();
+                    ++checked;
+                }
+            }
+            EXPECT_GT(checked, 0) << width;
+        }
+    }
+    AppLocale::instance().code.set(u"fr"_s);
+}
+
 TEST_F(BankViewFixture, EveryRowActionIsInsideTheViewAtEveryWidth)
 {
     BankView* view = open();
