@@ -28,6 +28,7 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 #include "kit/navigation/tour_anchor.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/cloud.h"
@@ -134,7 +135,8 @@ QWidget* group(const QString& key, std::initializer_list<QWidget*> controls)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* heading = label(Strings::of(key).toUpper(), TextStyle::labelSmall, true);
+    auto* heading = label(QString(), TextStyle::labelSmall, true);
+    AppLocale::instance().code.listen(heading, [heading, key](const QString&) { heading->setText(Strings::of(key).toUpper()); });
     QFont font = heading->font();
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
@@ -186,12 +188,13 @@ void AuditTrailView::buildHeader()
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::gap());
-    auto* title = label(Strings::of(u"audit.title"_s), TextStyle::titleLarge);
+    auto* title = label(QString(), TextStyle::titleLarge);
+    title->setObjectName(u"auditTitle"_s);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     column->addWidget(title);
-    auto* subtitle = label(Strings::of(u"audit.subtitle"_s), TextStyle::bodyMedium, true);
+    auto* subtitle = label(QString(), TextStyle::bodyMedium, true);
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
 
@@ -209,17 +212,11 @@ void AuditTrailView::buildHeader()
     m_what = new SelectField;
     m_what->setObjectName(u"auditWhat"_s);
     m_what->setMinimumWidth(200);
-    m_what->setHint(Strings::of(u"audit.all"_s));
-    QList<SelectItem> families{{QVariant(), Strings::of(u"audit.all"_s), {}}};
-    for (const QString& family : audit::families())
-        families.append({family, Strings::of(u"audit.family."_s + family), {}});
-    m_what->setItems(families);
     connect(m_what, &SelectField::changeRequested, this, [this](const QVariant& value) {
         setFamily(value.isNull() ? std::nullopt : std::optional<QString>(value.toString()));
     });
     m_search = new QLineEdit;
     m_search->setObjectName(u"auditSearch"_s);
-    m_search->setPlaceholderText(Strings::of(u"audit.search_hint"_s));
     m_search->addAction(makeIcon(u"search", PaletteRole::inkMuted), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumWidth(240);
@@ -244,14 +241,12 @@ void AuditTrailView::buildHeader()
     flow->addWidget(group(u"audit.what"_s, {m_what, m_search}));
     m_when = new DateRangeButton;
     m_when->setObjectName(u"auditWhen"_s);
-    m_when->setPlaceholder(Strings::of(u"audit.period"_s));
     m_when->setClearable(true);
     m_when->setVatRegime(m_company.vatRegime);
     connect(m_when, &DateRangeButton::changeRequested, this,
             [this](std::optional<DateRange> range) { setPeriod(range); });
     flow->addWidget(group(u"audit.when"_s, {m_when}));
     m_reset = makeButton(u"auditReset"_s, ButtonVariant::Text);
-    m_reset->setText(Strings::of(u"audit.reset_filters"_s));
     m_reset->setIcon(makeIcon(u"filter_alt_off", PaletteRole::accent));
     connect(m_reset, &QPushButton::clicked, this, [this] { resetFilters(); });
     flow->addWidget(m_reset);
@@ -268,7 +263,8 @@ void AuditTrailView::buildHeader()
         auto* button = makeButton(name, ButtonVariant::Outlined);
         button->setText(text);
         button->setIcon(makeIcon(icon, PaletteRole::accent));
-        button->setToolTip(Strings::of(u"audit.export_hint"_s));
+        AppLocale::instance().code.listen(
+            button, [button](const QString&) { button->setToolTip(Strings::of(u"audit.export_hint"_s)); });
         connect(button, &QPushButton::clicked, this, [this, format] { launch(exportAs(format), u"audit export"_s); });
         statusRow->addWidget(new RequiresConnection(button));
         return button;
@@ -296,15 +292,11 @@ void AuditTrailView::buildHeader()
     pagerRow->addStretch(1);
     m_previous = makeButton(u"auditPrevious"_s, ButtonVariant::Text);
     m_previous->setIcon(makeIcon(u"chevron_left", PaletteRole::ink));
-    m_previous->setAccessibleName(Strings::of(u"audit.previous"_s));
-    m_previous->setToolTip(Strings::of(u"audit.previous"_s));
     connect(m_previous, &QPushButton::clicked, this, [this] { goToPage(m_state.page() - 1); });
     m_pageText = label({}, TextStyle::bodyMedium);
     m_pageText->setObjectName(u"auditPageText"_s);
     m_next = makeButton(u"auditNext"_s, ButtonVariant::Text);
     m_next->setIcon(makeIcon(u"chevron_right", PaletteRole::ink));
-    m_next->setAccessibleName(Strings::of(u"audit.next"_s));
-    m_next->setToolTip(Strings::of(u"audit.next"_s));
     connect(m_next, &QPushButton::clicked, this, [this] { goToPage(m_state.page() + 1); });
     pagerRow->addWidget(m_previous);
     pagerRow->addWidget(m_pageText);
@@ -312,6 +304,31 @@ void AuditTrailView::buildHeader()
     pagerRow->addStretch(1);
     column->addWidget(m_pager);
     m_column->addWidget(m_content, 1);
+
+    // The header stays for the view's life: it follows the language itself, and what the
+    // answers filled in (the actors, the chain, the rows, the pager) is shown again from them.
+    AppLocale::instance().code.listen(this, [this, title, subtitle](const QString&) {
+        title->setText(Strings::of(u"audit.title"_s));
+        subtitle->setText(Strings::of(u"audit.subtitle"_s));
+        m_what->setHint(Strings::of(u"audit.all"_s));
+        QList<SelectItem> families{{QVariant(), Strings::of(u"audit.all"_s), {}}};
+        for (const QString& family : audit::families())
+            families.append({family, Strings::of(u"audit.family."_s + family), {}});
+        m_what->setItems(families);
+        m_what->setValue(m_state.query.family ? QVariant(*m_state.query.family) : QVariant());
+        m_search->setPlaceholderText(Strings::of(u"audit.search_hint"_s));
+        m_when->setPlaceholder(Strings::of(u"audit.period"_s));
+        m_reset->setText(Strings::of(u"audit.reset_filters"_s));
+        for (QPushButton* step : {m_previous, m_next}) {
+            const QString key = step == m_previous ? u"audit.previous"_s : u"audit.next"_s;
+            step->setAccessibleName(Strings::of(key));
+            step->setToolTip(Strings::of(key));
+        }
+    });
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, [this] {
+        if (!m_state.loading() && m_content->isVisible())
+            render();
+    });
 }
 
 void AuditTrailView::reload() { launch(load(m_state.reload()), u"audit trail"_s); }

@@ -17,6 +17,8 @@
 #include "kit/controls/small_controls.h"
 #include "kit/navigation/navigator.h"
 #include "services/api_client.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "services/endpoints/companies.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
@@ -175,6 +177,25 @@ TEST_F(AuditTrailViewTest, TimesFollowTheUsersZone)
     kvtest::drainEvents();
     EXPECT_EQ(firstDates().front(), u"01/12/2025 04:00"_s);
     EXPECT_TRUE(view->findChild<QLabel*>(u"auditZone"_s)->text().endsWith(u"America/New_York"_s));
+}
+
+// A language chosen while the trail is open words its header, its filters and what the
+// answers filled in again, without asking the service again and keeping the filter chosen.
+TEST_F(AuditTrailViewTest, ALanguageChangeWordsTheHeaderFiltersAndRowsAgain)
+{
+    open();
+    const std::size_t asked = audits().size();
+    AppLocale::instance().code.set(u"nl"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(view->findChild<QLabel*>(u"auditTitle"_s)->text(), Strings::of(u"audit.title"_s));
+    EXPECT_EQ(view->findChild<QLineEdit*>(u"auditSearch"_s)->placeholderText(), Strings::of(u"audit.search_hint"_s));
+    EXPECT_EQ(view->findChild<QLabel*>(u"auditZone"_s)->text(),
+              Strings::of(u"audit.zone"_s, {{u"n"_s, QString::number(view->state().total())},
+                                            {u"zone"_s, session->userTime().zone.value()}}));
+    EXPECT_EQ(audits().size(), asked);
+    AppLocale::instance().code.set(u"fr"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(view->findChild<QLabel*>(u"auditTitle"_s)->text(), Strings::of(u"audit.title"_s));
 }
 
 TEST_F(AuditTrailViewTest, AnEventUnfoldsItsChanges)
