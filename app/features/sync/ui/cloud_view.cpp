@@ -341,7 +341,7 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     m_errorText->setObjectName(u"cloudError"_s);
     m_errorText->setAlignment(Qt::AlignCenter);
     failureLayout->addWidget(m_errorText);
-    auto* retry = new QPushButton(Strings::of(u"common.retry"_s));
+    auto* retry = new QPushButton;
     retry->setObjectName(u"cloudRetry"_s);
     setButtonVariant(retry, ButtonVariant::Outlined);
     connect(retry, &QPushButton::clicked, this, [this] { launch(loadAll(), u"cloud archive"_s); });
@@ -353,13 +353,14 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     auto* offline = new QWidget;
     auto* offlineLayout = new QVBoxLayout(offline);
     offlineLayout->setContentsMargins(24, 24, 24, 24);
-    auto* offlineTitle = cloudPlainLabel(Strings::of(u"cloud.offline_title"_s));
+    auto* offlineTitle = cloudPlainLabel({});
     QFont big = offlineTitle->font();
     big.setPixelSize(22);
     big.setBold(true);
     offlineTitle->setFont(big);
     offlineLayout->addWidget(offlineTitle);
-    offlineLayout->addWidget(cloudPlainLabel(Strings::of(u"cloud.offline_subtitle"_s)));
+    auto* offlineSubtitle = cloudPlainLabel({});
+    offlineLayout->addWidget(offlineSubtitle);
     m_offlineList = new QListWidget;
     m_offlineList->setObjectName(u"cloudOfflineList"_s);
     m_offlineList->setFrameShape(QFrame::NoFrame);
@@ -407,7 +408,7 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     connect(m_treeList, &QListWidget::itemActivated, m_treeList, &QListWidget::itemClicked);
     treeLayout->addWidget(m_treeList, 1);
     treeLayout->addWidget(new Hairline);
-    auto* settings = new QPushButton(cloudIcon(u"sync"_s, PaletteRole::accent), Strings::of(u"cloud.sync.title"_s));
+    auto* settings = new QPushButton(cloudIcon(u"sync"_s, PaletteRole::accent), QString());
     settings->setObjectName(u"cloudSyncSettings"_s);
     setButtonVariant(settings, ButtonVariant::Text);
     connect(settings, &QPushButton::clicked, this, [this] { openSyncSettings(); });
@@ -444,7 +445,6 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     auto* toolbar = m_toolbar;
     m_search = new QLineEdit;
     m_search->setObjectName(u"cloudSearch"_s);
-    m_search->setPlaceholderText(Strings::of(u"cloud.search_hint"_s));
     m_search->setFixedWidth(380);
     m_search->addAction(cloudIcon(u"search"_s, PaletteRole::inkMuted), QLineEdit::LeadingPosition);
     m_search->setText(initialSearch);
@@ -494,7 +494,6 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     m_previous = new QToolButton;
     m_previous->setObjectName(u"cloudPrevious"_s);
     m_previous->setIcon(cloudIcon(u"chevron_left"_s, PaletteRole::ink));
-    m_previous->setToolTip(Strings::of(u"cloud.previous"_s));
     connect(m_previous, &QToolButton::clicked, this, [this] {
         --m_page;
         launch(loadItems(), u"cloud page"_s);
@@ -507,7 +506,6 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     m_next = new QToolButton;
     m_next->setObjectName(u"cloudNext"_s);
     m_next->setIcon(cloudIcon(u"chevron_right"_s, PaletteRole::ink));
-    m_next->setToolTip(Strings::of(u"cloud.next"_s));
     connect(m_next, &QToolButton::clicked, this, [this] {
         ++m_page;
         launch(loadItems(), u"cloud page"_s);
@@ -518,6 +516,22 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     archiveLayout->addWidget(listColumn, 1);
     m_stack->addWidget(archive);
     m_shortcuts = new ShortcutScope(this, {});
+
+    // What stays for the view's life follows the language itself; the lists, chips and counts
+    // are made again from what the service answered.
+    AppLocale::instance().code.listen(this, [this, retry, offlineTitle, offlineSubtitle, settings](const QString&) {
+        retry->setText(Strings::of(u"common.retry"_s));
+        offlineTitle->setText(Strings::of(u"cloud.offline_title"_s));
+        offlineSubtitle->setText(Strings::of(u"cloud.offline_subtitle"_s));
+        settings->setText(Strings::of(u"cloud.sync.title"_s));
+        m_search->setPlaceholderText(Strings::of(u"cloud.search_hint"_s));
+        m_previous->setToolTip(Strings::of(u"cloud.previous"_s));
+        m_next->setToolTip(Strings::of(u"cloud.next"_s));
+    });
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, [this] {
+        if (!m_loading)
+            rebuild();
+    });
 
     rebuild();
     launch(loadAll(), u"cloud archive"_s);

@@ -22,6 +22,7 @@
 #include "kit/selection/document_selection_bar.h"
 #include "kit/selection/selection_check.h"
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/cloud_sync_io.h"
@@ -327,6 +328,25 @@ TEST_F(CloudViewFixture, AmountsFollowTheLanguage)
         nav->pop();
         settle();
     }
+}
+
+// A language chosen while the archive is open words it again, its amounts too, without
+// asking the service again.
+TEST_F(CloudViewFixture, ALanguageChosenWhileOpenWordsTheArchiveAgain)
+{
+    AppLocale::instance().code.set(u"fr"_s);
+    CloudView* view = open();
+    const std::size_t asked = service().requestsTo(path("/cloud/items")).size();
+    AppLocale::instance().code.set(u"en"_s);
+    kvtest::drainEvents();
+    // The rows replaced go later: the ones looked at are the new ones.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->findChild<QLineEdit*>()->placeholderText(), Strings::of(u"cloud.search_hint"_s));
+    auto* amount = rowOf(view, 1)->findChild<QLabel*>(u"cloudRowAmount"_s);
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->text(), u"1,210.00 €"_s);
+    EXPECT_EQ(service().requestsTo(path("/cloud/items")).size(), asked);
+    AppLocale::instance().code.set(u"fr"_s);
 }
 
 TEST_F(CloudViewFixture, PhoneSizedWindowsChooseByChips)
