@@ -35,6 +35,7 @@
 #include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/calendar.h"
@@ -217,7 +218,8 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
 
     m_views = new SegmentedControl(this);
     m_views->setObjectName(u"agendaViews"_s);
-    m_views->setSegments({
+    const auto viewSegments = [this] {
+        m_views->setSegments({
         {QVariant(int(AgendaView::day)),
          Strings::of(u"ag.view.day"_s),
          makeIcon(u"view_day", PaletteRole::inkMuted),
@@ -243,7 +245,9 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
          makeIcon(u"view_agenda", PaletteRole::inkMuted),
          {},
          {}},
-    });
+        });
+    };
+    viewSegments();
     connect(m_views, &SegmentedControl::changeRequested, this,
             [this](const QVariant& v) { setView(static_cast<AgendaView>(v.toInt())); });
     m_bandRows->addLayout(bar);
@@ -280,7 +284,8 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
     m_deadlines->setObjectName(u"agendaDeadlines"_s);
     connect(m_deadlines, &KvSwitch::toggleRequested, this, [this](bool on) { setShowDeadlines(on); });
     dl->addWidget(m_deadlines);
-    dl->addWidget(new QLabel(Strings::of(u"ag.deadlines"_s), deadlines));
+    auto* deadlinesLabel = new QLabel(Strings::of(u"ag.deadlines"_s), deadlines);
+    dl->addWidget(deadlinesLabel);
     bar->addWidget(deadlines);
 
     m_member = new QComboBox(this);
@@ -424,6 +429,33 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
             refreshViews();
     });
     m_ticker->start(kRepaintEvery);
+
+    // A language chosen while the agenda is open words what stays for its life again; the
+    // views, the title and the member filter are made again from what is loaded.
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, [this, viewSegments, heading, refresh, retry,
+                                                                        deadlines, deadlinesLabel] {
+        m_back->setToolTip(Strings::of(u"dbar.back"_s));
+        heading->setText(Strings::of(u"ag.title"_s));
+        refresh->setToolTip(Strings::of(u"ag.refresh"_s));
+        m_prev->setToolTip(Strings::of(u"ag.prev"_s));
+        m_next->setToolTip(Strings::of(u"ag.next"_s));
+        m_today->setText(Strings::of(u"ag.today"_s));
+        m_new->setText(Strings::of(u"ag.new"_s));
+        m_fab->setToolTip(Strings::of(u"ag.new"_s));
+        retry->setText(Strings::of(u"ag.retry"_s));
+        deadlines->setToolTip(Strings::of(u"ag.deadlines_hint"_s));
+        deadlinesLabel->setText(Strings::of(u"ag.deadlines"_s));
+        m_member->setToolTip(Strings::of(u"ag.filter_member"_s));
+        viewSegments();
+        // Room for the chosen segment's bolder words, measured with the words in this language.
+        const bool iconsOnly = m_views->iconsOnly();
+        m_views->setIconsOnly(false);
+        m_views->setMinimumWidth(0);
+        m_viewsWithWords = m_views->sizeHint().width();
+        m_views->setMinimumWidth(m_viewsWithWords + 48);
+        m_views->setIconsOnly(iconsOnly);
+        rebuild();
+    });
     rebuild();
 }
 

@@ -159,6 +159,24 @@ TEST_F(AgendaScreenTest, OpensOnThisWeekInTheUsersZone)
     shoot(u"week"_s);
 }
 
+// A language chosen while the agenda is open words it again from what it has loaded: the
+// heading, the buttons, the member filter and the range's title, nothing asked again.
+TEST_F(AgendaScreenTest, ALanguageChosenWhileOpenWordsTheAgendaAgain)
+{
+    open();
+    const std::size_t asked = calls("GET").size();
+    AppLocale::instance().code.set(u"nl"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->findChild<QLabel*>(u"agendaHeading"_s)->text(), Strings::of(u"ag.title"_s));
+    EXPECT_EQ(screen->findChild<QPushButton*>(u"agendaToday"_s)->text(), Strings::of(u"ag.today"_s));
+    EXPECT_EQ(screen->findChild<QComboBox*>(u"agendaMember"_s)->itemText(0), Strings::of(u"ag.all_team"_s));
+    EXPECT_NE(screen->findChild<QLabel*>(u"agendaTitle"_s)->text(), u"10 mars - 16 mars 2025"_s);
+    EXPECT_EQ(calls("GET").size(), asked);
+    AppLocale::instance().code.set(u"fr"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(screen->findChild<QLabel*>(u"agendaTitle"_s)->text(), u"10 mars - 16 mars 2025"_s);
+}
+
 TEST_F(AgendaScreenTest, AnOvertakenAnswerNeverReplacesTheLatestRange)
 {
     open();
