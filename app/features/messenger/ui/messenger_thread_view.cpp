@@ -175,7 +175,7 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     m_errorText->setAlignment(Qt::AlignCenter);
     failedColumn->addWidget(m_errorText);
     auto* retry = makeButton(u"messengerRetry"_s, ButtonVariant::Outlined, failed);
-    retry->setText(Strings::of(u"messenger.retry"_s));
+    AppLocale::instance().code.listen(retry, [retry](const QString&) { retry->setText(Strings::of(u"messenger.retry"_s)); });
     connect(retry, &QPushButton::clicked, this, [this] {
         m_error.clear();
         m_loading = true;
@@ -418,6 +418,25 @@ void MessengerThreadView::buildReady()
     column->addWidget(m_composer);
     m_states->addWidget(ready);
     refreshComposer();
+
+    // A language chosen while the conversation is open words what stays for its life again;
+    // the header, the day labels, the typing line and the composer's state are shown again from
+    // what is loaded. What the user is typing stays where it is.
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, [this, searchButton, closeSearch] {
+        searchButton->setToolTip(Strings::of(u"messenger.search"_s));
+        m_searchField->setPlaceholderText(Strings::of(u"messenger.search"_s));
+        closeSearch->setToolTip(Strings::of(u"messenger.close_search"_s));
+        m_band->setText(Strings::of(u"messenger.unreachable"_s));
+        m_older->setText(Strings::of(u"messenger.load_older"_s));
+        m_empty->setText(Strings::of(u"messenger.no_message"_s));
+        m_readOnly->setText(Strings::of(u"messenger.read_only"_s));
+        m_attach->setToolTip(Strings::of(u"mh.attach_tip"_s));
+        m_input->setPlaceholderText(Strings::of(u"messenger.placeholder"_s));
+        m_send->setToolTip(Strings::of(u"messenger.send"_s));
+        relink();
+        applyTyping();
+        refreshComposer();
+    });
 }
 
 void MessengerThreadView::resizeEvent(QResizeEvent* event)

@@ -318,6 +318,26 @@ TEST_F(MessengerViewTest, TextTypedWhileASendIsOnItsWayStays)
     EXPECT_EQ(storedWith(u"Voici le relevé"_s), 1);
 }
 
+// A language chosen while a conversation is open words its composer and search again and
+// keeps what the user was typing.
+TEST_F(MessengerViewTest, ALanguageChosenWhileOpenWordsTheConversationAndKeepsTheTypedText)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    auto* input = view->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+    input->setPlainText(u"Voici le relevé"_s);
+    const QString french = input->placeholderText();
+    AppLocale::instance().code.set(u"nl"_s);
+    kvtest::drainEvents();
+    EXPECT_NE(input->placeholderText(), french);
+    EXPECT_EQ(input->placeholderText(), Strings::of(u"messenger.placeholder"_s));
+    EXPECT_EQ(view->findChild<QLineEdit*>(u"messengerSearchField"_s)->placeholderText(),
+              Strings::of(u"messenger.search"_s));
+    EXPECT_EQ(input->toPlainText(), u"Voici le relevé"_s);
+    AppLocale::instance().code.set(u"fr"_s);
+    kvtest::drainEvents();
+}
+
 // At the composer's 5,000 characters a paste in the middle loses its own end, never the text
 // typed after the place it went in.
 TEST_F(MessengerViewTest, AnOverflowingPasteLosesItsOwnEndNotTheTextTypedBefore)
