@@ -45,6 +45,23 @@ class BankViewFixture : public kvtest::BankViewHarness {
 protected:
     BankViewFixture() : BankViewHarness(QSize(1500, 900)) {}
 
+    // Runs `check` on the rows' table in the four languages at the widths of a large screen,
+    // a laptop and a small window (a phone-sized window shows the rows as cards: not looked at).
+    template <typename Check>
+    void eachLanguageAndWidth(BankView* view, Check&& check)
+    {
+        for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s}) {
+            AppLocale::instance().code.set(language);
+            for (const int width : {1500, 1280, 1100}) {
+                window->resize(width, 800);
+                kvtest::drainEvents();
+                if (QTableWidget* table = view->listArea(); table->isVisible())
+                    check(table, width, language);
+            }
+        }
+        AppLocale::instance().code.set(u"fr"_s);
+    }
+
     QString dossier() const { return QString::fromStdString(seed().dossiers.at(0).publicToken); }
     std::string linesPath() const { return "/v1/companies/" + dossier().toStdString() + "/bank-transactions"; }
 
@@ -396,57 +413,39 @@ namespace {
 TEST_F(BankViewFixture, AProposalsConfidenceStaysWholeAtEveryWidth)
 {
     BankView* view = open();
-    for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s}) {
-        AppLocale::instance().code.set(language);
-        for (const int width : {1500, 1280, 1100}) {
-            window->resize(width, 800);
-            kvtest::drainEvents();
-            QTableWidget* table = view->listArea();
-            if (!table->isVisible())
+    eachLanguageAndWidth(view, [](QTableWidget* table, int width, const QString& language) {
+        int checked = 0;
+        for (QWidget* confidence : table->findChildren<QWidget*>(u"bankConfidence"_s)) {
+            if (!confidence->isVisible())
                 continue;
-            int checked = 0;
-            for (QWidget* confidence : table->findChildren<QWidget*>(u"bankConfidence"_s)) {
-                if (!confidence->isVisible())
-                    continue;
-                for (ElidedLabel* label : confidence->findChildren<ElidedLabel*>()) {
-                    EXPECT_EQ(label->text(), label->fullText()) << " at " << width << " in " << language.toStdString();
-                    ++checked;
-                }
+            for (ElidedLabel* label : confidence->findChildren<ElidedLabel*>()) {
+                EXPECT_EQ(label->text(), label->fullText()) << " at " << width << " in " << language.toStdString();
+                ++checked;
             }
-            EXPECT_GT(checked, 0) << width;
         }
-    }
-    AppLocale::instance().code.set(u"fr"_s);
+        EXPECT_GT(checked, 0) << width;
+    });
 }
 
 TEST_F(BankViewFixture, EveryRowActionIsInsideTheViewAtEveryWidth)
 {
     BankView* view = open();
-    for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s}) {
-        AppLocale::instance().code.set(language);
-        for (const int width : {1500, 1280, 1100}) {
-            window->resize(width, 800);
-            kvtest::drainEvents();
-            QTableWidget* table = view->listArea();
-            if (!table->isVisible())
-                continue; // a phone-sized window shows the rows as cards
-            const QRect inView = table->viewport()->rect();
-            int checked = 0;
-            for (int row = 0; row < table->rowCount(); ++row) {
-                QWidget* actions = table->cellWidget(row, kBankColActions);
-                if (!actions)
-                    continue;
-                for (QToolButton* button : actions->findChildren<QToolButton*>()) {
-                    const QRect at(button->mapTo(table->viewport(), QPoint(0, 0)), button->size());
-                    EXPECT_TRUE(inView.contains(at)) << button->objectName().toStdString() << " of row " << row
-                                                     << " at " << width << " in " << language.toStdString();
-                    ++checked;
-                }
+    eachLanguageAndWidth(view, [](QTableWidget* table, int width, const QString& language) {
+        const QRect inView = table->viewport()->rect();
+        int checked = 0;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QWidget* actions = table->cellWidget(row, kBankColActions);
+            if (!actions)
+                continue;
+            for (QToolButton* button : actions->findChildren<QToolButton*>()) {
+                const QRect at(button->mapTo(table->viewport(), QPoint(0, 0)), button->size());
+                EXPECT_TRUE(inView.contains(at)) << button->objectName().toStdString() << " of row " << row << " at "
+                                                 << width << " in " << language.toStdString();
+                ++checked;
             }
-            EXPECT_GT(checked, 0) << width;
         }
-    }
-    AppLocale::instance().code.set(u"fr"_s);
+        EXPECT_GT(checked, 0) << width;
+    });
 }
 
 } // namespace
