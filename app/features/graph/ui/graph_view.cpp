@@ -597,7 +597,8 @@ void GraphView::fit(bool animate)
 {
     if (!m_scene || m_viewport.isEmpty())
         return;
-    const std::optional<Camera> target = fitCamera(m_scene->visibleBounds(), QSizeF(m_viewport), panelOpen());
+    const std::optional<Camera> target =
+        fitCamera(m_scene->visibleBounds(), QSizeF(m_viewport), panelOpen(), m_scene->visibleCount());
     if (target)
         animateCamera(*target, animate);
 }
