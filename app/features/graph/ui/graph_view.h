@@ -64,6 +64,8 @@ public:
     GraphList* list() const { return m_list; }
     GraphMotion* motion() const { return m_motion; }
     const std::optional<QString>& selected() const { return m_selected; }
+    // The session it was opened with (its zone, its sheets' dock).
+    Session* session() const { return m_options.session; }
     bool panelOpen() const;
     bool listMode() const;
 
