@@ -36,6 +36,7 @@
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "theme/palette.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/file_saver.h"
@@ -320,6 +321,37 @@ TEST_F(GraphViewTest, ADocumentRowOpensTheGraphOnItsDocumentWithTheUsersSession)
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().queryValue("focus"), view->state().focus()->toStdString());
     AppPreferences::instance().state.set(before);
+}
+
+TEST_F(GraphViewTest, TheDetailsPanelSlidesInAndOutUnlessMotionIsReduced)
+{
+    openOverview();
+    ASSERT_GE(indexOf(u"document:1"_s), 0);
+    const bool before = ThemeHub::instance().palette().reduceMotion;
+    const int place = view->findChild<QWidget*>(u"graphCanvasArea"_s)->width() - static_cast<int>(kPanelWidth);
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        Palette palette = ThemeHub::instance().palette();
+        palette.reduceMotion = reduced;
+        ThemeHub::instance().setPalette(palette);
+        view->select(u"document:1"_s);
+        ASSERT_NE(panel(), nullptr);
+        if (reduced) {
+            EXPECT_EQ(panel()->x(), place);
+        } else {
+            EXPECT_GT(panel()->x(), place) << "it comes from the right edge";
+            EXPECT_TRUE(kvtest::runUntil([&] { return panel()->x() == place; }));
+        }
+        view->select(std::nullopt);
+        if (reduced)
+            EXPECT_FALSE(panel()->isVisible()) << "gone at once";
+        else
+            EXPECT_TRUE(panel()->isVisible()) << "it leaves by the right edge";
+        EXPECT_TRUE(kvtest::runUntil([&] { return panel() == nullptr; }));
+    }
+    Palette palette = ThemeHub::instance().palette();
+    palette.reduceMotion = before;
+    ThemeHub::instance().setPalette(palette);
 }
 
 TEST_F(GraphViewTest, Pictures)
