@@ -295,9 +295,11 @@ bool IndexEngine::createSchema()
                    "seen INTEGER NOT NULL DEFAULT 0, doc_text TEXT, UNIQUE(dossier, kind, remote_id))")
            && exec("CREATE TABLE IF NOT EXISTS state(key TEXT PRIMARY KEY, value TEXT)")
            && exec("CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(title, party, number, body, "
-                   // Prefix indexes: every query is made of prefixes, and without them each
-                   // short one merges the lists of every word it begins.
-                   "tokenize='unicode61 remove_diacritics 2', prefix='2 3 4')");
+                   // Prefix indexes: every query is made of prefixes, and one without its index
+                   // merges the lists of every word it begins over the whole table, every
+                   // dossier's rows included, before the dossier's range is looked at. Up to six
+                   // letters, what people type before the hits they want show.
+                   "tokenize='unicode61 remove_diacritics 2', prefix='1 2 3 4 5 6')");
 }
 
 bool IndexEngine::open(const SharedKeys& keys)
