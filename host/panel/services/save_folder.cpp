@@ -94,6 +94,108 @@ std::optional<QString> usableSaveFolder(const Preferences& preferences)
     return folder;
 }
 
+QStringList writtenNames(const Preferences& preferences)
+{
+    QStringList names;
+    const auto stored = preferences.value(kWrittenNamesKey);
+    if (!stored || !stored->is_array())
+        return names;
+    for (const auto& name : *stored)
+        if (name.is_string())
+            names << QString::fromStdString(name.get<std::string>());
+    return names;
+}
+
+namespace {
+
+void storeWrittenNames(Preferences& preferences, QStringList names)
+{
+    if (names.size() > kMaxWrittenNames)
+        names = names.mid(names.size() - kMaxWrittenNames);
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const QString& name : names)
+        list.push_back(name.toStdString());
+    preferences.setValue(kWrittenNamesKey, list);
+}
+
+// Moves `from` into `folder` under the first free candidate of `name`; none when it could not
+// be moved there (another volume, no right), the source then still in its place.
+std::optional<QString> moveIntoFolder(const QString& from, const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    const QByteArray source = QFile::encodeName(from);
+    QSet<QString> lost;
+    int tries = 0;
+    const auto taken = [&](const QString& candidate) {
+        if (++tries > kMaxNameTries)
+            return false;
+        return lost.contains(candidate) || QFileInfo::exists(dir.filePath(candidate));
+    };
+    while (tries <= kMaxNameTries) {
+        const QString path = dir.filePath(uniqueFileName(name, taken));
+        if (tries > kMaxNameTries || !isInsideFolder(folder, path))
+            return std::nullopt;
+        const int failure = moveWithoutReplacing(source, QFile::encodeName(path));
+        if (failure == 0)
+            return path;
+        if (failure != EEXIST)
+            return std::nullopt;
+        lost.insert(QFileInfo(path).fileName());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void recordWrittenName(Preferences& preferences, const QString& name)
+{
+    QStringList names = writtenNames(preferences);
+    if (names.contains(name))
+        return;
+    names << name;
+    storeWrittenNames(preferences, std::move(names));
+}
+
+int moveWrittenFiles(Preferences& preferences, const QString& from, const QString& to, const QStringList& extraNames)
+{
+    if (QDir::cleanPath(QFileInfo(from).absoluteFilePath()) == QDir::cleanPath(QFileInfo(to).absoluteFilePath()))
+        return 0;
+    QStringList names = writtenNames(preferences) + extraNames;
+    names.removeDuplicates();
+    int count = 0;
+    QStringList moved;
+    for (const QString& recorded : names) {
+        // A name only ever names a file inside the folder.
+        const QString name = safeFilename(recorded);
+        const QString source = QDir(from).filePath(name);
+        if (name.isEmpty() || !isInsideFolder(from, source) || !QFileInfo(source).isFile())
+            continue;
+        std::optional<QString> target = moveIntoFolder(source, to, name);
+        if (!target) {
+            QFile file(source);
+            if (file.open(QIODevice::ReadOnly))
+                target = writeIntoFolder(to, name, file.readAll()).path;
+        }
+        if (!target) {
+            qCWarning(lcSaveFolder) << "save folder: a file could not go along to the new folder";
+            continue;
+        }
+        moved << QFileInfo(*target).fileName();
+        ++count;
+    }
+    for (const QString& name : names)
+        if (!moved.contains(name) && QFileInfo(QDir(to).filePath(safeFilename(name))).isFile())
+            moved << name;
+    storeWrittenNames(preferences, std::move(moved));
+    return count;
+}
+
+void forgetSaveFolder(Preferences& preferences)
+{
+    preferences.remove(kSaveFolderKey);
+    preferences.remove(kSaveFolderModeKey);
+}
+
 PanelSaveFolder::PanelSaveFolder(Preferences& preferences) : m_prefs(preferences) {}
 
 bool PanelSaveFolder::remembered() const { return usableSaveFolder(m_prefs).has_value(); }
@@ -104,6 +206,8 @@ std::optional<QString> PanelSaveFolder::write(const QByteArray& bytes, const QSt
     if (!folder)
         return std::nullopt;
     const FolderWrite written = writeIntoFolder(*folder, fileName, bytes);
+    if (written.path)
+        recordWrittenName(m_prefs, QFileInfo(*written.path).fileName());
     if (!written.path) {
         qCWarning(lcSaveFolder) << "panel save: the file could not be written:" << written.error.value_or(QString());
         if (error)
