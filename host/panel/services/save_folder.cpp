@@ -42,21 +42,11 @@ int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
-} // namespace
-
-FolderWrite writeIntoFolder(const QString& folder, const QString& name, const QByteArray& bytes)
+// Moves `from` into `folder` under the first free candidate of `name`, replacing nothing: a
+// name another program takes between the look and the move is passed over the next time.
+FolderWrite moveUnderFreeName(const QByteArray& from, const QString& folder, const QString& name)
 {
-    const QString clean = safeFilename(name);
-    if (clean.isEmpty())
-        return {.path = std::nullopt, .error = u"no usable file name"_s};
     const QDir dir(folder);
-    QTemporaryFile temporary(dir.filePath(u".kestravon-XXXXXX"_s));
-    if (!temporary.open())
-        return {.path = std::nullopt, .error = temporary.errorString()};
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush() || ::fsync(temporary.handle()) != 0)
-        return {.path = std::nullopt, .error = temporary.errorString()};
-    const QByteArray from = QFile::encodeName(temporary.fileName());
-    // Names another program took between the look and the move are passed over the next time.
     QSet<QString> lost;
     int tries = 0;
     const auto taken = [&](const QString& candidate) {
@@ -65,22 +55,38 @@ FolderWrite writeIntoFolder(const QString& folder, const QString& name, const QB
         return lost.contains(candidate) || QFileInfo::exists(dir.filePath(candidate));
     };
     while (tries <= kMaxNameTries) {
-        const QString path = dir.filePath(uniqueFileName(clean, taken));
+        const QString path = dir.filePath(uniqueFileName(name, taken));
         if (tries > kMaxNameTries)
             break;
         if (!isInsideFolder(folder, path))
             return {.path = std::nullopt, .error = u"the file name leaves the folder"_s};
         const int failure = moveWithoutReplacing(from, QFile::encodeName(path));
-        if (failure == 0) {
-            // Moved: the temporary file's name is gone, there is nothing left for it to remove.
-            temporary.setAutoRemove(false);
+        if (failure == 0)
             return {.path = path, .error = std::nullopt};
-        }
         if (failure != EEXIST)
             return {.path = std::nullopt, .error = QString::fromLocal8Bit(std::strerror(failure))};
         lost.insert(QFileInfo(path).fileName());
     }
     return {.path = std::nullopt, .error = u"no free name after %1 tries"_s.arg(kMaxNameTries)};
+}
+
+} // namespace
+
+FolderWrite writeIntoFolder(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString clean = safeFilename(name);
+    if (clean.isEmpty())
+        return {.path = std::nullopt, .error = u"no usable file name"_s};
+    QTemporaryFile temporary(QDir(folder).filePath(u".kestravon-XXXXXX"_s));
+    if (!temporary.open())
+        return {.path = std::nullopt, .error = temporary.errorString()};
+    if (temporary.write(bytes) != bytes.size() || !temporary.flush() || ::fsync(temporary.handle()) != 0)
+        return {.path = std::nullopt, .error = temporary.errorString()};
+    const FolderWrite moved = moveUnderFreeName(QFile::encodeName(temporary.fileName()), folder, clean);
+    // Moved: the temporary file's name is gone, there is nothing left for it to remove.
+    if (moved.path)
+        temporary.setAutoRemove(false);
+    return moved;
 }
 
 std::optional<QString> usableSaveFolder(const Preferences& preferences)
@@ -118,33 +124,6 @@ void storeWrittenNames(Preferences& preferences, QStringList names)
     preferences.setValue(kWrittenNamesKey, list);
 }
 
-// Moves `from` into `folder` under the first free candidate of `name`; none when it could not
-// be moved there (another volume, no right), the source then still in its place.
-std::optional<QString> moveIntoFolder(const QString& from, const QString& folder, const QString& name)
-{
-    const QDir dir(folder);
-    const QByteArray source = QFile::encodeName(from);
-    QSet<QString> lost;
-    int tries = 0;
-    const auto taken = [&](const QString& candidate) {
-        if (++tries > kMaxNameTries)
-            return false;
-        return lost.contains(candidate) || QFileInfo::exists(dir.filePath(candidate));
-    };
-    while (tries <= kMaxNameTries) {
-        const QString path = dir.filePath(uniqueFileName(name, taken));
-        if (tries > kMaxNameTries || !isInsideFolder(folder, path))
-            return std::nullopt;
-        const int failure = moveWithoutReplacing(source, QFile::encodeName(path));
-        if (failure == 0)
-            return path;
-        if (failure != EEXIST)
-            return std::nullopt;
-        lost.insert(QFileInfo(path).fileName());
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 void recordWrittenName(Preferences& preferences, const QString& name)
@@ -170,7 +149,7 @@ int moveWrittenFiles(Preferences& preferences, const QString& from, const QStrin
         const QString source = QDir(from).filePath(name);
         if (name.isEmpty() || !isInsideFolder(from, source) || !QFileInfo(source).isFile())
             continue;
-        std::optional<QString> target = moveIntoFolder(source, to, name);
+        std::optional<QString> target = moveUnderFreeName(QFile::encodeName(source), to, name).path;
         if (!target) {
             QFile file(source);
             if (file.open(QIODevice::ReadOnly))
