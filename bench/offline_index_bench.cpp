@@ -29,11 +29,11 @@ namespace {
 
 constexpr int kRowsPerDossier = 5000;
 constexpr int kPage = 300;
-const char* const kWords[] = {"facture", "livraison", "entretien", "abonnement", "réparation", "honoraires",
-                              "matériel", "location", "fournitures", "véhicule", "téléphonie", "toiture",
-                              "brasserie", "boulangerie", "garage", "imprimerie", "électricité", "bureau"};
+const char* const kWords[] = {"facture",   "livraison",   "entretien",   "abonnement", "réparation",  "honoraires",
+                              "matériel",  "location",    "fournitures", "véhicule",   "téléphonie",  "toiture",
+                              "brasserie", "boulangerie", "garage",      "imprimerie", "électricité", "bureau"};
 const char* const kParties[] = {"Brasserie Dupont", "Garage Lambert", "Boulangerie Vanderelst", "Proximus",
-                                "Atelier Moreau", "Café Belle-Vue", "Imprimerie Delvaux", "Bureau Dewilde"};
+                                "Atelier Moreau",   "Café Belle-Vue", "Imprimerie Delvaux",     "Bureau Dewilde"};
 
 SharedKeys benchKeys()
 {
@@ -96,7 +96,8 @@ QStringList queries(int count, unsigned seed)
     QStringList out;
     for (int i = 0; i < count; ++i) {
         const QString word = QString::fromUtf8(kWords[random() % std::size(kWords)]);
-        out << word.left(3 + int(random() % 3)) + u' ' + QString::fromUtf8(kParties[random() % std::size(kParties)]).left(4);
+        out << word.left(3 + int(random() % 3)) + u' '
+                   + QString::fromUtf8(kParties[random() % std::size(kParties)]).left(4);
     }
     return out;
 }
@@ -120,9 +121,8 @@ Phases runWorkload(bool plain, int rows, const SharedKeys& keys)
     const QString folder = dir.path() + u"/panel-index"_s;
     const QByteArray document(1 << 20, 'd');
     const int count = std::max(1, rows / kRowsPerDossier);
-    const IndexEngineOptions options{.folder = folder,
-                                     .freeBytes = [](const QString&) { return qint64(1) << 40; },
-                                     .plain = plain};
+    const IndexEngineOptions options{
+        .folder = folder, .freeBytes = [](const QString&) { return qint64(1) << 40; }, .plain = plain};
     Phases phases;
     const QStringList asked = queries(1000, 7);
     {
@@ -174,7 +174,8 @@ QList<std::pair<qint64, QString>> referenceHits(sqlite3* db, const QString& quer
 
 struct Latency {
     double p95 = 0;
-    int differing = 0; // queries whose hits differ from the one statement's
+    double referenceP95 = 0; // the one statement's, FTS5's bm25 counting each phrase at every query
+    int differing = 0;       // queries whose hits differ from the one statement's
 };
 
 // The 95th percentile of one query's time, in milliseconds, over a corpus of `rows`, and
@@ -184,7 +185,7 @@ Latency p95(int rows, const SharedKeys& keys)
     QTemporaryDir dir;
     IndexEngine engine(IndexEngineOptions{.folder = dir.path() + u"/panel-index"_s});
     engine.sync(keys, 7, dossiers(std::max(1, rows / kRowsPerDossier)), 0, serviceOf(0, {}));
-    std::vector<double> times;
+    std::vector<double> times, referenceTimes;
     Latency out;
     for (const QString& query : queries(1000, 11)) {
         QList<IndexHit> hits;
@@ -192,11 +193,16 @@ Latency p95(int rows, const SharedKeys& keys)
         QList<std::pair<qint64, QString>> got;
         for (const IndexHit& hit : hits)
             got.append({hit.remoteId, hit.snippet.value_or(QString())});
-        if (got != referenceHits(engine.connectionForTesting(), query, dossierName(0)))
+        QList<std::pair<qint64, QString>> reference;
+        referenceTimes.push_back(
+            seconds([&] { reference = referenceHits(engine.connectionForTesting(), query, dossierName(0)); }) * 1000.0);
+        if (got != reference)
             ++out.differing;
     }
     std::sort(times.begin(), times.end());
+    std::sort(referenceTimes.begin(), referenceTimes.end());
     out.p95 = times[times.size() * 95 / 100];
+    out.referenceP95 = referenceTimes[referenceTimes.size() * 95 / 100];
     return out;
 }
 
@@ -227,6 +233,8 @@ int main(int argc, char** argv)
     const Latency large = p95(rows * 10, keys);
     std::printf("  p95 query: %.3f ms at %d rows, %.3f ms at %d rows: %.2fx (goal <= 3) %s\n", base.p95, rows,
                 large.p95, rows * 10, large.p95 / base.p95, large.p95 / base.p95 <= 3 ? "met" : "NOT MET");
+    std::printf("  the one statement alone: %.3f ms at %d rows, %.3f ms at %d rows: %.2fx\n", base.referenceP95, rows,
+                large.referenceP95, rows * 10, large.referenceP95 / base.referenceP95);
     std::printf("  hits as the one ranking statement gives them: %d of 2,000 queries differ\n",
                 base.differing + large.differing);
     return 0;

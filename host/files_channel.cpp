@@ -152,6 +152,10 @@ QCoro::Task<ChannelResult> FilesChannelHost::handle(MethodCall call)
         co_return syncFolderState();
     if (method == u"useContainerFolder"_s)
         co_return useContainerFolder();
+    if (method == u"forgetSaveFolder"_s) {
+        panel::forgetSaveFolder(m_prefs);
+        co_return ChannelResult::success(true);
+    }
     if (method == u"revealFolder"_s) {
         const auto folder = usableFolder();
         co_return ChannelResult::success(folder && m_desktop.openFolder && m_desktop.openFolder(*folder));
@@ -194,6 +198,7 @@ ChannelResult FilesChannelHost::writeToSavedFolder(const QVariantMap& arguments)
     const panel::FolderWrite written = panel::writeIntoFolder(*folder, *fileName, bytes.toByteArray());
     if (!written.path)
         return ChannelResult::error(u"write_failed"_s, written.error.value_or(QString()));
+    panel::recordWrittenName(m_prefs, QFileInfo(*written.path).fileName());
     return ChannelResult::success(*written.path);
 }
 
@@ -229,7 +234,13 @@ QCoro::Task<ChannelResult> FilesChannelHost::chooseSaveFolder(QVariantMap argume
     const QString folder = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
     if (!usable(folder))
         co_return ChannelResult::error(u"bookmark_failed"_s, u"The folder could not be remembered"_s);
+    // Leaving the application's own folder, what was written there goes along; a folder of
+    // the user's own is theirs to tidy.
+    const std::optional<QString> previous = usableFolder();
+    const bool fromContainer = previous && m_prefs.string(kModeKey) == kContainer;
     remember(folder, kUser);
+    if (fromContainer)
+        panel::moveWrittenFiles(m_prefs, *previous, folder);
     co_return ChannelResult::success(folder);
 }
 

@@ -15,6 +15,7 @@
 #include "panel/services/uptime_clock.h"
 #include "panel/services/xdg_login_item.h"
 #include "panel_index/offline_index.h"
+#include "pdf_text.h"
 #include "security/device_owner_check.h"
 #include "security/secure_vault.h"
 #include "sso_link_channel.h"
@@ -45,6 +46,8 @@ HostPanel::HostPanel(MainWindow& window, SsoLinkChannel& links, PanelFactories f
     indexOptions.secrets = &SecureVault::instance();
     indexOptions.fetcher = m_api.get();
     indexOptions.offlineOn = [settings] { return settings->flag(u"qx.panel.offline"_s, false); };
+    // A stored PDF's words are found offline too (capped by the index).
+    indexOptions.extractText = &pdfText;
     m_index = std::make_unique<panel_index::OfflineIndex>(std::move(indexOptions));
     m_indexAdapter = std::make_unique<panel::PanelIndexAdapter>(*m_index);
     m_saveFolder = std::make_unique<panel::PanelSaveFolder>(Preferences::shared());

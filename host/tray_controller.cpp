@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "empty_panel.h"
+#include "kit/navigation/ui_trace.h"
 #include "panel/services/panel_links.h"
 #include "panel_window.h"
 
@@ -85,6 +86,7 @@ void TrayController::install()
             toggle();
     });
     m_icon->show();
+    qCDebug(kv::lcUi) << "tray shown";
 }
 
 void TrayController::uninstall()
@@ -130,6 +132,7 @@ void TrayController::open()
     window->show();
     window->raise();
     window->activateWindow();
+    qCDebug(kv::lcUi) << "panel shown";
     Q_EMIT openedChanged(true);
 }
 
@@ -173,6 +176,7 @@ void TrayController::close()
     window->hide();
     window->deleteLater();
     m_model->panelClosed();
+    qCDebug(kv::lcUi) << "panel closed";
     Q_EMIT openedChanged(false);
 }
 

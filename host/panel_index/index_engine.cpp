@@ -2,6 +2,7 @@
 
 #include "offline/sealed_files.h"
 #include "offline/sealed_vfs.h"
+#include "panel_index/index_rank.h"
 #include "panel_index/index_text.h"
 
 #include <QDateTime>
@@ -34,8 +35,7 @@ Q_LOGGING_CATEGORY(lcIndex, "kv.panel.index")
 const QString kFilesFolder = u"files"_s;
 const QString kNetworkError = u"réseau"_s;
 constexpr std::array<const char*, 3> kFetchKinds{"documents", "bank", "imports"};
-const QStringList kGroups{u"sale"_s,   u"purchase"_s, u"credit_note"_s, u"bank"_s,
-                          u"import"_s, u"message"_s,  u"cloud"_s};
+const QStringList kGroups{u"sale"_s, u"purchase"_s, u"credit_note"_s, u"bank"_s, u"import"_s, u"message"_s, u"cloud"_s};
 // Texts of one item past this are cut: a page is bounded by its reader, a field by us.
 constexpr qsizetype kMaxFieldChars = 64 * 1024;
 // A service whose cursors never end would otherwise hold the worker for good.
@@ -217,7 +217,8 @@ struct IndexEngine::Row {
     std::optional<double> amount;
 };
 
-IndexEngine::IndexEngine(IndexEngineOptions options) : m_options(std::move(options))
+IndexEngine::IndexEngine(IndexEngineOptions options)
+    : m_options(std::move(options)), m_counts(std::make_unique<PhraseCounts>())
 {
     if (!m_options.freeBytes)
         m_options.freeBytes = [](const QString& folder) {
@@ -234,6 +235,7 @@ void IndexEngine::close()
         sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_files.reset();
+    m_counts->clear();
 }
 
 void IndexEngine::ensureFolder() const
@@ -271,6 +273,7 @@ int IndexEngine::openDatabase()
     if (rc != SQLITE_OK)
         return m_db ? sqlite3_extended_errcode(m_db) : rc;
     sqlite3_extended_result_codes(m_db, 1);
+    m_ranked = registerRank(m_db, m_counts.get());
     rc = SealedVfs::prepareConnection(m_db);
     if (rc != SQLITE_OK)
         return sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc;
@@ -292,9 +295,11 @@ bool IndexEngine::createSchema()
                    "seen INTEGER NOT NULL DEFAULT 0, doc_text TEXT, UNIQUE(dossier, kind, remote_id))")
            && exec("CREATE TABLE IF NOT EXISTS state(key TEXT PRIMARY KEY, value TEXT)")
            && exec("CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(title, party, number, body, "
-                   // Prefix indexes: every query is made of prefixes, and without them each
-                   // short one merges the lists of every word it begins.
-                   "tokenize='unicode61 remove_diacritics 2', prefix='2 3 4')");
+                   // Prefix indexes: every query is made of prefixes, and one without its index
+                   // merges the lists of every word it begins over the whole table, every
+                   // dossier's rows included, before the dossier's range is looked at. Up to six
+                   // letters, what people type before the hits they want show.
+                   "tokenize='unicode61 remove_diacritics 2', prefix='1 2 3 4 5 6')");
 }
 
 bool IndexEngine::open(const SharedKeys& keys)
@@ -486,8 +491,9 @@ void IndexEngine::store(const Json& item, const QString& fetchKind, const QStrin
     int oldState = 0;
     std::optional<QString> oldBody, documentText;
     {
-        Statement existing(m_db, "SELECT id, file_state, body, doc_text FROM items WHERE dossier=? AND kind=? "
-                                 "AND remote_id=?",
+        Statement existing(m_db,
+                           "SELECT id, file_state, body, doc_text FROM items WHERE dossier=? AND kind=? "
+                           "AND remote_id=?",
                            {dossier, row.kind, row.remoteId});
         while (existing.step() == SQLITE_ROW) {
             rowid = existing.integer(0);
@@ -668,13 +674,13 @@ bool IndexEngine::storeDocument(qint64 rowid, const QByteArray& bytes)
         body = row.text(3);
     }
     exec("BEGIN");
-    const bool ok = Statement(m_db, "UPDATE items SET file_state=2, doc_text=? WHERE id=?", {textValue(text), rowid})
-                        .run()
-                    && Statement(m_db, "DELETE FROM fts WHERE rowid=?", {rowid}).run()
-                    && Statement(m_db, "INSERT INTO fts(rowid, title, party, number, body) VALUES(?,?,?,?,?)",
-                                 {rowid, textValue(title), textValue(party), textValue(number),
-                                  indexedBody(body, text).value_or(QString())})
-                           .run();
+    const bool ok =
+        Statement(m_db, "UPDATE items SET file_state=2, doc_text=? WHERE id=?", {textValue(text), rowid}).run()
+        && Statement(m_db, "DELETE FROM fts WHERE rowid=?", {rowid}).run()
+        && Statement(m_db, "INSERT INTO fts(rowid, title, party, number, body) VALUES(?,?,?,?,?)",
+                     {rowid, textValue(title), textValue(party), textValue(number),
+                      indexedBody(body, text).value_or(QString())})
+               .run();
     if (!ok || !exec("COMMIT")) {
         exec("ROLLBACK");
         return false;
@@ -702,12 +708,21 @@ QList<IndexHit> IndexEngine::search(const SharedKeys& keys, const QString& query
         first = range.integer(0);
         last = range.integer(1);
     }
-    Statement found(m_db,
-                    "SELECT i.id, i.kind, i.remote_id, i.title, i.party, i.number, i.date, i.amount, i.status, "
-                    "i.file_state, snippet(fts,3,'','','…',16) FROM fts JOIN items i ON i.id = fts.rowid "
-                    "WHERE fts MATCH ? AND fts.rowid BETWEEN ? AND ? AND i.dossier = ? "
-                    "ORDER BY bm25(fts), i.date DESC LIMIT 40",
-                    {*match, first, last, where});
+    m_counts->follow(sqlite3_total_changes64(m_db));
+    const char* const ranked = "SELECT i.id, i.kind, i.remote_id, i.title, i.party, i.number, i.date, i.amount, "
+                               "i.status, i.file_state, snippet(fts,3,'','','…',16) FROM fts JOIN items i "
+                               "ON i.id = fts.rowid WHERE fts MATCH ? AND fts.rowid BETWEEN ? AND ? "
+                               "AND i.dossier = ? ORDER BY kv_rank(fts, ?), i.date DESC LIMIT 40";
+    const char* const plain = "SELECT i.id, i.kind, i.remote_id, i.title, i.party, i.number, i.date, i.amount, "
+                              "i.status, i.file_state, snippet(fts,3,'','','…',16) FROM fts JOIN items i "
+                              "ON i.id = fts.rowid WHERE fts MATCH ? AND fts.rowid BETWEEN ? AND ? "
+                              "AND i.dossier = ? ORDER BY bm25(fts), i.date DESC LIMIT 40";
+    std::optional<Statement> ranking;
+    if (m_ranked)
+        ranking.emplace(m_db, ranked, std::initializer_list<Value>{*match, first, last, where, *match});
+    else
+        ranking.emplace(m_db, plain, std::initializer_list<Value>{*match, first, last, where});
+    Statement& found = *ranking;
     while (found.step() == SQLITE_ROW) {
         IndexHit hit;
         const std::optional<QString> kind = found.text(1);

@@ -25,6 +25,8 @@ class SealedVfs;
 
 namespace kv::panel_index {
 
+class PhraseCounts;
+
 struct IndexStats {
     qint64 items = 0;
     qint64 files = 0;        // documents stored
@@ -120,6 +122,8 @@ private:
     std::unique_ptr<SealedVfs> m_vfs;
     std::unique_ptr<SealedFiles> m_files;
     SharedKeys m_keys;
+    std::unique_ptr<PhraseCounts> m_counts;
+    bool m_ranked = false;
     bool m_running = false;
     qint64 m_lastPublish = 0;
 };

@@ -235,6 +235,66 @@ TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
     desktop.screenshot(QStringLiteral("linked-dossier"));
 }
 
+// A tray on the desktop (trayer), holding the desktop's tray selection once its window is there.
+void startTray(const Desktop& desktop, Child& tray)
+{
+    tray.start(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                QStringLiteral("24")},
+               desktop.environment());
+    ASSERT_TRUE(waitUntil([&] {
+        return !desktop.xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
+                    .isEmpty();
+    })) << "no tray on the desktop";
+}
+
+// With a tray on the desktop (trayer), the command a desktop shortcut runs,
+// `kestravon --toggle-panel`, reaches the running program over its socket: the panel opens,
+// and closes again at the next one.
+TEST_F(ProgramTest, TheToggleCommandOpensAndClosesThePanelOfTheRunningProgram)
+{
+    Child tray;
+    ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
+    auto program = start();
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tray shown")))
+        << "the program put no icon in the tray; log in " << program->logFile().toStdString();
+    for (const QString& expected : {QStringLiteral("shown"), QStringLiteral("closed")}) {
+        SCOPED_TRACE(expected.toStdString());
+        const qsizetype before = program->logCount();
+        Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle-") + expected);
+        EXPECT_EQ(toggle.child().waitForExit(), 0) << "the toggle did not hand over and exit";
+        EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel ") + expected, before))
+            << "log in " << program->logFile().toStdString();
+        desktop.screenshot(QStringLiteral("toggle-panel-") + expected);
+    }
+}
+
+// The panel opened by the toggle command finds a dossier by its name as the user types it,
+// and Ctrl+Return opens that dossier in the program's window.
+TEST_F(ProgramTest, ThePanelOpensATypedDossierInTheProgram)
+{
+    Child tray;
+    ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
+    auto program = start();
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tray shown")));
+    qsizetype before = program->logCount();
+    Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle"));
+    EXPECT_EQ(toggle.child().waitForExit(), 0);
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel shown"), before));
+    before = program->logCount();
+    desktop.type(QStringLiteral("Garage"));
+    desktop.screenshot(QStringLiteral("panel-typed"));
+    desktop.key(QStringLiteral("ctrl+Return"));
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace open "), before))
+        << "the typed dossier did not open in the program; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel closed"), before));
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab "), before));
+    desktop.screenshot(QStringLiteral("panel-opened-dossier"));
+}
+
 // A desktop without a session bus (so without a keyring): the start-up goes on without a
 // stored session and the user can still sign in.
 TEST(ProgramWithoutSessionBus, StartsOnTheSignInScreenAndSignsIn)

@@ -160,6 +160,30 @@ TEST_F(FilesChannelTest, AFolderThatIsGoneIsReportedLost)
     EXPECT_EQ(state.value(u"lost"_s), false);
 }
 
+TEST_F(FilesChannelTest, LeavingTheOwnFolderTakesItsFilesAlongAndForgetDropsTheChoice)
+{
+    const QString own = call(u"useContainerFolder"_s).value().toString();
+    const QVariantMap args{{u"fileName"_s, u"Bilan.pdf"_s}, {u"bytes"_s, QByteArray("ours")}};
+    ASSERT_EQ(call(u"writeToSavedFolder"_s, args).value(), QString(own + u"/Bilan.pdf"_s));
+    const QString first = remember(u"mine"_s);
+    EXPECT_EQ(QDir(first).entryList(QDir::Files), QStringList{u"Bilan.pdf"_s});
+    EXPECT_FALSE(QFileInfo::exists(own + u"/Bilan.pdf"_s));
+
+    // From a folder of the user's own, nothing moves.
+    ASSERT_TRUE(call(u"writeToSavedFolder"_s, args).isSuccess());
+    const QString second = remember(u"other"_s);
+    EXPECT_TRUE(QDir(second).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(first).entryList(QDir::Files).size(), 2);
+
+    EXPECT_EQ(call(u"forgetSaveFolder"_s).value(), true);
+    const QVariantMap state = call(u"syncFolderState"_s).value().toMap();
+    EXPECT_EQ(state.value(u"lost"_s), false);
+    EXPECT_FALSE(state.contains(u"path"_s));
+    EXPECT_TRUE(call(u"savedFolder"_s).value().isNull());
+    EXPECT_TRUE(call(u"writeToSavedFolder"_s, args).value().isNull()) << "no folder chosen";
+    EXPECT_TRUE(QFileInfo::exists(second)) << "the folder itself stays";
+}
+
 TEST_F(FilesChannelTest, DialogsStartInTheRightPlaceAndTheirAnswersAreKept)
 {
     // A first choice is proposed in Documents/Kestravon, made for it.

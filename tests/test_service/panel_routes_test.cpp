@@ -38,4 +38,30 @@ TEST_F(PanelRoutes, SearchFindsDocumentsAndBankLinesByTheirWords)
     EXPECT_EQ(client->Get((dossier.path() + "/panel/search?q=a").c_str(), auth)->status, 422);
 }
 
+TEST_F(PanelRoutes, ADocumentsPictureIsARealPngServedWithoutASession)
+{
+    // The eighth document of every dossier points to its picture.
+    const Json hits = get("/panel/search?q=F2024/0008");
+    ASSERT_EQ(hits["documents"].size(), 1u);
+    const std::string address = hits["documents"][0]["file_url"];
+    const std::string path = address.substr(address.find("/v1/"));
+    EXPECT_EQ(path, "/v1/panel-files/ticket.png");
+    const auto picture = client->Get(path.c_str());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    // A whole PNG: its signature, a header of a picture of some size, and its end.
+    const std::string& bytes = picture->body;
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    const auto big = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16)
+               | (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
+    };
+    EXPECT_GT(big(16), 0u);
+    EXPECT_GT(big(20), 0u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 8, 4), "IEND");
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 // another program makes under that name meanwhile stays, and the next free name is tried.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,7 +20,11 @@ namespace kv::panel {
 
 inline constexpr QLatin1String kSaveFolderKey{"kestravon.files.folder"};
 inline constexpr QLatin1String kSaveFolderModeKey{"kestravon.files.mode"};
+// The names of the files written into the remembered folder, oldest first, each once: what
+// goes along when the user leaves the application's own folder for one of theirs.
+inline constexpr QLatin1String kWrittenNamesKey{"kestravon.files.written"};
 inline constexpr int kMaxNameTries = 5000;
+inline constexpr int kMaxWrittenNames = 5000;
 
 struct FolderWrite {
     std::optional<QString> path;  // the file written
@@ -32,6 +37,20 @@ FolderWrite writeIntoFolder(const QString& folder, const QString& name, const QB
 
 // The remembered folder when it still exists as a folder this user may write into.
 std::optional<QString> usableSaveFolder(const Preferences& preferences);
+
+// The written names, and one more at their end unless it is there already; past 5,000 the
+// oldest go.
+QStringList writtenNames(const Preferences& preferences);
+void recordWrittenName(Preferences& preferences, const QString& name);
+
+// Moves the files written into `from` (and those named in `extraNames`) into `to`, each under
+// a free name there, replacing nothing; a file that cannot be moved (another volume) is
+// copied and stays. The written names become those now in `to`. Answers how many went.
+int moveWrittenFiles(Preferences& preferences, const QString& from, const QString& to,
+                     const QStringList& extraNames = {});
+
+// Drops the chosen folder and its mode; the written names stay.
+void forgetSaveFolder(Preferences& preferences);
 
 class PanelSaveFolder : public QxSaveFolder {
 public:

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include "kit/controls/remote_image.h"
 #include "panel_model.h"
@@ -20,6 +21,9 @@ QxSearchField::QxSearchField(QxPanelModel& model, QWidget* parent) : QLineEdit(p
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setObjectName(u"panelSearch"_s);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setQuery(text); });
+    // Typing goes to the search as soon as the panel shows: once it is placed in its window,
+    // the field takes the keyboard (once; a later look elsewhere keeps it there).
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
 void QxSearchField::keyPressEvent(QKeyEvent* event)

@@ -122,7 +122,7 @@ TEST_F(IndexServiceTest, aRunFillsTheIndexAndKeepsTheDocumentsThatFit)
     const auto stats = published.last();
     EXPECT_EQ(stats.items, 650 + 120 + 8);
     EXPECT_FALSE(stats.lastError);
-    EXPECT_EQ(stats.files, 4) << "the PDFs, the text file and the one of exactly the limit";
+    EXPECT_EQ(stats.files, 5) << "the PDFs, the text file, the picture and the one of exactly the limit";
     EXPECT_EQ(stats.pendingFiles, 0);
 
     QList<qint64> afters;

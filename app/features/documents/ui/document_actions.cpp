@@ -7,7 +7,6 @@
 #include "features/documents/ui/document_details.h"
 #include "features/documents/ui/document_sheet.h"
 #include "features/documents/ui/documents_doors.h"
-#include "features/third_parties/logic/graph_focus_entry.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
@@ -378,12 +377,9 @@ void DocumentActions::openGraph(const ImportedDocument& document)
     QPointer<Session> session = m_state.session();
     launch(
         [view, api, session, company, node]() -> QCoro::Task<void> {
-            if (!view)
-                co_return;
-            const auto* entry = FeatureRegistry::find<GraphFocusEntry>(view);
             // Opened with the user's session: its zone, and the dock its sheets minimise into.
-            if (entry && entry->open)
-                co_await entry->open(view, *api, session, company, node);
+            if (view)
+                co_await openGraphFocus(view, *api, session, company, node);
         },
         u"documents graph"_s);
 }

@@ -2,6 +2,7 @@
 
 #include "features/documents/logic/sales_document_entries.h"
 #include "features/documents/logic/sibling_history_entry.h"
+#include "features/third_parties/logic/graph_focus_entry.h"
 #include "features/third_parties/logic/subject_history_entry.h"
 #include "features/third_parties/logic/third_party_entries.h"
 #include "kit/dock/sheet_dock.h"
@@ -117,6 +118,16 @@ QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company 
         co_return;
     }
     co_await standIn(context, doors::kThirdPartySheet);
+}
+
+QCoro::Task<void> openGraphFocus(QWidget* context, ApiClient& api, Session* session, Company company, QString focus)
+{
+    const GraphFocusEntry* entry = context ? FeatureRegistry::find<GraphFocusEntry>(context) : nullptr;
+    if (!entry || !entry->open)
+        co_return;
+    const auto open = entry->open;
+    const DossierScope scope = documentsScope(context, session, std::move(company));
+    co_await open(context, api, scope, std::move(focus));
 }
 
 } // namespace kv

@@ -54,6 +54,9 @@ QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api,
                                                std::int64_t documentId, QString label);
 // A party's sheet: the registered quick-open sheet when there is one.
 QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId);
+// The dossier's relationship graph focused on `focus` ("document:12"), with the user's session
+// and the window's dock; nothing when no feature provides the graph.
+QCoro::Task<void> openGraphFocus(QWidget* context, ApiClient& api, Session* session, Company company, QString focus);
 class DocumentActions;
 // The suspected duplicates of a document, from its row badge: loads them, unfolds the row and
 // opens the comparison (after a choice when there are several). It works on the tab's busy

@@ -39,13 +39,13 @@ Camera Camera::between(const Camera& a, const Camera& b, double t)
                   .translation = a.translation + (b.translation - a.translation) * t};
 }
 
-std::optional<Camera> fitCamera(const QRectF& visible, QSizeF viewport, bool panelOpen)
+std::optional<Camera> fitCamera(const QRectF& visible, QSizeF viewport, bool panelOpen, int cards)
 {
     if (!(viewport.width() > 0) || !(viewport.height() > 0) || visible.isNull())
         return std::nullopt;
     const double area = std::max(200.0, panelOpen ? viewport.width() - kPanelReserve : viewport.width());
     double s = std::min((area - 120) / visible.width(), (viewport.height() - 200) / visible.height());
-    s = std::clamp(s, 0.14, 1.15);
+    s = std::clamp(s, cards <= kSparseCards ? kReadableScale : 0.14, 1.15);
     const QPointF c = visible.center();
     return Camera{.scale = s, .translation = QPointF(area / 2 - s * c.x(), viewport.height() / 2 + 20 - s * c.y())};
 }

@@ -34,9 +34,16 @@ struct Camera {
     static Camera between(const Camera& a, const Camera& b, double t);
 };
 
-// Frames `visible` (the union of the visible cards in world points) in `viewport`; none when
-// the viewport is empty or nothing is visible.
-std::optional<Camera> fitCamera(const QRectF& visible, QSizeF viewport, bool panelOpen);
+// A fit of this many cards or fewer keeps them readable (kReadableScale) rather than whole: a
+// few cards the layout spread far apart would otherwise be framed at a scale where no card's
+// text reads. The minimap shows what falls outside; a larger graph fits whole, its shape being
+// what its overview shows.
+inline constexpr int kSparseCards = 40;
+inline constexpr double kReadableScale = 0.6;
+
+// Frames `visible` (the union of the `cards` visible cards in world points) in `viewport`; none
+// when the viewport is empty or nothing is visible.
+std::optional<Camera> fitCamera(const QRectF& visible, QSizeF viewport, bool panelOpen, int cards = kSparseCards + 1);
 // Puts `world` in the middle of the free area at `scale`.
 Camera centreCamera(QPointF world, double scale, QSizeF viewport, bool panelOpen);
 // Zooms by `factor` about the centre of the whole area (the panel ignored), within the limits.

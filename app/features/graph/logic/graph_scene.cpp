@@ -150,6 +150,14 @@ QRectF GraphScene::visibleBounds() const
     return out;
 }
 
+int GraphScene::visibleCount() const
+{
+    int count = 0;
+    for (int i = 0; i < static_cast<int>(m_data->nodes.size()); ++i)
+        count += isHidden(i) ? 0 : 1;
+    return count;
+}
+
 double GraphScene::baseScale(int node) const
 {
     const double depth = depthOf(m_data->nodes[static_cast<std::size_t>(node)]);

@@ -109,6 +109,7 @@ public:
     std::optional<QSet<QString>> highlight() const;
     // The union of the visible cards at rest, in world points; null when none is visible.
     QRectF visibleBounds() const;
+    int visibleCount() const;
 
     PaintPlan plan(const FrameInput& frame) const;
     // The halos alone: what changes while the focus's halo pulses and nothing else moves.

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The page of its own: the graph focused on one node, with a close button.
-QCoro::Task<void> openGraphFocus(QWidget* context, ApiClient& api, Session* session, Company company, QString focus)
+QCoro::Task<void> openGraphFocus(QWidget* context, ApiClient& api, const DossierScope& scope, QString focus)
 {
     Navigator* nav = Navigator::of(context);
     if (!nav)
@@ -25,8 +25,8 @@ QCoro::Task<void> openGraphFocus(QWidget* context, ApiClient& api, Session* sess
     graph::GraphViewOptions options;
     options.focus = std::move(focus);
     options.standalone = true;
-    options.session = session;
-    auto* view = new graph::GraphView(api, std::move(company), std::move(options));
+    options.session = scope.session;
+    auto* view = new graph::GraphView(api, scope.company, std::move(options));
     (void)co_await nav->pushPage(view, u"GraphFocus"_s);
 }
 

@@ -11,9 +11,11 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 
 #include "features/graph/ui/graph_canvas.h"
 #include "features/graph/ui/graph_details_panel.h"
@@ -61,6 +63,8 @@ constexpr int kZoomButton = 38;
 constexpr int kProgressHeight = 2;
 constexpr double kZoomStep = 1.3;
 constexpr double kCentreMinScale = 0.8;
+// The details panel slides in and out over this long.
+constexpr int kPanelSlideMs = 280;
 
 // An answer read and laid out on the worker, or what stopped it.
 struct PreparedGraph {
@@ -597,7 +601,8 @@ void GraphView::fit(bool animate)
 {
     if (!m_scene || m_viewport.isEmpty())
         return;
-    const std::optional<Camera> target = fitCamera(m_scene->visibleBounds(), QSizeF(m_viewport), panelOpen());
+    const std::optional<Camera> target =
+        fitCamera(m_scene->visibleBounds(), QSizeF(m_viewport), panelOpen(), m_scene->visibleCount());
     if (target)
         animateCamera(*target, animate);
 }
@@ -780,12 +785,20 @@ void GraphView::refreshPanel()
 {
     const bool open = panelOpen();
     const int node = open ? m_scene->data().indexOf(*m_selected) : -1;
+    const bool wasOpen = m_panel != nullptr;
     if (m_panel && (!open || &m_panel->node() != &m_scene->data().nodes[static_cast<std::size_t>(node)])) {
-        m_panel->hide();
-        m_panel->deleteLater();
+        if (open) {
+            // Another node: the panel stays where it is, made fresh for that node.
+            m_panel->hide();
+            m_panel->deleteLater();
+        } else {
+            dropLeavingPanel();
+            m_leavingPanel = m_panel;
+        }
         m_panel = nullptr;
     }
     if (open && !m_panel) {
+        dropLeavingPanel();
         auto* panel = new GraphDetailsPanel(m_api, m_company, m_scene->sharedData(), node, m_canvasArea);
         panel->onRefocus = [this](int n) { refocus(n); };
         panel->onSelect = [this](QString id) { select(id, true); };
@@ -793,7 +806,49 @@ void GraphView::refreshPanel()
         m_panel = panel;
         panel->show();
     }
+    if (m_panel && !wasOpen)
+        slidePanel(true);
+    else if (!m_panel && wasOpen)
+        slidePanel(false);
     placeOverlays();
+}
+
+void GraphView::slidePanel(bool in)
+{
+    if (m_panelSlide)
+        m_panelSlide->stop();
+    const double target = in ? 1.0 : 0.0;
+    const int ms = Motion::of(kPanelSlideMs);
+    if (ms == 0) {
+        m_panelIn = target;
+        if (!in)
+            dropLeavingPanel();
+        return;
+    }
+    auto* slide = new QVariantAnimation(this);
+    slide->setStartValue(m_panelIn);
+    slide->setEndValue(target);
+    slide->setDuration(ms);
+    slide->setEasingCurve(Motion::standardCurve());
+    connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_panelIn = value.toDouble();
+        placeOverlays();
+    });
+    connect(slide, &QVariantAnimation::finished, this, [this, in] {
+        if (!in)
+            dropLeavingPanel();
+    });
+    m_panelSlide = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void GraphView::dropLeavingPanel()
+{
+    if (!m_leavingPanel)
+        return;
+    m_leavingPanel->hide();
+    m_leavingPanel->deleteLater();
+    m_leavingPanel = nullptr;
 }
 
 void GraphView::placeOverlays()
@@ -814,13 +869,18 @@ void GraphView::placeOverlays()
     m_minimap->setVisible(!phone());
     m_minimap->move(right - m_minimap->width(), m_zoomCard->y() - kGap - m_minimap->height());
     m_caption->move((free - m_caption->width()) / 2, area.height() - kCaptionBottom - m_caption->height());
-    if (m_panel)
-        m_panel->setGeometry(area.width() - panelWidth, 0, panelWidth, area.height());
+    // Off the right edge by its width and 10 more when slid out (its shadow goes too).
+    const int slidX = area.width() - static_cast<int>(kPanelWidth)
+                      + static_cast<int>(std::lround((1 - m_panelIn) * (kPanelWidth + 10)));
+    for (GraphDetailsPanel* panel : {m_panel.data(), m_leavingPanel.data()})
+        if (panel)
+            panel->setGeometry(slidX, 0, static_cast<int>(kPanelWidth), area.height());
     for (QWidget* overlay :
          std::initializer_list<QWidget*>{m_progress, m_pill, m_legend, m_zoomCard, m_minimap, m_caption})
         overlay->raise();
-    if (m_panel)
-        m_panel->raise();
+    for (GraphDetailsPanel* panel : {m_leavingPanel.data(), m_panel.data()})
+        if (panel)
+            panel->raise();
 
     // The first layout of the canvas area, and every return from the list, fits the graph.
     if (area != m_viewport && area.width() > 0 && area.height() > 0) {

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QVariantAnimation;
 
 namespace kv {
 class ApiClient;
@@ -64,6 +65,8 @@ public:
     GraphList* list() const { return m_list; }
     GraphMotion* motion() const { return m_motion; }
     const std::optional<QString>& selected() const { return m_selected; }
+    // The session it was opened with (its zone, its sheets' dock).
+    Session* session() const { return m_options.session; }
     bool panelOpen() const;
     bool listMode() const;
 
@@ -100,6 +103,8 @@ private:
     void refreshChrome();
     void refreshBody();
     void refreshPanel();
+    void slidePanel(bool in);
+    void dropLeavingPanel();
     void placeOverlays();
     void runSearch(bool next);
     void animateCamera(const Camera& target, bool animate);
@@ -152,6 +157,11 @@ private:
     QPushButton* m_tiltButton = nullptr;
     QLabel* m_caption = nullptr;
     QPointer<GraphDetailsPanel> m_panel;
+    // A closed panel on its way out, deleted once it has slid off.
+    QPointer<GraphDetailsPanel> m_leavingPanel;
+    // How far the panel has slid in: 0 off the right edge, 1 in its place.
+    double m_panelIn = 0;
+    QPointer<QVariantAnimation> m_panelSlide;
 };
 
 } // namespace kv::graph

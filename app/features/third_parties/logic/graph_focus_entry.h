@@ -8,21 +8,18 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "models/company.h"
-
 class QWidget;
 
 namespace kv {
 
 class ApiClient;
-class Session;
+struct DossierScope;
 
 struct GraphFocusEntry {
-    // Pushes the graph of `company` focused on `focus` ("document:12", "third_party:4") over
-    // `context`'s window; times and the sheets it opens follow `session` (none: signed out).
-    // Completes when the page is closed.
-    std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, Session* session, Company company, QString focus)>
-        open;
+    // Pushes the graph of the dossier `scope` works in, focused on `focus` ("document:12",
+    // "third_party:4"), over `context`'s window; times and the sheets it opens follow the
+    // scope's session and dock (none: signed out). Completes when the page is closed.
+    std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, const DossierScope& scope, QString focus)> open;
 };
 
 } // namespace kv

@@ -52,6 +52,7 @@
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
+#include "shell/workspace_context.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -687,11 +688,16 @@ void ThirdPartySheetView::openGraph()
     const GraphFocusEntry* entry = FeatureRegistry::find<GraphFocusEntry>(this);
     if (!party || !m_args.company || !entry || !entry->open)
         return;
+    DossierScope scope;
+    scope.token = DossierToken{m_args.company->publicToken};
+    scope.company = *m_args.company;
+    scope.session = m_args.session;
+    scope.dock = dock();
     launch(
-        [self = QPointer<ThirdPartySheetView>(this), open = entry->open, api = &m_api, company = *m_args.company,
-         focus = u"third_party:"_s + QString::number(party->id), session = m_args.session]() -> QCoro::Task<void> {
+        [self = QPointer<ThirdPartySheetView>(this), open = entry->open, api = &m_api, scope = std::move(scope),
+         focus = u"third_party:"_s + QString::number(party->id)]() -> QCoro::Task<void> {
             if (self)
-                co_await open(self, *api, session, company, focus);
+                co_await open(self, *api, scope, focus);
         },
         u"third party graph"_s);
 }

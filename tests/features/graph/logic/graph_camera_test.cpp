@@ -11,6 +11,7 @@ TEST(GraphCamera, FitFramesTheVisibleCardsInTheFreeArea)
         QSizeF viewport;
         bool panel;
         double scale;
+        int cards = kSparseCards + 1;
     };
     const Case cases[] = {
         // With the panel open in 500 px the free width counts as 200: 80 / width, then clamped.
@@ -18,9 +19,14 @@ TEST(GraphCamera, FitFramesTheVisibleCardsInTheFreeArea)
         {QRectF(0, 0, 400, 100), QSizeF(500, 900), true, 0.2},
         // One party card in 1400 x 900: min(1280 / 168, 700 / 52) clamped to 1.15.
         {QRectF(0, 0, 168, 52), QSizeF(1400, 900), false, 1.15},
+        // A few cards spread over 6,000 points: framed where their text reads, not whole.
+        {QRectF(0, 0, 6000, 3500), QSizeF(1440, 760), false, kReadableScale, kSparseCards},
+        {QRectF(0, 0, 6000, 3500), QSizeF(1440, 760), false, 0.16, kSparseCards + 1},
+        // A few cards close together fit as any graph does.
+        {QRectF(0, 0, 1760, 400), QSizeF(1440, 760), false, 0.75, 3},
     };
     for (const Case& c : cases) {
-        const auto camera = fitCamera(c.visible, c.viewport, c.panel);
+        const auto camera = fitCamera(c.visible, c.viewport, c.panel, c.cards);
         ASSERT_TRUE(camera);
         EXPECT_DOUBLE_EQ(camera->scale, c.scale);
         const double area = std::max(200.0, c.panel ? c.viewport.width() - 420 : c.viewport.width());

@@ -5,6 +5,7 @@
 // narrow width. With KV_SHOT_DIR set, pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include "features/documents/ui/documents_view.h"
 #include "features/graph/ui/graph_canvas.h"
 #include "features/graph/ui/graph_details_panel.h"
 #include "features/graph/ui/graph_feature.h"
@@ -26,6 +28,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
 #include "services/endpoints/third_parties.h"
+#include "session/session.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
@@ -33,6 +36,8 @@
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "theme/palette.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/file_saver.h"
 #include "util/preferences.h"
@@ -103,6 +108,8 @@ protected:
     FeatureRegistry registry;
     kvtest::RecordingDesktop desktop;
     std::unique_ptr<ApiClient> api;
+    // The signed-in user's, for a case that needs one; outlives the window.
+    std::unique_ptr<Session> session;
     std::unique_ptr<QWidget> window;
     Navigator* nav = nullptr;
     GraphView* view = nullptr;
@@ -278,6 +285,73 @@ TEST_F(GraphViewTest, APartysSheetOpensTheGraphOnItsParty)
     const auto requests = service().requestsTo(graphPath());
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().queryValue("focus"), "third_party:" + std::to_string(party.id));
+}
+
+TEST_F(GraphViewTest, ADocumentRowOpensTheGraphOnItsDocumentWithTheUsersSession)
+{
+    AppPreferencesState list = AppPreferences::instance().current();
+    const AppPreferencesState before = list;
+    list.gridMode = false;
+    AppPreferences::instance().state.set(list);
+    session = std::make_unique<Session>(*api);
+    FiscalYear year;
+    year.code = u"ALL"_s;
+    year.startsOn = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    year.endsOn = QDateTime(QDate(2099, 12, 31), QTime(0, 0));
+    DocumentsState::Dependencies deps;
+    deps.session = session.get();
+    auto* documents = new DocumentsView(*api, dossier, year, {}, std::move(deps));
+    nav->open(RouteKind::page, documents, {});
+    nav->finishAnimations();
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return documents->state().documentsQuery().value() && !documents->state().documentsQuery().loading(); }));
+    QAbstractButton* button = nullptr;
+    ASSERT_TRUE(kvtest::runUntil(
+        [&] { return (button = documents->findChild<QAbstractButton*>(u"graphButton"_s)) != nullptr; }));
+    QStringList shown;
+    for (const ImportedDocument& document : documents->state().documentsQuery().value()->data)
+        shown << u"document:"_s + QString::number(document.id);
+    button->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return (view = window->findChild<GraphView*>()) != nullptr; }));
+    settle();
+    ASSERT_TRUE(view->state().focus());
+    EXPECT_TRUE(shown.contains(*view->state().focus())) << view->state().focus()->toStdString();
+    EXPECT_EQ(view->session(), session.get());
+    const auto requests = service().requestsTo(graphPath());
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().queryValue("focus"), view->state().focus()->toStdString());
+    AppPreferences::instance().state.set(before);
+}
+
+TEST_F(GraphViewTest, TheDetailsPanelSlidesInAndOutUnlessMotionIsReduced)
+{
+    openOverview();
+    ASSERT_GE(indexOf(u"document:1"_s), 0);
+    const bool before = ThemeHub::instance().palette().reduceMotion;
+    const int place = view->findChild<QWidget*>(u"graphCanvasArea"_s)->width() - static_cast<int>(kPanelWidth);
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        Palette palette = ThemeHub::instance().palette();
+        palette.reduceMotion = reduced;
+        ThemeHub::instance().setPalette(palette);
+        view->select(u"document:1"_s);
+        ASSERT_NE(panel(), nullptr);
+        if (reduced) {
+            EXPECT_EQ(panel()->x(), place);
+        } else {
+            EXPECT_GT(panel()->x(), place) << "it comes from the right edge";
+            EXPECT_TRUE(kvtest::runUntil([&] { return panel()->x() == place; }));
+        }
+        view->select(std::nullopt);
+        if (reduced)
+            EXPECT_FALSE(panel()->isVisible()) << "gone at once";
+        else
+            EXPECT_TRUE(panel()->isVisible()) << "it leaves by the right edge";
+        EXPECT_TRUE(kvtest::runUntil([&] { return panel() == nullptr; }));
+    }
+    Palette palette = ThemeHub::instance().palette();
+    palette.reduceMotion = before;
+    ThemeHub::instance().setPalette(palette);
 }
 
 TEST_F(GraphViewTest, Pictures)

@@ -91,6 +91,91 @@ TEST(PanelSaveFolderTest, WritesOnlyIntoAFolderThatIsStillThere)
     EXPECT_EQ(save.write("x", u"a.pdf"_s, &error), std::optional<QString>(folder.filePath(u"a.pdf"_s)));
 }
 
+TEST(SaveFolderNames, EachNameOnceOldestFirstAndFiveThousandAtMost)
+{
+    kv::Preferences preferences;
+    recordWrittenName(preferences, u"a.pdf"_s);
+    recordWrittenName(preferences, u"b.pdf"_s);
+    recordWrittenName(preferences, u"a.pdf"_s);
+    EXPECT_EQ(writtenNames(preferences), (QStringList{u"a.pdf"_s, u"b.pdf"_s})) << "a name already there stays put";
+    // A full list as an earlier run left it: 5,000 names, then one more.
+    nlohmann::ordered_json full = nlohmann::ordered_json::array();
+    for (int i = 0; i < kMaxWrittenNames; ++i)
+        full.push_back("n" + std::to_string(i) + ".pdf");
+    preferences.setValue(kWrittenNamesKey, full);
+    recordWrittenName(preferences, u"n7.pdf"_s);
+    EXPECT_EQ(writtenNames(preferences).size(), kMaxWrittenNames);
+    recordWrittenName(preferences, u"last.pdf"_s);
+    EXPECT_EQ(writtenNames(preferences).size(), kMaxWrittenNames);
+    EXPECT_EQ(writtenNames(preferences).first(), u"n1.pdf"_s) << "the oldest went";
+    EXPECT_EQ(writtenNames(preferences).last(), u"last.pdf"_s);
+
+    // Written through the panel's save folder, a file's own name is recorded.
+    QTemporaryDir folder;
+    kv::Preferences fresh;
+    fresh.setString(kSaveFolderKey, folder.path());
+    PanelSaveFolder save(fresh);
+    ASSERT_TRUE(save.write("x", u"a.pdf"_s, nullptr));
+    ASSERT_TRUE(save.write("y", u"a.pdf"_s, nullptr));
+    EXPECT_EQ(writtenNames(fresh), (QStringList{u"a.pdf"_s, u"a (1).pdf"_s}));
+}
+
+TEST(SaveFolderNames, TheWrittenFilesGoAlongToTheNewFolderReplacingNothing)
+{
+    QTemporaryDir root;
+    const QString from = root.filePath(u"own"_s);
+    const QString to = root.filePath(u"mine"_s);
+    QDir().mkpath(from);
+    QDir().mkpath(to);
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    kv::Preferences preferences;
+    struct Case {
+        QString name;
+        bool inOld;      // a file of that name in the old folder
+        bool inNew;      // and one already in the new folder
+        QString arrives; // where the old one lands, empty when it stays
+    };
+    const Case cases[] = {
+        {u"bilan.pdf"_s, true, false, u"bilan.pdf"_s},
+        {u"tva.xml"_s, true, true, u"tva (1).xml"_s}, // the user's own file stays as it is
+        {u"archive.tar.gz"_s, true, true, u"archive.tar (1).gz"_s},
+        {u"gone.pdf"_s, false, false, {}},       // recorded, no longer there
+        {u"../outside.pdf"_s, false, false, {}}, // a name that would leave the folder
+    };
+    for (const Case& c : cases) {
+        recordWrittenName(preferences, c.name);
+        if (c.inOld)
+            put(QDir(from).filePath(c.name), "old " + c.name.toUtf8());
+        if (c.inNew)
+            put(QDir(to).filePath(c.name), "user's own");
+    }
+    put(QDir(from).filePath(u"never-written.pdf"_s), "not ours to move");
+    put(root.filePath(u"outside.pdf"_s), "beside the folders");
+
+    EXPECT_EQ(moveWrittenFiles(preferences, from, to), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        if (c.arrives.isEmpty())
+            continue;
+        EXPECT_EQ(contents(QDir(to).filePath(c.arrives)), "old " + c.name.toUtf8());
+        EXPECT_FALSE(QFileInfo::exists(QDir(from).filePath(c.name))) << "moved, not copied";
+        if (c.inNew)
+            EXPECT_EQ(contents(QDir(to).filePath(c.name)), "user's own");
+    }
+    EXPECT_TRUE(QFileInfo::exists(QDir(from).filePath(u"never-written.pdf"_s)));
+    EXPECT_EQ(contents(root.filePath(u"outside.pdf"_s)), "beside the folders");
+    QStringList names = writtenNames(preferences);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"archive.tar (1).gz"_s, u"archive.tar.gz"_s, u"bilan.pdf"_s, u"tva (1).xml"_s,
+                                  u"tva.xml"_s}))
+        << "the names now in the new folder";
+    EXPECT_EQ(moveWrittenFiles(preferences, to, to), 0) << "the same folder moves nothing";
+}
+
 TEST(XdgLoginItemTest, OnIsAnEntryNotHiddenAndOffRemovesIt)
 {
     QTemporaryDir config;

@@ -3,6 +3,7 @@
 // and German under both application themes (the panel stays dark in each).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -223,6 +224,16 @@ TEST_F(PanelScreens, MessagesTellEachPhaseAndTheirButtonsAct)
     ASSERT_FALSE(f.lock.reasons.empty());
     EXPECT_EQ(f.lock.reasons.back(), u"afficher le panneau Kestravon"_s);
     shoot(u"locked"_s);
+}
+
+TEST_F(PanelScreens, TypingGoesToTheSearchAsSoonAsThePanelShows)
+{
+    loaded();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(kvtest::runUntil([&] { return window->focusWidget() == field(); }))
+        << (window->focusWidget() ? window->focusWidget()->objectName().toStdString() : "nothing") << " visible "
+        << field()->isVisible() << " active " << window->isActiveWindow();
 }
 
 TEST_F(PanelScreens, HomeFiltersAndOpensWithTheKeyboard)

@@ -3,7 +3,7 @@
 // every dossier of the seeded users has its own. The first documents of each dossier point
 // to the panel's test files, served without a session: a PDF with known words, a text file,
 // a missing and a refused one, one of exactly the largest size the index keeps, one larger,
-// and one meant to be slowed with the delay switch. `POST .../panel/index/__drop` makes the
+// one meant to be slowed with the delay switch and a scanned receipt as a PNG picture. `POST .../panel/index/__drop` makes the
 // next answers of one page fail with 500.
 #include "core/database.h"
 #include "core/http_util.h"
@@ -11,6 +11,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "documents/routes_documents.h"
+#include "messenger/messenger_seed.h"
 
 #include <httplib.h>
 
@@ -53,8 +54,8 @@ std::string panelPdf()
 }
 
 // The test files the first documents point to, by name; what is not here answers 404.
-const std::array<const char*, 7> kPanelFiles{"facture.pdf", "note.txt", "missing.pdf", "forbidden.pdf",
-                                             "exact.bin",   "large.bin", "slow.pdf"};
+const std::array<const char*, 8> kPanelFiles{"facture.pdf", "note.txt", "missing.pdf", "forbidden.pdf",
+                                             "exact.bin",   "large.bin", "slow.pdf",    "ticket.png"};
 
 Json panelDocument(const std::string& token, const std::string& root, int i)
 {
@@ -226,6 +227,8 @@ void registerPanelIndexRoutes(Router& router, RouteContext& context)
         const std::string name = req.matches[1];
         if (name == "facture.pdf" || name == "slow.pdf")
             res.set_content(panelPdf(), "application/pdf");
+        else if (name == "ticket.png")
+            res.set_content(messengerPhotoPng(), "image/png");
         else if (name == "note.txt")
             res.set_content("Note de frais : parking et péage", "text/plain; charset=utf-8");
         else if (name == "forbidden.pdf")
