@@ -7,11 +7,36 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
 namespace kv::e2e {
 namespace {
 
 class FiduciaryJourney : public ProgramTest {
 protected:
+    // Picks `path` in the file dialog the focused button opens with Space.
+    void pickWithTheFocusedButton(Program& program, const QString& path)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("space"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog"), before))
+            << "no file picker; log in " << program.logFile().toStdString();
+        desktop.type(path);
+        desktop.key(QStringLiteral("Return"));
+    }
+    // Moves the data and security tab's segments `steps` to the right, to `tab`.
+    void stepToTab(Program& program, int steps, const QString& tab)
+    {
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("fiduTabs"), 60)) << "the tabs never took the keyboard";
+        const qsizetype before = program.logCount();
+        for (int i = 0; i < steps; ++i)
+            desktop.key(QStringLiteral("Right"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + tab + u'$', before))
+            << "no " << tab.toStdString() << " tab; log in " << program.logFile().toStdString();
+    }
+
     // Opens a workspace tab from its sidebar entry (the fiduciary entries follow the VAT's).
     void openFromSidebar(Program& program, const QString& tab)
     {
@@ -64,6 +89,296 @@ TEST_F(FiduciaryJourney, VerifyTheChainThenRecordAMandate)
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduMandates$"), before));
     EXPECT_TRUE(service.saw("POST", companies + "/mandates$"));
     desktop.screenshot(QStringLiteral("fidu-03-saved"));
+}
+
+TEST_F(FiduciaryJourney, ImportABankStatementThenFindItsMovementsInTheBank)
+{
+    // A statement of the bank's own samples, as the user keeps it.
+    const QString folder = desktop.folder() + QStringLiteral("/releves");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString statement = folder + QStringLiteral("/extrait-041.cod");
+    ASSERT_TRUE(
+        QFile::copy(sourceRoot() + QStringLiteral("/tools/test-service/data/coda/sample-5-movements.cod"), statement));
+
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string companies = "^/v1/companies/" + dossier.toStdString();
+    qsizetype before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("data_security")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab bank$"), before));
+
+    // The file import is not active yet: the pane says so and offers to activate it.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("bank-upload"), 60)) << "Tab never reached the upload";
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(pickWithTheFocusedButton(*program, statement));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu bank not connected$"), before))
+        << "no refusal; log in " << program->logFile().toStdString();
+    // The picker gone, the keyboard goes back to the window (no window manager gives it back).
+    program->focus();
+    desktop.screenshot(QStringLiteral("fidu-07-bank-not-connected"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBankActivate"), 30)) << "no activation offered";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", companies + "/integrations/file_import/activate$"); }))
+        << "the import was never activated";
+
+    // Sent again, the statement is read: its result stays on the pane.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("bank-upload"), 60)) << "Tab never reached the upload";
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(pickWithTheFocusedButton(*program, statement));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu bank result$"), before))
+        << "no result; log in " << program->logFile().toStdString();
+    program->focus();
+    EXPECT_EQ(service.count("POST", companies + "/integrations/file_import/sync$"), 2);
+    desktop.screenshot(QStringLiteral("fidu-08-bank-result"));
+
+    // Its five movements are the dossier's bank transactions, which the bank tab reads.
+    const nlohmann::json lines = listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                                        "/companies/" + dossier.toStdString() + "/bank-transactions"));
+    int imported = 0;
+    for (const auto& line : lines)
+        if (line.value("description", std::string()) == "Import extrait-041.cod")
+            ++imported;
+    EXPECT_EQ(imported, 5);
+    const int read = service.count("GET", companies + "/bank-transactions$");
+    before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+4"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab bank$"), before)) << "no bank tab";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: bank shown .* ready$"), before))
+        << "the bank showed nothing; log in " << program->logFile().toStdString();
+    EXPECT_GT(service.count("GET", companies + "/bank-transactions$"), read);
+    desktop.screenshot(QStringLiteral("fidu-09-bank-movements"));
+}
+
+TEST_F(FiduciaryJourney, SaveAThirdPartysDataAsTheServiceGivesIt)
+{
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const nlohmann::json parties = listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                                          "/companies/" + dossier.toStdString() + "/third-parties"));
+    ASSERT_FALSE(parties.empty());
+    const nlohmann::json party = parties.front();
+    const QString name = QString::fromStdString(party.value("name", std::string()));
+    qsizetype before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("data_security")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab bank$"), before));
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 4, QStringLiteral("gdpr")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduGdprParties$"), before));
+
+    // The person is found by typing in the picker's search.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduGdprPerson"), 30)) << "no person picker";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened select"), before))
+        << "the picker stayed shut";
+    desktop.type(name);
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed select"), before)) << "nothing was picked";
+    desktop.screenshot(QStringLiteral("fidu-10-gdpr-person"));
+
+    const QSet<QString> earlier = filesNamed(QStringLiteral("rgpd_*.json"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("gdpr-export"), 20)) << "no export button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("rgpd_*.json")) - earlier).isEmpty(); }))
+        << "no file saved under " << desktop.folder().toStdString();
+    const QString saved = addedFile(QStringLiteral("rgpd_*.json"), earlier);
+    const std::string id = std::to_string(party.value("id", std::int64_t{0}));
+    const nlohmann::json served =
+        service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                      "/companies/" + dossier.toStdString() + "/third-parties/" + id + "/gdpr-export");
+    const QByteArray bytes = fileHead(saved, 1 << 22);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF")); // no byte-order mark
+    EXPECT_EQ(nlohmann::json::parse(bytes.toStdString()), served);
+    desktop.screenshot(QStringLiteral("fidu-11-gdpr-saved"));
+}
+
+TEST_F(FiduciaryJourney, PreviewAChartOfAccountsThenImportIt)
+{
+    const QString chart = desktop.folder() + QStringLiteral("/plan-comptable.csv");
+    {
+        QFile file(chart);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "numero;libelle\n400000;Clients\n440000;Fournisseurs\n550000;Banque\n604000;Achats\n700000;Ventes\n");
+    }
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string migration = "^/v1/companies/" + dossier.toStdString() + "/dossier-migration/[^/]+/[^/]+$";
+    qsizetype before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("data_security")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab bank$"), before));
+    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("migration")));
+
+    // The file picked is only previewed: nothing is imported before the user says so.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("mig-pick"), 40)) << "no pick button";
+    ASSERT_NO_FATAL_FAILURE(pickWithTheFocusedButton(*program, chart));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", migration) == 1; })) << "no preview asked";
+    program->focus();
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduMigCommit"), 40)) << "the preview offers no import";
+    desktop.screenshot(QStringLiteral("fidu-15-migration-preview"));
+    EXPECT_FALSE(program->logged(QStringLiteral("kv\\.ui: fidu data changed"), before));
+
+    // The import: sent once more, committed, and the dossier's change told once.
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", migration) == 2; })) << "no import sent";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu data changed"), before))
+        << "the import was not reported; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("fidu-16-migration-imported"));
+}
+
+TEST_F(FiduciaryJourney, DraftALetterReadItMarkItSentThenAttachItsSignedCopy)
+{
+    const QString signedCopy = desktop.folder() + QStringLiteral("/lettre-signee.pdf");
+    {
+        QFile file(signedCopy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n% lettre de mission signee\n%%EOF\n");
+    }
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string letters = "^/v1/companies/" + dossier.toStdString() + "/engagement-letters";
+    qsizetype before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("cabinet")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab mandates$"), before));
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 2, QStringLiteral("letter")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduLetters$"), before));
+
+    // Drafted with a notice of three months; its text shows at once and is copied.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduLetter_client_representative"), 60)) << "no form";
+    desktop.type(QStringLiteral("Sophie Martin"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduLetter_notice_months"), 20));
+    desktop.type(QStringLiteral("3"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("letter-create"), 30)) << "no create button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened fiduLetterDialog"), before))
+        << "the letter was not shown; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(service.saw("POST", letters + "$"));
+    desktop.screenshot(QStringLiteral("fidu-17-letter"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduLetterCopy"), 20)) << "no copy button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed fiduLetterDialog"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduLetters$"), before));
+
+    // The new letter is the list's last. The rows come after the form's button, each with its
+    // reading button and, when its status can change, its menu.
+    const auto openLastMenu = [&] {
+        const nlohmann::json file = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                                  "/companies/" + dossier.toStdString() + "/aml");
+        const nlohmann::json listed = file.value("engagement_letters", nlohmann::json::array());
+        ASSERT_FALSE(listed.empty());
+        int presses = 0;
+        for (std::size_t i = 0; i + 1 < listed.size(); ++i)
+            presses += listed[i].value("status", std::string()) == "ended" ? 1 : 2;
+        presses += 2;
+        ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("letter-create"), 80));
+        for (int i = 0; i < presses; ++i) {
+            const qsizetype moved = program->logCount();
+            desktop.key(QStringLiteral("Tab"));
+            ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus "), moved));
+        }
+        ASSERT_TRUE(lastFocusLine(*program, 0).startsWith(QStringLiteral("fiduLetterStatus/")))
+            << "the last letter's menu never took the keyboard: " << lastFocusLine(*program, 0).toStdString();
+        const qsizetype opened = program->logCount();
+        desktop.key(QStringLiteral("space"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu letter menu open$"), opened)) << "no status menu";
+        desktop.key(QStringLiteral("Down"));
+        desktop.key(QStringLiteral("Return"));
+    };
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openLastMenu());
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", letters + "/\\d+/status$") == 1; })) << "not sent";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduLetters$"), before));
+
+    // Sent, its first choice is the signed copy, picked as a file.
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openLastMenu());
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*QFileDialog"), before)) << "no file picker";
+    desktop.type(signedCopy);
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", letters + "/\\d+/status$") == 2; }))
+        << "the signed copy was not sent";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduLetters$"), before));
+    const nlohmann::json file =
+        service.getAs(kAdmin.toStdString(), kPassword.toStdString(), "/companies/" + dossier.toStdString() + "/aml");
+    nlohmann::json last;
+    for (const auto& letter : file.value("engagement_letters", nlohmann::json::array()))
+        last = letter;
+    EXPECT_EQ(last.value("status", std::string()), "signed");
+    EXPECT_EQ(last.value("signed_file", std::string()), "lettre-signee.pdf");
+    EXPECT_EQ(last.value("notice_months", nlohmann::json()), 3);
+    desktop.screenshot(QStringLiteral("fidu-18-letter-signed"));
+}
+
+TEST_F(FiduciaryJourney, TheObligationsSaveTheirOfficialFilesAsServed)
+{
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string companies = "/v1/companies/" + dossier.toStdString();
+    qsizetype before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("obligations")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduDeadlines$"), before))
+        << "no deadlines; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("fidu-12-obligations"));
+
+    // The annual accounts: checked, then the filing saved where the program keeps its files.
+    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("bnb")));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBnbCheck"), 40)) << "no check button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.saw("POST", "^" + companies + "/fiscal-years/\\d+/annual-accounts/xbrl/check$"); }));
+    const QSet<QString> zips = filesNamed(QStringLiteral("comptes_annuels*.zip"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBnbFile"), 20)) << "no file button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("comptes_annuels*.zip")) - zips).isEmpty(); }))
+        << "no filing saved under " << desktop.folder().toStdString();
+    EXPECT_TRUE(fileHead(addedFile(QStringLiteral("comptes_annuels*.zip"), zips), 4).startsWith("PK"));
+    desktop.screenshot(QStringLiteral("fidu-13-annual-accounts"));
+
+    // The 281.50 forms of the year offered: the file the service serves, byte for byte.
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("belcotax")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduBelcotax$"), before));
+    const QSet<QString> forms = filesNamed(QStringLiteral("belcotax_*.jsonl"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBelcotaxFile"), 40)) << "no file button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("belcotax_*.jsonl")) - forms).isEmpty(); }))
+        << "no forms saved under " << desktop.folder().toStdString();
+    std::string formsPath;
+    for (const LoggedRequest& r : service.requests())
+        if (r.method == "GET" && r.path.find("/belcotax/") != std::string::npos && r.path.ends_with("/file"))
+            formsPath = r.path.substr(3); // below "/v1"
+    ASSERT_FALSE(formsPath.empty());
+    const auto servedForms = service.bytesAs(kAdmin.toStdString(), kPassword.toStdString(), formsPath);
+    ASSERT_TRUE(servedForms.has_value());
+    EXPECT_EQ(fileHead(addedFile(QStringLiteral("belcotax_*.jsonl"), forms), 1 << 20).toStdString(), *servedForms);
+
+    // The corporate tax's preparation as CSV.
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("isoc")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduCorporateTax$"), before));
+    const QSet<QString> sheets = filesNamed(QStringLiteral("*.csv"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduIsocCsv"), 40)) << "no CSV button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("*.csv")) - sheets).isEmpty(); }))
+        << "no CSV saved under " << desktop.folder().toStdString();
+    std::string taxPath;
+    for (const LoggedRequest& r : service.requests())
+        if (r.method == "GET" && r.path.ends_with("/corporate-tax"))
+            taxPath = r.path.substr(3);
+    ASSERT_FALSE(taxPath.empty());
+    const auto servedSheet = service.bytesAs(kAdmin.toStdString(), kPassword.toStdString(), taxPath + "?format=csv");
+    ASSERT_TRUE(servedSheet.has_value());
+    EXPECT_EQ(fileHead(addedFile(QStringLiteral("*.csv"), sheets), 1 << 20).toStdString(), *servedSheet);
+    desktop.screenshot(QStringLiteral("fidu-14-corporate-tax"));
 }
 
 TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsDeadline)
