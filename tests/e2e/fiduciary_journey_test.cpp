@@ -381,6 +381,37 @@ TEST_F(FiduciaryJourney, TheObligationsSaveTheirOfficialFilesAsServed)
     desktop.screenshot(QStringLiteral("fidu-14-corporate-tax"));
 }
 
+TEST_F(FiduciaryJourney, BookAnAppropriationAndStayOnIt)
+{
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string booking = "^/v1/companies/" + dossier.toStdString() + "/fiscal-years/\\d+/appropriation$";
+    qsizetype before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("obligations")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduDeadlines$"), before));
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 5, QStringLiteral("appropriation")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduAppropriation$"), before));
+
+    // A dividend, with the legal reserve the pane proposes.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAppr_dividends"), 40)) << "no dividends field";
+    desktop.type(QStringLiteral("1000,50"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduApprBook"), 20)) << "no booking button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu appropriation booked"), before))
+        << "nothing booked; log in " << program->logFile().toStdString();
+    EXPECT_EQ(service.count("POST", booking), 1);
+    // The workspace hears of the entry and makes the view afresh on the same tab, its proposal
+    // read again.
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduAppropriation$"), before));
+    EXPECT_TRUE(program->logged(QStringLiteral("kv\\.ui: workspace tab obligations$"), before));
+    const QString lastTab = lastLogCapture(*program, QStringLiteral("kv\\.ui: fidu tab (\\S+)$"), before);
+    EXPECT_EQ(lastTab, QStringLiteral("appropriation"));
+    desktop.screenshot(QStringLiteral("fidu-19-appropriation-booked"));
+}
+
 TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsDeadline)
 {
     auto program = start();
