@@ -91,6 +91,60 @@ TEST_F(FiduciaryJourney, VerifyTheChainThenRecordAMandate)
     desktop.screenshot(QStringLiteral("fidu-03-saved"));
 }
 
+TEST_F(FiduciaryJourney, ChangeAMandateThenEndIt)
+{
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string mandates = "/companies/" + dossier.toStdString() + "/mandates";
+    const nlohmann::json listed = listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(), mandates));
+    ASSERT_FALSE(listed.empty());
+    const std::string first = std::to_string(listed.front().value("id", std::int64_t{0}));
+    // The first mandate still running is the first that offers to end.
+    std::string running;
+    for (const auto& mandate : listed)
+        if (running.empty() && mandate.value("status", std::string()) != "ended")
+            running = std::to_string(mandate.value("id", std::int64_t{0}));
+    ASSERT_FALSE(running.empty());
+
+    qsizetype before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("cabinet")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduMandates$"), before));
+
+    // Changed: its reference typed in the dialog, sent as a change of that mandate.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduMandateEdit"), 60)) << "no edit button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened fiduMandateDialog"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduMandateReference"), 20)) << "no reference field";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.type(QStringLiteral("MAND-2026-07"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("confirm"), 30)) << "Tab never reached the save";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu mandate saved changed$"), before))
+        << "the change was not saved; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduMandates$"), before));
+    EXPECT_EQ(service.count("PATCH", "^/v1" + mandates + "/" + first + "$"), 1);
+
+    // Ended: kept on record, ended today.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduMandateEnd"), 60)) << "no end button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("DELETE", "^/v1" + mandates + "/" + running + "$") == 1; }))
+        << "the mandate was not ended";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduMandates$"), before));
+    const nlohmann::json after = listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(), mandates));
+    for (const auto& mandate : after) {
+        const std::string id = std::to_string(mandate.value("id", std::int64_t{0}));
+        if (id == first)
+            EXPECT_EQ(mandate.value("reference", std::string()), "MAND-2026-07");
+        if (id == running)
+            EXPECT_EQ(mandate.value("status", std::string()), "ended");
+    }
+    desktop.screenshot(QStringLiteral("fidu-20-mandate-ended"));
+}
+
 TEST_F(FiduciaryJourney, ImportABankStatementThenFindItsMovementsInTheBank)
 {
     // A statement of the bank's own samples, as the user keeps it.
