@@ -1,8 +1,12 @@
-// A new user opens the firm's tools on a Belgian dossier from the sidebar and with the keyboard: the data and
-// security tab, where the integrity chain is verified on its own tab, then the cabinet, where a
-// mandate is recorded; and from the dossier list the firm's tools, where the letter template is
-// saved and a deadline opens its dossier on the obligations. What the panes show is read from their "kv.ui: fidu" lines; what they
-// sent, from the service's request log.
+// A new user works in the fiduciary workspace of a Belgian dossier from the sidebar and with the
+// keyboard: the data and security tab (the integrity chain verified, a bank statement imported once
+// the file import is active and its movements found in the bank, a chart of accounts previewed then
+// imported, a third party's data saved), the cabinet (a mandate recorded, changed and ended, the
+// anti-money-laundering file filled, verified, given and relieved of an owner and its risk computed,
+// a letter drafted, read, copied, sent and signed), the obligations (the official files saved as
+// served, an appropriation booked); and from the dossier list the firm's tools, where the letter
+// template is saved and a deadline opens its dossier on the obligations. What the panes show is
+// read from their "kv.ui: fidu" lines; what they sent, from the service's request log.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +147,62 @@ TEST_F(FiduciaryJourney, ChangeAMandateThenEndIt)
             EXPECT_EQ(mandate.value("status", std::string()), "ended");
     }
     desktop.screenshot(QStringLiteral("fidu-20-mandate-ended"));
+}
+
+TEST_F(FiduciaryJourney, FillAndVerifyTheAmlFileAddAndRemoveAnOwnerThenComputeTheRisk)
+{
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string aml = "/companies/" + dossier.toStdString() + "/aml";
+    const auto file = [&] { return service.getAs(kAdmin.toStdString(), kPassword.toStdString(), aml); };
+    const std::size_t owners = file().value("beneficial_owners", nlohmann::json::array()).size();
+    qsizetype before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("cabinet")));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduMandates$"), before));
+    const int read = service.count("GET", "^/v1" + aml + "$");
+    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("aml")));
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "^/v1" + aml + "$") > read; })) << "the file was not read";
+
+    // The identity's verification method saved, then the file marked verified.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAmlMethod"), 80)) << "no verification method";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.type(QStringLiteral("Carte eID lue en agence"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("aml-save"), 40)) << "no save";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("PATCH", "^/v1" + aml + "$") == 1; })) << "nothing saved";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAmlMarkVerified"), 80)) << "no verification";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("PATCH", "^/v1" + aml + "$") == 2; })) << "not verified";
+    const nlohmann::json verified = file().value("file", nlohmann::json::object());
+    EXPECT_EQ(verified.value("verification_method", std::string()), "Carte eID lue en agence");
+    EXPECT_TRUE(verified.value("verified_at", nlohmann::json()).is_string());
+    desktop.screenshot(QStringLiteral("fidu-21-aml-verified"));
+
+    // An owner added through the dialog, then one removed.
+    const std::string beneficial = "^/v1" + aml + "/beneficial-owners$";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAmlOwnerAdd"), 80)) << "no owner button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened fiduOwnerDialog"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduOwnerName"), 20));
+    desktop.type(QStringLiteral("Sophie Martin"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduOwnerPct"), 20));
+    desktop.type(QStringLiteral("62,5"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("confirm"), 30)) << "Tab never reached the save";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("PUT", beneficial) == 1; })) << "the owner was not sent";
+    EXPECT_EQ(file().value("beneficial_owners", nlohmann::json::array()).size(), owners + 1);
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAmlOwnerRemove"), 80)) << "no remove button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("PUT", beneficial) == 2; })) << "no owner removed";
+    EXPECT_EQ(file().value("beneficial_owners", nlohmann::json::array()).size(), owners);
+
+    // The risk computed from the answers shown.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("aml-risk"), 80)) << "no risk button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "^/v1" + aml + "/risk$") == 1; })) << "no risk asked";
+    desktop.screenshot(QStringLiteral("fidu-22-aml-risk"));
 }
 
 TEST_F(FiduciaryJourney, ImportABankStatementThenFindItsMovementsInTheBank)
