@@ -4,8 +4,9 @@
 // imported, a third party's data saved), the cabinet (a mandate recorded, changed and ended, the
 // anti-money-laundering file filled, verified, given and relieved of an owner and its risk computed,
 // a letter drafted, read, copied, sent and signed), the obligations (the official files saved as
-// served, an appropriation booked); and from the dossier list the firm's tools, where the letter
-// template is saved and a deadline opens its dossier on the obligations. What the panes show is
+// served, an appropriation booked); and from the dossier list the firm's tools, where the AML
+// settings and assessment are kept, an atypical operation recorded, the letter template saved and
+// a deadline opens its dossier on the obligations. What the panes show is
 // read from their "kv.ui: fidu" lines; what they sent, from the service's request log.
 #include "program_test.h"
 
@@ -524,6 +525,56 @@ TEST_F(FiduciaryJourney, BookAnAppropriationAndStayOnIt)
     const QString lastTab = lastLogCapture(*program, QStringLiteral("kv\\.ui: fidu tab (\\S+)$"), before);
     EXPECT_EQ(lastTab, QStringLiteral("appropriation"));
     desktop.screenshot(QStringLiteral("fidu-19-appropriation-booked"));
+}
+
+TEST_F(FiduciaryJourney, FromTheFirmToolsKeepTheAmlSettingsAndAssessmentThenRecordAnAtypicalOperation)
+{
+    auto program = start();
+    signInToTheDossierList(*program);
+    if (HasFatalFailure())
+        return;
+    qsizetype before = program->logCount();
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fidu"), 60)) << "Tab never reached the firm's tools";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduFirmDeadlines$"), before));
+
+    // The anti-money-laundering records: the settings saved as the firm's, then the assessment
+    // written as a new version.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduTabs"), 30)) << "the tabs never took the keyboard";
+    for (const auto& [tab, loader] : {std::pair{"batch", "fiduVatBatch"}, std::pair{"aml", "fiduFirmAml"}}) {
+        before = program->logCount();
+        desktop.key(QStringLiteral("Right"));
+        ASSERT_TRUE(
+            program->waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + QString::fromLatin1(tab) + u'$', before));
+        ASSERT_TRUE(
+            program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + QString::fromLatin1(loader) + u'$', before));
+    }
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduFirmAmlSave"), 60)) << "no settings save";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("PATCH", "^/v1/firms/[^/]+$") == 1; })) << "no settings saved";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduFirmAmlAssessment"), 60)) << "no assessment";
+    desktop.type(QStringLiteral("Clientele de PME locales, peu d'especes, aucun pays a haut risque."));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduFirmAmlAssessmentSave"), 20)) << "no assessment save";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "^/v1/firms/[^/]+/aml/global-assessment$") == 1; }))
+        << "no assessment saved";
+    desktop.screenshot(QStringLiteral("fidu-23-firm-aml"));
+
+    // An atypical operation, recorded once.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduTabs"), 60)) << "the tabs never took the keyboard";
+    before = program->logCount();
+    desktop.key(QStringLiteral("Right"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduAtypical$"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAtypicalDescription"), 40)) << "no description";
+    desktop.type(QStringLiteral("Versement de 9 500 EUR en especes sans justificatif."));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAtypicalAdd"), 30)) << "no add button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "^/v1/firms/[^/]+/aml/atypical$") == 1; }))
+        << "the operation was not recorded";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduAtypical$"), before));
+    EXPECT_EQ(service.count("POST", "^/v1/firms/[^/]+/aml/atypical$"), 1);
+    desktop.screenshot(QStringLiteral("fidu-24-atypical"));
 }
 
 TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsDeadline)
