@@ -35,6 +35,9 @@ QCoro::Task<void> openFirmFidu(QWidget* context, ApiClient& api, ScreenScope sco
     Navigator* nav = Navigator::of(context);
     if (!nav)
         co_return;
+    // A press repeated while the screen is already up (a key held down) opens nothing more.
+    if (const Route* top = nav->topmost(); top && qobject_cast<FirmFiduScreen*>(top->content()))
+        co_return;
     auto* screen = new FirmFiduScreen(api, scope, std::move(firm));
     (void)co_await nav->pushPage(screen, u"firmFidu"_s);
 }

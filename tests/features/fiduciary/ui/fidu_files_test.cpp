@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "features/dossiers/logic/firm_fidu_entry.h"
 #include "features/fiduciary/ui/data_security_view.h"
+#include "features/fiduciary/ui/fiduciary_feature.h"
 #include "features/fiduciary/ui/fidu_kit.h"
 #include "features/fiduciary/ui/firm_fidu_screen.h"
 #include "features/fiduciary/ui/obligations_view.h"
@@ -31,6 +33,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
+#include "shell/feature_registry.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
@@ -387,6 +390,25 @@ TEST_F(FiduFilesTest, TheBatchOfALargeFirmKeepsItsOrderAndMarksTheYearItCouldNot
         if (r.path.size() > 17 && r.path.compare(r.path.size() - 17, 17, "/vat-declarations") == 0)
             ++years;
     EXPECT_EQ(years, 24u);
+}
+
+TEST_F(FiduFilesTest, APressRepeatedWhileTheFirmToolsAreUpOpensThemOnce)
+{
+    FeatureRegistry registry;
+    registerFiduciaryFeature(registry);
+    FeatureRegistry::attach(window.get(), &registry);
+    auto* list = show(new QWidget);
+    const auto* entry = FeatureRegistry::find<FirmFiduEntry>(list);
+    ASSERT_NE(entry, nullptr);
+    const int depth = nav->depth();
+    // A key held down: the same press three times before the first page has settled.
+    for (int i = 0; i < 3; ++i)
+        launch(entry->open(list, *api, ScreenScope{}, QString::fromStdString(seed().firmToken)), u"t"_s);
+    nav->finishAnimations();
+    EXPECT_EQ(nav->depth(), depth + 1);
+    nav->pop();
+    nav->finishAnimations();
+    kvtest::drainEvents();
 }
 
 } // namespace
