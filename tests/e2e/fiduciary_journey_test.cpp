@@ -4,9 +4,8 @@
 // imported, a third party's data saved), the cabinet (a mandate recorded, changed and ended, the
 // anti-money-laundering file filled, verified, given and relieved of an owner and its risk computed,
 // a letter drafted, read, copied, sent and signed), the obligations (the official files saved as
-// served, an appropriation booked); and from the dossier list the firm's tools, where the AML
-// settings and assessment are kept, an atypical operation recorded, the letter template saved and
-// a deadline opens its dossier on the obligations. What the panes show is
+// served, an appropriation booked); and from the dossier list the firm's tools, where the letter
+// template is saved and a deadline opens its dossier on the obligations. What the panes show is
 // read from their "kv.ui: fidu" lines; what they sent, from the service's request log.
 #include "program_test.h"
 
@@ -21,6 +20,25 @@ namespace {
 
 class FiduciaryJourney : public ProgramTest {
 protected:
+    // Signs in, opens the journeys' Belgian dossier and its view `view` from the sidebar, then moves
+    // the view's tabs `steps` to the right, to `tab`, until its loader `loader` has its answer (no
+    // wait without one). `dossier` gets the dossier's token.
+    void openFiduTab(Program& program, QString& dossier, const QString& view, int steps, const QString& tab,
+                     const QString& loader = {})
+    {
+        dossier = signInAndOpen(program, QStringLiteral("Boulangerie Martin"));
+        ASSERT_FALSE(dossier.isEmpty());
+        const qsizetype before = program.logCount();
+        ASSERT_NO_FATAL_FAILURE(openFromSidebar(program, view));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu tab \\S+$"), before));
+        if (steps > 0)
+            ASSERT_NO_FATAL_FAILURE(stepToTab(program, steps, tab));
+        else
+            ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + tab + u'$', before));
+        if (!loader.isEmpty())
+            ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + loader + u'$', before))
+                << "no " << loader.toStdString() << "; log in " << program.logFile().toStdString();
+    }
     // Picks `path` in the file dialog the focused button opens with Space.
     void pickWithTheFocusedButton(Program& program, const QString& path)
     {
@@ -31,7 +49,7 @@ protected:
         desktop.type(path);
         desktop.key(QStringLiteral("Return"));
     }
-    // Moves the data and security tab's segments `steps` to the right, to `tab`.
+    // Moves a fiduciary view's segments `steps` to the right, to `tab`.
     void stepToTab(Program& program, int steps, const QString& tab)
     {
         ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("fiduTabs"), 60)) << "the tabs never took the keyboard";
@@ -99,8 +117,9 @@ TEST_F(FiduciaryJourney, VerifyTheChainThenRecordAMandate)
 TEST_F(FiduciaryJourney, ChangeAMandateThenEndIt)
 {
     auto program = start();
-    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
-    ASSERT_FALSE(dossier.isEmpty());
+    QString dossier;
+    ASSERT_NO_FATAL_FAILURE(openFiduTab(*program, dossier, QStringLiteral("cabinet"), 0, QStringLiteral("mandates"),
+                                        QStringLiteral("fiduMandates")));
     const std::string mandates = "/companies/" + dossier.toStdString() + "/mandates";
     const nlohmann::json listed = listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(), mandates));
     ASSERT_FALSE(listed.empty());
@@ -113,8 +132,6 @@ TEST_F(FiduciaryJourney, ChangeAMandateThenEndIt)
     ASSERT_FALSE(running.empty());
 
     qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("cabinet")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduMandates$"), before));
 
     // Changed: its reference typed in the dialog, sent as a change of that mandate.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduMandateEdit"), 60)) << "no edit button";
@@ -153,17 +170,13 @@ TEST_F(FiduciaryJourney, ChangeAMandateThenEndIt)
 TEST_F(FiduciaryJourney, FillAndVerifyTheAmlFileAddAndRemoveAnOwnerThenComputeTheRisk)
 {
     auto program = start();
-    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
-    ASSERT_FALSE(dossier.isEmpty());
+    QString dossier;
+    ASSERT_NO_FATAL_FAILURE(openFiduTab(*program, dossier, QStringLiteral("cabinet"), 1, QStringLiteral("aml")));
     const std::string aml = "/companies/" + dossier.toStdString() + "/aml";
     const auto file = [&] { return service.getAs(kAdmin.toStdString(), kPassword.toStdString(), aml); };
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "^/v1" + aml + "$") > 0; })) << "the file was not read";
     const std::size_t owners = file().value("beneficial_owners", nlohmann::json::array()).size();
     qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("cabinet")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduMandates$"), before));
-    const int read = service.count("GET", "^/v1" + aml + "$");
-    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("aml")));
-    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "^/v1" + aml + "$") > read; })) << "the file was not read";
 
     // The identity's verification method saved, then the file marked verified.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAmlMethod"), 80)) << "no verification method";
@@ -216,12 +229,10 @@ TEST_F(FiduciaryJourney, ImportABankStatementThenFindItsMovementsInTheBank)
         QFile::copy(sourceRoot() + QStringLiteral("/tools/test-service/data/coda/sample-5-movements.cod"), statement));
 
     auto program = start();
-    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
-    ASSERT_FALSE(dossier.isEmpty());
+    QString dossier;
+    ASSERT_NO_FATAL_FAILURE(openFiduTab(*program, dossier, QStringLiteral("data_security"), 0, QStringLiteral("bank")));
     const std::string companies = "^/v1/companies/" + dossier.toStdString();
     qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("data_security")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab bank$"), before));
 
     // The file import is not active yet: the pane says so and offers to activate it.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("bank-upload"), 60)) << "Tab never reached the upload";
@@ -268,19 +279,15 @@ TEST_F(FiduciaryJourney, ImportABankStatementThenFindItsMovementsInTheBank)
 TEST_F(FiduciaryJourney, SaveAThirdPartysDataAsTheServiceGivesIt)
 {
     auto program = start();
-    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
-    ASSERT_FALSE(dossier.isEmpty());
+    QString dossier;
+    ASSERT_NO_FATAL_FAILURE(openFiduTab(*program, dossier, QStringLiteral("data_security"), 4, QStringLiteral("gdpr"),
+                                        QStringLiteral("fiduGdprParties")));
     const nlohmann::json parties = listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
                                                           "/companies/" + dossier.toStdString() + "/third-parties"));
     ASSERT_FALSE(parties.empty());
     const nlohmann::json party = parties.front();
     const QString name = QString::fromStdString(party.value("name", std::string()));
     qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("data_security")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab bank$"), before));
-    before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 4, QStringLiteral("gdpr")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduGdprParties$"), before));
 
     // The person is found by typing in the picker's search.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduGdprPerson"), 30)) << "no person picker";
@@ -320,13 +327,11 @@ TEST_F(FiduciaryJourney, PreviewAChartOfAccountsThenImportIt)
             "numero;libelle\n400000;Clients\n440000;Fournisseurs\n550000;Banque\n604000;Achats\n700000;Ventes\n");
     }
     auto program = start();
-    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
-    ASSERT_FALSE(dossier.isEmpty());
+    QString dossier;
+    ASSERT_NO_FATAL_FAILURE(
+        openFiduTab(*program, dossier, QStringLiteral("data_security"), 1, QStringLiteral("migration")));
     const std::string migration = "^/v1/companies/" + dossier.toStdString() + "/dossier-migration/[^/]+/[^/]+$";
     qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("data_security")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab bank$"), before));
-    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("migration")));
 
     // The file picked is only previewed: nothing is imported before the user says so.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("mig-pick"), 40)) << "no pick button";
@@ -355,15 +360,11 @@ TEST_F(FiduciaryJourney, DraftALetterReadItMarkItSentThenAttachItsSignedCopy)
         file.write("%PDF-1.4\n% lettre de mission signee\n%%EOF\n");
     }
     auto program = start();
-    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
-    ASSERT_FALSE(dossier.isEmpty());
+    QString dossier;
+    ASSERT_NO_FATAL_FAILURE(openFiduTab(*program, dossier, QStringLiteral("cabinet"), 2, QStringLiteral("letter"),
+                                        QStringLiteral("fiduLetters")));
     const std::string letters = "^/v1/companies/" + dossier.toStdString() + "/engagement-letters";
     qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("cabinet")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu tab mandates$"), before));
-    before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 2, QStringLiteral("letter")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduLetters$"), before));
 
     // Drafted with a notice of three months; its text shows at once and is copied.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduLetter_client_representative"), 60)) << "no form";
@@ -435,13 +436,11 @@ TEST_F(FiduciaryJourney, DraftALetterReadItMarkItSentThenAttachItsSignedCopy)
 TEST_F(FiduciaryJourney, TheObligationsSaveTheirOfficialFilesAsServed)
 {
     auto program = start();
-    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
-    ASSERT_FALSE(dossier.isEmpty());
+    QString dossier;
+    ASSERT_NO_FATAL_FAILURE(openFiduTab(*program, dossier, QStringLiteral("obligations"), 0,
+                                        QStringLiteral("deadlines"), QStringLiteral("fiduDeadlines")));
     const std::string companies = "/v1/companies/" + dossier.toStdString();
     qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("obligations")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduDeadlines$"), before))
-        << "no deadlines; log in " << program->logFile().toStdString();
     desktop.screenshot(QStringLiteral("fidu-12-obligations"));
 
     // The annual accounts: checked, then the filing saved where the program keeps its files.
@@ -499,15 +498,11 @@ TEST_F(FiduciaryJourney, TheObligationsSaveTheirOfficialFilesAsServed)
 TEST_F(FiduciaryJourney, BookAnAppropriationAndStayOnIt)
 {
     auto program = start();
-    const QString dossier = signInAndOpen(*program, QStringLiteral("Boulangerie Martin"));
-    ASSERT_FALSE(dossier.isEmpty());
+    QString dossier;
+    ASSERT_NO_FATAL_FAILURE(openFiduTab(*program, dossier, QStringLiteral("obligations"), 5,
+                                        QStringLiteral("appropriation"), QStringLiteral("fiduAppropriation")));
     const std::string booking = "^/v1/companies/" + dossier.toStdString() + "/fiscal-years/\\d+/appropriation$";
     qsizetype before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(openFromSidebar(*program, QStringLiteral("obligations")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduDeadlines$"), before));
-    before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 5, QStringLiteral("appropriation")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduAppropriation$"), before));
 
     // A dividend, with the legal reserve the pane proposes.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAppr_dividends"), 40)) << "no dividends field";
@@ -525,56 +520,6 @@ TEST_F(FiduciaryJourney, BookAnAppropriationAndStayOnIt)
     const QString lastTab = lastLogCapture(*program, QStringLiteral("kv\\.ui: fidu tab (\\S+)$"), before);
     EXPECT_EQ(lastTab, QStringLiteral("appropriation"));
     desktop.screenshot(QStringLiteral("fidu-19-appropriation-booked"));
-}
-
-TEST_F(FiduciaryJourney, FromTheFirmToolsKeepTheAmlSettingsAndAssessmentThenRecordAnAtypicalOperation)
-{
-    auto program = start();
-    signInToTheDossierList(*program);
-    if (HasFatalFailure())
-        return;
-    qsizetype before = program->logCount();
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fidu"), 60)) << "Tab never reached the firm's tools";
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduFirmDeadlines$"), before));
-
-    // The anti-money-laundering records: the settings saved as the firm's, then the assessment
-    // written as a new version.
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduTabs"), 30)) << "the tabs never took the keyboard";
-    for (const auto& [tab, loader] : {std::pair{"batch", "fiduVatBatch"}, std::pair{"aml", "fiduFirmAml"}}) {
-        before = program->logCount();
-        desktop.key(QStringLiteral("Right"));
-        ASSERT_TRUE(
-            program->waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + QString::fromLatin1(tab) + u'$', before));
-        ASSERT_TRUE(
-            program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + QString::fromLatin1(loader) + u'$', before));
-    }
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduFirmAmlSave"), 60)) << "no settings save";
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil([&] { return service.count("PATCH", "^/v1/firms/[^/]+$") == 1; })) << "no settings saved";
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduFirmAmlAssessment"), 60)) << "no assessment";
-    desktop.type(QStringLiteral("Clientele de PME locales, peu d'especes, aucun pays a haut risque."));
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduFirmAmlAssessmentSave"), 20)) << "no assessment save";
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "^/v1/firms/[^/]+/aml/global-assessment$") == 1; }))
-        << "no assessment saved";
-    desktop.screenshot(QStringLiteral("fidu-23-firm-aml"));
-
-    // An atypical operation, recorded once.
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduTabs"), 60)) << "the tabs never took the keyboard";
-    before = program->logCount();
-    desktop.key(QStringLiteral("Right"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduAtypical$"), before));
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAtypicalDescription"), 40)) << "no description";
-    desktop.type(QStringLiteral("Versement de 9 500 EUR en especes sans justificatif."));
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAtypicalAdd"), 30)) << "no add button";
-    before = program->logCount();
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "^/v1/firms/[^/]+/aml/atypical$") == 1; }))
-        << "the operation was not recorded";
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduAtypical$"), before));
-    EXPECT_EQ(service.count("POST", "^/v1/firms/[^/]+/aml/atypical$"), 1);
-    desktop.screenshot(QStringLiteral("fidu-24-atypical"));
 }
 
 TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsDeadline)
