@@ -144,31 +144,39 @@ std::vector<Json> deadlineRows(int count)
     return rows;
 }
 
+// A shown window for one table, its column to put the table in; the timing starts once it is up.
+struct TableWindow {
+    QWidget window;
+    QVBoxLayout* column = new QVBoxLayout(&window);
+    QElapsedTimer timer;
+
+    TableWindow()
+    {
+        window.resize(1200, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        timer.start();
+    }
+    // Milliseconds from the window up to its first paint.
+    double painted()
+    {
+        const QPixmap shot = window.grab();
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+};
+
 double oursTable(const std::vector<Json>& rows)
 {
-    QWidget window;
-    window.resize(1200, 800);
-    auto* column = new QVBoxLayout(&window);
-    window.show();
-    QCoreApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
+    TableWindow shown;
     auto* table = new DeadlineTable(
         rows, true, [](QString) {}, u"Europe/Brussels"_s);
-    column->addWidget(table);
-    const QPixmap shot = window.grab();
-    return double(timer.nsecsElapsed()) / 1e6;
+    shown.column->addWidget(table);
+    return shown.painted();
 }
 
 double plainTable(const std::vector<Json>& rows)
 {
-    QWidget window;
-    window.resize(1200, 800);
-    auto* column = new QVBoxLayout(&window);
-    window.show();
-    QCoreApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
+    TableWindow shown;
     const QString language = AppLocale::instance().code.value();
     auto* view = new QTableView;
     auto* model = new QStandardItemModel(int(rows.size()), 6, view);
@@ -182,9 +190,8 @@ double plainTable(const std::vector<Json>& rows)
         model->setItem(r, 5, new QStandardItem(cells.source));
     }
     view->setModel(model);
-    column->addWidget(view);
-    const QPixmap shot = window.grab();
-    return double(timer.nsecsElapsed()) / 1e6;
+    shown.column->addWidget(view);
+    return shown.painted();
 }
 
 // The best of several runs of each side, taken in turn, so that a busy moment weighs on both.

@@ -21,8 +21,8 @@
 
 #include "features/dossiers/logic/firm_fidu_entry.h"
 #include "features/fiduciary/ui/data_security_view.h"
-#include "features/fiduciary/ui/fiduciary_feature.h"
 #include "features/fiduciary/ui/fidu_kit.h"
+#include "features/fiduciary/ui/fiduciary_feature.h"
 #include "features/fiduciary/ui/firm_fidu_screen.h"
 #include "features/fiduciary/ui/obligations_view.h"
 #include "kit/controls/message_bar.h"
@@ -30,6 +30,7 @@
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "models/firm.h"
+#include "obligations_test_scope.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
@@ -84,18 +85,9 @@ public:
             return ChannelResult::notImplemented();
         }));
         token = QString::fromStdString(seed().dossiers.front().publicToken);
-        std::optional<Company> company;
-        launch(
-            [](ApiClient* client, QString t, std::optional<Company>* out) -> QCoro::Task<void> {
-                *out = co_await client->companies().company(t);
-            }(api.get(), token, &company),
-            u"t"_s);
-        ASSERT_TRUE(kvtest::runUntil([&] { return company.has_value(); }));
-        ASSERT_FALSE(company->fiscalYears.empty());
-        scope.company = *company;
-        scope.fiscalYear = company->fiscalYears.front();
-        scope.zone = u"Europe/Brussels"_s;
-        scope.today = [] { return QDate(2025, 6, 12); };
+        const std::optional<ObligationsScope> read = kvtest::obligationsScopeOf(*api, token);
+        ASSERT_TRUE(read.has_value());
+        scope = *read;
     }
     void TearDown() override
     {
