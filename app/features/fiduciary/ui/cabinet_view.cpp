@@ -845,6 +845,11 @@ QWidget* LetterPane::list(const Json& answer)
             connect(entry, &QAction::triggered, this,
                     [this, id, target] { launch(changeStatus(id, target), u"fidu letter status"_s); });
         }
+        // Told once the menu is up (queued behind its showing), for the runs that drive it.
+        connect(menu, &QMenu::aboutToShow, menu, [menu] {
+            QMetaObject::invokeMethod(
+                menu, [] { qCDebug(lcUi).noquote() << "fidu letter menu open"; }, Qt::QueuedConnection);
+        });
         menuButton->setMenu(menu);
         menuButton->setEnabled(!targets.isEmpty());
         QColor colour = status == u"signed" ? Palette::current().success() : Palette::current().inkMuted();

@@ -114,8 +114,7 @@ BankFilePane::BankFilePane(ApiClient& api, Company company, std::function<void()
 
 void BankFilePane::redraw()
 {
-    if (m_upload)
-        m_upload->setEnabled(!m_busy);
+    setFiduBusy(m_upload, m_busy);
     clearLayout(m_body);
     m_body->addWidget(fiduNote(Strings::of(u"fd.bank.hint"_s)));
     if (m_notConnected) {
@@ -419,8 +418,7 @@ IntegrityPane::IntegrityPane(ApiClient& api, Company company, QWidget* parent)
 
 void IntegrityPane::redraw()
 {
-    if (m_verify)
-        m_verify->setEnabled(!m_busy);
+    setFiduBusy(m_verify, m_busy);
     clearLayout(m_body);
     if (!m_result) {
         m_body->addWidget(fiduNote(Strings::of(u"fd.integrity.hint"_s)));

@@ -17,6 +17,7 @@
 #include "util/picked_file.h"
 
 class QAbstractButton;
+class QPushButton;
 class QVBoxLayout;
 
 namespace kv {
@@ -59,7 +60,7 @@ private:
     bool m_busy = false;
     bool m_notConnected = false;
     QVBoxLayout* m_body = nullptr;
-    QPointer<QAbstractButton> m_upload;
+    QPointer<QPushButton> m_upload;
 };
 
 class MigrationPane : public QWidget {
@@ -105,7 +106,7 @@ private:
     std::optional<Json> m_result;
     bool m_busy = false;
     QVBoxLayout* m_body = nullptr;
-    QPointer<QAbstractButton> m_verify;
+    QPointer<QPushButton> m_verify;
 };
 
 class GdprPane : public QWidget {

@@ -8,7 +8,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/layout_clearing.h"
@@ -168,14 +173,28 @@ FiduTabbedView::FiduTabbedView(const QString& title, const QString& subtitle, st
     column->addWidget(sub);
     m_segments = new SegmentedControl;
     m_segments->setObjectName(u"fiduTabs"_s);
-    m_segments->setWrapping(true);
     QList<Segment> segments;
     for (const FiduTab& tab : m_tabs)
         segments.append(Segment{tab.id, tab.label, makeIcon(tab.icon, PaletteRole::ink), std::nullopt, {}});
     m_segments->setSegments(segments);
+    m_segments->setFixedSize(m_segments->sizeHint());
     connect(m_segments, &SegmentedControl::changeRequested, this,
             [this](const QVariant& value) { selectTab(value.toString()); });
-    column->addWidget(m_segments);
+    // One row that scrolls sideways, without bars, when the tabs are wider than the view: a
+    // second row of tabs would push the pane down and read as two groups.
+    m_strip = new QScrollArea;
+    m_strip->setObjectName(u"fiduTabStrip"_s);
+    m_strip->setFrameShape(QFrame::NoFrame);
+    m_strip->setFocusPolicy(Qt::NoFocus); // the keyboard stops at the tabs, not at their frame
+    m_strip->setWidgetResizable(false);
+    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->viewport()->setAutoFillBackground(false);
+    m_strip->setWidget(m_segments);
+    m_strip->setFixedHeight(m_segments->height());
+    m_strip->viewport()->installEventFilter(this);
+    connect(m_strip->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { revealSelectedTab(); });
+    column->addWidget(m_strip);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(u"fiduPaneScroll"_s);
     m_scroll->setWidgetResizable(true);
@@ -220,6 +239,7 @@ void FiduTabbedView::showPane()
     if (!tab)
         return;
     m_segments->setValue(tab->id);
+    revealSelectedTab();
     m_pane = tab->build();
     m_scroll->setWidget(m_pane);
     m_shownId = tab->id;
@@ -231,6 +251,32 @@ void FiduTabbedView::showPane()
             m_pendingScroll = kept;
     }
     qCDebug(lcUi).noquote() << "fidu tab" << tab->id;
+}
+
+void FiduTabbedView::revealSelectedTab()
+{
+    const int index = m_segments->currentIndex();
+    if (index < 0)
+        return;
+    const QRect shown = m_segments->segmentRect(index);
+    m_strip->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + Spacing::gap(), 0);
+}
+
+bool FiduTabbedView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The wheel's turns scroll the strip sideways, the only way it goes.
+    if (watched == m_strip->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint pixels = wheel->pixelDelta();
+        const QPoint angle = wheel->angleDelta();
+        const int delta = !pixels.isNull() ? (pixels.x() != 0 ? pixels.x() : pixels.y())
+                                           : (angle.x() != 0 ? angle.x() : angle.y()) / 2;
+        if (delta == 0 || m_strip->horizontalScrollBar()->maximum() == 0)
+            return false;
+        m_strip->horizontalScrollBar()->setValue(m_strip->horizontalScrollBar()->value() - delta);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 FiduNotYet::FiduNotYet(const QStringList& keys, QWidget* parent) : QWidget(parent)
@@ -262,6 +308,73 @@ QPushButton* fiduButton(const QString& name, const QString& labelKey, QStringVie
     button->setIcon(makeIcon(icon, variant == ButtonVariant::Filled ? PaletteRole::onAccent : PaletteRole::accent));
     button->setIconSize(QSize(16, 16));
     return button;
+}
+
+namespace {
+
+constexpr char kIdleIcon[] = "fiduIdleIcon";
+
+// The spinner that stands where a busy button's icon was, following the button's size.
+class ButtonSpinner : public Spinner {
+public:
+    explicit ButtonSpinner(QPushButton* button) : Spinner(button->iconSize().width(), button), m_button(button)
+    {
+        setObjectName(u"fiduButtonSpinner"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_button && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            place();
+        return Spinner::eventFilter(watched, event);
+    }
+
+private:
+    // Where the style draws the icon: the icon, a gap and the text, centred together.
+    void place()
+    {
+        QStyleOptionButton option;
+        option.initFrom(m_button);
+        option.text = m_button->text();
+        option.icon = m_button->icon();
+        option.iconSize = m_button->iconSize();
+        const QRect contents = m_button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, m_button);
+        const QSize icon = m_button->iconSize();
+        const int label = icon.width() + 4 + m_button->fontMetrics().horizontalAdvance(m_button->text());
+        const int left = contents.x() + std::max(0, (contents.width() - label) / 2);
+        setGeometry(left, contents.center().y() - icon.height() / 2, icon.width(), icon.height());
+        raise();
+    }
+
+    QPushButton* m_button;
+};
+
+} // namespace
+
+void setFiduBusy(QPushButton* button, bool busy)
+{
+    if (!button)
+        return;
+    button->setEnabled(!busy);
+    auto* spinner = button->findChild<ButtonSpinner*>(QString(), Qt::FindDirectChildrenOnly);
+    if (busy == (spinner != nullptr))
+        return;
+    if (busy) {
+        // A clear icon of the same size keeps the label where it was under the spinner.
+        button->setProperty(kIdleIcon, QVariant::fromValue(button->icon()));
+        QPixmap clear(button->iconSize());
+        clear.fill(Qt::transparent);
+        button->setIcon(QIcon(clear));
+        (new ButtonSpinner(button))->show();
+        return;
+    }
+    button->setIcon(button->property(kIdleIcon).value<QIcon>());
+    button->setProperty(kIdleIcon, QVariant());
+    delete spinner;
 }
 
 QLabel* fiduNote(const QString& text)

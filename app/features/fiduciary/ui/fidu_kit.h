@@ -51,15 +51,23 @@ public:
     QString currentTab() const { return m_tab; }
     QWidget* pane() const { return m_pane; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The one row of tabs, scrolling sideways when they do not fit.
+    QScrollArea* tabStrip() const { return m_strip; }
+    SegmentedControl* segments() const { return m_segments; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPane();
+    void revealSelectedTab();
 
     std::vector<FiduTab> m_tabs;
     QString m_tab;
     QString m_shownId;
     QPointer<QWidget> m_pane;
     QScrollArea* m_scroll = nullptr;
+    QScrollArea* m_strip = nullptr;
     SegmentedControl* m_segments = nullptr;
     QHash<QString, int> m_scrollPositions;
     std::optional<int> m_pendingScroll;
@@ -119,6 +127,9 @@ private:
 
 // A button of a pane: its catalogue label and a small icon in the variant's colour.
 QPushButton* fiduButton(const QString& name, const QString& labelKey, QStringView icon, ButtonVariant variant);
+
+// Marks `button` busy: disabled, its icon giving way to a small turning spinner; and back.
+void setFiduBusy(QPushButton* button, bool busy);
 
 // A small muted note that wraps.
 QLabel* fiduNote(const QString& text);

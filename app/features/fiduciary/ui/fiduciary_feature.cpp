@@ -1,8 +1,14 @@
 #include "features/fiduciary/ui/fiduciary_feature.h"
 
+#include <QPointer>
+#include <QVariant>
+
+#include <memory>
+
 #include "features/dossiers/logic/firm_fidu_entry.h"
 #include "features/fiduciary/ui/cabinet_view.h"
 #include "features/fiduciary/ui/data_security_view.h"
+#include "features/fiduciary/ui/fidu_kit.h"
 #include "features/fiduciary/ui/firm_fidu_screen.h"
 #include "features/fiduciary/ui/obligations_view.h"
 #include "features/fiduciary/ui/vat_fidu_cards.h"
@@ -20,11 +26,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kFiduHelp = u"getting-started/overview"_s;
+// The obligations' tab a booking was made from, kept on the workspace's context for the view it
+// makes afresh.
+constexpr char kObligationsTabBooked[] = "kvFiduObligationsBookedTab";
 
 QCoro::Task<void> openFirmFidu(QWidget* context, ApiClient& api, ScreenScope scope, QString firm)
 {
     Navigator* nav = Navigator::of(context);
     if (!nav)
+        co_return;
+    // A press repeated while the screen is already up (a key held down) opens nothing more.
+    if (const Route* top = nav->topmost(); top && qobject_cast<FirmFiduScreen*>(top->content()))
         co_return;
     auto* screen = new FirmFiduScreen(api, scope, std::move(firm));
     (void)co_await nav->pushPage(screen, u"firmFidu"_s);
@@ -52,10 +64,22 @@ void registerFiduciaryFeature(FeatureRegistry& registry)
                                                 .fiscalYear = context.fiscalYear().value_or(FiscalYear{}),
                                                 .zone = Session::zoneOf(context.scope().session),
                                                 .today = nullptr};
-                         return new ObligationsView(api, std::move(scope), [workspace] {
-                             if (workspace)
-                                 workspace->reportEntryBooked();
+                         // A booked appropriation has the workspace make this view afresh: the
+                         // new one comes back on the tab the booking was made from.
+                         auto shown = std::make_shared<QPointer<ObligationsView>>();
+                         auto* view = new ObligationsView(api, std::move(scope), [workspace, shown] {
+                             if (!workspace)
+                                 return;
+                             if (*shown)
+                                 workspace->setProperty(kObligationsTabBooked, (*shown)->tabs()->currentTab());
+                             workspace->reportEntryBooked();
                          });
+                         *shown = view;
+                         const QString booked = context.property(kObligationsTabBooked).toString();
+                         context.setProperty(kObligationsTabBooked, QVariant());
+                         if (!booked.isEmpty())
+                             view->tabs()->selectTab(booked);
+                         return view;
                      }});
     registry.addTab({.id = u"cabinet"_s,
                      .labelKey = u"nav.fd_cabinet"_s,

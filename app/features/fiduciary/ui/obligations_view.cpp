@@ -238,7 +238,7 @@ std::optional<Json> AnnualAccountsPane::rubrics()
 
 void AnnualAccountsPane::updateButtons()
 {
-    m_check->setEnabled(!m_busy);
+    setFiduBusy(m_check, m_busy);
     m_file->setEnabled(!m_busy && (!m_result || fdTrue(*m_result, "ready")));
 }
 
@@ -498,7 +498,7 @@ QCoro::Task<void> BelcotaxPane::file()
         co_return;
     QPointer<BelcotaxPane> self(this);
     m_busy = true;
-    m_file->setEnabled(false);
+    setFiduBusy(m_file, true);
     // The year and the contact as they stand at the press.
     const Json contact = belcotaxContact(m_contact[u"last_name"_s]->text(), m_contact[u"first_name"_s]->text(),
                                          m_contact[u"email"_s]->text(), m_contact[u"phone"_s]->text());
@@ -513,7 +513,7 @@ QCoro::Task<void> BelcotaxPane::file()
     if (!self)
         co_return;
     m_busy = false;
-    m_file->setEnabled(true);
+    setFiduBusy(m_file, false);
     if (failure)
         fiduError(this, failure);
 }

@@ -26,6 +26,7 @@
 #include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
+#include "obligations_test_scope.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
@@ -54,18 +55,9 @@ protected:
             std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1200, 900));
         token = QString::fromStdString(seed().dossiers.front().publicToken);
-        std::optional<Company> company;
-        launch(
-            [](ApiClient* client, QString t, std::optional<Company>* out) -> QCoro::Task<void> {
-                *out = co_await client->companies().company(t);
-            }(api.get(), token, &company),
-            u"t"_s);
-        ASSERT_TRUE(kvtest::runUntil([&] { return company.has_value(); }));
-        ASSERT_FALSE(company->fiscalYears.empty());
-        scope.company = *company;
-        scope.fiscalYear = company->fiscalYears.front();
-        scope.zone = u"Europe/Brussels"_s;
-        scope.today = [] { return QDate(2025, 6, 12); };
+        const std::optional<ObligationsScope> read = kvtest::obligationsScopeOf(*api, token);
+        ASSERT_TRUE(read.has_value());
+        scope = *read;
     }
     void TearDown() override
     {

@@ -14,6 +14,7 @@
 #include "core/sessions.h"
 #include "core/wording.h"
 #include "fiduciary/firm_compliance.h"
+#include "fiduciary/large_firm.h"
 #include "vat/vat_returns.h"
 #include "workspace/routes_workspace.h"
 #include "workspace/workspace_items.h"
@@ -1110,6 +1111,7 @@ void registerFiduRoutes(Router& router, RouteContext& context)
 {
     dossierTools(router, context);
     firmTools(router, context);
+    registerLargeFirmSwitch(router, context);
 }
 
 } // namespace kvts

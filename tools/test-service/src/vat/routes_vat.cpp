@@ -16,6 +16,7 @@
 // POST   peppol/brevalund/request {"type"}, peppol/register, peppol/refresh
 // PATCH  peppol/transport; DELETE peppol {"reason_type", "custom_reason"}
 #include "books/accounting_routes.h"
+#include "fiduciary/large_firm.h"
 #include "vat/biztax_demo.h"
 #include "vat/vat_returns.h"
 #include "workspace/workspace_items.h"
@@ -251,6 +252,8 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       errors.add("year", "The year is required.");
                       return errors.send(res);
                   }
+                  if (vatYearUnreadable(db, dossier.companyId))
+                      return sendError(res, 500, "The VAT year could not be computed.");
                   sendJson(res, 200, vatYearJson(db, dossier, *year));
               });
     onDossier(router, context, "GET", "/vat-declarations/grids/([0-9]{2})/movements",
