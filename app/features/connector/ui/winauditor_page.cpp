@@ -713,6 +713,10 @@ QWidget* WinauditorPage::counters(const Json& answer)
         glyph->setPixmap(makeIcon(categoryIcon(value), roleColour(categoryRole(value))).pixmap(14, 14));
         top->addWidget(glyph, 0, Qt::AlignTop);
         auto* label = connectorLabel(Strings::of(u"wav.cat."_s + value), TextTone::muted);
+        // Two lines at most: a narrow tile's third line would be cut through its letters.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setMaximumHeight(2 * label->fontMetrics().lineSpacing());
+        label->setToolTip(label->text());
         top->addWidget(label, 1);
         inside->addLayout(top);
         auto* number = connectorLabel(QString::number(count), count < 1 ? TextTone::muted : TextTone::ink, true);
