@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -309,7 +310,9 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
 
     // The dossiers load as the dialog opens, whether or not "Selected files" is ever chosen.
     launch(fillCompanies(&api, chooser, refill, guard), u"token dialog dossiers"_s);
-    name->edit()->setFocus();
+    // The name takes the keyboard once the dialog is there: a hidden field cannot, and the
+    // navigator would then hand it to the dialog's scroll area.
+    QTimer::singleShot(0, name->edit(), [edit = name->edit()] { edit->setFocus(Qt::OtherFocusReason); });
 
     const std::optional<QVariant> answer = co_await runDeveloperDialog(context, dialog, u"tokenDialog"_s, true);
     if (!answer || !answer->toBool())

@@ -181,6 +181,8 @@ TEST_F(DevelopersSectionTest, ATokenForChosenFilesNamesThemAndOneForAllFilesName
         press(section, u"newToken"_s);
         auto* form = dialog(u"tokenDialog"_s);
         ASSERT_NE(form, nullptr);
+        // The name has the keyboard as the dialog opens.
+        EXPECT_EQ(QApplication::focusWidget(), form->findChild<QLineEdit*>(u"tokenName"_s));
         QTest::keyClicks(form->findChild<QLineEdit*>(u"tokenName"_s), u"Site du cabinet"_s);
         press(form, u"scopeSome"_s);
         ASSERT_TRUE(kvtest::runUntil([&] { return boxes(form).size() >= 2; }));
