@@ -1,5 +1,5 @@
 // The switches of the integrations' routes that tests and benchmarks use: a large dossier's
-// connector documents, a large shop's stock lines, and the client's invitation moved to the
+// connector documents and overview links, a large shop's stock lines, and the client's invitation moved to the
 // steps that only the client's side makes.
 #include "http_helpers.h"
 
@@ -27,7 +27,7 @@ protected:
     std::string token;
 };
 
-TEST_F(IntegrationsSwitches, ALargeDossiersDocumentsAndALargeShopsLines)
+TEST_F(IntegrationsSwitches, ALargeDossiersDocumentsLinksAndALargeShopsLines)
 {
     const std::string documents = dossier(0) + "/integrations/winauditor/documents";
     const std::size_t own = get(documents).at("items").size();
@@ -38,6 +38,13 @@ TEST_F(IntegrationsSwitches, ALargeDossiersDocumentsAndALargeShopsLines)
     EXPECT_EQ(large.at("items").at(0).value("number", ""), "VF-2024-00001");
     post(documents + "/__rows", Json{{"rows", 0}});
     EXPECT_EQ(get(documents).at("items").size(), own);
+
+    // A long comparison: a thousand recent links, then the twelve again.
+    const std::string overview = dossier(0) + "/integrations/winauditor/overview";
+    post(overview + "/__links", Json{{"links", 1000}});
+    EXPECT_EQ(get(overview).at("recent_links").size(), 1000u);
+    post(overview + "/__links", Json{{"links", 0}});
+    EXPECT_EQ(get(overview).at("recent_links").size(), 12u);
 
     // The dossier linked to the sibling product.
     const std::string inventory = dossier(3) + "/brevalund/inventory?date=2024-12-31&method=wac";
