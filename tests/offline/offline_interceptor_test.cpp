@@ -6,18 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include "l10n/strings.h"
 #include "offline/local_store.h"
 #include "offline/offline_cache.h"
 #include "offline/offline_hub.h"
 #include "offline/offline_interceptor.h"
 #include "offline/outbox.h"
 #include "offline/sync_engine.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "services/api_exception.h"
+#include "services/endpoints/developer.h"
 #include "services/offline_access.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/offline_contracts.h"
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
+#include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -311,6 +317,49 @@ TEST_F(OfflineHookTest, WhileUnreachableAFilteredListIsDerivedFromTheCachedOne)
     ASSERT_TRUE(fetch(requestOf(u"GET"_s, u"/companies/AB/journals"_s)).value);
     EXPECT_TRUE(hub->status().online);
     EXPECT_FALSE(hub->cacheNotice());
+}
+
+// A personal API token is made only by the service, which alone knows its text: made while the
+// service cannot be reached, it fails as needing the connection, with nothing queued for later
+// and nothing of it kept on this disk.
+TEST_F(OfflineHookTest, ATokenMadeWhileUnreachableNeedsTheConnectionAndLeavesNothingBehind)
+{
+    // The service client as the application makes it, its offline layer on a store of its own.
+    stop();
+    kvtest::MemorySecretStore vault;
+    kv::Preferences prefs;
+    kv::DeviceIdentity identity{vault, prefs};
+    kv::ApiClient api(kv::ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, identity, adminToken());
+    kv::LocalStoreOptions options;
+    options.folder = dir.filePath(u"token_store"_s);
+    options.secrets = &secrets;
+    options.now = time.clock();
+    auto opened = kvtest::run(kv::LocalStore::bootstrap(options));
+    ASSERT_TRUE(opened.value && (*opened.value)->available());
+    auto own = std::make_unique<OfflineHub>(*opened.value, u"device-id"_s, kvtest::offlineContracts(),
+                                            kv::OfflineTime{time.clock(), time.sleeper()});
+    own->attachClient(api);
+    own->engine().reportUnreachable();
+    service().dropConnections("/v1/*");
+
+    const auto made = kvtest::run(
+        api.developer().createIntegrationToken({u"read"_s}, std::nullopt, std::nullopt, u"Export nocturne"_s));
+    EXPECT_FALSE(made.value);
+    const auto refusal = made.errorAs<kv::ApiException>();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->code, u"requires_connection"_s);
+    EXPECT_EQ(refusal->message, kv::Strings::of(u"offline.requires_connection"_s));
+    EXPECT_TRUE(own->outbox().all().empty());
+    kvtest::run(own->store().flush());
+    const auto kept = kvtest::run(own->store().cacheKeys(QString()));
+    ASSERT_TRUE(kept.value);
+    for (const QString& key : *kept.value)
+        EXPECT_FALSE(key.contains(u"auth/tokens"_s)) << key.toStdString();
+    EXPECT_TRUE(own->outbox().all().empty());
+    // The engine goes before the client it was attached to.
+    kvtest::run(own->engine().stop());
+    kvtest::run(own->store().flush());
+    kvtest::runUntil([&] { return api.httpClient()->inFlight() == 0; });
 }
 
 TEST_F(OfflineHookTest, WhileUnreachableWhatNothingStandsInForFailsWithItsReason)

@@ -1,7 +1,5 @@
 #include "features/connector/logic/connector_rules.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,99 +11,11 @@ namespace kv::connector {
 
 using namespace Qt::StringLiterals;
 
-QString textOf(const Json* value) { return json::absent(value) ? QString() : json::textOf(value); }
-
-Json mapOf(const Json* value)
-{
-    if (value && value->is_object())
-        return *value;
-    return Json::object();
-}
-
-std::vector<Json> objectsOf(const Json* value)
-{
-    std::vector<Json> out;
-    if (!value || !value->is_array())
-        return out;
-    for (const Json& entry : *value)
-        if (entry.is_object())
-            out.push_back(entry);
-    return out;
-}
-
-std::int64_t integerOf(const Json* value)
-{
-    if (json::absent(value))
-        return 0;
-    if (value->is_number_integer()) {
-        if (value->is_number_unsigned()
-            && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-            return 0;
-        return value->get<std::int64_t>();
-    }
-    // A real number is read through its text as any other value: "12.7" and 12.7 give 12.
-    const QString text = value->is_number_float() ? QString::number(value->get<double>(), 'f', 6) : json::textOf(value);
-    bool ok = false;
-    const qlonglong n = text.trimmed().section(u'.', 0, 0).toLongLong(&ok);
-    return ok ? n : 0;
-}
-
-double realOf(const Json* value)
-{
-    if (json::absent(value) || value->is_boolean())
-        return 0;
-    if (value->is_number()) {
-        const double d = value->get<double>();
-        return std::isfinite(d) ? d : 0;
-    }
-    if (!value->is_string())
-        return 0;
-    bool ok = false;
-    const double d = json::textOf(value).trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
-}
-
-bool isTrue(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
-bool isFalse(const Json* value) { return value && value->is_boolean() && !value->get<bool>(); }
-
 namespace {
-
-std::optional<QDate> plainDate(const QString& text)
-{
-    static const QRegularExpression shape(u"^\\d{4}-\\d{2}-\\d{2}$"_s);
-    if (!shape.match(text).hasMatch())
-        return std::nullopt;
-    const QDate date = QDate::fromString(text, u"yyyy-MM-dd"_s);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
 
 const Json* at(const Json& object, const char* key) { return json::at(object, key); }
 
 } // namespace
-
-QString dateText(const Json* value)
-{
-    const QString text = textOf(value);
-    if (text.isEmpty())
-        return {};
-    const auto date = plainDate(text.left(10));
-    return date ? dateFormat().format(*date) : text;
-}
-
-QString dateTimeText(const Json* value, const QString& zone)
-{
-    const QString text = textOf(value);
-    if (text.isEmpty())
-        return {};
-    if (const auto date = plainDate(text))
-        return dateFormat().format(*date);
-    const auto instant = json::parseIsoDate(text);
-    if (!instant || !instant->isValid())
-        return text;
-    return dateTimeFormat(zone).format(*instant);
-}
 
 // ---- categories ---------------------------------------------------------------------------
 

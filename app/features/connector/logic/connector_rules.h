@@ -11,33 +11,11 @@
 #include <optional>
 #include <vector>
 
+#include "features/connector/logic/json_readers.h"
 #include "models/json_read.h"
 #include "util/decimal.h"
 
 namespace kv::connector {
-
-// ---- readers ------------------------------------------------------------------------------
-// "" for a missing value, else the value's text.
-QString textOf(const Json* value);
-// A copy of the value when it is an object, else an empty object.
-Json mapOf(const Json* value);
-// The objects of a list, in order; other elements are dropped.
-std::vector<Json> objectsOf(const Json* value);
-// An integer unchanged; anything else as text cut at its first "." and read as an integer; 0
-// when that fails ("12.7" gives 12, "abc" 0).
-std::int64_t integerOf(const Json* value);
-// A number, or its text read as one; 0 otherwise.
-double realOf(const Json* value);
-// True only for the boolean true.
-bool isTrue(const Json* value);
-// False only for the boolean false (a missing value is not false).
-bool isFalse(const Json* value);
-
-// A date alone in the interface's pattern, its own day in every zone; a text that is no date
-// comes back as it is.
-QString dateText(const Json* value);
-// A date alone as dateText; an instant converted once to `zone`, with its hours and minutes.
-QString dateTimeText(const Json* value, const QString& zone);
 
 // ---- categories ---------------------------------------------------------------------------
 // The filter values in the counters' order: "all", the service's categories, "duplicate" and

@@ -5,10 +5,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -40,6 +42,7 @@
 #include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/formats.h"
@@ -58,7 +61,7 @@ constexpr std::chrono::seconds kPollEvery{1};
 constexpr int kDetailLabelWidth = 172;
 constexpr int kTileMinWidth = 112;
 constexpr int kTileHeight = 72;
-constexpr int kCheckColumn = 36;
+constexpr int kTableRowHeight = 36;
 
 const Json* at(const Json& object, const char* key) { return json::at(object, key); }
 
@@ -94,6 +97,84 @@ QWidget* tinted(const QString& name, QWidget* content)
     line->addWidget(content);
     return box;
 }
+
+constexpr int kRowCardGap = 8;
+constexpr int kRowCardAcross = 8;
+constexpr int kRowCardDown = 6;
+constexpr int kRowCardRadius = 10;
+
+// A narrow page's rows as cards, one model and one view still: the check box cell keeps its
+// box, and the number's cell draws the card's frame around both, the party and the amount on
+// the first line, the number, date and type under them, then the status in its colour.
+class RowCardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static int cardHeight()
+    {
+        const QFontMetrics first(TextStyles::font(TextStyle::amount));
+        const QFontMetrics small(TextStyles::font(TextStyle::bodySmall));
+        return 2 * kRowCardDown + first.height() + 2 * small.height() + 4 + kRowCardGap;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect card = option.rect.adjusted(0, 0, 0, -kRowCardGap);
+        if (index.column() == ConnectorRowsModel::check) {
+            QStyleOptionViewItem box = option;
+            box.rect = card;
+            QStyledItemDelegate::paint(painter, box, index);
+            return;
+        }
+        const Palette& pal = Palette::current();
+        const QVariant party = index.siblingAtColumn(ConnectorRowsModel::party).data();
+        const QString partyText = party.toString().isEmpty() ? u"-"_s : party.toString();
+        const QString amount = index.siblingAtColumn(ConnectorRowsModel::amount).data().toString();
+        const QString facts = joined({index.data().toString() == u"-"_s ? QString() : index.data().toString(),
+                                      index.siblingAtColumn(ConnectorRowsModel::date).data().toString(),
+                                      index.siblingAtColumn(ConnectorRowsModel::type).data().toString()});
+        const QModelIndex status = index.siblingAtColumn(ConnectorRowsModel::status);
+        const QColor statusColour = status.data(Qt::ForegroundRole).value<QColor>();
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        // The frame takes in the check box's cell on its left.
+        const QRect frame = card.adjusted(-ConnectorRowsModel::kCheckWidth, 0, -1, 0);
+        painter->setPen(pal.border());
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), kRowCardRadius, kRowCardRadius);
+
+        const QRect inner = card.adjusted(0, kRowCardDown, -kRowCardAcross, -kRowCardDown);
+        QFont amountFont = TextStyles::font(TextStyle::amount);
+        amountFont.setBold(true);
+        QFont partyFont = TextStyles::font(TextStyle::bodyMedium);
+        partyFont.setWeight(QFont::DemiBold);
+        const QFont small = TextStyles::font(TextStyle::bodySmall);
+        const QFontMetrics amountMetrics(amountFont);
+        const QFontMetrics partyMetrics(partyFont);
+        const QFontMetrics smallMetrics(small);
+        const int firstHeight = std::max(amountMetrics.height(), partyMetrics.height());
+        const int amountWidth = amountMetrics.horizontalAdvance(amount);
+        const QRect first(inner.left(), inner.top(), inner.width(), firstHeight);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->setFont(amountFont);
+        painter->drawText(first, Qt::AlignRight | Qt::AlignVCenter, amount);
+        painter->setFont(partyFont);
+        const int partyWidth = std::max(0, inner.width() - amountWidth - kRowCardAcross);
+        painter->drawText(QRect(first.left(), first.top(), partyWidth, firstHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          partyMetrics.elidedText(partyText, Qt::ElideRight, partyWidth));
+        painter->setFont(small);
+        painter->setPen(pal.inkMuted());
+        const QRect second(inner.left(), first.bottom() + 1, inner.width(), smallMetrics.height());
+        painter->drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
+                          smallMetrics.elidedText(facts, Qt::ElideRight, second.width()));
+        const QRect third(inner.left(), second.bottom() + 3, inner.width(), smallMetrics.height());
+        painter->setPen(statusColour.isValid() ? statusColour : pal.inkMuted());
+        painter->drawText(third, Qt::AlignLeft | Qt::AlignVCenter,
+                          smallMetrics.elidedText(status.data().toString(), Qt::ElideRight, third.width()));
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -290,8 +371,10 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(ConnectorRowsModel::check, QHeaderView::Fixed);
-    m_table->setColumnWidth(ConnectorRowsModel::check, kCheckColumn);
-    m_table->verticalHeader()->setDefaultSectionSize(36);
+    m_table->setColumnWidth(ConnectorRowsModel::check, ConnectorRowsModel::kCheckWidth);
+    m_table->verticalHeader()->setDefaultSectionSize(kTableRowHeight);
+    m_rowDelegate = m_table->itemDelegate();
+    m_cardDelegate = new RowCardDelegate(m_table);
     m_table->setWordWrap(false);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         const Json* row = m_model->rowAt(index.row());
@@ -378,7 +461,18 @@ void WinauditorPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const RowLayout layout = rowLayout(width());
-    m_table->setColumnHidden(ConnectorRowsModel::type, !layout.typeColumn);
+    if (layout.table != m_tableRows) {
+        m_tableRows = layout.table;
+        // Cards show the number, date, party, type, amount and status in one cell.
+        for (const int column : {ConnectorRowsModel::date, ConnectorRowsModel::party, ConnectorRowsModel::amount,
+                                 ConnectorRowsModel::status})
+            m_table->setColumnHidden(column, !layout.table);
+        m_table->horizontalHeader()->setVisible(layout.table);
+        m_table->setItemDelegate(layout.table ? m_rowDelegate : m_cardDelegate);
+        m_table->verticalHeader()->setDefaultSectionSize(layout.table ? kTableRowHeight
+                                                                      : RowCardDelegate::cardHeight());
+    }
+    m_table->setColumnHidden(ConnectorRowsModel::type, !layout.typeColumn || !layout.table);
     m_sidePanel->setVisible(layout.sidePanel && m_openRow.has_value());
 }
 
@@ -619,6 +713,10 @@ QWidget* WinauditorPage::counters(const Json& answer)
         glyph->setPixmap(makeIcon(categoryIcon(value), roleColour(categoryRole(value))).pixmap(14, 14));
         top->addWidget(glyph, 0, Qt::AlignTop);
         auto* label = connectorLabel(Strings::of(u"wav.cat."_s + value), TextTone::muted);
+        // Two lines at most: a narrow tile's third line would be cut through its letters.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setMaximumHeight(2 * label->fontMetrics().lineSpacing());
+        label->setToolTip(label->text());
         top->addWidget(label, 1);
         inside->addLayout(top);
         auto* number = connectorLabel(QString::number(count), count < 1 ? TextTone::muted : TextTone::ink, true);

@@ -22,6 +22,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QAbstractItemDelegate;
 class QTableView;
 class QTimer;
 class QVBoxLayout;
@@ -39,6 +40,7 @@ class ConnectorRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { check, number, date, party, type, amount, status, count };
+    static constexpr int kCheckWidth = 36;
     explicit ConnectorRowsModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
     // `items` and `selected` stay the page's; the model shows `visible` of them.
     void show(const std::vector<Json>* items, std::vector<std::size_t> visible, const QSet<QString>* selected);
@@ -80,6 +82,8 @@ public:
     const connector::Progress* progress() const { return m_progress ? &*m_progress : nullptr; }
     const QSet<QString>& selection() const { return m_selected; }
     ConnectorRowsModel* model() const { return m_model; }
+    // The rows are table rows, else cards (a narrow page).
+    bool tableRows() const { return m_tableRows; }
     connector::Filters& filters() { return m_filters; }
     void applyFilters();
     // The documents query (its answer, its failure); a benchmark sets its answer directly.
@@ -139,6 +143,10 @@ private:
     QLabel* m_resultCount = nullptr;
     QLineEdit* m_search = nullptr;
     QTableView* m_table = nullptr;
+    // The table's own delegate, and the cards' of a narrow page.
+    QAbstractItemDelegate* m_rowDelegate = nullptr;
+    QAbstractItemDelegate* m_cardDelegate = nullptr;
+    bool m_tableRows = true;
     QLabel* m_empty = nullptr;
     ConnectorRowsModel* m_model = nullptr;
     QWidget* m_selectionBar = nullptr;

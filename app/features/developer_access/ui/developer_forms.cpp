@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -213,6 +215,7 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
     panel->addWidget(chooser->search);
     auto* countLine = new QHBoxLayout;
     chooser->count = mutedText({});
+    chooser->count->setObjectName(u"companyCount"_s);
     countLine->addWidget(chooser->count, 1);
     auto* selectShown = makeButton(u"selectShown"_s, ButtonVariant::Text);
     selectShown->setText(Strings::of(u"dev.tokens.scope_select_shown"_s));
@@ -248,8 +251,6 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
             auto* box = new QCheckBox(company->name);
             box->setObjectName(u"company_"_s + token);
             box->setChecked(form->selectedCompanies.contains(token));
-            if (company->vatNumber && !company->vatNumber->isEmpty())
-                box->setToolTip(*company->vatNumber);
             QObject::connect(box, &QCheckBox::toggled, box, [form, token, chooser, scopeError](bool on) {
                 form->selectedCompanies.removeAll(token);
                 if (on)
@@ -259,6 +260,15 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
                                                     {{u"n"_s, QString::number(form->selectedCompanies.size())}}));
             });
             chooser->list->addWidget(box);
+            if (company->vatNumber && !company->vatNumber->isEmpty()) {
+                // Under the name, where the box's label begins.
+                QLabel* vat = mutedText(*company->vatNumber);
+                vat->setObjectName(u"companyVat"_s);
+                const int indent = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box)
+                                   + box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+                vat->setContentsMargins(indent, 0, 0, 0);
+                chooser->list->addWidget(vat);
+            }
         }
         chooser->list->addStretch(1);
     };
@@ -300,7 +310,9 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
 
     // The dossiers load as the dialog opens, whether or not "Selected files" is ever chosen.
     launch(fillCompanies(&api, chooser, refill, guard), u"token dialog dossiers"_s);
-    name->edit()->setFocus();
+    // The name takes the keyboard once the dialog is there: a hidden field cannot, and the
+    // navigator would then hand it to the dialog's scroll area.
+    QTimer::singleShot(0, name->edit(), [edit = name->edit()] { edit->setFocus(Qt::OtherFocusReason); });
 
     const std::optional<QVariant> answer = co_await runDeveloperDialog(context, dialog, u"tokenDialog"_s, true);
     if (!answer || !answer->toBool())

@@ -1,6 +1,6 @@
 #pragma once
-// The tolerant readers of an integration's overview and job progress: every key the service may
-// leave out or send in another type reads as a neutral value, never as a failure.
+// The reading of an integration's job progress and the follow of one job; every key the service
+// may leave out or send in another type reads as a neutral value, never as a failure.
 #include <QDateTime>
 #include <QString>
 
@@ -8,25 +8,18 @@
 #include <optional>
 #include <vector>
 
+#include "features/connector/logic/json_readers.h"
 #include "models/json_read.h"
 
 namespace kv::integrations {
 
-// A copy of the value when it is an object, else an empty object.
-Json mapOf(const Json* value);
-// The objects of a list, in order (other entries are skipped); an empty list otherwise.
-std::vector<Json> objectsOf(const Json* value);
-// An integer as written before the first ".": 7, 7.9 and "7.9" give 7; a word, "7,9", a
-// boolean, nothing, and a number out of range give 0.
-std::int64_t integerOf(const Json* value);
-// A real number, or its text read as one; 0 otherwise.
-double realOf(const Json* value);
-
-// A date alone, in the interface's date pattern, as written (no zone): the first ten characters
-// of the text; a text that is no date comes back as it is.
-QString dateText(const Json* value);
-// A date alone as dateText; an instant converted once to `zone`, with its time of day.
-QString dateTimeText(const Json* value, const QString& zone);
+// The service's loose values read as the connector page reads them.
+using connector::dateText;
+using connector::dateTimeText;
+using connector::integerOf;
+using connector::mapOf;
+using connector::objectsOf;
+using connector::realOf;
 
 // ---- job progress -----------------------------------------------------------------------------
 struct ProgressLine {

@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 
 #include "features/messenger/logic/messenger_inbox_entry.h"
+#include "features/workspace/logic/sibling_activation_entry.h"
 #include "features/workspace/logic/sidebar_address_entry.h"
 #include "features/workspace/logic/workspace_offline.h"
 #include "features/workspace/ui/fiscal_year_dialog.h"
@@ -369,6 +370,14 @@ void CompanyScreen::buildFrame()
             },
             u"workspace mail report"_s);
     };
+    actions.activation = [this] {
+        launch(
+            [self = QPointer<CompanyScreen>(this)]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->openActivation();
+            },
+            u"workspace activation"_s);
+    };
     m_bar = new WorkspaceBar(std::move(actions), m_session, m_column);
     auto* account = new AccountMenuButton(m_api);
     account->setSession(m_session);
@@ -681,6 +690,9 @@ void CompanyScreen::rebuildBar()
     state.showActions = m_page == Page::workspace;
     state.layout = workspace::barLayoutFor(windowWidth());
     state.syncing = m_syncing;
+    const bool demo = m_session && m_session->demo().active.value();
+    state.offerActivation = m_company && m_company->isLinkedToBrevalund() && !demo
+                            && FeatureRegistry::find<SiblingActivation>(this) != nullptr;
     state.showBack = hasRouteBelow();
     m_bar->setState(state);
     // The account menu names the dossier's firm, as the signed-in user knows it.
@@ -697,6 +709,18 @@ void CompanyScreen::rebuildBar()
     }
 }
 
+DossierScope CompanyScreen::dossierScope() const
+{
+    DossierScope scope;
+    scope.token = DossierToken{m_company->publicToken};
+    scope.company = *m_company;
+    scope.fiscalYear = m_fiscalYear;
+    scope.session = m_session;
+    scope.offline = m_hub;
+    scope.dock = m_dock;
+    return scope;
+}
+
 QWidget* CompanyScreen::viewFor(const QString& tab)
 {
     // Under a former-firm access only the entries and the documents stay open.
@@ -707,14 +731,7 @@ QWidget* CompanyScreen::viewFor(const QString& tab)
         m_context->setInputs({.showFiscalYearDialog = &showFiscalYearDialog});
         listenToViews();
     }
-    DossierScope scope;
-    scope.token = DossierToken{m_company->publicToken};
-    scope.company = *m_company;
-    scope.fiscalYear = m_fiscalYear;
-    scope.session = m_session;
-    scope.offline = m_hub;
-    scope.dock = m_dock;
-    m_context->setScope(std::move(scope));
+    m_context->setScope(dossierScope());
     m_context->setCloudQuery(m_cloudQuery);
     return buildTabView(tab, m_api, *m_context);
 }
@@ -1069,6 +1086,15 @@ QCoro::Task<void> CompanyScreen::managePeriods()
     m_fiscalYear = workspace::fiscalYearAfterPeriodsChange(fresh->fiscalYears, year.id);
     ++m_viewGeneration;
     rebuild();
+}
+
+QCoro::Task<void> CompanyScreen::openActivation()
+{
+    const auto* activation = FeatureRegistry::find<SiblingActivation>(this);
+    if (!activation || !activation->showDialog || !m_company)
+        co_return;
+    const DossierScope scope = dossierScope();
+    co_await activation->showDialog(this, m_api, scope);
 }
 
 QCoro::Task<void> CompanyScreen::openMailReport()

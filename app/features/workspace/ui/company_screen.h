@@ -146,6 +146,10 @@ private:
     // Reopens a sheet through the reopener its feature registered for its kind.
     QCoro::Task<void> restoreThroughDoor(DockedSheet sheet);
     QCoro::Task<void> openMailReport();
+    // The invitation of the client to the sibling product, from the narrow bar's menu.
+    QCoro::Task<void> openActivation();
+    // The open dossier's scope, as its views get it.
+    DossierScope dossierScope() const;
     QWidget* viewFor(const QString& tab);
 
     ApiClient& m_api;

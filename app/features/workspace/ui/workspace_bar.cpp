@@ -103,12 +103,13 @@ QString WorkspaceBar::signature(const WorkspaceBarState& s) const
     }
     if (s.fiscalYear)
         key += u"|fy" + QString::number(s.fiscalYear->id) + (s.fiscalYear->isClosed ? u"c"_s : u"o"_s);
-    key += u"|%1%2%3%4%5%6|%7"_s.arg(int(s.showActions))
+    key += u"|%1%2%3%4%5%6%7|%8"_s.arg(int(s.showActions))
                .arg(int(s.layout.showNumber))
                .arg(int(s.layout.compactSelector))
                .arg(int(s.layout.useMenu))
                .arg(int(s.syncing))
                .arg(int(s.showBack))
+               .arg(int(s.offerActivation))
                .arg(s.topInset);
     return key;
 }
@@ -291,6 +292,15 @@ void WorkspaceBar::buildActions(QWidget* content, QHBoxLayout* row)
             if (m_actions.mailReport)
                 m_actions.mailReport();
         });
+        if (m_state.offerActivation) {
+            QAction* activation =
+                menu->addAction(makeIcon(icon::personAdd, PaletteRole::ink), Strings::of(u"rqa.menu"_s));
+            activation->setData(u"activation"_s);
+            connect(activation, &QAction::triggered, this, [this] {
+                if (m_actions.activation)
+                    m_actions.activation();
+            });
+        }
         m_menu = menu;
         // Opened with popup(): the menu never runs an event loop of its own.
         connect(more, &QToolButton::clicked, this, [this, more] {

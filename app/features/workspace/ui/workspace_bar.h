@@ -32,6 +32,8 @@ struct WorkspaceBarState {
     bool showActions = false;
     workspace::BarLayout layout;
     bool syncing = false;
+    // The menu offers the invitation of the dossier's client to the sibling product.
+    bool offerActivation = false;
     bool showBack = false;
     int topInset = 0;
 };
@@ -42,6 +44,7 @@ struct WorkspaceBarActions {
     std::function<void()> managePeriods;
     std::function<void()> sync;
     std::function<void()> mailReport;
+    std::function<void()> activation;
 };
 
 class WorkspaceBar : public QWidget {

@@ -32,9 +32,28 @@ QStringList keysOf(const std::vector<Json>& items, const std::vector<std::size_t
 
 TEST(ConnectorReaders, IntegersAndRealsFromAnyValue)
 {
+    // A fraction reads through its printed text, cut at the "." and never rounded (7.9999999 is
+    // 7, not 8); a whole value an int64 holds keeps all its digits; the exponent form and what
+    // no int64 holds give 0, with no cast out of range.
     const std::pair<const char*, std::int64_t> cases[] = {
-        {"12", 12},  {R"("12.7")", 12}, {"12.7", 12},      {R"("abc")", 0},
-        {"null", 0}, {"true", 0},       {R"("-3.9")", -3}, {"[]", 0},
+        {"12", 12},
+        {R"("12.7")", 12},
+        {"12.7", 12},
+        {R"("abc")", 0},
+        {"null", 0},
+        {"true", 0},
+        {R"("-3.9")", -3},
+        {"[]", 0},
+        {"7.9999999", 7},
+        {"-0.9999999", 0},
+        {"9.21e18", 9210000000000000000LL},
+        {"1e19", 0},
+        {"1e30", 0},
+        {"-1e30", 0},
+        {"1e-7", 0},
+        {R"("7,9")", 0},
+        {R"("9223372036854775808")", 0},
+        {"18446744073709551615", 0},
     };
     for (const auto& [text, expected] : cases) {
         const Json value = Json::parse(text);

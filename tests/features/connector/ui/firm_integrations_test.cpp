@@ -19,6 +19,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -72,6 +73,8 @@ protected:
 
 TEST_F(FirmIntegrationsTest, TheAccountIsSavedTestedAndDeleted)
 {
+    // Every category speaks while the case runs: a key written to any of them would show.
+    const kvtest::AllDebugOutput output;
     signIn(seed().admin.email, QSize(1200, 900));
     open();
     EXPECT_EQ(entries(), 10);
@@ -134,6 +137,8 @@ TEST_F(FirmIntegrationsTest, TheAccountIsSavedTestedAndDeleted)
     ASSERT_TRUE(kvtest::runUntil([&] { return requests("DELETE", accountPath).size() == 1u; }));
     settle();
     EXPECT_EQ(card->findChild<StatusBadge*>(u"waStatus"_s)->label(), Strings::of(u"fi.status_none"_s));
+    EXPECT_FALSE(output.log.all().isEmpty());
+    EXPECT_FALSE(output.log.contains(u"wa-key-7731"_s));
 }
 
 TEST_F(FirmIntegrationsTest, AMemberWithoutRightsReadsTheManagersOnlyNotice)

@@ -4,6 +4,7 @@
 // and its refusal. Pictures of the table and the detail in both themes.
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -133,6 +134,47 @@ TEST_F(WinauditorPageTest, IgnoreRestoreAndRetry)
     settle();
     tile(u"error"_s);
     EXPECT_GT(page->model()->rowCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Under 820 the rows are cards in the same view: no column titles, one cell for the document
+// and the check box's own cell, which still ticks the row; from 820 the table comes back, with
+// its type column from 1000.
+TEST_F(WinauditorPageTest, ANarrowPageShowsCardsWhoseBoxStillSelects)
+{
+    auto* table = page->findChild<QTableView*>(u"documentRows"_s);
+    struct Case {
+        int width;
+        bool table;
+        bool type;
+    };
+    for (const Case c : {Case{800, false, false}, Case{819, false, false}, Case{820, true, false},
+                         Case{1000, true, true}, Case{800, false, false}}) {
+        SCOPED_TRACE(c.width);
+        window->resize(c.width, 900);
+        settle();
+        EXPECT_EQ(page->tableRows(), c.table);
+        EXPECT_EQ(table->horizontalHeader()->isVisibleTo(table), c.table);
+        for (const int column : {ConnectorRowsModel::date, ConnectorRowsModel::party, ConnectorRowsModel::amount,
+                                 ConnectorRowsModel::status})
+            EXPECT_EQ(table->isColumnHidden(column), !c.table) << column;
+        EXPECT_EQ(table->isColumnHidden(ConnectorRowsModel::type), !c.type);
+        EXPECT_FALSE(table->isColumnHidden(ConnectorRowsModel::check));
+    }
+    // A card is taller than a table row, and its box ticks the row as the table's does.
+    EXPECT_GT(table->rowHeight(0), 36);
+    page->filters().category = u"all"_s;
+    page->applyFilters();
+    settle();
+    const QString key = page->model()->data(page->model()->index(0, 0), Qt::UserRole).toString();
+    const QRect box = table->visualRect(page->model()->index(0, ConnectorRowsModel::check));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
+    kvtest::drainEvents();
+    EXPECT_TRUE(page->selection().contains(key));
+    shoot(u"winauditor"_s, u"cards"_s);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/developer.h"
+#include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -97,6 +98,8 @@ protected:
 
 TEST_F(DevelopersSectionTest, ATokenIsShownOnceCopiedAsASecretAndRevoked)
 {
+    // Every category speaks while the case runs: the token written to any of them would show.
+    const kvtest::AllDebugOutput output;
     signIn(seed().admin.email, QSize(1100, 900));
     open(true);
     // The older rows: a text id can be revoked, a row without id offers nothing.
@@ -148,6 +151,79 @@ TEST_F(DevelopersSectionTest, ATokenIsShownOnceCopiedAsASecretAndRevoked)
     settle();
     EXPECT_EQ(rowWithId(u"tokenRow"_s, "tokenId", createdId), nullptr);
     EXPECT_FALSE(section->busy(u"token-"_s + createdId));
+    EXPECT_FALSE(output.log.all().isEmpty());
+    for (const QString& line : output.log.all())
+        EXPECT_FALSE(line.contains(shown)) << line.toStdString();
+}
+
+// "Selected files": nothing ticked is refused, "Select all" takes only the dossiers the search
+// shows and "Clear" the hidden ones too; the request names the ticked dossiers, and "All files"
+// names none even after some were ticked.
+TEST_F(DevelopersSectionTest, ATokenForChosenFilesNamesThemAndOneForAllFilesNamesNone)
+{
+    signIn(seed().admin.email, QSize(1100, 900));
+    open(true);
+    const auto boxes = [](QWidget* form) {
+        QList<QCheckBox*> out;
+        for (QCheckBox* box : form->findChildren<QCheckBox*>())
+            if (box->objectName().startsWith(u"company_"_s) && box->isVisibleTo(form))
+                out << box;
+        return out;
+    };
+    const auto count = [](QWidget* form) { return form->findChild<QLabel*>(u"companyCount"_s)->text(); };
+    struct Case {
+        const char* name;
+        bool allAtTheEnd;
+    };
+    for (const Case c : {Case{"selected files", false}, Case{"all files after ticking", true}}) {
+        SCOPED_TRACE(c.name);
+        service().clearRequests();
+        press(section, u"newToken"_s);
+        auto* form = dialog(u"tokenDialog"_s);
+        ASSERT_NE(form, nullptr);
+        // The name has the keyboard as the dialog opens.
+        EXPECT_EQ(QApplication::focusWidget(), form->findChild<QLineEdit*>(u"tokenName"_s));
+        QTest::keyClicks(form->findChild<QLineEdit*>(u"tokenName"_s), u"Site du cabinet"_s);
+        press(form, u"scopeSome"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return boxes(form).size() >= 2; }));
+        const QList<QCheckBox*> every = boxes(form);
+        press(form, u"create"_s);
+        EXPECT_TRUE(form->findChild<QLabel*>(u"scopeError"_s)->isVisible());
+        EXPECT_TRUE(requests("POST", "/v1/auth/tokens").empty());
+
+        // A search on the first dossier's name: "Select all" ticks what it shows, no more.
+        const QString first = every.first()->text();
+        auto* search = form->findChild<QLineEdit*>(u"companySearch"_s);
+        QTest::keyClicks(search, first.left(6).toUpper());
+        kvtest::drainEvents();
+        const auto shown = boxes(form).size();
+        EXPECT_GE(shown, 1);
+        EXPECT_LT(shown, every.size());
+        press(form, u"selectShown"_s);
+        EXPECT_EQ(count(form), Strings::of(u"dev.tokens.scope_selected"_s, {{u"n"_s, QString::number(shown)}}));
+        search->clear();
+        kvtest::drainEvents();
+        press(form, u"clearCompanies"_s);
+        EXPECT_EQ(count(form), Strings::of(u"dev.tokens.scope_selected"_s, {{u"n"_s, u"0"_s}}));
+        for (QCheckBox* box : boxes(form))
+            EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
+
+        QCheckBox* chosen = boxes(form).last();
+        const QString token = chosen->objectName().mid(QStringLiteral("company_").size());
+        chosen->click();
+        kvtest::drainEvents();
+        if (c.allAtTheEnd)
+            press(form, u"scopeAll"_s);
+        press(form, u"create"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return requests("POST", "/v1/auth/tokens").size() == 1u; }));
+        const Json body = Json::parse(requests("POST", "/v1/auth/tokens")[0].body);
+        if (c.allAtTheEnd)
+            EXPECT_FALSE(body.contains("companies")) << body.dump();
+        else
+            EXPECT_EQ(body.value("companies", Json()), Json::array({token.toStdString()})) << body.dump();
+        press(dialog(u"secretDialog"_s), u"understood"_s);
+        settle();
+    }
 }
 
 // A load started before a change and answering after the reload that followed it: the older
@@ -178,6 +254,7 @@ TEST_F(DevelopersSectionTest, ALoadOvertakenByADeleteDoesNotBringTheWebhookBack)
 
 TEST_F(DevelopersSectionTest, AWebhookIsCreatedWithItsSecretSwitchedTestedAndDeleted)
 {
+    const kvtest::AllDebugOutput output;
     signIn(seed().admin.email, QSize(1100, 900));
     open(true);
     // The older row by its text id; a row without id offers no control.
@@ -205,7 +282,8 @@ TEST_F(DevelopersSectionTest, AWebhookIsCreatedWithItsSecretSwitchedTestedAndDel
     ASSERT_TRUE(kvtest::runUntil([&] { return requests("POST", firmPath() + "/webhooks").size() == 1u; }));
     auto* secret = dialog(u"secretDialog"_s);
     ASSERT_NE(secret, nullptr);
-    EXPECT_TRUE(secret->findChild<QLabel*>(u"secretValue"_s)->text().startsWith(u"whsec_"_s));
+    const QString signing = secret->findChild<QLabel*>(u"secretValue"_s)->text();
+    EXPECT_TRUE(signing.startsWith(u"whsec_"_s));
     press(secret, u"understood"_s);
     settle();
     const auto created = requests("POST", firmPath() + "/webhooks");
@@ -250,6 +328,8 @@ TEST_F(DevelopersSectionTest, AWebhookIsCreatedWithItsSecretSwitchedTestedAndDel
     settle();
     EXPECT_EQ(rowWithId(u"webhookRow"_s, "webhookId", id), nullptr);
     shoot(u"developers"_s, u"webhooks"_s);
+    for (const QString& line : output.log.all())
+        EXPECT_FALSE(line.contains(signing)) << line.toStdString();
 }
 
 TEST_F(DevelopersSectionTest, AMemberWithoutRightsSeesNoControlAndTheServiceRefusesAWrite)

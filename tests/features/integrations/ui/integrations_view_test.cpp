@@ -358,6 +358,72 @@ TEST_F(IntegrationsViewTest, AJobIsFollowedToItsEndWithOneProgressRequestAtATime
     EXPECT_TRUE(panel->findChild<QWidget*>(u"progressBox"_s)->isVisible()) << "the finished job stays in view";
 }
 
+// A synchronisation the service merged into one already running says so, and the card is
+// free again at once.
+TEST_F(IntegrationsViewTest, ACoalescedSynchronisationSaysOneIsRunning)
+{
+    open();
+    click(control(u"wings"_s, CardControl::sync));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->busy().isEmpty() && !barText().isEmpty(); }));
+    EXPECT_EQ(barText(), Strings::of(u"sync.in_progress"_s));
+    EXPECT_EQ(count("/wings/sync"), 1u);
+    ASSERT_NE(control(u"wings"_s, CardControl::sync), nullptr);
+    EXPECT_TRUE(control(u"wings"_s, CardControl::sync)->isEnabled());
+}
+
+// An answer the records cannot read ("[]") ends each action with the catalogue's failure text:
+// no spinner stays, the card or dialog takes a press again.
+TEST_F(IntegrationsViewTest, AnUnreadableAnswerEndsEachActionWithItsText)
+{
+    open();
+    const QString unreadable = Strings::of(u"error.generic"_s);
+    const auto answerList = [&](const std::string& tail) {
+        service().forceAnswer(path(tail), {.status = 200, .body = Json::array()}, 1);
+    };
+
+    // Activation without settings, and a synchronisation.
+    struct CardCase {
+        const char* tail;
+        QString slug;
+        CardControl control;
+    };
+    for (const CardCase& c : {CardCase{"/file_import/activate", u"file_import"_s, CardControl::activate},
+                              CardCase{"/octopus/sync", u"octopus"_s, CardControl::sync}}) {
+        SCOPED_TRACE(c.tail);
+        MessageBar::hideCurrent(window.get());
+        answerList(c.tail);
+        click(control(c.slug, c.control));
+        ASSERT_TRUE(kvtest::runUntil([&] { return view->busy().isEmpty() && barText() == unreadable; }))
+            << barText().toStdString();
+        ASSERT_NE(control(c.slug, c.control), nullptr);
+        EXPECT_TRUE(control(c.slug, c.control)->isEnabled());
+    }
+
+    // The settings' save: the dialog stays with the text and takes a press again.
+    answerList("/octopus/config");
+    click(control(u"octopus"_s, CardControl::configure));
+    auto* config = dialog<ConfigDialog>();
+    ASSERT_NE(config, nullptr);
+    config->textEdit(u"login"_s)->setText(u"fid-nouveau"_s);
+    config->confirmButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !config->isBusy(); }));
+    EXPECT_EQ(config->generalError(), unreadable);
+    EXPECT_TRUE(config->confirmButton()->isEnabled());
+    QTest::keyClick(config->textEdit(u"login"_s), Qt::Key_Escape);
+    kvtest::drainEvents();
+    nav->finishAnimations();
+
+    // The detail's connection test.
+    answerList("/octopus/test");
+    QTest::mouseClick(view->card(u"octopus"_s), Qt::LeftButton, {}, QPoint(60, 120));
+    auto* detail = dialog<DetailDialog>();
+    ASSERT_NE(detail, nullptr);
+    detail->testButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !detail->testText().isEmpty(); }));
+    EXPECT_EQ(detail->testText(), unreadable);
+    EXPECT_TRUE(detail->testButton()->isEnabled());
+}
+
 TEST_F(IntegrationsViewTest, Pictures)
 {
     const QString dir = shotDir();

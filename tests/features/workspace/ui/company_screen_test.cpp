@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "features/workspace/logic/sibling_activation_entry.h"
 #include "features/workspace/logic/workspace_rules.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/fiscal_year_selector.h"
@@ -559,6 +560,54 @@ TEST_F(CompanyScreenTest, BarFollowsTheWindowWidth)
     for (QAction* action : screen->bar()->secondaryMenu()->actions())
         values << action->data().toString();
     EXPECT_EQ(values, (QStringList{u"periods"_s, u"mail_report"_s}));
+}
+
+TEST_F(CompanyScreenTest, TheNarrowMenuInvitesALinkedDossiersClientThroughTheSiblingsDialog)
+{
+    struct Case {
+        const char* name;
+        bool linked;
+        bool provided;
+        bool offered;
+    };
+    const Case cases[] = {
+        // The seed's dossier is not linked until a case links it.
+        {"not linked", false, true, false},
+        {"linked, with the sibling's dialog", true, true, true},
+        {"linked, nobody provides the dialog", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::registerTabsOnly();
+        QStringList opened;
+        if (c.provided)
+            kvtest::testRegistry().provide(kv::SiblingActivation{
+                .group = {},
+                .showDialog = [&opened](QWidget*, kv::ApiClient&, const kv::DossierScope& scope) -> QCoro::Task<void> {
+                    opened << scope.token.value;
+                    co_return;
+                }});
+        if (c.linked)
+            linkToSibling(belgian());
+        window->resize(1400, 900);
+        auto* screen = open(belgian());
+        window->resize(880, 700);
+        kvtest::drainEvents();
+        QMenu* menu = screen->bar()->secondaryMenu();
+        ASSERT_TRUE(menu);
+        QAction* activation = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toString() == u"activation"_s)
+                activation = action;
+        EXPECT_EQ(activation != nullptr, c.offered);
+        if (activation) {
+            EXPECT_EQ(activation->text(), kv::Strings::of(u"rqa.menu"_s));
+            activation->trigger();
+            ASSERT_TRUE(kvtest::runUntil([&] { return !opened.isEmpty(); }));
+            EXPECT_EQ(opened, QStringList{belgian()});
+        }
+        closeTop();
+    }
 }
 
 TEST_F(CompanyScreenTest, SynchronisationMessages)

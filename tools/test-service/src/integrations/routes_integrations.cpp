@@ -24,6 +24,10 @@
 //                                                      (every category, a duplicate, an ignored row)
 // POST   /v1/companies/{c}/integrations/winauditor/documents/send|ignore|retry  send: queued and
 //                                                      failed (ids from 900000); retry: 422 below 800000
+// POST   /v1/companies/{c}/integrations/winauditor/overview/__links  {"links": n}: n recent links in
+//                                                      the overview from then on (0: twelve)
+// POST   /v1/companies/{c}/integrations/winauditor/documents/__rows  {"rows": n}: n made-up
+//                                                      documents from then on (0: the dossier's own)
 // POST   /v1/companies/{c}/sync/brevalund                     the counts of what was pulled
 // The sibling product's inventory, payroll, document history, invitation and the
 // document-sharing settings are in routes_sibling.cpp.
@@ -73,6 +77,10 @@ struct IntegrationStore {
     std::map<std::pair<std::int64_t, std::string>, IntegrationState> integrations;
     std::map<std::int64_t, std::set<std::string>> ignoredDocuments;
     std::map<std::int64_t, std::set<std::int64_t>> sentDocuments;
+    // The connector's documents of a dossier made up at a size a test asks for, per dossier id.
+    std::map<std::int64_t, int> documentRows;
+    // The recent links of the WinAuditor overview at a size a test asks for, per dossier id.
+    std::map<std::int64_t, int> overviewLinks;
 };
 
 // The catalogue in the order the service lists it: the first three as they always were, then
@@ -355,7 +363,7 @@ Json runJson(const std::string& startedAt, const std::string& status, std::int64
 
 // The overview of an integration in its three kinds: the sibling product's synchronisations,
 // an accounting package's deposits, and the WinAuditor comparison.
-Json overviewOf(const std::string& slug, bool active)
+Json overviewOf(const std::string& slug, bool active, int recentLinks = 12)
 {
     if (slug == "brevalund")
         return {{"kind", "brevalund"},
@@ -382,7 +390,7 @@ Json overviewOf(const std::string& slug, bool active)
                                          Json{{"number", "VF-2025-0139"}, {"type", "Facture"}, {"date", "2025-03-03"},
                                               {"amount", 86.2}, {"remote_number", "ACH/2025/0311"}, {"status", "error"}}})}};
     Json links = Json::array();
-    for (int i = 1; i <= 12; ++i)
+    for (int i = 1; i <= recentLinks; ++i)
         links.push_back({{"number", "VF-2025-01" + std::to_string(10 + i)},
                          {"journal", "ACH"},
                          {"wa_number", std::to_string(3000 + i)},
@@ -458,6 +466,20 @@ std::vector<std::pair<std::int64_t, std::string>> companyDocuments(Database& db,
     std::vector<std::pair<std::int64_t, std::string>> out;
     while (q.step())
         out.push_back({q.integer(0), q.textOrNull(1).value_or("")});
+    return out;
+}
+
+// `rows` documents of a large dossier, numbered as its invoices are; their ids stay below the
+// ranges the send and the retry refuse.
+std::vector<std::pair<std::int64_t, std::string>> madeUpDocuments(int rows)
+{
+    std::vector<std::pair<std::int64_t, std::string>> out;
+    out.reserve(std::size_t(rows));
+    for (int i = 0; i < rows; ++i) {
+        std::string number = std::to_string(i + 1);
+        number.insert(0, number.size() < 5 ? 5 - number.size() : 0, '0');
+        out.push_back({200000 + i, (i % 3 == 1 ? "A-2024-" : "VF-2024-") + number});
+    }
     return out;
 }
 
@@ -649,7 +671,9 @@ void Routes::add()
                                  httplib::Response& res) {
                     std::lock_guard lock(state->mutex);
                     const auto& s = stateOf(a.companyId, slug);
-                    Json overview = overviewOf(slug, s.active);
+                    const auto links = state->overviewLinks.find(a.companyId);
+                    Json overview = overviewOf(slug, s.active,
+                                               links != state->overviewLinks.end() ? links->second : 12);
                     overview["slug"] = slug;
                     sendJson(res, 200, overview);
                 });
@@ -938,7 +962,40 @@ void Routes::add()
     company(&Router::get, "/integrations/winauditor/documents",
             [state](Database& db, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                 std::lock_guard lock(state->mutex);
-                sendJson(res, 200, winauditorDocuments(companyDocuments(db, a.companyId), *state, a.companyId));
+                auto documents = companyDocuments(db, a.companyId);
+                if (const auto rows = state->documentRows.find(a.companyId); rows != state->documentRows.end())
+                    documents = madeUpDocuments(rows->second);
+                sendJson(res, 200, winauditorDocuments(documents, *state, a.companyId));
+            });
+    // The switch of a long comparison: {"links": n} recent links in the WinAuditor overview from
+    // now on (at most 5,000; 0 goes back to twelve).
+    company(&Router::post, "/integrations/winauditor/overview/__links",
+            [state](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                const auto body = readJsonObject(req, res);
+                if (!body)
+                    return;
+                const int links = std::clamp(body->value("links", 0), 0, 5000);
+                std::lock_guard lock(state->mutex);
+                if (links == 0)
+                    state->overviewLinks.erase(a.companyId);
+                else
+                    state->overviewLinks[a.companyId] = links;
+                sendJson(res, 200, Json{{"links", links}});
+            });
+    // The switch of a large dossier: {"rows": n} documents from now on (at most 50,000; 0 goes back
+    // to the dossier's own).
+    company(&Router::post, "/integrations/winauditor/documents/__rows",
+            [state](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                const auto body = readJsonObject(req, res);
+                if (!body)
+                    return;
+                const int rows = std::clamp(body->value("rows", 0), 0, 50000);
+                std::lock_guard lock(state->mutex);
+                if (rows == 0)
+                    state->documentRows.erase(a.companyId);
+                else
+                    state->documentRows[a.companyId] = rows;
+                sendJson(res, 200, Json{{"rows", rows}});
             });
 
     company(&Router::post, "/integrations/winauditor/documents/send",

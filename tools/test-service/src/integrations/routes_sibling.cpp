@@ -5,6 +5,8 @@
 //      {"linked", "data", "totals", "currency", "method", "warehouses"}; the shop's lines lie in
 //      two warehouses, one negative, one without cost, one of an unknown basis, some with units;
 //      the warehouses list a numeric, a text and an unreadable id; before 2020 nothing is in stock.
+// POST /v1/companies/{c}/brevalund/inventory/__lines  {"lines": n}: n further made-up lines
+//      from then on (0: the shop's own alone)
 // GET  /v1/companies/{c}/brevalund/inventory.csv   the same valuation; its name by the query:
 //      "wac" without a warehouse: no name; "last": filename* (UTF-8); warehouse 1: a hostile
 //      name; warehouse 2: a plain name; the date 2000-01-01: an empty body.
@@ -14,6 +16,8 @@
 // GET  /v1/companies/{c}/documents/{id}/brevalund-history   every kind of event for a document
 //      from Brevalund; "linked": false for the others
 // GET  /v1/companies/{c}/brevalund-activation, POST .../send {"email", "locale"}, POST .../revoke
+// POST /v1/companies/{c}/brevalund-activation/__step {"step"}: the later steps (opened, sign-up
+//      begun, activated, expired, unavailable) that the client's side makes
 // GET  /v1/companies/{c}/carrowby, PUT the same    the document-sharing settings (422 for an
 //      address without "@" or a dot after it)
 #include "integrations/routes_sibling.h"
@@ -27,6 +31,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -47,6 +52,8 @@ struct SiblingStore {
     std::mutex mutex;
     std::map<std::int64_t, Invitation> invitations;
     std::map<std::int64_t, Json> carrowby;
+    // Stock lines made up beyond the shop's own, at a size a test asks for, per dossier id.
+    std::map<std::int64_t, int> inventoryLines;
 };
 
 bool linkedDossier(Database& db, std::int64_t companyId)
@@ -112,7 +119,8 @@ const std::vector<StockItem>& stockItems()
     return items;
 }
 
-Json inventoryAnswer(const std::string& date, const std::string& method, std::optional<int> warehouse, bool linked)
+Json inventoryAnswer(const std::string& date, const std::string& method, std::optional<int> warehouse, bool linked,
+                     int madeUp = 0)
 {
     if (!linked)
         return Json{{"linked", false}, {"date", date}, {"method", method}, {"warehouses", Json::array()}};
@@ -163,6 +171,34 @@ Json inventoryAnswer(const std::string& date, const std::string& method, std::op
             ++products;
         negative += isNegative ? 1 : 0;
         noCost += !isNegative && !hasCost ? 1 : 0;
+    }
+    // A large shop's further lines: plain products, each in one of the two warehouses, with a known
+    // cost.
+    static const char* const kShelves[] = {"Bières", "Softs", "Emballages", "Merchandising", "Épicerie"};
+    for (int i = 0; opened && i < madeUp; ++i) {
+        const int place = 1 + i % 2;
+        if (warehouse && *warehouse != place)
+            continue;
+        const double qty = 1 + i % 240;
+        const double cost = 0.35 + (i % 97) * 0.11;
+        const double lineValue = std::round(qty * cost * 100) / 100;
+        std::string reference = std::to_string(i + 1);
+        reference.insert(0, reference.size() < 5 ? 5 - reference.size() : 0, '0');
+        data.push_back(Json{{"reference", "ART-" + reference},
+                            {"ean", "54" + std::to_string(10000000000LL + i)},
+                            {"name", "Article " + reference + " " + kShelves[i % 5]},
+                            {"category", kShelves[i % 5]},
+                            {"quantity", qty},
+                            {"unit", "pc"},
+                            {"unit_cost_htva", cost},
+                            {"value_htva", lineValue},
+                            {"cost_source", method == "last" ? "last" : "wac"},
+                            {"warehouses", Json::array({Json{{"warehouse_id", place},
+                                                             {"name", place == 1 ? "Magasin Brugge" : "Entrepôt Roeselare"},
+                                                             {"quantity", qty}}})}});
+        value += lineValue;
+        quantity += qty;
+        ++products;
     }
     return Json{{"linked", true},
                 {"date", date},
@@ -279,22 +315,48 @@ Json payrollAnswer(int year, bool linked)
 
 // ---- the invitation --------------------------------------------------------------------------
 
+// The service's wording of each step of an invitation.
+const std::map<std::string, std::string>& invitationSteps()
+{
+    static const std::map<std::string, std::string> steps{{"none", "Pas d'invitation"},
+                                                          {"sent", "Lien envoyé"},
+                                                          {"opened", "Lien ouvert"},
+                                                          {"signup_started", "Inscription commencée"},
+                                                          {"activated", "Compte activé"},
+                                                          {"expired", "Lien expiré"},
+                                                          {"revoked", "Lien révoqué"},
+                                                          {"unavailable", "Indisponible"}};
+    return steps;
+}
+
+// A link still waiting for its client: sent, opened or with a sign-up begun.
+bool invitationPending(const std::string& step)
+{
+    return step == "sent" || step == "opened" || step == "signup_started";
+}
+
 Json invitationJson(const Invitation& s, std::optional<std::string> message)
 {
-    Json out = {{"available", true},
+    const auto label = invitationSteps().find(s.step);
+    const bool activated = s.step == "activated";
+    Json out = {{"available", s.step != "unavailable"},
                 {"step", s.step},
                 {"status", s.step},
-                {"step_label", s.step == "sent"      ? "Lien envoyé"
-                               : s.step == "revoked" ? "Lien révoqué"
-                                                     : "Pas d'invitation"},
-                {"activated", false},
-                {"can_send", true},
-                {"can_revoke", s.step == "sent"},
+                {"step_label", label != invitationSteps().end() ? label->second : s.step},
+                {"activated", activated},
+                {"can_send", !activated},
+                {"can_revoke", invitationPending(s.step)},
                 {"prefill_email", "gerant@desmet.test"},
                 {"prefill_locale", "nl"},
                 {"link_days", 14}};
     if (!s.link.is_null())
         out["link"] = s.link;
+    if (activated) {
+        out["activated_at"] = "2025-03-12T09:41:00Z";
+        out["activated_by"] = "Anja De Smet";
+    }
+    if (s.step == "unavailable")
+        out["message"] = "Brevalund ne répond pas pour le moment.";
     if (message)
         out["message"] = *message;
     return out;
@@ -335,14 +397,35 @@ void registerSiblingRoutes(Router& router, RouteContext& context)
     };
 
     company(&Router::get, "/brevalund/inventory",
-            [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+            [state](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
                 std::optional<int> warehouse;
                 const auto query = inventoryQuery(req, res, warehouse);
                 if (!query)
                     return;
-                sendJson(
-                    res, 200,
-                    inventoryAnswer(query->at("date"), query->at("method"), warehouse, linkedDossier(db, a.companyId)));
+                int madeUp = 0;
+                {
+                    std::lock_guard lock(state->mutex);
+                    if (const auto lines = state->inventoryLines.find(a.companyId); lines != state->inventoryLines.end())
+                        madeUp = lines->second;
+                }
+                sendJson(res, 200,
+                         inventoryAnswer(query->at("date"), query->at("method"), warehouse,
+                                         linkedDossier(db, a.companyId), madeUp));
+            });
+    // The switch of a large shop: {"lines": n} further lines from now on (at most 50,000; 0 goes
+    // back to the shop's own).
+    company(&Router::post, "/brevalund/inventory/__lines",
+            [state](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                const auto body = readJsonObject(req, res);
+                if (!body)
+                    return;
+                const int lines = std::clamp(body->value("lines", 0), 0, 50000);
+                std::lock_guard lock(state->mutex);
+                if (lines == 0)
+                    state->inventoryLines.erase(a.companyId);
+                else
+                    state->inventoryLines[a.companyId] = lines;
+                sendJson(res, 200, Json{{"lines", lines}});
             });
 
     company(&Router::get, "/brevalund/inventory\\.csv",
@@ -496,11 +579,45 @@ void registerSiblingRoutes(Router& router, RouteContext& context)
                 sendJson(res, 200, invitationJson(s, "Invitation envoyée à " + *email + "."));
             });
 
+    // The switch of the invitation's later steps, which only the client's side makes:
+    // {"step": one of the service's steps}; a link is made up for the steps that have one.
+    company(&Router::post, "/brevalund-activation/__step",
+            [state](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
+                const auto body = readJsonObject(req, res);
+                if (!body)
+                    return;
+                const std::string step = body->value("step", "");
+                if (!invitationSteps().count(step)) {
+                    sendError(res, 422, "Étape inconnue.", "unknown_step");
+                    return;
+                }
+                std::lock_guard lock(state->mutex);
+                Invitation& s = state->invitations[a.companyId];
+                s.step = step;
+                if (step == "none" || step == "unavailable") {
+                    s.link = nullptr;
+                } else {
+                    if (s.link.is_null())
+                        s.link = Json{{"sent_at", "2025-03-10T08:30:00Z"}, {"sent_by", "Claire Delvaux"},
+                                      {"sent_to", "gerant@desmet.test"},   {"locale", "nl"},
+                                      {"expires_at", "2025-03-24T08:30:00Z"}};
+                    if (step == "opened" || step == "signup_started" || step == "activated")
+                        s.link["opened_at"] = "2025-03-11T18:02:00Z";
+                    if (step == "signup_started" || step == "activated")
+                        s.link["signup_started_at"] = "2025-03-11T18:05:00Z";
+                    s.link["state"] = step == "expired"   ? "expired"
+                                      : step == "revoked" ? "revoked"
+                                      : step == "activated" ? "used"
+                                                            : "active";
+                }
+                sendJson(res, 200, invitationJson(s, std::nullopt));
+            });
+
     company(&Router::post, "/brevalund-activation/revoke",
             [state](Database&, const DossierContext& a, const httplib::Request&, httplib::Response& res) {
                 std::lock_guard lock(state->mutex);
                 Invitation& s = state->invitations[a.companyId];
-                if (s.step != "sent") {
+                if (!invitationPending(s.step)) {
                     sendError(res, 409, "Aucune invitation en attente.", "no_invitation");
                     return;
                 }

@@ -1,11 +1,13 @@
 #include "features/integrations/logic/partner/inventory_reading.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "util/app_preferences.h"
 #include "util/decimal.h"
 #include "util/formats.h"
@@ -198,6 +200,17 @@ QString sourceKey(const QString& costSource)
 {
     const bool known = costSource == u"wac" || costSource == u"last" || costSource == u"product";
     return u"rqinv.source_"_s + (known ? costSource : u"none"_s);
+}
+
+QString tileSubtitle(const StockLine& line)
+{
+    QStringList parts;
+    for (const QString& part : {line.reference, line.category})
+        if (!part.isEmpty())
+            parts << part;
+    parts << Strings::of(u"rqinv.col_quantity"_s) + u": "_s + quantityWithUnit(line) + u" x "_s
+                 + unitCostText(line.unitCost);
+    return parts.join(u" · "_s);
 }
 
 QString warehouseTooltip(const StockLine& line, bool allWarehouses)

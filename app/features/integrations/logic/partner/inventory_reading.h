@@ -81,6 +81,9 @@ QString unitCostText(std::optional<double> value);
 QString amountText(std::optional<double> value);
 // The catalogue key of a cost basis: one of the four known, else "none"'s.
 QString sourceKey(const QString& costSource);
+// A narrow window's tile under the product's name: the reference and the category that are
+// there, then the quantity times the unit cost, joined by " · ".
+QString tileSubtitle(const StockLine& line);
 // One line per warehouse when every warehouse is shown and the line lies in two or more; else empty.
 QString warehouseTooltip(const StockLine& line, bool allWarehouses);
 

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "util/app_preferences.h"
+#include "util/formats.h"
 
 namespace kv::partner {
 
@@ -102,6 +105,17 @@ QString monthName(int month)
 QString payslipTitle(const Payslip& payslip)
 {
     return payslip.employee + u" · "_s + monthName(payslip.month) + u' ' + payslip.year;
+}
+
+QString payslipSummary(const Payslip& payslip)
+{
+    const auto money = [](Decimal value) {
+        return formatAmount(value, AppPreferences::instance().current().numberFormat,
+                            AppLocale::instance().code.value());
+    };
+    return Strings::of(u"rqpay.col_gross"_s) + u' ' + money(payslip.gross) + u" · "_s
+           + Strings::of(u"rqpay.col_withholding"_s) + u' ' + money(payslip.withholding) + u" · "_s
+           + Strings::of(u"rqpay.col_net"_s) + u' ' + money(payslip.net);
 }
 
 QString documentPeriod(const EmployerDocument& document)

@@ -65,6 +65,9 @@ Payroll readPayroll(const Json& answer);
 QString monthName(int month);
 // "employee · month year": the row's and the preview's title.
 QString payslipTitle(const Payslip& payslip);
+// A narrow window's tile under the title: the gross, the withholding and the net, each after
+// its column's name.
+QString payslipSummary(const Payslip& payslip);
 // "month year", or empty without a month.
 QString documentPeriod(const EmployerDocument& document);
 // "fiche-de-paie-42.pdf" for a payslip, "document-employeur-7.pdf" for any other kind.

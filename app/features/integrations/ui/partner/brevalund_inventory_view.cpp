@@ -4,8 +4,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -185,7 +187,9 @@ void BrevalundInventoryView::reload()
 void BrevalundInventoryView::showBody(QWidget* body)
 {
     if (m_body) {
+        // Out of sight at once: it goes when the event loop is back.
         m_column->removeWidget(m_body);
+        m_body->hide();
         m_body->deleteLater();
     }
     m_body = body;
@@ -270,8 +274,22 @@ void BrevalundInventoryView::applyAnswer(const Json& answer)
     showAnswer();
 }
 
+void BrevalundInventoryView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool phone = Responsive::isPhone(this);
+    if (phone == m_phone)
+        return;
+    m_phone = phone;
+    m_search->setVisible(!phone);
+    if (!m_loading)
+        showAnswer();
+}
+
 void BrevalundInventoryView::showAnswer()
 {
+    m_phone = Responsive::isPhone(this);
+    m_search->setVisible(!m_phone);
     if (!m_inventory)
         return;
     const Inventory& inventory = *m_inventory;
@@ -307,6 +325,24 @@ void BrevalundInventoryView::showAnswer()
             partner_ui::notice(icon::inventory, Strings::of(u"rqinv.empty"_s, {{u"date"_s, dateLabel(m_date)}})), 1);
     } else if (m_rows->rowCount() == 0) {
         column->addWidget(partner_ui::notice(icon::searchOff, Strings::of(u"rqinv.no_match"_s)), 1);
+    } else if (m_phone) {
+        // Tiles painted as they scroll into view, as the table's rows are.
+        auto* tiles = new QListView(body);
+        tiles->setObjectName(u"inventoryTiles"_s);
+        tiles->setModel(m_rows);
+        tiles->setModelColumn(InventoryRows::product);
+        tiles->setItemDelegate(new InventoryTileDelegate(tiles));
+        tiles->setSelectionMode(QAbstractItemView::NoSelection);
+        tiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Every tile keeps room for a name on two lines: one height, so thousands lay out at once.
+        tiles->setUniformItemSizes(true);
+        tiles->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        tiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        applyStyle(tiles, {StyleRule(u"QListView#inventoryTiles"_s)
+                               .background(pal.surface())
+                               .border(pal.border())
+                               .radius(Radii::card)});
+        column->addWidget(tiles, 1);
     } else {
         auto* table = new QTableView(body);
         table->setObjectName(u"inventoryTable"_s);

@@ -50,6 +50,11 @@ public:
     bool isExporting() const { return m_exporting; }
     const std::vector<partner::WarehouseChoice>& warehouses() const { return m_warehouses; }
     InventoryRows* rows() const { return m_rows; }
+    // The window is narrower than a desktop's: the lines as tiles, no search field.
+    bool isPhone() const { return m_phone; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QCoro::Task<void> load(std::uint64_t generation);
@@ -67,6 +72,7 @@ private:
     std::uint64_t m_generation = 0;
     bool m_loading = false;
     bool m_exporting = false;
+    bool m_phone = false;
     InventoryRows* m_rows = nullptr;
     QPushButton* m_dateButton = nullptr;
     SelectField* m_warehouseField = nullptr;

@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "features/integrations/ui/partner/partner_parts.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/small_controls.h"
@@ -146,7 +148,9 @@ void BrevalundPayrollView::reload()
 void BrevalundPayrollView::showBody(QWidget* body)
 {
     if (m_body) {
+        // Out of sight at once: it goes when the event loop is back.
         m_column->removeWidget(m_body);
+        m_body->hide();
         m_body->deleteLater();
     }
     m_body = body;
@@ -170,6 +174,7 @@ QCoro::Task<void> BrevalundPayrollView::load(std::uint64_t generation)
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
+    m_payroll = read;
     if (!read) {
         showBody(new ErrorMessage(failure, [self] {
             if (self)
@@ -207,8 +212,111 @@ void BrevalundPayrollView::refreshButtons()
                                  makeIcon(icon::pictureAsPdf, PaletteRole::accent));
 }
 
+QWidget* BrevalundPayrollView::payslipTable(const Payroll& payroll, QWidget* parent)
+{
+    QFrame* card = sectionCard(u"payslipCard"_s, parent);
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(12, 8, 12, 8);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    const QString headers[] = {u"rqpay.col_employee"_s, u"rqpay.col_period"_s,      u"rqpay.col_gross"_s,
+                               u"rqpay.col_onss"_s,     u"rqpay.col_withholding"_s, u"rqpay.col_net"_s,
+                               u"rqpay.col_cost"_s};
+    for (int c = 0; c < 7; ++c) {
+        QLabel* head = partner_ui::text(Strings::of(headers[c]), TextStyle::labelMedium, true, card);
+        if (c >= 2)
+            head->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(head, 0, c);
+    }
+    grid->addWidget(new Hairline(card), 1, 0, 1, 8);
+    int r = 2;
+    int shown = 0;
+    for (const Payslip& p : payroll.official) {
+        if (++shown > kMostRows)
+            break;
+        if (shown > 1)
+            grid->addWidget(new Hairline(card), r++, 0, 1, 8);
+        auto* who = new QWidget(card);
+        auto* whoColumn = new QVBoxLayout(who);
+        whoColumn->setContentsMargins(0, 0, 0, 0);
+        whoColumn->setSpacing(1);
+        whoColumn->addWidget(cell(p.employee, false, false, who));
+        QStringList under;
+        if (!p.secretariat.isEmpty())
+            under << p.secretariat;
+        if (p.daysWorked)
+            under << Strings::of(u"rqpay.days"_s, {{u"days"_s, money(*p.daysWorked)}});
+        if (!under.isEmpty())
+            whoColumn->addWidget(partner_ui::text(under.join(u" · "_s), TextStyle::bodySmall, true, who));
+        grid->addWidget(who, r, 0);
+        grid->addWidget(cell(monthName(p.month) + u' ' + p.year, false, false, card), r, 1);
+        grid->addWidget(cell(money(p.gross), true, false, card), r, 2);
+        auto* onss = cell(money(p.onss), true, false, card);
+        onss->setObjectName(u"payslipOnss"_s);
+        grid->addWidget(onss, r, 3);
+        grid->addWidget(cell(money(p.withholding), true, false, card), r, 4);
+        grid->addWidget(cell(money(p.net), true, true, card), r, 5);
+        grid->addWidget(cell(money(p.employerCost), true, false, card), r, 6);
+        if (p.hasPdf)
+            grid->addWidget(openButtonFor(u"payslip"_s, p.id, payslipTitle(p), card), r, 7, Qt::AlignRight);
+        ++r;
+    }
+    grid->setColumnStretch(0, 3);
+    grid->setColumnMinimumWidth(1, kPeriodWidth);
+    for (int c = 2; c < 7; ++c)
+        grid->setColumnMinimumWidth(c, kAmountWidth);
+    grid->setColumnMinimumWidth(7, kOpenWidth);
+    return card;
+}
+
+QWidget* BrevalundPayrollView::payslipTiles(const Payroll& payroll, QWidget* parent)
+{
+    QFrame* card = sectionCard(u"payslipCard"_s, parent);
+    auto* rows = new QVBoxLayout(card);
+    rows->setContentsMargins(12, 4, 12, 4);
+    rows->setSpacing(0);
+    int shown = 0;
+    for (const Payslip& p : payroll.official) {
+        if (++shown > kMostRows)
+            break;
+        if (shown > 1)
+            rows->addWidget(new Hairline(card));
+        auto* tile = new QWidget(card);
+        tile->setObjectName(u"payslipTile"_s);
+        auto* line = new QHBoxLayout(tile);
+        line->setContentsMargins(0, 6, 0, 6);
+        line->setSpacing(10);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto* title = new ElidedLabel(payslipTitle(p), tile);
+        title->setFont(TextStyles::font(TextStyle::bodyMedium));
+        texts->addWidget(title);
+        QLabel* summary = partner_ui::text(payslipSummary(p), TextStyle::bodySmall, true, tile);
+        summary->setObjectName(u"payslipSummary"_s);
+        summary->setWordWrap(true);
+        texts->addWidget(summary);
+        line->addLayout(texts, 1);
+        if (p.hasPdf)
+            line->addWidget(openButtonFor(u"payslip"_s, p.id, payslipTitle(p), tile));
+        rows->addWidget(tile);
+    }
+    return card;
+}
+
+void BrevalundPayrollView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool phone = Responsive::isPhone(this);
+    if (phone == m_phone)
+        return;
+    m_phone = phone;
+    if (m_payroll && !m_loading)
+        showAnswer(*m_payroll);
+}
+
 void BrevalundPayrollView::showAnswer(const Payroll& payroll)
 {
+    m_phone = Responsive::isPhone(this);
     if (!payroll.linked) {
         showBody(partner_ui::notice(icon::linkOff, Strings::of(u"rqpay.not_linked"_s)));
         return;
@@ -264,59 +372,7 @@ void BrevalundPayrollView::showAnswer(const Payroll& payroll)
         none->setObjectName(u"noPayslip"_s);
         column->addWidget(none);
     } else {
-        QFrame* card = sectionCard(u"payslipCard"_s, list);
-        auto* grid = new QGridLayout(card);
-        grid->setContentsMargins(12, 8, 12, 8);
-        grid->setHorizontalSpacing(12);
-        grid->setVerticalSpacing(6);
-        const QString headers[] = {u"rqpay.col_employee"_s, u"rqpay.col_period"_s,      u"rqpay.col_gross"_s,
-                                   u"rqpay.col_onss"_s,     u"rqpay.col_withholding"_s, u"rqpay.col_net"_s,
-                                   u"rqpay.col_cost"_s};
-        for (int c = 0; c < 7; ++c) {
-            QLabel* head = partner_ui::text(Strings::of(headers[c]), TextStyle::labelMedium, true, card);
-            if (c >= 2)
-                head->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid->addWidget(head, 0, c);
-        }
-        grid->addWidget(new Hairline(card), 1, 0, 1, 8);
-        int r = 2;
-        int shown = 0;
-        for (const Payslip& p : payroll.official) {
-            if (++shown > kMostRows)
-                break;
-            if (shown > 1)
-                grid->addWidget(new Hairline(card), r++, 0, 1, 8);
-            auto* who = new QWidget(card);
-            auto* whoColumn = new QVBoxLayout(who);
-            whoColumn->setContentsMargins(0, 0, 0, 0);
-            whoColumn->setSpacing(1);
-            whoColumn->addWidget(cell(p.employee, false, false, who));
-            QStringList under;
-            if (!p.secretariat.isEmpty())
-                under << p.secretariat;
-            if (p.daysWorked)
-                under << Strings::of(u"rqpay.days"_s, {{u"days"_s, money(*p.daysWorked)}});
-            if (!under.isEmpty())
-                whoColumn->addWidget(partner_ui::text(under.join(u" · "_s), TextStyle::bodySmall, true, who));
-            grid->addWidget(who, r, 0);
-            grid->addWidget(cell(monthName(p.month) + u' ' + p.year, false, false, card), r, 1);
-            grid->addWidget(cell(money(p.gross), true, false, card), r, 2);
-            auto* onss = cell(money(p.onss), true, false, card);
-            onss->setObjectName(u"payslipOnss"_s);
-            grid->addWidget(onss, r, 3);
-            grid->addWidget(cell(money(p.withholding), true, false, card), r, 4);
-            grid->addWidget(cell(money(p.net), true, true, card), r, 5);
-            grid->addWidget(cell(money(p.employerCost), true, false, card), r, 6);
-            if (p.hasPdf)
-                grid->addWidget(openButtonFor(u"payslip"_s, p.id, payslipTitle(p), card), r, 7, Qt::AlignRight);
-            ++r;
-        }
-        grid->setColumnStretch(0, 3);
-        grid->setColumnMinimumWidth(1, kPeriodWidth);
-        for (int c = 2; c < 7; ++c)
-            grid->setColumnMinimumWidth(c, kAmountWidth);
-        grid->setColumnMinimumWidth(7, kOpenWidth);
-        column->addWidget(card);
+        column->addWidget(m_phone ? payslipTiles(payroll, list) : payslipTable(payroll, list));
     }
     column->addSpacing(16);
     column->addWidget(partner_ui::heading(Strings::of(u"rqpay.employer_docs"_s), list));

@@ -38,11 +38,19 @@ public:
     // The open button of one document, or nullptr.
     QPushButton* openButton(const QString& kind, std::int64_t id) const;
 
+    // The window is narrower than a desktop's: the payslips as tiles.
+    bool isPhone() const { return m_phone; }
+
     // Most rows one section lists: a year of a large shop stays well under it.
     static constexpr int kMostRows = 600;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QCoro::Task<void> load(std::uint64_t generation);
+    QWidget* payslipTiles(const partner::Payroll& payroll, QWidget* parent);
+    QWidget* payslipTable(const partner::Payroll& payroll, QWidget* parent);
     void showBody(QWidget* body);
     void showAnswer(const partner::Payroll& payroll);
     void refreshButtons();
@@ -53,6 +61,9 @@ private:
     int m_year;
     std::uint64_t m_generation = 0;
     bool m_loading = false;
+    bool m_phone = false;
+    // The answer shown, made again in the other layout when the window crosses the width.
+    std::optional<partner::Payroll> m_payroll;
     QString m_opening;
     SelectField* m_years = nullptr;
     QVBoxLayout* m_column = nullptr;

@@ -1,6 +1,7 @@
 #include "features/integrations/ui/partner/inventory_rows.h"
 
 #include <QPainter>
+#include <QTextLayout>
 
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -71,6 +72,10 @@ QVariant InventoryRows::data(const QModelIndex& index, int role) const
         break;
     case kEanRole:
         return line->ean;
+    case kTileSubtitleRole:
+        return tileSubtitle(*line);
+    case kNegativeRole:
+        return line->negative;
     case Qt::ToolTipRole:
         if (column == quantity) {
             const QString tip = warehouseTooltip(*line, m_allWarehouses);
@@ -148,6 +153,78 @@ void ProductCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(Palette::current().inkMuted());
     painter->drawText(QRect(box.left(), top + nameMetrics.height(), box.width(), eanMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, eanMetrics.elidedText(ean, Qt::ElideRight, box.width()));
+    painter->restore();
+}
+
+namespace {
+
+constexpr int kTilePadding = 8;
+constexpr int kTileGap = 12;
+
+// At most `lines` lines of `text` in `width`, the last one cut with an ellipsis when more follow.
+QStringList wrappedLines(const QString& text, const QFont& font, int width, int lines)
+{
+    QStringList out;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (int(out.size()) == lines - 1) {
+            // The last line there is room for takes the rest, cut when it does not fit.
+            out << QFontMetrics(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+
+} // namespace
+
+QSize InventoryTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    const QFontMetrics name(TextStyles::font(TextStyle::bodyMedium));
+    const QFontMetrics under(TextStyles::font(TextStyle::bodySmall));
+    return {option.rect.width(), 2 * kTilePadding + 2 * name.height() + under.height() + 1};
+}
+
+void InventoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const Palette& pal = Palette::current();
+    const QRect box = option.rect.adjusted(kTilePadding, kTilePadding, -kTilePadding, -kTilePadding);
+    const QFont nameFont = TextStyles::font(TextStyle::bodyMedium);
+    const QFont underFont = TextStyles::font(TextStyle::bodySmall);
+    QFont valueFont = TextStyles::font(TextStyle::amount);
+    valueFont.setWeight(QFont::DemiBold);
+    const QString value = index.siblingAtColumn(InventoryRows::value).data().toString();
+    const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(value);
+    const int textWidth = std::max(1, box.width() - valueWidth - kTileGap);
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics underMetrics(underFont);
+    painter->save();
+    painter->setFont(valueFont);
+    painter->setPen(pal.ink());
+    painter->drawText(QRect(box.right() + 1 - valueWidth, box.top(), valueWidth, box.height()),
+                      Qt::AlignRight | Qt::AlignVCenter, value);
+    painter->setFont(nameFont);
+    const QStringList nameLines = wrappedLines(index.data().toString(), nameFont, textWidth, 2);
+    int top = box.top() + (box.height() - int(nameLines.size()) * nameMetrics.height() - underMetrics.height()) / 2;
+    for (const QString& line : nameLines) {
+        painter->drawText(QRect(box.left(), top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          line);
+        top += nameMetrics.height();
+    }
+    painter->setFont(underFont);
+    painter->setPen(index.data(InventoryRows::kNegativeRole).toBool() ? pal.error() : pal.inkMuted());
+    const QString subtitle = index.data(InventoryRows::kTileSubtitleRole).toString();
+    painter->drawText(QRect(box.left(), top, textWidth, underMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      underMetrics.elidedText(subtitle, Qt::ElideRight, textWidth));
+    painter->setPen(pal.border());
+    painter->drawLine(option.rect.left(), option.rect.bottom(), option.rect.right(), option.rect.bottom());
     painter->restore();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The stock lines of one inventory answer under the tab's table: a model that makes each cell
 // as the view paints it, over the lines the search keeps, and the delegate that writes a
-// product's EAN under its name.
+// product's EAN under its name, or a narrow window's tile of a line.
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 
@@ -17,6 +17,9 @@ class InventoryRows : public QAbstractTableModel {
 public:
     enum Column { reference, product, category, quantity, unitCost, value, source, kColumns };
     static constexpr int kEanRole = Qt::UserRole + 1;
+    // What a narrow window's tile writes under the name, and whether the line is negative.
+    static constexpr int kTileSubtitleRole = Qt::UserRole + 2;
+    static constexpr int kNegativeRole = Qt::UserRole + 3;
 
     explicit InventoryRows(QObject* parent = nullptr);
     // A new answer: every line shown until a search narrows them.
@@ -40,6 +43,16 @@ class ProductCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// A narrow window's tile of one line, in a list over the product column: the name on at most
+// two lines, the reference, category, quantity and unit cost under it (red for a negative line),
+// the value at the end and a thin divider below.
+class InventoryTileDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 } // namespace kv

@@ -147,3 +147,20 @@ TEST(InventoryReading, WarehouseChoicesAndTheTooltip)
     EXPECT_TRUE(warehouseTooltip(inventory.lines[0], false).isEmpty()) << "one warehouse chosen";
     EXPECT_TRUE(warehouseTooltip(inventory.lines[1], true).isEmpty()) << "a line in one warehouse";
 }
+
+TEST(InventoryReading, ANarrowTileJoinsWhatTheLineHas)
+{
+    const kvtest::InterfaceLanguage english(u"en"_s);
+    const Inventory read = inventoryOf(R"({"data":[
+        {"reference":"FAR-25","category":"Épicerie","quantity":3,"unit":"kg","unit_id":4,"unit_cost_htva":1.2},
+        {"category":"Frais","quantity":-2},
+        {"reference":"","quantity":5,"unit_cost_htva":0.125}]})");
+    const QString expected[] = {
+        u"FAR-25 · Épicerie · Quantity: 3 kg x 1.20"_s,
+        u"Frais · Quantity: -2 x -"_s,
+        u"Quantity: 5 x 0.1250"_s,
+    };
+    ASSERT_EQ(read.lines.size(), std::size(expected));
+    for (std::size_t i = 0; i < read.lines.size(); ++i)
+        EXPECT_EQ(tileSubtitle(read.lines[i]), expected[i]) << i;
+}

@@ -71,6 +71,11 @@ TEST(PayrollReading, TitlesNamesAndYears)
                                        "company_documents":[{"title":"Compte","month":12,"year":"2024","id":7},
                                                             {"title":"Fiche 281","year":2024,"id":8}]})");
     EXPECT_EQ(payslipTitle(read.official[0]), u"Lucie Marchal · March 2025"_s);
+    // A narrow window's tile: gross, withholding and net only, a missing amount as zero.
+    EXPECT_EQ(payslipSummary(read.official[0]), u"Gross 0.00 · Withholding 0.00 · Net 0.00"_s);
+    const Payroll paid = payrollOf(R"({"payslips":[{"official":true,"gross":"3150.5","withholding":612.3,"net":1974.12,
+                                                    "onss_employee":411.77,"employer_cost":4000}]})");
+    EXPECT_EQ(payslipSummary(paid.official[0]), u"Gross 3,150.50 · Withholding 612.30 · Net 1,974.12"_s);
     EXPECT_TRUE(read.official[0].hasPdf);
     EXPECT_EQ(documentPeriod(read.documents[0]), u"December 2024"_s);
     EXPECT_TRUE(documentPeriod(read.documents[1]).isEmpty());

@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -121,6 +123,15 @@ protected:
     T* dialog()
     {
         return kvtest::topmostOf<T>(window.get(), nav);
+    }
+    // The first widget of that name the user sees in `root`, or none.
+    template <typename T>
+    static T* shown(QWidget* root, const QString& name)
+    {
+        for (T* w : root->findChildren<T*>(name))
+            if (w->isVisibleTo(root))
+                return w;
+        return nullptr;
     }
     std::string path(const std::string& tail) const { return "/v1/companies/" + token.toStdString() + tail; }
     std::size_t count(const std::string& tail) { return service().requestsTo(path(tail)).size(); }
@@ -516,6 +527,51 @@ TEST_F(PartnerViewsTest, TheOtherFeaturesFindTheViewsThroughTheRegistry)
     registry.clear();
 }
 
+// A window narrower than a desktop's shows the stock lines and the payslips as tiles (no search
+// field, no ONSS or employer cost), and the table again once it is wide; 719 is the last narrow
+// width.
+TEST_F(PartnerViewsTest, ANarrowWindowShowsTilesAndAWideOneTheTables)
+{
+    auto* inventory = show(new BrevalundInventoryView(*api, company(kLinked), QDate(2025, 5, 14)));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !inventory->isLoading(); }));
+    struct Case {
+        int width;
+        bool phone;
+    };
+    for (const Case c : {Case{719, true}, Case{720, false}, Case{719, true}, Case{1280, false}}) {
+        SCOPED_TRACE(c.width);
+        window->resize(c.width, 900);
+        kvtest::drainEvents();
+        EXPECT_EQ(inventory->isPhone(), c.phone);
+        const auto* tiles = shown<QListView>(inventory, u"inventoryTiles"_s);
+        const auto* table = shown<QTableView>(inventory, u"inventoryTable"_s);
+        EXPECT_EQ(tiles != nullptr, c.phone);
+        EXPECT_EQ(table != nullptr, !c.phone);
+        EXPECT_EQ(inventory->findChild<QLineEdit*>(u"inventorySearch"_s)->isVisibleTo(inventory), !c.phone);
+        if (tiles)
+            EXPECT_EQ(tiles->model()->rowCount(), inventory->rows()->rowCount());
+    }
+    nav->topmost()->close();
+    nav->finishAnimations();
+
+    auto* payroll = show(new BrevalundPayrollView(*api, company(kLinked), 2025));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !payroll->isLoading(); }));
+    for (const Case c : {Case{1280, false}, Case{719, true}, Case{1024, false}}) {
+        SCOPED_TRACE(c.width);
+        window->resize(c.width, 900);
+        kvtest::drainEvents();
+        EXPECT_EQ(payroll->isPhone(), c.phone);
+        const QWidget* tile = shown<QWidget>(payroll, u"payslipTile"_s);
+        EXPECT_EQ(tile != nullptr, c.phone);
+        EXPECT_EQ(shown<QLabel>(payroll, u"payslipOnss"_s) == nullptr, c.phone);
+        if (tile) {
+            const QLabel* summary = tile->findChild<QLabel*>(u"payslipSummary"_s);
+            ASSERT_NE(summary, nullptr);
+            EXPECT_TRUE(summary->text().startsWith(Strings::of(u"rqpay.col_gross"_s))) << summary->text().toStdString();
+        }
+    }
+}
+
 TEST_F(PartnerViewsTest, Pictures)
 {
     const QString dir = shotDir();
@@ -533,6 +589,11 @@ TEST_F(PartnerViewsTest, Pictures)
         auto* inventory = show(new BrevalundInventoryView(*api, company(kLinked), QDate(2025, 5, 14)));
         ASSERT_TRUE(kvtest::runUntil([&] { return !inventory->isLoading(); }));
         save(u"inventory"_s);
+        window->resize(719, 900);
+        kvtest::drainEvents();
+        save(u"inventory-narrow"_s);
+        window->resize(1280, 900);
+        kvtest::drainEvents();
         inventory->findChild<QLineEdit*>(u"inventorySearch"_s)->setText(u"rien"_s);
         save(u"inventory-no-match"_s);
         inventory->findChild<QLineEdit*>(u"inventorySearch"_s)->clear();
@@ -550,6 +611,11 @@ TEST_F(PartnerViewsTest, Pictures)
         auto* payroll = show(new BrevalundPayrollView(*api, company(kLinked), 2025));
         ASSERT_TRUE(kvtest::runUntil([&] { return !payroll->isLoading(); }));
         save(u"payroll"_s);
+        window->resize(719, 900);
+        kvtest::drainEvents();
+        save(u"payroll-narrow"_s);
+        window->resize(1280, 900);
+        kvtest::drainEvents();
         nav->topmost()->close();
         nav->finishAnimations();
 
