@@ -55,13 +55,25 @@ protected:
 
     // Presses an action of the open detail with the keyboard (the tab's page scrolls as its
     // content changes, so a click could land beside it); waits until `done` holds.
+    // The tab's content may be made again between the Tab that reached the button and the
+    // Space (a year's answer read after the last step lands then): the button the Space was
+    // pressed on is gone before its release, and the press did nothing. The keyboard is then on
+    // the new button, and the press is given again, at most twice more.
     void pressAction(const Program& program, const QString& name, const std::function<bool()>& done)
     {
-        ASSERT_TRUE(tabUntilFocused(program, name + QStringLiteral("/vatDetailActions"), 120))
-            << "Tab never reached " << name.toStdString() << "; log in " << program.logFile().toStdString();
-        desktop.key(QStringLiteral("space"));
-        ASSERT_TRUE(waitUntil(done)) << name.toStdString() << " did nothing; log in "
-                                     << program.logFile().toStdString();
+        const QString place = name + QStringLiteral("/vatDetailActions");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            // Again: the keyboard already on the new button counts.
+            const bool reached =
+                attempt == 0 ? tabUntilFocused(program, place, 120)
+                             : tabUntil(program, [&](const QString& focus) { return focus.startsWith(place); }, 0, 120);
+            ASSERT_TRUE(reached) << "Tab never reached " << name.toStdString() << "; log in "
+                                 << program.logFile().toStdString();
+            desktop.key(QStringLiteral("space"));
+            if (waitUntil(done, attempt < 2 ? std::chrono::milliseconds(30s) : kPatience))
+                return;
+        }
+        ADD_FAILURE() << name.toStdString() << " did nothing; log in " << program.logFile().toStdString();
     }
 
     // Where a step of the period ended well: the count of lines up to its "done" line; -1 when

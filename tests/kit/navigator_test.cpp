@@ -268,6 +268,28 @@ TEST_F(NavigatorTest, TopmostAndCovered)
     EXPECT_FALSE(nav->isCovered(rootEdit));
 }
 
+// A widget whose page or dialog was closed has left, through its closing and until it goes;
+// one still shown, or one outside any navigator, has not.
+TEST_F(NavigatorTest, AWidgetOfAClosedRouteHasLeftUntilItGoes)
+{
+    auto* page = new QWidget;
+    auto* field = new QLineEdit(page);
+    Route* route = nav->open(RouteKind::page, page, {false, QStringLiteral("leaving"), false});
+    nav->finishAnimations();
+    EXPECT_FALSE(Navigator::hasLeft(field));
+    EXPECT_FALSE(Navigator::hasLeft(rootEdit));
+    QWidget loose;
+    EXPECT_FALSE(Navigator::hasLeft(&loose));
+    QPointer<QLineEdit> kept(field);
+    route->close();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(Navigator::hasLeft(field));
+    EXPECT_FALSE(Navigator::hasLeft(rootEdit));
+    nav->finishAnimations();
+    flushDeletes();
+    EXPECT_TRUE(kept.isNull());
+}
+
 TEST_F(NavigatorTest, EscapeClosesOnlyADismissibleTopmostModal)
 {
     QLineEdit* edit = nullptr;

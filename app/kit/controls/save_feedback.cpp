@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "kit/controls/message_bar.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "util/async.h"
 #include "util/file_names.h"
@@ -51,6 +52,9 @@ QCoro::Task<SaveOutcome> saveAndTell(QWidget* context, QString fileName, QByteAr
                                      std::optional<QString> infoLine, FileSaver& saver)
 {
     QPointer<QWidget> view(context);
+    // A screen that has left while its file was on its way offers nothing for saving.
+    if (Navigator::hasLeft(context))
+        co_return SaveOutcome::cancelled;
     const QString name = fileName;
     std::exception_ptr failure;
     SaveResult result;

@@ -1079,6 +1079,12 @@ Route* Navigator::routeOf(const QWidget* w) const
     return nullptr;
 }
 
+bool Navigator::hasLeft(const QWidget* w)
+{
+    const Navigator* nav = w ? of(w) : nullptr;
+    return nav && nav != w && !nav->m_destroying && !nav->routeOf(w);
+}
+
 bool Navigator::isCovered(const QWidget* w) const
 {
     if (!w)

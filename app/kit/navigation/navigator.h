@@ -143,6 +143,9 @@ public:
     int depth() const;
     const std::vector<Route*>& routes() const { return m_routes; }
     Route* routeOf(const QWidget* w) const;
+    // Whether `w` stood in a route of a navigator that has since closed it: the page or dialog
+    // is on its way out (its closing animation, its deferred deletion) and offers nothing more.
+    static bool hasLeft(const QWidget* w);
 
     // Runs before every programmatic pop (popToFirst, closing routes above the workspace, links):
     // the sheet dock installs it to minimise dirty live editors first.
