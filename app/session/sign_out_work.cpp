@@ -1,5 +1,6 @@
 #include "session/sign_out_work.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -55,6 +56,13 @@ SignOutWork::~SignOutWork() = default;
 void SignOutWork::setSleep(SleepFor sleep) { m_state->sleep = sleep ? std::move(sleep) : qtSleep(); }
 
 int SignOutWork::pending() const { return m_state->pending; }
+
+bool SignOutWork::idle() const
+{
+    return m_state->pending == 0
+           && std::none_of(m_state->holders.begin(), m_state->holders.end(),
+                           [](const State::Holder& holder) { return !holder.owner.isNull(); });
+}
 
 void SignOutWork::beforeSignOut(QObject* owner, std::function<void()> handOver)
 {

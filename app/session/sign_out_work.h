@@ -42,6 +42,8 @@ public:
     void beforeSignOut(QObject* owner, std::function<void()> handOver);
     // How many tracked works have not ended.
     int pending() const;
+    // Nothing to wait for: no tracked work running, no living owner holding anything.
+    bool idle() const;
     // Hands over what the living owners hold, then waits until every tracked work ended or
     // `bound` passed; answers whether they all ended.
     // Touches nothing of this object once it waits, so the session may go meanwhile.

@@ -96,6 +96,7 @@ TEST(SignOutWork, HandsOverWhatLivingOwnersHoldBeforeItWaits)
     work.beforeSignOut(closed.get(), [&] { ++askedOfTheClosed; });
     closed.reset();
     EXPECT_EQ(work.pending(), 0) << "handed over before the sign-out";
+    EXPECT_FALSE(work.idle()) << "the program's end would not wait for what the open form holds";
 
     std::optional<bool> ended;
     std::optional<qint64> at;
@@ -118,6 +119,7 @@ TEST(SignOutWork, HandsOverWhatLivingOwnersHoldBeforeItWaits)
                u"test second wait"_s);
     EXPECT_EQ(again, std::optional<bool>(true));
     EXPECT_EQ(handedOver, 1);
+    EXPECT_TRUE(work.idle());
 }
 
 } // namespace
