@@ -17,7 +17,20 @@
 namespace kv::e2e {
 namespace {
 
-class SalesJourney : public ProgramTest {};
+class SalesJourney : public ProgramTest {
+protected:
+    // The body of the last request with this method whose path matches `pattern`; null when none.
+    nlohmann::json lastBody(const std::string& method, const std::string& pattern) const
+    {
+        const auto sent = service.requests();
+        const auto last = std::find_if(sent.rbegin(), sent.rend(), [&](const LoggedRequest& r) {
+            return r.method == method && std::regex_search(r.path, std::regex(pattern));
+        });
+        if (last == sent.rend())
+            return nullptr;
+        return nlohmann::json::parse(last->raw.value("body", std::string("{}")), nullptr, false);
+    }
+};
 
 TEST_F(SalesJourney, ANewUserOpensTheCustomerInvoiceFromTheDocumentsTabAndDocksIt)
 {
@@ -181,12 +194,8 @@ TEST_F(SalesJourney, ANewUserEditsAnInboxDocumentInTheEditorSavesItThenSavesAndB
         ASSERT_TRUE(waitUntil([&] { return service.count("PUT", documents) == saves + 1; })) << "nothing was saved";
         ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed documentEditor"), before))
             << "the editor stayed after saving";
-        const auto sent = service.requests();
-        const auto last = std::find_if(sent.rbegin(), sent.rend(), [&](const LoggedRequest& r) {
-            return r.method == "PUT" && std::regex_search(r.path, std::regex(documents));
-        });
-        ASSERT_NE(last, sent.rend());
-        const auto body = nlohmann::json::parse(last->raw.value("body", std::string("{}")), nullptr, false);
+        const auto body = lastBody("PUT", documents);
+        ASSERT_TRUE(body.is_object());
         EXPECT_EQ(body.value("book", !book), book);
         desktop.screenshot(book ? QStringLiteral("sales-editor-04-booked") : QStringLiteral("sales-editor-03-saved"));
     }
@@ -216,16 +225,12 @@ TEST_F(SalesJourney, ANewUserZipsSelectedDraftsThroughTheInboxsBatch)
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened .*DocumentBatchDialog"), before))
         << "no batch dialog; log in " << program->logFile().toStdString();
     ASSERT_TRUE(waitUntil([&] { return service.saw("POST", batches + "$"); })) << "no batch was asked for";
-    const auto sent = service.requests();
-    const auto asked = std::find_if(sent.begin(), sent.end(), [&](const LoggedRequest& r) {
-        return r.method == "POST" && std::regex_search(r.path, std::regex(batches + "$"));
-    });
-    ASSERT_NE(asked, sent.end());
-    const auto body = nlohmann::json::parse(asked->raw.value("body", std::string("{}")), nullptr, false);
+    const auto body = lastBody("POST", batches + "$");
+    ASSERT_TRUE(body.is_object());
     int drafts = 0;
     for (const auto& key : body.value("items", nlohmann::json::array()))
         drafts += key.is_string() && key.get<std::string>().rfind("draft:", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(drafts, 2) << asked->raw.dump();
+    EXPECT_EQ(drafts, 2) << body.dump();
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: batch dialog: progress"), before));
     EXPECT_TRUE(waitUntil([&] { return service.count("GET", batches + "/[0-9a-f]+$") > 0; })) << "not followed";
     desktop.screenshot(QStringLiteral("sales-drafts-zip-02-batch"));
@@ -283,12 +288,8 @@ TEST_F(SalesJourney, ANewUserDocksAnInvoiceRestartsRestoresItAndIssuesIt)
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("invoice-create"), 80)) << "Tab never reached Create";
     desktop.key(QStringLiteral("space"));
     ASSERT_TRUE(waitUntil([&] { return service.saw("POST", invoices); })) << "the invoice was not issued";
-    const auto sent = service.requests();
-    const auto issued = std::find_if(sent.begin(), sent.end(), [&](const LoggedRequest& r) {
-        return r.method == "POST" && std::regex_search(r.path, std::regex(invoices));
-    });
-    ASSERT_NE(issued, sent.end());
-    const auto body = nlohmann::json::parse(issued->raw.value("body", std::string("{}")), nullptr, false);
+    const auto body = lastBody("POST", invoices);
+    ASSERT_TRUE(body.is_object());
     EXPECT_EQ(body.value("subject", std::string()), "Conseil d'avril") << "the docked text was lost";
     desktop.screenshot(QStringLiteral("sales-invoice-02-issued"));
     desktop.key(QStringLiteral("ctrl+q"));

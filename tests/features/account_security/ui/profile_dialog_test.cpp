@@ -27,6 +27,7 @@
 #include "session/user_photo.h"
 #include "shell/account_menu.h"
 #include "support/features.h"
+#include "support/chosen_files.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -41,22 +42,7 @@ using namespace kv;
 
 namespace {
 
-// Answers every open dialog with the next path it was given (none: cancelled).
-class ChosenFiles : public FileDialogs {
-public:
-    std::optional<QString> next;
-    QCoro::Task<std::optional<QString>> saveFile(QString, QString, QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> chooseFolder(QString, QString, QString, QString) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QStringList>> openFiles(QString, QStringList, bool, QString) override
-    {
-        if (!next)
-            co_return std::nullopt;
-        co_return QStringList{*next};
-    }
-};
+using kvtest::ChosenFiles;
 
 class ProfileDialogTest : public kvtest::TestServiceTest {
 protected:
