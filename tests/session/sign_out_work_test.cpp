@@ -120,6 +120,8 @@ TEST(SignOutWork, HandsOverWhatLivingOwnersHoldBeforeItWaits)
     EXPECT_EQ(again, std::optional<bool>(true));
     EXPECT_EQ(handedOver, 1);
     EXPECT_TRUE(work.idle());
+    // The first wait's bound still sleeps: it wakes and ends within the case.
+    time.advance(2h);
 }
 
 } // namespace
