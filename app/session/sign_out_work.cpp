@@ -1,5 +1,6 @@
 #include "session/sign_out_work.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -21,6 +22,21 @@ struct SignOutWork::State {
     int pending = 0;
     // The waits in progress, opened when the last work ends.
     std::vector<std::shared_ptr<Gate>> waiters;
+    struct Holder {
+        QPointer<QObject> owner;
+        std::function<void()> handOver;
+    };
+    std::vector<Holder> holders;
+
+    void handOver()
+    {
+        // Each once: a hand-over may register another or end its own owner.
+        const std::vector<Holder> now = std::move(holders);
+        holders.clear();
+        for (const Holder& holder : now)
+            if (holder.owner && holder.handOver)
+                holder.handOver();
+    }
 
     void settle()
     {
@@ -40,6 +56,19 @@ SignOutWork::~SignOutWork() = default;
 void SignOutWork::setSleep(SleepFor sleep) { m_state->sleep = sleep ? std::move(sleep) : qtSleep(); }
 
 int SignOutWork::pending() const { return m_state->pending; }
+
+bool SignOutWork::idle() const
+{
+    return m_state->pending == 0
+           && std::none_of(m_state->holders.begin(), m_state->holders.end(),
+                           [](const State::Holder& holder) { return !holder.owner.isNull(); });
+}
+
+void SignOutWork::beforeSignOut(QObject* owner, std::function<void()> handOver)
+{
+    std::erase_if(m_state->holders, [](const State::Holder& holder) { return holder.owner.isNull(); });
+    m_state->holders.push_back({owner, std::move(handOver)});
+}
 
 void SignOutWork::track(QCoro::Task<void> work, QString what)
 {
@@ -64,6 +93,7 @@ void SignOutWork::track(QCoro::Task<void> work, QString what)
 QCoro::Task<bool> SignOutWork::finish(std::chrono::milliseconds bound)
 {
     const std::shared_ptr<State> state = m_state;
+    state->handOver();
     if (state->pending == 0)
         co_return true;
     auto gate = std::make_shared<Gate>();

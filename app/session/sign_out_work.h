@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -35,9 +36,16 @@ public:
     // Starts `work` now; it runs to its end on its own, even when this object goes first.
     // A failure of it is the caller's to catch: here it only ends the wait.
     void track(QCoro::Task<void> work, QString what);
+    // What a window still holds when the sign-out or the program's end begins (an open form's
+    // lock): `handOver` is called then, while `owner` lives, once, to give it back (tracking the
+    // request it sends), before the wait for the tracked work.
+    void beforeSignOut(QObject* owner, std::function<void()> handOver);
     // How many tracked works have not ended.
     int pending() const;
-    // Waits until every tracked work ended or `bound` passed; answers whether they all ended.
+    // Nothing to wait for: no tracked work running, no living owner holding anything.
+    bool idle() const;
+    // Hands over what the living owners hold, then waits until every tracked work ended or
+    // `bound` passed; answers whether they all ended.
     // Touches nothing of this object once it waits, so the session may go meanwhile.
     QCoro::Task<bool> finish(std::chrono::milliseconds bound = kBound);
 

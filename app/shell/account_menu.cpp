@@ -1,5 +1,7 @@
 #include "shell/account_menu.h"
 
+#include <algorithm>
+
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,8 +41,10 @@ constexpr int kEntryPadding = Insets::menuItemPadding;
 constexpr int kHeaderAvatar = 40;
 constexpr int kHeaderMaxWidth = 320;
 
+} // namespace
+
 // Each language under its own name, so a user lost in a foreign interface finds his own.
-QString ownNameOf(const QString& code)
+QString languageOwnName(const QString& code)
 {
     if (code == u"fr")
         return u"Fran\u00e7ais"_s;
@@ -52,6 +56,8 @@ QString ownNameOf(const QString& code)
         return u"Deutsch"_s;
     return code;
 }
+
+namespace {
 
 QFrame* divider(QWidget* parent)
 {
@@ -223,19 +229,25 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, std::vecto
     m_column->addWidget(header);
 
     m_column->addWidget(divider(this));
-    for (AccountMenuRow& row : rows) {
-        const QString icon = row.icon;
-        auto* e = new AccountMenuEntry(
-            row.name, QString(),
-            [icon](QPainter& p, const QRectF& box, const QColor& colour) { drawIcon(p, box, icon, colour); }, this);
-        connect(e, &QAbstractButton::clicked, this, [this, row] {
-            if (onRow)
-                onRow(row);
-        });
-        m_featureEntries.push_back({e, row.labelKey});
-        m_column->addWidget(e);
-    }
-    if (!rows.empty())
+    const auto addRows = [this, &rows](bool afterLanguage) {
+        for (const AccountMenuRow& row : rows) {
+            if (row.afterLanguage != afterLanguage)
+                continue;
+            const QString icon = row.icon;
+            auto* e = new AccountMenuEntry(
+                row.name, QString(),
+                [icon](QPainter& p, const QRectF& box, const QColor& colour) { drawIcon(p, box, icon, colour); },
+                this);
+            connect(e, &QAbstractButton::clicked, this, [this, row] {
+                if (onRow)
+                    onRow(row);
+            });
+            m_featureEntries.push_back({e, row.labelKey});
+            m_column->addWidget(e);
+        }
+    };
+    addRows(false);
+    if (std::any_of(rows.begin(), rows.end(), [](const AccountMenuRow& row) { return !row.afterLanguage; }))
         m_column->addWidget(divider(this));
     m_language = new AccountMenuEntry(
         u"language"_s, QString(),
@@ -249,6 +261,7 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, std::vecto
             onLanguage(m_language);
     });
     m_column->addWidget(m_language);
+    addRows(true);
     m_column->addWidget(divider(this));
     m_logout = new AccountMenuEntry(
         u"logout"_s, QString(),
@@ -308,7 +321,7 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QWidget(parent)
     const QString current = AppLocale::instance().code.value();
     for (const QString& code : AppLocale::offered()) {
         auto* e = new AccountMenuEntry(
-            code, ownNameOf(code),
+            code, languageOwnName(code),
             [code](QPainter& p, const QRectF& box, const QColor&) {
                 const QRectF flag(box.left(), box.center().y() - box.width() / 3.0, box.width(),
                                   box.width() * 2.0 / 3.0);

@@ -22,6 +22,9 @@ class Route;
 class SyncStatusLabel;
 class UserAvatar;
 
+// A language under its own name ("Fran\u00e7ais", "Nederlands"); an unknown code as it is.
+QString languageOwnName(const QString& code);
+
 // One row of the account menu: an 18-size icon painted before the label.
 class AccountMenuEntry : public QAbstractButton {
     Q_OBJECT

@@ -86,13 +86,15 @@ struct AccountMenuContext {
 };
 
 // A row a feature adds to the account menu, between the fixed rows of the user and the
-// interface language. The row is offered only while `offered` answers true for where the menu
+// interface language (the user's own pages), or after the language (the interface's and the
+// firm's pages). The row is offered only while `offered` answers true for where the menu
 // opens (none: always);
 // choosing it closes the menu, then calls `open` with a widget of the window it was chosen in.
 struct AccountMenuRow {
     QString name;     // object name of the entry
     QString labelKey; // catalogue key of its text
     QString icon;     // Material icon name
+    bool afterLanguage = false;
     std::function<bool(const AccountMenuContext& where)> offered;
     std::function<void(QWidget* context, ApiClient& api, const AccountMenuContext& where)> open;
 };

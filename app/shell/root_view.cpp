@@ -314,7 +314,7 @@ bool RootView::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::Close || watched != m_watchedWindow || m_closing)
         return QWidget::eventFilter(watched, event);
     SignOutWork* work = SignOutWork::find(session());
-    if (!work || work->pending() == 0)
+    if (!work || work->idle())
         return QWidget::eventFilter(watched, event);
     // The program ends once this window closes and then ends every request in flight: what
     // must reach the service first gets its bounded wait, then the window closes after all.

@@ -3,8 +3,10 @@
 // and minimises it into the dock, then brings it back from its dock chip. In the drafts tab, the
 // user opens a draft from the keyboard, sees its PDF, edits it under its lock, saves, sends it
 // after confirming. In the documents tab's grid, the user opens an inbox document in the editor,
-// changes a line's price, saves, then saves and books another. The route lines of the program's
-// "kv.ui" log and the service's log tell what happened.
+// changes a line's price, saves, then saves and books another. The user selects the drafts for
+// the inbox's ZIP batch; and docks an invoice, quits, starts again, restores it from its chip,
+// completes and issues it. The route lines of the program's "kv.ui" log and the service's log
+// tell what happened.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,20 @@
 namespace kv::e2e {
 namespace {
 
-class SalesJourney : public ProgramTest {};
+class SalesJourney : public ProgramTest {
+protected:
+    // The body of the last request with this method whose path matches `pattern`; null when none.
+    nlohmann::json lastBody(const std::string& method, const std::string& pattern) const
+    {
+        const auto sent = service.requests();
+        const auto last = std::find_if(sent.rbegin(), sent.rend(), [&](const LoggedRequest& r) {
+            return r.method == method && std::regex_search(r.path, std::regex(pattern));
+        });
+        if (last == sent.rend())
+            return nullptr;
+        return nlohmann::json::parse(last->raw.value("body", std::string("{}")), nullptr, false);
+    }
+};
 
 TEST_F(SalesJourney, ANewUserOpensTheCustomerInvoiceFromTheDocumentsTabAndDocksIt)
 {
@@ -179,15 +194,104 @@ TEST_F(SalesJourney, ANewUserEditsAnInboxDocumentInTheEditorSavesItThenSavesAndB
         ASSERT_TRUE(waitUntil([&] { return service.count("PUT", documents) == saves + 1; })) << "nothing was saved";
         ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed documentEditor"), before))
             << "the editor stayed after saving";
-        const auto sent = service.requests();
-        const auto last = std::find_if(sent.rbegin(), sent.rend(), [&](const LoggedRequest& r) {
-            return r.method == "PUT" && std::regex_search(r.path, std::regex(documents));
-        });
-        ASSERT_NE(last, sent.rend());
-        const auto body = nlohmann::json::parse(last->raw.value("body", std::string("{}")), nullptr, false);
+        const auto body = lastBody("PUT", documents);
+        ASSERT_TRUE(body.is_object());
         EXPECT_EQ(body.value("book", !book), book);
         desktop.screenshot(book ? QStringLiteral("sales-editor-04-booked") : QStringLiteral("sales-editor-03-saved"));
     }
+    desktop.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(program->child().waitForExit(), 0);
+}
+
+TEST_F(SalesJourney, ANewUserZipsSelectedDraftsThroughTheInboxsBatch)
+{
+    auto program = start({}, QStringLiteral("sales-drafts-zip"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("De Smet"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string batches = "^/v1/companies/" + dossier.toStdString() + "/document-batches";
+    qsizetype before = program->logCount();
+    clickSidebarEntry(*program, QStringLiteral("drafts"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: drafts loaded 2$"), before)) << "the drafts never came";
+
+    // Ctrl+Space on a draft selects it (a plain Space would open it); Ctrl+A then takes them all.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("draft-card-"), 80)) << "Tab never reached a draft";
+    desktop.key(QStringLiteral("ctrl+space"));
+    desktop.key(QStringLiteral("ctrl+a"));
+    // The selection bar's ZIP button asks the inbox's batch for the drafts' files.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("batch-zip"), 200)) << "Tab never reached the ZIP button";
+    screenshotOnceSettled(QStringLiteral("sales-drafts-zip-01-selected"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened .*DocumentBatchDialog"), before))
+        << "no batch dialog; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", batches + "$"); })) << "no batch was asked for";
+    const auto body = lastBody("POST", batches + "$");
+    ASSERT_TRUE(body.is_object());
+    int drafts = 0;
+    for (const auto& key : body.value("items", nlohmann::json::array()))
+        drafts += key.is_string() && key.get<std::string>().rfind("draft:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(drafts, 2) << body.dump();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: batch dialog: progress"), before));
+    EXPECT_TRUE(waitUntil([&] { return service.count("GET", batches + "/[0-9a-f]+$") > 0; })) << "not followed";
+    desktop.screenshot(QStringLiteral("sales-drafts-zip-02-batch"));
+    desktop.key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(program->child().waitForExit(), 0);
+}
+
+TEST_F(SalesJourney, ANewUserDocksAnInvoiceRestartsRestoresItAndIssuesIt)
+{
+    auto program = start({}, QStringLiteral("sales-invoice-first"));
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Vandamme"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string invoices = "^/v1/companies/" + dossier.toStdString() + "/customer-invoices$";
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+3"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
+    before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+shift+n"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: customerInvoice loaded ok"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("invoice-subject"), 40)) << "Tab never reached the subject";
+    desktop.type(QStringLiteral("Conseil d'avril"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("dock-question-keep"), 20)) << "the close asked nothing";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed customerInvoice"), before));
+    desktop.key(QStringLiteral("ctrl+q"));
+    ASSERT_EQ(program->child().waitForExit(), 0);
+
+    // Started again: the session and the docked invoice come back; its chip restores it.
+    program = start({}, QStringLiteral("sales-invoice-second"));
+    ASSERT_GT(waitForDossierList(*program), 0);
+    program->focus();
+    ASSERT_EQ(openFirstMatch(*program, QStringLiteral("Vandamme")), dossier);
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("dock-chip-"), 200)) << "Tab never reached the dock chip";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened customerInvoice"), before))
+        << "the dock chip did not bring the invoice back; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: customerInvoice loaded ok"), before));
+
+    // Completed and issued: a customer from the list, one line, then Create.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("invoice-customer"), 40)) << "Tab never reached the customer";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened "), before)) << "no customer list";
+    desktop.key(QStringLiteral("Down"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed "), before)) << "no customer was picked";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("invoice-description"), 40)) << "Tab never reached a line";
+    desktop.type(QStringLiteral("Conseil"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("invoice-amount"), 10)) << "Tab never reached the amount";
+    desktop.type(QStringLiteral("250"));
+    screenshotOnceSettled(QStringLiteral("sales-invoice-01-restored"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("invoice-create"), 80)) << "Tab never reached Create";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return service.saw("POST", invoices); })) << "the invoice was not issued";
+    const auto body = lastBody("POST", invoices);
+    ASSERT_TRUE(body.is_object());
+    EXPECT_EQ(body.value("subject", std::string()), "Conseil d'avril") << "the docked text was lost";
+    desktop.screenshot(QStringLiteral("sales-invoice-02-issued"));
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);
 }

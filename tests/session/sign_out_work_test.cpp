@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QObject>
+
 #include "session/sign_out_work.h"
 #include "support/manual_time.h"
 #include "util/async.h"
@@ -73,6 +75,53 @@ TEST(SignOutWork, WaitsForTheLastWorkOrItsBound)
         // What still sleeps wakes and ends within the case.
         time.advance(2h);
     }
+}
+
+// An open form hands over what it holds when the sign-out begins, and that is waited for; an
+// owner already gone is not asked, and none is asked twice.
+TEST(SignOutWork, HandsOverWhatLivingOwnersHoldBeforeItWaits)
+{
+    kvtest::ManualTime time;
+    const QDateTime start = time.now;
+    kv::SignOutWork work(time.sleeper());
+    const kv::SleepFor sleep = time.sleeper();
+    auto open = std::make_unique<QObject>();
+    auto closed = std::make_unique<QObject>();
+    int handedOver = 0;
+    int askedOfTheClosed = 0;
+    work.beforeSignOut(open.get(), [&] {
+        ++handedOver;
+        work.track([](kv::SleepFor sleep) -> QCoro::Task<void> { co_await sleep(500ms); }(sleep), u"give back"_s);
+    });
+    work.beforeSignOut(closed.get(), [&] { ++askedOfTheClosed; });
+    closed.reset();
+    EXPECT_EQ(work.pending(), 0) << "handed over before the sign-out";
+    EXPECT_FALSE(work.idle()) << "the program's end would not wait for what the open form holds";
+
+    std::optional<bool> ended;
+    std::optional<qint64> at;
+    kv::launch(
+        [&ended, &at, &time, start, wait = work.finish()]() mutable -> QCoro::Task<void> {
+            ended = co_await std::move(wait);
+            at = start.msecsTo(time.now);
+        },
+        u"test wait"_s);
+    EXPECT_EQ(handedOver, 1);
+    EXPECT_EQ(askedOfTheClosed, 0);
+    EXPECT_EQ(work.pending(), 1);
+    time.advance(500ms);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_TRUE(*ended);
+    EXPECT_EQ(*at, 500);
+
+    std::optional<bool> again;
+    kv::launch([&again, wait = work.finish()]() mutable -> QCoro::Task<void> { again = co_await std::move(wait); },
+               u"test second wait"_s);
+    EXPECT_EQ(again, std::optional<bool>(true));
+    EXPECT_EQ(handedOver, 1);
+    EXPECT_TRUE(work.idle());
+    // The first wait's bound still sleeps: it wakes and ends within the case.
+    time.advance(2h);
 }
 
 } // namespace

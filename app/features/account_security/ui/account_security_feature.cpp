@@ -12,10 +12,12 @@
 #include "features/account_security/ui/lock_screen.h"
 #include "features/account_security/ui/login_map.h"
 #include "features/account_security/ui/my_devices_screen.h"
+#include "features/account_security/ui/profile_dialog.h"
 #include "features/account_security/ui/security_screen.h"
 #include "features/dossiers/logic/firm_admin_entries.h"
 #include "features/messenger/logic/messenger_avatar_entry.h"
 #include "features/workspace/logic/sidebar_address_entry.h"
+#include "kit/navigation/appearance_entry.h"
 #include "kit/navigation/navigator.h"
 #include "security/credential_vault.h"
 #include "security/secure_vault.h"
@@ -30,8 +32,11 @@ namespace kv {
 
 namespace {
 
-// After the messenger's rows, before the language.
+// The user's own rows: the profile first; the security after the messenger's rows. The
+// appearance opens the interface's rows after the language.
+constexpr int kProfileMenuOrder = 100;
 constexpr int kSecurityMenuOrder = 380;
+constexpr int kAppearanceMenuOrder = 385;
 
 AppLockGate::Answer answerOf(LockState state)
 {
@@ -116,6 +121,34 @@ void registerAccountSecurityFeature(FeatureRegistry& registry)
         launch(openSecurityScreen(context, api, where.session), u"security screen"_s);
     };
     registry.addAccountMenuRow(kSecurityMenuOrder, std::move(row));
+
+    AccountMenuRow profile;
+    profile.name = u"profile"_s;
+    profile.labelKey = u"hdr.profile"_s;
+    profile.icon = u"person"_s;
+    profile.offered = [](const AccountMenuContext& where) { return where.session && where.session->user(); };
+    profile.open = [](QWidget* context, ApiClient& api, const AccountMenuContext& where) {
+        ProfileDialogOptions options;
+        options.session = where.session;
+        options.openSecurity = [&api, session = where.session](QWidget* from) {
+            launch(openSecurityScreen(from, api, session), u"security screen"_s);
+        };
+        launch(showProfileDialog(context, api, std::move(options)), u"profile"_s);
+    };
+    registry.addAccountMenuRow(kProfileMenuOrder, std::move(profile));
+
+    // The appearance page is the help's; found through its entry when the menu is chosen.
+    AccountMenuRow appearance;
+    appearance.name = u"appearance"_s;
+    appearance.labelKey = u"hdr.theme"_s;
+    appearance.icon = u"palette"_s;
+    appearance.afterLanguage = true;
+    appearance.offered = [](const AccountMenuContext& where) { return where.session && where.session->user(); };
+    appearance.open = [](QWidget* context, ApiClient&, const AccountMenuContext&) {
+        if (const auto* entry = FeatureRegistry::find<AppearanceEntry>(context); entry && entry->show)
+            entry->show(context);
+    };
+    registry.addAccountMenuRow(kAppearanceMenuOrder, std::move(appearance));
     // The firm's settings show whether its members' devices must be confirmed.
     registry.provide(FirmDeviceSecurityCard{&makeFirmDeviceSecurityCard});
     // The copy running may be one of our per-user installs, of another version than built.

@@ -12,6 +12,7 @@
 #include "features/account_security/logic/update/update_signature.h"
 #include "features/account_security/ui/update_dialog.h"
 #include "features/dossiers/logic/update_check_entry.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "security/build_identity.h"
 #include "services/api_client.h"
@@ -32,6 +33,8 @@ QCoro::Task<void> offerUpdate(QPointer<QWidget> list, UpdateTrust trust, std::op
     const QString language = AppLocale::instance().code.value();
     auto asking = update_check::offer(*network, trust, version, build, language, platform);
     const std::optional<UpdateOffer> offer = co_await std::move(asking);
+    // For the traces that drive the program from outside: whether anything passed the checks.
+    qCDebug(lcUi).noquote() << "update check" << (offer ? u"offered "_s + offer->version : u"none"_s);
     if (!offer || !list || !list->isVisible())
         co_return;
     UpdateRun run;

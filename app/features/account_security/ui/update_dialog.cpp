@@ -13,6 +13,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -190,6 +191,7 @@ QCoro::Task<void> UpdateDialog::update()
     }
     m_busy = false;
     m_failed = true;
+    qCDebug(lcUi).noquote() << "update failed";
     refresh();
 }
 

@@ -78,6 +78,7 @@ void registerDeveloperAccessFeature(FeatureRegistry& registry)
     keys.name = u"apiKeys"_s;
     keys.labelKey = u"dev.api_keys"_s;
     keys.icon = u"key"_s;
+    keys.afterLanguage = true;
     keys.offered = [](const AccountMenuContext& where) { return where.session && where.session->user(); };
     keys.open = [](QWidget* context, ApiClient& api, const AccountMenuContext& where) {
         launch(openApiKeys(context, api, where.session), u"api keys"_s);
@@ -88,6 +89,7 @@ void registerDeveloperAccessFeature(FeatureRegistry& registry)
     assistant.name = u"assistant"_s;
     assistant.labelKey = u"mcp.title"_s;
     assistant.icon = u"auto_awesome"_s;
+    assistant.afterLanguage = true;
     assistant.offered = [](const AccountMenuContext& where) { return where.session && where.session->user(); };
     assistant.open = [](QWidget* context, ApiClient& api, const AccountMenuContext& where) {
         launch(openAssistant(context, api, where.session), u"assistant access"_s);

@@ -64,13 +64,19 @@ public:
             [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->lockDraft(company, token); },
             [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->unlockDraft(company, token); },
             std::move(tickers), this);
-        if (QPointer<Session> session = m_scope.session)
+        if (QPointer<Session> session = m_scope.session) {
             m_lock->setReleaseSender([session](QCoro::Task<void> release) {
                 if (session)
                     SignOutWork::of(*session).track(std::move(release), u"draft lock release"_s);
                 else
                     launch(std::move(release), u"draft lock release"_s);
             });
+            // Still open when the user signs out: the lock goes back while the token holds.
+            SignOutWork::of(*session).beforeSignOut(m_lock, [lock = QPointer<DraftLock>(m_lock)] {
+                if (lock)
+                    lock->close();
+            });
+        }
         connect(m_lock, &DraftLock::changed, this, [this] {
             if (m_lock->lost())
                 m_error = Strings::of(u"drafts.lock_lost"_s);

@@ -18,6 +18,8 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
+#include "session/session_keeper.h"
+#include "session/sign_out_work.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -41,7 +43,8 @@ constexpr std::chrono::milliseconds kDoneTime{4000};
 
 } // namespace
 
-PasswordChangeScreen::PasswordChangeScreen(ApiClient& api, QWidget* parent) : QWidget(parent), m_api(api)
+PasswordChangeScreen::PasswordChangeScreen(ApiClient& api, SessionKeeper* sessions, QWidget* parent)
+    : QWidget(parent), m_api(api), m_sessions(sessions)
 {
     setObjectName(u"passwordChangeScreen"_s);
     auto* outer = new QVBoxLayout(this);
@@ -231,7 +234,7 @@ QCoro::Task<void> PasswordChangeScreen::signOut()
 {
     if (m_busy)
         co_return;
-    co_await m_api.logout();
+    co_await kv::signOut(m_api, m_sessions ? m_sessions->current() : nullptr);
 }
 
 } // namespace kv

@@ -14,11 +14,13 @@ namespace kv {
 
 class ApiClient;
 class FormField;
+class SessionKeeper;
 
 class PasswordChangeScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit PasswordChangeScreen(ApiClient& api, QWidget* parent = nullptr);
+    // `sessions`: whose session's sign-out work a sign-out waits for, as every sign-out does.
+    explicit PasswordChangeScreen(ApiClient& api, SessionKeeper* sessions = nullptr, QWidget* parent = nullptr);
 
     bool isCurrentKnown() const { return m_currentKnown; }
     bool isBusy() const { return m_busy; }
@@ -31,6 +33,7 @@ private:
     bool validate();
 
     ApiClient& m_api;
+    SessionKeeper* m_sessions = nullptr;
     bool m_busy = false;
     bool m_shown = false;
     bool m_currentKnown = false;

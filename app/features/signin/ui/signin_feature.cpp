@@ -11,8 +11,8 @@ void registerSigninFeature(FeatureRegistry& registry)
 {
     registry.addScreen(screen_names::login,
                        [](ApiClient& api, const ScreenArguments&) -> QWidget* { return new LoginScreen(api); });
-    registry.addScreen(screen_names::passwordChange, [](ApiClient& api, const ScreenArguments&) -> QWidget* {
-        return new PasswordChangeScreen(api);
+    registry.addScreen(screen_names::passwordChange, [](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {
+        return new PasswordChangeScreen(api, arguments.sessions);
     });
     // Sign-on links carry their ticket.
     registry.addScreen(screen_names::sso, [](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {

@@ -23,6 +23,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "support/chosen_files.h"
 #include "support/memory_secret_store.h"
 #include "services/endpoints/messenger.h"
 #include "session/session.h"
@@ -41,24 +42,7 @@ using namespace kv;
 
 namespace {
 
-// Answers every open dialog with the next path it was given (none: cancelled).
-class ChosenFiles : public FileDialogs {
-public:
-    std::optional<QString> next;
-    QStringList askedTypes;
-    QCoro::Task<std::optional<QString>> saveFile(QString, QString, QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> chooseFolder(QString, QString, QString, QString) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QStringList>> openFiles(QString, QStringList extensions, bool, QString) override
-    {
-        askedTypes = extensions;
-        if (!next)
-            co_return std::nullopt;
-        co_return QStringList{*next};
-    }
-};
+using kvtest::ChosenFiles;
 
 class MessengerAvatarTest : public kvtest::TestServiceTest {
 protected:

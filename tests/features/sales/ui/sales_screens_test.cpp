@@ -548,6 +548,45 @@ TEST_F(SalesScreens, SignOutWaitsForTheLockReleaseItSent) { signOutWhileTheRelea
 
 TEST_F(SalesScreens, SignOutWaitsNoLongerThanItsBoundForAHangingRelease) { signOutWhileTheReleaseTravels(false); }
 
+TEST_F(SalesScreens, SignOutGivesBackTheLockOfADraftStillOpenBeforeTheTokenGoes)
+{
+    auto session = std::make_unique<Session>(*api);
+    scope.session = session.get();
+    auto* view = new DraftsView(*api, scope, {});
+    nav->open(RouteKind::page, view, {});
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->loading() && !view->drafts().empty(); }));
+    const QString token = QString::fromStdString(json::toUtf8(json::textOr(view->drafts().front(), "token")));
+    kvtest::FakeClock clock;
+    launch(showDraftEditDialog(view, *api, scope, view->drafts().front(), clock.factory()), u"test edit"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        QPushButton* save = onTop<QPushButton>("draftEdit", u"draft-edit-save"_s);
+        return save && save->isEnabled();
+    }));
+    service().clearRequests();
+    bool signedOut = false;
+    launch(
+        [this, &signedOut, &session]() -> QCoro::Task<void> {
+            co_await signOut(*api, session.get());
+            signedOut = true;
+        },
+        u"test sign-out"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return signedOut; }));
+    // The release went first, answered while the token held: the draft is free for the next.
+    std::vector<std::string> order;
+    for (const auto& r : service().requests())
+        if ((r.method == "DELETE" && r.path.ends_with("/drafts/" + token.toStdString() + "/lock"))
+            || (r.method == "POST" && r.path == "/v1/auth/logout"))
+            order.push_back(r.method);
+    EXPECT_EQ(order, (std::vector<std::string>{"DELETE", "POST"}));
+    const bool unlocked = service().withDatabase([&](kvts::Database& db) {
+        const auto draft = kvts::findKeptByKey(db, "draft", token.toStdString());
+        return draft && draft->body.value("lock", Json()).is_null();
+    });
+    EXPECT_TRUE(unlocked);
+    window.reset();
+    scope.session = nullptr;
+}
+
 TEST_F(SalesScreens, AnUnreadableSendAnswerLeavesTheButtonWorking)
 {
     auto* view = new DraftsView(*api, scope, {});

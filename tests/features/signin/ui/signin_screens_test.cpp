@@ -25,7 +25,9 @@
 #include "services/api_client.h"
 #include "services/client_access.h"
 #include "services/endpoints/demo.h"
+#include "session/session.h"
 #include "session/session_keeper.h"
+#include "session/sign_out_work.h"
 #include "shell/account_menu.h"
 #include "shell/demo_widgets.h"
 #include "shell/splash_screen.h"
@@ -37,6 +39,7 @@
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "theme/theme.h"
+#include "util/async.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -373,6 +376,38 @@ TEST_F(SignInScreensTest, WrongCurrentPasswordShowsItsField)
     EXPECT_TRUE(find<QLineEdit>(change, u"currentPassword"_s)->isVisible());
     EXPECT_FALSE(shown(change, u"currentPasswordError"_s).isEmpty());
     EXPECT_TRUE(api->mustChangePassword().value());
+}
+
+// The forced change's sign-out is the user's sign-out like any other: what the session must
+// still send goes first, while the token holds.
+TEST_F(SignInScreensTest, SignOutFromThePasswordChangeWaitsForTheSessionsWork)
+{
+    service().data().requirePasswordChange(seed().admin.email);
+    auto* screen = openLogin();
+    typeInto(screen, u"email"_s, email(seed().admin));
+    typeInto(screen, u"password"_s, password());
+    pressEnter(screen, u"password"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn().value(); }));
+    kv::SessionKeeper sessions(*api);
+    ASSERT_NE(sessions.current(), nullptr);
+    auto gate = std::make_shared<kv::Gate>();
+    kv::SignOutWork::of(*sessions.current())
+        .track([](std::shared_ptr<kv::Gate> gate) -> QCoro::Task<void> { co_await gate->wait(std::chrono::hours(1)); }(
+                   gate),
+               u"test work"_s);
+
+    auto* change = new kv::PasswordChangeScreen(*api, &sessions);
+    auto route = nav->pushPage(change, u"password-change"_s);
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    service().clearRequests();
+    find<QPushButton>(change, u"logout"_s)->click();
+    kvtest::drainEvents();
+    EXPECT_TRUE(service().requestsTo("/v1/auth/logout").empty()) << "the token went before the session's work";
+    EXPECT_TRUE(api->loggedIn().value());
+    gate->open();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !api->loggedIn().value(); }));
+    EXPECT_EQ(service().requestsTo("/v1/auth/logout").size(), 1u);
 }
 
 TEST(SplashScreen, FramesAndEnd)

@@ -51,11 +51,20 @@ namespace kvts {
 
 void registerUpdateControlRoutes(httplib::Server& server, UpdateFeed& feed)
 {
-    // {"variant": "good" | "tampered_notes" | ... (update_feed.h)}
+    // {"variant": "good" | "tampered_notes" | ... (update_feed.h), "key_file": a PEM private key
+    // (the test build's, as --update-key takes it; optional)}
     server.Post("/__control/update", [&feed](const httplib::Request& req, httplib::Response& res) {
         const auto body = readJsonObject(req, res);
         if (!body)
             return;
+        if (const std::string key = memberText(*body, "key_file"); !key.empty()) {
+            try {
+                feed.useKeyFile(key);
+            } catch (const std::exception&) {
+                sendError(res, 422, "Unreadable key file.");
+                return;
+            }
+        }
         UpdateFeed::Variant variant = UpdateFeed::Variant::good;
         if (!UpdateFeed::parseVariant(memberText(*body, "variant"), variant)) {
             sendError(res, 422, "Unknown variant.");

@@ -184,10 +184,13 @@ std::string UpdateFeed::package() const
     const std::int64_t manifestBuild = variant == Variant::otherManifest ? build + 1 : build;
     const nlohmann::ordered_json manifest = {{"platform", platform()}, {"version", version}, {"build", manifestBuild}};
     const std::string prefix = variant == Variant::nested ? "kestravon-" + version + "/" : "";
-    // A program that only says which version it is: enough to install and to start.
+    // A program that only says which version it is, and leaves a mark beside itself that it
+    // was started: enough to install and to start.
     std::vector<PackageEntry> entries = {
         {prefix + "manifest.json", manifest.dump(2) + "\n"},
-        {prefix + "bin/kestravon", "#!/bin/sh\necho kestravon " + version + "\n", 0100755},
+        {prefix + "bin/kestravon",
+         "#!/bin/sh\necho kestravon " + version + "\necho " + version + " > \"$(dirname \"$0\")/../started\"\n",
+         0100755},
         {prefix + "lib/README", "The libraries of kestravon " + version + ".\n"},
     };
     if (variant == Variant::dotDotEntry)

@@ -25,6 +25,10 @@ struct UpdateTrust {
 
     // The build's own; in a test build the feed lies on the service's loopback root.
     static UpdateTrust builtIn(const QString& serviceRoot);
+    // The test service's: its feed beside its API on a loopback http root, its packages from
+    // that host alone, signed by `keys` (Base64, ";" between them) under `tag`; updates are off
+    // for any other root.
+    static UpdateTrust loopback(const QString& serviceRoot, const QString& keys, const QByteArray& tag);
 };
 
 } // namespace kv
