@@ -11,6 +11,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/sidebar.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/style_sheet.h"
@@ -32,6 +33,7 @@ TourResumeButton::TourResumeButton(WindowTour& tour, QWidget* parent) : QWidget(
     // The sidebar's width decides, not the label's.
     m_button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_button->installEventFilter(this);
+    tracePlace(m_button, u"tour resume"_s);
     column->addWidget(m_button);
     // Resumes at the step reached without the scope question: the run is unfinished.
     connect(m_button, &QPushButton::clicked, this,
@@ -85,11 +87,20 @@ void TourResumeButton::refresh()
     setButtonVariant(m_button, labelled ? ButtonVariant::Outlined : ButtonVariant::Text);
     m_label = labelled ? label : QString();
     fitLabel();
+    // The bar is dark in every theme: the label takes the bar's ink, not the theme's.
+    QColor line = Sidebar::labelInk();
+    line.setAlphaF(0.35f);
     if (labelled) {
-        applyStyle(m_button,
-                   {StyleRule(u"QPushButton"_s).set(u"text-align"_s, u"left"_s).set(u"padding"_s, u"8px 10px"_s)});
+        applyStyle(m_button, {StyleRule(u"QPushButton"_s)
+                                  .color(Sidebar::labelInk())
+                                  .transparentBackground()
+                                  .border(line)
+                                  .radius(8)
+                                  .set(u"text-align"_s, u"left"_s)
+                                  .set(u"padding"_s, u"8px 10px"_s)});
     } else {
-        applyStyle(m_button, {StyleRule(u"QPushButton"_s).set(u"padding"_s, u"8px"_s)});
+        applyStyle(m_button,
+                   {StyleRule(u"QPushButton"_s).transparentBackground().noBorder().set(u"padding"_s, u"8px"_s)});
     }
     layout()->setContentsMargins(labelled ? 10 : 4, 4, labelled ? 10 : 4, 4);
 }

@@ -138,6 +138,22 @@ TEST_F(TourOfferTest, Pictures)
             QCoreApplication::processEvents();
             window.grab().save(shotDir() + u"/tour_offer_%1_%2.png"_s.arg(width).arg(theme));
         }
+        // The sidebar's way back, expanded and collapsed.
+        AppPreferences::instance().setTourState(TourState{TourStatus::later, 6, QDateTime::currentDateTimeUtc()});
+        for (const bool collapsed : {false, true}) {
+            QWidget host;
+            host.resize(Sidebar::expandedWidth, 420);
+            auto* sidebar = new Sidebar(&host);
+            sidebar->setLayoutInputs(collapsed, 1300);
+            sidebar->setGeometry(0, 0, collapsed ? Sidebar::collapsedWidth : Sidebar::expandedWidth, 420);
+            sidebar->setBottomWidget(new TourResumeButton(tour, sidebar));
+            host.show();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            sidebar->grab().save(
+                shotDir() + u"/tour_resume_%1_%2.png"_s.arg(collapsed ? u"collapsed"_s : u"expanded"_s, theme));
+        }
+        AppPreferences::instance().setTourState(TourState{});
     }
 }
 
