@@ -28,6 +28,7 @@
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/appearance_entry.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/panel_bridge.h"
@@ -129,6 +130,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setFixedHeight(6 + 78 + 8 + 18 + 2 + 16 + 6);
+        tracePlace(this, u"appearance theme "_s + m_id);
         connect(this, &QAbstractButton::clicked, this, [this] {
             setChecked(m_selected);
             prefs().setThemeId(m_id);
@@ -672,10 +674,15 @@ void AppearancePage::rebuild()
     for (const auto& [d, name] : {std::pair{Density::compact, u"compact"_s}, std::pair{Density::normal, u"normal"_s},
                                   std::pair{Density::comfortable, u"comfortable"_s}})
         densities.append({QVariant(int(d)), Strings::of(u"appearance.density."_s + name), {}, {}, {}});
-    column->addWidget(section(u"density_medium"_s, u"appearance.density"_s, u"appearance.density_hint"_s,
-                              segmented(
-                                  u"density"_s, densities, QVariant(int(state.density)),
-                                  [](const QVariant& v) { prefs().setDensity(Density(v.toInt())); }, nullptr),
+    auto* density = segmented(
+        u"density"_s, densities, QVariant(int(state.density)),
+        [](const QVariant& v) { prefs().setDensity(Density(v.toInt())); }, nullptr);
+    // Each segment's stand-in, in order, says where a click chooses it.
+    const QList<QWidget*> densitySegments = density->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const Density densityOrder[] = {Density::compact, Density::normal, Density::comfortable};
+    for (int i = 0; i < std::min<int>(int(densitySegments.size()), 3); ++i)
+        tracePlace(densitySegments[i], u"appearance density "_s + nameOf(densityOrder[i]));
+    column->addWidget(section(u"density_medium"_s, u"appearance.density"_s, u"appearance.density_hint"_s, density,
                               previews::density(state, narrow), false));
     column->addWidget(
         section(u"contrast"_s, u"ap2.contrast"_s, u"ap2.contrast_hint"_s,
@@ -770,6 +777,7 @@ void AppearancePage::rebuild()
                                   new AboutPanel(*m_help, Session::zoneOf(AppShell::sessionOf(this)), nullptr), false));
     column->addStretch(1);
 
+    qCDebug(lcUi).noquote() << "appearance shows theme" << state.themeId << "density" << nameOf(state.density);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(content);
     m_scroll->verticalScrollBar()->setValue(scrollAt);

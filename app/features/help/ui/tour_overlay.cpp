@@ -21,6 +21,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/tour_anchor.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -290,6 +291,7 @@ QCoro::Task<void> TourOverlay::enterStep()
                 self->retarget(false);
         });
     m_settled = true;
+    qCDebug(lcUi).noquote() << "tour step" << m_shownIndex + 1;
 }
 
 void TourOverlay::startConfetti()
