@@ -149,6 +149,21 @@ QFont scaled(TextStyle style, double size, bool bold = false)
     return font;
 }
 
+// A hairline in the middle of a band `height` high.
+QWidget* divider(int height, QWidget* parent)
+{
+    auto* band = new QWidget(parent);
+    band->setFixedHeight(height);
+    auto* rule = new QVBoxLayout(band);
+    rule->setContentsMargins(0, (height - 1) / 2, 0, (height - 1) / 2);
+    auto* hair = new QWidget(band);
+    hair->setFixedHeight(1);
+    hair->setAttribute(Qt::WA_StyledBackground);
+    applyStyle(hair, {StyleRule(u"QWidget"_s).background(Palette::current().border())});
+    rule->addWidget(hair);
+    return band;
+}
+
 // A framed box of the page's samples.
 QWidget* box(QWidget* parent, const QString& name)
 {
@@ -168,7 +183,6 @@ QWidget* box(QWidget* parent, const QString& name)
 
 QWidget* amountLines(const AppPreferencesState&, QWidget* parent)
 {
-    const Palette& palette = Palette::current();
     auto* lines = new QWidget(parent);
     lines->setObjectName(u"amountPreview"_s);
     auto* column = new QVBoxLayout(lines);
@@ -190,16 +204,7 @@ QWidget* amountLines(const AppPreferencesState&, QWidget* parent)
     };
     add(u"appearance.preview_debit"_s, 12450.20, false);
     add(u"appearance.preview_credit"_s, 8310.00, false);
-    auto* divider = new QWidget(lines);
-    divider->setFixedHeight(9);
-    auto* rule = new QVBoxLayout(divider);
-    rule->setContentsMargins(0, 4, 0, 4);
-    auto* hair = new QWidget(divider);
-    hair->setFixedHeight(1);
-    hair->setAttribute(Qt::WA_StyledBackground);
-    applyStyle(hair, {StyleRule(u"QWidget"_s).background(palette.border())});
-    rule->addWidget(hair);
-    column->addWidget(divider);
+    column->addWidget(divider(9, lines));
     add(u"ap2.amount_preview_balance"_s, 4140.20, true);
     return lines;
 }
@@ -212,16 +217,7 @@ QWidget* contrast(QWidget* parent)
     column->addWidget(line(Strings::of(u"appearance.specimen"_s), TextStyles::font(TextStyle::bodyMedium), frame));
     column->addWidget(line(Strings::of(u"ap2.contrast_preview"_s), TextStyles::font(TextStyle::bodySmall), frame,
                            palette.inkMuted()));
-    auto* divider = new QWidget(frame);
-    divider->setFixedHeight(17);
-    auto* rule = new QVBoxLayout(divider);
-    rule->setContentsMargins(0, 8, 0, 8);
-    auto* hair = new QWidget(divider);
-    hair->setFixedHeight(1);
-    hair->setAttribute(Qt::WA_StyledBackground);
-    applyStyle(hair, {StyleRule(u"QWidget"_s).background(palette.border())});
-    rule->addWidget(hair);
-    column->addWidget(divider);
+    column->addWidget(divider(17, frame));
     auto* bars = new QHBoxLayout;
     bars->setSpacing(8);
     auto* muted = new QWidget(frame);
