@@ -50,43 +50,6 @@ const QHash<QString, char32_t>& namedReferences()
     return table;
 }
 
-// Every name a page's tags commonly carry, so that a parsed tag shares the one copy held here
-// instead of allocating its own: a long page has tens of thousands of tags, and their small
-// allocations churning the heap made the parse grow faster than the page.
-const QSet<QString>& knownNames()
-{
-    static const QSet<QString> names = [] {
-        QSet<QString> all = blockTags();
-        all.unite(skippedTags());
-        all.unite(voidTags());
-        for (const char16_t* name : {u"a",    u"b",    u"i",     u"u",       u"s",        u"em",     u"strong", u"code",
-                                     u"span", u"sub",  u"sup",   u"small",   u"mark",     u"kbd",    u"samp",   u"var",
-                                     u"cite", u"dfn",  u"del",   u"ins",     u"strike",   u"tt",     u"q",      u"abbr",
-                                     u"time", u"font", u"label", u"caption", u"colgroup", u"center", u"button", u"li"})
-            all.insert(QString::fromUtf16(name));
-        return all;
-    }();
-    return names;
-}
-
-// A tag's name in lower case, the shared copy when it is a known one.
-QString tagName(QStringView raw)
-{
-    constexpr qsizetype kLongest = 16;
-    if (raw.size() > kLongest)
-        return raw.toString().toLower();
-    char16_t lower[kLongest];
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const char16_t c = raw.at(i).unicode();
-        if (c >= 0x80)
-            return raw.toString().toLower();
-        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-    }
-    const QString probe = QString::fromRawData(reinterpret_cast<const QChar*>(lower), raw.size());
-    const auto known = knownNames().constFind(probe);
-    return known != knownNames().constEnd() ? *known : QString(probe.constData(), probe.size());
-}
-
 // The last code point Unicode has (U+10FFFF).
 constexpr qulonglong kLastCodePoint = 1114111;
 
@@ -113,8 +76,6 @@ bool closedBy(const QString& open, const QString& name)
 
 QMap<QString, QString> readAttributes(QStringView rest)
 {
-    if (rest.trimmed().isEmpty())
-        return {};
     static const QRegularExpression pattern(
         QStringLiteral(R"re(([A-Za-z_:@][A-Za-z0-9_:.\-]*)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))?)re"));
     QMap<QString, QString> attributes;
@@ -175,7 +136,7 @@ public:
             pos = close + 1;
             const QStringView inner = QStringView(m_html).mid(lt + 1, close - lt - 1);
             if (inner.startsWith(u'/'))
-                endTag(tagName(inner.mid(1).trimmed()));
+                endTag(inner.mid(1).trimmed().toString().toLower());
             else
                 pos = startTag(inner, pos);
         }
@@ -187,15 +148,8 @@ private:
 
     void addText(qsizetype from, qsizetype to)
     {
-        if (to <= from)
-            return;
-        // The line breaks between tags share one copy, as the tag names do.
-        static const QString newline = QStringLiteral("\n");
-        if (to - from == 1 && m_html.at(from) == u'\n') {
-            top().children.push_back(HtmlNode::textNode(newline));
-            return;
-        }
-        top().children.push_back(HtmlNode::textNode(decodeHtmlEntities(m_html.mid(from, to - from))));
+        if (to > from)
+            top().children.push_back(HtmlNode::textNode(decodeHtmlEntities(m_html.mid(from, to - from))));
     }
 
     HtmlNode finish(qsizetype pos, qsizetype end)
@@ -244,7 +198,7 @@ private:
         while (n < inner.size()
                && (isAsciiLetter(inner.at(n)) || (n > 0 && (isAsciiDigit(inner.at(n)) || inner.at(n) == u'-'))))
             ++n;
-        const QString name = tagName(inner.left(n));
+        const QString name = inner.left(n).toString().toLower();
         QStringView rest = inner.mid(n);
         const bool selfClosing = inner.endsWith(u'/');
         if (selfClosing)
