@@ -1,5 +1,6 @@
 #include "shell/app_shell.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -45,7 +46,10 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
     m_helpSlot->setObjectName(u"helpPanelSlot"_s);
     m_helpSlot->hide();
 
+    m_helpSlot->installEventFilter(this);
+
     auto* mainRow = new QHBoxLayout;
+    m_mainRow = mainRow;
     mainRow->setContentsMargins(0, 0, 0, 0);
     mainRow->setSpacing(0);
     mainRow->addWidget(m_navigator, 1);
@@ -147,13 +151,50 @@ void AppShell::setDock(SheetDock* dock)
 void AppShell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const ShellLayout layout = ShellLayout::at(width(), AppPreferences::instance().helpPanelWidth());
-    m_helpSlot->setFixedWidth(layout.panelWidth);
     placeOverlays();
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event)
+{
+    // The panel may open while the window keeps its size: it takes its place as it shows.
+    if (watched == m_helpSlot && event->type() == QEvent::Show)
+        placeHelpSlot();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppShell::placeHelpSlot()
+{
+    const ShellLayout layout = ShellLayout::at(width(), AppPreferences::instance().helpPanelWidth());
+    if (layout.wide != m_helpBeside) {
+        m_helpBeside = layout.wide;
+        if (m_helpBeside) {
+            m_mainRow->addWidget(m_helpSlot, 0);
+        } else {
+            // Too narrow to share the row: the panel covers the whole shell, under the toast,
+            // the session's layers and the gate.
+            m_mainRow->removeWidget(m_helpSlot);
+            m_helpSlot->setMinimumWidth(0);
+            m_helpSlot->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+    }
+    if (m_helpBeside) {
+        m_helpSlot->setFixedWidth(layout.panelWidth);
+        return;
+    }
+    m_helpSlot->setGeometry(rect());
+    if (!m_helpSlot->isVisible())
+        return;
+    m_helpSlot->raise();
+    m_toast->raise();
+    for (const QPointer<QWidget>& layer : m_sessionLayers)
+        if (layer)
+            layer->raise();
+    m_gate->raise();
 }
 
 void AppShell::placeOverlays()
 {
+    placeHelpSlot();
     if (m_toast->isVisible())
         m_toast->reposition();
     // The gate stays above the session's layers.

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QHBoxLayout;
+
 namespace kv {
 
 class ApiClient;
@@ -68,12 +70,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeOverlays();
+    void placeHelpSlot();
 
     Navigator* m_navigator = nullptr;
     QWidget* m_helpSlot = nullptr;
+    QHBoxLayout* m_mainRow = nullptr;
+    bool m_helpBeside = true;
     DockTaskbar* m_taskbar = nullptr;
     DemoBanner* m_banner = nullptr;
     HintToast* m_toast = nullptr;

@@ -151,6 +151,7 @@ void FeatureRegistry::clear()
     m_sheetReopeners.clear();
     m_offlineContracts.clear();
     m_sessionLayers.clear();
+    m_signedOutLayers.clear();
 }
 
 void FeatureRegistry::addOfflineContract(OfflineContract contract)
@@ -323,5 +324,10 @@ const LinkRoute* FeatureRegistry::linkRoute(QStringView path) const
 }
 
 void FeatureRegistry::addSessionLayer(SessionLayerFactory factory) { m_sessionLayers.push_back(std::move(factory)); }
+
+void FeatureRegistry::addSignedOutLayer(SignedOutLayerFactory factory)
+{
+    m_signedOutLayers.push_back(std::move(factory));
+}
 
 } // namespace kv

@@ -223,6 +223,11 @@ public:
     using SessionLayerFactory = std::function<QWidget*(QWidget* parent, Session& session, ApiClient& api)>;
     void addSessionLayer(SessionLayerFactory factory);
     const std::vector<SessionLayerFactory>& sessionLayers() const { return m_sessionLayers; }
+    // The same while nobody is signed in (the sign-in screen's help): made when the window
+    // starts signed out or a session ends, and deleted when a session begins.
+    using SignedOutLayerFactory = std::function<QWidget*(QWidget* parent, ApiClient& api)>;
+    void addSignedOutLayer(SignedOutLayerFactory factory);
+    const std::vector<SignedOutLayerFactory>& signedOutLayers() const { return m_signedOutLayers; }
 
     // What the offline layer must know of a feature (its downloads, queued writes and
     // optimistic records), one contract per feature or planned feature; the application hands
@@ -244,6 +249,7 @@ private:
     std::map<QString, SheetReopener> m_sheetReopeners;
     std::vector<OfflineContract> m_offlineContracts;
     std::vector<SessionLayerFactory> m_sessionLayers;
+    std::vector<SignedOutLayerFactory> m_signedOutLayers;
 };
 
 } // namespace kv

@@ -86,11 +86,19 @@ RootView::RootView(ApiClient& api, FeatureRegistry& features, SessionServices se
     const auto handOver = [this](Session* session) {
         RemoteImageLoader::shared().clearCache();
         m_shell->setSession(session);
+        // The last layers go before the next are made: each installs what it opens by (the
+        // help's page opener), which the one leaving would otherwise take down after it.
+        m_shell->setSessionLayers({});
         QList<QWidget*> layers;
-        if (session)
+        if (session) {
             for (const auto& make : m_features.sessionLayers())
                 if (QWidget* layer = make(m_shell, *session, m_api))
                     layers.append(layer);
+        } else {
+            for (const auto& make : m_features.signedOutLayers())
+                if (QWidget* layer = make(m_shell, m_api))
+                    layers.append(layer);
+        }
         m_shell->setSessionLayers(layers);
         // A session that ends (a sign-out, an expired token, another user) takes every route,
         // dialog and sheet it showed with it, at once: nothing of its data stays painted over

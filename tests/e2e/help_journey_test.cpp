@@ -2,7 +2,8 @@
 // page of the tab shown, read from the documentation site; F1 again closes it; Ctrl+/ opens
 // the keyboard shortcuts over the whole window, and Escape closes them. What the program shows
 // is read from its "kv.ui" lines ("help opened", "help page shown <path> <lang> site", "help
-// closed", the shortcuts' route), and what it asked the site for from the service's log.
+// closed", the shortcuts' route), and what it asked the site for from the service's log. The
+// same F1 answers on the sign-in screen, before anyone signs in.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,115 @@ TEST_F(HelpJourney, F1ReadsTheTabsPageAndTheShortcutsOpenOverTheWindow)
     before = program->logCount();
     desktop.key(QStringLiteral("Escape"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed shortcuts"), before));
+}
+
+// Before signing in: F1 on the sign-in screen opens the help on the first steps' page, read
+// from the site like any other, and F1 again closes it.
+TEST_F(HelpJourney, F1OnTheSignInScreenReadsTheFirstStepsPage)
+{
+    auto program = start({}, QStringLiteral("help-signin"));
+    ASSERT_NO_FATAL_FAILURE(expectSignInScreen(*program));
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("F1"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: help opened"), before))
+        << "F1 opened no help on the sign-in screen; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(
+        program->waitForLog(QStringLiteral("kv\\.ui: help page shown getting-started/companies fr site"), before))
+        << "the first steps' page was not shown; log in " << program->logFile().toStdString();
+    screenshotOnceSettled(QStringLiteral("help-03-sign-in"));
+    before = program->logCount();
+    desktop.key(QStringLiteral("F1"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: help closed"), before)) << "F1 did not close the help";
+    EXPECT_FALSE(service.saw("POST", "^/v1/auth/login$"));
+}
+
+// The appearance page over the dossier list: Ctrl+, opens it, a click on the "Encre" card
+// turns the whole program dark, one on "Aérée" spreads it out, each at once and each pushed to
+// the service's copy of the user's preferences.
+TEST_F(HelpJourney, TheAppearancePageChangesTheThemeAndTheDensity)
+{
+    auto program = start({}, QStringLiteral("appearance"));
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+    program->focus();
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+comma"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened appearance"), before))
+        << "Ctrl+, opened no appearance page; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: appearance shows theme \\S+ density compact"), before));
+
+    const int pushed = service.count("PUT", "^/v1/me/ui-preferences$");
+    before = program->logCount();
+    ASSERT_TRUE(clickWhereShown(
+        *program, QStringLiteral("appearance theme encre"), before,
+        [&] {
+            return program->logged(QStringLiteral("kv\\.ui: appearance shows theme encre density compact"), before);
+        }))
+        << "the Encre card did not take; log in " << program->logFile().toStdString();
+    screenshotOnceSettled(QStringLiteral("appearance-01-encre"));
+
+    // The density lies below the theme grid: the wheel brings it up.
+    before = program->logCount();
+    const QString comfortable = QStringLiteral("appearance density comfortable");
+    for (int turn = 0; turn < 30 && placeOf(*program, comfortable, before).isNull(); ++turn) {
+        const qsizetype scrolled = program->logCount();
+        desktop.xdotool({QStringLiteral("mousemove"), QStringLiteral("800"), QStringLiteral("600"),
+                         QStringLiteral("click"), QStringLiteral("5")});
+        program->waitForLog(QStringLiteral("kv\\.ui: appearance density "), scrolled, std::chrono::seconds(3));
+    }
+    ASSERT_FALSE(placeOf(*program, comfortable, before).isNull()) << "the density never came into view";
+    ASSERT_TRUE(clickWhereShown(
+        *program, comfortable, before,
+        [&] {
+            return program->logged(QStringLiteral("kv\\.ui: appearance shows theme encre density comfortable"), before);
+        }))
+        << "the density did not change; log in " << program->logFile().toStdString();
+    screenshotOnceSettled(QStringLiteral("appearance-02-comfortable"));
+    EXPECT_TRUE(waitUntil([&] { return service.count("PUT", "^/v1/me/ui-preferences$") > pushed; }))
+        << "the new look never reached the service";
+}
+
+// The guided tour on the user's own dossiers: offered at the top of the dossier list, taken
+// over the list's first steps and into the first dossier, then skipped with Escape there; the
+// dossier's sidebar offers to resume it at once, and resumes it where it stopped without the
+// question again.
+TEST_F(HelpJourney, ATourSkippedInADossierResumesFromItsSidebar)
+{
+    auto program = start({}, QStringLiteral("tour"));
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+    program->focus();
+    const qsizetype asked = program->logCount();
+    ASSERT_TRUE(
+        clickWhereShown(*program, QStringLiteral("tour offer start"), 0,
+                        [&] { return program->logged(QStringLiteral("kv\\.ui: route opened tour scope"), asked); }))
+        << "the offer's start button asked nothing; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown tour scope"), asked));
+    screenshotOnceSettled(QStringLiteral("tour-01-scope"));
+    // The question's buttons were placed as it opened.
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("tour scope own"), asked,
+                                [&] { return program->logged(QStringLiteral("kv\\.ui: tour step 1$"), asked); }))
+        << "the tour did not start on the user's dossiers; log in " << program->logFile().toStdString();
+    // Two steps on the list, then the first dossier opens for the next.
+    for (const int step : {2, 3, 4}) {
+        const qsizetype before = program->logCount();
+        desktop.key(QStringLiteral("Right"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tour step %1$").arg(step), before))
+            << "no step " << step << "; log in " << program->logFile().toStdString();
+    }
+    ASSERT_TRUE(program->logged(QStringLiteral("kv\\.ui: workspace tab "), asked)) << "no dossier opened";
+    screenshotOnceSettled(QStringLiteral("tour-02-in-the-dossier"));
+
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tour removed"), before)) << "Escape did not skip";
+    screenshotOnceSettled(QStringLiteral("tour-03-resume-offered"));
+    const qsizetype resumed = program->logCount();
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("tour resume"), before,
+                                [&] { return program->logged(QStringLiteral("kv\\.ui: tour step \\d+$"), resumed); }))
+        << "the sidebar did not resume the tour; log in " << program->logFile().toStdString();
+    EXPECT_FALSE(program->logged(QStringLiteral("kv\\.ui: route opened tour scope"), resumed))
+        << "resuming asked the question again";
+    EXPECT_TRUE(program->logged(QStringLiteral("kv\\.ui: tour step 4$"), resumed))
+        << "the tour did not resume where it stopped; log in " << program->logFile().toStdString();
 }
 
 } // namespace

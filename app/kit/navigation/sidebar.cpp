@@ -2,8 +2,8 @@
 
 #include "kit/controls/kit_style.h"
 #include "kit/icons/brand_mark.h"
-#include "kit/navigation/ui_trace.h"
 #include "kit/navigation/tour_anchor.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -208,6 +208,8 @@ void Sidebar::setLayoutInputs(std::optional<bool> stored, int windowWidth)
     m_footer->setVisible(expanded);
     layoutContent();
 }
+
+QColor Sidebar::labelInk() { return entryInk; }
 
 void Sidebar::setBottomWidget(QWidget* w)
 {

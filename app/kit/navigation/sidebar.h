@@ -34,6 +34,10 @@ public:
 
     explicit Sidebar(QWidget* parent = nullptr);
 
+    // The colour of the entries' labels, light on the bar's dark ground in every theme: what a
+    // control placed in the bar writes in.
+    static QColor labelInk();
+
     // The stored choice wins; without one the sidebar is collapsed below 1100 px of window.
     static bool isCollapsed(std::optional<bool> storedChoice, int windowWidth);
 

@@ -54,9 +54,11 @@ private:
 };
 
 // The tour's own views other screens place, found by type in the registry: the invitation at
-// the top of the dossier list.
+// the top of the dossier list, the way back into a tour at the foot of a dossier's sidebar.
 struct TourViews {
     std::function<QWidget*(QWidget* parent)> offerCard;
+    // The way back into an unfinished tour, for the foot of a dossier's sidebar.
+    std::function<QWidget*(QWidget* sidebar)> resumeButton;
 };
 
 } // namespace kv

@@ -5,6 +5,8 @@
 #include "features/compliance/ui/audit_trail_view.h"
 #include "features/compliance/ui/quality_view.h"
 #include "features/compliance/ui/time_zone_page.h"
+#include "features/compliance/ui/time_zone_tile.h"
+#include "kit/navigation/appearance_entry.h"
 #include "kit/navigation/navigator.h"
 #include "session/session.h"
 #include "shell/workspace_context.h"
@@ -66,6 +68,10 @@ void registerQualityAndAudit(FeatureRegistry& registry)
         launch(openTimeZonePage(context, api, where.session.data()), u"time zone page"_s);
     };
     registry.addAccountMenuRow(kTimeZoneMenuOrder, std::move(row));
+    // The appearance page carries the same tile under its subtitle.
+    registry.provide(TimeZoneTileEntry{.make = [](Session& session, QWidget* parent) -> QWidget* {
+        return new TimeZoneTile(session.api(), &session, parent);
+    }});
 }
 
 } // namespace kv

@@ -31,9 +31,8 @@
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
-#include "kit/navigation/ui_trace.h"
 #include "kit/navigation/tour_hooks.h"
-#include "util/clock.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -51,6 +50,7 @@
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
+#include "util/clock.h"
 #include "util/preferences.h"
 
 namespace kv {
@@ -283,7 +283,8 @@ void CompaniesScreen::showEvent(QShowEvent* event)
     placeLinkRequests();
     // After the first frame; the provider asks the feed once per run.
     QTimer::singleShot(0, this, [this] {
-        if (const auto* updates = FeatureRegistry::find<UpdateCheckEntry>(this); updates && updates->checkOnce && isVisible())
+        if (const auto* updates = FeatureRegistry::find<UpdateCheckEntry>(this);
+            updates && updates->checkOnce && isVisible())
             updates->checkOnce(this, m_api);
     });
     if (!m_tourHooks) {
@@ -309,8 +310,10 @@ QCoro::Task<void> CompaniesScreen::tourOpenFirst()
     }
     if (m_visible.empty())
         co_return;
+    // Launched, not awaited: an opening lasts until its workspace closes, and the tour goes on
+    // inside it meanwhile.
     Company first = m_visible.front();
-    co_await open(std::move(first));
+    launch(open(std::move(first)), u"open the first dossier for the tour"_s);
 }
 
 QCoro::Task<void> CompaniesScreen::tourClose()

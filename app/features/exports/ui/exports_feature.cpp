@@ -8,7 +8,9 @@
 #include "features/exports/logic/export_jobs.h"
 #include "features/exports/ui/export_jobs_dock.h"
 #include "features/exports/ui/exports_view.h"
+#include "features/exports/ui/sync_folder_controls.h"
 #include "kit/controls/save_feedback.h"
+#include "kit/navigation/appearance_entry.h"
 #include "session/session.h"
 
 using namespace Qt::StringLiterals;
@@ -66,6 +68,10 @@ QWidget* makeDockLayer(QWidget* shell, Session& session, ApiClient& api, std::sh
 
 void registerExportsFeature(FeatureRegistry& registry)
 {
+    // The remembered save folder, on the appearance page too.
+    registry.provide(SaveFolderEntry{.make = [](QWidget* parent) -> QWidget* {
+        return new SyncFolderControls(SyncFolderControls::Form::plain, parent);
+    }});
     registry.addTab({.id = u"exports"_s,
                      .labelKey = u"nav.exports"_s,
                      .icon = u"download"_s,

@@ -1,6 +1,8 @@
 #include "features/help/ui/appearance_page.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include "features/help/logic/appearance_rules.h"
 #include "features/help/ui/about_panel.h"
 #include "features/help/ui/accent_tile.h"
+#include "features/help/ui/appearance_previews.h"
 #include "features/help/ui/help_actions.h"
 #include "features/help/ui/help_services.h"
 #include "kit/controls/buttons.h"
@@ -23,11 +26,15 @@
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/appearance_entry.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "security/panel_bridge.h"
 #include "session/session.h"
 #include "shell/app_shell.h"
+#include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -41,6 +48,7 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 namespace rules = appearance_rules;
+namespace previews = appearance_previews;
 
 namespace {
 
@@ -122,6 +130,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setFixedHeight(6 + 78 + 8 + 18 + 2 + 16 + 6);
+        tracePlace(this, u"appearance theme "_s + m_id);
         connect(this, &QAbstractButton::clicked, this, [this] {
             setChecked(m_selected);
             prefs().setThemeId(m_id);
@@ -335,6 +344,144 @@ SelectField* select(const QString& name, const QStringList& values, const std::f
     return field;
 }
 
+// An editor with its sample under it.
+QWidget* withBelow(QWidget* top, QWidget* below, int gap)
+{
+    auto* both = new QWidget;
+    auto* column = new QVBoxLayout(both);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(gap);
+    column->addWidget(top);
+    column->addWidget(below);
+    return both;
+}
+
+// On stacked windows a segmented control too wide for its card scrolls sideways, without a bar.
+QWidget* sideways(QWidget* control, bool stack)
+{
+    if (!stack)
+        return control;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(control->objectName() + u"Scroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(false);
+    scroll->setWidget(control);
+    control->adjustSize();
+    scroll->setFixedHeight(control->sizeHint().height());
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return scroll;
+}
+
+// The grid mode's density, its text size and its sample; drawn faded and out of reach while
+// the grid mode is off.
+QWidget* gridEditor(const AppPreferencesState& state, bool narrow)
+{
+    auto* editor = new QWidget;
+    editor->setObjectName(u"gridEditor"_s);
+    auto* column = new QVBoxLayout(editor);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    QList<Segment> densities;
+    for (const auto& [d, name] :
+         {std::pair{GridDensity::compact, u"compact"_s}, std::pair{GridDensity::normal, u"normal"_s}})
+        densities.append({QVariant(int(d)), Strings::of(u"appearance.grid_density."_s + name), {}, {}, {}});
+    auto* density = segmented(
+        u"gridDensity"_s, densities, QVariant(int(state.gridDensity)),
+        [](const QVariant& v) { prefs().setGridDensity(GridDensity(v.toInt())); }, editor);
+    auto* scale =
+        scaleEditor(u"gridFontScale"_s, state.gridFontScale, 0.85, 1.3, &AppPreferences::setGridFontScale, editor);
+    auto* reset = new QToolButton(scale);
+    reset->setObjectName(u"gridFontReset"_s);
+    reset->setIcon(makeIcon(u"restart_alt", PaletteRole::accent));
+    reset->setToolTip(Strings::of(u"appearance.reset"_s));
+    reset->setAutoRaise(true);
+    reset->setEnabled(state.gridFontScale != 1.0);
+    QObject::connect(reset, &QToolButton::clicked, reset, [] { prefs().setGridFontScale(1.0); });
+    scale->layout()->addWidget(reset);
+    if (!narrow)
+        if (auto* slider = scale->findChild<QSlider*>(u"gridFontScale"_s))
+            slider->setFixedWidth(220);
+    const QFont label = TextStyles::font(TextStyle::bodyMedium);
+    if (narrow) {
+        column->addWidget(textLabel(Strings::of(u"appearance.grid_density"_s), label, editor));
+        column->addWidget(density);
+        column->addWidget(textLabel(Strings::of(u"appearance.grid_font"_s), label, editor));
+        column->addWidget(scale);
+    } else {
+        auto* densityRow = new QHBoxLayout;
+        densityRow->addWidget(textLabel(Strings::of(u"appearance.grid_density"_s), label, editor), 1);
+        densityRow->addWidget(density);
+        column->addLayout(densityRow);
+        auto* fontRow = new QHBoxLayout;
+        fontRow->addWidget(textLabel(Strings::of(u"appearance.grid_font"_s), label, editor), 1);
+        fontRow->addWidget(scale);
+        column->addLayout(fontRow);
+    }
+    column->addWidget(
+        textLabel(Strings::of(u"appearance.grid_font_hint"_s), TextStyles::font(TextStyle::bodySmall), editor, true));
+    column->addWidget(previews::grid(state, editor));
+    column->addWidget(textLabel(Strings::of(u"appearance.grid_preview_hint"_s), TextStyles::font(TextStyle::bodySmall),
+                                editor, true));
+    if (!state.gridMode) {
+        editor->setEnabled(false);
+        auto* faded = new QGraphicsOpacityEffect(editor);
+        faded->setOpacity(0.55);
+        editor->setGraphicsEffect(faded);
+    }
+    return editor;
+}
+
+// Two sections side by side when their place offers 760 points, else one above the other:
+// measured on the place itself, not the window.
+class SectionPair : public QWidget {
+public:
+    SectionPair(QWidget* first, QWidget* second, int gap) : m_first(first), m_second(second)
+    {
+        setObjectName(u"sectionPair"_s);
+        m_grid = new QGridLayout(this);
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setSpacing(gap);
+        arrange(false);
+    }
+    bool sideBySide() const { return m_side; }
+    // As narrow as one of the two: standing side by side must not keep the place from
+    // shrinking below the width at which they stack.
+    QSize minimumSizeHint() const override
+    {
+        const int one = std::max(m_first->minimumSizeHint().width(), m_second->minimumSizeHint().width());
+        return QSize(one, QWidget::minimumSizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const bool side = rules::paired(width());
+        if (side != m_side)
+            arrange(side);
+    }
+
+private:
+    void arrange(bool side)
+    {
+        m_side = side;
+        m_grid->removeWidget(m_first);
+        m_grid->removeWidget(m_second);
+        m_grid->addWidget(m_first, 0, 0, Qt::AlignTop);
+        m_grid->addWidget(m_second, side ? 0 : 1, side ? 1 : 0, Qt::AlignTop);
+        m_grid->setColumnStretch(0, 1);
+        m_grid->setColumnStretch(1, side ? 1 : 0);
+    }
+
+    QWidget* m_first;
+    QWidget* m_second;
+    QGridLayout* m_grid;
+    bool m_side = false;
+};
+
 } // namespace
 
 AppearancePage::AppearancePage(HelpRuntime* help, QWidget* parent) : QWidget(parent), m_help(help)
@@ -349,6 +496,7 @@ AppearancePage::AppearancePage(HelpRuntime* help, QWidget* parent) : QWidget(par
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     column->addWidget(m_scroll);
+    launch(askPanel(), u"menu-bar panel state"_s);
     // Every change, made here or elsewhere (the quick theme button, a pull, a reset), shows at once.
     prefs().state.listen(this, [this](const AppPreferencesState&) {
         QPointer<AppearancePage> self(this);
@@ -460,6 +608,10 @@ void AppearancePage::rebuild()
     column->addLayout(bar);
     column->addWidget(
         textLabel(Strings::of(u"appearance.subtitle"_s), TextStyles::font(TextStyle::bodySmall), columnWidget, true));
+    // The signed-in user's time zone (none signed out: there is nobody's to set).
+    if (Session* session = AppShell::sessionOf(this))
+        if (const auto* zone = FeatureRegistry::find<TimeZoneTileEntry>(this); zone && zone->make)
+            column->addWidget(zone->make(*session, columnWidget));
 
     // Theme.
     QList<Segment> filters = {{QVariant(0), Strings::of(u"appearance.filter.all"_s), {}, {}, {}},
@@ -490,16 +642,18 @@ void AppearancePage::rebuild()
     const auto fontLabel = [](const QString& family) {
         return family == u"system" ? Strings::of(u"appearance.font_system"_s) : family;
     };
-    column->addWidget(section(u"text_fields"_s, u"appearance.ui_font"_s, u"appearance.ui_font_hint"_s, nullptr,
-                              select(
-                                  u"uiFont"_s, AppPreferences::uiFontFamilies(), fontLabel, state.uiFontFamily,
-                                  [](const QString& f) { prefs().setUiFontFamily(f); }, nullptr),
-                              false));
-    column->addWidget(section(u"code"_s, u"appearance.mono_font"_s, u"appearance.mono_font_hint"_s, nullptr,
-                              select(
-                                  u"monoFont"_s, AppPreferences::monoFontFamilies(), fontLabel, state.monoFontFamily,
-                                  [](const QString& f) { prefs().setMonoFontFamily(f); }, nullptr),
-                              false));
+    column->addWidget(
+        new SectionPair(section(u"text_fields"_s, u"appearance.ui_font"_s, u"appearance.ui_font_hint"_s, nullptr,
+                                select(
+                                    u"uiFont"_s, AppPreferences::uiFontFamilies(), fontLabel, state.uiFontFamily,
+                                    [](const QString& f) { prefs().setUiFontFamily(f); }, nullptr),
+                                false),
+                        section(u"code"_s, u"appearance.mono_font"_s, u"appearance.mono_font_hint"_s, nullptr,
+                                select(
+                                    u"monoFont"_s, AppPreferences::monoFontFamilies(), fontLabel, state.monoFontFamily,
+                                    [](const QString& f) { prefs().setMonoFontFamily(f); }, nullptr),
+                                false),
+                        page));
 
     // Sizes.
     column->addWidget(section(
@@ -507,52 +661,67 @@ void AppearancePage::rebuild()
         resetButton(
             state.fontScale, narrow, [] { prefs().setFontScale(1.0); }, nullptr),
         scaleEditor(u"fontScale"_s, state.fontScale, 0.85, 1.3, &AppPreferences::setFontScale, nullptr), narrow));
-    column->addWidget(section(
-        u"euro"_s, u"ap2.amount_size"_s, u"ap2.amount_size_hint"_s,
-        resetButton(
-            state.amountFontScale, narrow, [] { prefs().setAmountFontScale(1.0); }, nullptr),
-        scaleEditor(u"amountScale"_s, state.amountFontScale, 0.9, 1.3, &AppPreferences::setAmountFontScale, nullptr),
-        narrow));
+    column->addWidget(section(u"euro"_s, u"ap2.amount_size"_s, u"ap2.amount_size_hint"_s,
+                              resetButton(
+                                  state.amountFontScale, narrow, [] { prefs().setAmountFontScale(1.0); }, nullptr),
+                              withBelow(scaleEditor(u"amountScale"_s, state.amountFontScale, 0.9, 1.3,
+                                                    &AppPreferences::setAmountFontScale, nullptr),
+                                        previews::amountLines(state), Spacing::gap()),
+                              narrow));
 
     // Density and contrast.
     QList<Segment> densities;
     for (const auto& [d, name] : {std::pair{Density::compact, u"compact"_s}, std::pair{Density::normal, u"normal"_s},
                                   std::pair{Density::comfortable, u"comfortable"_s}})
         densities.append({QVariant(int(d)), Strings::of(u"appearance.density."_s + name), {}, {}, {}});
-    column->addWidget(section(u"density_medium"_s, u"appearance.density"_s, u"appearance.density_hint"_s,
-                              segmented(
-                                  u"density"_s, densities, QVariant(int(state.density)),
-                                  [](const QVariant& v) { prefs().setDensity(Density(v.toInt())); }, nullptr),
-                              nullptr, false));
+    auto* density = segmented(
+        u"density"_s, densities, QVariant(int(state.density)),
+        [](const QVariant& v) { prefs().setDensity(Density(v.toInt())); }, nullptr);
+    // Each segment's stand-in, in order, says where a click chooses it.
+    const QList<QWidget*> densitySegments = density->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const Density densityOrder[] = {Density::compact, Density::normal, Density::comfortable};
+    for (int i = 0; i < std::min<int>(int(densitySegments.size()), 3); ++i)
+        tracePlace(densitySegments[i], u"appearance density "_s + nameOf(densityOrder[i]));
+    column->addWidget(section(u"density_medium"_s, u"appearance.density"_s, u"appearance.density_hint"_s, density,
+                              previews::density(state, narrow), false));
     column->addWidget(
         section(u"contrast"_s, u"ap2.contrast"_s, u"ap2.contrast_hint"_s,
                 toggle(
                     u"highContrast"_s, state.highContrast, [](bool on) { prefs().setHighContrast(on); }, nullptr),
-                nullptr, true));
+                previews::contrast(), true));
+    if (QWidget* menuBar = menuBarSection())
+        column->addWidget(menuBar);
+    if (const auto* folder = FeatureRegistry::find<SaveFolderEntry>(this); folder && folder->make)
+        column->addWidget(section(u"folder"_s, u"sync.choose_title"_s, u"sync.choose_message"_s, nullptr,
+                                  folder->make(nullptr), false));
 
     // Grid, performance, motion, sidebar.
     column->addWidget(section(u"grid_on"_s, u"appearance.grid"_s, u"appearance.grid_hint"_s,
                               toggle(
                                   u"gridMode"_s, state.gridMode, [](bool on) { prefs().setGridMode(on); }, nullptr),
-                              nullptr, true));
+                              gridEditor(state, narrow), true));
     column->addWidget(section(u"speed"_s, u"appearance.performance"_s, u"appearance.performance_hint"_s,
                               toggle(
                                   u"performance"_s, rules::performanceOn(state),
                                   [](bool on) { rules::setPerformance(prefs(), on); }, nullptr),
                               nullptr, true));
-    column->addWidget(
+    QWidget* motion =
         section(u"animation"_s, u"appearance.motion"_s, u"appearance.motion_hint"_s,
                 toggle(
                     u"reduceMotion"_s, state.reduceMotion, [](bool on) { prefs().setReduceMotion(on); }, nullptr),
-                nullptr, true));
+                nullptr, true);
     QList<Segment> sidebar = {{QVariant(0), Strings::of(u"appearance.sidebar_auto"_s), {}, {}, {}},
                               {QVariant(1), Strings::of(u"appearance.sidebar_collapsed"_s), {}, {}, {}},
                               {QVariant(2), Strings::of(u"appearance.sidebar_expanded"_s), {}, {}, {}}};
-    column->addWidget(section(u"view_sidebar"_s, u"appearance.sidebar"_s, u"appearance.sidebar_hint"_s,
-                              segmented(
-                                  u"sidebar"_s, sidebar, QVariant(rules::sidebarChoice(state)),
-                                  [](const QVariant& v) { rules::chooseSidebar(prefs(), v.toInt()); }, nullptr),
-                              nullptr, false));
+    column->addWidget(new SectionPair(
+        motion,
+        section(u"view_sidebar"_s, u"appearance.sidebar"_s, u"appearance.sidebar_hint"_s,
+                sideways(segmented(
+                             u"sidebar"_s, sidebar, QVariant(rules::sidebarChoice(state)),
+                             [](const QVariant& v) { rules::chooseSidebar(prefs(), v.toInt()); }, nullptr),
+                         stack),
+                nullptr, false),
+        page));
 
     // Width and numbers.
     QList<Segment> widths;
@@ -560,12 +729,12 @@ void AppearancePage::rebuild()
          {std::pair{ContentWidth::unlimited, u"unlimited"_s}, std::pair{ContentWidth::w1200, u"w1200"_s},
           std::pair{ContentWidth::w1440, u"w1440"_s}})
         widths.append({QVariant(int(w)), Strings::of(u"ap2.content_width."_s + name), {}, {}, {}});
-    column->addWidget(
+    QWidget* width =
         section(u"width_normal"_s, u"ap2.content_width"_s, u"ap2.content_width_hint"_s,
                 segmented(
                     u"contentWidth"_s, widths, QVariant(int(state.contentMaxWidth)),
                     [](const QVariant& v) { prefs().setContentMaxWidth(ContentWidth(v.toInt())); }, nullptr),
-                nullptr, false));
+                previews::contentWidth(state, windowWidth), false);
     QList<Segment> formats;
     for (const auto& [f, name] :
          {std::pair{NumberFormatStyle::language, u"language"_s}, std::pair{NumberFormatStyle::belgian, u"belgian"_s},
@@ -581,11 +750,14 @@ void AppearancePage::rebuild()
     auto* numbersColumn = new QVBoxLayout(numbers);
     numbersColumn->setContentsMargins(0, 0, 0, 0);
     numbersColumn->setSpacing(10);
-    numbersColumn->addWidget(segmented(
-        u"numberFormat"_s, formats, QVariant(int(state.numberFormat)),
-        [](const QVariant& v) { prefs().setNumberFormat(NumberFormatStyle(v.toInt())); }, numbers));
+    numbersColumn->addWidget(
+        sideways(segmented(
+                     u"numberFormat"_s, formats, QVariant(int(state.numberFormat)),
+                     [](const QVariant& v) { prefs().setNumberFormat(NumberFormatStyle(v.toInt())); }, nullptr),
+                 stack));
     numbersColumn->addWidget(sample);
-    column->addWidget(section(u"pin"_s, u"ap2.number_format"_s, u"ap2.number_format_hint"_s, nullptr, numbers, false));
+    column->addWidget(new SectionPair(
+        width, section(u"pin"_s, u"ap2.number_format"_s, u"ap2.number_format_hint"_s, nullptr, numbers, false), page));
 
     // Blur and the first tab.
     column->addWidget(section(u"blur_on"_s, u"appearance.modal_blur"_s, u"appearance.modal_blur_hint"_s,
@@ -605,9 +777,54 @@ void AppearancePage::rebuild()
                                   new AboutPanel(*m_help, Session::zoneOf(AppShell::sessionOf(this)), nullptr), false));
     column->addStretch(1);
 
+    qCDebug(lcUi).noquote() << "appearance shows theme" << state.themeId << "density" << nameOf(state.density);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(content);
     m_scroll->verticalScrollBar()->setValue(scrollAt);
+}
+
+QCoro::Task<void> AppearancePage::askPanel()
+{
+    QPointer<AppearancePage> self(this);
+    QxPanelBridge& bridge = QxPanelBridge::instance();
+    // Both asked at once; the section shows only once both answered.
+    QCoro::Task<std::optional<bool>> supported = bridge.isSupported();
+    QCoro::Task<std::optional<bool>> enabled = bridge.isEnabled();
+    const std::optional<bool> isSupported = co_await std::move(supported);
+    const std::optional<bool> isEnabled = co_await std::move(enabled);
+    if (!self)
+        co_return;
+    m_panelSupported = isSupported == true;
+    m_panelEnabled = isEnabled;
+    if (m_panelSupported && m_panelEnabled)
+        rebuild();
+}
+
+QCoro::Task<void> AppearancePage::switchPanel(bool on)
+{
+    QPointer<AppearancePage> self(this);
+    const std::optional<bool> answer = co_await QxPanelBridge::instance().setEnabled(on);
+    // No answer leaves the switch where it was; an answer is what the host now does.
+    if (!self || !answer)
+        co_return;
+    m_panelEnabled = answer;
+    rebuild();
+}
+
+QWidget* AppearancePage::menuBarSection()
+{
+    if (!m_panelSupported || !m_panelEnabled)
+        return nullptr;
+    QPointer<AppearancePage> self(this);
+    return section(u"dashboard"_s, u"appearance.menubar"_s, u"appearance.menubar_hint"_s,
+                   toggle(
+                       u"menuBarPanel"_s, *m_panelEnabled,
+                       [self](bool on) {
+                           if (self)
+                               launch(self->switchPanel(on), u"menu-bar panel switch"_s);
+                       },
+                       nullptr),
+                   nullptr, true);
 }
 
 void showAppearanceSettings(QWidget* context)

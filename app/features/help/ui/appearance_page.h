@@ -5,6 +5,10 @@
 // account and language menus.
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -20,6 +24,9 @@ public:
     explicit AppearancePage(HelpRuntime* help, QWidget* parent = nullptr);
 
     Filter filter() const { return m_filter; }
+    // What the host said of the menu-bar panel: shown only once supported and its state known.
+    bool panelSupported() const { return m_panelSupported; }
+    std::optional<bool> panelEnabled() const { return m_panelEnabled; }
 
 Q_SIGNALS:
     void closeRequested();
@@ -29,6 +36,9 @@ protected:
 
 private:
     void rebuild();
+    QCoro::Task<void> askPanel();
+    QCoro::Task<void> switchPanel(bool on);
+    QWidget* menuBarSection();
     QWidget* section(const QString& icon, const QString& titleKey, const QString& hintKey, QWidget* trailing,
                      QWidget* body, bool inlineTrailing);
 
@@ -37,6 +47,8 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_column = nullptr;
     int m_builtFor = -1; // the window width class the page was built for
+    bool m_panelSupported = false;
+    std::optional<bool> m_panelEnabled;
 };
 
 // Pushes the page on the window's root navigator.

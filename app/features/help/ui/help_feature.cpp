@@ -1,9 +1,10 @@
 // The help's registration: its one runtime for the run, its keys and palette rows, and the
-// help in the window of every signed-in user.
+// help in the window, signed in or on the sign-in screen.
 #include "features/help/ui/appearance_page.h"
 #include "features/help/ui/help_host.h"
 #include "features/help/ui/help_services.h"
 #include "features/help/ui/tour_offer.h"
+#include "features/help/ui/tour_resume_button.h"
 #include "features/help/ui/window_tour.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/appearance_entry.h"
@@ -21,7 +22,10 @@ void registerHelpFeature(FeatureRegistry& registry)
     registry.provide(HelpServices{runtime});
     registry.provide(AppearanceEntry{.show = &showAppearanceSettings});
     registry.provide(TourViews{
-        .offerCard = [runtime](QWidget* parent) -> QWidget* { return new TourOfferCard(runtime->tour(), parent); }});
+        .offerCard = [runtime](QWidget* parent) -> QWidget* { return new TourOfferCard(runtime->tour(), parent); },
+        .resumeButton = [runtime](QWidget* sidebar) -> QWidget* {
+            return new TourResumeButton(runtime->tour(), sidebar);
+        }});
     // F1 and "?" outside text fields open this screen's page; the menu bar keeps its own rows
     // for them and for the other entries, which the help's scope answers.
     registry.addCommand({.id = u"help"_s,
@@ -54,6 +58,10 @@ void registerHelpFeature(FeatureRegistry& registry)
                          .icon = icon::mailOutline.toString()});
     registry.addSessionLayer([runtime](QWidget* parent, Session& session, ApiClient&) -> QWidget* {
         return new HelpHost(*runtime, parent, &session);
+    });
+    // F1 on the sign-in screen reads the same site.
+    registry.addSignedOutLayer([runtime](QWidget* parent, ApiClient&) -> QWidget* {
+        return new HelpHost(*runtime, parent, nullptr, HelpHost::For::signedOut);
     });
 }
 

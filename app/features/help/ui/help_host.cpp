@@ -24,8 +24,8 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
-HelpHost::HelpHost(HelpRuntime& help, QWidget* shell, Session* session)
-    : QWidget(shell), m_help(help), m_shell(qobject_cast<AppShell*>(shell))
+HelpHost::HelpHost(HelpRuntime& help, QWidget* shell, Session* session, For who)
+    : QWidget(shell), m_help(help), m_for(who), m_shell(qobject_cast<AppShell*>(shell))
 {
     setObjectName(u"helpHost"_s);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -33,7 +33,8 @@ HelpHost::HelpHost(HelpRuntime& help, QWidget* shell, Session* session)
     if (m_shell) {
         m_slot = m_shell->helpPanelSlot();
         help.setOfflineHub(AppShell::offlineHubOf(m_shell));
-        help.tour().attach(m_shell, session ? session : AppShell::sessionOf(m_shell));
+        if (m_for == For::signedIn)
+            help.tour().attach(m_shell, session ? session : AppShell::sessionOf(m_shell));
     }
 
     QPointer<HelpHost> self(this);
@@ -53,7 +54,11 @@ HelpHost::HelpHost(HelpRuntime& help, QWidget* shell, Session* session)
                       {{u"help"_s, [this] { toggle(); }},
                        {u"help_alt"_s, [this] { toggle(); }},
                        {u"shortcuts_help"_s, entry(u"shortcuts")},
-                       {u"help_tour"_s, entry(u"tour")},
+                       {u"help_tour"_s,
+                        [this] {
+                            if (m_for == For::signedIn)
+                                help_actions::run(this, m_help, u"tour"_s);
+                        }},
                        {u"help_api"_s, entry(u"api")},
                        {u"help_changelog"_s, entry(u"changelog")},
                        {u"help_support"_s, entry(u"support")},
@@ -71,10 +76,14 @@ HelpHost::~HelpHost()
     // The next user starts with the help closed. The shell may be going too: only what is
     // still there is touched.
     disconnect(&m_help.controller(), nullptr, this, nullptr);
-    m_help.tour().detach(m_shell);
+    // The panel goes first: it would draw its home again for the resets below, inside a
+    // window that may be going too.
+    delete m_panel.data();
+    delete m_leaving.data();
+    if (m_for == For::signedIn)
+        m_help.tour().detach(m_shell);
     m_help.controller().close();
     m_help.controller().setContextPath(HelpController::kDefaultContext);
-    delete m_panel.data();
     if (m_slot)
         m_slot->hide();
 }
@@ -108,6 +117,10 @@ void HelpHost::follow()
         qCDebug(lcUi) << "help closed";
         // Made afresh at the next opening: the tree, the index and the search go with it.
         slot->hide();
+        // Later: the closing may come from inside the panel. It hears nothing more meanwhile.
+        disconnect(&m_help.controller(), nullptr, m_panel, nullptr);
+        delete m_leaving.data();
+        m_leaving = m_panel;
         m_panel->deleteLater();
         m_panel = nullptr;
     }

@@ -14,8 +14,10 @@ class Session;
 class HelpHost : public QWidget {
     Q_OBJECT
 public:
-    // `session`: the signed-in user's (none: the shell's).
-    HelpHost(HelpRuntime& help, QWidget* shell, Session* session = nullptr);
+    // `session`: the signed-in user's (none: the shell's). Signed out (the sign-in screen) the
+    // help reads and searches the site but offers no tour: there is nobody to record it for.
+    enum class For { signedIn, signedOut };
+    HelpHost(HelpRuntime& help, QWidget* shell, Session* session = nullptr, For who = For::signedIn);
     ~HelpHost() override;
 
     HelpCentrePanel* panel() const { return m_panel.data(); }
@@ -26,9 +28,11 @@ private:
     void showAbout();
 
     HelpRuntime& m_help;
+    const For m_for;
     QPointer<AppShell> m_shell;
     QPointer<QWidget> m_slot; // the shell's place for the panel
     QPointer<HelpCentrePanel> m_panel;
+    QPointer<HelpCentrePanel> m_leaving; // closed, its deletion pending
 };
 
 } // namespace kv

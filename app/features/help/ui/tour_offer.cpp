@@ -15,6 +15,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -71,6 +72,7 @@ TourOfferCard::TourOfferCard(WindowTour& tour, QWidget* parent) : QWidget(parent
         {}, [this] { launch(m_tour.runner().start(), u"guided tour from the offer"_s); },
         makeIcon(icon::playArrow, PaletteRole::onAccent), m_actions);
     m_start->setObjectName(u"tour-offer-start"_s);
+    tracePlace(m_start, u"tour offer start"_s);
     auto* later = makeButton(u"tour-offer-later"_s, ButtonVariant::Text, m_actions);
     later->setText(Strings::of(u"tour2.offer.later"_s));
     connect(later, &QPushButton::clicked, this, [this] { m_tour.runner().later(); });

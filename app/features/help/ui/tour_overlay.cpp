@@ -1,6 +1,7 @@
 #include "features/help/ui/tour_overlay.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/tour_anchor.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -36,6 +38,7 @@ namespace geo = tour_geometry;
 namespace {
 
 constexpr int kGlideMs = 240;
+constexpr int kSwitchMs = 240; // the bubble's change of step
 constexpr int kPulseMs = 1400;
 constexpr int kFadeMs = 240;
 constexpr int kBurstMs = 1200;
@@ -128,6 +131,10 @@ TourOverlay::TourOverlay(TourController* controller, QWidget* shell)
     connect(m_move, &QVariantAnimation::valueChanged, this, [this] { place(); });
 
     m_bubble = new TourBubble(controller, this);
+    connect(m_bubble, &TourBubble::switching, this, [this] {
+        place();
+        update();
+    });
     m_confetti = new ConfettiLayer(
         this, [this] { return valueOf(m_burst, 1); }, [this] { return geo::confettiOrigin(highlight(), size()); });
     connect(m_burst, &QVariantAnimation::valueChanged, m_confetti, [this] { m_confetti->update(); });
@@ -231,7 +238,7 @@ void TourOverlay::retarget(bool animate)
 void TourOverlay::place()
 {
     const double width = geo::bubbleWidth(this->width());
-    const QRectF box = geo::bubbleRect(highlight(), m_side, width, size(), m_bubble->naturalHeight(int(width)));
+    const QRectF box = geo::bubbleRect(highlight(), m_side, width, size(), m_bubble->shownHeight(int(width)));
     m_bubble->setGeometry(box.toAlignedRect());
     m_confetti->setGeometry(rect());
     m_confetti->raise();
@@ -284,6 +291,7 @@ QCoro::Task<void> TourOverlay::enterStep()
                 self->retarget(false);
         });
     m_settled = true;
+    qCDebug(lcUi).noquote() << "tour step" << m_shownIndex + 1;
 }
 
 void TourOverlay::startConfetti()
@@ -427,6 +435,7 @@ TourBubble::TourBubble(TourController* controller, QWidget* parent) : QWidget(pa
 
     auto* content = new QWidget;
     content->setObjectName(u"tourContent"_s);
+    m_content = content;
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(8);
@@ -484,8 +493,44 @@ TourBubble::TourBubble(TourController* controller, QWidget* parent) : QWidget(pa
     actions->addWidget(m_next);
     column->addLayout(actions);
 
+    m_switch = new QVariantAnimation(this);
+    m_switch->setStartValue(0.0);
+    m_switch->setEndValue(1.0);
+    m_switch->setEasingCurve(Motion::standardCurve());
+    connect(m_switch, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { switchFrame(v.toDouble()); });
+    connect(m_switch, &QVariantAnimation::finished, this, [this] { switchFrame(1); });
+
     if (controller)
         showStep(controller->index());
+}
+
+void TourBubble::switchFrame(double v)
+{
+    if (!m_fade) {
+        m_fade = new QGraphicsOpacityEffect(m_content);
+        m_content->setGraphicsEffect(m_fade);
+    }
+    setFadeOpacity(m_fade, v);
+    // From 4 % of the content's width to the right.
+    const int offset = v >= 1 ? 0 : int(std::lround(0.04 * m_content->width() * (1 - v)));
+    m_content->layout()->setContentsMargins(offset, 0, 0, 0);
+    update();
+    Q_EMIT switching();
+}
+
+double TourBubble::shownProgress() const
+{
+    if (m_switch->state() != QAbstractAnimation::Running)
+        return m_progress;
+    return m_progressFrom + (m_progress - m_progressFrom) * m_switch->currentValue().toDouble();
+}
+
+int TourBubble::shownHeight(int width) const
+{
+    const int natural = naturalHeight(width);
+    if (m_switch->state() != QAbstractAnimation::Running || m_heightFrom <= 0)
+        return natural;
+    return int(std::lround(m_heightFrom + (natural - m_heightFrom) * m_switch->currentValue().toDouble()));
 }
 
 void TourBubble::showStep(int index)
@@ -493,9 +538,20 @@ void TourBubble::showStep(int index)
     if (!m_controller)
         return;
     const int count = m_controller->count();
+    const int before = m_index;
     m_index = std::clamp(index, 0, count - 1);
     const TourStep& step = m_controller->steps()[std::size_t(m_index)];
+    const bool moves = before >= 0 && before != m_index && Motion::of(kSwitchMs) > 0;
+    m_progressFrom = shownProgress();
+    m_heightFrom = height();
     m_progress = double(m_index + 1) / count;
+    m_switch->stop();
+    if (moves) {
+        m_switch->setDuration(Motion::of(kSwitchMs));
+        m_switch->start();
+    } else {
+        switchFrame(1);
+    }
     m_counter->setText(Strings::of(u"tour.progress"_s,
                                    {{u"n"_s, QString::number(m_index + 1)}, {u"total"_s, QString::number(count)}}));
     m_tile->setIcon(step.icon);
@@ -536,7 +592,7 @@ void TourBubble::paintEvent(QPaintEvent*)
     p.save();
     p.setClipPath(shape);
     p.fillRect(QRectF(0, 0, width(), 3), palette.border());
-    p.fillRect(QRectF(0, 0, width() * m_progress, 3), palette.accent());
+    p.fillRect(QRectF(0, 0, width() * shownProgress(), 3), palette.accent());
     p.restore();
     p.setPen(QPen(palette.borderStrong(), 1));
     p.setBrush(Qt::NoBrush);

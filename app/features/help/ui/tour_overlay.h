@@ -15,6 +15,7 @@
 #include "kit/controls/card_shadow.h"
 #include "util/clock.h"
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -89,6 +90,18 @@ public:
     TourBubble(TourController* controller, QWidget* parent);
     void showStep(int index);
     int naturalHeight(int width) const;
+    // The height to give the bubble now: the natural one, or on its way there from the last
+    // step's while the switch runs.
+    int shownHeight(int width) const;
+    // The progress bar's share as drawn now.
+    double shownProgress() const;
+    // A change of step: the progress, the content (faded and slid in from the right) and the
+    // height move together over 240 ms, at once under reduced motion.
+    QVariantAnimation* switchAnimation() const { return m_switch; }
+
+Q_SIGNALS:
+    // A frame of the switch: the overlay places the bubble at its height of the moment.
+    void switching();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -96,8 +109,15 @@ protected:
 
 private:
     QPointer<TourController> m_controller;
+    void switchFrame(double v);
+
     int m_index = -1;
     double m_progress = 0;
+    double m_progressFrom = 0;
+    int m_heightFrom = 0;
+    QVariantAnimation* m_switch = nullptr;
+    QWidget* m_content = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
     QLabel* m_counter;
     QToolButton* m_close;
     QScrollArea* m_scroll;

@@ -118,6 +118,7 @@ QCoro::Task<std::optional<TourScope>> WindowTour::askScope()
     demo->setObjectName(u"tour2-scope-demo"_s);
     auto* own = makeButton(u"tour2-scope-own"_s, ButtonVariant::Outlined, content);
     own->setText(Strings::of(u"tour2.scope.own"_s));
+    tracePlace(own, u"tour scope own"_s);
     own->setIcon(makeIcon(icon::folderOpen, PaletteRole::accent));
     column->addWidget(demo);
     column->addWidget(own);

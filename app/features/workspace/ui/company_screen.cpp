@@ -21,7 +21,6 @@
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_bar.h"
 #include "features/workspace/ui/workspace_views.h"
-#include "kit/navigation/help_link.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
@@ -30,11 +29,12 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/help_link.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/sidebar.h"
-#include "kit/navigation/ui_trace.h"
 #include "kit/navigation/tour_anchor.h"
 #include "kit/navigation/tour_hooks.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "local_export/scope.h"
@@ -497,6 +497,9 @@ void CompanyScreen::showEvent(QShowEvent* event)
         if (Navigator* nav = Navigator::of(this))
             connect(nav, &Navigator::topmostChanged, this, [this] { rebuildBar(); });
         placeBell();
+        // The way back into a tour left unfinished, at the sidebar's foot.
+        if (const auto* views = FeatureRegistry::find<TourViews>(this); views && views->resumeButton)
+            m_sidebar->setBottomWidget(views->resumeButton(m_sidebar));
         m_tourHooks = TourHooks::of(this);
         m_tourHooks->setSelectTab(this, [self = QPointer<CompanyScreen>(this)](QString tab) -> QCoro::Task<bool> {
             return self->tourSelectTab(std::move(tab));

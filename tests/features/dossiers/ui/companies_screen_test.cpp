@@ -21,14 +21,15 @@
 #include "features/dossiers/ui/company_card.h"
 #include "features/dossiers/ui/company_collection.h"
 #include "features/dossiers/ui/dossiers_feature.h"
-#include "kit/navigation/list_menu.h"
 #include "features/dossiers/ui/firm_bar.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/workspace_feature.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/small_controls.h"
 #include "kit/dock/sheet_dock.h"
+#include "kit/navigation/list_menu.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/tour_hooks.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
@@ -43,6 +44,7 @@
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
+#include "support/run_task.h"
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
@@ -622,6 +624,20 @@ TEST_F(CompaniesScreenTest, ADossierLinkOpensItsWorkspaceThroughTheRootView)
     root.reset();
     kvtest::drainEvents();
     kv::SignInLinkHub::instance().gateOpen.set(false);
+}
+
+// The tour opens the first dossier and goes on inside it: the opening is done once the
+// workspace is there, not once it closes again.
+TEST_F(CompaniesScreenTest, TheToursOpeningOfTheFirstDossierEndsWhileItStaysOpen)
+{
+    auto* screen = openList(accountant().email);
+    kv::TourHooks* hooks = kv::TourHooks::of(screen);
+    ASSERT_TRUE(hooks->openFirstCompany.isSet());
+    const auto opened = kvtest::run(hooks->openFirstCompany.run());
+    ASSERT_TRUE(opened.done);
+    ASSERT_TRUE(kvtest::runUntil([&] { return topWorkspace() != nullptr; }));
+    window.reset();
+    kvtest::drainEvents();
 }
 
 TEST_F(CompaniesScreenTest, TheSheetDockOpensDossiersThroughTheListWhileItExists)

@@ -12,9 +12,11 @@
 #include "features/help/ui/appearance_page.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/segmented_control.h"
+#include "security/panel_bridge.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "util/app_preferences.h"
+#include "util/method_channel.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -135,6 +137,113 @@ TEST_F(AppearancePageTest, NarrowWindowsShrinkTheResetButtonsAndStackControls)
     }
 }
 
+// Three pairs of sections stand side by side from 760 points of their place (not of the
+// window), one above the other below.
+TEST_F(AppearancePageTest, PairsStandSideBySideFromTheirPlacesWidth)
+{
+    open(1000);
+    const int besidePlace = 1000 - find<QWidget>(u"appearanceColumn"_s)->width();
+    struct Case {
+        int place;
+        bool side;
+    };
+    for (const Case& c : {Case{759, false}, Case{760, true}, Case{1200, true}}) {
+        page->resize(c.place + besidePlace, 900);
+        settle();
+        ASSERT_EQ(find<QWidget>(u"appearanceColumn"_s)->width(), c.place)
+            << besidePlace << " min " << find<QWidget>(u"appearanceColumn"_s)->minimumSizeHint().width() << " page "
+            << page->width();
+        const std::pair<const char16_t*, const char16_t*> pairs[] = {
+            {u"section_appearance_ui_font", u"section_appearance_mono_font"},
+            {u"section_appearance_motion", u"section_appearance_sidebar"},
+            {u"section_ap2_content_width", u"section_ap2_number_format"}};
+        for (const auto& [first, second] : pairs) {
+            const QWidget* a = find<QWidget>(QString::fromUtf16(first));
+            const QWidget* b = find<QWidget>(QString::fromUtf16(second));
+            ASSERT_TRUE(a && b);
+            const QPoint at = b->mapTo(a->parentWidget(), QPoint(0, 0));
+            EXPECT_EQ(at.y() == a->y(), c.side) << c.place;
+            EXPECT_EQ(at.x() > a->x(), c.side) << c.place;
+        }
+    }
+}
+
+// The grid mode's editor follows the grid mode: out of reach while it is off. Its sample's
+// rows follow the grid density and the font size; every sample follows the number format.
+TEST_F(AppearancePageTest, TheSamplesFollowTheirSettings)
+{
+    open(1300);
+    EXPECT_FALSE(find<QWidget>(u"gridEditor"_s)->isEnabled());
+    prefs().setGridMode(true);
+    settle();
+    EXPECT_TRUE(find<QWidget>(u"gridEditor"_s)->isEnabled());
+    struct Case {
+        GridDensity density;
+        double fontScale, gridFontScale;
+        int rows; // five rows of the sample and its frame
+    };
+    for (const Case& c : {Case{GridDensity::compact, 1.0, 0.85, 5 * 24}, Case{GridDensity::normal, 1.3, 1.3, 5 * 51}}) {
+        prefs().setGridDensity(c.density);
+        prefs().setFontScale(c.fontScale);
+        prefs().setGridFontScale(c.gridFontScale);
+        settle();
+        EXPECT_EQ(find<QWidget>(u"gridPreview"_s)->height(), c.rows + 2) << c.rows;
+    }
+    prefs().setFontScale(1.0);
+    const struct {
+        NumberFormatStyle style;
+        QString balance;
+    } formats[] = {{NumberFormatStyle::anglo, u"4,140.20"_s}, {NumberFormatStyle::continental, u"4.140,20"_s}};
+    for (const auto& f : formats) {
+        prefs().setNumberFormat(f.style);
+        settle();
+        const QList<QLabel*> values = find<QWidget>(u"amountPreview"_s)->findChildren<QLabel*>(u"amountPreviewValue"_s);
+        ASSERT_EQ(values.size(), 3);
+        EXPECT_EQ(values.back()->text(), f.balance);
+    }
+}
+
+// The menu-bar panel's section shows only once the host says it is supported and whether it is
+// on; the switch then shows what the host answers, not what was asked.
+TEST_F(AppearancePageTest, TheMenuBarSectionFollowsTheHost)
+{
+    ChannelMessenger messenger;
+    MethodChannel host(&messenger, ChannelSide::Host, u"kestravon/panel"_s);
+    std::map<QString, ChannelResult> answers;
+    host.setMethodCallHandler(MethodChannel::SyncHandler([&](MethodCall call) {
+        const auto it = answers.find(call.method);
+        return it == answers.end() ? ChannelResult::notImplemented() : it->second;
+    }));
+    QxPanelBridge::instance().attach(&messenger);
+    struct Case {
+        std::optional<bool> supported, enabled;
+        bool shown;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, std::nullopt, false},
+                          Case{std::nullopt, std::nullopt, false}}) {
+        answers.clear();
+        if (c.supported)
+            answers[u"isSupported"_s] = ChannelResult::success(*c.supported);
+        if (c.enabled)
+            answers[u"getEnabled"_s] = ChannelResult::success(*c.enabled);
+        open(1300);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !c.shown || page->panelEnabled().has_value(); }));
+        settle();
+        EXPECT_EQ(find<QWidget>(u"section_appearance_menubar"_s) != nullptr, c.shown);
+        if (c.shown) {
+            // The host keeps it on whatever was asked.
+            answers[u"setEnabled"_s] = ChannelResult::success(true);
+            QTest::mouseClick(find<KvSwitch>(u"menuBarPanel"_s), Qt::LeftButton);
+            settle();
+            ASSERT_TRUE(kvtest::runUntil([&] { return find<KvSwitch>(u"menuBarPanel"_s) != nullptr; }));
+            EXPECT_TRUE(find<KvSwitch>(u"menuBarPanel"_s)->value());
+        }
+        delete page;
+        page = nullptr;
+    }
+    QxPanelBridge::instance().attach(nullptr);
+}
+
 TEST_F(AppearancePageTest, Pictures)
 {
     if (shotDir().isEmpty())
@@ -147,6 +256,10 @@ TEST_F(AppearancePageTest, Pictures)
             page->resize(width, 1400);
             settle();
             page->grab().save(shotDir() + u"/appearance_%1_%2.png"_s.arg(width).arg(theme));
+            // The whole column, every section and sample, beyond what the window shows.
+            QWidget* content = page->findChild<QWidget*>(u"appearanceContent"_s);
+            ASSERT_NE(content, nullptr);
+            content->grab().save(shotDir() + u"/appearance_%1_%2_whole.png"_s.arg(width).arg(theme));
             delete page;
             page = nullptr;
         }

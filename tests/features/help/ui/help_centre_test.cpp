@@ -29,6 +29,8 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "offline/local_store.h"
+#include "offline/offline_hub.h"
+#include "offline/sync_engine.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
@@ -300,6 +302,20 @@ TEST_F(HelpCentreTest, ReadsAStoredCopyOfflineAndSaysWhenThereIsNone)
     EXPECT_FALSE(panel->loadedPage());
     EXPECT_EQ(window->findChild<QLabel*>(u"helpMessageText"_s)->text(), Strings::of(u"help.page_unavailable"_s));
     shoot(u"page-unavailable"_s);
+
+    // Without the network the same page says so, and what to do.
+    OfflineHub hub(store, u"device"_s, OfflineContracts({}));
+    hub.engine().reportUnreachable();
+    runtime->setOfflineHub(&hub);
+    delete panel;
+    open();
+    runtime->controller().openPage(u"api/overview"_s);
+    settled();
+    EXPECT_EQ(window->findChild<QLabel*>(u"helpMessageText"_s)->text(), Strings::of(u"help.page_offline"_s));
+    shoot(u"page-offline"_s);
+    delete panel;
+    runtime->setOfflineHub(nullptr);
+    open();
 
     // Back online, the page reads from the site again.
     service().clearFaults();

@@ -16,9 +16,11 @@
 #include "services/api_client.h"
 #include "shell/app_shell.h"
 #include "shell/hint_toast.h"
+#include "shell/root_view.h"
 #include "shell/shortcut_dispatcher.h"
 #include "support/features.h"
 #include "support/memory_secret_store.h"
+#include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/app_preferences.h"
@@ -138,6 +140,82 @@ TEST_F(HelpKeysTest, AHintsLearnMoreOpensItsPage)
     EXPECT_EQ(help->controller().page(), u"closing/trial-balance"_s);
     EXPECT_TRUE(help->controller().isOpen());
     EXPECT_TRUE(HelpHints::instance().current.value().key.isEmpty());
+}
+
+// Below 900 points the open panel covers the whole shell; from 900 it takes its width beside
+// the screen, the screen keeping the rest.
+TEST_F(HelpKeysTest, TheOpenPanelCoversANarrowWindowAndSitsBesideAWideOne)
+{
+    struct Case {
+        int width;
+        bool covers;
+    };
+    QWidget* slot = shell->helpPanelSlot();
+    help->controller().openHome();
+    kvtest::drainEvents();
+    for (const Case& c : {Case{1300, false}, Case{899, true}, Case{900, false}, Case{600, true}}) {
+        shell->resize(c.width, 800);
+        kvtest::drainEvents();
+        ASSERT_TRUE(slot->isVisible()) << c.width;
+        const QRect navigator = shell->navigator()->geometry();
+        if (c.covers) {
+            EXPECT_EQ(slot->geometry(), shell->rect()) << c.width;
+            EXPECT_EQ(navigator.width(), c.width) << c.width;
+        } else {
+            EXPECT_EQ(slot->geometry().right(), c.width - 1) << c.width;
+            EXPECT_EQ(navigator.width(), c.width - slot->width()) << c.width;
+            EXPECT_GE(slot->width(), ShellLayout::kPanelMin) << c.width;
+        }
+    }
+    // Opened while narrow, it covers at once.
+    help->controller().close();
+    kvtest::drainEvents();
+    shell->resize(700, 800);
+    kvtest::drainEvents();
+    help->controller().openHome();
+    kvtest::drainEvents();
+    EXPECT_EQ(slot->geometry(), shell->rect());
+}
+
+// Nobody is signed in: F1 on the sign-in screen opens the help all the same. The help made
+// as the session ends takes over from the session's: pages asked for from anywhere open in it.
+TEST_F(HelpKeysTest, F1OnTheSignInScreenOpensTheHelp)
+{
+    delete host;
+    host = nullptr;
+    shell.reset();
+    auto root = std::make_unique<RootView>(*api, kvtest::testRegistry());
+    root->setSleep([](std::chrono::milliseconds) -> QCoro::Task<void> { co_await kv::yieldToEventLoop(); });
+    root->resize(1100, 700);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    help = HelpServices::of(root.get());
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return AppShell::sessionOf(root->shell()) != nullptr; }));
+    ASSERT_TRUE(kvtest::run(api->logout()).value.has_value());
+    ASSERT_TRUE(kvtest::runUntil([&] { return AppShell::sessionOf(root->shell()) == nullptr; }));
+    kvtest::drainEvents();
+    const QList<HelpHost*> hosts = root->findChildren<HelpHost*>(u"helpHost"_s);
+    ASSERT_EQ(hosts.size(), 1);
+
+    openHelpPage(u"offline/overview"_s);
+    EXPECT_TRUE(help->controller().isOpen());
+    EXPECT_EQ(help->controller().page(), u"offline/overview"_s);
+    help->controller().close();
+    kvtest::drainEvents();
+
+    press(root->navigator(), Qt::Key_F1);
+    EXPECT_TRUE(help->controller().isOpen());
+    EXPECT_NE(hosts.front()->panel(), nullptr);
+    EXPECT_TRUE(root->shell()->helpPanelSlot()->isVisible());
+    press(root->navigator(), Qt::Key_F1);
+    EXPECT_FALSE(help->controller().isOpen());
+    // The help menu's tour row needs someone to record the tour for.
+    EXPECT_TRUE(ShortcutDispatcher::instance().dispatch(u"help_tour"_s));
+    kvtest::drainEvents();
+    EXPECT_FALSE(help->tour().runner().running.value());
+    root.reset();
+    kvtest::drainEvents();
 }
 
 } // namespace

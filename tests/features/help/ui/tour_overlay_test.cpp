@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,12 @@
 
 #include "features/help/logic/tour_steps.h"
 #include "features/help/ui/tour_overlay.h"
+#include "kit/controls/motion.h"
 #include "kit/navigation/sidebar.h"
 #include "kit/navigation/tour_anchor.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
+#include "util/app_preferences.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -174,6 +177,35 @@ TEST_F(TourOverlayTest, FollowsItsTargetWhenTheWindowChangesSize)
     for (const auto& fire : remeasures)
         fire();
     EXPECT_EQ(overlay->highlight()->left(), 700 - 6);
+}
+
+// A change of step moves the bubble's progress, content and height together, from where the
+// last step left them; under reduced motion it shows the new step at once.
+TEST_F(TourOverlayTest, TheBubbleMovesToTheNextStepUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        AppPreferencesState look;
+        look.themeId = u"papier"_s;
+        look.reduceMotion = reduced;
+        applyTheme(*qApp, look, false);
+        ASSERT_EQ(Motion::reduced(), reduced);
+        start(script());
+        TourBubble* bubble = overlay->bubble();
+        EXPECT_DOUBLE_EQ(bubble->shownProgress(), 0.25);
+        const int before = bubble->height();
+        bubble->showStep(1);
+        QVariantAnimation* move = bubble->switchAnimation();
+        EXPECT_EQ(move->state() == QAbstractAnimation::Running, !reduced) << reduced;
+        EXPECT_DOUBLE_EQ(bubble->shownProgress(), reduced ? 0.5 : 0.25) << reduced;
+        if (!reduced) {
+            EXPECT_EQ(bubble->shownHeight(bubble->width()), before);
+            move->setCurrentTime(move->duration());
+            EXPECT_DOUBLE_EQ(bubble->shownProgress(), 0.5);
+        }
+        EXPECT_EQ(bubble->shownHeight(bubble->width()), bubble->naturalHeight(bubble->width())) << reduced;
+        delete overlay.data();
+    }
+    useTheme(u"papier"_s);
 }
 
 TEST_F(TourOverlayTest, PicturesOfAStepOnASidebarEntry)

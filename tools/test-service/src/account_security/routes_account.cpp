@@ -31,7 +31,10 @@
 // POST   /v1/firms/{firm}/security/members/{id}/sign-out -> {"signed_out"}
 // PUT    /v1/me/profile                        {"name", "phone", "phone_country"} -> the CurrentUser
 // GET|PUT /v1/me/timezone                      {"timezone"}
-// GET|PUT /v1/me/ui-preferences                {"preferences": object}; PUT merges top-level keys
+// GET|PUT /v1/me/ui-preferences                {"preferences": object}; PUT merges top-level keys.
+//        Before a first PUT three seeded users carry a tour's progress from another device:
+//        Jan Peeters a newer one ("later" at step 4, 20/12/2026), Thomas Leroy an older one
+//        ("done", 2019) and the demo account one without a date.
 // GET    /v1/mobile/overview                   counts of the home screen
 // POST   /v1/app/usage/screens                 {"views": list} -> {"stored"}
 // GET    /v1/companies/{c}/audit?family,q,user_id,from,to,page,per_page   a page of the trail
@@ -81,6 +84,26 @@ struct AccountState {
     std::set<std::int64_t> passkeyDeleted; // users whose seeded passkey is gone
     std::size_t extraTeamSessions = 0;     // sessions the team answer adds (the long list's switch)
 };
+
+// What another device of the user pushed before this run, by the user's address.
+Json seededUiPreferences(Database& db, std::int64_t userId)
+{
+    auto q = db.prepare("SELECT email FROM users WHERE id = ?");
+    q.with(userId);
+    if (!q.step())
+        return Json::object();
+    const std::string email = q.text(0);
+    const auto tour = [](const char* status, int step, Json updatedAt) {
+        return Json{{"tour_state", Json{{"status", status}, {"step", step}, {"updated_at", std::move(updatedAt)}}}};
+    };
+    if (email == "jan.peeters@fidu-delvaux.test")
+        return tour("later", 4, "2026-12-20T09:30:00Z");
+    if (email == "thomas.leroy@bureau-leroy.test")
+        return tour("done", 0, "2019-03-01T08:00:00Z");
+    if (email == "demo@kestravon.test")
+        return tour("pending", 2, nullptr);
+    return Json::object();
+}
 
 Json sessionsOf(Database& db, std::int64_t userId, std::int64_t currentSession)
 {
@@ -813,13 +836,15 @@ void registerPreferenceRoutes(Router& router, RouteContext& context, std::shared
                    state->timezones[s.userId] = *zone;
                    sendJson(res, 200, Json{{"timezone", *zone}});
                }));
-    router.get(
-        "/v1/me/ui-preferences", signedIn(context, [state](Database&, const Session& s, const Req&, Res& res) {
-            const auto it = state->uiPreferences.find(s.userId);
-            sendJson(res, 200, Json{{"preferences", it == state->uiPreferences.end() ? Json::object() : it->second}});
-        }));
+    router.get("/v1/me/ui-preferences",
+               signedIn(context, [state](Database& db, const Session& s, const Req&, Res& res) {
+                   const auto it = state->uiPreferences.find(s.userId);
+                   sendJson(res, 200,
+                            Json{{"preferences",
+                                  it == state->uiPreferences.end() ? seededUiPreferences(db, s.userId) : it->second}});
+               }));
     router.put("/v1/me/ui-preferences",
-               signedIn(context, [state](Database&, const Session& s, const Req& req, Res& res) {
+               signedIn(context, [state](Database& db, const Session& s, const Req& req, Res& res) {
                    const auto body = readJsonObject(req, res);
                    if (!body)
                        return;
@@ -833,7 +858,7 @@ void registerPreferenceRoutes(Router& router, RouteContext& context, std::shared
                    // settings are written by different screens, each with its own keys only.
                    Json& stored = state->uiPreferences[s.userId];
                    if (!stored.is_object())
-                       stored = Json::object();
+                       stored = seededUiPreferences(db, s.userId);
                    for (auto it = prefs->begin(); it != prefs->end(); ++it)
                        stored[it.key()] = it.value();
                    sendJson(res, 200, Json{{"preferences", stored}});

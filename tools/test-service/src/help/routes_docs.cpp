@@ -47,7 +47,11 @@ const std::vector<DocSectionSeed>& docTree()
     static const std::vector<DocSectionSeed> tree = {
         {"getting-started",
          {"Premiers pas", "Aan de slag", "Getting started", "Erste Schritte"},
-         {{"getting-started/overview",
+         {{"getting-started/companies",
+           {"Vos dossiers", "Uw dossiers", "Your dossiers", "Ihre Dossiers"},
+           {"Se connecter, retrouver un dossier et l'ouvrir.", "Aanmelden, een dossier terugvinden en openen.",
+            "Signing in, finding a dossier and opening it.", "Anmelden, ein Dossier finden und öffnen."}},
+          {"getting-started/overview",
            {"Vue d'ensemble", "Overzicht", "Overview", "Überblick"},
            {"Le dossier, l'exercice et les onglets de travail.", "Het dossier, het boekjaar en de werktabbladen.",
             "The dossier, the fiscal year and the work tabs.",
