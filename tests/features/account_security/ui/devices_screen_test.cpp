@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "features/account_security/logic/team_sessions_reading.h"
 #include "features/account_security/ui/firm_device_security_card.h"
 #include "features/account_security/ui/login_map.h"
@@ -273,6 +275,70 @@ TEST_F(DevicesScreenTest, SigningOutEverywhereEndsThisSessionToo)
     press(u"sessionsEverywhereQuestion"_s, u"questionConfirm"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return !api->loggedIn().value(); }));
     EXPECT_EQ(sent("POST", "/v1/account/sessions/sign-out-all").size(), 1u);
+}
+
+TEST_F(DevicesScreenTest, AnAnswerThatIsNoObjectLeavesNoSpinnerAndTheControlsWorking)
+{
+    openDevices();
+    const auto firstDevice = [&] { return rows<EntryRow>(u"deviceRow"_s).front(); };
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<void()> act;
+        QString control; // the button that must work again
+    };
+    const std::vector<Case> cases = {
+        {"rename", "/v1/account/devices/*",
+         [&] {
+             firstDevice()->findChild<QToolButton*>(u"deviceRename"_s)->click();
+             AlertDialog* d = dialog(u"deviceRenameDialog"_s);
+             ASSERT_NE(d, nullptr);
+             auto* field = d->findChild<QLineEdit*>(u"deviceName"_s);
+             field->selectAll();
+             QTest::keyClicks(field, u"Portable"_s);
+             QTest::keyClick(field, Qt::Key_Return);
+         },
+         u"deviceRename"_s},
+        {"remove", "/v1/account/devices/*",
+         [&] {
+             rows<EntryRow>(u"deviceRow"_s).back()->findChild<QToolButton*>(u"deviceRemove"_s)->click();
+             press(u"deviceRemoveQuestion"_s, u"questionConfirm"_s);
+         },
+         u"deviceRemove"_s},
+        {"passkey", "/v1/account/passkeys/*",
+         [&] { rows<EntryRow>(u"passkeyRow"_s).front()->findChild<QToolButton*>(u"passkeyDelete"_s)->click(); },
+         u"deviceRename"_s},
+        {"approval", "/v1/account/device-security",
+         [&] {
+             Q_EMIT devices->findChild<SwitchTile*>(u"deviceOptionSwitch"_s)->toggleRequested(true);
+             AlertDialog* who = dialog(u"deviceOptionQuestion"_s);
+             ASSERT_NE(who, nullptr);
+             QTest::keyClicks(who->findChild<QLineEdit*>(u"identityPassword"_s), QString::fromStdString(password()));
+             who->findChild<QPushButton*>(u"questionConfirm"_s)->click();
+         },
+         QString()},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = service().requests().size();
+        service().forceAnswer(c.path, {.status = 200, .body = Json::array()}, 1);
+        c.act();
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            const auto all = service().requests();
+            return std::any_of(all.begin() + std::ptrdiff_t(before), all.end(),
+                               [&](const kvts::LoggedRequest& r) { return kvts::pathMatches(c.path, r.path); });
+        })) << c.name;
+        ASSERT_TRUE(kvtest::runUntil([&] { return !devices->busy() && devices->loaded(); })) << c.name;
+        kvtest::drainEvents();
+        MessageBar::hideCurrent(window.get());
+        if (!c.control.isEmpty()) {
+            auto* control = devices->findChild<QToolButton*>(c.control);
+            ASSERT_NE(control, nullptr) << c.name;
+            EXPECT_TRUE(control->isEnabled()) << c.name;
+        }
+        auto* option = devices->findChild<SwitchTile*>(u"deviceOptionSwitch"_s);
+        ASSERT_NE(option, nullptr) << c.name;
+        EXPECT_TRUE(option->switchWidget()->isInteractive()) << c.name;
+    }
 }
 
 class FirmCardTest : public DevicesScreenTest {
