@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -80,33 +79,12 @@ Json teamOf(int sessions)
     return Json{{"days", 30}, {"members", std::move(members)}, {"history", std::move(history)}};
 }
 
-// The service: the team of the size asked for (the firm's name says it), made once.
-class TeamService : public HttpInterceptor {
-public:
-    QCoro::Task<HookOutcome> onRequest(HttpRequest& request) override
-    {
-        const int size = request.path.contains(u"firm-2000"_s) ? 2000 : 200;
-        auto it = m_teams.find(size);
-        if (it == m_teams.end())
-            it = m_teams.emplace(size, teamOf(size)).first;
-        HttpResponse response;
-        response.status = 200;
-        response.body.kind = HttpBody::Kind::Json;
-        response.body.json = it->second;
-        response.request = request;
-        co_return HookOutcome::resolve(std::move(response));
-    }
-
-private:
-    std::map<int, Json> m_teams;
+// The service: the team of the size asked for (the firm's name says it).
+class TeamService : public kvbench::SizedAnswers {
+protected:
+    int sizeOf(const QString& path) const override { return path.contains(u"firm-2000"_s) ? 2000 : 200; }
+    Json bodyOf(int size) const override { return teamOf(size); }
 };
-
-template <class F>
-void until(F done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 struct Times {
     double pageMs = 0;
@@ -123,7 +101,7 @@ Times measure(ApiClient& api, int sessions)
     auto screen = std::make_unique<TeamSessionsScreen>(api, ScreenScope{}, u"firm-"_s + QString::number(sessions));
     screen->resize(1000, 900);
     screen->show();
-    until([&] { return screen->loaded(); });
+    kvbench::runUntil([&] { return screen->loaded(); });
     screen->repaint();
     t.pageMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 

@@ -17,6 +17,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
+#include "security_test_support.h"
 #include "services/api_client.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -63,16 +64,7 @@ protected:
         };
         launch(flow(page, *api, &ended), u"test"_s);
     }
-    AlertDialog* dialog(const QString& name)
-    {
-        AlertDialog* found = nullptr;
-        kvtest::runUntil([&] {
-            found = window->findChild<AlertDialog*>(name);
-            return found && nav->routeOf(found) == nav->topmost();
-        });
-        nav->finishAnimations();
-        return found;
-    }
+    AlertDialog* dialog(const QString& name) { return kvtest::topDialog(window.get(), nav, name); }
     QString textOf(AlertDialog* d)
     {
         QStringList texts;
@@ -87,14 +79,7 @@ protected:
         d->findChild<QPushButton*>(u"accountDeletionOk"_s)->click();
         ASSERT_TRUE(kvtest::runUntil([&] { return ended; }));
     }
-    QString snack()
-    {
-        MessageBar* bar = nullptr;
-        kvtest::runUntil([&] { return (bar = MessageBar::current(window.get())) != nullptr; });
-        const QString text = bar ? bar->text() : QString();
-        MessageBar::hideCurrent(window.get());
-        return text;
-    }
+    QString snack() { return kvtest::takeSnack(window.get()); }
     std::size_t posts()
     {
         std::size_t n = 0;

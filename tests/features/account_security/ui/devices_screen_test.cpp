@@ -29,6 +29,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
+#include "security_test_support.h"
 #include "services/api_client.h"
 #include "services/endpoints/device.h"
 #include "support/memory_secret_store.h"
@@ -74,16 +75,7 @@ protected:
     {
         ASSERT_TRUE(kvtest::runUntil([&] { return devices->loads() > before && !devices->busy(); }));
     }
-    AlertDialog* dialog(const QString& name)
-    {
-        AlertDialog* found = nullptr;
-        kvtest::runUntil([&] {
-            found = window->findChild<AlertDialog*>(name);
-            return found && nav->routeOf(found) == nav->topmost();
-        });
-        nav->finishAnimations();
-        return found;
-    }
+    AlertDialog* dialog(const QString& name) { return kvtest::topDialog(window.get(), nav, name); }
     void press(const QString& dialogName, const QString& button)
     {
         AlertDialog* d = dialog(dialogName);
@@ -100,14 +92,7 @@ protected:
             out.push_back(row);
         return out;
     }
-    QString snack()
-    {
-        MessageBar* bar = nullptr;
-        kvtest::runUntil([&] { return (bar = MessageBar::current(window.get())) != nullptr; });
-        const QString text = bar ? bar->text() : QString();
-        MessageBar::hideCurrent(window.get());
-        return text;
-    }
+    QString snack() { return kvtest::takeSnack(window.get()); }
     std::vector<kvts::LoggedRequest> sent(const std::string& method, const std::string& path)
     {
         std::vector<kvts::LoggedRequest> out;

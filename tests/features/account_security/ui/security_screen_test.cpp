@@ -25,6 +25,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
+#include "security_test_support.h"
 #include "services/api_client.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
@@ -72,16 +73,7 @@ protected:
         EXPECT_TRUE(kvtest::runUntil([&] { return screen->loaded(); }));
         return screen;
     }
-    AlertDialog* dialog(const QString& name)
-    {
-        AlertDialog* found = nullptr;
-        kvtest::runUntil([&] {
-            found = window->findChild<AlertDialog*>(name);
-            return found && nav->routeOf(found) == nav->topmost();
-        });
-        nav->finishAnimations();
-        return found;
-    }
+    AlertDialog* dialog(const QString& name) { return kvtest::topDialog(window.get(), nav, name); }
     // Answers the question `name` with `text` (none: cancels it).
     void answer(const QString& name, std::optional<QString> text)
     {
@@ -98,14 +90,7 @@ protected:
         nav->finishAnimations();
     }
     QPushButton* button(const QString& name) { return screen->findChild<QPushButton*>(name); }
-    QString snack()
-    {
-        MessageBar* bar = nullptr;
-        kvtest::runUntil([&] { return (bar = MessageBar::current(window.get())) != nullptr; });
-        const QString text = bar ? bar->text() : QString();
-        MessageBar::hideCurrent(window.get());
-        return text;
-    }
+    QString snack() { return kvtest::takeSnack(window.get()); }
     void idle()
     {
         ASSERT_TRUE(kvtest::runUntil([&] { return !screen->busy(); }));
