@@ -302,6 +302,29 @@ TEST_F(DevicesScreenTest, AnAnswerThatIsNoObjectLeavesNoSpinnerAndTheControlsWor
              who->findChild<QPushButton*>(u"questionConfirm"_s)->click();
          },
          QString()},
+        {"trust", "/v1/account/devices/current/trust",
+         [&] {
+             auto* trust = devices->findChild<QPushButton*>(u"deviceTrust"_s);
+             ASSERT_NE(trust, nullptr);
+             trust->click();
+             AlertDialog* who = dialog(u"deviceTrustQuestion"_s);
+             ASSERT_NE(who, nullptr);
+             QTest::keyClicks(who->findChild<QLineEdit*>(u"identityPassword"_s), QString::fromStdString(password()));
+             who->findChild<QPushButton*>(u"questionConfirm"_s)->click();
+         },
+         u"deviceRename"_s},
+        {"others", "/v1/account/devices/sign-out-others",
+         [&] {
+             service().issueToken(seed().admin.email);
+             const int before = devices->loads();
+             devices->reload();
+             reloaded(before);
+             auto* others = devices->findChild<QPushButton*>(u"sessionsOthers"_s);
+             ASSERT_NE(others, nullptr);
+             others->click();
+             press(u"sessionsOthersQuestion"_s, u"questionConfirm"_s);
+         },
+         u"deviceRename"_s},
     };
     for (const Case& c : cases) {
         const std::size_t before = service().requests().size();
@@ -377,6 +400,84 @@ TEST_F(FirmCardTest, SwitchingOnIsConfirmedOffIsNotAndARefusalKeepsTheSwitch)
     ASSERT_TRUE(kvtest::runUntil([&] { return !card->busy(); }));
     EXPECT_EQ(card->required(), true);
     EXPECT_EQ(sent("PUT", path).size(), 2u) << "switched off at once, without a question";
+}
+
+TEST_F(FirmCardTest, AnAnswerThatIsNoObjectLeavesTheCardAndTheTeamSessionsIdle)
+{
+    openCard(seed().admin.email);
+    ASSERT_TRUE(card->shown());
+    service().issueToken(seed().collaborator.email);
+    service().issueToken(seed().collaborator.email);
+    // The team's sessions open over the card once the card's own case has run.
+    TeamSessionsScreen* screen = nullptr;
+    const auto rowOf = [&](TeamLine::Kind kind) {
+        if (!screen) {
+            screen = new TeamSessionsScreen(*api, ScreenScope{}, QString::fromStdString(seed().firmToken));
+            nav->open(RouteKind::page, screen, {});
+            nav->finishAnimations();
+            EXPECT_TRUE(kvtest::runUntil([&] { return screen->loaded(); }));
+        }
+        TeamLinesModel* model = screen->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->line(row).kind == kind && model->line(row).canEnd)
+                return row;
+        return -1;
+    };
+    const std::string firm = "/v1/firms/" + seed().firmToken;
+    const QString unsure = Strings::of(u"error.unsure_outcome"_s);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<void()> act;
+        // What the page says once idle; nothing when it may say nothing.
+        std::optional<QString> told;
+    };
+    const std::vector<Case> cases = {
+        {"firm policy", firm + "/device-security",
+         [&] {
+             card->setRequired(true);
+             press(u"firmDeviceQuestion"_s, u"questionConfirm"_s);
+         },
+         std::nullopt},
+        {"session ended", firm + "/security/sessions/*",
+         [&] {
+             const int row = rowOf(TeamLine::Kind::session);
+             ASSERT_GE(row, 0);
+             screen->endAt(row);
+             press(u"teamRevokeQuestion"_s, u"questionConfirm"_s);
+         },
+         std::nullopt},
+        // No count of the sessions ended: not a success of none.
+        {"member signed out", firm + "/security/members/*",
+         [&] {
+             const int row = rowOf(TeamLine::Kind::member);
+             ASSERT_GE(row, 0);
+             screen->endAt(row);
+             press(u"teamSignOutQuestion"_s, u"questionConfirm"_s);
+         },
+         unsure},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = service().requests().size();
+        service().forceAnswer(c.path, {.status = 200, .body = Json::array()}, 1);
+        c.act();
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            const auto all = service().requests();
+            return std::any_of(all.begin() + std::ptrdiff_t(before), all.end(), [&](const kvts::LoggedRequest& r) {
+                return r.method != "GET" && kvts::pathMatches(c.path, r.path);
+            });
+        })) << c.name;
+        ASSERT_TRUE(kvtest::runUntil([&] { return !card->busy() && !(screen && screen->busy()); })) << c.name;
+        if (c.told) {
+            EXPECT_EQ(snack(), *c.told) << c.name;
+        }
+        kvtest::drainEvents();
+        MessageBar::hideCurrent(window.get());
+        EXPECT_TRUE(card->findChild<SwitchTile*>(u"firmDeviceSwitch"_s)->switchWidget()->isInteractive()) << c.name;
+        if (screen) {
+            EXPECT_GE(rowOf(TeamLine::Kind::member), 0) << c.name << ": a member can still be signed out";
+        }
+    }
 }
 
 TEST_F(FirmCardTest, TeamSessionsEndOneAndAllOfAMember)

@@ -186,9 +186,12 @@ TEST_F(SecurityScreenTest, AnAnswerThatIsNoObjectLeavesNoSpinnerAndTheButtonsWor
         const char* name;
         std::string path;
         std::function<void()> act;
+        // What the page says once idle; nothing when it may say nothing.
+        std::optional<QString> told;
     };
+    const QString unsure = Strings::of(u"error.unsure_outcome"_s);
     const std::vector<Case> cases = {
-        {"authenticator setup", "/v1/auth/totp/setup", [&] { button(u"totpButton"_s)->click(); }},
+        {"authenticator setup", "/v1/auth/totp/setup", [&] { button(u"totpButton"_s)->click(); }, std::nullopt},
         {"authenticator confirmation", "/v1/auth/totp/confirm",
          [&] {
              button(u"totpButton"_s)->click();
@@ -197,20 +200,25 @@ TEST_F(SecurityScreenTest, AnAnswerThatIsNoObjectLeavesNoSpinnerAndTheButtonsWor
              auto* field = setup->findChild<QLineEdit*>(u"totpCode"_s);
              QTest::keyClicks(field, QString::fromStdString(code()));
              QTest::keyClick(field, Qt::Key_Return);
-         }},
+         },
+         std::nullopt},
         {"text messages setup", "/v1/account/2fa/sms/setup",
          [&] {
              button(u"smsButton"_s)->click();
              answer(u"smsPhoneQuestion"_s, u"+32470123456"_s);
-             // Nothing in the answer says no code went out: the code is asked, and cancelled.
-             answer(u"smsCodeQuestion"_s, std::nullopt);
-         }},
+         },
+         // No number it was sent to: no code is asked for one.
+         unsure},
     };
     for (const Case& c : cases) {
         service().forceAnswer(c.path, {.status = 200, .body = Json::array()}, 1);
         c.act();
         ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo(c.path).empty(); })) << c.name;
         ASSERT_TRUE(kvtest::runUntil([&] { return !screen->busy(); })) << c.name;
+        if (c.told) {
+            EXPECT_EQ(snack(), *c.told) << c.name;
+            EXPECT_EQ(window->findChild<AlertDialog*>(u"smsCodeQuestion"_s), nullptr) << c.name;
+        }
         // Whatever a dialog the answer left open is closed as the user would.
         for (AlertDialog* left : window->findChildren<AlertDialog*>())
             if (left->isVisible())
