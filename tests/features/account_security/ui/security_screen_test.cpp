@@ -209,6 +209,14 @@ TEST_F(SecurityScreenTest, AnAnswerThatIsNoObjectLeavesNoSpinnerAndTheButtonsWor
          },
          // No number it was sent to: no code is asked for one.
          unsure},
+        {"text messages confirmation", "/v1/account/2fa/sms/confirm",
+         [&] {
+             button(u"smsButton"_s)->click();
+             answer(u"smsPhoneQuestion"_s, u"+32470123456"_s);
+             answer(u"smsCodeQuestion"_s, QString::fromStdString(code()));
+         },
+         // Nothing says the factor is on.
+         unsure},
     };
     for (const Case& c : cases) {
         service().forceAnswer(c.path, {.status = 200, .body = Json::array()}, 1);
