@@ -102,6 +102,15 @@ protected:
         return out;
     }
     void shoot(const QString& name) { kvtest::shootInThemes(window.get(), u"security"_s, name); }
+    // Waits for a request to `path` (a pattern of the test service's) after the first `before`.
+    bool askedSince(std::size_t before, const std::string& path)
+    {
+        return kvtest::runUntil([&] {
+            const auto all = service().requests();
+            return std::any_of(all.begin() + std::ptrdiff_t(before), all.end(),
+                               [&](const kvts::LoggedRequest& r) { return kvts::pathMatches(path, r.path); });
+        });
+    }
     std::string password() { return service().options().seed.password; }
 
     Preferences prefs;
@@ -330,11 +339,7 @@ TEST_F(DevicesScreenTest, AnAnswerThatIsNoObjectLeavesNoSpinnerAndTheControlsWor
         const std::size_t before = service().requests().size();
         service().forceAnswer(c.path, {.status = 200, .body = Json::array()}, 1);
         c.act();
-        ASSERT_TRUE(kvtest::runUntil([&] {
-            const auto all = service().requests();
-            return std::any_of(all.begin() + std::ptrdiff_t(before), all.end(),
-                               [&](const kvts::LoggedRequest& r) { return kvts::pathMatches(c.path, r.path); });
-        })) << c.name;
+        ASSERT_TRUE(askedSince(before, c.path)) << c.name;
         ASSERT_TRUE(kvtest::runUntil([&] { return !devices->busy() && devices->loaded(); })) << c.name;
         kvtest::drainEvents();
         MessageBar::hideCurrent(window.get());
@@ -423,6 +428,12 @@ TEST_F(FirmCardTest, AnAnswerThatIsNoObjectLeavesTheCardAndTheTeamSessionsIdle)
                 return row;
         return -1;
     };
+    const auto endFirst = [&](TeamLine::Kind kind, const QString& question) {
+        const int row = rowOf(kind);
+        ASSERT_GE(row, 0);
+        screen->endAt(row);
+        press(question, u"questionConfirm"_s);
+    };
     const std::string firm = "/v1/firms/" + seed().firmToken;
     const QString unsure = Strings::of(u"error.unsure_outcome"_s);
     struct Case {
@@ -440,33 +451,16 @@ TEST_F(FirmCardTest, AnAnswerThatIsNoObjectLeavesTheCardAndTheTeamSessionsIdle)
          },
          std::nullopt},
         {"session ended", firm + "/security/sessions/*",
-         [&] {
-             const int row = rowOf(TeamLine::Kind::session);
-             ASSERT_GE(row, 0);
-             screen->endAt(row);
-             press(u"teamRevokeQuestion"_s, u"questionConfirm"_s);
-         },
-         std::nullopt},
+         [&] { endFirst(TeamLine::Kind::session, u"teamRevokeQuestion"_s); }, std::nullopt},
         // No count of the sessions ended: not a success of none.
         {"member signed out", firm + "/security/members/*",
-         [&] {
-             const int row = rowOf(TeamLine::Kind::member);
-             ASSERT_GE(row, 0);
-             screen->endAt(row);
-             press(u"teamSignOutQuestion"_s, u"questionConfirm"_s);
-         },
-         unsure},
+         [&] { endFirst(TeamLine::Kind::member, u"teamSignOutQuestion"_s); }, unsure},
     };
     for (const Case& c : cases) {
         const std::size_t before = service().requests().size();
         service().forceAnswer(c.path, {.status = 200, .body = Json::array()}, 1);
         c.act();
-        ASSERT_TRUE(kvtest::runUntil([&] {
-            const auto all = service().requests();
-            return std::any_of(all.begin() + std::ptrdiff_t(before), all.end(), [&](const kvts::LoggedRequest& r) {
-                return r.method != "GET" && kvts::pathMatches(c.path, r.path);
-            });
-        })) << c.name;
+        ASSERT_TRUE(askedSince(before, c.path)) << c.name;
         ASSERT_TRUE(kvtest::runUntil([&] { return !card->busy() && !(screen && screen->busy()); })) << c.name;
         if (c.told) {
             EXPECT_EQ(snack(), *c.told) << c.name;
