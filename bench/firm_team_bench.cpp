@@ -10,7 +10,6 @@
 #include <QStandardItemModel>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -74,34 +73,12 @@ Json firmOf(int size)
                 {"companies", std::move(companies)}};
 }
 
-// The service: the firm of the size asked for, made once.
-class FirmService : public HttpInterceptor {
-public:
-    QCoro::Task<HookOutcome> onRequest(HttpRequest& request) override
-    {
-        const int size = request.path.endsWith(u"firm-300"_s) ? 300 : 30;
-        auto it = m_firms.find(size);
-        if (it == m_firms.end())
-            it = m_firms.emplace(size, firmOf(size)).first;
-        HttpResponse response;
-        response.status = 200;
-        response.body.kind = HttpBody::Kind::Json;
-        response.body.json = it->second;
-        response.request = request;
-        co_return HookOutcome::resolve(std::move(response));
-    }
-
-private:
-    std::map<int, Json> m_firms;
+// The service: the firm of the size asked for.
+class FirmService : public kvbench::SizedAnswers {
+protected:
+    int sizeOf(const QString& path) const override { return path.endsWith(u"firm-300"_s) ? 300 : 30; }
+    Json bodyOf(int size) const override { return firmOf(size); }
 };
-
-// Runs the event loop until `done`.
-template <class F>
-void until(F done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 bool entranceOver(const QWidget& screen)
 {
@@ -125,13 +102,14 @@ Times measure(ApiClient& api, const QString& firm)
     auto screen = std::make_unique<TeamScreen>(api, ScreenScope{}, firm);
     screen->resize(1280, 900);
     screen->show();
-    until([&] { return static_cast<bool>(screen->query()->value()) && screen->findChild<QWidget*>(u"membersList"_s); });
-    until([&] { return entranceOver(*screen); });
+    kvbench::runUntil(
+        [&] { return static_cast<bool>(screen->query()->value()) && screen->findChild<QWidget*>(u"membersList"_s); });
+    kvbench::runUntil([&] { return entranceOver(*screen); });
     screen->setTab(1);
-    until([&] { return screen->findChild<QWidget*>(u"companiesList"_s) != nullptr; });
+    kvbench::runUntil([&] { return screen->findChild<QWidget*>(u"companiesList"_s) != nullptr; });
     screen->repaint();
     screen->setTab(0);
-    until([&] { return screen->findChild<QWidget*>(u"membersList"_s) != nullptr; });
+    kvbench::runUntil([&] { return screen->findChild<QWidget*>(u"membersList"_s) != nullptr; });
     screen->repaint();
     t.settledMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 

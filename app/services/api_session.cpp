@@ -180,7 +180,8 @@ QCoro::Task<QString> ApiClient::sms2faSetup(QString phone)
 {
     Json body = Json::object();
     body["phone"] = u8(phone);
-    const auto read = [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); };
+    // An answer that is no object says nothing of a code sent: the page asks for none.
+    const auto read = [](const HttpResponse& r) { return textFormMember(answers::object(r), "phone"); };
     co_return read(co_await send(requests::request(u"POST"_s, u"/account/2fa/sms/setup"_s, body)));
 }
 
@@ -188,7 +189,8 @@ QCoro::Task<QString> ApiClient::sms2faConfirm(QString code)
 {
     Json body = Json::object();
     body["code"] = u8(code);
-    const auto read = [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); };
+    // As the authenticator's: an answer that is no object does not say the factor is on.
+    const auto read = [](const HttpResponse& r) { return textFormMember(answers::object(r), "phone"); };
     co_return read(co_await send(requests::request(u"POST"_s, u"/account/2fa/sms/confirm"_s, body)));
 }
 

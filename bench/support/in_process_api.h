@@ -4,12 +4,13 @@
 // and a timer that never fires, for views that poll or refresh only when the benchmark says.
 #include <QString>
 
+#include <map>
 #include <memory>
 
+#include "screen_bench.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
-#include "screen_bench.h"
 #include "util/clock.h"
 #include "util/preferences.h"
 
@@ -29,6 +30,32 @@ inline kv::TickerFactory stillTickers()
 {
     return [] { return std::make_unique<StillTicker>(); };
 }
+
+// An interceptor that answers every request with a JSON body of the size the request's path
+// names, each size's body made once: a benchmark's list of 30 or of 3,000.
+class SizedAnswers : public kv::HttpInterceptor {
+public:
+    QCoro::Task<kv::HookOutcome> onRequest(kv::HttpRequest& request) override
+    {
+        const int size = sizeOf(request.path);
+        auto it = m_bodies.find(size);
+        if (it == m_bodies.end())
+            it = m_bodies.emplace(size, bodyOf(size)).first;
+        kv::HttpResponse response;
+        response.status = 200;
+        response.body.kind = kv::HttpBody::Kind::Json;
+        response.body.json = it->second;
+        response.request = request;
+        co_return kv::HookOutcome::resolve(std::move(response));
+    }
+
+protected:
+    virtual int sizeOf(const QString& path) const = 0;
+    virtual kv::Json bodyOf(int size) const = 0;
+
+private:
+    std::map<int, kv::Json> m_bodies;
+};
 
 // `Service` is the interceptor that answers.
 template <class Service>

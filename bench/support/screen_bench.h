@@ -51,6 +51,14 @@ struct UnreachableClient {
     }
 };
 
+// Runs the event loop until `done`.
+template <class F>
+void runUntil(F done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // Runs the event loop until nothing is left to do.
 inline void settle()
 {

@@ -178,7 +178,8 @@ QCoro::Task<void> ApiClientSecurity::revokeTeamSession(QString firm, std::int64_
 QCoro::Task<std::int64_t> ApiClientSecurity::signOutTeamMember(QString firm, std::int64_t memberId)
 {
     const auto read = [](const HttpResponse& r) {
-        const Json* n = json::at(r.body.value(), "signed_out");
+        // An answer that is no object counts nothing: not a sign-out of no session.
+        const Json* n = json::at(answers::object(r), "signed_out");
         // A whole number also when sent as 3.0.
         if (n && n->is_number_float())
             return static_cast<std::int64_t>(n->get<double>());

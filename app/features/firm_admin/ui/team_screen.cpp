@@ -171,7 +171,8 @@ void TeamScreen::setTab(int tab)
     if (tab == m_tab)
         return;
     m_tab = tab;
-    rebuild();
+    if (m_column && m_query->value() && m_tabRow)
+        showTab();
 }
 
 int TeamScreen::listWidth() const { return std::min(width() - 2 * Spacing::page(), kTeamMaxWidth); }
@@ -193,9 +194,11 @@ void TeamScreen::rebuild()
         return;
     const Firm& firm = *m_query->value();
     clearLayout(m_column);
+    m_lists = {};
     m_wide = team::wideMembersList(listWidth());
     m_column->addWidget(firmCard(firm));
-    m_column->addWidget(tabRow(firm));
+    m_tabRow = tabRow(firm);
+    m_column->addWidget(m_tabRow);
     if (!firm.canManage) {
         auto* hint = new QWidget;
         hint->setObjectName(u"readonlyHint"_s);
@@ -207,10 +210,32 @@ void TeamScreen::rebuild()
         line->addWidget(teamLabel(Strings::of(u"team.readonly_hint"_s), TextStyles::bodySmall(), TextTone::muted), 1);
         m_column->addWidget(hint);
     }
-    m_column->addWidget(m_tab == 0 ? membersList(firm) : companiesList(firm));
+    m_lists[std::size_t(m_tab)] = m_tab == 0 ? membersList(firm) : companiesList(firm);
+    m_column->addWidget(m_lists[std::size_t(m_tab)]);
     m_column->addStretch(1);
     m_entered = true;
     qCDebug(lcUi).noquote() << "team shown" << firm.members.size() << "members" << firm.companies.size() << "dossiers";
+    Q_EMIT rebuilt();
+}
+
+void TeamScreen::showTab()
+{
+    const Firm& firm = *m_query->value();
+    // The tab row is made again (its chips, the add button), the lists are not: making a few
+    // hundred rows again at each switch cost many times what a list view takes to show them.
+    QWidget* row = tabRow(firm);
+    delete m_column->replaceWidget(m_tabRow, row);
+    discardWidget(m_tabRow);
+    m_tabRow = row;
+    QPointer<QWidget>& shown = m_lists[std::size_t(m_tab)];
+    if (!shown) {
+        shown = m_tab == 0 ? membersList(firm) : companiesList(firm);
+        // Before the closing stretch.
+        m_column->insertWidget(m_column->count() - 1, shown);
+    }
+    if (QWidget* other = m_lists[std::size_t(1 - m_tab)])
+        other->hide();
+    shown->show();
     Q_EMIT rebuilt();
 }
 

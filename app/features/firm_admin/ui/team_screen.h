@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -81,6 +82,8 @@ private:
     int listWidth() const;
 
     void rebuild();
+    // Shows the tab's list beside the other, kept hidden: a list is made once per content.
+    void showTab();
     QWidget* firmCard(const Firm& firm);
     QWidget* tabRow(const Firm& firm);
     QWidget* membersList(const Firm& firm);
@@ -108,6 +111,9 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_column = nullptr;
+    QPointer<QWidget> m_tabRow;
+    // The members' and the dossiers' lists of this content, each made when its tab is first shown.
+    std::array<QPointer<QWidget>, 2> m_lists;
 };
 
 } // namespace kv

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "features/account_security/logic/team_sessions_reading.h"
 #include "features/account_security/ui/firm_device_security_card.h"
 #include "features/account_security/ui/login_map.h"
@@ -27,6 +29,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
+#include "security_test_support.h"
 #include "services/api_client.h"
 #include "services/endpoints/device.h"
 #include "support/memory_secret_store.h"
@@ -72,16 +75,7 @@ protected:
     {
         ASSERT_TRUE(kvtest::runUntil([&] { return devices->loads() > before && !devices->busy(); }));
     }
-    AlertDialog* dialog(const QString& name)
-    {
-        AlertDialog* found = nullptr;
-        kvtest::runUntil([&] {
-            found = window->findChild<AlertDialog*>(name);
-            return found && nav->routeOf(found) == nav->topmost();
-        });
-        nav->finishAnimations();
-        return found;
-    }
+    AlertDialog* dialog(const QString& name) { return kvtest::topDialog(window.get(), nav, name); }
     void press(const QString& dialogName, const QString& button)
     {
         AlertDialog* d = dialog(dialogName);
@@ -98,14 +92,7 @@ protected:
             out.push_back(row);
         return out;
     }
-    QString snack()
-    {
-        MessageBar* bar = nullptr;
-        kvtest::runUntil([&] { return (bar = MessageBar::current(window.get())) != nullptr; });
-        const QString text = bar ? bar->text() : QString();
-        MessageBar::hideCurrent(window.get());
-        return text;
-    }
+    QString snack() { return kvtest::takeSnack(window.get()); }
     std::vector<kvts::LoggedRequest> sent(const std::string& method, const std::string& path)
     {
         std::vector<kvts::LoggedRequest> out;
@@ -115,6 +102,15 @@ protected:
         return out;
     }
     void shoot(const QString& name) { kvtest::shootInThemes(window.get(), u"security"_s, name); }
+    // Waits for a request to `path` (a pattern of the test service's) after the first `before`.
+    bool askedSince(std::size_t before, const std::string& path)
+    {
+        return kvtest::runUntil([&] {
+            const auto all = service().requests();
+            return std::any_of(all.begin() + std::ptrdiff_t(before), all.end(),
+                               [&](const kvts::LoggedRequest& r) { return kvts::pathMatches(path, r.path); });
+        });
+    }
     std::string password() { return service().options().seed.password; }
 
     Preferences prefs;
@@ -275,6 +271,89 @@ TEST_F(DevicesScreenTest, SigningOutEverywhereEndsThisSessionToo)
     EXPECT_EQ(sent("POST", "/v1/account/sessions/sign-out-all").size(), 1u);
 }
 
+TEST_F(DevicesScreenTest, AnAnswerThatIsNoObjectLeavesNoSpinnerAndTheControlsWorking)
+{
+    openDevices();
+    const auto firstDevice = [&] { return rows<EntryRow>(u"deviceRow"_s).front(); };
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<void()> act;
+        QString control; // the button that must work again
+    };
+    const std::vector<Case> cases = {
+        {"rename", "/v1/account/devices/*",
+         [&] {
+             firstDevice()->findChild<QToolButton*>(u"deviceRename"_s)->click();
+             AlertDialog* d = dialog(u"deviceRenameDialog"_s);
+             ASSERT_NE(d, nullptr);
+             auto* field = d->findChild<QLineEdit*>(u"deviceName"_s);
+             field->selectAll();
+             QTest::keyClicks(field, u"Portable"_s);
+             QTest::keyClick(field, Qt::Key_Return);
+         },
+         u"deviceRename"_s},
+        {"remove", "/v1/account/devices/*",
+         [&] {
+             rows<EntryRow>(u"deviceRow"_s).back()->findChild<QToolButton*>(u"deviceRemove"_s)->click();
+             press(u"deviceRemoveQuestion"_s, u"questionConfirm"_s);
+         },
+         u"deviceRemove"_s},
+        {"passkey", "/v1/account/passkeys/*",
+         [&] { rows<EntryRow>(u"passkeyRow"_s).front()->findChild<QToolButton*>(u"passkeyDelete"_s)->click(); },
+         u"deviceRename"_s},
+        {"approval", "/v1/account/device-security",
+         [&] {
+             Q_EMIT devices->findChild<SwitchTile*>(u"deviceOptionSwitch"_s)->toggleRequested(true);
+             AlertDialog* who = dialog(u"deviceOptionQuestion"_s);
+             ASSERT_NE(who, nullptr);
+             QTest::keyClicks(who->findChild<QLineEdit*>(u"identityPassword"_s), QString::fromStdString(password()));
+             who->findChild<QPushButton*>(u"questionConfirm"_s)->click();
+         },
+         QString()},
+        {"trust", "/v1/account/devices/current/trust",
+         [&] {
+             auto* trust = devices->findChild<QPushButton*>(u"deviceTrust"_s);
+             ASSERT_NE(trust, nullptr);
+             trust->click();
+             AlertDialog* who = dialog(u"deviceTrustQuestion"_s);
+             ASSERT_NE(who, nullptr);
+             QTest::keyClicks(who->findChild<QLineEdit*>(u"identityPassword"_s), QString::fromStdString(password()));
+             who->findChild<QPushButton*>(u"questionConfirm"_s)->click();
+         },
+         u"deviceRename"_s},
+        {"others", "/v1/account/devices/sign-out-others",
+         [&] {
+             service().issueToken(seed().admin.email);
+             const int before = devices->loads();
+             devices->reload();
+             reloaded(before);
+             auto* others = devices->findChild<QPushButton*>(u"sessionsOthers"_s);
+             ASSERT_NE(others, nullptr);
+             others->click();
+             press(u"sessionsOthersQuestion"_s, u"questionConfirm"_s);
+         },
+         u"deviceRename"_s},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = service().requests().size();
+        service().forceAnswer(c.path, {.status = 200, .body = Json::array()}, 1);
+        c.act();
+        ASSERT_TRUE(askedSince(before, c.path)) << c.name;
+        ASSERT_TRUE(kvtest::runUntil([&] { return !devices->busy() && devices->loaded(); })) << c.name;
+        kvtest::drainEvents();
+        MessageBar::hideCurrent(window.get());
+        if (!c.control.isEmpty()) {
+            auto* control = devices->findChild<QToolButton*>(c.control);
+            ASSERT_NE(control, nullptr) << c.name;
+            EXPECT_TRUE(control->isEnabled()) << c.name;
+        }
+        auto* option = devices->findChild<SwitchTile*>(u"deviceOptionSwitch"_s);
+        ASSERT_NE(option, nullptr) << c.name;
+        EXPECT_TRUE(option->switchWidget()->isInteractive()) << c.name;
+    }
+}
+
 class FirmCardTest : public DevicesScreenTest {
 protected:
     FirmDevicePolicyCard* openCard(const std::string& email)
@@ -326,6 +405,73 @@ TEST_F(FirmCardTest, SwitchingOnIsConfirmedOffIsNotAndARefusalKeepsTheSwitch)
     ASSERT_TRUE(kvtest::runUntil([&] { return !card->busy(); }));
     EXPECT_EQ(card->required(), true);
     EXPECT_EQ(sent("PUT", path).size(), 2u) << "switched off at once, without a question";
+}
+
+TEST_F(FirmCardTest, AnAnswerThatIsNoObjectLeavesTheCardAndTheTeamSessionsIdle)
+{
+    openCard(seed().admin.email);
+    ASSERT_TRUE(card->shown());
+    service().issueToken(seed().collaborator.email);
+    service().issueToken(seed().collaborator.email);
+    // The team's sessions open over the card once the card's own case has run.
+    TeamSessionsScreen* screen = nullptr;
+    const auto rowOf = [&](TeamLine::Kind kind) {
+        if (!screen) {
+            screen = new TeamSessionsScreen(*api, ScreenScope{}, QString::fromStdString(seed().firmToken));
+            nav->open(RouteKind::page, screen, {});
+            nav->finishAnimations();
+            EXPECT_TRUE(kvtest::runUntil([&] { return screen->loaded(); }));
+        }
+        TeamLinesModel* model = screen->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->line(row).kind == kind && model->line(row).canEnd)
+                return row;
+        return -1;
+    };
+    const auto endFirst = [&](TeamLine::Kind kind, const QString& question) {
+        const int row = rowOf(kind);
+        ASSERT_GE(row, 0);
+        screen->endAt(row);
+        press(question, u"questionConfirm"_s);
+    };
+    const std::string firm = "/v1/firms/" + seed().firmToken;
+    const QString unsure = Strings::of(u"error.unsure_outcome"_s);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<void()> act;
+        // What the page says once idle; nothing when it may say nothing.
+        std::optional<QString> told;
+    };
+    const std::vector<Case> cases = {
+        {"firm policy", firm + "/device-security",
+         [&] {
+             card->setRequired(true);
+             press(u"firmDeviceQuestion"_s, u"questionConfirm"_s);
+         },
+         std::nullopt},
+        {"session ended", firm + "/security/sessions/*",
+         [&] { endFirst(TeamLine::Kind::session, u"teamRevokeQuestion"_s); }, std::nullopt},
+        // No count of the sessions ended: not a success of none.
+        {"member signed out", firm + "/security/members/*",
+         [&] { endFirst(TeamLine::Kind::member, u"teamSignOutQuestion"_s); }, unsure},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = service().requests().size();
+        service().forceAnswer(c.path, {.status = 200, .body = Json::array()}, 1);
+        c.act();
+        ASSERT_TRUE(askedSince(before, c.path)) << c.name;
+        ASSERT_TRUE(kvtest::runUntil([&] { return !card->busy() && !(screen && screen->busy()); })) << c.name;
+        if (c.told) {
+            EXPECT_EQ(snack(), *c.told) << c.name;
+        }
+        kvtest::drainEvents();
+        MessageBar::hideCurrent(window.get());
+        EXPECT_TRUE(card->findChild<SwitchTile*>(u"firmDeviceSwitch"_s)->switchWidget()->isInteractive()) << c.name;
+        if (screen) {
+            EXPECT_GE(rowOf(TeamLine::Kind::member), 0) << c.name << ": a member can still be signed out";
+        }
+    }
 }
 
 TEST_F(FirmCardTest, TeamSessionsEndOneAndAllOfAMember)

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -24,7 +25,9 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
+#include "security_test_support.h"
 #include "services/api_client.h"
+#include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -70,16 +73,7 @@ protected:
         EXPECT_TRUE(kvtest::runUntil([&] { return screen->loaded(); }));
         return screen;
     }
-    AlertDialog* dialog(const QString& name)
-    {
-        AlertDialog* found = nullptr;
-        kvtest::runUntil([&] {
-            found = window->findChild<AlertDialog*>(name);
-            return found && nav->routeOf(found) == nav->topmost();
-        });
-        nav->finishAnimations();
-        return found;
-    }
+    AlertDialog* dialog(const QString& name) { return kvtest::topDialog(window.get(), nav, name); }
     // Answers the question `name` with `text` (none: cancels it).
     void answer(const QString& name, std::optional<QString> text)
     {
@@ -96,14 +90,7 @@ protected:
         nav->finishAnimations();
     }
     QPushButton* button(const QString& name) { return screen->findChild<QPushButton*>(name); }
-    QString snack()
-    {
-        MessageBar* bar = nullptr;
-        kvtest::runUntil([&] { return (bar = MessageBar::current(window.get())) != nullptr; });
-        const QString text = bar ? bar->text() : QString();
-        MessageBar::hideCurrent(window.get());
-        return text;
-    }
+    QString snack() { return kvtest::takeSnack(window.get()); }
     void idle()
     {
         ASSERT_TRUE(kvtest::runUntil([&] { return !screen->busy(); }));
@@ -131,6 +118,9 @@ protected:
 
 TEST_F(SecurityScreenTest, TheAuthenticatorIsSetUpWithItsKeyInGroupsAndItsCodesThenRemoved)
 {
+    // Every line written meanwhile, the debug ones too: none may hold the key or a code.
+    QLoggingCategory::setFilterRules(u"kv.*.debug=true"_s);
+    kvtest::LogCapture log;
     open();
     EXPECT_FALSE(screen->totpOn());
     shoot(u"all-off"_s);
@@ -161,7 +151,8 @@ TEST_F(SecurityScreenTest, TheAuthenticatorIsSetUpWithItsKeyInGroupsAndItsCodesT
     AlertDialog* codes = dialog(u"recoveryCodesDialog"_s);
     ASSERT_NE(codes, nullptr);
     EXPECT_TRUE(screen->totpOn());
-    EXPECT_EQ(codes->findChild<QLabel*>(u"recoveryCodes"_s)->text().split(u'\n').size(), 8);
+    const QStringList recovery = codes->findChild<QLabel*>(u"recoveryCodes"_s)->text().split(u'\n');
+    EXPECT_EQ(recovery.size(), 8);
     shoot(u"recovery-codes"_s);
     codes->findChild<QPushButton*>(u"recoveryCopy"_s)->click();
     codes->findChild<QPushButton*>(u"recoveryClose"_s)->click();
@@ -178,6 +169,87 @@ TEST_F(SecurityScreenTest, TheAuthenticatorIsSetUpWithItsKeyInGroupsAndItsCodesT
     answer(u"totpDisableQuestion"_s, QString::fromStdString(code()));
     idle();
     EXPECT_FALSE(screen->totpOn());
+
+    QStringList secrets = recovery;
+    secrets << QString(shown).remove(u' ') << QString::fromStdString(code());
+    EXPECT_TRUE(log.contains(u"security page"_s)) << "the debug lines were kept";
+    for (const QString& secret : secrets)
+        for (const QString& line : log.all())
+            EXPECT_FALSE(line.contains(secret, Qt::CaseInsensitive)) << line.toStdString();
+    QLoggingCategory::setFilterRules(QString());
+}
+
+TEST_F(SecurityScreenTest, AnAnswerThatIsNoObjectLeavesNoSpinnerAndTheButtonsWorking)
+{
+    open();
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<void()> act;
+        // What the page says once idle; nothing when it may say nothing.
+        std::optional<QString> told;
+    };
+    const QString unsure = Strings::of(u"error.unsure_outcome"_s);
+    const std::vector<Case> cases = {
+        {"authenticator setup", "/v1/auth/totp/setup", [&] { button(u"totpButton"_s)->click(); }, std::nullopt},
+        {"authenticator confirmation", "/v1/auth/totp/confirm",
+         [&] {
+             button(u"totpButton"_s)->click();
+             AlertDialog* setup = dialog(u"totpSetupDialog"_s);
+             ASSERT_NE(setup, nullptr);
+             auto* field = setup->findChild<QLineEdit*>(u"totpCode"_s);
+             QTest::keyClicks(field, QString::fromStdString(code()));
+             QTest::keyClick(field, Qt::Key_Return);
+         },
+         std::nullopt},
+        {"text messages setup", "/v1/account/2fa/sms/setup",
+         [&] {
+             button(u"smsButton"_s)->click();
+             answer(u"smsPhoneQuestion"_s, u"+32470123456"_s);
+         },
+         // No number it was sent to: no code is asked for one.
+         unsure},
+        {"text messages confirmation", "/v1/account/2fa/sms/confirm",
+         [&] {
+             button(u"smsButton"_s)->click();
+             answer(u"smsPhoneQuestion"_s, u"+32470123456"_s);
+             answer(u"smsCodeQuestion"_s, QString::fromStdString(code()));
+         },
+         // Nothing says the factor is on.
+         unsure},
+    };
+    for (const Case& c : cases) {
+        service().forceAnswer(c.path, {.status = 200, .body = Json::array()}, 1);
+        c.act();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo(c.path).empty(); })) << c.name;
+        ASSERT_TRUE(kvtest::runUntil([&] { return !screen->busy(); })) << c.name;
+        if (c.told) {
+            EXPECT_EQ(snack(), *c.told) << c.name;
+            EXPECT_EQ(window->findChild<AlertDialog*>(u"smsCodeQuestion"_s), nullptr) << c.name;
+        }
+        // Whatever a dialog the answer left open is closed as the user would.
+        for (AlertDialog* left : window->findChildren<AlertDialog*>())
+            if (left->isVisible())
+                if (auto* close = left->findChild<QPushButton*>(u"recoveryClose"_s))
+                    close->click();
+        kvtest::drainEvents();
+        MessageBar::hideCurrent(window.get());
+        EXPECT_TRUE(button(u"totpButton"_s)->isEnabled()) << c.name;
+        EXPECT_TRUE(button(u"smsButton"_s)->isEnabled()) << c.name;
+    }
+}
+
+TEST_F(SecurityScreenTest, TextMessagesAreOfferedAccountByAccount)
+{
+    open();
+    EXPECT_TRUE(screen->findChild<QWidget*>(u"smsCard"_s)->isVisible()) << "offered to Claire";
+    nav->pop();
+    nav->finishAnimations();
+    kvtest::drainEvents();
+    api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, vault, identity,
+                                      tokenFor(seed().collaborator.email));
+    open();
+    EXPECT_FALSE(screen->findChild<QWidget*>(u"smsCard"_s)->isVisible()) << "not to Jan";
 }
 
 TEST_F(SecurityScreenTest, TextMessagesGoOnWithTheirCodeAndOffOnlyWithThePassword)

@@ -505,4 +505,75 @@ TEST_F(TeamScreenTest, LinkRequestsCountFollowsTheDecisions)
     EXPECT_TRUE(section->busyToken().isEmpty());
 }
 
+TEST_F(TeamScreenTest, ListsKeptAcrossTabSwitchesShowAChangeMadeOnTheOtherTab)
+{
+    signIn(seed().admin.email);
+    openTeam();
+    // Both tabs seen, then a member switched off from the dossiers tab.
+    for (int tab : {1, 0, 1}) {
+        team->setTab(tab);
+        settle();
+    }
+    const FirmMember jan = member(u"Jan Peeters"_s);
+    const std::string janPath = firmPath() + "/members/" + std::to_string(jan.id);
+    launch(team->toggleMember(jan, false), u"test"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return writes("PATCH", janPath).size() == 1u; }));
+    settle();
+    team->setTab(0);
+    settle();
+    const auto rows = team->findChildren<QWidget*>(u"member_"_s + QString::number(jan.id));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.front()->isVisible());
+    EXPECT_EQ(rows.front()->findChild<QLabel*>(u"status"_s)->text(), Strings::of(u"team.inactive"_s));
+    EXPECT_NE(team->findChild<QWidget*>(u"addMember"_s), nullptr) << "the members' tab row";
+}
+
+TEST_F(TeamScreenTest, ADemonstrationAsksNothingOfTheLinkRequests)
+{
+    signIn(seed().admin.email);
+    Session* session = sessions->current();
+    ASSERT_NE(session, nullptr);
+    session->demo().active.set(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* section = new LinkRequestsSection(*api, scope(), firm(), {}, clock.factory());
+    column->addWidget(section);
+    nav->open(RouteKind::page, page, {});
+    settle();
+    // The first load and two polls later.
+    clock.advance(std::chrono::seconds(2 * link_requests::kPollSeconds));
+    settle();
+    EXPECT_TRUE(service().requestsTo(firmPath() + "/link-requests").empty());
+    EXPECT_EQ(section->requests().count(), 0);
+    EXPECT_EQ(LinkRequests::pendingOf(*session).value(), 0);
+}
+
+TEST_F(TeamScreenTest, AfterAnotherSignInTheBellCountsTheNewAccountsRequestsOnly)
+{
+    signIn(seed().admin.email);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* section = new LinkRequestsSection(*api, scope(), firm(), {}, clock.factory());
+    column->addWidget(section);
+    nav->open(RouteKind::page, page, {});
+    ASSERT_TRUE(kvtest::runUntil([&] { return section->requests().count() == 3; }));
+
+    // A poll whose answer is held back while Claire signs out and Jan signs in.
+    const std::string path = firmPath() + "/link-requests";
+    const std::size_t asked = service().requestsTo(path).size();
+    service().holdAnswers(path, std::chrono::minutes(5), 1);
+    clock.advance(std::chrono::seconds(link_requests::kPollSeconds));
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(path).size() > asked; }));
+    kvtest::run(api->logout());
+    ASSERT_EQ(sessions->current(), nullptr);
+    ASSERT_TRUE(kvtest::run(api->login(QString::fromStdString(seed().collaborator.email),
+                                       QString::fromStdString(service().options().seed.password)))
+                    .value.has_value());
+    Session* jan = sessions->current();
+    ASSERT_NE(jan, nullptr);
+    service().releaseDelays();
+    settle();
+    EXPECT_EQ(LinkRequests::pendingOf(*jan).value(), 0) << "Claire's requests stay with her session";
+}
+
 } // namespace

@@ -134,7 +134,7 @@ Json currentUserJson(Database& db, std::int64_t userId)
 {
     auto q = db.prepare(R"sql(
         SELECT id, name, email, locale, is_platform_admin, is_demo, totp_enabled, sms_2fa_enabled, sms_2fa_phone,
-               must_change_password, phone, phone_country, country_code
+               must_change_password, phone, phone_country, country_code, sms_2fa_available
         FROM users WHERE id = ?;)sql");
     if (!q.with(userId).step())
         missing("user", userId);
@@ -148,7 +148,7 @@ Json currentUserJson(Database& db, std::int64_t userId)
         {"totp_enabled", q.flag(6)},
         {"sms_2fa_enabled", q.flag(7)},
         {"sms_2fa_phone", textOrNull(q, 8)},
-        {"sms_2fa_available", true},
+        {"sms_2fa_available", q.flag(13)},
         {"must_change_password", q.flag(9)},
         {"phone", textOrNull(q, 10)},
         {"phone_country", textOrNull(q, 11)},

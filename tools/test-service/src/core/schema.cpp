@@ -69,6 +69,7 @@ CREATE TABLE users (
     totp_enabled         INTEGER NOT NULL DEFAULT 0,
     sms_2fa_enabled      INTEGER NOT NULL DEFAULT 0,
     sms_2fa_phone        TEXT,
+    sms_2fa_available    INTEGER NOT NULL DEFAULT 1,
     must_change_password INTEGER NOT NULL DEFAULT 0,
     phone                TEXT,
     phone_country        TEXT,

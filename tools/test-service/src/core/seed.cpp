@@ -531,6 +531,8 @@ SeedFacts Seeder::run()
     facts.totpUser = insertUser("Sophie Martin", "sophie.martin@boulangerie-martin.test", "fr", true, true, false,
                                 "+32 498 76 54 32");
     facts.demoUser = insertUser("Demo Kestravon", "demo@kestravon.test", "fr", false, false, true, nullptr);
+    // The service offers text messages as a second factor account by account: not to Jan.
+    m_db.prepare("UPDATE users SET sms_2fa_available = 0 WHERE id = ?;").with(facts.collaborator.id).run();
 
     addFirmMember(facts.firmId, facts.admin.id, "admin", true);
     addFirmMember(facts.firmId, facts.collaborator.id, "encoder", false);
