@@ -348,8 +348,12 @@ protected:
         // before that would be overtaken by it.
         const qsizetype menu = lineOf(program, QStringLiteral("kv\\.ui: route opened accountMenu"), before);
         ASSERT_GE(menu, 0) << "the account button opened no menu";
-        ASSERT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus offline/accountMenu/"), menu), 0)
-            << "the menu's first row is not its Offline row";
+        // The profile row comes first; the Offline row follows it.
+        ASSERT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus \\S*/accountMenu/"), menu), 0)
+            << "the menu never took the keyboard";
+        if (!program.logged(QStringLiteral("kv\\.ui: focus offline/accountMenu/"), menu))
+            ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("offline/accountMenu/"), 20))
+                << "Tab never reached the menu's Offline row";
         desktop.key(QStringLiteral("Return"));
         const qsizetype panel = lineOf(program, QStringLiteral("kv\\.ui: route opened sync_panel"), menu);
         ASSERT_GE(panel, 0) << "the Offline row opened no panel; log in " << program.logFile().toStdString();
