@@ -31,7 +31,7 @@ void MobileFrame::attach(ApiClient& api)
     m_api = &api;
     m_client = std::make_unique<ApiAccountClient>(api);
     connect(&api.loggedIn(), &NotifierBase::changed, this, [this] {
-        if (!m_api || m_api->loggedIn().value())
+        if (m_api->loggedIn().value())
             return;
         // The store's own operations end the session on purpose while they run.
         if (!m_accounts->busy() && m_accounts->activeId())

@@ -45,6 +45,7 @@ public:
     AppLock lock() const;
     const MonotonicNow& monotonic() const { return m_monotonic; }
     ApiAccountClient* client() { return m_client.get(); }
+    ApiClient* api() const { return m_api; }
 
     // Loads the saved accounts once, and from the first call on follows `api`'s session: a
     // session that ends while no account operation runs is a lost one.
@@ -70,7 +71,7 @@ private:
     std::unique_ptr<MobileSecurity> m_security;
     std::unique_ptr<AutoLockObserver> m_autoLock;
     std::unique_ptr<ApiAccountClient> m_client;
-    QPointer<ApiClient> m_api;
+    ApiClient* m_api = nullptr; // the application's, which outlives every window
 };
 
 // What the registry holds of the phone frame.

@@ -135,6 +135,7 @@ MobileTile::MobileTile(Options options, QWidget* parent)
 {
     const Palette& palette = Palette::current();
     setMinimumHeight(kTileMinHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kTileInset + kIconBox + kTileGap, 8, kTileInset, 8);
     row->setSpacing(kTileGap);

@@ -7,6 +7,7 @@
 #include "mobile/ui/mobile_lock_screen.h"
 #include "mobile/ui/mobile_root.h"
 #include "mobile/ui/mobile_splash.h"
+#include "mobile/ui/mobile_user_panel.h"
 #include "mobile/ui/window_lifecycle.h"
 #include "security/secure_vault.h"
 #include "services/api_client.h"
@@ -108,6 +109,10 @@ void registerMobileLayout(FeatureRegistry& registry, ChannelMessenger* messenger
         auto* splash = new MobileSplash(MobileSplash::kHold);
         QObject::connect(splash, &MobileSplash::done, splash, &QObject::deleteLater);
         return splash;
+    });
+    QObject::connect(frame.get(), &MobileFrame::accountPanelWanted, frame.get(), [frame](QWidget* from) {
+        if (from && frame->api())
+            showMobileUserPanel(from, *frame, *frame->api());
     });
     installPhoneLock(frame);
 }

@@ -1,6 +1,7 @@
 #include "mobile/ui/mobile_lock_screen.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -177,6 +178,9 @@ MobileLockScreen::MobileLockScreen(MobileLockModel::Services services, std::opti
         .biometric = {},
     };
     m_pad = new MobilePinPad(actions, this);
+    m_dim = new QGraphicsOpacityEffect(m_pad);
+    m_dim->setOpacity(1.0);
+    m_pad->setGraphicsEffect(m_dim);
     column->addWidget(m_pad, 0, Qt::AlignHCenter);
     column->addStretch();
     connect(m_model.get(), &MobileLockModel::changed, this, &MobileLockScreen::refresh);
@@ -208,7 +212,7 @@ void MobileLockScreen::refresh()
     setTextColour(m_line, model.error() || blocked ? palette.error() : palette.inkMuted());
     m_pad->show(int(model.entered().size()), model.loaded() ? model.pinLength() : 6, model.error());
     m_pad->setEnabled(!blocked);
-    m_pad->setWindowOpacity(blocked ? 0.4 : 1.0);
+    m_dim->setOpacity(blocked ? 0.4 : 1.0);
     if (blocked && !m_tick.isActive())
         m_tick.start();
     else if (!blocked)

@@ -10,6 +10,7 @@
 
 #include "mobile/logic/mobile_lock.h"
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QGridLayout;
 
@@ -55,6 +56,7 @@ private:
     std::optional<QString> m_account;
     QLabel* m_line = nullptr;
     MobilePinPad* m_pad = nullptr;
+    QGraphicsOpacityEffect* m_dim = nullptr;
     QTimer m_tick;
 };
 
