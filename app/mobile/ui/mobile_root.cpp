@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "kit/controls/message_bar.h"
 #include "kit/icons/brand_mark.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "mobile/ui/mobile_frame.h"
 #include "mobile/ui/mobile_kit.h"
@@ -185,6 +187,7 @@ void MobileLoginFrame::rebuild()
     }
     int shown = 0;
     const bool busy = m_frame.accounts().busy();
+    const auto traced = qScopeGuard([&shown] { qCInfo(lcUi).noquote() << "phone saved accounts" << shown; });
     for (const SavedAccount& account : m_frame.accounts().accounts()) {
         if (account.needsSignIn)
             continue;
@@ -284,6 +287,7 @@ void MobileRoot::renew()
         m_home->deleteLater();
     }
     m_home = home;
+    qCInfo(lcUi).noquote() << "phone home" << key;
     m_stack->addWidget(home);
     m_stack->setCurrentWidget(home);
 }

@@ -1,5 +1,6 @@
 #include "mobile/ui/mobile_splash.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
@@ -52,6 +53,22 @@ MobileSplash::MobileSplash(std::chrono::milliseconds hold, std::function<std::ch
     m_ticks.setInterval(kFrame);
     connect(&m_ticks, &QTimer::timeout, this, &MobileSplash::advance);
     m_ticks.start();
+}
+
+bool MobileSplash::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange && parentWidget()) {
+        parentWidget()->installEventFilter(this);
+        setGeometry(parentWidget()->rect());
+    }
+    return QWidget::event(event);
+}
+
+bool MobileSplash::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 std::chrono::milliseconds MobileSplash::now() const

@@ -28,6 +28,9 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Keeps to the whole of its parent as the window takes its size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     std::chrono::milliseconds now() const;
