@@ -175,18 +175,23 @@ QCoro::Task<SwitchOutcome> AccountStore::switchTo(AccountClient& client, QString
         co_return SwitchOutcome::ignored;
     if (m_activeId && *m_activeId == id)
         co_return SwitchOutcome::switched;
-    setBusy(true);
     SwitchOutcome outcome = SwitchOutcome::failed;
+    co_await during([&]() -> QCoro::Task<void> { outcome = co_await runSwitch(client, id); });
+    co_return outcome;
+}
+
+QCoro::Task<void> AccountStore::during(std::function<QCoro::Task<void>()> work)
+{
+    setBusy(true);
     std::exception_ptr failure;
     try {
-        outcome = co_await runSwitch(client, id);
+        co_await work();
     } catch (...) {
         failure = std::current_exception();
     }
     setBusy(false);
     if (failure)
         std::rethrow_exception(failure);
-    co_return outcome;
 }
 
 QCoro::Task<SwitchOutcome> AccountStore::runSwitch(AccountClient& client, QString id)
@@ -235,19 +240,12 @@ QCoro::Task<bool> AccountStore::addAnother(AccountClient& client)
 {
     if (m_busy)
         co_return false;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
+    co_await during([&]() -> QCoro::Task<void> {
         co_await remember(client);
         co_await client.endSessionHere();
         setActive(std::nullopt);
         co_await save();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
+    });
     co_return true;
 }
 
@@ -263,29 +261,20 @@ QCoro::Task<void> AccountStore::removeAccount(AccountClient& client, QString id)
     // The open account leaves by signing out; another operation settles first.
     if (m_busy || (m_activeId && *m_activeId == id))
         co_return;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
+    co_await during([&]() -> QCoro::Task<void> {
         const std::optional<QString> token = co_await m_services.vault->read(tokenKey(id));
         if (token)
             co_await client.revokeToken(*token);
         co_await forget(id);
         co_await save();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
+    });
 }
 
 QCoro::Task<bool> AccountStore::signOutCurrent(AccountClient& client)
 {
     if (m_busy)
         co_return false;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
+    co_await during([&]() -> QCoro::Task<void> {
         std::optional<QString> id = m_activeId;
         if (!id) {
             if (const std::optional<CurrentUser> user = client.currentUser())
@@ -296,12 +285,7 @@ QCoro::Task<bool> AccountStore::signOutCurrent(AccountClient& client)
             co_await forget(*id);
         setActive(std::nullopt);
         co_await save();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
+    });
     co_return true;
 }
 

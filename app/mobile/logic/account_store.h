@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -125,6 +126,8 @@ private:
     void markNeedsSignIn(const QString& id);
     QCoro::Task<void> forget(QString id);
     QCoro::Task<SwitchOutcome> runSwitch(AccountClient& client, QString id);
+    // Runs an account operation with `busy` set, cleared whether it ends or fails.
+    QCoro::Task<void> during(std::function<QCoro::Task<void>()> work);
     // Leaves nothing open: the client's session ends here (its token stays saved).
     QCoro::Task<void> closeSession(AccountClient& client);
 
