@@ -1,0 +1,573 @@
+#include "mobile/ui/mobile_user_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "kit/controls/kv_switch.h"
+#include "kit/controls/message_bar.h"
+#include "kit/dialogs/alert_dialog.h"
+#include "kit/icons/icon.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
+#include "mobile/ui/mobile_frame.h"
+#include "mobile/ui/mobile_kit.h"
+#include "mobile/ui/mobile_lock_screen.h"
+#include "services/api_client.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "theme/tones.h"
+#include "util/async.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr auto kSnackFor = std::chrono::seconds(5);
+
+QLabel* text(const QString& words, int pixels, bool bold, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(words, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    label->setFont(font);
+    setTextColour(label, colour);
+    return label;
+}
+
+// One saved account: its avatar, name, address and a detail line; an action at the end.
+QWidget* accountRow(const SavedAccount& account, const QString& detail, bool current, bool busy,
+                    std::function<void()> onTap, std::function<void()> onMore, QWidget* parent)
+{
+    const Palette& palette = Palette::current();
+    std::vector<QWidget*> rows;
+    MobileTile::Options tile{.icon = current ? u"check_circle"_s : u"person"_s,
+                             .title = account.name.isEmpty() ? account.email : account.name,
+                             .subtitle = detail.isEmpty() ? account.email : account.email + u" \u00b7 "_s + detail,
+                             .toggle = nullptr,
+                             .onTap = busy ? std::function<void()>() : std::move(onTap),
+                             .danger = false};
+    auto* row = new QWidget(parent);
+    row->setObjectName(u"mobileAccountRow_"_s + account.id);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(new MobileInitialsAvatar(account.initials(), 46, account.email, row));
+    auto* body = new MobileTile(std::move(tile), row);
+    if (account.needsSignIn)
+        setTextColour(body->subtitleLabel(), palette.warning());
+    line->addWidget(body, 1);
+    if (onMore && !busy) {
+        auto* more = new QPushButton(row);
+        more->setObjectName(u"mobileAccountRemove_"_s + account.id);
+        more->setIcon(makeIcon(u"more_horiz", palette.inkMuted()));
+        more->setFlat(true);
+        more->setToolTip(Strings::of(u"mob.account_remove"_s));
+        more->setAccessibleName(Strings::of(u"mob.account_remove"_s));
+        QObject::connect(more, &QPushButton::clicked, row, [onMore] { onMore(); });
+        line->addWidget(more);
+    }
+    return row;
+}
+
+QCoro::Task<bool> confirm(QWidget* from, QString title, QString body, QString yes)
+{
+    Navigator* nav = Navigator::of(from);
+    if (!nav)
+        co_return false;
+    auto* dialog = new AlertDialog;
+    dialog->setTone(DialogTone::danger);
+    dialog->setTitle(title);
+    dialog->setContentText(body);
+    dialog->addAnswer(Strings::of(u"mob.cancel"_s), u"mobileConfirmNo"_s, false, QVariant(false));
+    dialog->addAnswer(yes, u"mobileConfirmYes"_s, true, QVariant(true));
+    DialogOptions options;
+    options.name = u"mobileConfirm"_s;
+    const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);
+    co_return answer && answer->toBool();
+}
+
+} // namespace
+
+// ---- panel ----------------------------------------------------------------------------------
+
+MobileUserPanel::MobileUserPanel(MobileFrame& frame, ApiClient& api, QWidget* parent)
+    : QWidget(parent), m_frame(frame), m_api(api)
+{
+    setObjectName(u"mobileUserPanel"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(8);
+    column->addLayout(m_rows);
+    column->addStretch();
+    connect(&frame.accounts(), &AccountStore::changed, this, &MobileUserPanel::rebuild);
+    rebuild();
+}
+
+void MobileUserPanel::rebuild()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const Palette& palette = Palette::current();
+    auto* header = new QHBoxLayout;
+    header->addWidget(text(Strings::of(u"mob.panel_title"_s), 20, true, palette.ink(), this), 1);
+    auto* close = new QPushButton(this);
+    close->setObjectName(u"mobilePanelClose"_s);
+    close->setIcon(makeIcon(u"close", palette.inkMuted()));
+    close->setFlat(true);
+    close->setToolTip(Strings::of(u"mob.close"_s));
+    connect(close, &QPushButton::clicked, this, [this] { closeSheet(); });
+    header->addWidget(close);
+    m_rows->addLayout(header);
+    m_rows->addWidget(text(Strings::of(u"mob.panel_subtitle"_s), 13, false, palette.inkMuted(), this));
+
+    const bool busy = m_frame.accounts().busy() || !m_switchingId.isEmpty();
+    if (const std::optional<CurrentUser>& user = m_api.user()) {
+        const SavedAccount me = SavedAccount::fromUser(*user);
+        m_rows->addWidget(accountRow(me, me.firm.value_or(QString()), true, false, {}, {}, this));
+    }
+    for (const SavedAccount& account : m_frame.accounts().others()) {
+        const QString id = account.id;
+        const QString email = account.email;
+        const QString name = account.name;
+        const QString detail =
+            account.needsSignIn ? Strings::of(u"mob.account_needs_sign_in"_s) : account.firm.value_or(QString());
+        m_rows->addWidget(accountRow(
+            account, detail, false, busy || id == m_switchingId, [this, id, email] { switchTo(id, email); },
+            [this, id, name] { remove(id, name); }, this));
+    }
+    std::vector<QWidget*> actions{
+        new MobileTile({.icon = u"person_add"_s,
+                        .title = Strings::of(u"mob.account_add"_s),
+                        .subtitle = {},
+                        .toggle = nullptr,
+                        .onTap = busy ? std::function<void()>() : [this] { addAnother(); },
+                        .danger = false}),
+        new MobileTile({.icon = u"settings"_s,
+                        .title = Strings::of(u"mob.settings"_s),
+                        .subtitle = {},
+                        .toggle = nullptr,
+                        .onTap = [this] { openSettings(); },
+                        .danger = false}),
+        new MobileTile({.icon = u"logout"_s,
+                        .title = Strings::of(u"mob.sign_out"_s),
+                        .subtitle = {},
+                        .toggle = nullptr,
+                        .onTap = busy ? std::function<void()>() : [this] { signOut(); },
+                        .danger = true}),
+    };
+    actions[0]->setObjectName(u"mobileAccountAdd"_s);
+    actions[1]->setObjectName(u"mobilePanelSettings"_s);
+    actions[2]->setObjectName(u"mobileSignOut"_s);
+    m_rows->addWidget(new MobileCard(actions, 0, this));
+}
+
+void MobileUserPanel::closeSheet()
+{
+    if (Navigator* nav = Navigator::of(this))
+        if (Route* route = nav->routeOf(this))
+            route->close();
+}
+
+void MobileUserPanel::switchTo(QString id, QString email)
+{
+    // One switch at a time from this panel, and none while the store runs another operation.
+    if (!m_switchingId.isEmpty() || m_frame.accounts().busy() || !m_frame.client())
+        return;
+    m_switchingId = id;
+    m_frame.haptics().feedback(MobileHaptics::Kind::mediumImpact);
+    rebuild();
+    QPointer<MobileUserPanel> self(this);
+    MobileFrame* frame = &m_frame;
+    QPointer<QWidget> window = this->window();
+    launch(
+        [self, frame, id, email, window]() -> QCoro::Task<void> {
+            SwitchOutcome outcome = SwitchOutcome::failed;
+            try {
+                outcome = co_await frame->accounts().switchTo(*frame->client(), id);
+            } catch (const std::exception&) {
+                outcome = SwitchOutcome::failed;
+            }
+            const bool shown = bool(self);
+            if (self)
+                self->closeSheet();
+            // The lock of the account now open applies at once, panel shown or not.
+            frame->security().requestRelock();
+            if (shown && window && outcome != SwitchOutcome::switched && outcome != SwitchOutcome::ignored) {
+                StringArgs named;
+                named.append({u"email"_s, email});
+                MessageBar::show(window, Strings::of(u"mob.account_sign_in_again"_s, named), Palette::current().error(),
+                                 kSnackFor);
+            }
+        },
+        u"switch account"_s);
+}
+
+void MobileUserPanel::remove(QString id, QString name)
+{
+    QPointer<MobileUserPanel> self(this);
+    MobileFrame* frame = &m_frame;
+    launch(
+        [self, frame, id, name]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            StringArgs named;
+            named.append({u"name"_s, name});
+            const QString title = Strings::of(u"mob.account_remove_title"_s, named);
+            const QString body = Strings::of(u"mob.account_remove_body"_s);
+            const QString remove = Strings::of(u"mob.account_remove"_s);
+            const bool yes = co_await confirm(self, title, body, remove);
+            if (!yes || !self || !frame->client())
+                co_return;
+            try {
+                co_await frame->accounts().removeAccount(*frame->client(), id);
+            } catch (const std::exception&) {
+                // The account is forgotten even when the service could not be told.
+            }
+        },
+        u"remove account"_s);
+}
+
+void MobileUserPanel::signOut()
+{
+    QPointer<MobileUserPanel> self(this);
+    MobileFrame* frame = &m_frame;
+    launch(
+        [self, frame]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            const QString title = Strings::of(u"mob.sign_out_title"_s);
+            const QString body = Strings::of(u"mob.sign_out_body"_s);
+            const QString leave = Strings::of(u"mob.sign_out"_s);
+            const bool yes = co_await confirm(self, title, body, leave);
+            if (!yes || !self || !frame->client())
+                co_return;
+            self->closeSheet();
+            try {
+                (void)co_await frame->accounts().signOutCurrent(*frame->client());
+            } catch (const std::exception&) {
+            }
+        },
+        u"sign out"_s);
+}
+
+void MobileUserPanel::addAnother()
+{
+    if (!m_frame.client())
+        return;
+    MobileFrame* frame = &m_frame;
+    closeSheet();
+    launch(
+        [frame]() -> QCoro::Task<void> {
+            try {
+                (void)co_await frame->accounts().addAnother(*frame->client());
+            } catch (const std::exception&) {
+            }
+        },
+        u"add account"_s);
+}
+
+void MobileUserPanel::openSettings()
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        return;
+    MobileFrame* frame = &m_frame;
+    closeSheet();
+    auto* page = new MobileSettingsScreen(*frame);
+    launch(nav->pushPage(page, u"mobileSettings"_s), u"phone settings"_s);
+}
+
+void showMobileUserPanel(QWidget* from, MobileFrame& frame, ApiClient& api)
+{
+    Navigator* nav = Navigator::of(from);
+    if (!nav)
+        return;
+    frame.haptics().feedback(MobileHaptics::Kind::lightImpact);
+    DialogOptions options;
+    options.name = u"mobileUserPanel"_s;
+    options.scrollControlled = true;
+    launch(nav->showSheet(new MobileUserPanel(frame, api), options), u"account panel"_s);
+}
+
+// ---- settings -------------------------------------------------------------------------------
+
+MobileSettingsScreen::MobileSettingsScreen(MobileFrame& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
+{
+    setObjectName(u"mobileSettingsScreen"_s);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(16, 12, 16, 30);
+    rebuild();
+    load();
+}
+
+void MobileSettingsScreen::load()
+{
+    QPointer<MobileSettingsScreen> self(this);
+    MobileFrame* frame = &m_frame;
+    launch(
+        [self, frame]() -> QCoro::Task<void> {
+            AppLock lock = frame->lock();
+            LockState state = LockState::unknown;
+            bool hide = true;
+            int delay = MobileSecurity::kDefaultDelay;
+            try {
+                state = co_await lock.state();
+                hide = co_await frame->security().hideInSwitcher();
+                delay = co_await frame->security().lockDelay();
+            } catch (const std::exception&) {
+                // An unreadable keychain reads as the defaults.
+            }
+            if (!self)
+                co_return;
+            self->m_lockOn = state == LockState::on;
+            self->m_hide = hide;
+            self->m_delay = delay;
+            self->m_loaded = true;
+            self->rebuild();
+        },
+        u"phone settings"_s);
+}
+
+void MobileSettingsScreen::rebuild()
+{
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const Palette& palette = Palette::current();
+    m_column->addWidget(text(Strings::of(u"mob.settings"_s), 22, true, palette.ink(), this));
+    if (!m_loaded) {
+        m_column->addStretch();
+        return;
+    }
+    m_column->addWidget(new MobileSectionTitle(Strings::of(u"mob.section_lock"_s), this));
+    auto* lockSwitch = new KvSwitch;
+    lockSwitch->setObjectName(u"mobileLockSwitch"_s);
+    lockSwitch->setValue(m_lockOn);
+    connect(lockSwitch, &KvSwitch::toggleRequested, this, [this](bool on) { toggleLock(on); });
+    std::vector<QWidget*> rows{new MobileTile({.icon = u"pin"_s,
+                                               .title = Strings::of(u"mob.lock_pin"_s),
+                                               .subtitle = Strings::of(u"mob.lock_pin_help"_s),
+                                               .toggle = lockSwitch,
+                                               .onTap = {},
+                                               .danger = false})};
+    if (m_lockOn) {
+        auto* delay = new MobileTile({.icon = u"timer"_s,
+                                      .title = Strings::of(u"mob.lock_delay"_s),
+                                      .subtitle = Strings::of(MobileSecurity::delayLabelKey(m_delay)),
+                                      .toggle = nullptr,
+                                      .onTap = [this] { chooseDelay(); },
+                                      .danger = false});
+        delay->setObjectName(u"mobileLockDelay"_s);
+        rows.push_back(delay);
+        auto* pin = new MobileTile({.icon = u"password"_s,
+                                    .title = Strings::of(u"mob.lock_change_pin"_s),
+                                    .subtitle = {},
+                                    .toggle = nullptr,
+                                    .onTap = [this] { changePin(); },
+                                    .danger = false});
+        pin->setObjectName(u"mobileChangePin"_s);
+        rows.push_back(pin);
+    }
+    auto* hideSwitch = new KvSwitch;
+    hideSwitch->setObjectName(u"mobileHideSwitch"_s);
+    hideSwitch->setValue(m_hide);
+    connect(hideSwitch, &KvSwitch::toggleRequested, this, [this, hideSwitch](bool on) {
+        hideSwitch->setValue(on);
+        setHide(on);
+    });
+    rows.push_back(new MobileTile({.icon = u"visibility_off"_s,
+                                   .title = Strings::of(u"mob.hide_switcher"_s),
+                                   .subtitle = Strings::of(u"mob.hide_switcher_help"_s),
+                                   .toggle = hideSwitch,
+                                   .onTap = {},
+                                   .danger = false}));
+    m_column->addWidget(new MobileCard(rows, 0, this));
+    m_column->addStretch();
+}
+
+namespace {
+
+// Closes the route of `page` on `nav` with `result`.
+std::function<void(QVariant)> closerOf(Navigator* nav, QWidget* page)
+{
+    QPointer<Navigator> navigator(nav);
+    QPointer<QWidget> shown(page);
+    return [navigator, shown](QVariant result) {
+        if (!navigator || !shown)
+            return;
+        if (Route* route = navigator->routeOf(shown))
+            route->close(std::move(result));
+    };
+}
+
+// The current PIN (or the system's check) asked on a page of its own; true once unlocked.
+QCoro::Task<bool> confirmWithLock(Navigator* nav, MobileFrame* frame)
+{
+    MobileLockModel::Services services{.lock = frame->lock(),
+                                       .wallNow = {},
+                                       .monotonic = frame->monotonic(),
+                                       .haptics = &frame->haptics(),
+                                       .biometricReason = {}};
+    auto close = std::make_shared<std::function<void(QVariant)>>();
+    auto* screen = new MobileLockScreen(std::move(services), std::nullopt, [close] {
+        if (*close)
+            (*close)(QVariant(true));
+    });
+    *close = closerOf(nav, screen);
+    const std::optional<QVariant> answer = co_await nav->pushPage(screen, u"mobileLockConfirm"_s);
+    co_return answer && answer->toBool();
+}
+
+// A new PIN chosen on a page of its own; true once it is stored.
+QCoro::Task<bool> setUpPin(Navigator* nav, MobileFrame* frame)
+{
+    auto close = std::make_shared<std::function<void(QVariant)>>();
+    auto* setup = new MobilePinSetupScreen(frame->lock(), [close](bool stored) {
+        if (stored && *close)
+            (*close)(QVariant(true));
+    });
+    *close = closerOf(nav, setup);
+    const std::optional<QVariant> answer = co_await nav->pushPage(setup, u"mobilePinSetup"_s);
+    co_return answer && answer->toBool();
+}
+
+} // namespace
+
+void MobileSettingsScreen::toggleLock(bool on)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    QPointer<MobileSettingsScreen> self(this);
+    MobileFrame* frame = &m_frame;
+    launch(
+        [self, frame, on]() -> QCoro::Task<void> {
+            Navigator* nav = self ? Navigator::of(self) : nullptr;
+            try {
+                if (nav && on) {
+                    const bool stored = co_await setUpPin(nav, frame);
+                    AppLock lock = frame->lock();
+                    const bool available = stored ? co_await lock.biometricsAvailable() : false;
+                    if (available)
+                        (void)co_await lock.setBiometrics(true);
+                } else if (nav) {
+                    const bool confirmed = co_await confirmWithLock(nav, frame);
+                    if (confirmed) {
+                        AppLock lock = frame->lock();
+                        (void)co_await lock.disable();
+                    }
+                }
+            } catch (const std::exception&) {
+                // The reload below shows what the keychain holds.
+            }
+            if (self) {
+                self->m_busy = false;
+                self->load();
+            }
+        },
+        u"lock switch"_s);
+}
+
+void MobileSettingsScreen::changePin()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    QPointer<MobileSettingsScreen> self(this);
+    MobileFrame* frame = &m_frame;
+    launch(
+        [self, frame]() -> QCoro::Task<void> {
+            Navigator* nav = self ? Navigator::of(self) : nullptr;
+            try {
+                const bool confirmed = nav ? co_await confirmWithLock(nav, frame) : false;
+                if (confirmed && self)
+                    (void)co_await setUpPin(nav, frame);
+            } catch (const std::exception&) {
+            }
+            if (self) {
+                self->m_busy = false;
+                self->load();
+            }
+        },
+        u"change PIN"_s);
+}
+
+void MobileSettingsScreen::chooseDelay()
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav || m_busy)
+        return;
+    auto* sheet = new QWidget;
+    sheet->setObjectName(u"mobileDelaySheet"_s);
+    auto* column = new QVBoxLayout(sheet);
+    column->addWidget(text(Strings::of(u"mob.lock_delay"_s), 18, true, Palette::current().ink(), sheet));
+    std::vector<QWidget*> rows;
+    auto close = std::make_shared<std::function<void(QVariant)>>();
+    for (const int seconds : MobileSecurity::kDelays) {
+        auto* row =
+            new MobileTile({.icon = seconds == m_delay ? u"radio_button_checked"_s : u"radio_button_unchecked"_s,
+                            .title = Strings::of(MobileSecurity::delayLabelKey(seconds)),
+                            .subtitle = {},
+                            .toggle = nullptr,
+                            .onTap =
+                                [close, seconds] {
+                                    if (*close)
+                                        (*close)(QVariant(seconds));
+                                },
+                            .danger = false});
+        row->setObjectName(u"mobileDelay_"_s + QString::number(seconds));
+        rows.push_back(row);
+    }
+    column->addWidget(new MobileCard(rows, 0, sheet));
+    *close = closerOf(nav, sheet);
+    m_busy = true;
+    QPointer<MobileSettingsScreen> self(this);
+    MobileFrame* frame = &m_frame;
+    DialogOptions options;
+    options.name = u"mobileDelaySheet"_s;
+    options.scrollControlled = true;
+    launch(
+        [self, frame, nav, sheet, options]() -> QCoro::Task<void> {
+            try {
+                const std::optional<QVariant> chosen = co_await nav->showSheet(sheet, options);
+                if (chosen && self)
+                    co_await frame->security().setLockDelay(chosen->toInt());
+            } catch (const std::exception&) {
+            }
+            if (self) {
+                self->m_busy = false;
+                self->load();
+            }
+        },
+        u"lock delay"_s);
+}
+
+void MobileSettingsScreen::setHide(bool on)
+{
+    QPointer<MobileSettingsScreen> self(this);
+    MobileFrame* frame = &m_frame;
+    launch(
+        [self, frame, on]() -> QCoro::Task<void> {
+            try {
+                co_await frame->security().setHideInSwitcher(on);
+            } catch (const std::exception&) {
+            }
+            if (self) {
+                self->m_hide = on;
+            }
+        },
+        u"hide in switcher"_s);
+}
+
+} // namespace kv

@@ -1,0 +1,61 @@
+#pragma once
+// The account panel, opened from the account button of every tab: the open account, the others
+// to switch to or remove, adding another, the settings and signing out. Every change of account
+// is the store's; the panel starts one at a time and keeps its rows still meanwhile.
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace kv {
+
+class ApiClient;
+class MobileFrame;
+
+class MobileUserPanel : public QWidget {
+    Q_OBJECT
+public:
+    MobileUserPanel(MobileFrame& frame, ApiClient& api, QWidget* parent = nullptr);
+
+private:
+    void rebuild();
+    void switchTo(QString id, QString email);
+    void remove(QString id, QString name);
+    void signOut();
+    void addAnother();
+    void openSettings();
+    void closeSheet();
+
+    MobileFrame& m_frame;
+    ApiClient& m_api;
+    QVBoxLayout* m_rows = nullptr;
+    QString m_switchingId;
+};
+
+// Opens the panel as a sheet over the window of `from`.
+void showMobileUserPanel(QWidget* from, MobileFrame& frame, ApiClient& api);
+
+// The phone's settings page: the lock (on or off, its delay, a new PIN) and hiding in the switcher.
+class MobileSettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    MobileSettingsScreen(MobileFrame& frame, QWidget* parent = nullptr);
+    bool loaded() const { return m_loaded; }
+
+private:
+    void load();
+    void rebuild();
+    void toggleLock(bool on);
+    void chooseDelay();
+    void changePin();
+    void setHide(bool on);
+
+    MobileFrame& m_frame;
+    QVBoxLayout* m_column = nullptr;
+    bool m_loaded = false;
+    bool m_lockOn = false;
+    bool m_hide = true;
+    int m_delay = 60;
+    bool m_busy = false;
+};
+
+} // namespace kv

@@ -1,0 +1,311 @@
+// The phone frame's screens: the look's controls by their rules, the lock screen as the user
+// sees it (a wrong PIN, a wait), the sign-in band of saved accounts, the window's states as a
+// phone's lifecycle, and pictures of each at two phone sizes in both themes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+#include "kit/controls/kv_switch.h"
+#include "l10n/strings.h"
+#include "mobile/ui/mobile_frame.h"
+#include "mobile/ui/mobile_kit.h"
+#include "mobile/ui/mobile_lock_screen.h"
+#include "mobile/ui/mobile_root.h"
+#include "mobile/ui/mobile_splash.h"
+#include "mobile/ui/mobile_user_panel.h"
+#include "mobile/ui/window_lifecycle.h"
+#include "security/device_identity.h"
+#include "services/api_client.h"
+#include "support/memory_secret_store.h"
+#include "support/run_task.h"
+#include "support/screen_theme.h"
+#include "support/wait.h"
+#include "theme/tones.h"
+#include "util/json_text.h"
+#include "util/preferences.h"
+
+using namespace Qt::StringLiterals;
+using namespace kv;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QSize kPhoneSizes[] = {{390, 844}, {360, 640}};
+
+// Each picture is made afresh in each theme, at each phone size.
+void shoot(const QString& name, const std::function<QWidget*()>& make)
+{
+    const QString dir = shotDir();
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        for (const QSize& size : kPhoneSizes) {
+            std::unique_ptr<QWidget> widget(make());
+            widget->resize(size);
+            widget->show();
+            kvtest::drainEvents();
+            EXPECT_TRUE(widget->grab().save(dir + u"/mobile-"_s + name + u'-' + QString::number(size.width()) + u'-'
+                                            + theme + u".png"_s));
+        }
+    }
+    useTheme(u"papier"_s);
+}
+
+TEST(MobileFrameKit, BadgesAvatarsCardsAndTilesKeepTheirRules)
+{
+    const std::pair<int, QString> counts[] = {{-2, u""_s}, {0, u""_s}, {1, u"1"_s}, {99, u"99"_s}, {100, u"99+"_s}};
+    for (const auto& [count, text] : counts) {
+        MobileCountBadge badge(count);
+        EXPECT_EQ(badge.text(), text) << count;
+        EXPECT_EQ(badge.sizeHint().isEmpty(), count < 1) << count << ": no room at all below 1";
+    }
+    EXPECT_EQ(mobileAvatarColour(u"ab"_s), QColor::fromRgba(phone_tone::kAvatarHues[3])) << "195 % 6 is amber";
+    MobileInitialsAvatar keyless(u"AD"_s, 40);
+    EXPECT_EQ(keyless.baseColour(), mobileAvatarColour(u"AD"_s)) << "without a key the shown text picks";
+
+    for (const int rows : {1, 3}) {
+        std::vector<QWidget*> list;
+        for (int i = 0; i < rows; ++i)
+            list.push_back(new QWidget);
+        MobileCard card(list);
+        EXPECT_EQ(card.dividerCount(), rows - 1);
+    }
+    MobileTile switched({.icon = u"pin"_s,
+                         .title = u"A"_s,
+                         .subtitle = u""_s,
+                         .toggle = new KvSwitch,
+                         .onTap = [] {},
+                         .danger = false});
+    EXPECT_FALSE(switched.showsChevron()) << "a switch takes the place of the chevron";
+    MobileTile plain({.icon = u"info"_s,
+                      .title = u"B"_s,
+                      .subtitle = std::nullopt,
+                      .toggle = nullptr,
+                      .onTap = {},
+                      .danger = false});
+    EXPECT_FALSE(plain.showsChevron());
+    EXPECT_FALSE(plain.tappable());
+    EXPECT_TRUE(plain.subtitleLabel()->isHidden()) << "an empty subtitle shows the title alone";
+}
+
+TEST(MobileFrameLifecycle, TheWindowsStatesStandForAPhonesLifecycle)
+{
+    struct Case {
+        bool visible, minimised, active;
+        AppLifecycle state;
+    } cases[] = {{true, false, true, AppLifecycle::resumed},
+                 {true, false, false, AppLifecycle::inactive},
+                 {true, true, false, AppLifecycle::hidden},
+                 {false, false, false, AppLifecycle::hidden}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowLifecycle::stateOf(c.visible, c.minimised, c.active), c.state);
+}
+
+class MobileFrameScreensTest : public ::testing::Test {
+protected:
+    MobileFrameScreensTest() : prefs(dir.filePath(u"prefs.json"_s))
+    {
+        AppLock::Services lock;
+        lock.store = &vault;
+        lock.iterations = 2;
+        frame = std::make_unique<MobileFrame>(MobileFrame::Services{
+            .vault = &vault, .prefs = &prefs, .lock = lock, .privacy = {}, .monotonic = [this] { return mono; }});
+        frame->scope().set(u"7"_s);
+    }
+    AppLock lock() { return frame->lock(); }
+    MobileLockModel::Services lockServices()
+    {
+        return {.lock = lock(),
+                .wallNow = [] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC); },
+                .monotonic = [this] { return mono; },
+                .haptics = nullptr,
+                .biometricReason = {}};
+    }
+    void withPin()
+    {
+        AppLock l = lock();
+        ASSERT_TRUE(*kvtest::run(l.setPin(u"2468"_s)).value);
+        ASSERT_TRUE(*kvtest::run(l.setEnabled()).value);
+        (void)kvtest::run(l.writeSetting(u"pin_length"_s, u"4"_s));
+    }
+    void typeOn(MobileLockScreen& screen, const QString& digits)
+    {
+        for (const QChar d : digits) {
+            auto* key = screen.findChild<QAbstractButton*>(u"mobilePinKey_"_s + d);
+            ASSERT_TRUE(key);
+            QTest::mouseClick(key, Qt::LeftButton);
+            kvtest::runUntil([&] { return !screen.model().busy(); });
+        }
+    }
+
+    QTemporaryDir dir;
+    Preferences prefs;
+    kvtest::MemorySecretStore vault;
+    std::chrono::milliseconds mono{1'000'000};
+    std::unique_ptr<MobileFrame> frame;
+};
+
+TEST_F(MobileFrameScreensTest, TheLockScreenSaysAWrongPinThenHoldsOffAfterTheFifth)
+{
+    withPin();
+    int unlocks = 0;
+    MobileLockScreen screen(lockServices(), u"Anne"_s, [&] { ++unlocks; });
+    screen.resize(390, 844);
+    screen.show();
+    kvtest::runUntil([&] { return screen.model().loaded(); });
+    EXPECT_EQ(screen.line()->text(), Strings::of(u"mob.lock_subtitle_account"_s, {{u"name"_s, u"Anne"_s}}));
+    typeOn(screen, u"1111"_s);
+    EXPECT_EQ(screen.line()->text(), Strings::of(u"lock.wrong_pin"_s));
+    EXPECT_TRUE(screen.pad()->error());
+    for (int i = 0; i < 4; ++i)
+        typeOn(screen, u"1111"_s);
+    EXPECT_EQ(screen.line()->text(), Strings::of(u"mob.lock_blocked"_s, {{u"s"_s, u"31"_s}}));
+    EXPECT_FALSE(screen.pad()->isEnabled()) << "the keypad takes no touches while blocked";
+    mono += 31s;
+    screen.model().tick();
+    EXPECT_TRUE(screen.pad()->isEnabled());
+    typeOn(screen, u"2468"_s);
+    EXPECT_EQ(unlocks, 1);
+}
+
+TEST_F(MobileFrameScreensTest, TheSignInBandListsOnlyAccountsEnteredWithoutAPassword)
+{
+    kvtest::MemorySecretStore apiVault;
+    DeviceIdentity identity{apiVault, prefs};
+    ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+    const char* stored[] = {
+        "[]",
+        R"([{"id":"7","name":"Anne de Vries","email":"anne@example.be","needs_sign_in":true}])",
+        R"([{"id":"7","name":"Anne de Vries","email":"anne@example.be"},
+            {"id":"8","name":"","email":"bruno@example.be"},
+            {"id":"9","name":"Carla Peeters","email":"carla@example.be","needs_sign_in":true}])",
+    };
+    const int chips[] = {0, 0, 2};
+    for (int i = 0; i < 3; ++i) {
+        vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(stored[i]));
+        kvtest::run(frame->accounts().load());
+        MobileLoginFrame login(*frame, api, new QLabel(u"sign-in"_s));
+        EXPECT_EQ(login.chips().size(), chips[i]) << stored[i];
+        EXPECT_EQ(login.band()->isVisibleTo(&login), chips[i] > 0) << stored[i];
+    }
+    shoot(u"signin-band"_s, [&]() -> QWidget* { return new MobileLoginFrame(*frame, api, new QLabel(u"sign-in"_s)); });
+}
+
+TEST_F(MobileFrameScreensTest, Pictures)
+{
+    withPin();
+    shoot(u"lock"_s, [&]() -> QWidget* { return new MobileLockScreen(lockServices(), u"Anne de Vries"_s, {}); });
+    shoot(u"lock-error"_s, [&]() -> QWidget* {
+        auto* screen = new MobileLockScreen(lockServices(), u"Anne de Vries"_s, {});
+        kvtest::runUntil([&] { return screen->model().loaded(); });
+        for (const QChar d : u"1111"_s)
+            kvtest::run(screen->model().typeDigit(d));
+        return screen;
+    });
+    (void)kvtest::run(lock().writeSetting(AppLock::kFailures, u"6"_s));
+    (void)kvtest::run(lock().writeSetting(
+        AppLock::kBlockedUntil,
+        QString::number(QDateTime(QDate(2026, 6, 1), QTime(12, 0, 45), Qt::UTC).toMSecsSinceEpoch())));
+    shoot(u"lock-blocked"_s, [&]() -> QWidget* {
+        auto* screen = new MobileLockScreen(lockServices(), u"Anne de Vries"_s, {});
+        kvtest::runUntil([&] { return screen->model().loaded(); });
+        return screen;
+    });
+    shoot(u"pin-setup"_s, [&]() -> QWidget* { return new MobilePinSetupScreen(lock(), {}); });
+    std::chrono::milliseconds at = 1300ms;
+    shoot(u"splash"_s, [&]() -> QWidget* { return new MobileSplash(MobileSplash::kHold, [&] { return at; }); });
+    shoot(u"kit"_s, [&]() -> QWidget* {
+        auto* page = new MobileBackground;
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        layout->addWidget(new MobileSectionTitle(u"Verrouillage"_s));
+        layout->addWidget(new MobileCard({new MobileTile({.icon = u"pin"_s,
+                                                          .title = u"Code PIN"_s,
+                                                          .subtitle = u"Demandé à l’ouverture"_s,
+                                                          .toggle = new KvSwitch,
+                                                          .onTap = {},
+                                                          .danger = false}),
+                                          new MobileTile({.icon = u"timer"_s,
+                                                          .title = u"Délai"_s,
+                                                          .subtitle = u"Après 1 minute"_s,
+                                                          .toggle = nullptr,
+                                                          .onTap = [] {},
+                                                          .danger = false}),
+                                          new MobileTile({.icon = u"person_remove"_s,
+                                                          .title = u"Supprimer"_s,
+                                                          .subtitle = std::nullopt,
+                                                          .toggle = nullptr,
+                                                          .onTap = [] {},
+                                                          .danger = true})}));
+        auto* badges = new QHBoxLayout;
+        badges->addWidget(new MobileInitialsAvatar(u"AD"_s, 46, u"anne@example.be"_s));
+        badges->addWidget(new MobileCountBadge(3));
+        badges->addWidget(new MobileCountBadge(120, std::nullopt, true));
+        badges->addStretch();
+        layout->addLayout(badges);
+        layout->addWidget(new MobileGlass(new QLabel(u"Glass"_s), 24, 10, 12));
+        layout->addStretch();
+        page->setContent(column);
+        return page;
+    });
+}
+
+TEST_F(MobileFrameScreensTest, SettingsShowTheLockRowsOnlyWithTheLockOnAndTheDelaysLabel)
+{
+    struct Case {
+        const char* name;
+        bool lockOn;
+        std::optional<QString> delay;
+        bool delayRow;
+        QString delayLabel;
+    } cases[] = {
+        {"lock off", false, std::nullopt, false, {}},
+        {"never chosen", true, std::nullopt, true, Strings::of(u"mob.lock_delay_1m"_s)},
+        {"only at start", true, u"-1"_s, true, Strings::of(u"mob.lock_delay_launch"_s)},
+    };
+    for (const Case& c : cases) {
+        vault.items.clear();
+        if (c.lockOn)
+            withPin();
+        (void)kvtest::run(lock().writeSetting(u"delay"_s, c.delay));
+        MobileSettingsScreen settings(*frame);
+        kvtest::runUntil([&] { return settings.loaded(); });
+        kvtest::drainEvents();
+        auto* delay = settings.findChild<MobileTile*>(u"mobileLockDelay"_s);
+        EXPECT_EQ(delay != nullptr, c.delayRow) << c.name;
+        EXPECT_EQ(settings.findChild<MobileTile*>(u"mobileChangePin"_s) != nullptr, c.lockOn) << c.name;
+        if (delay)
+            EXPECT_EQ(delay->subtitleLabel()->text(), c.delayLabel) << c.name;
+        if (c.lockOn && !c.delay)
+            shoot(u"settings"_s, [&]() -> QWidget* {
+                auto* page = new MobileSettingsScreen(*frame);
+                kvtest::runUntil([&] { return page->loaded(); });
+                return page;
+            });
+    }
+}
+
+TEST_F(MobileFrameScreensTest, ThePanelListsTheOtherAccountsLatestFirst)
+{
+    kvtest::MemorySecretStore apiVault;
+    DeviceIdentity identity{apiVault, prefs};
+    ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
+        {"id":"7","name":"Anne de Vries","email":"anne@example.be","firm":"Fidu Nord","last_used":"2026-05-01T08:00:00.000"},
+        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud","last_used":"2026-05-03T08:00:00.000"},
+        {"id":"9","name":"Carla Peeters","email":"carla@example.be","needs_sign_in":true}])"));
+    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
+    kvtest::run(frame->accounts().load());
+    MobileUserPanel panel(*frame, api);
+    QStringList rows;
+    for (QWidget* row : panel.findChildren<QWidget*>(QRegularExpression(u"^mobileAccountRow_"_s)))
+        rows << row->objectName();
+    EXPECT_EQ(rows, (QStringList{u"mobileAccountRow_8"_s, u"mobileAccountRow_9"_s}));
+    shoot(u"panel"_s, [&]() -> QWidget* { return new MobileUserPanel(*frame, api); });
+}
+
+} // namespace
