@@ -32,7 +32,7 @@
 // PUT    /v1/me/profile                        {"name", "phone", "phone_country"} -> the CurrentUser
 // GET|PUT /v1/me/timezone                      {"timezone"}
 // GET|PUT /v1/me/ui-preferences                {"preferences": object}; PUT merges top-level keys
-// GET    /v1/mobile/overview                   counts of the home screen
+// GET    /v1/mobile/overview                   the phone's summary of each dossier
 // POST   /v1/app/usage/screens                 {"views": list} -> {"stored"}
 // GET    /v1/companies/{c}/audit?family,q,user_id,from,to,page,per_page   a page of the trail
 //        (audit_trail.h); /audit/export?format=csv|pdf and the same filters: the trail as a file
@@ -49,6 +49,7 @@
 #include "core/seed.h"
 #include "core/sessions.h"
 #include "core/signed_file_host.h"
+#include "mobile/mobile_overview.h"
 
 #include <httplib.h>
 
@@ -839,11 +840,7 @@ void registerPreferenceRoutes(Router& router, RouteContext& context, std::shared
                    sendJson(res, 200, Json{{"preferences", stored}});
                }));
     router.get("/v1/mobile/overview", signedIn(context, [](Database& db, const Session& s, const Req&, Res& res) {
-                   auto q = db.prepare(R"sql(
-            SELECT COUNT(*) FROM companies c JOIN firm_members f ON f.firm_id = c.firm_id WHERE f.user_id = ?)sql");
-                   q.with(s.userId);
-                   const std::int64_t dossiers = q.step() ? q.integer(0) : 0;
-                   sendJson(res, 200, Json{{"dossiers", dossiers}, {"unread_messages", 0}, {"open_tasks", 0}});
+                   sendJson(res, 200, mobileOverviewJson(db, s.userId));
                }));
     router.post("/v1/app/usage/screens", signedIn(context, [](Database&, const Session&, const Req& req, Res& res) {
                     const auto body = readJsonObject(req, res);
