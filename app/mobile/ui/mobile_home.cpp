@@ -1,0 +1,144 @@
+#include "mobile/ui/mobile_home.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "kit/navigation/navigator.h"
+#include "mobile/ui/mobile_home_parts.h"
+#include "mobile/ui/mobile_tab_bar.h"
+#include "mobile/ui/mobile_tabs.h"
+#include "shell/feature_registry.h"
+#include "shell/page_bar.h"
+#include "theme/palette.h"
+#include "util/user_time.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace size = mobile_home_size;
+
+MobileHome::MobileHome(MobileHomeDeps deps, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps)), m_firm(m_deps.prefs)
+{
+    setObjectName(u"mobileHome"_s);
+    std::unique_ptr<MobileDataSource> source = std::move(m_deps.source);
+    if (!source && m_deps.api)
+        source = mobileApiSource(*m_deps.api);
+    m_data = std::make_unique<MobileData>(std::move(source),
+                                          MobileData::Options{.ticker = m_deps.ticker, .badge = m_deps.badge});
+    m_firm.load();
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(u"mobileHomeTabs"_s);
+    m_dossiersTab = new MobileDossiersTab(*this, [this] { select(search); });
+    m_messagesTab = new MobileMessagesTab(*this);
+    m_searchTab = new MobileSearchTab(*this);
+    m_stack->addWidget(m_dossiersTab);
+    m_stack->addWidget(m_messagesTab);
+    m_stack->addWidget(m_searchTab);
+    col->addWidget(m_stack);
+
+    // The bar floats over the bottom of the tabs.
+    m_bar = new MobileTabBar([this](int i) { select(i); }, this);
+    m_bar->raise();
+    connect(m_data.get(), &MobileData::changed, this, [this] { m_bar->setUnread(m_data->unreadTotal()); });
+    connect(&requestedTab, &NotifierBase::changed, this, [this] {
+        const std::optional<int> wanted = requestedTab.value();
+        if (!wanted)
+            return;
+        requestedTab.set(std::nullopt);
+        select(*wanted);
+    });
+    m_data->start();
+}
+
+MobileHome::~MobileHome() { m_data->dispose(); }
+
+MobileHome* MobileHome::of(const QWidget* w)
+{
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (auto* home = qobject_cast<MobileHome*>(const_cast<QWidget*>(p)))
+            return home;
+    return nullptr;
+}
+
+QString MobileHome::zone() const { return m_deps.zone ? m_deps.zone() : UserTime::defaultZone(); }
+
+QDateTime MobileHome::now() const { return nowFrom(m_deps.now); }
+
+QLineEdit* MobileHome::searchField() const { return m_searchTab->field(); }
+
+void MobileHome::select(int index)
+{
+    if (index < dossiers || index > search)
+        return;
+    if (index == m_tab) {
+        if (index == search)
+            m_searchTab->field()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_tab = index;
+    m_stack->setCurrentIndex(index);
+    m_bar->setCurrent(index);
+    if (index == search) {
+        // The focus follows once the tab is shown, as the keyboard would rise after it.
+        QPointer<QLineEdit> field = m_searchTab->field();
+        QTimer::singleShot(120, this, [this, field] {
+            if (field && m_tab == search)
+                field->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+void MobileHome::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeTabBar();
+}
+
+void MobileHome::placeTabBar()
+{
+    m_bar->setGeometry(size::sideMargin, height() - size::tabBarBottom - size::tabBarHeight,
+                       width() - 2 * size::sideMargin, size::tabBarHeight);
+    m_bar->raise();
+}
+
+QCoro::Task<void> openMobileThread(QWidget* from, ApiClient* api, QPointer<MobileData> data, QString token,
+                                   QString name)
+{
+    QPointer<QWidget> origin(from);
+    // Read on the device first, so that the badges drop before the page has loaded anything.
+    if (data)
+        data->markRead(token);
+    auto* nav = origin ? Navigator::of(origin) : nullptr;
+    if (!nav || !api)
+        co_return;
+    auto* page = new QWidget;
+    page->setObjectName(u"mobileThreadPage"_s);
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    MobileHome* home = MobileHome::of(origin);
+    Session* session = home ? home->deps().scope.session() : nullptr;
+    col->addWidget(makePageBar(page, name, session).bar);
+    ScreenArguments arguments;
+    arguments.company = token;
+    arguments.name = name;
+    if (home) {
+        arguments.sessions = home->deps().scope.sessions;
+        arguments.offline = home->deps().scope.offline;
+    }
+    col->addWidget(FeatureRegistry::screenOrPlaceholder(origin, screen_names::messenger, *api, arguments), 1);
+    co_await nav->pushPage(page, u"mobileThread"_s);
+    // The service's own counts come back once the conversation was read.
+    if (data)
+        co_await data->refreshInbox();
+}
+
+} // namespace kv
