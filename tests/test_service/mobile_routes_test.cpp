@@ -35,4 +35,27 @@ TEST_F(MobileRoutes, OverviewSummarisesEveryDossierOfTheUser)
     EXPECT_EQ(client->Get("/v1/mobile/overview")->status, 401);
 }
 
+TEST_F(MobileRoutes, InboxTakesTheShapeAskedForOneUser)
+{
+    const auto inbox = [&] { return bodyOf(client->Get("/v1/messenger/inbox", auth)); };
+    const Json before = inbox();
+    ASSERT_TRUE(before.contains("unread_total"));
+    EXPECT_TRUE(before["enabled"].get<bool>());
+    const auto shaped = postJson(*client, "/__control/messenger-inbox",
+                                 Json{{"email", "claire.delvaux@fidu-delvaux.test"},
+                                      {"logo_only", true},
+                                      {"without_total", true},
+                                      {"enabled", false}});
+    ASSERT_TRUE(shaped);
+    EXPECT_EQ(shaped->status, 200);
+    const Json after = inbox();
+    EXPECT_FALSE(after.contains("unread_total"));
+    EXPECT_FALSE(after["enabled"].get<bool>());
+    for (const Json& item : after["items"]) {
+        EXPECT_FALSE(item.contains("icon_url"));
+        EXPECT_TRUE(item.contains("logo_url"));
+    }
+    EXPECT_EQ(postJson(*client, "/__control/messenger-inbox", Json{{"email", "nobody@x.test"}})->status, 404);
+}
+
 } // namespace
