@@ -198,6 +198,14 @@ QLineEdit* mobileSearchField(const QString& hint, const QString& icon, bool clea
     return field;
 }
 
+void setMobileHeaderSubtitle(QWidget* header, const QString& subtitle)
+{
+    if (auto* s = header->findChild<QLabel*>(u"mobileTabSubtitle"_s)) {
+        s->setText(subtitle);
+        s->setVisible(!subtitle.isEmpty());
+    }
+}
+
 QWidget* mobileHomeHeader(const QString& title, const QString& subtitle, const std::vector<QWidget*>& actions,
                           QWidget* parent)
 {
@@ -210,12 +218,11 @@ QWidget* mobileHomeHeader(const QString& title, const QString& subtitle, const s
     QLabel* t = weightedLabel(styledLabel(title, TextStyle::headlineSmall), QFont::Black);
     t->setObjectName(u"mobileTabTitle"_s);
     col->addWidget(t);
-    if (!subtitle.isEmpty()) {
-        QLabel* s = styledLabel(subtitle, TextStyle::bodyMedium);
-        s->setObjectName(u"mobileTabSubtitle"_s);
-        setTextTone(s, TextTone::muted);
-        col->addWidget(s);
-    }
+    QLabel* s = styledLabel(subtitle, TextStyle::bodyMedium);
+    s->setObjectName(u"mobileTabSubtitle"_s);
+    setTextTone(s, TextTone::muted);
+    s->setVisible(!subtitle.isEmpty());
+    col->addWidget(s);
     row->addLayout(col, 1);
     for (QWidget* a : actions)
         row->addWidget(a, 0, Qt::AlignVCenter);

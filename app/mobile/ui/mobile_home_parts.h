@@ -112,6 +112,8 @@ QLineEdit* mobileSearchField(const QString& hint, const QString& icon, bool clea
 QWidget* mobileHomeHeader(const QString& title, const QString& subtitle, const std::vector<QWidget*>& actions,
                           QWidget* parent = nullptr);
 
+void setMobileHeaderSubtitle(QWidget* header, const QString& subtitle);
+
 // A pressable rounded card on the surface colour.
 class MobilePressCard : public QFrame {
     Q_OBJECT

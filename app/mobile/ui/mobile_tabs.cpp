@@ -20,6 +20,8 @@
 #include "mobile/ui/mobile_dossier_page.h"
 #include "mobile/ui/mobile_home.h"
 #include "mobile/ui/mobile_home_parts.h"
+#include "shell/compliance_door.h"
+#include "shell/feature_registry.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
@@ -91,12 +93,53 @@ MobileDossiersTab::MobileDossiersTab(MobileHome& home, std::function<void()> onS
             rebuild();
         });
     m_chips->setObjectName(u"mobileDossiersChips"_s);
+
+    auto* search = headerButton(icon::search, Strings::of(u"mob.tab_search"_s), nullptr);
+    search->setObjectName(u"mobileDossiersSearch"_s);
+    connect(search, &QToolButton::clicked, this, [this] {
+        if (m_onSearch)
+            m_onSearch();
+    });
+    std::vector<QWidget*> actions{search};
+    // The compliance bell, when the compliance feature is there; its foot opens the firm's dashboard.
+    if (const auto* compliance = FeatureRegistry::find<ComplianceEntry>(&home); compliance && home.deps().api) {
+        ComplianceBellHost host;
+        host.iconSize = 22;
+        host.session = home.deps().scope.session();
+        host.sessions = home.deps().scope.sessions;
+        host.offline = home.deps().scope.offline;
+        QPointer<MobileDossiersTab> self(this);
+        host.openAlerts = [self] {
+            if (!self)
+                return;
+            ScreenArguments arguments;
+            arguments.sessions = self->m_home.deps().scope.sessions;
+            arguments.offline = self->m_home.deps().scope.offline;
+            auto* screen = FeatureRegistry::screenOrPlaceholder(self, screen_names::complianceAlerts,
+                                                                *self->m_home.deps().api, arguments);
+            if (auto* nav = Navigator::of(self))
+                launch(nav->pushPage(screen, u"complianceAlerts"_s), u"phone compliance dashboard"_s);
+            else
+                delete screen;
+        };
+        if (QWidget* bell = compliance->bell(*home.deps().api, std::move(host), nullptr)) {
+            bell->setObjectName(u"mobileDossiersBell"_s);
+            actions.push_back(bell);
+        }
+    }
+    m_messages = headerButton(icon::chatBubbleOutline, Strings::of(u"mob.tab_messages"_s), nullptr);
+    m_messages->setObjectName(u"mobileDossiersMessages"_s);
+    connect(m_messages, &QToolButton::clicked, this, [this] { m_home.requestedTab.set(MobileHome::messages); });
+    actions.push_back(m_messages);
+    m_header = mobileHomeHeader(Strings::of(u"mob.tab_dossiers"_s), {}, actions);
+    top()->addWidget(m_header);
+    top()->addWidget(m_field);
+    top()->addWidget(m_chips);
+
     connect(&home.data(), &MobileData::changed, this, &MobileDossiersTab::rebuild);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, &MobileDossiersTab::rebuild);
     connect(&home.firm().token, &NotifierBase::changed, this, &MobileDossiersTab::rebuild);
     rebuild();
-    top()->insertWidget(top()->count(), m_field);
-    top()->addWidget(m_chips);
 }
 
 void MobileDossiersTab::rebuild()
@@ -105,20 +148,8 @@ void MobileDossiersTab::rebuild()
     const auto firms = data.firms();
     const auto firm = MobileFirm::current(firms, m_home.firm().token.value());
 
-    // The header and the statistics follow the hub; the field and chips stay.
-    if (m_header)
-        discardWidget(m_header);
-    auto* search = headerButton(icon::search, Strings::of(u"mob.tab_search"_s), nullptr);
-    search->setObjectName(u"mobileDossiersSearch"_s);
-    connect(search, &QToolButton::clicked, this, [this] {
-        if (m_onSearch)
-            m_onSearch();
-    });
-    auto* messages = headerButton(icon::chatBubbleOutline, Strings::of(u"mob.tab_messages"_s), nullptr);
-    messages->setObjectName(u"mobileDossiersMessages"_s);
-    connect(messages, &QToolButton::clicked, this, [this] { m_home.requestedTab.set(MobileHome::messages); });
-    m_header = mobileHomeHeader(Strings::of(u"mob.tab_dossiers"_s), firm ? firm->name : QString(), {search, messages});
-    top()->insertWidget(0, m_header);
+    // The header's actions stay; its subtitle and the statistics follow the hub and the firm.
+    setMobileHeaderSubtitle(m_header, firm ? firm->name : QString());
 
     if (m_stats)
         discardWidget(m_stats);
@@ -190,23 +221,22 @@ MobileMessagesTab::MobileMessagesTab(MobileHome& home, QWidget* parent)
             rebuild();
         });
     chips->setObjectName(u"mobileMessagesChips"_s);
+    m_header = mobileHomeHeader(Strings::of(u"mob.tab_messages"_s), {}, {});
+    top()->addWidget(m_header);
+    top()->addWidget(m_field);
+    top()->addWidget(chips);
     connect(&home.data(), &MobileData::changed, this, &MobileMessagesTab::rebuild);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, &MobileMessagesTab::rebuild);
     rebuild();
-    top()->addWidget(m_field);
-    top()->addWidget(chips);
 }
 
 void MobileMessagesTab::rebuild()
 {
     MobileData& data = m_home.data();
-    if (m_header)
-        discardWidget(m_header);
-    const QString subtitle = data.unreadTotal() < 1
-                                 ? Strings::of(u"mob.messages_subtitle"_s)
-                                 : Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(data.unreadTotal())}});
-    m_header = mobileHomeHeader(Strings::of(u"mob.tab_messages"_s), subtitle, {});
-    top()->insertWidget(0, m_header);
+    setMobileHeaderSubtitle(m_header,
+                            data.unreadTotal() < 1
+                                ? Strings::of(u"mob.messages_subtitle"_s)
+                                : Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(data.unreadTotal())}}));
 
     clearBody();
     if (!data.inboxEnabled()) {

@@ -8,6 +8,7 @@
 #include "mobile/logic/mobile_lists.h"
 
 class QLineEdit;
+class QToolButton;
 class QVBoxLayout;
 
 namespace kv {
@@ -48,6 +49,7 @@ private:
     QString m_query;
     QWidget* m_header = nullptr;
     QWidget* m_stats = nullptr;
+    QToolButton* m_messages = nullptr;
     QLineEdit* m_field = nullptr;
     MobileChips* m_chips = nullptr;
 };

@@ -176,11 +176,15 @@ TEST_F(MobileHomeTest, AMessagesRequestForTheShownTabIsTakenAndReset)
 TEST_F(MobileHomeTest, SelectingTheSearchTabFocusesItsField)
 {
     open();
+    // The window's focus child, whether or not the offscreen window is the active one.
+    const auto focused = [&] { return window->focusWidget() == home->searchField(); };
     home->select(MobileHome::search);
-    ASSERT_TRUE(runUntil([&] { return home->searchField()->hasFocus(); }));
+    EXPECT_FALSE(focused()) << "from another tab: once the tab is shown";
+    ASSERT_TRUE(runUntil(focused));
     home->searchField()->clearFocus();
+    ASSERT_FALSE(focused());
     home->select(MobileHome::search);
-    EXPECT_TRUE(home->searchField()->hasFocus()) << "again on the shown tab: at once";
+    EXPECT_TRUE(focused()) << "again on the shown tab: at once";
 }
 
 TEST_F(MobileHomeTest, SearchShowsSectionsAndRemembersSubmittedQueries)
