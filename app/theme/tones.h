@@ -67,4 +67,20 @@ inline QColor onTone() { return QColor(Qt::white); }
 inline QColor shade(double opacity) { return QColor::fromRgbF(0, 0, 0, opacity); }
 } // namespace tone
 
+// The phone layout's own look, the same in every theme beside the palette's roles.
+namespace phone_tone {
+inline constexpr Argb kGlassDark = 0xFF161E33;  // the glass panels' fill on dark themes
+inline constexpr Argb kSheetDark = 0xFF121A2E;  // the account panel's fill on dark themes
+inline constexpr Argb kNightBase = 0xFF0B1020;  // the privacy cover and the splash's base
+inline constexpr Argb kIndigoDeep = 0xFF1E1B4B; // the splash's gradient, middle
+inline constexpr Argb kVioletDeep = 0xFF5B21B6; // the splash's gradient, end
+inline constexpr Argb kLavender = 0xFFC4B5FD;   // the splash's word sweep
+inline constexpr Argb kBadgeRed = 0xFFEF4444;   // count badges and the unread line
+inline constexpr Argb kSignOutRed = 0xFFF87171; // the sign-out button
+// The initials avatars' colours, picked by a person's key: sky, violet, green, amber, pink, indigo.
+inline constexpr Argb kAvatarHues[6] = {0xFF0EA5E9, 0xFF7C3AED, 0xFF10B981, 0xFFF59E0B, 0xFFEC4899, 0xFF6366F1};
+// The splash's four dots.
+inline constexpr Argb kDotHues[4] = {0xFF38BDF8, 0xFF60A5FA, 0xFF8B5CF6, 0xFFA78BFA};
+} // namespace phone_tone
+
 } // namespace kv

@@ -91,6 +91,17 @@ const Case kCases[] = {
     {"theme/palette.cpp", "<QColor>", nullptr},
     {"theme/palette.cpp", "\"util/preferences.h\"", nullptr},
     {"app_entry.cpp", "\"features/signin/ui/signin_feature.h\"", nullptr},
+    // The phone layout sits beside the features and reaches them as they reach each other.
+    {"app_entry.cpp", "\"mobile/ui/mobile_layout.h\"", nullptr},
+    {"shell/root_view.cpp", "\"mobile/ui/mobile_root.h\"", "know no feature"},
+    {"features/signin/ui/login_screen.cpp", "\"mobile/logic/account_store.h\"", "knows the phone layout"},
+    {"mobile/ui/mobile_root.cpp", "\"features/signin/ui/login_screen.h\"", "phone layout reaches a feature"},
+    {"mobile/ui/mobile_root.cpp", "\"features/account_security/logic/app_lock.h\"", nullptr},
+    {"mobile/ui/mobile_root.cpp", "\"shell/feature_registry.h\"", nullptr},
+    {"mobile/logic/account_store.cpp", "<QWidget>", "phone layout's logic is headless"},
+    {"mobile/logic/account_store.cpp", "\"mobile/ui/mobile_kit.h\"", "phone layout's logic is headless"},
+    {"mobile/logic/account_store.cpp", "\"services/api_client.h\"", nullptr},
+    {"util/clock.cpp", "\"mobile/logic/account_store.h\"", "headless layer"},
 };
 
 // The fixture tree's features, declared as app/CMakeLists.txt does (a comment, a line break).

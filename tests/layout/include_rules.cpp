@@ -28,7 +28,7 @@ const QStringList& headlessLayers()
 // Layers whose headers draw or hold widgets.
 bool isInterfaceLayer(const QString& layer)
 {
-    return layer == u"theme" || layer == u"kit" || layer == u"shell" || layer == u"features";
+    return layer == u"theme" || layer == u"kit" || layer == u"shell" || layer == u"features" || layer == u"mobile";
 }
 
 std::vector<Include> includesOf(const QString& path)
@@ -428,7 +428,8 @@ const std::vector<AllowedStatic>& allowedStatics()
         behind("theme/palette.cpp", "hub", "ThemeHub"),
         behind("theme/theme.cpp", "scheme", "SystemColorScheme"),
         behind("l10n/app_locale.cpp", "locale", "AppLocale"),
-        {u"l10n/strings.cpp"_s, u"read"_s, u"the interface texts of each language asked for, read once from the resources"_s},
+        {u"l10n/strings.cpp"_s, u"read"_s,
+         u"the interface texts of each language asked for, read once from the resources"_s},
         {u"l10n/strings.cpp"_s, u"mutex"_s, u"guards those texts, which workers ask for too"_s},
         behind("security/signin_link_hub.cpp", "hub", "SignInLinkHub"),
         behind("security/secure_vault.cpp", "vault", "SecureVault"),
@@ -492,6 +493,9 @@ Place placeInTree(const QString& path)
         Place place{first, parts.size() > 1 ? parts[1] : QString(), parts.size() > 2 ? parts[2] : QString()};
         return place;
     }
+    // The phone layout: one folder at the features' level, with its own logic/ and ui/.
+    if (first == u"mobile")
+        return {first, {}, parts.size() > 2 ? parts[1] : QString()};
     if (rankOf(first) >= 0)
         return {first, {}, {}};
     return {};
@@ -507,7 +511,7 @@ int rankOf(const QString& layer)
         {u"offline"_s, u"local_export"_s},
         {u"kit"_s},
         {u"shell"_s},
-        {u"features"_s},
+        {u"features"_s, u"mobile"_s},
         {u"entry"_s},
     };
     for (int rank = 0; rank < order.size(); ++rank) {
@@ -553,7 +557,30 @@ const std::vector<Rule>& rules()
         {u"the kit and the shell know no feature"_s,
          [](const Place& file) { return file.layer == u"kit" || file.layer == u"shell"; },
          [](const Place&, const Include& inc, const GuiHeaders&, const DeclaredFeatures&) {
-             return !inc.angled && placeOf(inc.path).layer == u"features";
+             const QString layer = placeOf(inc.path).layer;
+             return !inc.angled && (layer == u"features" || layer == u"mobile");
+         }},
+        {u"no feature knows the phone layout"_s, [](const Place& file) { return file.layer == u"features"; },
+         [](const Place&, const Include& inc, const GuiHeaders&, const DeclaredFeatures&) {
+             return !inc.angled && placeOf(inc.path).layer == u"mobile";
+         }},
+        {u"the phone layout reaches a feature only through its logic or the shell's registry"_s,
+         [](const Place& file) { return file.layer == u"mobile"; },
+         [](const Place&, const Include& inc, const GuiHeaders&, const DeclaredFeatures&) {
+             if (inc.angled)
+                 return false;
+             const Place target = placeOf(inc.path);
+             return target.layer == u"features" && target.half != u"logic";
+         }},
+        {u"the phone layout's logic is headless: no widgets, no kit, no shell, no screens"_s,
+         [](const Place& file) { return file.layer == u"mobile" && file.half == u"logic"; },
+         [](const Place&, const Include& inc, const GuiHeaders& gui, const DeclaredFeatures&) {
+             if (inc.angled)
+                 return gui.isGui(inc.path);
+             const Place target = placeOf(inc.path);
+             return target.layer == u"theme" || target.layer == u"kit" || target.layer == u"shell"
+                    || (target.layer == u"features" && target.half != u"logic")
+                    || (target.layer == u"mobile" && target.half != u"logic");
          }},
         {u"a feature reaches another only through its logic or the shell's registry"_s,
          [](const Place& file) { return file.layer == u"features"; },
@@ -626,12 +653,13 @@ std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui)
             checkSingletons(root.filePath(relative), relative, out);
         checkStatics(root.filePath(relative), relative, out);
         const Place place = placeOf(relative);
-        if (place.layer == u"features")
+        if (place.layer == u"features" || place.layer == u"mobile")
             checkFeatureSource(root.filePath(relative), relative, out);
         if (place.layer == u"offline")
             checkServicePaths(root.filePath(relative), relative, out);
         if (relative.endsWith(u".cpp")
-            && ((place.layer == u"features" && place.half == u"ui") || place.layer == u"shell"))
+            && (((place.layer == u"features" || place.layer == u"mobile") && place.half == u"ui")
+                || place.layer == u"shell"))
             checkScreenCatches(root.filePath(relative), relative, out);
         for (const Include& written : includesOf(root.filePath(relative))) {
             const Include inc = asTreePath(relative, written);

@@ -48,6 +48,8 @@ QCoro::Task<CurrentUser> ApiClientAccounts::adoptSession(QString sessionToken)
     co_return co_await m_api.me();
 }
 
+QCoro::Task<void> ApiClientAccounts::endSessionHere() { co_await clearToken(); }
+
 QCoro::Task<void> ApiClientAccounts::revokeToken(QString otherToken)
 {
     if (otherToken.isEmpty())

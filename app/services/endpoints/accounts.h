@@ -14,6 +14,9 @@ public:
     // The session token, none while a demo session runs.
     std::optional<QString> sessionToken() const;
     QCoro::Task<CurrentUser> adoptSession(QString sessionToken);
+    // Ends the session on this device only: its token stays valid on the service (the phone
+    // layout keeps it to come back to that account).
+    QCoro::Task<void> endSessionHere();
     // Signs another stored session out on the service; every failure is ignored.
     QCoro::Task<void> revokeToken(QString otherToken);
     QCoro::Task<Json> mobileOverview();

@@ -122,18 +122,56 @@ AppLock::Services AppLock::standard()
     return services;
 }
 
+QString AppLock::scoped(const QString& key) const
+{
+    if (!m_services.scope || !m_services.scope->account())
+        return key;
+    return key + u'@' + *m_services.scope->account();
+}
+
+const QStringList& AppLock::settingNames()
+{
+    static const QStringList names{u"pin_length"_s, kFailures, kBlockedUntil, u"delay"_s, u"hide_switcher"_s};
+    return names;
+}
+
+QCoro::Task<void> AppLock::adoptLegacyFor(QString account)
+{
+    const QString suffix = u'@' + account;
+    const SecretRead own = co_await m_services.store->readChecked(kPinHashKey + suffix);
+    // An account that has a lock of its own keeps it; one the keychain cannot answer for is
+    // left alone too, rather than risk replacing its PIN.
+    if (isFound(own) || isFailed(own))
+        co_return;
+    for (const QString& key : {kEnabledKey, kPinHashKey, kPinSaltKey, kBiometricsKey}) {
+        const SecretRead legacy = co_await m_services.store->readChecked(key);
+        if (isFound(legacy))
+            (void)co_await m_services.store->write(key + suffix, legacy.value);
+    }
+}
+
+QCoro::Task<void> AppLock::forgetScope(QString account)
+{
+    const QString suffix = u'@' + account;
+    QStringList keys{kEnabledKey, kPinHashKey, kPinSaltKey, kBiometricsKey};
+    for (const QString& name : settingNames())
+        keys << kSettingPrefix + name;
+    for (const QString& key : keys)
+        co_await m_services.store->remove(key + suffix);
+}
+
 QDateTime AppLock::now() const { return nowFrom(m_services.now).toUTC(); }
 
 QCoro::Task<LockState> AppLock::state()
 {
-    const SecretRead flag = co_await m_services.store->readChecked(kEnabledKey);
+    const SecretRead flag = co_await m_services.store->readChecked(scoped(kEnabledKey));
     LockState state = LockState::unknown;
     if (isFailed(flag)) {
         state = LockState::unknown;
     } else if (!isFound(flag) || flag.value != u"1"_s) {
         state = LockState::off;
     } else {
-        const SecretRead hash = co_await m_services.store->readChecked(kPinHashKey);
+        const SecretRead hash = co_await m_services.store->readChecked(scoped(kPinHashKey));
         state = isFailed(hash) ? LockState::unknown : isFound(hash) ? LockState::on : LockState::off;
     }
     if (m_services.publish && state != LockState::unknown)
@@ -143,13 +181,13 @@ QCoro::Task<LockState> AppLock::state()
 
 QCoro::Task<bool> AppLock::hasPin()
 {
-    const SecretRead hash = co_await m_services.store->readChecked(kPinHashKey);
+    const SecretRead hash = co_await m_services.store->readChecked(scoped(kPinHashKey));
     co_return isFound(hash);
 }
 
 QCoro::Task<std::optional<QDateTime>> AppLock::blockedUntil()
 {
-    const SecretRead read = co_await m_services.store->readChecked(kSettingPrefix + kBlockedUntil);
+    const SecretRead read = co_await m_services.store->readChecked(scoped(kSettingPrefix + kBlockedUntil));
     if (!isFound(read))
         co_return std::nullopt;
     bool ok = false;
@@ -168,8 +206,8 @@ QCoro::Task<std::optional<QDateTime>> AppLock::blockedUntil()
 QCoro::Task<PinAttempt> AppLock::verifyPin(QString typed)
 {
     PinAttempt attempt;
-    const SecretRead blocked = co_await m_services.store->readChecked(kSettingPrefix + kBlockedUntil);
-    const SecretRead failures = co_await m_services.store->readChecked(kSettingPrefix + kFailures);
+    const SecretRead blocked = co_await m_services.store->readChecked(scoped(kSettingPrefix + kBlockedUntil));
+    const SecretRead failures = co_await m_services.store->readChecked(scoped(kSettingPrefix + kFailures));
     if (isFailed(blocked) || isFailed(failures))
         co_return attempt; // storeFailed
     attempt.failures = isFound(failures) ? std::max(0, failures.value.toInt()) : 0;
@@ -181,10 +219,27 @@ QCoro::Task<PinAttempt> AppLock::verifyPin(QString typed)
             co_return attempt;
         }
     }
-    const SecretRead salt = co_await m_services.store->readChecked(kPinSaltKey);
-    const SecretRead hash = co_await m_services.store->readChecked(kPinHashKey);
-    if (isFailed(salt) || isFailed(hash))
+    const std::optional<bool> matches = co_await matchesPin(typed);
+    if (!matches)
         co_return attempt;
+    const bool right = *matches;
+    if (!right) {
+        PinAttempt counted = co_await countFailure(attempt.failures + 1);
+        co_return counted;
+    }
+    co_await m_services.store->remove(scoped(kSettingPrefix + kFailures));
+    co_await m_services.store->remove(scoped(kSettingPrefix + kBlockedUntil));
+    attempt.outcome = PinAttempt::Outcome::right;
+    attempt.failures = 0;
+    co_return attempt;
+}
+
+QCoro::Task<std::optional<bool>> AppLock::matchesPin(QString typed)
+{
+    const SecretRead salt = co_await m_services.store->readChecked(scoped(kPinSaltKey));
+    const SecretRead hash = co_await m_services.store->readChecked(scoped(kPinHashKey));
+    if (isFailed(salt) || isFailed(hash))
+        co_return std::nullopt;
     const std::optional<QString> pin = acceptablePin(typed);
     const std::optional<StoredKey> stored = isFound(hash) ? parseStored(hash.value) : std::nullopt;
     bool right = false;
@@ -198,15 +253,7 @@ QCoro::Task<PinAttempt> AppLock::verifyPin(QString typed)
         right = key.size() == stored->key.size() && !saltBytes.isEmpty()
                 && CRYPTO_memcmp(key.constData(), stored->key.constData(), std::size_t(key.size())) == 0;
     }
-    if (!right) {
-        PinAttempt counted = co_await countFailure(attempt.failures + 1);
-        co_return counted;
-    }
-    co_await m_services.store->remove(kSettingPrefix + kFailures);
-    co_await m_services.store->remove(kSettingPrefix + kBlockedUntil);
-    attempt.outcome = PinAttempt::Outcome::right;
-    attempt.failures = 0;
-    co_return attempt;
+    co_return right;
 }
 
 QCoro::Task<PinAttempt> AppLock::countFailure(int failures)
@@ -214,13 +261,14 @@ QCoro::Task<PinAttempt> AppLock::countFailure(int failures)
     PinAttempt attempt;
     attempt.failures = failures;
     // Not counted is not checked: a wrong PIN whose count cannot be kept gives no answer.
-    const bool counted = co_await m_services.store->write(kSettingPrefix + kFailures, QString::number(failures));
+    const bool counted =
+        co_await m_services.store->write(scoped(kSettingPrefix + kFailures), QString::number(failures));
     if (!counted)
         co_return attempt;
     const std::chrono::seconds wait = lockoutDelay(failures);
     if (wait.count() > 0) {
         const QDateTime until = now().addSecs(wait.count());
-        const bool kept = co_await m_services.store->write(kSettingPrefix + kBlockedUntil,
+        const bool kept = co_await m_services.store->write(scoped(kSettingPrefix + kBlockedUntil),
                                                            QString::number(until.toMSecsSinceEpoch()));
         if (!kept)
             co_return attempt;
@@ -250,16 +298,16 @@ QCoro::Task<bool> AppLock::setPin(QString typed)
         key = derivePinKey(*pin, salt, m_services.iterations);
     if (key.isEmpty())
         co_return false;
-    const bool saltKept = co_await m_services.store->write(kPinSaltKey, QString::fromLatin1(salt.toBase64()));
+    const bool saltKept = co_await m_services.store->write(scoped(kPinSaltKey), QString::fromLatin1(salt.toBase64()));
     if (!saltKept)
         co_return false;
-    const bool hashKept = co_await m_services.store->write(kPinHashKey, storedForm(key, m_services.iterations));
+    const bool hashKept = co_await m_services.store->write(scoped(kPinHashKey), storedForm(key, m_services.iterations));
     co_return hashKept;
 }
 
 QCoro::Task<bool> AppLock::setEnabled()
 {
-    const bool kept = co_await m_services.store->write(kEnabledKey, u"1"_s);
+    const bool kept = co_await m_services.store->write(scoped(kEnabledKey), u"1"_s);
     if (kept && m_services.publish)
         m_services.publish(true);
     co_return kept;
@@ -274,7 +322,7 @@ QCoro::Task<bool> AppLock::disable()
                            kSettingPrefix + kFailures,
                            kSettingPrefix + kBlockedUntil};
     for (const QString& key : keys)
-        co_await m_services.store->remove(key);
+        co_await m_services.store->remove(scoped(key));
     // Removals say nothing of their outcome: only a definite "off" read back counts.
     const LockState after = co_await state();
     co_return after == LockState::off;
@@ -282,13 +330,13 @@ QCoro::Task<bool> AppLock::disable()
 
 QCoro::Task<bool> AppLock::biometricsEnabled()
 {
-    const SecretRead read = co_await m_services.store->readChecked(kBiometricsKey);
+    const SecretRead read = co_await m_services.store->readChecked(scoped(kBiometricsKey));
     co_return isFound(read) && read.value == u"1"_s;
 }
 
 QCoro::Task<bool> AppLock::setBiometrics(bool on)
 {
-    const bool kept = co_await m_services.store->write(kBiometricsKey, on ? u"1"_s : u"0"_s);
+    const bool kept = co_await m_services.store->write(scoped(kBiometricsKey), on ? u"1"_s : u"0"_s);
     co_return kept;
 }
 
@@ -313,7 +361,7 @@ QCoro::Task<bool> AppLock::authenticateBiometric(QString reason)
 
 QCoro::Task<std::optional<QString>> AppLock::readSetting(QString name)
 {
-    const SecretRead read = co_await m_services.store->readChecked(kSettingPrefix + name);
+    const SecretRead read = co_await m_services.store->readChecked(scoped(kSettingPrefix + name));
     if (!isFound(read))
         co_return std::nullopt;
     co_return read.value;
@@ -322,10 +370,10 @@ QCoro::Task<std::optional<QString>> AppLock::readSetting(QString name)
 QCoro::Task<bool> AppLock::writeSetting(QString name, std::optional<QString> value)
 {
     if (!value) {
-        co_await m_services.store->remove(kSettingPrefix + name);
+        co_await m_services.store->remove(scoped(kSettingPrefix + name));
         co_return true;
     }
-    const bool kept = co_await m_services.store->write(kSettingPrefix + name, *value);
+    const bool kept = co_await m_services.store->write(scoped(kSettingPrefix + name), *value);
     co_return kept;
 }
 

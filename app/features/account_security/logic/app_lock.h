@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -28,6 +29,19 @@ class DeviceOwnerCheck;
 // What the keychain says of the lock: on, off (the flag or the PIN is definitely missing), or
 // unknown (the keychain failed or did not answer).
 enum class LockState { off, on, unknown };
+
+// Whose lock it is when one computer keeps several accounts (the phone layout): while an
+// account is named, every item of the lock is kept under its key followed by "@" and the
+// account, so that each account has its own PIN, flag and settings. Owned by whoever keeps the
+// accounts; the desktop never names one, and its items keep their plain keys.
+class AppLockScope {
+public:
+    const std::optional<QString>& account() const { return m_account; }
+    void set(std::optional<QString> account) { m_account = std::move(account); }
+
+private:
+    std::optional<QString> m_account;
+};
 
 // A PIN check's outcome.
 struct PinAttempt {
@@ -78,6 +92,8 @@ public:
         int iterations = kIterations;
         // Draws the salt; none: 16 bytes of OpenSSL's random generator.
         std::function<QByteArray()> randomSalt;
+        // The account the items belong to, read at each step (none: the plain keys).
+        const AppLockScope* scope = nullptr;
     };
 
     explicit AppLock(Services services);
@@ -91,6 +107,9 @@ public:
     QCoro::Task<bool> hasPin();
     // Checks `pin` (as typed; it is trimmed here), counting wrong ones, refusing while blocked.
     QCoro::Task<PinAttempt> verifyPin(QString pin);
+    // Whether `pin` is the stored one, counting nothing (the phone's lock screen counts wrong
+    // PINs itself); none when the keychain failed.
+    QCoro::Task<std::optional<bool>> matchesPin(QString pin);
     // When the lock-out in force ends, none when there is none (or the keychain failed).
     QCoro::Task<std::optional<QDateTime>> blockedUntil();
 
@@ -108,6 +127,16 @@ public:
     // None: removes the setting. False when the keychain refused.
     QCoro::Task<bool> writeSetting(QString name, std::optional<QString> value);
 
+    // The first account saved on this computer takes over the lock set up before accounts
+    // were kept: each of the four unscoped items that exists is copied under `account`, unless
+    // that account has a PIN of its own already. Failures are ignored.
+    QCoro::Task<void> adoptLegacyFor(QString account);
+    // Deletes every item of the lock kept for `account` (the four items and the named
+    // settings), so that no keychain listing is needed. Failures are ignored.
+    QCoro::Task<void> forgetScope(QString account);
+    // The names of the settings the lock and the phone layout keep.
+    static const QStringList& settingNames();
+
     // The lock's clock (UTC): what its waits are measured by.
     QDateTime now() const;
 
@@ -116,6 +145,8 @@ public:
 
 private:
     QCoro::Task<PinAttempt> countFailure(int failures);
+    // `key` as stored for the scope in force.
+    QString scoped(const QString& key) const;
 
     Services m_services;
 };

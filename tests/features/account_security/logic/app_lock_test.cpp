@@ -236,3 +236,80 @@ TEST_F(AppLockTest, WithoutAnOwnerCheckNoOneIsAskedAndNothingIsAvailable)
 }
 
 } // namespace
+
+// One computer, several accounts: each account's lock is kept under its own keys, the first
+// account takes over the lock set up before accounts, and forgetting an account leaves no item.
+class AppLockScopeTest : public ::testing::Test {
+protected:
+    AppLock make()
+    {
+        AppLock::Services services;
+        services.store = &store;
+        services.now = [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC); };
+        services.iterations = 2;
+        services.scope = &scope;
+        return AppLock(services);
+    }
+    kvtest::MemorySecretStore store;
+    AppLockScope scope;
+};
+
+TEST_F(AppLockScopeTest, EachAccountKeepsItsOwnLockUnderItsKeys)
+{
+    AppLock lock = make();
+    scope.set(u"7"_s);
+    ASSERT_TRUE(*kvtest::run(lock.setPin(u"2468"_s)).value);
+    ASSERT_TRUE(*kvtest::run(lock.setEnabled()).value);
+    (void)kvtest::run(lock.writeSetting(u"delay"_s, u"0"_s));
+    EXPECT_TRUE(store.items.contains(AppLock::kPinHashKey + u"@7"_s));
+    EXPECT_EQ(store.items.value(AppLock::kSettingPrefix + u"delay@7"_s), u"0"_s);
+    EXPECT_FALSE(store.items.contains(AppLock::kPinHashKey));
+    EXPECT_EQ(*kvtest::run(lock.state()).value, LockState::on);
+    scope.set(u"8"_s);
+    EXPECT_EQ(*kvtest::run(lock.state()).value, LockState::off) << "another account has no lock yet";
+    scope.set(std::nullopt);
+    EXPECT_EQ(*kvtest::run(lock.state()).value, LockState::off) << "nor has the computer without an account";
+}
+
+TEST_F(AppLockScopeTest, TheFirstAccountTakesOverTheUnscopedItemsUnlessItHasAPin)
+{
+    struct Case {
+        const char* name;
+        bool ownPin;
+        bool copied;
+    } cases[] = {{"no PIN of its own", false, true}, {"a PIN of its own", true, false}};
+    for (const Case& c : cases) {
+        store.items = {{AppLock::kEnabledKey, u"1"_s},
+                       {AppLock::kPinHashKey, u"old-hash"_s},
+                       {AppLock::kPinSaltKey, u"old-salt"_s},
+                       {AppLock::kBiometricsKey, u"1"_s},
+                       {AppLock::kSettingPrefix + u"delay"_s, u"0"_s}};
+        if (c.ownPin)
+            store.items.insert(AppLock::kPinHashKey + u"@7"_s, u"own-hash"_s);
+        AppLock lock = make();
+        kvtest::run(lock.adoptLegacyFor(u"7"_s));
+        EXPECT_EQ(store.items.value(AppLock::kPinHashKey + u"@7"_s), c.copied ? u"old-hash"_s : u"own-hash"_s)
+            << c.name;
+        EXPECT_EQ(store.items.contains(AppLock::kPinSaltKey + u"@7"_s), c.copied) << c.name;
+        EXPECT_EQ(store.items.contains(AppLock::kBiometricsKey + u"@7"_s), c.copied) << c.name;
+        EXPECT_EQ(store.items.contains(AppLock::kEnabledKey + u"@7"_s), c.copied) << c.name;
+        EXPECT_TRUE(store.items.contains(AppLock::kPinHashKey)) << c.name << ": the unscoped items stay";
+    }
+}
+
+TEST_F(AppLockScopeTest, ForgettingAnAccountDeletesItsItemsAndSettingsAlone)
+{
+    for (const QString& account : {u"7"_s, u"8"_s}) {
+        for (const QString& key :
+             {AppLock::kEnabledKey, AppLock::kPinHashKey, AppLock::kPinSaltKey, AppLock::kBiometricsKey})
+            store.items.insert(key + u'@' + account, u"x"_s);
+        for (const QString& name : AppLock::settingNames())
+            store.items.insert(AppLock::kSettingPrefix + name + u'@' + account, u"1"_s);
+    }
+    const int perAccount = int(store.items.size()) / 2;
+    AppLock lock = make();
+    kvtest::run(lock.forgetScope(u"7"_s));
+    EXPECT_EQ(int(store.items.size()), perAccount);
+    for (auto it = store.items.cbegin(); it != store.items.cend(); ++it)
+        EXPECT_TRUE(it.key().endsWith(u"@8"_s)) << it.key().toStdString();
+}
