@@ -7,12 +7,21 @@
 #include <QTimer>
 
 #include "kit/navigation/navigator.h"
+#include "mobile/logic/account_store.h"
+#include "mobile/logic/app_lifecycle.h"
+#include "mobile/logic/mobile_security.h"
 #include "mobile/ui/mobile_home_parts.h"
+#include "mobile/ui/mobile_kit.h"
 #include "mobile/ui/mobile_tab_bar.h"
+#include "mobile/ui/mobile_tab_header.h"
 #include "mobile/ui/mobile_tabs.h"
+#include "services/api_client.h"
 #include "shell/feature_registry.h"
 #include "shell/page_bar.h"
 #include "theme/palette.h"
+#include "util/async.h"
+#include "util/preferences.h"
+#include "util/service_address.h"
 #include "util/user_time.h"
 
 using namespace Qt::StringLiterals;
@@ -34,7 +43,9 @@ MobileHome::MobileHome(MobileHomeDeps deps, QWidget* parent)
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
+    auto* ground = new MobileBackground;
+    col->addWidget(ground);
+    m_stack = new QStackedWidget;
     m_stack->setObjectName(u"mobileHomeTabs"_s);
     m_dossiersTab = new MobileDossiersTab(*this, [this] { select(search); });
     m_messagesTab = new MobileMessagesTab(*this);
@@ -42,7 +53,7 @@ MobileHome::MobileHome(MobileHomeDeps deps, QWidget* parent)
     m_stack->addWidget(m_dossiersTab);
     m_stack->addWidget(m_messagesTab);
     m_stack->addWidget(m_searchTab);
-    col->addWidget(m_stack);
+    ground->setContent(m_stack);
 
     // The bar floats over the bottom of the tabs.
     m_bar = new MobileTabBar([this](int i) { select(i); }, this);
@@ -55,7 +66,51 @@ MobileHome::MobileHome(MobileHomeDeps deps, QWidget* parent)
         requestedTab.set(std::nullopt);
         select(*wanted);
     });
+    if (m_deps.env)
+        connect(&m_deps.env->lifecycle, &LifecycleSource::changed, this,
+                [this](AppLifecycle state) { m_data->setForeground(state == AppLifecycle::resumed); });
     m_data->start();
+    if (m_deps.env)
+        launch(rememberAccount(), u"phone home remembers the account"_s);
+}
+
+QCoro::Task<void> MobileHome::rememberAccount()
+{
+    QPointer self(this);
+    // The account is saved with its token once the client knows its user; any failure leaves
+    // the home working without a saved account, and says nothing.
+    try {
+        ApiClient& api = m_deps.env->api;
+        if (!api.user()) {
+            auto me = co_await api.me();
+            Q_UNUSED(me);
+        }
+        if (!self)
+            co_return;
+        ApiAccountClient client(api);
+        co_await m_deps.env->accounts.remember(client);
+        if (!self)
+            co_return;
+        co_await m_deps.env->security.applyPrivacy();
+    } catch (const std::exception&) {
+    }
+}
+
+QWidget* MobileHome::makeHeader(const QString& title, const QString& subtitle, std::vector<QWidget*> actions)
+{
+    if (m_deps.env)
+        return makeMobileTabHeader(*m_deps.env, title,
+                                   subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle),
+                                   std::move(actions), nullptr);
+    return mobileHomeHeader(title, subtitle, actions);
+}
+
+void MobileHome::setHeaderSubtitle(QWidget* header, const QString& subtitle)
+{
+    if (auto* tab = qobject_cast<MobileTabHeader*>(header))
+        tab->setSubtitle(subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle));
+    else
+        setMobileHeaderSubtitle(header, subtitle);
 }
 
 MobileHome::~MobileHome() { m_data->dispose(); }
@@ -139,6 +194,23 @@ QCoro::Task<void> openMobileThread(QWidget* from, ApiClient* api, QPointer<Mobil
     // The service's own counts come back once the conversation was read.
     if (data)
         co_await data->refreshInbox();
+}
+
+QWidget* makeMobileHome(const MobileHomeEnv& env, QWidget* parent)
+{
+    MobileHomeDeps deps;
+    deps.api = &env.api;
+    deps.prefs = &Preferences::shared();
+    const QString zone = QString::fromUtf8(env.zone.id());
+    deps.zone = [zone] { return zone.isEmpty() ? UserTime::defaultZone() : zone; };
+    MobileSecurity* security = &env.security;
+    deps.badge = [security](std::int64_t n) {
+        launch(security->setBadge(int(std::min<std::int64_t>(n, std::numeric_limits<int>::max()))), u"phone badge"_s);
+    };
+    deps.scope = ScreenScope{.sessions = env.sessions, .offline = env.offline};
+    deps.webAddress = defaultWebAppAddress();
+    deps.env.emplace(env);
+    return new MobileHome(std::move(deps), parent);
 }
 
 } // namespace kv

@@ -12,6 +12,7 @@
 
 #include "mobile/logic/mobile_data.h"
 #include "mobile/logic/mobile_lists.h"
+#include "mobile/ui/home_entry.h"
 #include "session/screen_scope.h"
 #include "util/clock.h"
 #include "util/notifier.h"
@@ -47,6 +48,9 @@ struct MobileHomeDeps {
     Now now;
     // The address of the service's web application, copied from a dossier's page.
     QString webAddress;
+    // The phone frame's side (accounts, lock, lifecycle) when the home runs inside it; none in
+    // a test of the home alone, which then shows plain tab headers.
+    std::optional<MobileHomeEnv> env;
 };
 
 class MobileHome : public QWidget {
@@ -75,11 +79,16 @@ public:
     // The home above `w`, none when it is shown elsewhere.
     static MobileHome* of(const QWidget* w);
 
+    // A tab's header: the frame's, with the account button, inside the frame; else a plain one.
+    QWidget* makeHeader(const QString& title, const QString& subtitle, std::vector<QWidget*> actions);
+    static void setHeaderSubtitle(QWidget* header, const QString& subtitle);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void placeTabBar();
+    QCoro::Task<void> rememberAccount();
 
     MobileHomeDeps m_deps;
     std::unique_ptr<MobileData> m_data;

@@ -131,7 +131,7 @@ MobileDossiersTab::MobileDossiersTab(MobileHome& home, std::function<void()> onS
     m_messages->setObjectName(u"mobileDossiersMessages"_s);
     connect(m_messages, &QToolButton::clicked, this, [this] { m_home.requestedTab.set(MobileHome::messages); });
     actions.push_back(m_messages);
-    m_header = mobileHomeHeader(Strings::of(u"mob.tab_dossiers"_s), {}, actions);
+    m_header = home.makeHeader(Strings::of(u"mob.tab_dossiers"_s), {}, actions);
     top()->addWidget(m_header);
     top()->addWidget(m_field);
     top()->addWidget(m_chips);
@@ -149,7 +149,7 @@ void MobileDossiersTab::rebuild()
     const auto firm = MobileFirm::current(firms, m_home.firm().token.value());
 
     // The header's actions stay; its subtitle and the statistics follow the hub and the firm.
-    setMobileHeaderSubtitle(m_header, firm ? firm->name : QString());
+    MobileHome::setHeaderSubtitle(m_header, firm ? firm->name : QString());
 
     if (m_stats)
         discardWidget(m_stats);
@@ -221,7 +221,7 @@ MobileMessagesTab::MobileMessagesTab(MobileHome& home, QWidget* parent)
             rebuild();
         });
     chips->setObjectName(u"mobileMessagesChips"_s);
-    m_header = mobileHomeHeader(Strings::of(u"mob.tab_messages"_s), {}, {});
+    m_header = home.makeHeader(Strings::of(u"mob.tab_messages"_s), {}, {});
     top()->addWidget(m_header);
     top()->addWidget(m_field);
     top()->addWidget(chips);
@@ -233,10 +233,10 @@ MobileMessagesTab::MobileMessagesTab(MobileHome& home, QWidget* parent)
 void MobileMessagesTab::rebuild()
 {
     MobileData& data = m_home.data();
-    setMobileHeaderSubtitle(m_header,
-                            data.unreadTotal() < 1
-                                ? Strings::of(u"mob.messages_subtitle"_s)
-                                : Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(data.unreadTotal())}}));
+    MobileHome::setHeaderSubtitle(
+        m_header, data.unreadTotal() < 1
+                      ? Strings::of(u"mob.messages_subtitle"_s)
+                      : Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(data.unreadTotal())}}));
 
     clearBody();
     if (!data.inboxEnabled()) {
@@ -273,7 +273,7 @@ MobileSearchTab::MobileSearchTab(MobileHome& home, QWidget* parent)
     : MobileTabColumn(home, size::searchClearance, parent)
 {
     setObjectName(u"mobileSearchTab"_s);
-    top()->addWidget(mobileHomeHeader(Strings::of(u"mob.tab_search"_s), Strings::of(u"mob.search_subtitle"_s), {}));
+    top()->addWidget(home.makeHeader(Strings::of(u"mob.tab_search"_s), Strings::of(u"mob.search_subtitle"_s), {}));
     m_field = mobileSearchField(Strings::of(u"mob.search_hint"_s), icon::search.toString(), true);
     m_field->setObjectName(u"mobileSearchField"_s);
     if (auto* clear = m_field->findChild<QAction*>())

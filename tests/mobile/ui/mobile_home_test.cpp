@@ -16,7 +16,7 @@
 #include "mobile/ui/mobile_home_parts.h"
 #include "mobile/ui/mobile_tab_bar.h"
 #include "mobile/ui/mobile_tabs.h"
-#include "mobile_fake_source.h"
+#include "mobile/mobile_fake_source.h"
 #include "support/navigator_window.h"
 #include "support/theme_pictures.h"
 #include "util/preferences.h"

@@ -4,7 +4,7 @@
 
 #include "l10n/strings.h"
 #include "mobile/logic/mobile_lists.h"
-#include "mobile_fake_source.h"
+#include "mobile/mobile_fake_source.h"
 #include "util/preferences.h"
 
 using namespace kv;

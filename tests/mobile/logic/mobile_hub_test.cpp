@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mobile/logic/mobile_data.h"
-#include "mobile_fake_source.h"
+#include "mobile/mobile_fake_source.h"
 #include "support/run_task.h"
 #include "support/wait.h"
 

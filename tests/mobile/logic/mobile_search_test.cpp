@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mobile/logic/mobile_search.h"
-#include "mobile_fake_source.h"
+#include "mobile/mobile_fake_source.h"
 #include "util/preferences.h"
 
 using namespace kv;
