@@ -18,6 +18,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_mark.h"
 #include "l10n/strings.h"
+#include "mobile/ui/mobile_kit.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -329,39 +330,6 @@ QString mobileInitials(const QString& name)
     return out;
 }
 
-namespace {
-
-// A round avatar with initials in a colour taken from a key, for rows without a picture.
-class InitialsDisc : public QWidget {
-public:
-    InitialsDisc(QString initials, const QString& key, int diameter, QWidget* parent = nullptr)
-        : QWidget(parent), m_initials(std::move(initials)), m_hue(qHash(key) % 8), m_d(diameter)
-    {
-        setFixedSize(diameter, diameter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor c = opaqueColour(kLetteringHues[m_hue]);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kit::withAlpha(c, Palette::current().roles.dark ? 0.30 : 0.16));
-        p.drawEllipse(rect());
-        p.setPen(c);
-        p.setFont(kit::font(m_d * 2 / 5, 700));
-        p.drawText(rect(), Qt::AlignCenter, m_initials);
-    }
-
-private:
-    QString m_initials;
-    std::size_t m_hue;
-    int m_d;
-};
-
-} // namespace
-
 MobilePressCard* mobileConversationTile(const MobileConversation& c, const QString& stamp, QWidget* parent)
 {
     const bool strong = c.unread > 0;
@@ -372,7 +340,7 @@ MobilePressCard* mobileConversationTile(const MobileConversation& c, const QStri
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    row->addWidget(new InitialsDisc(mobileInitials(c.name), c.name, size::conversationAvatar), 0, Qt::AlignTop);
+    row->addWidget(new MobileInitialsAvatar(mobileInitials(c.name), size::conversationAvatar, c.name), 0, Qt::AlignTop);
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
     auto* top = new QHBoxLayout;
@@ -398,13 +366,8 @@ MobilePressCard* mobileConversationTile(const MobileConversation& c, const QStri
     setTextTone(line, strong ? TextTone::ink : TextTone::muted);
     bottom->addWidget(line, 1);
     if (strong) {
-        QLabel* badge = weightedLabel(styledLabel(QString::number(c.unread), TextStyle::labelSmall), QFont::Bold);
+        auto* badge = new MobileCountBadge(int(std::min<std::int64_t>(c.unread, 100)));
         badge->setObjectName(u"mobileConversationBadge"_s);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setMinimumWidth(20);
-        applyStyle(
-            badge,
-            {StyleRule(u"QLabel"_s).background(pal.accent()).color(pal.onAccent()).radius(9).padding(u"1px 6px"_s)});
         bottom->addWidget(badge, 0, Qt::AlignTop);
     }
     col->addLayout(bottom);
@@ -419,7 +382,7 @@ QWidget* mobileContactTile(const MobileContact& contact, QWidget* parent)
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(4, 6, 4, 6);
     row->setSpacing(12);
-    row->addWidget(new InitialsDisc(mobileInitials(contact.name), contact.email, size::contactAvatar));
+    row->addWidget(new MobileInitialsAvatar(mobileInitials(contact.name), size::contactAvatar, contact.email));
     auto* col = new QVBoxLayout;
     col->setSpacing(1);
     QLabel* name = weightedLabel(styledLabel(contact.name, TextStyle::bodyMedium), QFont::DemiBold);
