@@ -9,6 +9,7 @@
 #include "kit/navigation/navigator.h"
 #include "mobile/logic/account_store.h"
 #include "mobile/logic/app_lifecycle.h"
+#include "mobile/logic/mobile_haptics.h"
 #include "mobile/logic/mobile_security.h"
 #include "mobile/ui/mobile_home_parts.h"
 #include "mobile/ui/mobile_kit.h"
@@ -105,6 +106,12 @@ QWidget* MobileHome::makeHeader(const QString& title, const QString& subtitle, s
     return mobileHomeHeader(title, subtitle, actions);
 }
 
+void MobileHome::selectionClick() const
+{
+    if (m_deps.haptics)
+        m_deps.haptics->feedback(MobileHaptics::Kind::selectionClick);
+}
+
 void MobileHome::setHeaderSubtitle(QWidget* header, const QString& subtitle)
 {
     if (auto* tab = qobject_cast<MobileTabHeader*>(header))
@@ -138,6 +145,7 @@ void MobileHome::select(int index)
             m_searchTab->field()->setFocus(Qt::OtherFocusReason);
         return;
     }
+    selectionClick();
     m_tab = index;
     m_stack->setCurrentIndex(index);
     m_bar->setCurrent(index);
@@ -168,6 +176,8 @@ QCoro::Task<void> openMobileThread(QWidget* from, ApiClient* api, QPointer<Mobil
                                    QString name)
 {
     QPointer<QWidget> origin(from);
+    if (MobileHome* from = origin ? MobileHome::of(origin) : nullptr)
+        from->selectionClick();
     // Read on the device first, so that the badges drop before the page has loaded anything.
     if (data)
         data->markRead(token);
@@ -209,6 +219,7 @@ QWidget* makeMobileHome(const MobileHomeEnv& env, QWidget* parent)
     };
     deps.scope = ScreenScope{.sessions = env.sessions, .offline = env.offline};
     deps.webAddress = defaultWebAppAddress();
+    deps.haptics = &env.haptics;
     deps.env.emplace(env);
     return new MobileHome(std::move(deps), parent);
 }

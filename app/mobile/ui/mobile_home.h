@@ -24,6 +24,7 @@ namespace kv {
 
 class ApiClient;
 class MobileDossiersTab;
+class MobileHaptics;
 class MobileMessagesTab;
 class MobileSearchTab;
 class MobileTabBar;
@@ -48,6 +49,8 @@ struct MobileHomeDeps {
     Now now;
     // The address of the service's web application, copied from a dossier's page.
     QString webAddress;
+    // Touch feedback (none: silent).
+    MobileHaptics* haptics = nullptr;
     // The phone frame's side (accounts, lock, lifecycle) when the home runs inside it; none in
     // a test of the home alone, which then shows plain tab headers.
     std::optional<MobileHomeEnv> env;
@@ -81,6 +84,8 @@ public:
 
     // A tab's header: the frame's, with the account button, inside the frame; else a plain one.
     QWidget* makeHeader(const QString& title, const QString& subtitle, std::vector<QWidget*> actions);
+    // A selection click, when the frame gives touch feedback.
+    void selectionClick() const;
     static void setHeaderSubtitle(QWidget* header, const QString& subtitle);
 
 protected:

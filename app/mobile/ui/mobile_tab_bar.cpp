@@ -74,7 +74,7 @@ void MobileTabBar::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     // The glass: the surface, a little see-through, with a hairline.
     p.setPen(QPen(kit::withAlpha(pal.border(), 0.9), 1));
-    p.setBrush(kit::withAlpha(pal.surface(), 0.92));
+    p.setBrush(kit::withAlpha(pal.surface(), 0.95));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), mobile_home_size::tabBarRadius,
                       mobile_home_size::tabBarRadius);
     for (int i = 0; i < 3; ++i) {

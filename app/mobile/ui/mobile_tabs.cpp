@@ -20,6 +20,7 @@
 #include "mobile/ui/mobile_dossier_page.h"
 #include "mobile/ui/mobile_home.h"
 #include "mobile/ui/mobile_home_parts.h"
+#include "mobile/ui/mobile_kit.h"
 #include "shell/compliance_door.h"
 #include "shell/feature_registry.h"
 #include "theme/palette.h"
@@ -89,6 +90,7 @@ MobileDossiersTab::MobileDossiersTab(MobileHome& home, std::function<void()> onS
     m_chips = new MobileChips(
         {Strings::of(u"mob.filter_all"_s), Strings::of(u"mob.filter_unread"_s), Strings::of(u"mob.filter_documents"_s)},
         0, [this](int i) {
+            m_home.selectionClick();
             m_filter = DossierFilter(i);
             rebuild();
         });
@@ -130,6 +132,10 @@ MobileDossiersTab::MobileDossiersTab(MobileHome& home, std::function<void()> onS
     m_messages = headerButton(icon::chatBubbleOutline, Strings::of(u"mob.tab_messages"_s), nullptr);
     m_messages->setObjectName(u"mobileDossiersMessages"_s);
     connect(m_messages, &QToolButton::clicked, this, [this] { m_home.requestedTab.set(MobileHome::messages); });
+    // The unread total rides on the button's top right corner.
+    m_messagesBadge = new MobileCountBadge(0, mobileUnreadColour(), true, m_messages);
+    m_messagesBadge->setObjectName(u"mobileDossiersMessagesBadge"_s);
+    m_messagesBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
     actions.push_back(m_messages);
     m_header = home.makeHeader(Strings::of(u"mob.tab_dossiers"_s), {}, actions);
     top()->addWidget(m_header);
@@ -150,6 +156,9 @@ void MobileDossiersTab::rebuild()
 
     // The header's actions stay; its subtitle and the statistics follow the hub and the firm.
     MobileHome::setHeaderSubtitle(m_header, firm ? firm->name : QString());
+    m_messagesBadge->setCount(int(std::min<std::int64_t>(data.unreadTotal(), 100)));
+    m_messagesBadge->adjustSize();
+    m_messagesBadge->move(m_messages->sizeHint().width() - m_messagesBadge->width(), 0);
 
     if (m_stats)
         discardWidget(m_stats);

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace kv {
 
 class MobileChips;
+class MobileCountBadge;
 class MobileHome;
 
 // A scrolling column with room below for the floating tab bar.
@@ -50,6 +51,7 @@ private:
     QWidget* m_header = nullptr;
     QWidget* m_stats = nullptr;
     QToolButton* m_messages = nullptr;
+    MobileCountBadge* m_messagesBadge = nullptr;
     QLineEdit* m_field = nullptr;
     MobileChips* m_chips = nullptr;
 };

@@ -10,13 +10,15 @@
 
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
+#include "mobile/logic/mobile_haptics.h"
 #include "mobile/logic/mobile_search.h"
+#include "mobile/mobile_fake_source.h"
 #include "mobile/ui/mobile_dossier_page.h"
 #include "mobile/ui/mobile_home.h"
 #include "mobile/ui/mobile_home_parts.h"
+#include "mobile/ui/mobile_kit.h"
 #include "mobile/ui/mobile_tab_bar.h"
 #include "mobile/ui/mobile_tabs.h"
-#include "mobile/mobile_fake_source.h"
 #include "support/navigator_window.h"
 #include "support/theme_pictures.h"
 #include "util/preferences.h"
@@ -70,6 +72,11 @@ void seedHome(MobileFakeSource& s)
     s.firmsByToken = {{u"f1"_s, f}};
 }
 
+struct RecordingHaptics : MobileHaptics {
+    int clicks = 0;
+    void feedback(Kind kind) override { clicks += kind == Kind::selectionClick; }
+};
+
 class MobileHomeTest : public ::testing::Test {
 protected:
     void open(QSize size = {390, 844}, std::function<void(MobileFakeSource&)> setUp = seedHome)
@@ -83,6 +90,7 @@ protected:
         deps.zone = [] { return u"Europe/Brussels"_s; };
         deps.badge = [this](std::int64_t n) { badges.push_back(n); };
         deps.ticker = clock.factory();
+        deps.haptics = &haptics;
         deps.source = std::move(source);
         deps.now = [] { return QDateTime(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC); };
         home = new MobileHome(std::move(deps));
@@ -131,6 +139,7 @@ protected:
     Preferences prefs;
     FakeClock clock;
     std::vector<std::int64_t> badges;
+    RecordingHaptics haptics;
 };
 
 TEST_F(MobileHomeTest, DossiersTabFiltersByTextAndChips)
@@ -153,11 +162,15 @@ TEST_F(MobileHomeTest, TabBarBadgeFollowsTheUnreadTotalAndOpeningAConversationLo
 {
     open();
     EXPECT_EQ(home->tabBar()->unread(), 2);
+    auto* headerBadge = home->findChild<MobileCountBadge*>(u"mobileDossiersMessagesBadge"_s);
+    ASSERT_NE(headerBadge, nullptr);
+    EXPECT_EQ(headerBadge->count(), 2);
     home->select(MobileHome::messages);
     auto tiles = shown<MobilePressCard>(u"mobileConversationTile"_s);
     ASSERT_EQ(tiles.size(), 3u);
     QTest::mouseClick(tiles[0], Qt::LeftButton);
     EXPECT_EQ(home->tabBar()->unread(), 0);
+    EXPECT_EQ(headerBadge->count(), 0);
     ASSERT_FALSE(badges.empty());
     EXPECT_EQ(badges.back(), 0);
 }
@@ -168,9 +181,11 @@ TEST_F(MobileHomeTest, AMessagesRequestForTheShownTabIsTakenAndReset)
     home->requestedTab.set(MobileHome::messages);
     EXPECT_EQ(home->currentTab(), MobileHome::messages);
     EXPECT_FALSE(home->requestedTab.value().has_value());
+    EXPECT_EQ(haptics.clicks, 1);
     home->requestedTab.set(MobileHome::messages);
     EXPECT_EQ(home->currentTab(), MobileHome::messages);
     EXPECT_FALSE(home->requestedTab.value().has_value());
+    EXPECT_EQ(haptics.clicks, 1) << "the tab already shown: nothing happens";
 }
 
 TEST_F(MobileHomeTest, SelectingTheSearchTabFocusesItsField)
