@@ -15,9 +15,12 @@
 #include "mobile/logic/mobile_data.h"
 #include "mobile/logic/mobile_lists.h"
 #include "mobile/logic/mobile_search.h"
+#include "support/median_time.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
+using kvbench::medianMs;
+using kvbench::timeMs;
 
 namespace {
 
@@ -84,20 +87,6 @@ public:
 private:
     int m_n;
 };
-
-double medianMs(std::vector<double> runs)
-{
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
-
-template <typename F>
-double timeMs(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct Times {
     double dossiers = 0;

@@ -62,10 +62,7 @@ protected:
     {
         const Palette& pal = Palette::current();
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(pal.border(), 1));
-        p.setBrush(pal.surface());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), size::statRadius, size::statRadius);
+        paintMobileBox(p, rect(), size::statRadius, pal.surface());
         const QRectF iconBox(14, 14, 20, 20);
         if (m_icon.isEmpty())
             peppolIcon(20, m_colour).paint(&p, iconBox.toRect());

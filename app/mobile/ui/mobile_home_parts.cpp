@@ -36,6 +36,14 @@ QColor mobileUnreadColour() { return toneColour(Tone::red); }
 
 QColor mobileSkyColour() { return QColor::fromRgba(brand::kSky); }
 
+void paintMobileBox(QPainter& p, const QRect& box, int radius, const QColor& fill)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Palette::current().border(), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
 namespace {
 
 double softAlpha() { return Palette::current().roles.dark ? 0.18 : 0.09; }
@@ -90,9 +98,7 @@ void MobileStat::paintEvent(QPaintEvent*)
     const Palette& pal = Palette::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(pal.border(), 1));
-    p.setBrush(pal.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), size::statRadius, size::statRadius);
+    paintMobileBox(p, rect(), size::statRadius, pal.surface());
     drawIcon(p, QRectF(12, 12, size::statIcon, size::statIcon), m_icon, m_colour);
     p.setPen(pal.ink());
     p.setFont(kit::font(22, 800));
@@ -240,10 +246,7 @@ void MobilePressCard::paintEvent(QPaintEvent*)
 {
     const Palette& pal = Palette::current();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(pal.border(), 1));
-    p.setBrush(m_down ? pal.surfaceAlt() : pal.surface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), size::cardRadius, size::cardRadius);
+    paintMobileBox(p, rect(), size::cardRadius, m_down ? pal.surfaceAlt() : pal.surface());
 }
 
 void MobilePressCard::mousePressEvent(QMouseEvent* e)

@@ -15,6 +15,7 @@
 #include "models/company.h"
 
 class QLabel;
+class QPainter;
 class QPushButton;
 
 namespace kv {
@@ -48,6 +49,9 @@ inline constexpr int buttonHeight = 52;
 QColor mobileDocumentsColour();
 QColor mobileUnreadColour();
 QColor mobileSkyColour();
+
+// A rounded box on `fill` with the line-coloured border: cards, tiles and indicators.
+void paintMobileBox(QPainter& p, const QRect& box, int radius, const QColor& fill);
 
 // A small rounded label in one colour: an icon (or a Peppol mark) and a text.
 class MobilePill : public QWidget {
