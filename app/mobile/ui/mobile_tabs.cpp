@@ -3,7 +3,9 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "kit/controls/buttons.h"
@@ -54,6 +56,34 @@ MobileTabColumn::MobileTabColumn(MobileHome& home, int clearance, QWidget* paren
     col->addStretch(1);
     col->addSpacing(clearance);
     setWidget(content);
+    // The rows take the presses first: the filter sees them on their way through the content.
+    content->installEventFilter(this);
+    viewport()->installEventFilter(this);
+}
+
+bool MobileTabColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (onPull) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (verticalScrollBar()->value() == 0)
+                m_pullFrom = int(mouse->globalPosition().y());
+            break;
+        case QEvent::MouseMove:
+            if (m_pullFrom && mouse->globalPosition().y() - *m_pullFrom >= kPullDistance) {
+                m_pullFrom.reset();
+                onPull();
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            m_pullFrom.reset();
+            break;
+        default:
+            break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void MobileTabColumn::clearBody() { clearLayout(m_body); }
@@ -142,6 +172,7 @@ MobileDossiersTab::MobileDossiersTab(MobileHome& home, std::function<void()> onS
     top()->addWidget(m_field);
     top()->addWidget(m_chips);
 
+    onPull = [this] { launch(m_home.data().refresh(), u"phone dossiers pulled"_s); };
     connect(&home.data(), &MobileData::changed, this, &MobileDossiersTab::rebuild);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, &MobileDossiersTab::rebuild);
     connect(&home.firm().token, &NotifierBase::changed, this, &MobileDossiersTab::rebuild);
@@ -234,6 +265,7 @@ MobileMessagesTab::MobileMessagesTab(MobileHome& home, QWidget* parent)
     top()->addWidget(m_header);
     top()->addWidget(m_field);
     top()->addWidget(chips);
+    onPull = [this] { launch(m_home.data().refreshInbox(), u"phone messages pulled"_s); };
     connect(&home.data(), &MobileData::changed, this, &MobileMessagesTab::rebuild);
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, &MobileMessagesTab::rebuild);
     rebuild();

@@ -5,6 +5,9 @@
 #include <QScrollArea>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 #include "mobile/logic/mobile_lists.h"
 
 class QLineEdit;
@@ -23,7 +26,14 @@ class MobileTabColumn : public QScrollArea {
 public:
     explicit MobileTabColumn(MobileHome& home, int clearance, QWidget* parent = nullptr);
 
+    // How far a drag down from the top of the list pulls before it reloads.
+    static constexpr int kPullDistance = 64;
+
 protected:
+    // Run when the list is pulled down from its top, even a short one (none: no pull).
+    std::function<void()> onPull;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // The fixed part above (header, field, chips) and the part made again.
     QVBoxLayout* top() const { return m_top; }
     QVBoxLayout* body() const { return m_body; }
@@ -34,6 +44,7 @@ protected:
 private:
     QVBoxLayout* m_top = nullptr;
     QVBoxLayout* m_body = nullptr;
+    std::optional<int> m_pullFrom; // where a press at the top began
 };
 
 class MobileDossiersTab : public MobileTabColumn {

@@ -1,8 +1,10 @@
 // The phone's home over a fake hub source: the tabs as a user sees and drives them, the tab
 // bar's badge, the dossier page, and pictures of each at phone sizes.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -228,6 +230,40 @@ TEST_F(MobileHomeTest, MessengerOffReplacesTheListButKeepsTheField)
     EXPECT_EQ(shown<QLabel>(u"mobileEmptyText"_s)[0]->text(), Strings::of(u"mob.messenger_disabled"_s));
     EXPECT_EQ(shown<QLineEdit>(u"mobileMessagesFilter"_s).size(), 1u);
 }
+
+struct PullCase {
+    const char* name;
+    int tab;
+    int distance;
+    int inboxCalls; // added by the pull
+};
+
+class MobileHomePull : public MobileHomeTest, public ::testing::WithParamInterface<PullCase> {};
+
+TEST_P(MobileHomePull, PullingAShortListDownReloads)
+{
+    open();
+    const auto& c = GetParam();
+    home->select(c.tab);
+    drainEvents();
+    QWidget* column = home->findChild<QWidget*>(c.tab == 0 ? u"mobileDossiersTab"_s : u"mobileMessagesTab"_s);
+    auto* viewport = static_cast<QAbstractScrollArea*>(column)->viewport();
+    const int before = fake->inboxCalls;
+    const QPoint from(viewport->width() / 2, 8);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(0, c.distance),
+                     viewport->mapToGlobal(from + QPoint(0, c.distance)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, c.distance));
+    ASSERT_TRUE(runUntil([&] { return fake->inboxCalls - before == c.inboxCalls; }));
+    drainEvents();
+    EXPECT_EQ(fake->inboxCalls - before, c.inboxCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, MobileHomePull,
+                         ::testing::Values(PullCase{"dossiers", 0, 80, 1}, PullCase{"messages", 1, 80, 1},
+                                           PullCase{"short_drag", 0, 20, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PageCase {
     const char* name;
