@@ -28,6 +28,9 @@
 #include "util/async.h"
 #include "util/file_saver.h"
 #include "util/preferences.h"
+#if KV_PHONE_LAYOUT
+#include "mobile/ui/mobile_layout.h"
+#endif
 
 namespace kv {
 
@@ -35,7 +38,7 @@ namespace {
 
 // The shell knows the features only through what they register; the library's entry point,
 // above both, is where they meet, before the root view is made.
-void registerFeatures(FeatureRegistry& registry)
+void registerFeatures(FeatureRegistry& registry, ChannelMessenger* messenger, bool phoneLayout)
 {
     registerLinkedFeatures(registry);
     // The shell's own start animation, placed in front of the first home screen.
@@ -44,6 +47,15 @@ void registerFeatures(FeatureRegistry& registry)
         QObject::connect(splash, &SplashScreen::done, splash, &QObject::deleteLater);
         return splash;
     });
+#if KV_PHONE_LAYOUT
+    // The phone layout frames the sign-in, replaces the dossier list and the splash, and takes
+    // the lock gate: after every feature, so that what it frames is registered already.
+    if (phoneLayout)
+        registerMobileLayout(registry, messenger);
+#else
+    (void)messenger;
+    (void)phoneLayout;
+#endif
 }
 
 // Keys and menus answer only once the root view exists, and nothing but Quit while the
@@ -98,10 +110,11 @@ void askForExportFolder(StartupView* view)
 
 } // namespace
 
-QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launchLinks, QWidget* parent)
+QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launchLinks, QWidget* parent,
+                          bool phoneLayout)
 {
     auto features = std::make_unique<FeatureRegistry>();
-    registerFeatures(*features);
+    registerFeatures(*features, messenger, phoneLayout);
     // The offline layer knows the features only through the contracts they registered.
     OfflineContracts offlineContracts(features->offlineContracts());
     QtTranslations::follow();

@@ -14,7 +14,10 @@ class ChannelMessenger;
 // arguments that begin with "kestravon://". The host must have its channel handlers in
 // place before the event loop next runs: the application's first calls are delivered
 // from there.
-QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launchLinks, QWidget* parent);
+// `phoneLayout` opens the phone layout instead of the desktop's screens; it holds only in a build
+// made with the phone layout (KV_PHONE_LAYOUT) and is ignored otherwise.
+QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launchLinks, QWidget* parent,
+                          bool phoneLayout = false);
 
 // Shows the generic failure over the application in `view` (the widget startApplication
 // answered): something went wrong, work may go on. One notice at a time, so that a failure that

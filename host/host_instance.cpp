@@ -47,6 +47,17 @@ bool togglePanelAsked(const QStringList& arguments)
     return arguments.mid(1).contains(QStringLiteral("--toggle-panel"));
 }
 
+bool phoneLayoutAsked(const QStringList& arguments)
+{
+#if KV_PHONE_LAYOUT
+    return arguments.mid(1).contains(QStringLiteral("--phone-layout"));
+#else
+    // A build without the phone layout knows no such option.
+    (void)arguments;
+    return false;
+#endif
+}
+
 HostInstance::HostInstance(SsoLinkChannel& links) : m_links(links) {}
 
 HostInstance::HostInstance() : HostInstance(SsoLinkChannel::shared()) {}

@@ -16,6 +16,9 @@ class SsoLinkChannel;
 QStringList launchLinksFrom(const QStringList& arguments);
 // Whether the arguments ask for the quick panel ("--toggle-panel").
 bool togglePanelAsked(const QStringList& arguments);
+// Whether the arguments ask for the phone layout ("--phone-layout"); always false in a build
+// without it.
+bool phoneLayoutAsked(const QStringList& arguments);
 
 class HostInstance {
 public:

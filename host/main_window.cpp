@@ -10,6 +10,7 @@
 
 #include "app_entry.h"
 #include "files_channel.h"
+#include "host_instance.h"
 #include "host_panel.h"
 #include "kit/dialogs/file_dialogs.h"
 #include "sso_link_channel.h"
@@ -44,16 +45,23 @@ MainWindow::MainWindow(const QStringList& launchLinks, SsoLinkChannel& links, Pa
 
     // The channels of this window, then the application inside it.
     m_messenger = new ChannelMessenger(this);
-    QWidget* root = startApplication(m_messenger, launchLinks, this);
+    const bool phone = phoneLayoutAsked(QCoreApplication::arguments());
+    QWidget* root = startApplication(m_messenger, launchLinks, this, phone);
 
-    // Frame: sized to the primary screen when there is one, else the default stays.
+    // Frame: sized to the primary screen when there is one, else the default stays; the phone
+    // layout is tried in a window of a phone's size.
     setCentralWidget(root);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    if (phone) {
+        setMinimumSize(kPhoneWindowMinimumSize);
+        resize(kPhoneWindowSize);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         setGeometry(mainWindowGeometry(screen->availableGeometry()));
+    }
 
     // Look: the background colour is painted by paintEvent(), so it does not spread to
     // the application's widgets the way a palette would.
-    setMinimumSize(kMainWindowMinimumSize);
+    if (!phone)
+        setMinimumSize(kMainWindowMinimumSize);
     setWindowTitle(QStringLiteral("Kestravon"));
 
     // The files channel: save and open dialogs over this window, the remembered folder.

@@ -169,6 +169,12 @@ FeatureRegistry::SheetReopener FeatureRegistry::sheetReopener(const QString& kin
     return found == m_sheetReopeners.end() ? SheetReopener() : found->second;
 }
 
+FeatureRegistry::ScreenFactory FeatureRegistry::screenFactory(QStringView name) const
+{
+    const auto found = m_screens.find(name.toString());
+    return found == m_screens.end() ? ScreenFactory() : found->second;
+}
+
 void FeatureRegistry::addScreen(QStringView name, ScreenFactory factory)
 {
     m_screens[name.toString()] = std::move(factory);

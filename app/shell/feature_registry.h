@@ -120,6 +120,8 @@ public:
     // Screens, by name. A second registration under a name replaces the first.
     void addScreen(QStringView name, ScreenFactory factory);
     bool hasScreen(QStringView name) const;
+    // The factory registered under `name` (none: nothing), for a registration that frames it.
+    ScreenFactory screenFactory(QStringView name) const;
     // The screen made by its factory, or nullptr when none is registered (or it made none).
     QWidget* makeScreen(QStringView name, ApiClient& api, const ScreenArguments& arguments = {}) const;
     // The same, or the placeholder page named `name`.

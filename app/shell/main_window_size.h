@@ -5,5 +5,8 @@
 namespace kv {
 
 inline constexpr QSize kMainWindowMinimumSize{1024, 680};
+// The window the phone layout is tried in (started with --phone-layout): a phone's screen.
+inline constexpr QSize kPhoneWindowSize{390, 844};
+inline constexpr QSize kPhoneWindowMinimumSize{320, 568};
 
 } // namespace kv

@@ -1,0 +1,115 @@
+#include "mobile/ui/mobile_layout.h"
+
+#include <memory>
+
+#include "l10n/strings.h"
+#include "mobile/ui/mobile_frame.h"
+#include "mobile/ui/mobile_lock_screen.h"
+#include "mobile/ui/mobile_root.h"
+#include "mobile/ui/mobile_splash.h"
+#include "mobile/ui/window_lifecycle.h"
+#include "security/secure_vault.h"
+#include "services/api_client.h"
+#include "shell/app_lock_gate.h"
+#include "shell/feature_registry.h"
+#include "util/method_channel.h"
+#include "util/preferences.h"
+
+namespace kv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+AppLockGate::Answer answerOf(LockState state)
+{
+    switch (state) {
+    case LockState::on:
+        return AppLockGate::Answer::on;
+    case LockState::off:
+        return AppLockGate::Answer::off;
+    default:
+        return AppLockGate::Answer::unknown;
+    }
+}
+
+// The lock gate guards the open account with that account's lock and its phone screen.
+void installPhoneLock(const std::shared_ptr<MobileFrame>& frame)
+{
+    AppLockGate::Lock& gate = AppLockGate::lockProvider();
+    // Without a keychain (the interface tests) there is no lock to guard with.
+    if (!gate.isEnabled)
+        return;
+    gate.isEnabled = [frame]() -> QCoro::Task<AppLockGate::Answer> {
+        AppLock lock = frame->lock();
+        const LockState state = co_await lock.state();
+        co_return answerOf(state);
+    };
+    gate.lockScreen = [frame](std::function<void()> unlock) -> QWidget* {
+        const std::optional<SavedAccount> active = frame->accounts().active();
+        MobileLockModel::Services services{.lock = frame->lock(),
+                                           .wallNow = {},
+                                           .monotonic = frame->monotonic(),
+                                           .haptics = &frame->haptics(),
+                                           .biometricReason = {}};
+        return new MobileLockScreen(std::move(services), active ? std::optional<QString>(active->name) : std::nullopt,
+                                    std::move(unlock));
+    };
+    AppLockGate::RelockWatch earlier = gate.watchRelock;
+    gate.watchRelock = [frame, earlier](QObject* owner, std::function<void()> relock) {
+        if (earlier)
+            earlier(owner, relock);
+        // Every rise of the counter asks for the lock now (a switch of account, a return from
+        // the background).
+        QObject::connect(&frame->security().relock(), &NotifierBase::changed, owner, [relock] { relock(); });
+    };
+}
+
+} // namespace
+
+void registerMobileLayout(FeatureRegistry& registry, ChannelMessenger* messenger)
+{
+    std::shared_ptr<MethodChannel> privacy;
+    if (messenger)
+        privacy = std::make_shared<MethodChannel>(messenger, ChannelSide::Application, u"kestravon/privacy"_s);
+    MobileFrame::Services services{
+        .vault = &SecureVault::instance(),
+        .prefs = &Preferences::shared(),
+        .lock = AppLock::standard(),
+        .privacy = [privacy](QString method, QVariantMap arguments) -> QCoro::Task<void> {
+            if (!privacy)
+                co_return;
+            // This desktop's host serves no such channel: the answer is not-implemented, and
+            // the choices stay stored and the cover in the window works all the same.
+            const ChannelResult answer = co_await privacy->invokeMethod(std::move(method), QVariant(arguments));
+            (void)answer;
+        },
+        .monotonic = {},
+    };
+    auto frame = std::make_shared<MobileFrame>(std::move(services));
+    registry.provide(MobileFrameEntry{frame});
+    auto* lifecycle = new WindowLifecycle(frame->lifecycle(), frame.get());
+    QObject::connect(frame.get(), &MobileFrame::windowShown, lifecycle,
+                     [lifecycle](QWidget* window) { lifecycle->follow(window); });
+
+    const FeatureRegistry::ScreenFactory signIn = registry.screenFactory(screen_names::login);
+    registry.addScreen(screen_names::login,
+                       [frame, signIn](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {
+                           frame->attach(api);
+                           QWidget* inner = signIn ? signIn(api, arguments) : nullptr;
+                           auto* framed = new MobileLoginFrame(*frame, api, inner);
+                           return framed;
+                       });
+    registry.addScreen(screen_names::companies, [frame](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {
+        frame->attach(api);
+        return new MobileRoot(*frame, api, arguments);
+    });
+    registry.addScreen(screen_names::splash, [](ApiClient&, const ScreenArguments&) -> QWidget* {
+        auto* splash = new MobileSplash(MobileSplash::kHold);
+        QObject::connect(splash, &MobileSplash::done, splash, &QObject::deleteLater);
+        return splash;
+    });
+    installPhoneLock(frame);
+}
+
+} // namespace kv
