@@ -151,6 +151,8 @@ MobileDossierPage::MobileDossierPage(MobileHome& home, Company company, QWidget*
     rebuild();
 }
 
+MobileHome* MobileDossierPage::home() const { return m_home.data(); }
+
 void MobileDossierPage::rebuild()
 {
     clearLayout(m_column);

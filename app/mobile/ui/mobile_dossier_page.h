@@ -20,6 +20,8 @@ class MobileDossierPage : public QWidget {
 public:
     MobileDossierPage(MobileHome& home, Company company, QWidget* parent = nullptr);
     void rebuild();
+    // The home it was opened from; none once that home has gone.
+    MobileHome* home() const;
 
 private:
     void openCompliance();

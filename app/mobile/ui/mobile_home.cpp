@@ -11,6 +11,7 @@
 #include "mobile/logic/app_lifecycle.h"
 #include "mobile/logic/mobile_haptics.h"
 #include "mobile/logic/mobile_security.h"
+#include "mobile/ui/mobile_dossier_page.h"
 #include "mobile/ui/mobile_home_parts.h"
 #include "mobile/ui/mobile_kit.h"
 #include "mobile/ui/mobile_tab_bar.h"
@@ -124,9 +125,13 @@ MobileHome::~MobileHome() { m_data->dispose(); }
 
 MobileHome* MobileHome::of(const QWidget* w)
 {
-    for (const QWidget* p = w; p; p = p->parentWidget())
+    // A page pushed from the home is no child of it: it names the home it was opened from.
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
         if (auto* home = qobject_cast<MobileHome*>(const_cast<QWidget*>(p)))
             return home;
+        if (auto* page = qobject_cast<const MobileDossierPage*>(p))
+            return page->home();
+    }
     return nullptr;
 }
 
