@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "panel_lists.h"
+#include "support/median_time.h"
 
 using namespace kv::panel;
 using namespace Qt::StringLiterals;
+using kvbench::medianMs;
+using kvbench::timeMs;
 
 namespace {
 
@@ -46,20 +49,6 @@ QList<QxDossier> dossiers()
         out.append(d);
     }
     return out;
-}
-
-double medianMs(std::vector<double> runs)
-{
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
-
-template <typename F>
-double timeMs(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace

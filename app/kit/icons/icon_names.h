@@ -19,6 +19,7 @@ namespace kv::icon {
     X(arrowForward, "arrow_forward")                                                                                   \
     X(arrowUpward, "arrow_upward")                                                                                     \
     X(article, "article")                                                                                              \
+    X(attachFile, "attach_file")                                                                                       \
     X(autorenew, "autorenew")                                                                                          \
     X(badge, "badge")                                                                                                  \
     X(balance, "balance")                                                                                              \
@@ -33,6 +34,8 @@ namespace kv::icon {
     X(callReceived, "call_received")                                                                                   \
     X(cancel, "cancel")                                                                                                \
     X(centerFocusStrong, "center_focus_strong")                                                                        \
+    X(chatBubble, "chat_bubble")                                                                                       \
+    X(chatBubbleOutline, "chat_bubble_outline")                                                                        \
     X(check, "check")                                                                                                  \
     X(checkBox, "check_box")                                                                                           \
     X(checkBoxOutlineBlank, "check_box_outline_blank")                                                                 \

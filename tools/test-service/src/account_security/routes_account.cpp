@@ -35,7 +35,7 @@
 //        Before a first PUT three seeded users carry a tour's progress from another device:
 //        Jan Peeters a newer one ("later" at step 4, 20/12/2026), Thomas Leroy an older one
 //        ("done", 2019) and the demo account one without a date.
-// GET    /v1/mobile/overview                   counts of the home screen
+// GET    /v1/mobile/overview                   the phone's summary of each dossier
 // POST   /v1/app/usage/screens                 {"views": list} -> {"stored"}
 // GET    /v1/companies/{c}/audit?family,q,user_id,from,to,page,per_page   a page of the trail
 //        (audit_trail.h); /audit/export?format=csv|pdf and the same filters: the trail as a file
@@ -52,6 +52,7 @@
 #include "core/seed.h"
 #include "core/sessions.h"
 #include "core/signed_file_host.h"
+#include "mobile/mobile_overview.h"
 
 #include <httplib.h>
 
@@ -864,11 +865,7 @@ void registerPreferenceRoutes(Router& router, RouteContext& context, std::shared
                    sendJson(res, 200, Json{{"preferences", stored}});
                }));
     router.get("/v1/mobile/overview", signedIn(context, [](Database& db, const Session& s, const Req&, Res& res) {
-                   auto q = db.prepare(R"sql(
-            SELECT COUNT(*) FROM companies c JOIN firm_members f ON f.firm_id = c.firm_id WHERE f.user_id = ?)sql");
-                   q.with(s.userId);
-                   const std::int64_t dossiers = q.step() ? q.integer(0) : 0;
-                   sendJson(res, 200, Json{{"dossiers", dossiers}, {"unread_messages", 0}, {"open_tasks", 0}});
+                   sendJson(res, 200, mobileOverviewJson(db, s.userId));
                }));
     router.post("/v1/app/usage/screens", signedIn(context, [](Database&, const Session&, const Req& req, Res& res) {
                     const auto body = readJsonObject(req, res);

@@ -17,6 +17,8 @@
 // end status the attachment was given ("target", "filed" by default). A correction of a filing
 // whose "locked" is set is refused with a message holding "locked".
 //
+// POST /__control/messenger-inbox {"email", "logo_only"?, "without_total"?, "enabled"?} shapes a
+// user's inbox as some services send it.
 // POST /__control/messenger {"company", "conversation"?, "message"?, "typing"?: [names],
 // "files"?: [{"name", "mime_type", "content"?, "target"?, "imported"?}]} posts as the client
 // company (or sets the typing names of the conversation); each file comes with its filing
@@ -691,6 +693,10 @@ void userMessenger(Router& router, RouteContext& context)
             const auto session = requireSession(db, req, res);
             if (!session)
                 return;
+            // The shape a test asked for this user (POST /__control/messenger-inbox).
+            const Json shape = singleItem(db, "user:" + std::to_string(session->userId), "inbox_shape")
+                                   .value_or(Json::object());
+            const bool logoOnly = shape.value("logo_only", false);
             Json rows = Json::array();
             std::int64_t total = 0;
             for (const auto id : visibleCompanyIds(db, session->userId)) {
@@ -706,14 +712,41 @@ void userMessenger(Router& router, RouteContext& context)
                 rows.push_back({{"company", token},
                                 {"name", q.text(1)},
                                 {"code", q.text(2)},
-                                {"icon_url", onHost(jsonMember(state, "shop_avatar"), fileRoot(req))},
-                                {"logo_url", nullptr},
+                                {logoOnly ? "logo_url" : "icon_url",
+                                 onHost(jsonMember(state, "shop_avatar"), fileRoot(req))},
+                                {logoOnly ? "icon_url" : "logo_url", nullptr},
                                 {"unread", unread},
                                 {"firm", ""},
                                 {"available", true},
                                 {"last_message", lastMessageOf(messages, session->userId)}});
             }
-            sendJson(res, 200, {{"items", rows}, {"unread_total", total}, {"enabled", true}});
+            if (logoOnly)
+                for (Json& row : rows)
+                    row.erase("icon_url");
+            Json answer{{"items", rows}, {"unread_total", total}, {"enabled", shape.value("enabled", true)}};
+            if (shape.value("without_total", false))
+                answer.erase("unread_total");
+            sendJson(res, 200, answer);
+        });
+    });
+
+    // POST /__control/messenger-inbox {"email", "logo_only"?, "without_total"?, "enabled"?}: the
+    // shape of that user's inbox from now on (items with a logo alone, no total, switched off).
+    router.post("/__control/messenger-inbox", [&context](const httplib::Request& req, httplib::Response& res) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        context.store.run([&](Database& db) {
+            auto q = db.prepare("SELECT id FROM users WHERE email = ?;");
+            q.with(body->value("email", ""));
+            if (!q.step()) {
+                sendJson(res, 404, {{"message", "No such user."}});
+                return;
+            }
+            Json shape = *body;
+            shape.erase("email");
+            saveSingleItem(db, "user:" + std::to_string(q.integer(0)), "inbox_shape", shape);
+            sendJson(res, 200, shape);
         });
     });
 

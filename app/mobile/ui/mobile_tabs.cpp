@@ -1,0 +1,449 @@
+#include "mobile/ui/mobile_tabs.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "kit/controls/buttons.h"
+#include "kit/controls/flow_layout.h"
+#include "kit/controls/layout_clearing.h"
+#include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
+#include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "mobile/logic/mobile_search.h"
+#include "mobile/ui/mobile_dossier_page.h"
+#include "mobile/ui/mobile_home.h"
+#include "mobile/ui/mobile_home_parts.h"
+#include "mobile/ui/mobile_kit.h"
+#include "shell/compliance_door.h"
+#include "shell/feature_registry.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+#include "util/async.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace size = mobile_home_size;
+
+MobileTabColumn::MobileTabColumn(MobileHome& home, int clearance, QWidget* parent) : QScrollArea(parent), m_home(home)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(u"mobileTabContent"_s);
+    content->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(size::sideMargin, size::sideMargin, size::sideMargin, 0);
+    col->setSpacing(size::gap);
+    m_top = new QVBoxLayout;
+    m_top->setSpacing(size::gap);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(size::gap);
+    col->addLayout(m_top);
+    col->addLayout(m_body);
+    col->addStretch(1);
+    col->addSpacing(clearance);
+    setWidget(content);
+    // The rows take the presses first: the filter sees them on their way through the content.
+    content->installEventFilter(this);
+    viewport()->installEventFilter(this);
+}
+
+bool MobileTabColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (onPull) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (verticalScrollBar()->value() == 0)
+                m_pullFrom = int(mouse->globalPosition().y());
+            break;
+        case QEvent::MouseMove:
+            if (m_pullFrom && mouse->globalPosition().y() - *m_pullFrom >= kPullDistance) {
+                m_pullFrom.reset();
+                onPull();
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            m_pullFrom.reset();
+            break;
+        default:
+            break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void MobileTabColumn::clearBody() { clearLayout(m_body); }
+
+namespace {
+
+QToolButton* headerButton(QStringView icon, const QString& tip, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setIcon(makeIcon(icon, PaletteRole::ink));
+    b->setIconSize({22, 22});
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setAutoRaise(true);
+    return b;
+}
+
+void addCentred(QVBoxLayout* body, QWidget* w) { body->addWidget(w, 0, Qt::AlignHCenter); }
+
+} // namespace
+
+// ---- dossiers ------------------------------------------------------------------------------
+
+MobileDossiersTab::MobileDossiersTab(MobileHome& home, std::function<void()> onSearch, QWidget* parent)
+    : MobileTabColumn(home, size::tabBarClearance, parent), m_onSearch(std::move(onSearch))
+{
+    setObjectName(u"mobileDossiersTab"_s);
+    m_field = mobileSearchField(Strings::of(u"mob.dossiers_filter_hint"_s), icon::search.toString(), false);
+    m_field->setObjectName(u"mobileDossiersFilter"_s);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_query = text;
+        rebuild();
+    });
+    m_chips = new MobileChips(
+        {Strings::of(u"mob.filter_all"_s), Strings::of(u"mob.filter_unread"_s), Strings::of(u"mob.filter_documents"_s)},
+        0, [this](int i) {
+            m_home.selectionClick();
+            m_filter = DossierFilter(i);
+            rebuild();
+        });
+    m_chips->setObjectName(u"mobileDossiersChips"_s);
+
+    auto* search = headerButton(icon::search, Strings::of(u"mob.tab_search"_s), nullptr);
+    search->setObjectName(u"mobileDossiersSearch"_s);
+    connect(search, &QToolButton::clicked, this, [this] {
+        if (m_onSearch)
+            m_onSearch();
+    });
+    std::vector<QWidget*> actions{search};
+    // The compliance bell, when the compliance feature is there; its foot opens the firm's dashboard.
+    if (const auto* compliance = FeatureRegistry::find<ComplianceEntry>(&home); compliance && home.deps().api) {
+        ComplianceBellHost host;
+        host.iconSize = 22;
+        host.session = home.deps().scope.session();
+        host.sessions = home.deps().scope.sessions;
+        host.offline = home.deps().scope.offline;
+        QPointer<MobileDossiersTab> self(this);
+        host.openAlerts = [self] {
+            if (!self)
+                return;
+            ScreenArguments arguments;
+            arguments.sessions = self->m_home.deps().scope.sessions;
+            arguments.offline = self->m_home.deps().scope.offline;
+            auto* screen = FeatureRegistry::screenOrPlaceholder(self, screen_names::complianceAlerts,
+                                                                *self->m_home.deps().api, arguments);
+            if (auto* nav = Navigator::of(self))
+                launch(nav->pushPage(screen, u"complianceAlerts"_s), u"phone compliance dashboard"_s);
+            else
+                delete screen;
+        };
+        if (QWidget* bell = compliance->bell(*home.deps().api, std::move(host), nullptr)) {
+            bell->setObjectName(u"mobileDossiersBell"_s);
+            actions.push_back(bell);
+        }
+    }
+    m_messages = headerButton(icon::chatBubbleOutline, Strings::of(u"mob.tab_messages"_s), nullptr);
+    m_messages->setObjectName(u"mobileDossiersMessages"_s);
+    connect(m_messages, &QToolButton::clicked, this, [this] { m_home.requestedTab.set(MobileHome::messages); });
+    // The unread total rides on the button's top right corner.
+    m_messagesBadge = new MobileCountBadge(0, mobileUnreadColour(), true, m_messages);
+    m_messagesBadge->setObjectName(u"mobileDossiersMessagesBadge"_s);
+    m_messagesBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    actions.push_back(m_messages);
+    m_header = home.makeHeader(Strings::of(u"mob.tab_dossiers"_s), {}, actions);
+    top()->addWidget(m_header);
+    top()->addWidget(m_field);
+    top()->addWidget(m_chips);
+
+    onPull = [this] { launch(m_home.data().refresh(), u"phone dossiers pulled"_s); };
+    connect(&home.data(), &MobileData::changed, this, &MobileDossiersTab::rebuild);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &MobileDossiersTab::rebuild);
+    connect(&home.firm().token, &NotifierBase::changed, this, &MobileDossiersTab::rebuild);
+    rebuild();
+}
+
+void MobileDossiersTab::rebuild()
+{
+    MobileData& data = m_home.data();
+    const auto firms = data.firms();
+    const auto firm = MobileFirm::current(firms, m_home.firm().token.value());
+
+    // The header's actions stay; its subtitle and the statistics follow the hub and the firm.
+    MobileHome::setHeaderSubtitle(m_header, firm ? firm->name : QString());
+    m_messagesBadge->setCount(int(std::min<std::int64_t>(data.unreadTotal(), 100)));
+    m_messagesBadge->adjustSize();
+    m_messagesBadge->move(m_messages->sizeHint().width() - m_messagesBadge->width(), 0);
+
+    if (m_stats)
+        discardWidget(m_stats);
+    m_stats = new QWidget;
+    m_stats->setObjectName(u"mobileDossiersStats"_s);
+    auto* stats = new QHBoxLayout(m_stats);
+    stats->setContentsMargins(0, 0, 0, 0);
+    stats->setSpacing(size::gap);
+    stats->addWidget(new MobileStat(icon::folder.toString(), QString::number(data.companies().size()),
+                                    Strings::of(u"mob.stat_dossiers"_s), mobileSkyColour()));
+    stats->addWidget(new MobileStat(icon::forum.toString(), QString::number(data.unreadTotal()),
+                                    Strings::of(u"mob.stat_unread"_s), mobileUnreadColour()));
+    stats->addWidget(new MobileStat(icon::description.toString(), QString::number(data.pendingDocumentsTotal()),
+                                    Strings::of(u"mob.stat_documents"_s), mobileDocumentsColour()));
+    top()->insertWidget(1, m_stats);
+
+    clearBody();
+    if (data.loading()) {
+        addCentred(body(), new Spinner(32));
+        return;
+    }
+    if (data.error() && data.companies().empty()) {
+        body()->addWidget(mobileEmpty(icon::cloudOff.toString(), *data.error()));
+        return;
+    }
+    const auto visible = visibleDossiers(data, firm, firms, m_filter, m_query);
+    if (visible.empty()) {
+        const bool narrowed = !m_query.isEmpty() || m_filter != DossierFilter::all;
+        body()->addWidget(mobileEmpty(icon::folderOpen.toString(),
+                                      Strings::of(narrowed ? u"mob.dossiers_none_match"_s : u"mob.dossiers_empty"_s)));
+        return;
+    }
+    for (const Company* c : visible) {
+        auto* card = mobileDossierCard(*c, data.glance(c->publicToken));
+        const QString token = c->publicToken;
+        card->onTap = [this, token] { openDossier(token); };
+        body()->addWidget(card);
+    }
+}
+
+void MobileDossiersTab::openDossier(const QString& token)
+{
+    for (const Company& c : m_home.data().companies())
+        if (c.publicToken == token) {
+            auto* page = new MobileDossierPage(m_home, c);
+            if (auto* nav = Navigator::of(this))
+                launch(nav->pushPage(page, u"mobileDossier"_s), u"phone dossier page"_s);
+            else
+                delete page;
+            return;
+        }
+}
+
+// ---- messages ------------------------------------------------------------------------------
+
+MobileMessagesTab::MobileMessagesTab(MobileHome& home, QWidget* parent)
+    : MobileTabColumn(home, size::tabBarClearance, parent)
+{
+    setObjectName(u"mobileMessagesTab"_s);
+    m_field = mobileSearchField(Strings::of(u"mob.messages_search_hint"_s), icon::search.toString(), false);
+    m_field->setObjectName(u"mobileMessagesFilter"_s);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_query = text;
+        rebuild();
+    });
+    auto* chips =
+        new MobileChips({Strings::of(u"mob.filter_all"_s), Strings::of(u"mob.filter_unread"_s)}, 0, [this](int i) {
+            m_filter = ConversationFilter(i);
+            rebuild();
+        });
+    chips->setObjectName(u"mobileMessagesChips"_s);
+    m_header = home.makeHeader(Strings::of(u"mob.tab_messages"_s), {}, {});
+    top()->addWidget(m_header);
+    top()->addWidget(m_field);
+    top()->addWidget(chips);
+    onPull = [this] { launch(m_home.data().refreshInbox(), u"phone messages pulled"_s); };
+    connect(&home.data(), &MobileData::changed, this, &MobileMessagesTab::rebuild);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &MobileMessagesTab::rebuild);
+    rebuild();
+}
+
+void MobileMessagesTab::rebuild()
+{
+    MobileData& data = m_home.data();
+    MobileHome::setHeaderSubtitle(
+        m_header, data.unreadTotal() < 1
+                      ? Strings::of(u"mob.messages_subtitle"_s)
+                      : Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(data.unreadTotal())}}));
+
+    clearBody();
+    if (!data.inboxEnabled()) {
+        body()->addWidget(mobileEmpty(icon::forum.toString(), Strings::of(u"mob.messenger_disabled"_s)));
+        return;
+    }
+    if (data.loading() && data.conversations().empty()) {
+        addCentred(body(), new Spinner(32));
+        return;
+    }
+    const auto visible = visibleConversations(data, m_filter, m_query);
+    if (visible.empty()) {
+        body()->addWidget(mobileEmpty(
+            icon::forum.toString(),
+            Strings::of(m_query.trimmed().isEmpty() ? u"mob.messages_empty"_s : u"mob.dossiers_none_match"_s)));
+        return;
+    }
+    const QString language = AppLocale::instance().code.value();
+    for (const MobileConversation* c : visible) {
+        auto* tile = mobileConversationTile(*c, mobileStamp(c->at(), m_home.now(), m_home.zone(), language));
+        const QString token = c->company, name = c->name;
+        QPointer<MobileData> hub(&data);
+        ApiClient* api = m_home.deps().api;
+        tile->onTap = [this, api, hub, token, name] {
+            launch(openMobileThread(this, api, hub, token, name), u"phone conversation"_s);
+        };
+        body()->addWidget(tile);
+    }
+}
+
+// ---- search --------------------------------------------------------------------------------
+
+MobileSearchTab::MobileSearchTab(MobileHome& home, QWidget* parent)
+    : MobileTabColumn(home, size::searchClearance, parent)
+{
+    setObjectName(u"mobileSearchTab"_s);
+    top()->addWidget(home.makeHeader(Strings::of(u"mob.tab_search"_s), Strings::of(u"mob.search_subtitle"_s), {}));
+    m_field = mobileSearchField(Strings::of(u"mob.search_hint"_s), icon::search.toString(), true);
+    m_field->setObjectName(u"mobileSearchField"_s);
+    if (auto* clear = m_field->findChild<QAction*>())
+        clear->setToolTip(Strings::of(u"mob.clear"_s));
+    top()->addWidget(m_field);
+    connect(m_field, &QLineEdit::textChanged, this, &MobileSearchTab::rebuild);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { remember(m_field->text()); });
+    connect(&home.data(), &MobileData::changed, this, &MobileSearchTab::rebuild);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &MobileSearchTab::rebuild);
+    if (home.deps().prefs)
+        m_recent = RecentSearches::load(*home.deps().prefs);
+    rebuild();
+}
+
+void MobileSearchTab::remember(const QString& text)
+{
+    const QStringList next = RecentSearches::remember(m_recent, text);
+    if (next == m_recent)
+        return;
+    m_recent = next;
+    // The recent searches show only under an empty field: results being touched stay.
+    if (m_field->text().trimmed().isEmpty())
+        rebuild();
+    if (m_home.deps().prefs)
+        RecentSearches::store(*m_home.deps().prefs, m_recent);
+}
+
+void MobileSearchTab::clearRecent()
+{
+    m_recent.clear();
+    rebuild();
+    if (m_home.deps().prefs)
+        RecentSearches::clear(*m_home.deps().prefs);
+}
+
+namespace {
+
+QLabel* sectionTitle(const QString& key, std::size_t count)
+{
+    QLabel* l = weightedLabel(
+        styledLabel(Strings::of(key).toUpper() + u" · "_s + QString::number(count), TextStyle::labelSmall),
+        QFont::Bold);
+    setTextTone(l, TextTone::muted);
+    return l;
+}
+
+} // namespace
+
+void MobileSearchTab::rebuild()
+{
+    clearBody();
+    const QString text = m_field->text().trimmed();
+    if (text.isEmpty()) {
+        if (!m_recent.isEmpty()) {
+            auto* head = new QWidget;
+            head->setObjectName(u"mobileRecentHeader"_s);
+            auto* row = new QHBoxLayout(head);
+            row->setContentsMargins(0, 0, 0, 0);
+            QLabel* title =
+                weightedLabel(styledLabel(Strings::of(u"mob.recent"_s).toUpper(), TextStyle::labelSmall), QFont::Bold);
+            setTextTone(title, TextTone::muted);
+            row->addWidget(title, 1);
+            auto* clear = makeButton(u"mobileRecentClear"_s, ButtonVariant::Text);
+            clear->setText(Strings::of(u"mob.clear"_s));
+            connect(clear, &QPushButton::clicked, this, [this] { clearRecent(); });
+            row->addWidget(clear);
+            body()->addWidget(head);
+            auto* chipsBox = new QWidget;
+            chipsBox->setObjectName(u"mobileRecentChips"_s);
+            auto* chips = new FlowLayout(8, chipsBox, 8);
+            for (const QString& r : m_recent) {
+                auto* chip = makeButton(u"mobileRecentChip"_s, ButtonVariant::Outlined);
+                chip->setText(r);
+                chip->setIcon(makeIcon(icon::history, PaletteRole::inkMuted));
+                setButtonPill(chip, true);
+                connect(chip, &QPushButton::clicked, this, [this, r] {
+                    m_field->setText(r);
+                    m_field->setCursorPosition(int(r.size()));
+                });
+                chips->addWidget(chip);
+            }
+            body()->addWidget(chipsBox);
+        }
+        body()->addWidget(mobileEmpty(icon::search.toString(), Strings::of(u"mob.search_help"_s)));
+        return;
+    }
+    MobileData& data = m_home.data();
+    const MobileSearchResults r = MobileSearchResults::run(data, text);
+    if (r.isEmpty()) {
+        body()->addWidget(
+            mobileEmpty(icon::searchOff.toString(), Strings::of(u"mob.search_empty"_s, {{u"q"_s, text}})));
+        return;
+    }
+    QPointer<MobileData> hub(&data);
+    ApiClient* api = m_home.deps().api;
+    if (!r.dossiers.empty()) {
+        body()->addWidget(sectionTitle(u"mob.search_dossiers"_s, r.dossiers.size()));
+        for (const Company* c : r.dossiers) {
+            auto* card = mobileDossierCard(*c, data.glance(c->publicToken));
+            const Company company = *c;
+            card->onPressed = [this] { remember(m_field->text()); };
+            card->onTap = [this, company] {
+                auto* page = new MobileDossierPage(m_home, company);
+                if (auto* nav = Navigator::of(this))
+                    launch(nav->pushPage(page, u"mobileDossier"_s), u"phone dossier page"_s);
+                else
+                    delete page;
+            };
+            body()->addWidget(card);
+        }
+    }
+    if (!r.conversations.empty()) {
+        body()->addWidget(sectionTitle(u"mob.search_conversations"_s, r.conversations.size()));
+        const QString language = AppLocale::instance().code.value();
+        for (const MobileConversation* c : r.conversations) {
+            auto* tile = mobileConversationTile(*c, mobileStamp(c->at(), m_home.now(), m_home.zone(), language));
+            const QString token = c->company, name = c->name;
+            tile->onPressed = [this] { remember(m_field->text()); };
+            tile->onTap = [this, api, hub, token, name] {
+                launch(openMobileThread(this, api, hub, token, name), u"phone conversation"_s);
+            };
+            body()->addWidget(tile);
+        }
+    }
+    if (!r.contacts.empty()) {
+        body()->addWidget(sectionTitle(u"mob.search_contacts"_s, r.contacts.size()));
+        for (const MobileContact* c : r.contacts)
+            body()->addWidget(mobileContactTile(*c));
+    }
+}
+
+} // namespace kv
