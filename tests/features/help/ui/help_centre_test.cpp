@@ -317,9 +317,15 @@ TEST_F(HelpCentreTest, ReadsAStoredCopyOfflineAndSaysWhenThereIsNone)
     runtime->setOfflineHub(nullptr);
     open();
 
-    // Back online, the page reads from the site again.
+    // Back online, the page reads from the site again. The panel opens on the page it showed,
+    // still unreadable until its answer comes: its retry is there once that answer is in.
+    QPushButton* retry = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        retry = window->findChild<QPushButton*>(u"helpRetry"_s);
+        return retry && retry->isVisible();
+    }));
     service().clearFaults();
-    window->findChild<QPushButton*>(u"helpRetry"_s)->click();
+    retry->click();
     settled();
     ASSERT_TRUE(panel->loadedPage());
     EXPECT_FALSE(panel->loadedPage()->fromCache);
