@@ -10,6 +10,7 @@
 
 #include "kit/icons/brand_mark.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -36,6 +37,7 @@ public:
         setFixedSize(kKey, kKey);
         setCursor(Qt::PointingHandCursor);
         setObjectName(u"mobilePinKey_"_s + (m_icon.isEmpty() ? label : m_icon));
+        tracePlace(this, u"phone pin key "_s + (m_icon.isEmpty() ? label : m_icon));
     }
 
 protected:
@@ -185,6 +187,7 @@ MobileLockScreen::MobileLockScreen(MobileLockModel::Services services, std::opti
     column->addStretch();
     connect(m_model.get(), &MobileLockModel::changed, this, &MobileLockScreen::refresh);
     connect(m_model.get(), &MobileLockModel::unlocked, this, [unlock] {
+        qCDebug(lcUi).noquote() << "phone unlocked";
         if (unlock)
             unlock();
     });
@@ -211,6 +214,9 @@ void MobileLockScreen::refresh()
     m_line->setText(text);
     setTextColour(m_line, model.error() || blocked ? palette.error() : palette.inkMuted());
     m_pad->show(int(model.entered().size()), model.loaded() ? model.pinLength() : 6, model.error());
+    // How far the entry has gone, never its digits.
+    qCDebug(lcUi).noquote() << "phone lock entered" << model.entered().size() << "failures" << model.failures()
+                            << (blocked ? "blocked" : model.error() ? "wrong" : "open");
     m_pad->setEnabled(!blocked);
     m_dim->setOpacity(blocked ? 0.4 : 1.0);
     if (blocked && !m_tick.isActive())
@@ -250,6 +256,7 @@ MobilePinSetupScreen::MobilePinSetupScreen(AppLock lock, std::function<void(bool
         auto* choice = new QPushButton(Strings::of(u"mob.pin_digits"_s, {{u"n"_s, QString::number(n)}}), m_lengths);
         choice->setObjectName(u"mobilePinLength_"_s + QString::number(n));
         choice->setCheckable(true);
+        tracePlace(choice, u"phone pin length "_s + QString::number(n));
         connect(choice, &QPushButton::clicked, this, [this, n] {
             m_length = n;
             m_entered.clear();
@@ -316,6 +323,7 @@ void MobilePinSetupScreen::typed(QChar digit)
             } catch (const std::exception&) {
                 stored = false;
             }
+            qCDebug(lcUi).noquote() << "phone PIN stored" << stored;
             if (self && self->m_done)
                 self->m_done(stored);
         },
@@ -333,6 +341,8 @@ void MobilePinSetupScreen::refresh()
     for (auto* choice : m_lengths->findChildren<QPushButton*>())
         choice->setChecked(choice->objectName().endsWith(n));
     m_pad->show(int(m_entered.size()), m_length, m_mismatch);
+    qCDebug(lcUi).noquote() << "phone PIN setup" << (m_confirming ? "confirm" : "choose") << m_entered.size() << "of"
+                            << m_length;
 }
 
 } // namespace kv

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "kit/icons/brand_mark.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/tones.h"
@@ -83,6 +84,7 @@ void MobileSplash::advance()
     if (m_timeline.phaseAt(now()) == SplashTimeline::Phase::done) {
         m_finished = true;
         m_ticks.stop();
+        qCDebug(lcUi).noquote() << "phone splash done";
         Q_EMIT done();
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "kit/controls/beta_badge.h"
 #include "kit/icons/icon.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "mobile/logic/account_store.h"
 #include "mobile/ui/home_entry.h"
@@ -48,6 +49,7 @@ MobileAccountButton::MobileAccountButton(const MobileHomeEnv& env, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(glass);
     setAccessibleName(Strings::of(u"mob.panel_open"_s));
+    tracePlace(this, u"phone account button"_s);
     connect(&m_env.accounts, &AccountStore::changed, this, &MobileAccountButton::refresh);
     refresh();
 }

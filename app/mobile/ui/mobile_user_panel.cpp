@@ -11,6 +11,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "mobile/ui/mobile_frame.h"
 #include "mobile/ui/mobile_kit.h"
@@ -54,6 +55,7 @@ QWidget* accountRow(const SavedAccount& account, const QString& detail, bool cur
                              .danger = false};
     auto* row = new QWidget(parent);
     row->setObjectName(u"mobileAccountRow_"_s + account.id);
+    tracePlace(row, u"phone account row "_s + account.email);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(new MobileInitialsAvatar(account.initials(), 46, account.email, row));
@@ -69,6 +71,7 @@ QWidget* accountRow(const SavedAccount& account, const QString& detail, bool cur
         more->setToolTip(Strings::of(u"mob.account_remove"_s));
         more->setAccessibleName(Strings::of(u"mob.account_remove"_s));
         QObject::connect(more, &QPushButton::clicked, row, [onMore] { onMore(); });
+        tracePlace(more, u"phone account remove "_s + account.email);
         line->addWidget(more);
     }
     return row;
@@ -167,6 +170,8 @@ void MobileUserPanel::rebuild()
     actions[0]->setObjectName(u"mobileAccountAdd"_s);
     actions[1]->setObjectName(u"mobilePanelSettings"_s);
     actions[2]->setObjectName(u"mobileSignOut"_s);
+    tracePlace(actions[0], u"phone panel add"_s);
+    tracePlace(actions[1], u"phone panel settings"_s);
     m_rows->addWidget(new MobileCard(actions, 0, this));
 }
 
@@ -350,10 +355,12 @@ void MobileSettingsScreen::rebuild()
         m_column->addStretch();
         return;
     }
+    qCDebug(lcUi).noquote() << "phone settings lock" << (m_lockOn ? "on" : "off") << "delay" << m_delay;
     m_column->addWidget(new MobileSectionTitle(Strings::of(u"mob.section_lock"_s), this));
     auto* lockSwitch = new KvSwitch;
     lockSwitch->setObjectName(u"mobileLockSwitch"_s);
     lockSwitch->setValue(m_lockOn);
+    tracePlace(lockSwitch, u"phone lock switch"_s);
     connect(lockSwitch, &KvSwitch::toggleRequested, this, [this](bool on) { toggleLock(on); });
     std::vector<QWidget*> rows{new MobileTile({.icon = u"pin"_s,
                                                .title = Strings::of(u"mob.lock_pin"_s),
@@ -369,6 +376,7 @@ void MobileSettingsScreen::rebuild()
                                       .onTap = [this] { chooseDelay(); },
                                       .danger = false});
         delay->setObjectName(u"mobileLockDelay"_s);
+        tracePlace(delay, u"phone lock delay"_s);
         rows.push_back(delay);
         auto* pin = new MobileTile({.icon = u"password"_s,
                                     .title = Strings::of(u"mob.lock_change_pin"_s),
@@ -527,6 +535,7 @@ void MobileSettingsScreen::chooseDelay()
                                 },
                             .danger = false});
         row->setObjectName(u"mobileDelay_"_s + QString::number(seconds));
+        tracePlace(row, u"phone delay "_s + QString::number(seconds));
         rows.push_back(row);
     }
     column->addWidget(new MobileCard(rows, 0, sheet));
