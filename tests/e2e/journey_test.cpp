@@ -295,6 +295,57 @@ TEST_F(ProgramTest, ThePanelOpensATypedDossierInTheProgram)
     desktop.screenshot(QStringLiteral("panel-opened-dossier"));
 }
 
+// In the panel opened by the toggle command, a dossier opened from its name is searched for a
+// document's number; Return previews the hit's PDF, and its download button saves it in the
+// export folder: the file on disk is the one the service serves.
+TEST_F(ProgramTest, ThePanelPreviewsAndSavesASearchedDocument)
+{
+    const auto served = service.bytesAs(kAdmin.toStdString(), kPassword.toStdString(), "/panel-files/facture.pdf");
+    ASSERT_TRUE(served.has_value()) << "the service serves no document";
+    Child tray;
+    ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
+    auto program = start();
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tray shown")));
+    qsizetype before = program->logCount();
+    Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle"));
+    EXPECT_EQ(toggle.child().waitForExit(), 0);
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel shown"), before));
+
+    before = program->logCount();
+    desktop.type(QStringLiteral("Garage"));
+    desktop.key(QStringLiteral("Return"));
+    desktop.type(QStringLiteral("F2024/0001"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel hits F2024/0001 \\d+ done$"), before))
+        << "the dossier's search showed no hit; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("panel-hits"));
+
+    before = program->logCount();
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(
+        QStringLiteral("kv\\.ui: panel preview pdf ") + QString::number(served->size()) + u'$', before))
+        << "the hit's PDF was not previewed; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("panel-preview"));
+
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("panelDownload"), 30))
+        << "the download button never took the keyboard";
+    // A new user keeps the program's own export folder and its always-save: the file goes
+    // there under the hit's cleaned title, without a dialog.
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel saved F2024-0001\\.pdf$"), before))
+        << "the document was not saved; log in " << program->logFile().toStdString();
+    const QSet<QString> files = filesNamed(QStringLiteral("F2024-0001.pdf"));
+    ASSERT_EQ(files.size(), 1) << "the saved file is not in one place";
+    const QString saved = *files.begin();
+    desktop.screenshot(QStringLiteral("panel-saved"));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no file at " << saved.toStdString();
+    EXPECT_EQ(file.readAll().toStdString(), *served) << "the saved file is not the served one";
+    const auto [status, words] = checkWithTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), saved});
+    EXPECT_EQ(status, 0) << words;
+}
+
 // A desktop without a session bus (so without a keyring): the start-up goes on without a
 // stored session and the user can still sign in.
 TEST(ProgramWithoutSessionBus, StartsOnTheSignInScreenAndSignsIn)

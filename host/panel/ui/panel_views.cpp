@@ -9,6 +9,7 @@
 
 #include "kit/controls/image_decode.h"
 #include "kit/controls/spinner.h"
+#include "kit/navigation/ui_trace.h"
 #include "panel_controls.h"
 #include "panel_rows.h"
 #include "panel_style.h"
@@ -19,6 +20,15 @@ using namespace Qt::StringLiterals;
 namespace kv::panel {
 
 namespace {
+
+// A view's state on the kv.ui lines, once per change: what the journeys wait for.
+void traceOnce(QString& last, const QString& line)
+{
+    if (line == last)
+        return;
+    last = line;
+    qCDebug(kv::lcUi).noquote() << line;
+}
 
 QString elided(const QLabel* l, const QString& text, int width)
 {
@@ -394,6 +404,8 @@ void QxDossierView::refresh()
         }
         m_rows->show(std::move(rows), s.selection);
         m_content->setCurrentWidget(m_rows);
+        traceOnce(m_traced, u"panel hits %1 %2 %3"_s.arg(s.query, QString::number(s.hits.size()),
+                                                         s.searching ? u"searching"_s : u"done"_s));
     } else if (s.searching) {
         m_content->setCurrentWidget(m_spinnerPage);
     } else if (s.searchFailed) {
@@ -473,8 +485,10 @@ void QxPreviewView::refresh()
     m_openApp->setText(text.t(u"open_app"_s));
     m_download->setEnabled(bool(s.previewData));
     m_saved->setVisible(bool(s.savedPath));
-    if (s.savedPath)
+    if (s.savedPath) {
         m_saved->setText(text.t(u"saved"_s, {{u"name"_s, *s.savedPath}}));
+        traceOnce(m_tracedSave, u"panel saved "_s + *s.savedPath);
+    }
     if (s.previewLoading) {
         m_content->setCurrentWidget(m_spinnerPage);
         return;
@@ -490,6 +504,7 @@ void QxPreviewView::refresh()
             m_shownBytes = bytes;
         }
         m_content->setCurrentWidget(m_pdfView);
+        traceOnce(m_traced, u"panel preview pdf %1"_s.arg(bytes.size()));
         return;
     }
     if (s.previewKind == QxPreviewKind::image) {

@@ -79,6 +79,7 @@ private:
     QxRowsView* m_rows;
     QLabel* m_message;
     QWidget* m_spinnerPage;
+    QString m_traced;
 };
 
 class QxPreviewView : public QWidget {
@@ -104,6 +105,7 @@ private:
     QPdfDocument* m_document;
     std::unique_ptr<QBuffer> m_buffer;
     QByteArray m_shownBytes;
+    QString m_traced, m_tracedSave;
 };
 
 class QxSettingsView : public QWidget {
