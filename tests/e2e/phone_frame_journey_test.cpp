@@ -47,9 +47,8 @@ TEST_F(PhoneFrameJourney, ThePhoneLayoutSavesTheSignedInAccountAndAPlainStartKno
 
 // The settings screen turns the lock on with a new PIN and sets its delay to "now"; the next start
 // opens on the lock screen, five wrong PINs hold the user off for the penalty, and the right one
-// lets them in. Off for now: after the phone sign-in a window-modal file dialog opens over the
-// phone window ("focus fileNameEdit/QFileDialog" in the log) and takes every click, so the
-// account button never sees its press.
+// lets them in. Off until its taps reach the PIN setup: past the export folder question it
+// opens the settings and turns the lock on, but the PIN length choice never takes its tap.
 TEST_F(PhoneFrameJourney, DISABLED_APinSetInTheSettingsLocksTheNextStartHoldsOffFiveWrongTriesAndLetsTheRightOneIn)
 {
     const QString pin = QStringLiteral("2580");
@@ -60,6 +59,8 @@ TEST_F(PhoneFrameJourney, DISABLED_APinSetInTheSettingsLocksTheNextStartHoldsOff
         ASSERT_NO_FATAL_FAILURE(signIn(*phone, kAdmin));
         ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone home mobile-home-\\d+"), 0))
             << "no phone home; log in " << phone->logFile().toStdString();
+        // A first sign-in asks where exports go, as on the desktop; the user declines.
+        ASSERT_NO_FATAL_FAILURE(declineTheExportFolderQuestion(*phone, 0));
         // The splash lies over the window until it has played.
         ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone splash done$"), 0));
         ASSERT_TRUE(tap(*phone, QStringLiteral("phone account button"), 0, QStringLiteral("kv\\.ui: phone panel settings at ")));
