@@ -23,6 +23,7 @@
 #include "kit/icons/icon_mark.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "mobile/ui/mobile_home.h"
 #include "mobile/ui/mobile_home_parts.h"
@@ -201,6 +202,7 @@ void MobileDossierPage::rebuild()
     // The compliance page.
     auto* compliance = new CpGroup;
     compliance->setObjectName(u"mobileDossierCompliance"_s);
+    tracePlace(compliance, u"phone dossier compliance"_s);
     compliance->addRow(new CpRow({.icon = icon::verifiedUser.toString(),
                                   .label = Strings::of(u"cp.title"_s),
                                   .sub = Strings::of(u"cp.dash.subtitle"_s),

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "mobile/logic/account_store.h"
 #include "mobile/logic/app_lifecycle.h"
 #include "mobile/logic/mobile_haptics.h"
@@ -154,6 +155,7 @@ void MobileHome::select(int index)
     m_tab = index;
     m_stack->setCurrentIndex(index);
     m_bar->setCurrent(index);
+    qCDebug(lcUi).noquote() << "phone tab" << (index == dossiers ? "dossiers" : index == messages ? "messages" : "search");
     if (index == search) {
         // The focus follows once the tab is shown, as the keyboard would rise after it.
         QPointer<QLineEdit> field = m_searchTab->field();

@@ -7,6 +7,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "mobile/ui/mobile_home_parts.h"
 #include "theme/palette.h"
@@ -39,8 +40,17 @@ MobileTabBar::MobileTabBar(std::function<void(int)> chosen, QWidget* parent)
         auto* item = new QWidget(this);
         item->setObjectName(u"mobileTab%1"_s.arg(i));
         item->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tracePlace(item, u"phone tab %1"_s.arg(i));
     }
     setCurrent(0);
+}
+
+void MobileTabBar::resizeEvent(QResizeEvent*)
+{
+    // Each item's stand-in covers its place, for the accessibility tree and the traces alike.
+    for (int i = 0; i < 3; ++i)
+        if (auto* item = findChild<QWidget*>(u"mobileTab%1"_s.arg(i)))
+            item->setGeometry(itemRect(i));
 }
 
 QSize MobileTabBar::sizeHint() const { return {360, mobile_home_size::tabBarHeight}; }

@@ -16,6 +16,7 @@
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "mobile/logic/mobile_search.h"
@@ -125,6 +126,9 @@ MobileDossiersTab::MobileDossiersTab(MobileHome& home, std::function<void()> onS
             rebuild();
         });
     m_chips->setObjectName(u"mobileDossiersChips"_s);
+    for (int i = 0; i < 3; ++i)
+        tracePlace(m_chips->chip(i), u"phone dossiers chip %1"_s.arg(i));
+    tracePlace(m_field, u"phone dossiers filter"_s);
 
     auto* search = headerButton(icon::search, Strings::of(u"mob.tab_search"_s), nullptr);
     search->setObjectName(u"mobileDossiersSearch"_s);
@@ -212,10 +216,13 @@ void MobileDossiersTab::rebuild()
         return;
     }
     if (data.error() && data.companies().empty()) {
+        qCDebug(lcUi).noquote() << "phone dossiers shown 0 typed" << m_query.size();
         body()->addWidget(mobileEmpty(icon::cloudOff.toString(), *data.error()));
         return;
     }
     const auto visible = visibleDossiers(data, firm, firms, m_filter, m_query);
+    // How many letters the list answers (never which): a run typing a name knows when it is all in.
+    qCDebug(lcUi).noquote() << "phone dossiers shown" << visible.size() << "typed" << m_query.size();
     if (visible.empty()) {
         const bool narrowed = !m_query.isEmpty() || m_filter != DossierFilter::all;
         body()->addWidget(mobileEmpty(icon::folderOpen.toString(),
@@ -226,6 +233,7 @@ void MobileDossiersTab::rebuild()
         auto* card = mobileDossierCard(*c, data.glance(c->publicToken));
         const QString token = c->publicToken;
         card->onTap = [this, token] { openDossier(token); };
+        tracePlace(card, u"phone dossier "_s + token);
         body()->addWidget(card);
     }
 }
@@ -261,6 +269,7 @@ MobileMessagesTab::MobileMessagesTab(MobileHome& home, QWidget* parent)
             rebuild();
         });
     chips->setObjectName(u"mobileMessagesChips"_s);
+    tracePlace(m_field, u"phone messages filter"_s);
     m_header = home.makeHeader(Strings::of(u"mob.tab_messages"_s), {}, {});
     top()->addWidget(m_header);
     top()->addWidget(m_field);
@@ -289,6 +298,7 @@ void MobileMessagesTab::rebuild()
         return;
     }
     const auto visible = visibleConversations(data, m_filter, m_query);
+    qCDebug(lcUi).noquote() << "phone conversations shown" << visible.size();
     if (visible.empty()) {
         body()->addWidget(mobileEmpty(
             icon::forum.toString(),
@@ -304,6 +314,7 @@ void MobileMessagesTab::rebuild()
         tile->onTap = [this, api, hub, token, name] {
             launch(openMobileThread(this, api, hub, token, name), u"phone conversation"_s);
         };
+        tracePlace(tile, u"phone conversation "_s + token);
         body()->addWidget(tile);
     }
 }
@@ -403,6 +414,8 @@ void MobileSearchTab::rebuild()
     }
     MobileData& data = m_home.data();
     const MobileSearchResults r = MobileSearchResults::run(data, text);
+    qCDebug(lcUi).noquote() << "phone search shown" << r.dossiers.size() << r.conversations.size()
+                            << r.contacts.size() << "typed" << text.size();
     if (r.isEmpty()) {
         body()->addWidget(
             mobileEmpty(icon::searchOff.toString(), Strings::of(u"mob.search_empty"_s, {{u"q"_s, text}})));
@@ -423,6 +436,7 @@ void MobileSearchTab::rebuild()
                 else
                     delete page;
             };
+            tracePlace(card, u"phone search dossier "_s + company.publicToken);
             body()->addWidget(card);
         }
     }
