@@ -307,13 +307,18 @@ TEST_F(FiduciaryJourney, SaveAThirdPartysDataAsTheServiceGivesIt)
         << "no file saved under " << desktop.folder().toStdString();
     const QString saved = addedFile(QStringLiteral("rgpd_*.json"), earlier);
     const std::string id = std::to_string(party.value("id", std::int64_t{0}));
-    const nlohmann::json served =
+    nlohmann::json served =
         service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
                       "/companies/" + dossier.toStdString() + "/third-parties/" + id + "/gdpr-export");
     const QByteArray bytes = fileHead(saved, 1 << 22);
     ASSERT_FALSE(bytes.isEmpty());
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF")); // no byte-order mark
-    EXPECT_EQ(nlohmann::json::parse(bytes.toStdString()), served);
+    // The same export but for the moment it was made: the service stamps each one.
+    nlohmann::json kept = nlohmann::json::parse(bytes.toStdString());
+    ASSERT_TRUE(served.is_object() && kept.is_object() && kept.contains("exported_at"));
+    kept.erase("exported_at");
+    served.erase("exported_at");
+    EXPECT_EQ(kept, served);
     desktop.screenshot(QStringLiteral("fidu-11-gdpr-saved"));
 }
 

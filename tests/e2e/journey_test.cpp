@@ -277,13 +277,9 @@ TEST_F(ProgramTest, ThePanelOpensATypedDossierInTheProgram)
 {
     Child tray;
     ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
-    auto program = start();
-    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tray shown")));
+    std::unique_ptr<Program> program;
+    ASSERT_NO_FATAL_FAILURE(startWithThePanelOpen(program));
     qsizetype before = program->logCount();
-    Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle"));
-    EXPECT_EQ(toggle.child().waitForExit(), 0);
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel shown"), before));
     before = program->logCount();
     desktop.type(QStringLiteral("Garage"));
     desktop.screenshot(QStringLiteral("panel-typed"));
@@ -304,13 +300,9 @@ TEST_F(ProgramTest, ThePanelPreviewsAndSavesASearchedDocument)
     ASSERT_TRUE(served.has_value()) << "the service serves no document";
     Child tray;
     ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
-    auto program = start();
-    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tray shown")));
+    std::unique_ptr<Program> program;
+    ASSERT_NO_FATAL_FAILURE(startWithThePanelOpen(program));
     qsizetype before = program->logCount();
-    Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle"));
-    EXPECT_EQ(toggle.child().waitForExit(), 0);
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel shown"), before));
 
     before = program->logCount();
     desktop.type(QStringLiteral("Garage"));

@@ -213,6 +213,19 @@ protected:
         return program;
     }
 
+    // The program signed in to its dossier list beside the tray, and its panel opened by the
+    // toggle command of a second launch.
+    void startWithThePanelOpen(std::unique_ptr<Program>& program)
+    {
+        program = start();
+        ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tray shown")));
+        const qsizetype before = program->logCount();
+        Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle"));
+        EXPECT_EQ(toggle.child().waitForExit(), 0);
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel shown"), before));
+    }
+
     // The sign-in screen is up, with the keyboard in its e-mail field.
     void expectSignInScreen(const Program& program, qsizetype after = 0)
     {
