@@ -280,7 +280,6 @@ TEST_F(ProgramTest, ThePanelOpensATypedDossierInTheProgram)
     std::unique_ptr<Program> program;
     ASSERT_NO_FATAL_FAILURE(startWithThePanelOpen(program));
     qsizetype before = program->logCount();
-    before = program->logCount();
     desktop.type(QStringLiteral("Garage"));
     desktop.screenshot(QStringLiteral("panel-typed"));
     desktop.key(QStringLiteral("ctrl+Return"));
@@ -303,8 +302,6 @@ TEST_F(ProgramTest, ThePanelPreviewsAndSavesASearchedDocument)
     std::unique_ptr<Program> program;
     ASSERT_NO_FATAL_FAILURE(startWithThePanelOpen(program));
     qsizetype before = program->logCount();
-
-    before = program->logCount();
     desktop.type(QStringLiteral("Garage"));
     desktop.key(QStringLiteral("Return"));
     desktop.type(QStringLiteral("F2024/0001"));
