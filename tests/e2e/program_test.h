@@ -93,7 +93,9 @@ protected:
     }
 
     // A click on the sidebar's entry of the tab `tab` shows it; an entry below the sidebar's fold,
-    // or at its very bottom, is brought up with the wheel first.
+    // or at its very bottom, is brought up with the wheel first. The sidebar may still gain
+    // entries as the dossier's links arrive, moving this one: a click that missed is made again
+    // where the entry now is.
     void openSidebarTab(const Program& program, const QString& tab)
     {
         constexpr int kLowest = 900;
@@ -107,8 +109,8 @@ protected:
         }
         ASSERT_FALSE(at.isNull() || at.y() > kLowest) << "the sidebar never showed " << tab.toStdString();
         const qsizetype before = program.logCount();
-        desktop.click(at.x(), at.y());
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab ") + tab + u'$', before))
+        const QString shown = QStringLiteral("kv\\.ui: workspace tab ") + tab + u'$';
+        ASSERT_TRUE(clickWhereShown(program, entry, 0, [&] { return !lastMatch(program, shown, before).isEmpty(); }))
             << "the sidebar did not open the " << tab.toStdString() << " tab; log in "
             << program.logFile().toStdString();
     }
@@ -364,9 +366,10 @@ protected:
         // The profile row comes first; the Offline row follows it.
         ASSERT_GE(lineOf(program, QStringLiteral("kv\\.ui: focus \\S*/accountMenu/"), menu), 0)
             << "the menu never took the keyboard";
-        if (!program.logged(QStringLiteral("kv\\.ui: focus offline/accountMenu/"), menu))
+        if (!program.logged(QStringLiteral("kv\\.ui: focus offline/accountMenu/"), menu)) {
             ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("offline/accountMenu/"), 20))
                 << "Tab never reached the menu's Offline row";
+        }
         desktop.key(QStringLiteral("Return"));
         const qsizetype panel = lineOf(program, QStringLiteral("kv\\.ui: route opened sync_panel"), menu);
         ASSERT_GE(panel, 0) << "the Offline row opened no panel; log in " << program.logFile().toStdString();

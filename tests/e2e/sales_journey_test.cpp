@@ -169,13 +169,26 @@ TEST_F(SalesJourney, ANewUserEditsAnInboxDocumentInTheEditorSavesItThenSavesAndB
         << "the documents never showed in the grid; log in " << program->logFile().toStdString();
 
     // Saved once, then saved and booked, each time from the grid's Return.
+    qsizetype saved = 0;
     for (const bool book : {false, true}) {
         SCOPED_TRACE(book ? "save and book" : "save");
         ASSERT_TRUE(tabUntil(
             *program, [](const QString& names) { return names.contains(QStringLiteral("documentsGrid")); }, 0, 80))
             << "Tab never reached the grid";
+        // The grid reloads after a save and may still be loading as the keyboard reaches it; Down
+        // then moves from wherever it stands, onto a booked document as often as not. The
+        // keyboard goes down until the current document is one still to book.
+        static const QString current = QStringLiteral("kv\\.ui: documents shown .* current (\\S+) (\\S+) .* ready$");
+        ASSERT_TRUE(program->waitForLog(current, book ? saved : 0)) << "the grid never settled";
+        bool pending = false;
+        for (int step = 0; step < 8 && !pending; ++step) {
+            before = program->logCount();
+            desktop.key(QStringLiteral("Down"));
+            ASSERT_TRUE(program->waitForLog(current, before)) << "Down moved nothing in the grid";
+            pending = lastMatch(*program, current, before).value(2) == QStringLiteral("pending");
+        }
+        ASSERT_TRUE(pending) << "no document to book under the first rows";
         before = program->logCount();
-        desktop.key(QStringLiteral("Down"));
         desktop.key(QStringLiteral("Return"));
         ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: documentEditor loaded ok"), before))
             << "the editor did not open; log in " << program->logFile().toStdString();
@@ -194,6 +207,7 @@ TEST_F(SalesJourney, ANewUserEditsAnInboxDocumentInTheEditorSavesItThenSavesAndB
         ASSERT_TRUE(waitUntil([&] { return service.count("PUT", documents) == saves + 1; })) << "nothing was saved";
         ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed documentEditor"), before))
             << "the editor stayed after saving";
+        saved = before; // the grid reloads from the save on
         const auto body = lastBody("PUT", documents);
         ASSERT_TRUE(body.is_object());
         EXPECT_EQ(body.value("book", !book), book);

@@ -31,7 +31,7 @@ TEST_F(SignOutJourney, SigningOutInsideADossierLeavesNothingOfItAndTheProgramFal
 {
     auto program = start();
     expectSignInScreen(*program);
-    const QImage freshSignIn = desktop.screenshot(QStringLiteral("sign-out-01-sign-in"));
+    const QImage freshSignIn = screenshotOnceSettled(QStringLiteral("sign-out-01-sign-in"));
     signIn(*program, kAdmin);
     ASSERT_GT(waitForDossierList(*program), 0);
     ASSERT_NO_FATAL_FAILURE(declineTheExportFolderQuestion(*program, 0));
@@ -68,8 +68,14 @@ TEST_F(SignOutJourney, SigningOutInsideADossierLeavesNothingOfItAndTheProgramFal
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus .*email"), before));
 
     // The screen is the sign-in screen as it showed at the start: no workspace, no dock chip, no
-    // menu, no avatar of the previous user (a loose comparison: the caret may blink).
-    const QImage afterSignOut = desktop.screenshot(QStringLiteral("sign-out-03-sign-in-again"));
+    // menu, no avatar of the previous user (a loose comparison: the caret may blink). The program
+    // logs the sign-in screen before the window has drawn it and faded the workspace out, so
+    // the picture is taken again until it matches or the wait gives up.
+    QImage afterSignOut;
+    waitUntil([&] {
+        afterSignOut = desktop.screenshot(QStringLiteral("sign-out-03-sign-in-again"));
+        return changedShare(freshSignIn, afterSignOut, freshSignIn.rect()) < 0.02;
+    }, std::chrono::seconds(20));
     EXPECT_LT(changedShare(freshSignIn, afterSignOut, freshSignIn.rect()), 0.02)
         << "the screen after the sign-out is not the bare sign-in screen";
 

@@ -381,6 +381,16 @@ std::optional<int> DataGrid::currentRow() const
     return m_order[std::size_t(m_cursor)];
 }
 
+void DataGrid::placeCursorOn(const QString& key)
+{
+    ensureSorted();
+    int found = -1;
+    for (std::size_t i = 0; m_rows && i < m_order.size() && found < 0; ++i)
+        if (m_rows->key(m_order[i]) == key)
+            found = int(i);
+    setCursorTo(found, false);
+}
+
 const std::vector<int>& DataGrid::displayedRows()
 {
     ensureSorted();

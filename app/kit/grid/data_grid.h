@@ -156,6 +156,10 @@ public:
 
     int cursor() const { return m_cursor; }
     std::optional<int> currentRow() const;
+    // Puts the cursor on the row whose key is `key` (none when no row has it) without telling
+    // the callbacks: a view that makes its grid again for each answer keeps the row the keyboard
+    // was on, so that Down goes on from there rather than from the first row.
+    void placeCursorOn(const QString& key);
     const std::vector<int>& displayedRows();
     const GridLayout& layout() const { return *m_layout; }
     QList<int> visibleColumns() const { return m_visible; }

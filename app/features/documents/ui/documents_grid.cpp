@@ -421,6 +421,9 @@ DataGrid* makeDocumentsGrid(DocumentsState& state, DocumentActions& actions, con
         state.selection().handleCheck(r->key(row), modifiers);
     };
     cb.actions = [&state, &actions, r](int row) { return documentGridActions(state, actions, r->document(row)); };
+    // The grid is made again for each answer: the keyboard's row carries over.
+    if (const std::optional<ImportedDocument> current = state.currentDoc())
+        grid->placeCursorOn(documentKey(current->id));
     return grid;
 }
 

@@ -796,6 +796,9 @@ DataGrid* pendingGrid(DocumentsState& state, QPointer<QWidget> host, const std::
         out << remove;
         return out;
     };
+    // The grid is made again for each answer: the keyboard's row carries over.
+    if (const std::optional<DocumentImport> current = state.currentImport())
+        grid->placeCursorOn(pendingimports::importKey(current->id));
     return grid;
 }
 

@@ -282,6 +282,34 @@ TEST_F(DocumentRowsTest, ShiftClickInAGridSortedByAmountSelectsTheDisplayedRange
     EXPECT_EQ(state->cursor(), 1); // document 2 is second in the page
 }
 
+TEST_F(DocumentRowsTest, AGridMadeAgainForANewAnswerKeepsTheKeyboardsRow)
+{
+    // Shown newest first: documents 5, 4, 3, 2, 1.
+    std::vector<ImportedDocument> docs;
+    for (int i = 0; i < 5; ++i)
+        docs.push_back(rowsUiDocument({.id = i + 1}));
+    const auto currentId = [&](const DataGrid* grid) {
+        return grid->currentRow() ? docs[std::size_t(*grid->currentRow())].id : std::int64_t(-1);
+    };
+    DataGrid* grid = showGrid(docs);
+    grid->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_EQ(currentId(grid), 3);
+
+    // The answer after a save: the same page, a new grid in place of the old one.
+    delete grid;
+    grid = makeDocumentsGrid(*state, *actions, page(docs), nullptr, host.get());
+    host->layout()->addWidget(grid);
+    kvtest::drainEvents();
+    EXPECT_EQ(currentId(grid), 3);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(currentId(grid), 2) << "Down started again from the first row";
+    ASSERT_TRUE(state->currentDoc());
+    EXPECT_EQ(state->currentDoc()->id, 2);
+}
+
 // ---- list ----------------------------------------------------------------------------------
 
 TEST_F(DocumentRowsTest, ListClickUnfoldsOneRowAtATime)
