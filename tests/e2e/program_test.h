@@ -493,22 +493,8 @@ protected:
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed fiscal-year-menu"), before));
     }
 
-    // Clicks the sidebar entry of a workspace tab where the program last drew it.
-    void clickSidebarEntry(const Program& program, const QString& tab)
-    {
-        const QRegularExpression at(
-            QStringLiteral("kv\\.ui: sidebar entry company\\.tab\\.%1 at (-?\\d+) (-?\\d+)").arg(tab));
-        QPoint point(-1, -1);
-        ASSERT_TRUE(waitUntil([&] {
-            const QStringList lines = program.logLines();
-            for (const QString& line : lines)
-                if (const auto m = at.match(line); m.hasMatch())
-                    point = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
-            return point.x() >= 0;
-        })) << "the sidebar never showed tab "
-            << tab.toStdString();
-        desktop.click(point.x(), point.y());
-    }
+    // Opens a workspace tab from its sidebar entry; what the tab then shows is the caller's to wait for.
+    void clickSidebarEntry(const Program& program, const QString& tab) { openSidebarTab(program, tab); }
 
     // Presses Tab until the keyboard reaches a widget whose name contains `name`, at most
     // `presses` times. The focus each press gave is read after the program's line for that
