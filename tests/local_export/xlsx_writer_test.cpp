@@ -59,8 +59,9 @@ TEST(XlsxNames, ACounterNeverTakesANamePastThirtyOneCharacters)
     for (int i = 1; i <= 120; ++i) {
         const QString name = XlsxWriter::sheetName(base, used);
         EXPECT_LE(name.size(), 31) << i;
-        if (i == 100)
+        if (i == 100) {
             EXPECT_EQ(name, QString(27, u'n') + u" 100"_s);
+        }
     }
     EXPECT_EQ(used.size(), 120);
 }
@@ -88,13 +89,15 @@ std::map<QString, QString> cellsOf(const QByteArray& xml)
     std::map<QString, QString> out;
     static const QRegularExpression cell(
         uR"re(<c r="([A-Z]+[0-9]+)" s="([0-9]+)"(?: t="inlineStr")?(?:/>|>(.*?)</c>))re"_s);
+    static const QRegularExpression inlineText(uR"re(^<is><t(?: xml:space="preserve")?>(.*)</t></is>$)re"_s,
+                                               QRegularExpression::DotMatchesEverythingOption);
     for (const auto& m : cell.globalMatch(QString::fromUtf8(xml))) {
         const QString body = m.captured(3);
         QString value = u"-"_s;
         if (body.startsWith(u"<v>"_s))
             value = u"v:"_s + body.mid(3, body.size() - 7);
-        else if (body.startsWith(u"<is>"_s))
-            value = u"t:"_s + body.mid(28, body.size() - 28 - 9);
+        else if (const auto text = inlineText.match(body); text.hasMatch())
+            value = u"t:"_s + text.captured(1);
         out[m.captured(1)] = value + u'|' + m.captured(2);
     }
     return out;
@@ -199,8 +202,31 @@ TEST(XlsxCells, AReportWithoutSectionsIsOneEmptyTextSheet)
     const QByteArray sheet = entry(entries, u"xl/worksheets/sheet1.xml"_s);
     EXPECT_TRUE(sheet.contains("<pane ySplit=\"4\" topLeftCell=\"A5\""));
     EXPECT_TRUE(sheet.contains("<cols><col min=\"1\" max=\"1\" width=\"135.0\" customWidth=\"1\"/></cols>"));
-    EXPECT_TRUE(sheet.contains("<row r=\"4\"><c r=\"A4\" s=\"3\" t=\"inlineStr\"><is><t xml:space=\"preserve\"></t>"));
+    EXPECT_TRUE(sheet.contains("<row r=\"4\"><c r=\"A4\" s=\"3\" t=\"inlineStr\"><is><t></t>"));
     EXPECT_FALSE(sheet.contains("<row r=\"5\""));
+}
+
+TEST(XlsxCells, OnlyTextsWhoseBlanksAReaderWouldFoldAreMarkedToKeepThem)
+{
+    const std::pair<QString, bool> cases[] = {
+        {u"Facture 2024-001"_s, false}, {u"a b c"_s, false},          {u"  retrait"_s, true},
+        {u"acompte "_s, true},          {u"deux  espaces"_s, true},   {u"col\tonne"_s, true},
+        {u"ligne\nsuivante"_s, true},   {u"fin\r\n"_s, true},          {u"\u00a0insécable"_s, false},
+    };
+    Report report(u"general-ledger"_s, u"Grand livre"_s);
+    std::vector<ReportRow> rows;
+    for (const auto& [text, preserved] : cases)
+        rows.push_back({QString(), {text, u"x"_s}, std::nullopt, false});
+    report.table({{u"Libellé"_s, u"text"_s, 4}, {u"Pièce"_s, u"text"_s, 1}}, rows, TableOptions{});
+    const QByteArray sheet = entry(kvtest::zipEntries(XlsxWriter(ExportFormats(u"fr"_s)).write(report, smallMeta())),
+                                   u"xl/worksheets/sheet1.xml"_s);
+    for (const auto& [text, preserved] : cases) {
+        const QByteArray body = XlsxWriter::escape(text).toUtf8() + "</t>";
+        const QByteArray marked = QByteArray("<t xml:space=\"preserve\">").append(body);
+        const QByteArray bare = QByteArray("<t>").append(body);
+        EXPECT_EQ(sheet.contains(marked), preserved) << text.toStdString();
+        EXPECT_EQ(sheet.contains(bare), !preserved) << text.toStdString();
+    }
 }
 
 TEST(XlsxPackage, PartsOfASmallWorkbookMatchTheirGoldenFiles)

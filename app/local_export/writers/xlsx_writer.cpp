@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -49,7 +50,62 @@ int cellFormat(const QString& rowKind, const QString& columnKind)
     return 7 + 3 * rowKindIndex(rowKind) + (isMoney(columnKind) ? 2 : columnKind == u"int" ? 1 : 0);
 }
 
-void appendText(std::string& out, const QString& text) { out += XlsxWriter::escape(text).toStdString(); }
+// The text as XML, straight into the UTF-8 being written: the bytes XML cannot hold (controls
+// but tab and line ends, U+FFFE and U+FFFF) left out, & < > " escaped. One pass over the
+// bytes, without a QString made in between.
+void appendText(std::string& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const char* bytes = utf8.constData();
+    const qsizetype n = utf8.size();
+    out.reserve(out.size() + std::size_t(n));
+    qsizetype plain = 0; // the start of the bytes not yet copied
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const char* escaped = nullptr;
+        qsizetype skipped = 0;
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+            skipped = 1;
+        // U+FFFE and U+FFFF, the only characters spelt EF BF BE and EF BF BF.
+        else if (b == 0xEF && i + 2 < n && static_cast<unsigned char>(bytes[i + 1]) == 0xBF
+                 && (static_cast<unsigned char>(bytes[i + 2]) == 0xBE || static_cast<unsigned char>(bytes[i + 2]) == 0xBF))
+            skipped = 3;
+        else if (b == '&')
+            escaped = "&amp;";
+        else if (b == '<')
+            escaped = "&lt;";
+        else if (b == '>')
+            escaped = "&gt;";
+        else if (b == '"')
+            escaped = "&quot;";
+        if (!escaped && !skipped)
+            continue;
+        out.append(bytes + plain, std::size_t(i - plain));
+        if (escaped)
+            out += escaped;
+        i += std::max<qsizetype>(skipped, 1) - 1;
+        plain = i + 1;
+    }
+    out.append(bytes + plain, std::size_t(n - plain));
+}
+
+// Whether a reader would fold the text's blanks without xml:space="preserve": one at either
+// end, a tab or line end, or two spaces in a row. Most cells have none, and leaving the mark
+// out of them keeps a large sheet about a third smaller before it is deflated.
+bool foldsBlanks(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    if (blank(text.front()) || blank(text.back()))
+        return true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\t' || c == u'\n' || c == u'\r' || (c == u' ' && i + 1 < text.size() && text.at(i + 1) == u' '))
+            return true;
+    }
+    return false;
+}
 
 // What one cell holds: nothing (its format alone), a text, or a number already written out.
 struct CellValue {
@@ -69,7 +125,8 @@ void appendCell(std::string& out, int column, int row, const CellValue& value, i
         out += "\"/>";
         break;
     case CellValue::Text:
-        out += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+        out += foldsBlanks(value.text) ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                       : "\" t=\"inlineStr\"><is><t>";
         appendText(out, value.text);
         out += "</t></is></c>";
         break;
@@ -619,30 +676,9 @@ std::int64_t XlsxWriter::overlongTexts(const Report& report)
 
 QString XlsxWriter::escape(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
-            continue;
-        switch (u) {
-        case u'&':
-            out += u"&amp;"_s;
-            break;
-        case u'<':
-            out += u"&lt;"_s;
-            break;
-        case u'>':
-            out += u"&gt;"_s;
-            break;
-        case u'"':
-            out += u"&quot;"_s;
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    std::string out;
+    appendText(out, text);
+    return QString::fromStdString(out);
 }
 
 QByteArray XlsxWriter::write(const Report& report, const XlsxMeta& meta, const WriterYield& yield) const
