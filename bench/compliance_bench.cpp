@@ -2,12 +2,13 @@
 // answer to the first painted frame, and one search keystroke (filter, sort and the window's
 // repaint). Printed after the runs: the ratios 5,000 / 500 (ten times the dossiers: at most 11
 // for linear growth), and the keystroke against a bare loop that filters and sorts the same
-// rows held as plain structs (at most 1.5).
+// rows held as plain structs (at most 1.5), with and without the repaint a keystroke costs.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -147,6 +148,26 @@ void BM_SearchKeystroke(benchmark::State& state)
     state.SetLabel(std::to_string(state.range(0)) + " dossiers");
 }
 
+// What a keystroke repaints, without the keystroke: the field and the list's rows painted
+// again as they stand. At 500 dossiers this is nearly all of a keystroke, and no filter can
+// take it away: the bare loop below paints nothing.
+void BM_KeystrokeRepaintOnly(benchmark::State& state)
+{
+    DashboardWindow dashboard;
+    dashboard.screen->showAnswer(makeAnswer(int(state.range(0))));
+    dashboard.screen->setFilter(u"all"_s);
+    dashboard.screen->searchField()->setText(u"m"_s);
+    (void)dashboard.window->grab();
+    settle();
+    for (auto _ : state) {
+        dashboard.screen->searchField()->update();
+        dashboard.screen->list()->viewport()->update();
+        dashboard.screen->list()->verticalScrollBar()->update();
+        settle();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " dossiers");
+}
+
 // The same filter and sort over plain structs: what the keystroke cannot do faster.
 struct PlainRow {
     QString haystack;
@@ -188,6 +209,7 @@ void BM_BareSearch(benchmark::State& state)
 
 BENCHMARK(BM_AnswerToFirstFrame)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SearchKeystroke)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_KeystrokeRepaintOnly)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BareSearch)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
@@ -204,8 +226,15 @@ int main(int argc, char** argv)
         for (const int n : {500, 5000}) {
             const double bare = reporter.time("BM_BareSearch", n);
             if (bare > 0)
-                std::printf("keystroke / bare loop at %d = %.2f (at most 1.5)\n", n,
-                            reporter.time("BM_SearchKeystroke", n) / bare);
+            {
+                const double keystroke = reporter.time("BM_SearchKeystroke", n);
+                const double repaint = reporter.time("BM_KeystrokeRepaintOnly", n);
+                std::printf("keystroke / bare loop at %d = %.2f (at most 1.5)\n", n, keystroke / bare);
+                // The part of the keystroke that is the filter and sort, against the loop that
+                // does only those: the paint is a floor the same at 500 and at 5,000 rows.
+                std::printf("keystroke less its repaint (%.3f ms) / bare loop at %d = %.2f\n", repaint, n,
+                            std::max(0.0, keystroke - repaint) / bare);
+            }
         }
     });
 }
