@@ -525,6 +525,10 @@ QWidget* VatBatchPane::list(const Json& answer)
                                  .declarationId = json::int_(json::at(line, "id")),
                                  .subtitle = fdText(line, "subtitle")});
     const int count = int(read.size());
+    qCDebug(lcUi).noquote() << "fidu batch lines" << count << "selectable"
+                            << std::count_if(read.begin(), read.end(), [](const BatchLine& line) {
+                                   return line.state == BatchLineState::selectable;
+                               });
     auto* view = new QListView;
     view->setObjectName(u"fiduBatchLines"_s);
     QPointer<VatBatchPane> self(this);
@@ -538,9 +542,13 @@ QWidget* VatBatchPane::list(const Json& answer)
                 return;
             tickBatch(self->m_selected, id, on);
             self->applyCount();
+            qCDebug(lcUi).noquote() << "fidu batch ticked" << self->m_selected.size();
         },
         view);
     view->setModel(model);
+    // The keyboard enters the list on its first line.
+    if (count > 0)
+        view->setCurrentIndex(model->index(0));
     view->setItemDelegate(new BatchLineDelegate(
         model,
         [self] {

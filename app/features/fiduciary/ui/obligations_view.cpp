@@ -653,6 +653,7 @@ void CorporateTaxPane::showSimulation()
     }
     if (const QString note = fdText(answer, "note"); !note.isEmpty())
         m_result->addWidget(fiduNote(note));
+    qCDebug(lcUi).noquote() << "fidu simulation plans" << plans.size();
 }
 
 QCoro::Task<void> CorporateTaxPane::simulate()
