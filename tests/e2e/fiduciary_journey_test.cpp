@@ -111,6 +111,24 @@ protected:
         return waitUntil([&] { return lastFocusLine(program, 0).startsWith(control + u'/'); });
     }
 
+    // The bytes the service serves for the last GET to a path matching `pattern`, asked again
+    // with the same query.
+    QByteArray servedAgain(const std::string& pattern) const
+    {
+        const QRegularExpression path(QString::fromStdString(pattern));
+        std::string asked;
+        for (const LoggedRequest& r : service.requests())
+            if (r.method == "GET" && path.match(QString::fromStdString(r.path)).hasMatch()) {
+                asked = r.path.substr(3); // below "/v1"
+                if (const std::string query = r.raw.value("raw_query", std::string()); !query.empty())
+                    asked += "?" + query;
+            }
+        if (asked.empty())
+            return {};
+        return QByteArray::fromStdString(
+            service.bytesAs(kAdmin.toStdString(), kPassword.toStdString(), asked).value_or(std::string()));
+    }
+
     // Opens a workspace tab from its sidebar entry (the fiduciary entries follow the VAT's).
     void openFromSidebar(Program& program, const QString& tab)
     {
@@ -762,6 +780,77 @@ TEST_F(FiduciaryJourney, TickTheReadyReturnsOfAQuarterThenSaveTheFirmsVatBatch)
     const auto [code, words] = checkWithTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), saved});
     EXPECT_EQ(code, 0) << words;
     EXPECT_TRUE(fileHead(saved, 1 << 20).contains("VATConsignment"));
+}
+
+TEST_F(FiduciaryJourney, SaveBothListingsFromTheVatCardsThenReadTheIntracomFileBackAndRegenerateIt)
+{
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Garage Lambert"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string companies = "^/v1/companies/" + dossier.toStdString();
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+5"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab vat$"), before)) << "Ctrl+5 showed no VAT";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduIntracom$"), before))
+        << "no intra-Community card; log in " << program->logFile().toStdString();
+
+    // The client listing with the firm as representative, saved as the service serves it.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduListingRepresentative"), 200)) << "no listing card";
+    desktop.key(QStringLiteral("space"));
+    const QSet<QString> listings = filesNamed(QStringLiteral("listing_clients_*.xml"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduListingXml"), 10)) << "no listing button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("listing_clients_*.xml")) - listings).isEmpty(); }))
+        << "no listing saved under " << desktop.folder().toStdString();
+    EXPECT_EQ(service.count("GET", companies + "/vat-declarations/client-listing/\\d{4}$", "(^|&)representative=1(&|$)"),
+              1);
+    const QByteArray listing = servedAgain(companies + "/vat-declarations/client-listing/\\d{4}$");
+    ASSERT_FALSE(listing.isEmpty());
+    EXPECT_EQ(fileHead(addedFile(QStringLiteral("listing_clients_*.xml"), listings), 1 << 20), listing);
+
+    // The intra-Community list of this quarter (a last quarter has none yet: the one before),
+    // then read back by the Intervat card.
+    if ((QDate::currentDate().month() - 1) / 3 + 1 == 4) {
+        ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduIntracomPeriod"), 200)) << "no quarter";
+        before = program->logCount();
+        desktop.key(QStringLiteral("space"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened select"), before)) << "no quarter menu";
+        desktop.key(QStringLiteral("Up"));
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed select"), before));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduIntracom$"), before));
+    }
+    const QSet<QString> intracoms = filesNamed(QStringLiteral("releve_intracom_*.xml"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduIntracomXml"), 200)) << "no intra-Community button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("releve_intracom_*.xml")) - intracoms).isEmpty(); }))
+        << "no intra-Community list saved under " << desktop.folder().toStdString();
+    const QString intracom = addedFile(QStringLiteral("releve_intracom_*.xml"), intracoms);
+    const QByteArray servedIntracom = servedAgain(companies + "/vat-declarations/intracom-listing$");
+    ASSERT_FALSE(servedIntracom.isEmpty());
+    EXPECT_EQ(fileHead(intracom, 1 << 20), servedIntracom);
+    desktop.screenshot(QStringLiteral("fidu-23-vat-listings"));
+
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("reread-pick"), 200)) << "no Intervat pick";
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(pickWithTheFocusedButton(*program, intracom));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu reread answered$"), before))
+        << "the file was not read back; log in " << program->logFile().toStdString();
+    // The picker gone, the keyboard goes back to the window (no window manager gives it back).
+    program->focus();
+    EXPECT_EQ(service.count("POST", companies + "/intervat/regenerate$"), 1);
+    desktop.screenshot(QStringLiteral("fidu-24-intervat-reread"));
+
+    // Made again by the service, saved as it serves it.
+    const QSet<QString> remade = filesNamed(QStringLiteral("intervat_regenere*.xml"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduRereadRegenerate"), 200)) << "no regenerate button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("intervat_regenere*.xml")) - remade).isEmpty(); }))
+        << "nothing regenerated under " << desktop.folder().toStdString();
+    EXPECT_EQ(service.count("POST", companies + "/intervat/regenerate$", "(^|&)format=xml(&|$)"), 1);
+    const QString regenerated = addedFile(QStringLiteral("intervat_regenere*.xml"), remade);
+    const auto [code, words] = checkWithTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), regenerated});
+    EXPECT_EQ(code, 0) << words;
 }
 
 TEST_F(FiduciaryJourney, KeepTheFirmsAmlSettingsAndAssessmentThenRecordAnAtypicalOperation)
