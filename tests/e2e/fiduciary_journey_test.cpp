@@ -4,9 +4,13 @@
 // imported, a third party's data saved), the cabinet (a mandate recorded, changed and ended, the
 // anti-money-laundering file filled, verified, given and relieved of an owner and its risk computed,
 // a letter drafted, read, copied, sent and signed), the obligations (the official files saved as
-// served, an appropriation booked); and from the dossier list the firm's tools, where the letter
-// template is saved and a deadline opens its dossier on the obligations. What the panes show is
-// read from their "kv.ui: fidu" lines; what they sent, from the service's request log.
+// served, an appropriation booked, the advance payments simulated, the self-employed and tax
+// depreciation tabs read, the settings saved), the VAT tab's cards (both listings saved, a file read
+// back and made again); and from the dossier list the firm's tools, where the letter template is
+// saved, a deadline opens its dossier on the obligations, a quarter's VAT batch is saved, the AML
+// settings and assessment kept and an atypical operation recorded, the keyboard staying on each
+// save. What the panes show is read from their "kv.ui: fidu" lines; what they sent, from the
+// service's request log.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +65,14 @@ protected:
             << "no " << tab.toStdString() << " tab; log in " << program.logFile().toStdString();
     }
 
+    // Moves the view's tabs `steps` to the right, to `tab`, until its loader `loader` has its answer.
+    void stepToLoadedTab(Program& program, int steps, const QString& tab, const QString& loader)
+    {
+        const qsizetype before = program.logCount();
+        ASSERT_NO_FATAL_FAILURE(stepToTab(program, steps, tab));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + loader + u'$', before))
+            << "no " << loader.toStdString() << "; log in " << program.logFile().toStdString();
+    }
     // From the dossier list, the firm's tools opened with the keyboard on their deadlines.
     void openFirmTools(Program& program)
     {
@@ -621,25 +633,16 @@ TEST_F(FiduciaryJourney, SimulateAdvancePaymentsReadTheSelfEmployedAndDepreciati
     desktop.screenshot(QStringLiteral("fidu-15-advance-payments"));
 
     // The self-employed summary, then the tax depreciation of the year, as the service gives them.
-    before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("ipp")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduSelfEmployed$"), before))
-        << "no self-employed summary; log in " << program->logFile().toStdString();
+    ASSERT_NO_FATAL_FAILURE(stepToLoadedTab(*program, 1, QStringLiteral("ipp"), QStringLiteral("fiduSelfEmployed")));
     EXPECT_EQ(service.count("GET", companies + "/fiscal-years/\\d+/self-employed-summary$"), 1);
     desktop.screenshot(QStringLiteral("fidu-16-self-employed"));
-    before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 2, QStringLiteral("taxdep")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduTaxSchedule$"), before))
-        << "no tax depreciation; log in " << program->logFile().toStdString();
+    ASSERT_NO_FATAL_FAILURE(stepToLoadedTab(*program, 2, QStringLiteral("taxdep"), QStringLiteral("fiduTaxSchedule")));
     EXPECT_EQ(service.count("GET", companies + "/fixed-assets/tax-schedule/\\d+$"), 1);
     desktop.screenshot(QStringLiteral("fidu-17-tax-depreciation"));
 
     // The settings: seven employees saved over what the service holds; the keyboard stays on
     // the save.
-    before = program->logCount();
-    ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("settings")));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduSettings$"), before))
-        << "no settings; log in " << program->logFile().toStdString();
+    ASSERT_NO_FATAL_FAILURE(stepToLoadedTab(*program, 1, QStringLiteral("settings"), QStringLiteral("fiduSettings")));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fdSetting_employees"), 40)) << "no employees field";
     desktop.key(QStringLiteral("ctrl+a"));
     desktop.type(QStringLiteral("7"));
