@@ -65,6 +65,15 @@ protected:
             << "no " << tab.toStdString() << " tab; log in " << program.logFile().toStdString();
     }
 
+    // Space on the focused select opens its menu; true once the menu has the keyboard (a key
+    // pressed while it is still coming in is lost).
+    bool openFocusedSelect(Program& program)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("space"));
+        return program.waitForLog(QStringLiteral("kv\\.ui: route opened select"), before)
+               && program.waitForLog(QStringLiteral("kv\\.ui: focus .*SelectPanel"), before);
+    }
     // Moves the view's tabs `steps` to the right, to `tab`, until its loader `loader` has its answer.
     void stepToLoadedTab(Program& program, int steps, const QString& tab, const QString& loader)
     {
@@ -736,8 +745,7 @@ TEST_F(FiduciaryJourney, TickTheReadyReturnsOfAQuarterThenSaveTheFirmsVatBatch)
     // 2025 from the year's menu, then the second period by typing it.
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBatchYear"), 40)) << "no year";
     qsizetype before = program->logCount();
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened select"), before)) << "no year menu";
+    ASSERT_TRUE(openFocusedSelect(*program)) << "no year menu";
     for (int i = 0; i < ups; ++i)
         desktop.key(QStringLiteral("Up"));
     desktop.key(QStringLiteral("Return"));
@@ -745,8 +753,7 @@ TEST_F(FiduciaryJourney, TickTheReadyReturnsOfAQuarterThenSaveTheFirmsVatBatch)
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduVatBatch$"), before));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBatchPeriod"), 10)) << "no period";
     before = program->logCount();
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened select"), before)) << "no period menu";
+    ASSERT_TRUE(openFocusedSelect(*program)) << "no period menu";
     desktop.type(QStringLiteral("2"));
     desktop.key(QStringLiteral("Return"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed select"), before));
@@ -816,8 +823,7 @@ TEST_F(FiduciaryJourney, SaveBothListingsFromTheVatCardsThenReadTheIntracomFileB
     if ((QDate::currentDate().month() - 1) / 3 + 1 == 4) {
         ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduIntracomPeriod"), 200)) << "no quarter";
         before = program->logCount();
-        desktop.key(QStringLiteral("space"));
-        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened select"), before)) << "no quarter menu";
+        ASSERT_TRUE(openFocusedSelect(*program)) << "no quarter menu";
         desktop.key(QStringLiteral("Up"));
         desktop.key(QStringLiteral("Return"));
         ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed select"), before));
