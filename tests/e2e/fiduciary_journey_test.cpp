@@ -119,8 +119,9 @@ protected:
                 body = nlohmann::json::parse(r.raw.value("body", std::string("null")), nullptr, false);
         return body;
     }
-    // Presses Space on the focused save, waits for its request, then for the keyboard to be on
-    // `control` again (the pane may have been made again meanwhile); false when it went elsewhere.
+    // Presses Space on the focused control that sends (a save, a check), waits for its request,
+    // then for the keyboard to be on `control` again (the pane may have been made again
+    // meanwhile); false when it went elsewhere.
     bool saveAndStay(Program& program, const std::string& method, const std::string& pattern, const QString& control)
     {
         const int sent = service.count(method, pattern);
@@ -541,9 +542,10 @@ TEST_F(FiduciaryJourney, TheObligationsSaveTheirOfficialFilesAsServed)
     // The annual accounts: checked, then the filing saved where the program keeps its files.
     ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("bnb")));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBnbCheck"), 40)) << "no check button";
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return service.saw("POST", "^" + companies + "/fiscal-years/\\d+/annual-accounts/xbrl/check$"); }));
+    // The file button waits for the verdict: the keyboard is back on the check once it came.
+    ASSERT_TRUE(saveAndStay(*program, "POST", "^" + companies + "/fiscal-years/\\d+/annual-accounts/xbrl/check$",
+                            QStringLiteral("fiduBnbCheck")))
+        << "no verdict; log in " << program->logFile().toStdString();
     const QSet<QString> zips = filesNamed(QStringLiteral("comptes_annuels*.zip"));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBnbFile"), 20)) << "no file button";
     desktop.key(QStringLiteral("space"));
