@@ -639,7 +639,8 @@ TEST_F(FiduciaryJourney, SimulateAdvancePaymentsReadTheSelfEmployedAndDepreciati
         << "no plans; log in " << program->logFile().toStdString();
     EXPECT_EQ(service.count("GET", companies + "/advance-payments$", "(^|&)estimated_tax=12000\\.50(&|$)"), 1);
     EXPECT_EQ(service.count("GET", companies + "/advance-payments$", "(^|&)taxpayer=company(&|$)"), 1);
-    EXPECT_TRUE(lastFocusLine(*program, 0).startsWith(QStringLiteral("va-simulate/")))
+    // The keyboard, waiting on the pane while the plans came, goes back to the button.
+    EXPECT_TRUE(waitUntil([&] { return lastFocusLine(*program, 0).startsWith(QStringLiteral("va-simulate/")); }))
         << lastFocusLine(*program, 0).toStdString();
     desktop.screenshot(QStringLiteral("fidu-15-advance-payments"));
 
