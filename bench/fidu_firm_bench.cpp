@@ -84,8 +84,7 @@ double batchPane(ApiClient& api, const QString& firm)
     until([&] { return !loading(*pane); });
     const QPixmap shot = pane->grab();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    const auto lines = pane->findChildren<QWidget*>(u"fiduBatchLine"_s);
-    if (lines.isEmpty())
+    if (!pane->lines() || pane->lines()->rowCount() == 0)
         std::printf("the batch showed no line\n");
     return ms;
 }

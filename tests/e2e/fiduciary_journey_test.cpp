@@ -4,13 +4,18 @@
 // imported, a third party's data saved), the cabinet (a mandate recorded, changed and ended, the
 // anti-money-laundering file filled, verified, given and relieved of an owner and its risk computed,
 // a letter drafted, read, copied, sent and signed), the obligations (the official files saved as
-// served, an appropriation booked); and from the dossier list the firm's tools, where the letter
-// template is saved and a deadline opens its dossier on the obligations. What the panes show is
-// read from their "kv.ui: fidu" lines; what they sent, from the service's request log.
+// served, an appropriation booked, the advance payments simulated, the self-employed and tax
+// depreciation tabs read, the settings saved), the VAT tab's cards (both listings saved, a file read
+// back and made again); and from the dossier list the firm's tools, where the letter template is
+// saved, a deadline opens its dossier on the obligations, a quarter's VAT batch is saved, the AML
+// settings and assessment kept and an atypical operation recorded, the keyboard staying on each
+// save. What the panes show is read from their "kv.ui: fidu" lines; what they sent, from the
+// service's request log.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -58,6 +63,92 @@ protected:
             desktop.key(QStringLiteral("Right"));
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + tab + u'$', before))
             << "no " << tab.toStdString() << " tab; log in " << program.logFile().toStdString();
+    }
+
+    // Space on the focused select opens its menu; true once the menu has the keyboard (a key
+    // pressed while it is still coming in is lost).
+    bool openFocusedSelect(Program& program)
+    {
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("space"));
+        return program.waitForLog(QStringLiteral("kv\\.ui: route opened select"), before)
+               && program.waitForLog(QStringLiteral("kv\\.ui: focus .*SelectPanel"), before);
+    }
+    // Moves the view's tabs `steps` to the right, to `tab`, until its loader `loader` has its answer.
+    void stepToLoadedTab(Program& program, int steps, const QString& tab, const QString& loader)
+    {
+        const qsizetype before = program.logCount();
+        ASSERT_NO_FATAL_FAILURE(stepToTab(program, steps, tab));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + loader + u'$', before))
+            << "no " << loader.toStdString() << "; log in " << program.logFile().toStdString();
+    }
+    // From the dossier list, the firm's tools opened with the keyboard on their deadlines.
+    void openFirmTools(Program& program)
+    {
+        signInToTheDossierList(program);
+        if (HasFatalFailure())
+            return;
+        const qsizetype before = program.logCount();
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("fidu"), 60)) << "Tab never reached the firm's tools";
+        desktop.key(QStringLiteral("space"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduFirmDeadlines$"), before))
+            << "no firm deadlines; log in " << program.logFile().toStdString();
+    }
+    // Moves the firm's tabs one at a time (`key`: Right or Left) through `tabs`, each pane with its
+    // answer before the next press.
+    void walkFirmTabs(Program& program, const QString& key, std::initializer_list<std::pair<const char*, const char*>> tabs)
+    {
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("fiduTabs"), 40)) << "the tabs never took the keyboard";
+        for (const auto& [tab, loader] : tabs) {
+            const qsizetype before = program.logCount();
+            desktop.key(key);
+            ASSERT_TRUE(
+                program.waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + QString::fromLatin1(tab) + u'$', before))
+                << "no " << tab << " tab; log in " << program.logFile().toStdString();
+            ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + QString::fromLatin1(loader) + u'$',
+                                           before));
+        }
+    }
+    // The body of the last request `method` to a path matching `pattern`; null when none.
+    nlohmann::json lastBody(const std::string& method, const std::string& pattern) const
+    {
+        const QRegularExpression path(QString::fromStdString(pattern));
+        nlohmann::json body;
+        for (const LoggedRequest& r : service.requests())
+            if (r.method == method && path.match(QString::fromStdString(r.path)).hasMatch())
+                body = nlohmann::json::parse(r.raw.value("body", std::string("null")), nullptr, false);
+        return body;
+    }
+    // Presses Space on the focused control that sends (a save, a check), waits for its request,
+    // then for the keyboard to be on `control` again (the pane may have been made again
+    // meanwhile); false when it went elsewhere.
+    bool saveAndStay(Program& program, const std::string& method, const std::string& pattern, const QString& control)
+    {
+        const int sent = service.count(method, pattern);
+        desktop.key(QStringLiteral("space"));
+        if (!waitUntil([&] { return service.count(method, pattern) == sent + 1; }))
+            return false;
+        // The keyboard waits on the pane while the answer comes, then goes back: where it is
+        // now is the program's last focus line.
+        return waitUntil([&] { return lastFocusLine(program, 0).startsWith(control + u'/'); });
+    }
+
+    // The bytes the service serves for the last GET to a path matching `pattern`, asked again
+    // with the same query.
+    QByteArray servedAgain(const std::string& pattern) const
+    {
+        const QRegularExpression path(QString::fromStdString(pattern));
+        std::string asked;
+        for (const LoggedRequest& r : service.requests())
+            if (r.method == "GET" && path.match(QString::fromStdString(r.path)).hasMatch()) {
+                asked = r.path.substr(3); // below "/v1"
+                if (const std::string query = r.raw.value("raw_query", std::string()); !query.empty())
+                    asked += "?" + query;
+            }
+        if (asked.empty())
+            return {};
+        return QByteArray::fromStdString(
+            service.bytesAs(kAdmin.toStdString(), kPassword.toStdString(), asked).value_or(std::string()));
     }
 
     // Opens a workspace tab from its sidebar entry (the fiduciary entries follow the VAT's).
@@ -451,9 +542,10 @@ TEST_F(FiduciaryJourney, TheObligationsSaveTheirOfficialFilesAsServed)
     // The annual accounts: checked, then the filing saved where the program keeps its files.
     ASSERT_NO_FATAL_FAILURE(stepToTab(*program, 1, QStringLiteral("bnb")));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBnbCheck"), 40)) << "no check button";
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return service.saw("POST", "^" + companies + "/fiscal-years/\\d+/annual-accounts/xbrl/check$"); }));
+    // The file button waits for the verdict: the keyboard is back on the check once it came.
+    ASSERT_TRUE(saveAndStay(*program, "POST", "^" + companies + "/fiscal-years/\\d+/annual-accounts/xbrl/check$",
+                            QStringLiteral("fiduBnbCheck")))
+        << "no verdict; log in " << program->logFile().toStdString();
     const QSet<QString> zips = filesNamed(QStringLiteral("comptes_annuels*.zip"));
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBnbFile"), 20)) << "no file button";
     desktop.key(QStringLiteral("space"));
@@ -527,6 +619,56 @@ TEST_F(FiduciaryJourney, BookAnAppropriationAndStayOnIt)
     desktop.screenshot(QStringLiteral("fidu-19-appropriation-booked"));
 }
 
+TEST_F(FiduciaryJourney, SimulateAdvancePaymentsReadTheSelfEmployedAndDepreciationTabsThenSaveTheSettings)
+{
+    auto program = start();
+    QString dossier;
+    ASSERT_NO_FATAL_FAILURE(openFiduTab(*program, dossier, QStringLiteral("obligations"), 3, QStringLiteral("isoc"),
+                                        QStringLiteral("fiduCorporateTax")));
+    const std::string companies = "^/v1/companies/" + dossier.toStdString();
+    qsizetype before = program->logCount();
+
+    // The advance payments for a tax typed the Belgian way: the plans the service works out.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduIsocEstimatedTax"), 40)) << "no estimated tax";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.type(QStringLiteral("12000,50"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("va-simulate"), 20)) << "no simulation button";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu simulation plans [1-9]"), before))
+        << "no plans; log in " << program->logFile().toStdString();
+    EXPECT_EQ(service.count("GET", companies + "/advance-payments$", "(^|&)estimated_tax=12000\\.50(&|$)"), 1);
+    EXPECT_EQ(service.count("GET", companies + "/advance-payments$", "(^|&)taxpayer=company(&|$)"), 1);
+    // The keyboard, waiting on the pane while the plans came, goes back to the button.
+    EXPECT_TRUE(waitUntil([&] { return lastFocusLine(*program, 0).startsWith(QStringLiteral("va-simulate/")); }))
+        << lastFocusLine(*program, 0).toStdString();
+    desktop.screenshot(QStringLiteral("fidu-15-advance-payments"));
+
+    // The self-employed summary, then the tax depreciation of the year, as the service gives them.
+    ASSERT_NO_FATAL_FAILURE(stepToLoadedTab(*program, 1, QStringLiteral("ipp"), QStringLiteral("fiduSelfEmployed")));
+    EXPECT_EQ(service.count("GET", companies + "/fiscal-years/\\d+/self-employed-summary$"), 1);
+    desktop.screenshot(QStringLiteral("fidu-16-self-employed"));
+    ASSERT_NO_FATAL_FAILURE(stepToLoadedTab(*program, 2, QStringLiteral("taxdep"), QStringLiteral("fiduTaxSchedule")));
+    EXPECT_EQ(service.count("GET", companies + "/fixed-assets/tax-schedule/\\d+$"), 1);
+    desktop.screenshot(QStringLiteral("fidu-17-tax-depreciation"));
+
+    // The settings: seven employees saved over what the service holds; the keyboard stays on
+    // the save.
+    ASSERT_NO_FATAL_FAILURE(stepToLoadedTab(*program, 1, QStringLiteral("settings"), QStringLiteral("fiduSettings")));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fdSetting_employees"), 40)) << "no employees field";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.type(QStringLiteral("7"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fdSettingsSave"), 40)) << "no save";
+    ASSERT_TRUE(saveAndStay(*program, "PATCH", companies + "$", QStringLiteral("fdSettingsSave")))
+        << "the settings were not saved or the keyboard left; log in " << program->logFile().toStdString();
+    const nlohmann::json sent = lastBody("PATCH", companies + "$");
+    EXPECT_EQ(sent["settings"]["annual_accounts"]["employees"], 7) << sent.dump();
+    const nlohmann::json stored = service.getAs(kAdmin.toStdString(), kPassword.toStdString(),
+                                                "/companies/" + dossier.toStdString());
+    EXPECT_EQ(stored["settings"]["annual_accounts"]["employees"], 7) << stored.dump().substr(0, 400);
+    desktop.screenshot(QStringLiteral("fidu-18-settings"));
+}
+
 TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsDeadline)
 {
     auto program = start();
@@ -589,6 +731,188 @@ TEST_F(FiduciaryJourney, FromTheFirmToolsSaveTheTemplateThenOpenADossierFromItsD
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduDeadlines$"), before));
     EXPECT_TRUE(service.saw("GET", "^/v1/companies/[^/]+/deadlines$"));
     desktop.screenshot(QStringLiteral("fidu-06-dossier-obligations"));
+}
+
+TEST_F(FiduciaryJourney, TickTheReadyReturnsOfAQuarterThenSaveTheFirmsVatBatch)
+{
+    // The firm's returns of 2025's second quarter (and of February, for the monthly filer) are
+    // ready; the year offered first is this one (the one before in January).
+    const QDate today = QDate::currentDate();
+    const int ups = (today.month() == 1 ? today.year() - 1 : today.year()) - 2025;
+    if (ups < 0 || ups > 2)
+        GTEST_SKIP() << "2025 is no longer among the years offered";
+    auto program = start();
+    ASSERT_NO_FATAL_FAILURE(openFirmTools(*program));
+    ASSERT_NO_FATAL_FAILURE(walkFirmTabs(*program, QStringLiteral("Right"), {{"batch", "fiduVatBatch"}}));
+
+    // 2025 from the year's menu, then the second period by typing it.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBatchYear"), 40)) << "no year";
+    qsizetype before = program->logCount();
+    ASSERT_TRUE(openFocusedSelect(*program)) << "no year menu";
+    for (int i = 0; i < ups; ++i)
+        desktop.key(QStringLiteral("Up"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed select"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduVatBatch$"), before));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBatchPeriod"), 10)) << "no period";
+    before = program->logCount();
+    ASSERT_TRUE(openFocusedSelect(*program)) << "no period menu";
+    desktop.type(QStringLiteral("2"));
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed select"), before));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduVatBatch$"), before));
+    const QStringList shown = lastMatch(*program, QStringLiteral("kv\\.ui: fidu batch lines (\\d+) selectable (\\d+)"), before);
+    ASSERT_EQ(shown.size(), 3) << "the batch said nothing of its lines";
+    const int lines = shown.at(1).toInt();
+    const int ready = shown.at(2).toInt();
+    ASSERT_GE(ready, 1) << "no return ready in the quarter";
+
+    // Space on each line ticks those that can be: the lines are walked with Down.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduBatchLines"), 20)) << "the list never took the keyboard";
+    before = program->logCount();
+    desktop.key(QStringLiteral("space"));
+    for (int i = 1; i < lines; ++i) {
+        desktop.key(QStringLiteral("Down"));
+        desktop.key(QStringLiteral("space"));
+    }
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu batch ticked ") + QString::number(ready) + u'$', before))
+        << "not every ready return was ticked; log in " << program->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("fidu-22-vat-batch"));
+
+    // The consignment saved where the program keeps its files: what the service served, for the
+    // returns ticked.
+    const QSet<QString> earlier = filesNamed(QStringLiteral("intervat_lot*.xml"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("batch-generate"), 20)) << "no generate button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("intervat_lot*.xml")) - earlier).isEmpty(); }))
+        << "no consignment saved under " << desktop.folder().toStdString();
+    const nlohmann::json asked = lastBody("POST", "^/v1/firms/[^/]+/intervat/vat-consignment$");
+    ASSERT_TRUE(asked.contains("declaration_ids")) << asked.dump();
+    EXPECT_EQ(int(asked["declaration_ids"].size()), ready) << asked.dump();
+    const QString saved = addedFile(QStringLiteral("intervat_lot*.xml"), earlier);
+    const auto [code, words] = checkWithTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), saved});
+    EXPECT_EQ(code, 0) << words;
+    EXPECT_TRUE(fileHead(saved, 1 << 20).contains("VATConsignment"));
+}
+
+TEST_F(FiduciaryJourney, SaveBothListingsFromTheVatCardsThenReadTheIntracomFileBackAndRegenerateIt)
+{
+    auto program = start();
+    const QString dossier = signInAndOpen(*program, QStringLiteral("Garage Lambert"));
+    ASSERT_FALSE(dossier.isEmpty());
+    const std::string companies = "^/v1/companies/" + dossier.toStdString();
+    qsizetype before = program->logCount();
+    desktop.key(QStringLiteral("ctrl+5"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab vat$"), before)) << "Ctrl+5 showed no VAT";
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduIntracom$"), before))
+        << "no intra-Community card; log in " << program->logFile().toStdString();
+
+    // The client listing with the firm as representative, saved as the service serves it.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduListingRepresentative"), 200)) << "no listing card";
+    desktop.key(QStringLiteral("space"));
+    const QSet<QString> listings = filesNamed(QStringLiteral("listing_clients_*.xml"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduListingXml"), 10)) << "no listing button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("listing_clients_*.xml")) - listings).isEmpty(); }))
+        << "no listing saved under " << desktop.folder().toStdString();
+    EXPECT_EQ(service.count("GET", companies + "/vat-declarations/client-listing/\\d{4}$", "(^|&)representative=1(&|$)"),
+              1);
+    const QByteArray listing = servedAgain(companies + "/vat-declarations/client-listing/\\d{4}$");
+    ASSERT_FALSE(listing.isEmpty());
+    EXPECT_EQ(fileHead(addedFile(QStringLiteral("listing_clients_*.xml"), listings), 1 << 20), listing);
+
+    // The intra-Community list of this quarter (a last quarter has none yet: the one before),
+    // then read back by the Intervat card.
+    if ((QDate::currentDate().month() - 1) / 3 + 1 == 4) {
+        ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduIntracomPeriod"), 200)) << "no quarter";
+        before = program->logCount();
+        ASSERT_TRUE(openFocusedSelect(*program)) << "no quarter menu";
+        desktop.key(QStringLiteral("Up"));
+        desktop.key(QStringLiteral("Return"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed select"), before));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduIntracom$"), before));
+    }
+    const QSet<QString> intracoms = filesNamed(QStringLiteral("releve_intracom_*.xml"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduIntracomXml"), 200)) << "no intra-Community button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("releve_intracom_*.xml")) - intracoms).isEmpty(); }))
+        << "no intra-Community list saved under " << desktop.folder().toStdString();
+    const QString intracom = addedFile(QStringLiteral("releve_intracom_*.xml"), intracoms);
+    const QByteArray servedIntracom = servedAgain(companies + "/vat-declarations/intracom-listing$");
+    ASSERT_FALSE(servedIntracom.isEmpty());
+    EXPECT_EQ(fileHead(intracom, 1 << 20), servedIntracom);
+    desktop.screenshot(QStringLiteral("fidu-23-vat-listings"));
+
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("reread-pick"), 200)) << "no Intervat pick";
+    before = program->logCount();
+    ASSERT_NO_FATAL_FAILURE(pickWithTheFocusedButton(*program, intracom));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu reread answered$"), before))
+        << "the file was not read back; log in " << program->logFile().toStdString();
+    // The picker gone, the keyboard goes back to the window (no window manager gives it back).
+    program->focus();
+    EXPECT_EQ(service.count("POST", companies + "/intervat/regenerate$"), 1);
+    desktop.screenshot(QStringLiteral("fidu-24-intervat-reread"));
+
+    // Made again by the service, saved as it serves it.
+    const QSet<QString> remade = filesNamed(QStringLiteral("intervat_regenere*.xml"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduRereadRegenerate"), 200)) << "no regenerate button";
+    desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return !(filesNamed(QStringLiteral("intervat_regenere*.xml")) - remade).isEmpty(); }))
+        << "nothing regenerated under " << desktop.folder().toStdString();
+    EXPECT_EQ(service.count("POST", companies + "/intervat/regenerate$", "(^|&)format=xml(&|$)"), 1);
+    const QString regenerated = addedFile(QStringLiteral("intervat_regenere*.xml"), remade);
+    const auto [code, words] = checkWithTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), regenerated});
+    EXPECT_EQ(code, 0) << words;
+}
+
+TEST_F(FiduciaryJourney, KeepTheFirmsAmlSettingsAndAssessmentThenRecordAnAtypicalOperation)
+{
+    auto program = start();
+    ASSERT_NO_FATAL_FAILURE(openFirmTools(*program));
+    ASSERT_NO_FATAL_FAILURE(
+        walkFirmTabs(*program, QStringLiteral("Right"), {{"batch", "fiduVatBatch"}, {"aml", "fiduFirmAml"}}));
+    const std::string firm = "^/v1/firms/[^/]+";
+
+    // The proof of the beneficial owners kept 18 months: the keyboard stays on the save.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduFirmAml_ubo_months"), 40)) << "no UBO field";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.type(QStringLiteral("18"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduFirmAmlSave"), 10)) << "no save";
+    ASSERT_TRUE(saveAndStay(*program, "PATCH", firm + "$", QStringLiteral("fiduFirmAmlSave")))
+        << "the settings were not kept or the keyboard left; log in " << program->logFile().toStdString();
+    const nlohmann::json settings = lastBody("PATCH", firm + "$");
+    EXPECT_EQ(settings["aml"]["ubo_proof_months"], 18) << settings.dump();
+    EXPECT_EQ(settings["aml"]["retention_years"], 10) << settings.dump();
+
+    // A new version of the firm-wide assessment; the pane reads it again and the keyboard
+    // stays on its button.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduFirmAmlAssessment"), 20)) << "no assessment";
+    desktop.key(QStringLiteral("ctrl+a"));
+    desktop.type(QStringLiteral("Clientele de PME locales, peu d'especes, aucun pays a risque."));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduFirmAmlAssessmentSave"), 10)) << "no assessment save";
+    qsizetype before = program->logCount();
+    ASSERT_TRUE(saveAndStay(*program, "POST", firm + "/aml/global-assessment$",
+                            QStringLiteral("fiduFirmAmlAssessmentSave")))
+        << "no new version or the keyboard left; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(program->logged(QStringLiteral("kv\\.ui: fidu loaded fiduFirmAml$"), before));
+    EXPECT_EQ(lastBody("POST", firm + "/aml/global-assessment$").value("content", std::string()),
+              "Clientele de PME locales, peu d'especes, aucun pays a risque.");
+    desktop.screenshot(QStringLiteral("fidu-20-firm-aml"));
+
+    // The register of atypical operations: one recorded, the keyboard back on the add.
+    ASSERT_NO_FATAL_FAILURE(walkFirmTabs(*program, QStringLiteral("Right"), {{"atypical", "fiduAtypical"}}));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAtypicalDescription"), 40)) << "no description";
+    desktop.type(QStringLiteral("Versement en especes de 9 500 EUR sans justificatif"));
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("fiduAtypicalAdd"), 20)) << "no add button";
+    before = program->logCount();
+    ASSERT_TRUE(saveAndStay(*program, "POST", firm + "/aml/atypical$", QStringLiteral("fiduAtypicalAdd")))
+        << "nothing recorded or the keyboard left; log in " << program->logFile().toStdString();
+    EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: fidu loaded fiduAtypical$"), before));
+    EXPECT_EQ(service.count("POST", firm + "/aml/atypical$"), 1);
+    const nlohmann::json record = lastBody("POST", firm + "/aml/atypical$");
+    EXPECT_EQ(record.value("description", std::string()), "Versement en especes de 9 500 EUR sans justificatif");
+    EXPECT_EQ(record.value("decision", std::string()), "pending");
+    desktop.screenshot(QStringLiteral("fidu-21-firm-atypical"));
 }
 
 } // namespace

@@ -301,6 +301,7 @@ QCoro::Task<void> MandatesPane::edit(std::optional<Json> mandate)
     const std::optional<QVariant> answer = co_await showCabinetDialog(this, dialog);
     if (!self || !answer || !answer->toBool())
         co_return;
+    const FiduKeepFocus keepFocus(this);
     const Json body = mandateBody(isNew, *kind, *status, *texts);
     std::exception_ptr failure;
     try {
@@ -327,6 +328,7 @@ QCoro::Task<void> MandatesPane::edit(std::optional<Json> mandate)
 QCoro::Task<void> MandatesPane::end(Json mandate)
 {
     QPointer<MandatesPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     std::exception_ptr failure;
     try {
         co_await m_api.fidu().fdEndMandate(m_company.publicToken, json::int_(json::at(mandate, "id")));
@@ -608,6 +610,7 @@ QCoro::Task<void> AmlPane::run(std::function<QCoro::Task<Json>()> action, QStrin
     if (m_busy)
         co_return;
     QPointer<AmlPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     redraw();
     std::exception_ptr failure;
@@ -884,6 +887,7 @@ QCoro::Task<void> LetterPane::create()
         m_noticeError->setVisible(reading.noticeInvalid);
     if (reading.noticeInvalid)
         co_return;
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     if (m_create)
         m_create->setEnabled(false);
@@ -947,6 +951,7 @@ QCoro::Task<void> LetterPane::show(Json letter)
 QCoro::Task<void> LetterPane::changeStatus(std::int64_t id, QString target)
 {
     QPointer<LetterPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     std::exception_ptr failure;
     try {
         if (target == u"signed") {

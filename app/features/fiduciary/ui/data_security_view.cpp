@@ -164,6 +164,7 @@ QCoro::Task<void> BankFilePane::send(PickedFile file)
     if (m_busy)
         co_return;
     QPointer<BankFilePane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     m_fileName = file.name;
     m_result.reset();
@@ -358,6 +359,7 @@ QCoro::Task<void> MigrationPane::sendFile(bool commit)
     if (!m_file || m_busy)
         co_return;
     QPointer<MigrationPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     redraw();
     std::exception_ptr failure;
@@ -452,6 +454,7 @@ QCoro::Task<void> IntegrityPane::verify()
     if (m_busy)
         co_return;
     QPointer<IntegrityPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     redraw();
     std::exception_ptr failure;
@@ -599,6 +602,7 @@ QCoro::Task<void> GdprPane::exportData()
     if (!m_chosen || m_busy)
         co_return;
     QPointer<GdprPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     applyBusy();
     const std::int64_t id = *m_chosen;

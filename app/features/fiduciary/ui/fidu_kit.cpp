@@ -1,5 +1,6 @@
 #include "features/fiduciary/ui/fidu_kit.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -44,7 +46,107 @@ namespace {
 
 constexpr int kSectionIcon = 18;
 
+constexpr char kFocusReturn[] = "fiduFocusReturn";
+
+bool takesKeyboard(const QWidget* control, const QWidget* pane)
+{
+    return control && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(pane);
+}
+
+// The first control of `pane` that Tab stops at.
+QWidget* firstField(QWidget* pane)
+{
+    for (QWidget* w = pane->nextInFocusChain(); w && w != pane; w = w->nextInFocusChain())
+        if (pane->isAncestorOf(w) && takesKeyboard(w, pane))
+            return w;
+    return nullptr;
+}
+
+// The keyboard's way back into a pane after a save. It waits on the pane until no loader of
+// the pane is loading, since the control it goes back to may be one a loader makes again.
+class FocusReturn : public QObject {
+public:
+    FocusReturn(QWidget* pane, QPointer<QWidget> control, FocusPath place)
+        : QObject(pane), m_pane(pane), m_control(std::move(control)), m_place(std::move(place))
+    {
+        setObjectName(QString::fromLatin1(kFocusReturn));
+    }
+
+    static FocusReturn* pendingIn(QWidget* pane)
+    {
+        for (QObject* child : pane->children())
+            if (auto* pending = dynamic_cast<FocusReturn*>(child); pending && !pending->m_done)
+                return pending;
+        return nullptr;
+    }
+
+    // Once the event loop is back: a widget a loader just added shows only then.
+    void settleSoon()
+    {
+        QTimer::singleShot(0, this, [this] { settle(); });
+    }
+
+    void drop()
+    {
+        m_done = true;
+        deleteLater();
+    }
+
+private:
+    void settle()
+    {
+        if (m_done || !m_pane)
+            return;
+        // The keyboard went elsewhere meanwhile (a Tab, a click, a dialog): that stands.
+        if (m_pane->window()->focusWidget() != m_pane) {
+            drop();
+            return;
+        }
+        const auto loaders = m_pane->findChildren<FiduLoader*>();
+        if (std::any_of(loaders.begin(), loaders.end(), [](const FiduLoader* l) { return l->loading(); }))
+            return; // the last answer to come settles it
+        drop();
+        if (takesKeyboard(m_control, m_pane))
+            m_control->setFocus(Qt::OtherFocusReason);
+        else if (!m_place.restore(m_pane) || m_pane->window()->focusWidget() == m_pane)
+            if (QWidget* first = firstField(m_pane))
+                first->setFocus(Qt::OtherFocusReason);
+    }
+
+    QPointer<QWidget> m_pane;
+    QPointer<QWidget> m_control;
+    FocusPath m_place;
+    bool m_done = false;
+};
+
+// A loader that has shown what it fetched lets a keyboard waiting on its pane go back.
+void settleFocusAbove(QWidget* loader)
+{
+    for (QWidget* w = loader->parentWidget(); w; w = w->parentWidget())
+        if (FocusReturn* pending = FocusReturn::pendingIn(w)) {
+            pending->settleSoon();
+            return;
+        }
+}
+
 } // namespace
+
+FiduKeepFocus::FiduKeepFocus(QWidget* pane) : m_pane(pane), m_place(FocusPath::capture(pane))
+{
+    if (m_place.isEmpty())
+        return;
+    m_control = QApplication::focusWidget();
+    pane->setFocus(Qt::OtherFocusReason);
+}
+
+FiduKeepFocus::~FiduKeepFocus()
+{
+    if (!m_pane || m_place.isEmpty() || m_pane->window()->focusWidget() != m_pane)
+        return;
+    if (FocusReturn* earlier = FocusReturn::pendingIn(m_pane))
+        earlier->drop();
+    (new FocusReturn(m_pane, m_control, std::move(m_place)))->settleSoon();
+}
 
 FiduSection::FiduSection(QStringView icon, const QString& title, const QString& subtitle, QList<QWidget*> actions,
                          QWidget* body, QWidget* parent)
@@ -143,10 +245,12 @@ QCoro::Task<void> FiduLoader::fetch(int generation)
     m_loading = false;
     if (failure) {
         show(new ErrorMessage(*failure, [this] { reload(); }));
+        settleFocusAbove(this);
         qCDebug(lcUi).noquote() << "fidu failed" << m_name;
         co_return;
     }
     show(m_builder(answer, [this] { reload(); }));
+    settleFocusAbove(this);
     qCDebug(lcUi).noquote() << "fidu loaded" << m_name;
 }
 

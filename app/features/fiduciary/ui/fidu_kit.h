@@ -17,6 +17,7 @@
 
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
+#include "kit/navigation/focus_path.h"
 #include "models/json_read.h"
 #include "util/picked_file.h"
 
@@ -123,6 +124,26 @@ private:
     int m_generation = 0;
     bool m_loading = false;
     QVBoxLayout* m_column = nullptr;
+};
+
+// Keeps the keyboard in `pane` across one of its saves, from when it is made to when it goes
+// (the save's end, whichever way). A button turned off while its answer comes, or made again
+// when the pane reloads after it, hands the keyboard on to the next control of the window, the
+// screen's back button among them, where a held Space closes the screen. Meanwhile the keyboard
+// waits on the pane itself; then it goes back to the control it was on (the one standing at its
+// place once the pane's loaders have shown their answers), or to the pane's first field when
+// that control is gone. Nothing moves when the keyboard was elsewhere, or went elsewhere since.
+class FiduKeepFocus {
+public:
+    explicit FiduKeepFocus(QWidget* pane);
+    ~FiduKeepFocus();
+    FiduKeepFocus(const FiduKeepFocus&) = delete;
+    FiduKeepFocus& operator=(const FiduKeepFocus&) = delete;
+
+private:
+    QPointer<QWidget> m_pane;
+    QPointer<QWidget> m_control;
+    FocusPath m_place;
 };
 
 // A button of a pane: its catalogue label and a small icon in the variant's colour.

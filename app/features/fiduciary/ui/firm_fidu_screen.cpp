@@ -2,7 +2,14 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,6 +50,7 @@
 #include "theme/palette.h"
 #include "theme/palette_role.h"
 #include "theme/style_sheet.h"
+#include "theme/theme.h"
 #include "theme/tones.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -308,6 +316,8 @@ void VatBatchPane::applyCount()
 void VatBatchPane::reload()
 {
     clearLayout(m_area);
+    m_list = nullptr;
+    m_lines = nullptr;
     ApiClient* client = &m_api;
     const QString firm = m_firm;
     const int year = m_year;
@@ -317,52 +327,260 @@ void VatBatchPane::reload()
         [this](const Json& answer, std::function<void()>) { return list(answer); }));
 }
 
+namespace {
+
+constexpr int kBatchTick = 18;
+constexpr int kBatchRowsShown = 14;
+
+// Draws each batch line as the list shows it: the tick, the dossier's name over what its return
+// says (red when its year could not be read, muted when it cannot be ticked) and, on a line
+// that could not be read, a retry at its end. A press on a line ticks it; the retry, or Space
+// or Enter on that line, reads the list again.
+class BatchLineDelegate : public QStyledItemDelegate {
+public:
+    BatchLineDelegate(VatBatchLines* lines, std::function<void()> retry, QObject* parent)
+        : QStyledItemDelegate(parent), m_lines(lines), m_retry(std::move(retry))
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), rowHeight()};
+    }
+
+    static int rowHeight()
+    {
+        return QFontMetrics(TextStyles::font(TextStyle::bodyMedium)).height()
+               + QFontMetrics(TextStyles::font(TextStyle::bodySmall)).height() + 12;
+    }
+
+    // Where a line's retry stands, at the right end of `row`.
+    static QRect retryRect(const QRect& row)
+    {
+        const QFontMetrics metrics(TextStyles::font(TextStyle::labelLarge));
+        const int width = metrics.horizontalAdvance(Strings::of(u"common.retry"_s)) + 16 + 6 + 24;
+        return {row.right() - width - 4, row.center().y() - 15, width, 30};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const BatchLine& line = m_lines->line(index.row());
+        const Palette& palette = Palette::current();
+        const bool selectable = line.state == BatchLineState::selectable;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (option.state & QStyle::State_HasFocus)
+            p->fillRect(option.rect, withAlpha(palette.accent(), 0.12));
+        else if (option.state & QStyle::State_MouseOver)
+            p->fillRect(option.rect, withAlpha(palette.accent(), 0.05));
+        const QRect r = option.rect.adjusted(4, 0, -4, 0);
+        QStyleOptionButton tick;
+        tick.rect = QRect(r.left(), r.top() + 6, kBatchTick, kBatchTick);
+        tick.state = QStyle::State_Active;
+        if (selectable)
+            tick.state |= QStyle::State_Enabled;
+        tick.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        tick.palette = option.widget ? option.widget->palette() : option.palette;
+        if (!selectable)
+            tick.palette.setCurrentColorGroup(QPalette::Disabled);
+        const QWidget* view = option.widget;
+        (view ? view->style() : QApplication::style())->drawPrimitive(QStyle::PE_IndicatorCheckBox, &tick, p, view);
+        const int left = tick.rect.right() + 10;
+        const bool unread = line.state == BatchLineState::unread;
+        const int right = unread ? retryRect(r).left() - 8 : r.right();
+        const QFont body = TextStyles::font(TextStyle::bodyMedium);
+        const QFont small = TextStyles::font(TextStyle::bodySmall);
+        int y = r.top() + 5;
+        const auto text = [&](const QString& shown, const QFont& font, const QColor& colour) {
+            const QFontMetrics metrics(font);
+            p->setFont(font);
+            p->setPen(colour);
+            p->drawText(QRect(left, y, right - left, metrics.height()), int(Qt::AlignLeft | Qt::AlignVCenter),
+                        metrics.elidedText(shown, Qt::ElideRight, right - left));
+            y += metrics.height() + 2;
+        };
+        text(line.name, body, palette.ink());
+        text(line.subtitle, small,
+             unread ? toneColour(Tone::red) : (selectable ? palette.ink() : palette.inkMuted()));
+        if (unread) {
+            const QRect retry = retryRect(r);
+            const QFont label = TextStyles::font(TextStyle::labelLarge);
+            drawIcon(*p, QRectF(retry.left() + 8, retry.center().y() - 8, 16, 16), u"refresh", PaletteRole::accent);
+            p->setFont(label);
+            p->setPen(palette.accent());
+            p->drawText(retry.adjusted(30, 0, -4, 0), int(Qt::AlignLeft | Qt::AlignVCenter),
+                        Strings::of(u"common.retry"_s));
+        }
+        p->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const BatchLine& line = m_lines->line(index.row());
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select)
+                return false;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            if (line.state == BatchLineState::unread) {
+                if (!retryRect(option.rect.adjusted(4, 0, -4, 0)).contains(mouse->position().toPoint()))
+                    return false;
+            }
+        } else {
+            return false;
+        }
+        if (line.state == BatchLineState::unread) {
+            // Asked once the event is over: the list it came through goes with the reload.
+            QMetaObject::invokeMethod(this, [retry = m_retry] { retry(); }, Qt::QueuedConnection);
+            return true;
+        }
+        if (line.state != BatchLineState::selectable)
+            return false;
+        const bool on = index.data(Qt::CheckStateRole).toInt() != Qt::Checked;
+        return model->setData(index, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+
+private:
+    static QColor withAlpha(QColor colour, double alpha)
+    {
+        colour.setAlphaF(alpha);
+        return colour;
+    }
+
+    VatBatchLines* m_lines;
+    std::function<void()> m_retry;
+};
+
+} // namespace
+
+VatBatchLines::VatBatchLines(std::vector<BatchLine> lines, std::function<bool(std::int64_t)> ticked,
+                             std::function<void(std::int64_t, bool)> tick, QObject* parent)
+    : QAbstractListModel(parent), m_lines(std::move(lines)), m_ticked(std::move(ticked)), m_tick(std::move(tick))
+{
+}
+
+int VatBatchLines::rowOf(const QString& token) const
+{
+    for (std::size_t i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].token == token)
+            return int(i);
+    return -1;
+}
+
+int VatBatchLines::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
+
+QVariant VatBatchLines::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const BatchLine& line = m_lines[std::size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return QString(line.name + u" · "_s + line.subtitle);
+    case Qt::CheckStateRole:
+        return line.state == BatchLineState::selectable && m_ticked(line.declarationId) ? Qt::Checked
+                                                                                         : Qt::Unchecked;
+    case Qt::ToolTipRole:
+        return line.state == BatchLineState::unread ? Strings::of(u"common.retry"_s) : QVariant();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags VatBatchLines::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Every line takes the keyboard (an unread one for its retry); only a ready return ticks.
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_lines[std::size_t(index.row())].state == BatchLineState::selectable)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool VatBatchLines::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.row() >= rowCount())
+        return false;
+    const BatchLine& line = m_lines[std::size_t(index.row())];
+    if (line.state != BatchLineState::selectable)
+        return false;
+    m_tick(line.declarationId, value.toInt() == Qt::Checked);
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
 QWidget* VatBatchPane::list(const Json& answer)
 {
-    auto* holder = new QWidget;
-    auto* column = fiduColumn(holder);
-    column->setSpacing(4);
-    for (const Json& line : fdListAt(answer, "lines")) {
-        const auto state = BatchLineState(json::int_(json::at(line, "state")));
-        const std::int64_t id = json::int_(json::at(line, "id"));
-        auto* row = new QWidget;
-        row->setObjectName(u"fiduBatchLine"_s);
-        auto* rowLine = new QHBoxLayout(row);
-        rowLine->setContentsMargins(0, 2, 0, 2);
-        auto* tick = new QCheckBox;
-        tick->setObjectName(u"fiduBatchTick_"_s + fdText(line, "token"));
-        tick->setEnabled(state == BatchLineState::selectable);
-        tick->setChecked(state == BatchLineState::selectable
-                         && std::find(m_selected.begin(), m_selected.end(), id) != m_selected.end());
-        connect(tick, &QCheckBox::toggled, this, [this, id](bool on) {
-            tickBatch(m_selected, id, on);
-            applyCount();
-        });
-        rowLine->addWidget(tick, 0, Qt::AlignTop);
-        auto* texts = new QWidget;
-        auto* textColumn = fiduColumn(texts);
-        textColumn->setSpacing(0);
-        auto* title = styledLabel(fdText(line, "name"), TextStyle::bodyMedium);
-        title->setTextFormat(Qt::PlainText);
-        textColumn->addWidget(title);
-        auto* subtitle = styledLabel(fdText(line, "subtitle"), TextStyle::bodySmall);
-        subtitle->setObjectName(u"fiduBatchSubtitle"_s);
-        subtitle->setTextFormat(Qt::PlainText);
-        if (state == BatchLineState::unread)
-            setTextColour(subtitle, toneColour(Tone::red));
-        else if (state != BatchLineState::selectable)
-            setTextColour(subtitle, Palette::current().inkMuted());
-        textColumn->addWidget(subtitle);
-        rowLine->addWidget(texts, 1);
-        if (state == BatchLineState::unread) {
-            // A year that could not be read is asked again, never taken for "no return".
-            auto* retry = fiduButton(u"fiduBatchRetry"_s, u"common.retry"_s, u"refresh", ButtonVariant::Text);
-            connect(retry, &QPushButton::clicked, this, [this] { reload(); });
-            rowLine->addWidget(retry, 0, Qt::AlignVCenter);
-        }
-        column->addWidget(row);
-    }
-    return holder;
+    std::vector<BatchLine> read;
+    for (const Json& line : fdListAt(answer, "lines"))
+        read.push_back(BatchLine{.token = fdText(line, "token"),
+                                 .name = fdText(line, "name"),
+                                 .state = BatchLineState(json::int_(json::at(line, "state"))),
+                                 .declarationId = json::int_(json::at(line, "id")),
+                                 .subtitle = fdText(line, "subtitle")});
+    const int count = int(read.size());
+    qCDebug(lcUi).noquote() << "fidu batch lines" << count << "selectable"
+                            << std::count_if(read.begin(), read.end(), [](const BatchLine& line) {
+                                   return line.state == BatchLineState::selectable;
+                               });
+    auto* view = new QListView;
+    view->setObjectName(u"fiduBatchLines"_s);
+    QPointer<VatBatchPane> self(this);
+    auto* model = new VatBatchLines(
+        std::move(read),
+        [self](std::int64_t id) {
+            return self && std::find(self->m_selected.begin(), self->m_selected.end(), id) != self->m_selected.end();
+        },
+        [self](std::int64_t id, bool on) {
+            if (!self)
+                return;
+            tickBatch(self->m_selected, id, on);
+            self->applyCount();
+            qCDebug(lcUi).noquote() << "fidu batch ticked" << self->m_selected.size();
+        },
+        view);
+    view->setModel(model);
+    // The keyboard enters the list on its first line.
+    if (count > 0)
+        view->setCurrentIndex(model->index(0));
+    view->setItemDelegate(new BatchLineDelegate(
+        model,
+        [self] {
+            if (self)
+                self->reload();
+        },
+        view));
+    view->setUniformItemSizes(true);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setMouseTracking(true);
+    view->viewport()->setAutoFillBackground(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Enter on a line that could not be read asks again, as its retry does.
+    connect(view, &QAbstractItemView::activated, this, [self, model](const QModelIndex& index) {
+        if (self && index.isValid() && model->line(index.row()).state == BatchLineState::unread)
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self)
+                        self->reload();
+                },
+                Qt::QueuedConnection);
+    });
+    // A short list takes its own height; a long one scrolls within.
+    view->setFixedHeight(std::min(count, kBatchRowsShown) * BatchLineDelegate::rowHeight() + 2 * view->frameWidth()
+                         + 2);
+    m_list = view;
+    m_lines = model;
+    return view;
 }
 
 QCoro::Task<void> VatBatchPane::generate()
@@ -370,6 +588,7 @@ QCoro::Task<void> VatBatchPane::generate()
     if (m_busy || m_selected.empty())
         co_return;
     QPointer<VatBatchPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     applyCount();
     const std::vector<std::int64_t> ids = m_selected;
@@ -602,6 +821,7 @@ QCoro::Task<void> FirmAmlPane::saveSettings()
     if (!body.ok())
         co_return;
     QPointer<FirmAmlPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_saving = true;
     applySaving();
     std::function<QCoro::Task<Json>()> request = [api = &m_api, firm = m_firm, fields = body.body] {
@@ -622,6 +842,7 @@ QCoro::Task<void> FirmAmlPane::saveAssessment()
     if (content.isEmpty() || m_saving)
         co_return;
     QPointer<FirmAmlPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_saving = true;
     applySaving();
     std::function<QCoro::Task<Json>()> request = [api = &m_api, firm = m_firm, content] {
@@ -772,6 +993,7 @@ QCoro::Task<void> AtypicalPane::create()
     if (!body)
         co_return;
     QPointer<AtypicalPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_creating = true;
     if (m_add)
         m_add->setEnabled(false);

@@ -3,10 +3,12 @@
 // that dossier on its obligations, a batch of VAT returns, the firm's anti-money-laundering records, its register of
 // atypical operations and the engagement-letter template. A page pushed over the
 // dossier list; each tab's pane lives only while its tab is shown.
+#include <QAbstractListModel>
 #include <QDate>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -16,9 +18,11 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "features/fiduciary/logic/obligations_rules.h"
+#include "features/fiduciary/logic/vat_batch_rules.h"
 #include "models/json_read.h"
 #include "session/screen_scope.h"
 
@@ -60,6 +64,28 @@ private:
     QVBoxLayout* m_area = nullptr;
 };
 
+// The batch's lines, one a dossier in the firm's order, read by one list view that draws each
+// line it shows: a firm of hundreds of dossiers makes no widget per line. The ticks are the
+// pane's; a tick asked on a line that cannot be ticked is refused.
+class VatBatchLines : public QAbstractListModel {
+    Q_OBJECT
+public:
+    VatBatchLines(std::vector<BatchLine> lines, std::function<bool(std::int64_t)> ticked,
+                  std::function<void(std::int64_t, bool)> tick, QObject* parent = nullptr);
+    const BatchLine& line(int row) const { return m_lines.at(std::size_t(row)); }
+    // The row of the dossier `token`, -1 when none.
+    int rowOf(const QString& token) const;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    std::vector<BatchLine> m_lines;
+    std::function<bool(std::int64_t)> m_ticked;
+    std::function<void(std::int64_t, bool)> m_tick;
+};
+
 class VatBatchPane : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +97,11 @@ public:
     const std::vector<std::int64_t>& selected() const { return m_selected; }
     QCoro::Task<void> generate();
     bool busy() const { return m_busy; }
+    // The list shown and its lines; none while the list is read or when it failed.
+    QListView* lineList() const { return m_list; }
+    VatBatchLines* lines() const { return m_lines; }
+    // Reads the list again (a line's retry).
+    void retry() { reload(); }
 
 private:
     void reload();
@@ -88,6 +119,8 @@ private:
     QPushButton* m_generate = nullptr;
     SelectField* m_yearSelect = nullptr;
     SelectField* m_periodSelect = nullptr;
+    QPointer<QListView> m_list;
+    QPointer<VatBatchLines> m_lines;
 };
 
 class FirmAmlPane : public QWidget {

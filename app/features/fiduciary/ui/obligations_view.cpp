@@ -298,6 +298,7 @@ QCoro::Task<void> AnnualAccountsPane::check()
     if (!extra)
         co_return;
     QPointer<AnnualAccountsPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     updateButtons();
     std::function<QCoro::Task<Json>()> request =
@@ -320,6 +321,7 @@ QCoro::Task<void> AnnualAccountsPane::generate()
     if (!extra)
         co_return;
     QPointer<AnnualAccountsPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     updateButtons();
     std::exception_ptr failure;
@@ -497,6 +499,7 @@ QCoro::Task<void> BelcotaxPane::file()
     if (m_busy)
         co_return;
     QPointer<BelcotaxPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     setFiduBusy(m_file, true);
     // The year and the contact as they stand at the press.
@@ -650,6 +653,7 @@ void CorporateTaxPane::showSimulation()
     }
     if (const QString note = fdText(answer, "note"); !note.isEmpty())
         m_result->addWidget(fiduNote(note));
+    qCDebug(lcUi).noquote() << "fidu simulation plans" << plans.size();
 }
 
 QCoro::Task<void> CorporateTaxPane::simulate()
@@ -657,6 +661,7 @@ QCoro::Task<void> CorporateTaxPane::simulate()
     if (m_busy)
         co_return;
     QPointer<CorporateTaxPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     m_simulate->setEnabled(false);
     std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
@@ -907,6 +912,7 @@ QCoro::Task<void> AppropriationPane::book()
     if (!body.ok())
         co_return;
     QPointer<AppropriationPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     m_book->setEnabled(false);
     std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
@@ -1031,6 +1037,7 @@ QCoro::Task<void> FiduSettingsPane::save()
     if (!body.ok())
         co_return;
     QPointer<FiduSettingsPane> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_saving = true;
     if (m_save)
         m_save->setEnabled(false);

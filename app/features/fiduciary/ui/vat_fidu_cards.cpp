@@ -188,6 +188,7 @@ QCoro::Task<void> ClientListingExtras::downloadXml()
         m_turnoverRefusal->setVisible(turnover.unreadable);
     if (turnover.unreadable)
         co_return;
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     applyBusy();
     const std::optional<QString> sentTurnover =
@@ -341,6 +342,7 @@ QCoro::Task<void> IntracomListingCard::downloadXml()
 {
     if (m_busy)
         co_return;
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     applyBusy();
     ApiClient* api = &m_api;
@@ -477,6 +479,7 @@ QCoro::Task<void> IntervatRereadCard::send(PickedFile file)
     // The copy of the file read before is no longer needed.
     dropOwnCopy();
     m_answer.reset();
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     showAnswer();
     std::exception_ptr failure;
@@ -516,6 +519,7 @@ QCoro::Task<void> IntervatRereadCard::regenerate()
     if (!m_fileName || m_busy)
         co_return;
     QPointer<IntervatRereadCard> self(this);
+    const FiduKeepFocus keepFocus(this);
     m_busy = true;
     applyBusy();
     std::exception_ptr failure;

@@ -4,6 +4,8 @@
 // words, the letter's text copied exactly, and the three tabs as pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -125,6 +127,26 @@ TEST_F(CabinetViewTest, ANewMandateSendsItsKindAndNullsAndNoStatus)
     EXPECT_EQ(bodiesTo("POST", "/mandates").front().dump(),
               R"({"type":"vat","starts_on":null,"ends_on":null,"reference":null,"notes":null})");
     ASSERT_TRUE(kvtest::runUntil([&] { return view->findChildren<QWidget*>(u"fiduMandateRow"_s).size() == 4; }));
+}
+
+// A mandate ended from the keyboard takes its end button with it as the list is read again: the
+// keyboard goes to the pane's first control, not on to the next of the window (the tabs).
+TEST_F(CabinetViewTest, AMandateEndedFromTheKeyboardLeavesTheKeyboardOnThePanesFirstControl)
+{
+    window->activateWindow();
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    open(u"mandates"_s);
+    ASSERT_TRUE(loaded());
+    const auto ends = view->findChildren<QWidget*>(u"fiduMandateEnd"_s);
+    ASSERT_EQ(ends.size(), 2);
+    QWidget* end = ends.back();
+    end->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(end, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->findChildren<QWidget*>(u"fiduMandateEnd"_s).size() == 1; }));
+    ASSERT_TRUE(loaded());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), u"mandate-add"_s);
 }
 
 TEST_F(CabinetViewTest, TheOwnerDialogRefusesWhatDoesNotReadAndSendsWhatDoes)

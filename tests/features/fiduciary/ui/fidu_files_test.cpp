@@ -146,11 +146,10 @@ public:
         auto* pane = new VatBatchPane(*api, QString::fromStdString(firm), QDate(2026, 5, 3));
         show(pane);
         EXPECT_TRUE(loaded(pane));
-        for (QCheckBox* box : pane->findChildren<QCheckBox*>())
-            if (box->isEnabled()) {
-                box->setChecked(true);
+        VatBatchLines* lines = pane->lines();
+        for (int row = 0; lines && row < lines->rowCount(); ++row)
+            if (lines->setData(lines->index(row), Qt::Checked, Qt::CheckStateRole))
                 break;
-            }
         EXPECT_EQ(pane->selected().size(), 1u);
         return pane;
     }
@@ -360,22 +359,26 @@ TEST_F(FiduFilesTest, TheBatchOfALargeFirmKeepsItsOrderAndMarksTheYearItCouldNot
     auto* pane = new VatBatchPane(*api, QString::fromStdString(firm), QDate(2026, 5, 3));
     show(pane);
     ASSERT_TRUE(loaded(pane));
+    VatBatchLines* lines = pane->lines();
+    ASSERT_NE(lines, nullptr);
     QStringList shown;
-    for (QCheckBox* box : pane->findChildren<QCheckBox*>())
-        shown << box->objectName().mid(QStringLiteral("fiduBatchTick_").size());
+    int selectable = 0;
+    int unread = 0;
+    for (int row = 0; row < lines->rowCount(); ++row) {
+        shown << lines->line(row).token;
+        selectable += lines->line(row).state == BatchLineState::selectable ? 1 : 0;
+        unread += lines->line(row).state == BatchLineState::unread ? 1 : 0;
+    }
     QStringList listed;
     for (const auto& dossier : made.at("dossiers"))
         listed << QString::fromStdString(dossier.get<std::string>());
     EXPECT_EQ(shown, listed);
-    EXPECT_EQ(pane->findChildren<QPushButton*>(u"fiduBatchRetry"_s).size(), 1);
-    int selectable = 0;
-    for (QCheckBox* box : pane->findChildren<QCheckBox*>())
-        selectable += box->isEnabled() ? 1 : 0;
+    EXPECT_EQ(unread, 1);
     // A third of the dossiers hold validated returns.
     EXPECT_EQ(selectable, 8);
-    auto* failing = pane->findChild<QCheckBox*>(u"fiduBatchTick_"_s + QString::fromStdString(unreadable));
-    ASSERT_NE(failing, nullptr);
-    EXPECT_FALSE(failing->isEnabled());
+    const int failing = lines->rowOf(QString::fromStdString(unreadable));
+    ASSERT_GE(failing, 0);
+    EXPECT_EQ(lines->line(failing).state, BatchLineState::unread);
     // Every dossier's year asked once, the firm's once.
     std::size_t years = 0;
     for (const auto& r : service().requests())

@@ -8,10 +8,12 @@
 // and every tab as pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -371,27 +373,42 @@ TEST_F(ObligationsViewTest, TheVatBatchMarksAnUnreadYearAndAChoiceEmptiesTheSele
     ASSERT_TRUE(loaded(pane));
     EXPECT_EQ(pane->year(), 2025);
     EXPECT_EQ(pane->period(), 2);
-    const auto lines = pane->findChildren<QWidget*>(u"fiduBatchLine"_s);
-    EXPECT_EQ(std::size_t(lines.size()), seed().dossiers.size());
-    EXPECT_EQ(pane->findChildren<QPushButton*>(u"fiduBatchRetry"_s).size(), 1);
-    auto* tick = pane->findChild<QCheckBox*>(u"fiduBatchTick_"_s + QString::fromStdString(failing));
-    ASSERT_NE(tick, nullptr);
-    EXPECT_FALSE(tick->isEnabled());
+    VatBatchLines* lines = pane->lines();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(std::size_t(lines->rowCount()), seed().dossiers.size());
+    const auto unread = [&] {
+        int n = 0;
+        for (int row = 0; row < pane->lines()->rowCount(); ++row)
+            n += pane->lines()->line(row).state == BatchLineState::unread ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(unread(), 1);
+    const int failingRow = lines->rowOf(QString::fromStdString(failing));
+    ASSERT_GE(failingRow, 0);
+    EXPECT_FALSE(lines->flags(lines->index(failingRow)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(lines->setData(lines->index(failingRow), Qt::Checked, Qt::CheckStateRole));
     auto* generate = pane->findChild<QPushButton*>(u"batch-generate"_s);
     EXPECT_FALSE(generate->isEnabled());
-    // Read again once the service answers.
+    // Read again once the service answers: Space on the unread line is its retry.
     service().clearFaults();
-    QTest::mouseClick(pane->findChild<QPushButton*>(u"fiduBatchRetry"_s), Qt::LeftButton);
+    QListView* list = pane->lineList();
+    list->setCurrentIndex(lines->index(failingRow));
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(kvtest::runUntil([&] { return pane->lines() && pane->lines() != lines; }));
     ASSERT_TRUE(loaded(pane));
-    EXPECT_TRUE(pane->findChildren<QPushButton*>(u"fiduBatchRetry"_s).isEmpty());
+    EXPECT_EQ(unread(), 0);
     // A ticked return counts; the same period chosen again empties the selection.
-    QCheckBox* ready = nullptr;
-    for (QCheckBox* box : pane->findChildren<QCheckBox*>())
-        if (box->isEnabled() && !ready)
-            ready = box;
-    if (ready) {
-        ready->setChecked(true);
+    lines = pane->lines();
+    int ready = -1;
+    for (int row = 0; row < lines->rowCount() && ready < 0; ++row)
+        if (lines->line(row).state == BatchLineState::selectable)
+            ready = row;
+    if (ready >= 0) {
+        // A press on the line ticks it.
+        const QRect shown = pane->lineList()->visualRect(lines->index(ready));
+        QTest::mouseClick(pane->lineList()->viewport(), Qt::LeftButton, {}, shown.center());
         EXPECT_EQ(pane->selected().size(), 1u);
+        EXPECT_EQ(lines->data(lines->index(ready), Qt::CheckStateRole).toInt(), int(Qt::Checked));
         EXPECT_TRUE(generate->isEnabled());
     }
     pane->choose(2025, 2);
@@ -445,6 +462,62 @@ TEST_F(ObligationsViewTest, FirmAmlCountsThatAreNoWholeNumberRefuseTheSave)
               R"({"aml":{"amlco_user_ids":[],"ubo_proof_months":18,"retention_years":10}})");
 }
 
+// A save pressed from the keyboard leaves the keyboard on the control that saved: its button,
+// turned off while the answer comes or made again with the pane reloaded after it, never hands
+// the keyboard on to the next control of the window (the screen's back button, where a held
+// Space closed the screen).
+TEST_F(ObligationsViewTest, ASavePressedFromTheKeyboardKeepsTheKeyboardOnItsButton)
+{
+    window->activateWindow();
+    ASSERT_TRUE(kvtest::runUntil([&] { return window->isActiveWindow(); }));
+    struct Case {
+        const char* name;
+        bool onFirm;
+        QString tab;
+        QString button;
+        QString filled; // a text field typed into first, when the save needs one
+        std::string method;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"the firm's AML settings", true, u"aml"_s, u"fiduFirmAmlSave"_s, {}, "PATCH", firmPath("")},
+        {"the firm's assessment, reloaded", true, u"aml"_s, u"fiduFirmAmlAssessmentSave"_s,
+         u"fiduFirmAmlAssessment"_s, "POST", firmPath("/aml/global-assessment")},
+        {"an atypical operation, reloaded", true, u"atypical"_s, u"fiduAtypicalAdd"_s, u"fiduAtypicalDescription"_s,
+         "POST", firmPath("/aml/atypical")},
+        {"an appropriation booked", false, u"appropriation"_s, u"fiduApprBook"_s, {}, "POST",
+         yearPath("/appropriation")},
+        {"a dossier's settings", false, u"settings"_s, u"fdSettingsSave"_s, {}, "PATCH", dossierPath("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* root = c.onFirm ? static_cast<QWidget*>(openFirm(c.tab)) : static_cast<QWidget*>(open(c.tab));
+        ASSERT_TRUE(loaded(root));
+        QWidget* pane = c.onFirm ? firm->tabs()->pane() : view->tabs()->pane();
+        if (!c.filled.isEmpty()) {
+            auto* text = pane->findChild<QPlainTextEdit*>(c.filled);
+            ASSERT_NE(text, nullptr);
+            text->setPlainText(u"Revue annuelle des risques du cabinet"_s);
+        }
+        auto* button = pane->findChild<QPushButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        const std::size_t before = requests(c.method, c.path).size();
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            auto* now = pane->findChild<QPushButton*>(c.button);
+            return requests(c.method, c.path).size() == before + 1 && now && now->isEnabled();
+        }));
+        ASSERT_TRUE(loaded(pane));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), c.button);
+        EXPECT_TRUE(pane->isAncestorOf(focused));
+        nav->pop();
+        kvtest::drainEvents();
+    }
+}
+
 TEST_F(ObligationsViewTest, AnEncoderSeesTheNoticesInsteadOfTheRecords)
 {
     api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
@@ -493,6 +566,20 @@ TEST_F(ObligationsViewTest, Pictures)
                 ASSERT_TRUE(loaded(firm));
             }
             window->grab().save(dir + u"/fidu-firm-"_s + tab + u"-"_s + theme + u".png"_s);
+            if (auto* batch = qobject_cast<VatBatchPane*>(firm->tabs()->pane())) {
+                // The next quarter: returns to tick, and a year that could not be read.
+                service().forceStatus("/v1/companies/" + seed().dossiers.front().publicToken + "/vat-declarations",
+                                      403);
+                batch->choose(2025, 2);
+                ASSERT_TRUE(loaded(firm));
+                service().clearFaults();
+                if (batch->lines() && batch->lines()->rowCount() > 0)
+                    for (int row = 0; row < batch->lines()->rowCount(); ++row)
+                        if (batch->lines()->setData(batch->lines()->index(row), Qt::Checked, Qt::CheckStateRole))
+                            break;
+                kvtest::drainEvents();
+                window->grab().save(dir + u"/fidu-firm-batch-ready-"_s + theme + u".png"_s);
+            }
             nav->pop();
             kvtest::drainEvents();
         }
