@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -19,7 +18,6 @@
 #include "shell/quiet_moments.h"
 #include "shell/session_parts.h"
 #include "shell/shortcut_dispatcher.h"
-#include "theme/palette.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 
@@ -36,14 +34,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const Palette& pal = Palette::current();
-        QPainter p(this);
-        p.fillRect(rect(), pal.surface());
-        p.setPen(QPen(pal.border(), 1));
-        p.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
-    }
+    void paintEvent(QPaintEvent*) override { paintDockBarGround(this); }
 };
 
 } // namespace
