@@ -25,6 +25,20 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The strip along the bottom that holds the task bar and the corner: drawn as the task bar is,
+// so a corner beside no chips still reads as one bar.
+class BottomStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { paintDockBarGround(this); }
+};
+
+} // namespace
+
 ShellLayout ShellLayout::at(int width, std::optional<double> storedWidth)
 {
     ShellLayout layout;
@@ -55,7 +69,17 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
     mainRow->addWidget(m_navigator, 1);
     mainRow->addWidget(m_helpSlot, 0);
 
-    m_taskbar = new DockTaskbar(this);
+    m_bottom = new BottomStrip(this);
+    m_bottom->setObjectName(u"shellBottom"_s);
+    auto* bottomRow = new QHBoxLayout(m_bottom);
+    bottomRow->setContentsMargins(0, 0, 0, 0);
+    bottomRow->setSpacing(0);
+    m_taskbar = new DockTaskbar(m_bottom);
+    bottomRow->addWidget(m_taskbar, 1);
+    m_corner = new QWidget(m_bottom);
+    m_corner->setObjectName(u"shellCorner"_s);
+    m_corner->hide();
+    bottomRow->addWidget(m_corner, 0);
 
     QPointer<Navigator> navigator(m_navigator);
     m_banner = new DemoBanner(
@@ -65,7 +89,7 @@ AppShell::AppShell(ApiClient& api, QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addLayout(mainRow, 1);
-    column->addWidget(m_taskbar, 0);
+    column->addWidget(m_bottom, 0);
     column->addWidget(m_banner, 0);
 
     // From anywhere: the command palette over this shell's navigator, and the next minimised
@@ -132,6 +156,7 @@ void AppShell::setSessionLayers(const QList<QWidget*>& layers)
     for (const QPointer<QWidget>& old : m_sessionLayers)
         delete old.data();
     m_sessionLayers.clear();
+    setCornerRoom(0);
     for (QWidget* layer : layers) {
         layer->setParent(this);
         layer->raise();
@@ -139,6 +164,19 @@ void AppShell::setSessionLayers(const QList<QWidget*>& layers)
     }
     // Above every layer, shown or not, so that it covers them the moment it closes.
     m_gate->raise();
+}
+
+void AppShell::setCornerRoom(int width)
+{
+    const bool wanted = width > 0;
+    if (wanted == !m_corner->isHidden() && (!wanted || m_corner->width() == width))
+        return;
+    if (wanted)
+        m_corner->setFixedSize(width, DockTaskbar::kHeight);
+    m_corner->setVisible(wanted);
+    // Laid out now, so the layer asking places its card where the corner is.
+    layout()->activate();
+    m_bottom->layout()->activate();
 }
 
 void AppShell::setDock(SheetDock* dock)

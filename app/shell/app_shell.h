@@ -64,8 +64,16 @@ public:
     // The offline layer of this run (none: online only), for what lives beside the screens.
     void setOfflineHub(OfflineHub* hub);
     static OfflineHub* offlineHubOf(const QWidget* widget);
-    // The session's own layers over every screen (none while signed out): the previous ones go.
+    // The session's own layers over every screen (none while signed out): the previous ones go,
+    // and the corner's room with them.
     void setSessionLayers(const QList<QWidget*>& layers);
+    // The room at the window's bottom-right corner, beside the task bar and as high as it, where
+    // a session layer keeps a small card of its own (the export jobs' pill) so that it covers
+    // nothing: the content ends above it and the task bar beside it. A width of 0 gives the room
+    // back. The corner's geometry, laid out at once, is where the card goes; it moves with the
+    // window and the banner.
+    void setCornerRoom(int width);
+    QWidget* corner() const { return m_corner; }
     const QList<QPointer<QWidget>>& sessionLayers() const { return m_sessionLayers; }
 
 protected:
@@ -81,6 +89,8 @@ private:
     QHBoxLayout* m_mainRow = nullptr;
     bool m_helpBeside = true;
     DockTaskbar* m_taskbar = nullptr;
+    QWidget* m_bottom = nullptr;
+    QWidget* m_corner = nullptr;
     DemoBanner* m_banner = nullptr;
     HintToast* m_toast = nullptr;
     AppLockGate* m_gate = nullptr;

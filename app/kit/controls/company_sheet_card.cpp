@@ -184,12 +184,20 @@ CompanySheetCard::CompanySheetCard(Load load, Options options, QWidget* parent)
 {
     rebuild();
     reload();
+    followLanguage();
 }
 
 CompanySheetCard::CompanySheetCard(SheetResponse answer, Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_answer(std::move(answer))
 {
     rebuild();
+    followLanguage();
+}
+
+void CompanySheetCard::followLanguage()
+{
+    // The sheet it holds is worded again in the language chosen, without asking for it again.
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &CompanySheetCard::rebuild);
 }
 
 QString CompanySheetCard::statusText(const CompanySheet& sheet)

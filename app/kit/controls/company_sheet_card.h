@@ -72,6 +72,7 @@ private:
     QCoro::Task<LoadOutcome> runLoad();
     QCoro::Task<void> runRefresh();
     void rebuild();
+    void followLanguage();
     void refreshHeader();
     QWidget* content(const SheetResponse& answer);
     QWidget* details(const CompanySheet& sheet);

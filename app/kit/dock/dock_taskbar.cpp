@@ -320,14 +320,16 @@ void DockBar::rebuild()
     m_rowLayout->addStretch(1);
 }
 
-void DockBar::paintEvent(QPaintEvent*)
+void paintDockBarGround(QWidget* bar)
 {
     const Palette& pal = Palette::current();
-    QPainter p(this);
-    p.fillRect(rect(), pal.surface());
+    QPainter p(bar);
+    p.fillRect(bar->rect(), pal.surface());
     p.setPen(QPen(pal.border(), 1));
-    p.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
+    p.drawLine(QPointF(0, 0.5), QPointF(bar->width(), 0.5));
 }
+
+void DockBar::paintEvent(QPaintEvent*) { paintDockBarGround(this); }
 
 void DockBar::wheelEvent(QWheelEvent* event)
 {

@@ -21,6 +21,10 @@ class SheetDock;
 // signed in) leaves the navigator without a guard.
 void connectDockToNavigator(Navigator* navigator, SheetDock* dock);
 
+// The task bar's ground: the surface with a rule along its top. What shares the bar's strip
+// (the shell's corner beside it) is drawn the same, so the strip reads as one bar.
+void paintDockBarGround(QWidget* bar);
+
 class DockChipClose : public QAbstractButton {
     Q_OBJECT
 public:

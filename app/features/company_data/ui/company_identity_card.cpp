@@ -200,20 +200,23 @@ void CompanySettingsView::rebuildIdentity()
     layout->addSpacing(8);
     if (fields && fields->lookupField) {
         QPointer<CompanySettingsView> self(this);
-        QWidget* detect = fields->lookupField(
-            m_api, scope,
-            {.logos = lookup::logosOf({m_company}),
-             .refresh = m_company.companySheetAt.has_value(),
-             .initialText = m_company.vatNumber.value_or(m_company.enterpriseNumber.value_or(QString())),
-             .optionsWidth = 560,
-             .onSheet = [self](const CompanySheet& sheet) {
-                 if (self)
-                     launch(self->applyDetectedSheet(sheet), u"apply detected sheet"_s);
-             }});
+        QWidget* detect =
+            fields->lookupField(m_api, scope,
+                                {.logos = lookup::logosOf({m_company}),
+                                 .refresh = m_company.companySheetAt.has_value(),
+                                 .initialText = m_detectText.value_or(
+                                     m_company.vatNumber.value_or(m_company.enterpriseNumber.value_or(QString()))),
+                                 .optionsWidth = 560,
+                                 .onSheet = [self](const CompanySheet& sheet) {
+                                     if (self)
+                                         launch(self->applyDetectedSheet(sheet), u"apply detected sheet"_s);
+                                 }});
         detect->setParent(host);
         detect->setObjectName(u"detect-"_s + m_form.country + u'-' + QString::number(m_company.id));
         layout->addWidget(detect);
+        m_detect = detect;
     }
+    m_detectText.reset();
 
     const auto field = [&](const QString& key, bool required, bool mono) {
         auto* box = new QWidget(host);

@@ -80,17 +80,17 @@ CompanySettingsView::CompanySettingsView(ApiClient& api, WorkspaceContext& conte
     outer->setSpacing(Spacing::gap());
 
     auto* header = new QHBoxLayout;
-    QLabel* title = plainLabel(Strings::of(u"settings.title"_s), 22, 600, TextTone::ink, this);
-    title->setObjectName(u"settingsTitle"_s);
-    header->addWidget(title, 1);
-    auto* refresh = new QToolButton(this);
-    refresh->setObjectName(u"settingsRefresh"_s);
-    refresh->setIcon(refreshIcon(Palette::current().inkMuted(), 18));
-    refresh->setToolTip(Strings::of(u"common.refresh"_s));
-    refresh->setAutoRaise(true);
+    m_title = plainLabel(Strings::of(u"settings.title"_s), 22, 600, TextTone::ink, this);
+    m_title->setObjectName(u"settingsTitle"_s);
+    header->addWidget(m_title, 1);
+    m_refresh = new QToolButton(this);
+    m_refresh->setObjectName(u"settingsRefresh"_s);
+    m_refresh->setIcon(refreshIcon(Palette::current().inkMuted(), 18));
+    m_refresh->setToolTip(Strings::of(u"common.refresh"_s));
+    m_refresh->setAutoRaise(true);
     // The settings only: the identity and the years keep showing the dossier the view was made for.
-    connect(refresh, &QToolButton::clicked, this, [this] { m_query->run(); });
-    header->addWidget(refresh);
+    connect(m_refresh, &QToolButton::clicked, this, [this] { m_query->run(); });
+    header->addWidget(m_refresh);
     outer->addLayout(header);
 
     // The chips keep their width and the strip scrolls sideways.
@@ -126,6 +126,7 @@ CompanySettingsView::CompanySettingsView(ApiClient& api, WorkspaceContext& conte
     buildNavigation();
     setSection(0);
     m_query->run();
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &CompanySettingsView::retranslate);
 }
 
 CompanySettingsView::~CompanySettingsView() { m_query->dispose(); }
@@ -143,6 +144,34 @@ QCoro::Task<SettingsData> CompanySettingsView::fetch()
     data.journals = settings.journals.empty() ? m_company.journals : settings.journals;
     data.accounts = std::move(accounts);
     co_return SettingsData(std::move(data));
+}
+
+// The page stays for the view's life and every section holds what the user has not saved yet:
+// a language chosen meanwhile words each part again from what the view keeps (typed texts,
+// picks, refusals, the answers already there), without asking the service for the settings
+// again. The sections other features keep here follow the language themselves.
+void CompanySettingsView::retranslate()
+{
+    m_title->setText(Strings::of(u"settings.title"_s));
+    m_refresh->setToolTip(Strings::of(u"common.refresh"_s));
+    refreshNavigation();
+    if (m_identityHost) {
+        readIdentityTexts();
+        if (m_detect)
+            if (const auto* search = m_detect->findChild<QLineEdit*>())
+                m_detectText = search->text();
+        rebuildIdentity();
+    }
+    // The years hold no input: made again where they are, or when next shown.
+    if (m_pages[1]) {
+        m_pages[1] = nullptr;
+        if (m_section == 1)
+            setSection(1);
+    }
+    for (const auto* table : {&vatSubForms(), &autoEntrySubForms()})
+        for (const SettingsSubForm& form : *table)
+            rebuildSubPage(form);
+    refreshTabs();
 }
 
 // ---- sections ---------------------------------------------------------------------------

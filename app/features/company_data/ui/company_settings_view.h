@@ -31,6 +31,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
+class QToolButton;
 class QVBoxLayout;
 
 namespace kv {
@@ -75,6 +76,7 @@ private:
     struct SubPage;
 
     QCoro::Task<SettingsData> fetch();
+    void retranslate();
     void buildNavigation();
     void refreshNavigation();
     QWidget* sectionPage(int index);
@@ -127,6 +129,8 @@ private:
 
     int m_section = 0;
     bool m_narrow = false;
+    QLabel* m_title = nullptr;
+    QToolButton* m_refresh = nullptr;
     QWidget* m_navCard = nullptr;
     QWidget* m_chips = nullptr;
     QScrollArea* m_chipStrip = nullptr;
@@ -144,6 +148,9 @@ private:
     FieldErrors m_companyErrors;
     int m_sheetRevision = 0;
     QWidget* m_identityHost = nullptr;
+    // The register search, and what was typed in it when the card is made again for a language.
+    QPointer<QWidget> m_detect;
+    std::optional<QString> m_detectText;
     std::map<QString, QLineEdit*> m_identityEdits;
     CompanySheetCard* m_sheetCard = nullptr;
     QPointer<QWidget> m_identitySaveHolder;

@@ -171,6 +171,11 @@ TransfersDialog::TransfersDialog(ApiClient& api, QString firm, Zone zone, Clock 
     });
 }
 
+std::optional<QString> TransfersDialog::noticeText() const
+{
+    return m_notice ? std::optional<QString>(Strings::of(*m_notice)) : std::nullopt;
+}
+
 QString TransfersDialog::zone() const { return m_zone ? m_zone() : UserTime::defaultZone(); }
 
 void TransfersDialog::showEvent(QShowEvent* event)
@@ -229,7 +234,7 @@ QCoro::Task<void> TransfersDialog::load()
     rebuildLists();
 }
 
-QCoro::Task<void> TransfersDialog::run(std::function<QCoro::Task<void>()> action, QString successText)
+QCoro::Task<void> TransfersDialog::run(std::function<QCoro::Task<void>()> action, QString successKey)
 {
     QPointer<TransfersDialog> self(this);
     m_busy = true;
@@ -249,7 +254,7 @@ QCoro::Task<void> TransfersDialog::run(std::function<QCoro::Task<void>()> action
         co_return;
     m_busy = false;
     if (done)
-        m_notice = successText;
+        m_notice = successKey;
     else
         m_error = failure;
     refresh();
@@ -272,8 +277,7 @@ QCoro::Task<void> TransfersDialog::claim()
         if (self)
             self->m_code->clear();
     };
-    const QString notice = Strings::of(u"tr.code_ok"_s);
-    co_await run(std::move(action), notice);
+    co_await run(std::move(action), u"tr.code_ok"_s);
 }
 
 QCoro::Task<bool> TransfersDialog::confirm(QString name, DialogTone tone, QStringView glyph, QString title,
@@ -320,12 +324,12 @@ QCoro::Task<void> TransfersDialog::answerRequest(Json item, bool accepting)
         title, body, accepting ? Widths::transferAcceptQuestion : Widths::transferRefuseQuestion, yesText);
     if (!self || !yes)
         co_return;
-    QString notice = Strings::of(u"tr.refused"_s);
+    QString notice = u"tr.refused"_s;
     if (accepting) {
         // The user's today: a transfer planned for today has arrived by the time it is accepted.
         const QString zone = self->zone();
         const QDate today = UserTime::wallIn(zone, self->m_now()).date();
-        notice = Strings::of(transfers::acceptedTextKey(item, today, zone));
+        notice = transfers::acceptedTextKey(item, today, zone);
     }
     const QString firm = m_firm;
     const QString token = transfers::text(item, "token");
@@ -451,7 +455,7 @@ void TransfersDialog::refresh()
     m_body->setVisible(!m_loading);
     m_intro->setText(Strings::of(u"tr.intro"_s));
     m_errorLabel->showText(m_error.value_or(QString()));
-    m_noticeLabel->showText(m_notice.value_or(QString()));
+    m_noticeLabel->showText(noticeText().value_or(QString()));
     m_incomingTitle->setText(Strings::of(u"tr.incoming"_s));
     m_historyTitle->setText(Strings::of(u"tr.history"_s));
     m_none->setText(Strings::of(u"tr.none"_s));

@@ -49,7 +49,7 @@ public:
     bool canManage() const { return m_canManage; }
     const std::vector<Json>& items() const { return m_items; }
     const std::optional<QString>& errorText() const { return m_error; }
-    const std::optional<QString>& noticeText() const { return m_notice; }
+    std::optional<QString> noticeText() const;
 
     QLineEdit* codeEdit() const { return m_code; }
     QPushButton* codeButton() const { return m_codeSend; }
@@ -64,7 +64,7 @@ protected:
 private:
     QCoro::Task<bool> confirm(QString name, DialogTone tone, QStringView glyph, QString title, QString body, int width,
                               QString yes);
-    QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, QString successText);
+    QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, QString successKey);
     // Asks for confirmation, then accepts or refuses the request.
     QCoro::Task<void> answerRequest(Json item, bool accepting);
     void refresh();
@@ -83,6 +83,7 @@ private:
     bool m_canManage = false;
     std::vector<Json> m_items;
     std::optional<QString> m_error;
+    // The catalogue key of what the last action did: worded in the language shown.
     std::optional<QString> m_notice;
     int m_generation = 0;
 

@@ -26,7 +26,9 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "shell/app_shell.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "util/async.h"
 
 using namespace Qt::StringLiterals;
@@ -45,6 +47,8 @@ constexpr int kBarHeight = 6;
 constexpr int kRowIndent = 16;
 constexpr double kPanelHeightShare = 0.7;
 constexpr double kSmallestScale = 0.85;
+// Between the task bar's chips and the pill in the shell's corner.
+constexpr int kPillGap = 8;
 
 QColor statusColour(const ExportJobInfo& job)
 {
@@ -274,6 +278,11 @@ ExportJobsDock::ExportJobsDock(ExportJobs* jobs, QWidget* parent, Now now) : QWi
     connect(&m_ticker, &QTimer::timeout, this, &ExportJobsDock::tick);
     if (parent)
         parent->installEventFilter(this);
+    // The corner moves when the window, the task bar or the banner does: the pill goes with it.
+    if (auto* shell = qobject_cast<AppShell*>(parent)) {
+        m_corner = shell->corner();
+        m_corner->installEventFilter(this);
+    }
     hide();
     setJobs(jobs);
     // The pill and the panel speak the interface language of the moment.
@@ -292,7 +301,9 @@ void ExportJobsDock::setJobs(ExportJobs* jobs)
 
 bool ExportJobsDock::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    const bool corner = m_corner && watched == m_corner.data();
+    if ((watched == parentWidget() && event->type() == QEvent::Resize)
+        || (corner && (event->type() == QEvent::Move || event->type() == QEvent::Resize)))
         place();
     return QWidget::eventFilter(watched, event);
 }
@@ -302,6 +313,25 @@ void ExportJobsDock::place()
     QWidget* host = parentWidget();
     if (!host || !m_content)
         return;
+    auto* shell = qobject_cast<AppShell*>(host);
+    // The pill stays while the user works: it takes the shell's corner beside the task bar, as
+    // the minimised sheets' chips do, and covers nothing. The panel, opened on purpose, floats
+    // over the corner.
+    if (shell && m_form == Form::pill) {
+        const QSize pill = m_content->sizeHint();
+        shell->setCornerRoom(pill.width() + kPillGap + export_dock::kMargin);
+        QWidget* corner = shell->corner();
+        if (corner->isVisibleTo(shell)) {
+            const QRect room(corner->mapTo(shell, QPoint()), corner->size());
+            const int height = std::min(pill.height(), room.height());
+            m_content->setFixedWidth(pill.width());
+            setGeometry(room.right() + 1 - export_dock::kMargin - pill.width(),
+                        room.top() + (room.height() - height) / 2, pill.width(), height);
+            return;
+        }
+    }
+    // The panel keeps the pill's room, if it had one, so the screen does not jump as it opens and
+    // folds; it goes with the dock.
     const int width = m_form == Form::panel ? export_dock::panelWidth(host->width()) : m_content->sizeHint().width();
     const int maxHeight = m_form == Form::panel ? int(host->height() * kPanelHeightShare) : QWIDGETSIZE_MAX;
     m_content->setFixedWidth(width);
@@ -335,8 +365,10 @@ void ExportJobsDock::rebuild()
     m_content = nullptr;
     if (next == Form::none) {
         m_ticker.stop();
-        // Out of the way at once: while hidden it must not take a click.
+        // Out of the way at once: while hidden it must not take a click, nor keep its room.
         hide();
+        if (auto* shell = qobject_cast<AppShell*>(parentWidget()))
+            shell->setCornerRoom(0);
         return;
     }
     m_content = next == Form::panel ? makePanel() : makePill();
@@ -421,6 +453,9 @@ QWidget* ExportJobsDock::makePill()
     QFrame* pill = dockCard(u"export-jobs-pill"_s, this);
     pill->setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(pill);
+    // As low as a chip of the task bar, whose strip it shares.
+    row->setContentsMargins(10, 3, 4, 3);
+    row->setSpacing(8);
     if (summary.look == export_dock::PillLook::running) {
         auto* ring = new DockRing(pill);
         ring->setProperty("jobId", qlonglong(summary.lead->id()));
@@ -457,6 +492,9 @@ QWidget* ExportJobsDock::makePill()
     open->setObjectName(u"exportJobsPillOpen"_s);
     open->setFlat(true);
     open->setIcon(makeIcon(u"expand_less", PaletteRole::inkMuted));
+    // No higher than the ring: the theme's least button height would lift the pill out of its strip.
+    applyStyle(open, {StyleRule(u"QPushButton"_s).minHeight(0).noBorder().transparentBackground().padding(0)});
+    open->setFixedSize(kRingSize + 4, kRingSize);
     open->setAccessibleName(text);
     row->addWidget(open);
     QPointer<ExportJobs> jobs = m_jobs;

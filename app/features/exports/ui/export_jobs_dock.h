@@ -57,6 +57,8 @@ private:
     QGraphicsOpacityEffect* m_fade = nullptr;
     // The picture of the form coming in, over the dock while it does.
     QPointer<QWidget> m_entering;
+    // The shell's corner the pill sits in, when the dock floats over a shell.
+    QPointer<QWidget> m_corner;
 };
 
 } // namespace kv

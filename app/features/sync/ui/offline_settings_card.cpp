@@ -19,6 +19,7 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
@@ -46,6 +47,14 @@ void offlineCardRecolour(QLabel* label, const QColor& colour) { setTextColour(la
 
 bool offlineStoreOpen(const OfflineHub* hub) { return hub && hub->store().available(); }
 
+// A fixed text of the card, which stays in the dossier's settings across a language change:
+// worded now and again in each language chosen.
+QLabel* offlineCardWords(QLabel* label, const QString& key)
+{
+    AppLocale::instance().code.listen(label, [label, key](const QString&) { label->setText(Strings::of(key)); });
+    return label;
+}
+
 } // namespace
 
 // ---- OfflineAvailabilityTile ---------------------------------------------------------------
@@ -60,8 +69,8 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (!offlineStoreOpen(hub)) {
-        m_text =
-            syncPanelText(Strings::of(u"offline.storage_unavailable"_s), pal.warning(), TextStyles::bodySmall(), this);
+        m_text = offlineCardWords(syncPanelText(QString(), pal.warning(), TextStyles::bodySmall(), this),
+                                  u"offline.storage_unavailable"_s);
         m_text->setObjectName(u"availabilityText"_s);
         column->addWidget(m_text);
         return;
@@ -100,8 +109,8 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     m_switch = new KvSwitch(this);
     m_switch->setObjectName(u"autoDownload"_s);
     switchRow->addWidget(m_switch);
-    auto* switchLabel =
-        syncPanelText(Strings::of(u"offline.auto_download"_s), pal.inkMuted(), TextStyles::bodySmall(), this);
+    auto* switchLabel = offlineCardWords(syncPanelText(QString(), pal.inkMuted(), TextStyles::bodySmall(), this),
+                                         u"offline.auto_download"_s);
     switchRow->addWidget(switchLabel, 1);
     column->addLayout(switchRow);
     connect(m_switch, &KvSwitch::toggleRequested, this, [this](bool wanted) {
@@ -113,6 +122,7 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     connect(&hub->prefetcher(), &OfflinePrefetcher::progressChanged, this, &OfflineAvailabilityTile::refresh);
     connect(hub, &OfflineHub::statusChanged, this, &OfflineAvailabilityTile::refresh);
     connect(hub, &OfflineHub::localDataVersionChanged, this, &OfflineAvailabilityTile::refresh);
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &OfflineAvailabilityTile::refresh);
     refresh();
 }
 
@@ -189,7 +199,9 @@ LocalDataTile::LocalDataTile(OfflineHub* hub, QWidget* parent) : QWidget(parent)
     m_spinner = new Spinner(kOfflineCardSpinner, this);
     row->addWidget(m_spinner);
     m_clear = makeButton(u"offlineClear"_s, ButtonVariant::Text, this);
-    m_clear->setText(Strings::of(u"offline.clear"_s));
+    AppLocale::instance().code.listen(
+        m_clear, [clear = m_clear](const QString&) { clear->setText(Strings::of(u"offline.clear"_s)); });
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &LocalDataTile::refresh);
     m_clear->setIcon(makeIcon(u"cleaning_services"_s, PaletteRole::accent));
     connect(m_clear, &QPushButton::clicked, this, [this] {
         launch(
@@ -310,10 +322,12 @@ OfflineSettingsCard::OfflineSettingsCard(OfflineHub* hub, Company company, QStri
     header->addWidget(icon);
     QFont semi = TextStyles::titleSmall();
     semi.setWeight(QFont::DemiBold);
-    header->addWidget(syncPanelText(Strings::of(u"offline.settings_title"_s), pal.ink(), semi, this), 1);
+    QLabel* title = offlineCardWords(syncPanelText(QString(), pal.ink(), semi, this), u"offline.settings_title"_s);
+    title->setObjectName(u"offlineSettingsTitle"_s);
+    header->addWidget(title, 1);
     column->addLayout(header);
-    column->addWidget(
-        syncPanelText(Strings::of(u"offline.settings_hint"_s), pal.inkMuted(), TextStyles::bodySmall(), this));
+    column->addWidget(offlineCardWords(syncPanelText(QString(), pal.inkMuted(), TextStyles::bodySmall(), this),
+                                       u"offline.settings_hint"_s));
     column->addSpacing(Spacing::gap() + 6);
     column->addWidget(new OfflineAvailabilityTile(hub, std::move(company), std::nullopt, std::move(zone), this));
     auto* line = new QFrame(this);
@@ -324,8 +338,8 @@ OfflineSettingsCard::OfflineSettingsCard(OfflineHub* hub, Company company, QStri
     line->setPalette(lp);
     column->addWidget(line);
     column->addWidget(new LocalDataTile(hub, this));
-    column->addWidget(
-        syncPanelText(Strings::of(u"offline.encryption_hint"_s), pal.inkMuted(), TextStyles::bodySmall(), this));
+    column->addWidget(offlineCardWords(syncPanelText(QString(), pal.inkMuted(), TextStyles::bodySmall(), this),
+                                       u"offline.encryption_hint"_s));
     // Given more height than it needs, the card keeps its rows together at the top.
     column->addStretch(1);
 }

@@ -484,6 +484,96 @@ TEST_F(CompanySettingsViewTest, NarrowWindowsShowChipsWithTheirMarks)
         EXPECT_FALSE(view->findChild<QPushButton*>(u"chip_"_s + QString::number(i))->text().endsWith(u"•"_s)) << i;
 }
 
+// Whether `root` shows a label with `text`.
+bool showsLabel(QWidget* root, const QString& text)
+{
+    const QList<QLabel*> labels = root->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(),
+                       [&](QLabel* l) { return l->isVisibleTo(root) && l->text() == text; });
+}
+
+// The newest of the widgets named so: a part made again leaves the old one to a later delete.
+template <typename T>
+T* newest(QWidget* root, const QString& name)
+{
+    const QList<T*> all = root->findChildren<T*>(name);
+    return all.isEmpty() ? nullptr : all.last();
+}
+
+// Every section holds what the user has not saved: a language chosen while the page is open words
+// each form family again and keeps what was typed there, without reading the settings again.
+TEST_F(CompanySettingsViewTest, ALanguageChosenWhileOpenWordsTheIdentityAgainAndKeepsWhatWasTyped)
+{
+    open(0);
+    auto* name = view->findChild<QLineEdit*>(u"name"_s);
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, u" typed"_s);
+    const QString typed = name->text();
+    auto* detect = view->findChild<CompanyLookupField*>();
+    ASSERT_NE(detect, nullptr);
+    detect->findChild<QLineEdit*>()->setText(u"ACME"_s);
+    kvtest::runUntil([&] {
+        auto* card = view->findChild<CompanySheetCard*>();
+        return card && !card->isLoading();
+    });
+    const std::size_t sheets = service().requestsTo(path + "/sheet").size();
+
+    AppLocale::instance().code.set(u"nl"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(view->findChild<QLabel*>(u"settingsTitle"_s)->text(), Strings::of(u"settings.title"_s));
+    QWidget* card = view->findChild<QWidget*>(u"identityCard"_s);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(showsLabel(card, Strings::of(u"settings.field.enterprise_number"_s)));
+    EXPECT_TRUE(showsLabel(card, Strings::of(u"settings.company_hint"_s)));
+    EXPECT_EQ(newest<QLabel>(view, u"sheetTitle"_s)->text(), Strings::of(u"sheet.title"_s));
+    EXPECT_EQ(service().requestsTo(path + "/sheet").size(), sheets);
+    EXPECT_EQ(view->findChild<QPushButton*>(u"section_0"_s)->text(),
+              Strings::of(u"settings.section.company"_s) + u"  •"_s);
+    EXPECT_EQ(newest<QLineEdit>(card, u"name"_s)->text(), typed);
+    EXPECT_TRUE(view->companyDirty());
+    const QList<CompanyLookupField*> searches = view->findChildren<CompanyLookupField*>();
+    ASSERT_FALSE(searches.isEmpty());
+    EXPECT_EQ(searches.last()->text(), u"ACME");
+}
+
+TEST_F(CompanySettingsViewTest, ALanguageChosenWhileOpenWordsTheSettingsFormsAgainAndKeepsWhatWasTyped)
+{
+    service().data().setCompanySettings(token, kSettings);
+    open(2);
+    selectTab(2, 1);
+    type(edit(u"vat.declarant"_s, u"company_name"_s), u"Typed, not saved"_s);
+    view->setSection(3);
+    view->setSection(2);
+    const std::size_t reads = service().requestsTo(path + "/settings").size();
+
+    AppLocale::instance().code.set(u"de"_s);
+    kvtest::drainEvents();
+    auto* tabs = view->findChild<QWidget*>(u"vatCard"_s)->findChild<QTabBar*>(u"subTabs"_s);
+    EXPECT_EQ(tabs->tabText(0), Strings::of(u"settings.tab.vat"_s));
+    EXPECT_EQ(tabs->tabText(1), Strings::of(u"settings.tab.declarant"_s) + u"  •"_s);
+    EXPECT_TRUE(showsLabel(subPage(u"vat.declarant"_s), Strings::of(u"settings.hint.declarant"_s)));
+    EXPECT_TRUE(showsLabel(subPage(u"vat.declarant"_s), Strings::of(u"settings.vat.declarant.company_name"_s)));
+    EXPECT_TRUE(showsLabel(subPage(u"auto_entries.reconciliation_difference"_s),
+                           Strings::of(u"settings.hint.reconciliation_difference"_s)));
+    EXPECT_EQ(edit(u"vat.declarant"_s, u"company_name"_s)->text(), u"Typed, not saved");
+    EXPECT_TRUE(view->subDirty(u"vat.declarant"_s));
+    EXPECT_EQ(subPage(u"vat.declarant"_s)->findChild<QPushButton*>(u"save"_s)->text(), Strings::of(u"common.save"_s));
+    EXPECT_EQ(service().requestsTo(path + "/settings").size(), reads);
+}
+
+TEST_F(CompanySettingsViewTest, ALanguageChosenWhileOpenWordsTheFiscalYearsAgain)
+{
+    open(1);
+    AppLocale::instance().code.set(u"nl"_s);
+    kvtest::drainEvents();
+    QWidget* card = newest<QWidget>(view, u"fiscalYearsCard"_s);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(showsLabel(card, Strings::of(u"settings.fy_periods"_s)));
+    EXPECT_TRUE(showsLabel(card, Strings::of(u"settings.fiscal_years_hint"_s)));
+    EXPECT_EQ(newest<QPushButton>(card, u"fyManage"_s)->text(), Strings::of(u"company.periods"_s));
+}
+
 TEST_F(CompanySettingsViewTest, Pictures)
 {
     if (shotDir().isEmpty())

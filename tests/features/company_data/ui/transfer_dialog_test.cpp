@@ -323,6 +323,44 @@ TEST_F(TransferDialogTest, AClaimIsSentTrimmedAndAnEmptyOneNotAtAll)
     settle(dialog);
 }
 
+// The claimed request joins the cards while the notice above them appears: every card keeps
+// the room its lines and buttons need, and the notice follows the language as the rest does,
+// in every language and at a narrow and a wide window.
+TEST_F(TransferDialogTest, AfterAClaimTheCardsHoldTheirButtonsAndTheNoticeFollowsTheLanguage)
+{
+    for (const QSize size : {QSize(719, 900), QSize(1280, 900)}) {
+        SCOPED_TRACE(size.width());
+        kv::AppLocale::instance().code.set(u"fr"_s);
+        signIn(adminToken(), size);
+        auto* dialog = open();
+        dialog->codeEdit()->setText(u"KV-4821"_s);
+        QTest::mouseClick(dialog->codeButton(), Qt::LeftButton);
+        ASSERT_TRUE(kvtest::runUntil([&] { return dialog->noticeText() || dialog->errorText(); }));
+        ASSERT_FALSE(dialog->errorText()) << dialog->errorText()->toStdString();
+        settle(dialog);
+        ASSERT_TRUE(kvtest::runUntil([&] { return card(dialog, u"tr-claim-1"_s) != nullptr; }));
+        for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s}) {
+            SCOPED_TRACE(language.toStdString());
+            kv::AppLocale::instance().code.set(language);
+            nav->finishAnimations();
+            kvtest::drainEvents();
+            EXPECT_EQ(label(dialog, "notice"), kv::Strings::of(u"tr.code_ok"_s));
+            for (QWidget* c : dialog->requestCards()) {
+                SCOPED_TRACE(c->objectName().toStdString());
+                EXPECT_GE(c->height(), c->layout()->totalHeightForWidth(c->width()));
+                for (QPushButton* b : c->findChildren<QPushButton*>()) {
+                    const QRect at(b->mapTo(c, QPoint()), b->size());
+                    EXPECT_TRUE(c->rect().contains(at)) << b->objectName().toStdString();
+                    EXPECT_GE(b->height(), b->sizeHint().height());
+                    EXPECT_GE(b->width(), b->sizeHint().width());
+                }
+            }
+        }
+        shoot(u"transfers-claimed-"_s + QString::number(size.width()) + u"-papier"_s);
+    }
+    kv::AppLocale::instance().code.set(u"fr"_s);
+}
+
 TEST_F(TransferDialogTest, AcceptPlannedLaterThenRefuse)
 {
     auto* dialog = open();

@@ -17,11 +17,14 @@
 #include "features/exports/ui/export_jobs_dock.h"
 #include "features/exports/ui/exports_fixture.h"
 #include "kit/controls/motion.h"
+#include "kit/dock/dock_taskbar.h"
+#include "kit/dock/sheet_dock.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/http/http_client.h"
+#include "shell/app_shell.h"
 #include "support/fake_clock.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
@@ -128,6 +131,60 @@ TEST_F(ExportJobsDockTest, ThePillAndThePanelFollowTheLanguage)
     EXPECT_EQ(dock->findChild<QWidget*>(u"exportJobRow_3"_s)->findChild<QLabel*>(u"exportJobStatus"_s)->text(),
               Strings::in(u"de"_s, u"xj.failed"_s));
     AppLocale::instance().set(u"fr"_s);
+}
+
+// Over the program's shell the pill stays while the user works on: it sits in the corner beside
+// the minimised sheets' chips, and the screen ends above it, so it covers no button or total.
+TEST_F(ExportJobsDockTest, OverTheShellThePillTakesTheCornerAndCoversNothing)
+{
+    AppShell shell(*api);
+    shell.resize(1000, 700);
+    shell.show();
+    SheetDock sheets;
+    shell.setDock(&sheets);
+    auto* over = new ExportJobsDock(jobs.get(), &shell);
+    const auto inShell = [&](const QWidget* w) { return QRect(w->mapTo(&shell, QPoint()), w->size()); };
+    const std::vector<QString> themes =
+        shotDir().isEmpty() ? std::vector<QString>{u"papier"_s} : std::vector<QString>{u"papier"_s, u"encre"_s};
+    for (const QString& theme : themes)
+        for (const bool withChip : {false, true}) {
+            SCOPED_TRACE(withChip ? "beside a chip" : "alone");
+            useTheme(theme);
+            if (withChip) {
+                DockedSheet sheet;
+                sheet.id = u"customer_invoice:tokA:new"_s;
+                sheet.kind = u"customer_invoice"_s;
+                sheet.title = u"Brasserie"_s;
+                sheet.companyToken = u"tokA"_s;
+                sheets.minimize(sheet);
+            }
+            listed(R"([{"id": 1, "status": "running", "format": "pdf", "label": "Grand livre"}])");
+            jobs->setExpanded(false);
+            ASSERT_TRUE(kvtest::runUntil([&] { return over->form() == ExportJobsDock::Form::pill; }));
+            kvtest::drainEvents();
+            const QRect pill = over->geometry();
+            EXPECT_TRUE(shell.rect().contains(pill));
+            EXPECT_FALSE(pill.intersects(inShell(shell.navigator()))) << "over the screen";
+            EXPECT_EQ(pill.right(), shell.width() - 18 - 1);
+            if (withChip) {
+                ASSERT_NE(shell.taskbar()->bar(), nullptr);
+                const QList<DockChip*> chips = shell.taskbar()->bar()->chips();
+                ASSERT_EQ(chips.size(), 1);
+                EXPECT_FALSE(pill.intersects(inShell(chips.front()))) << "over the chip";
+                EXPECT_LE(inShell(shell.taskbar()).right(), pill.left()) << "over the task bar";
+            }
+            if (const QString dir = shotDir(); !dir.isEmpty())
+                shell.grab().save(dir + u"/exports-dock-corner-"_s + (withChip ? u"chip"_s : u"alone"_s) + u"-"_s
+                                  + theme + u".png"_s);
+            // Hidden, it gives its room back: the screen reaches the task bar again.
+            jobs->hide();
+            kvtest::drainEvents();
+            EXPECT_EQ(inShell(shell.navigator()).bottom() + 1, shell.height() - shell.taskbar()->maximumHeight());
+            sheets.remove(u"customer_invoice:tokA:new"_s);
+        }
+    useTheme(u"papier"_s);
+    delete over;
+    shell.setDock(nullptr);
 }
 
 TEST_F(ExportJobsDockTest, ThePillWithoutARunningJob)

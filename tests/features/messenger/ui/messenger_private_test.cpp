@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -191,6 +193,34 @@ TEST_F(MessengerPrivateTest, CompactSheetChoosesAndStartsPrivateConversations)
     sheet()->findChild<QPushButton*>(u"messengerNewPrivate"_s)->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return sheet() == nullptr; }));
     ASSERT_NE(picker(), nullptr);
+}
+
+// A person's roles and job wrap onto a second line in the longer languages: the list is as
+// tall as its rows at its width, so every person shows whole and nothing scrolls.
+TEST_F(MessengerPrivateTest, EveryPersonShowsWholeInEveryLanguage)
+{
+    MessengerDossierPane* pane = openPane(*api);
+    for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s}) {
+        SCOPED_TRACE(language.toStdString());
+        AppLocale::instance().code.set(language);
+        pane->newPrivate();
+        MessengerPeoplePicker* dialog = picker();
+        ASSERT_NE(dialog, nullptr);
+        kvtest::drainEvents();
+        auto* list = dialog->findChild<QScrollArea*>(u"messengerPeopleList"_s);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+        const QRect shown = list->viewport()->rect();
+        for (const std::int64_t id : {910001, 910002, 910003}) {
+            auto* row = dialog->findChild<QWidget*>(u"messengerPerson-"_s + QString::number(id));
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(shown.contains(QRect(row->mapTo(list->viewport(), QPoint()), row->size()))) << id;
+        }
+        dialog->findChild<QPushButton*>(u"cancel"_s)->click();
+        ASSERT_TRUE(kvtest::runUntil([&] { return window->findChild<MessengerPeoplePicker*>() == nullptr; }));
+        settle(*api);
+    }
+    AppLocale::instance().code.set(u"fr"_s);
 }
 
 TEST_F(MessengerPrivateTest, Pictures)

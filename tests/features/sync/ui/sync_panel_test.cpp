@@ -458,6 +458,30 @@ TEST_F(SyncPanelTest, AutoDownloadSwitchIsOnUntilTurnedOff)
     EXPECT_FALSE(tile->autoDownloadSwitch()->value());
 }
 
+// The card stands in the dossier's settings, open across a language change: its title, hints,
+// state and buttons are worded again in the language chosen.
+TEST_F(SyncPanelTest, TheSettingsCardFollowsALanguageChange)
+{
+    nav = kvtest::showNavigatorWindow(window, QSize(900, 700));
+    kv::Company company;
+    company.publicToken = u"never-written"_s;
+    auto* card = new kv::OfflineSettingsCard(hub.get(), company, u"UTC"_s);
+    nav->open(kv::RouteKind::page, card, {});
+    auto* tile = card->findChild<kv::OfflineAvailabilityTile*>();
+    ASSERT_NE(tile, nullptr);
+    kv::AppLocale::instance().code.set(u"de"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(card->findChild<QLabel*>(u"offlineSettingsTitle"_s)->text(),
+              kv::Strings::of(u"offline.settings_title"_s));
+    EXPECT_EQ(tile->stateText()->text(), kv::Strings::of(u"offline.not_available_yet"_s));
+    EXPECT_EQ(tile->downloadButton()->text(), kv::Strings::of(u"offline.make_available"_s));
+    const QList<QLabel*> labels = card->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == kv::Strings::of(u"offline.encryption_hint"_s); }));
+    EXPECT_EQ(card->findChild<kv::LocalDataTile*>()->clearButton()->text(), kv::Strings::of(u"offline.clear"_s));
+    kv::AppLocale::instance().code.set(u"en"_s);
+}
+
 TEST_F(SyncPanelTest, PicturesOfThePanel)
 {
     const QString shots = shotDir();

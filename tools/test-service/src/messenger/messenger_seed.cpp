@@ -212,7 +212,7 @@ void seedLinkedThread(Database& db, const SeedFacts& facts, const std::string& t
                                     {"name", "Ânne Lambert"},
                                     {"email", "anne@client.test"},
                                     {"kinds", {"manager", "ubo"}},
-                                    {"job_title", "Gérante"},
+                                    {"job_title", "Gérante, responsable administrative et financière"},
                                     {"avatar", logoPath},
                                     {"in_group", true}},
                                    {{"id", 910002},

@@ -22,6 +22,7 @@
 #include "kit/fields/select_field_model.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/integrations.h"
@@ -52,6 +53,9 @@ CarrowbySettingsCard::CarrowbySettingsCard(ApiClient& api, QString companyToken,
     m_column->setContentsMargins(0, 0, 0, 0);
     rebuild();
     launch(load(), u"carrowby settings"_s);
+    // It lives in the dossier's settings, which stay open across a language change: worded
+    // again from what it holds, the addresses being typed with it.
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, [this] { rebuild(); });
 }
 
 CarrowbySettingsCard::~CarrowbySettingsCard()

@@ -351,6 +351,28 @@ TEST_F(PartnerViewsTest, TheSharingCardSavesTheFormAndARefusalKeepsEveryEntry)
     EXPECT_EQ(card->settings().rules.size(), 3u) << "and stays on screen";
 }
 
+// The card stands in the dossier's settings, open across a language change: its words follow,
+// and an address being typed stays.
+TEST_F(PartnerViewsTest, TheSharingCardFollowsALanguageChangeAndKeepsWhatWasTyped)
+{
+    company(kLinked);
+    auto* card = show(new CarrowbySettingsCard(*api, token));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !card->isLoading(); }));
+    kvtest::drainEvents();
+    card->emailEdit(0)->setText(u"tapee@vandamme-fidu.test"_s);
+    AppLocale::instance().code.set(u"nl"_s);
+    kvtest::drainEvents();
+    const QList<QLabel*> labels = card->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+        return l->isVisibleTo(l->window()) && l->text() == Strings::of(u"carrowby.title"_s);
+    }));
+    // The newest: the card made again leaves its old parts to a later delete.
+    EXPECT_EQ(card->findChildren<QPushButton*>(u"carrowbySave"_s).last()->text(), Strings::of(u"common.save"_s));
+    EXPECT_EQ(card->emailEdit(0)->text(), u"tapee@vandamme-fidu.test"_s);
+    EXPECT_EQ(count("/carrowby"), 1u) << "nothing is read again";
+    AppLocale::instance().code.set(u"fr"_s);
+}
+
 TEST_F(PartnerViewsTest, TheInventoryFiltersByMethodAndWarehouseAndExportsTheServedFile)
 {
     auto* view = show(new BrevalundInventoryView(*api, company(kLinked), QDate(2025, 5, 14)));
