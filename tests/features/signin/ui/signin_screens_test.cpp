@@ -117,6 +117,15 @@ protected:
         return label && label->isVisibleTo(root) ? label->text() : QString();
     }
     kv::SecondFactorDialog* secondFactor() { return kvtest::topmostOf<kv::SecondFactorDialog>(window.get(), nav); }
+    // The sign-in screen with the account's e-mail and password sent: its second step asks next.
+    kv::LoginScreen* submitPassword(const kvts::SeedUser& user)
+    {
+        auto* screen = openLogin();
+        typeInto(screen, u"email"_s, email(user));
+        typeInto(screen, u"password"_s, password());
+        pressEnter(screen, u"password"_s);
+        return screen;
+    }
     size_t loginRequests() { return service().requestsTo("/v1/auth/login").size(); }
 
     std::string pw() { return service().options().seed.password; }
@@ -199,10 +208,7 @@ TEST_F(SignInScreensTest, AnAnswerWithoutATokenShowsTheGenericFailureAndLogsTheD
 
 TEST_F(SignInScreensTest, AuthenticatorSecondFactor)
 {
-    auto* screen = openLogin();
-    typeInto(screen, u"email"_s, email(seed().totpUser));
-    typeInto(screen, u"password"_s, password());
-    pressEnter(screen, u"password"_s);
+    auto* screen = submitPassword(seed().totpUser);
 
     // A wrong code: the service's message under the form, the fields still filled.
     auto* dialog = secondFactor();
@@ -240,10 +246,7 @@ TEST_F(SignInScreensTest, AuthenticatorSecondFactor)
 TEST_F(SignInScreensTest, TheTextMessagesNumberComesFromTheAnswerAndAnUnreadableOneNamesNone)
 {
     service().data().useTextMessages(seed().totpUser.email, "+32470123456");
-    auto* screen = openLogin();
-    typeInto(screen, u"email"_s, email(seed().totpUser));
-    typeInto(screen, u"password"_s, password());
-    pressEnter(screen, u"password"_s);
+    auto* screen = submitPassword(seed().totpUser);
     auto* dialog = secondFactor();
     ASSERT_TRUE(dialog);
     ASSERT_EQ(dialog->method(), u"sms"_s);
