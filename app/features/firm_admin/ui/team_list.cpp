@@ -335,6 +335,7 @@ TeamList::TeamList(TeamListSpec spec, Press press, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true); // the hover of a row's buttons
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The card or the page shows through between the rows, without the item views' frame.
     setAutoFillBackground(false);
@@ -359,7 +360,6 @@ TeamList::TeamList(TeamListSpec spec, Press press, QWidget* parent)
         connect(m_entrance, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
         connect(m_entrance, &QVariantAnimation::finished, viewport(), qOverload<>(&QWidget::update));
     }
-    relayout();
 }
 
 TeamList::~TeamList() = default;
@@ -370,6 +370,9 @@ QSize TeamList::sizeHint() const { return {QListView::sizeHint().width(), m_heig
 
 const TeamList::Shape& TeamList::shapeOf(int row) const
 {
+    // Until the list is placed its width means nothing: no row is laid out for it.
+    if (m_laidOutWidth < 0)
+        return m_unplaced;
     const int width = std::max(1, viewport()->width());
     Shape& shape = m_shapes[std::size_t(row)];
     if (shape.width != width)
@@ -417,17 +420,7 @@ TeamList::Shape TeamList::memberShape(int row, int width) const
                               .highlighted = chip.highlighted});
     if (chips.empty())
         chips.push_back(Piece{.kind = Piece::Kind::none, .text = Strings::of(u"team.no_companies"_s)});
-    const auto sizeOf = [](const Piece& piece) {
-        switch (piece.kind) {
-        case Piece::Kind::badge:
-            return teamBadgeSize(piece.text, piece.icon, piece.arrow);
-        case Piece::Kind::chip:
-            return personChipSize(piece.text);
-        case Piece::Kind::none:
-            break;
-        }
-        return QSize(QFontMetrics(noneFont()).horizontalAdvance(piece.text) + 2, QFontMetrics(noneFont()).height());
-    };
+    const auto sizeOf = [this](const Piece& piece) { return pieceSize(piece); };
     const auto place = [&](std::vector<Piece> list, int left, int y, int across) {
         std::vector<QSize> sizes;
         for (const Piece& piece : list)
@@ -560,12 +553,12 @@ TeamList::Shape TeamList::dossierShape(int row, int width) const
     for (const team::Chip& chip : team::dossierChips(firm, company)) {
         people.push_back(
             Piece{.kind = Piece::Kind::chip, .text = chip.label, .icon = u"person"_s, .highlighted = chip.highlighted});
-        sizes.push_back(personChipSize(chip.label));
+        sizes.push_back(pieceSize(people.back()));
     }
     if (people.empty()) {
         const QString none = Strings::of(u"team.no_members"_s);
         people.push_back(Piece{.kind = Piece::Kind::none, .text = none});
-        sizes.emplace_back(QFontMetrics(noneFont()).horizontalAdvance(none) + 2, QFontMetrics(noneFont()).height());
+        sizes.push_back(pieceSize(people.back()));
     }
     const int chipsTop = s.name.bottom() + 1 + Spacing::tight;
     auto [boxes, height] = flowBoxes(sizes, left, chipsTop, std::max(1, right - left));
@@ -578,6 +571,32 @@ TeamList::Shape TeamList::dossierShape(int row, int width) const
     // The space between two cards belongs to the card above.
     s.height = s.card.height() + Spacing::gap();
     return s;
+}
+
+QSize TeamList::pieceSize(const Piece& piece) const
+{
+    // The same few labels stand on hundreds of rows (a full-access member on every dossier):
+    // each is measured once.
+    const QString key =
+        QString::number(int(piece.kind)) + piece.icon + (piece.arrow ? u"\u25be"_s : QString()) + u'\x1f' + piece.text;
+    if (const auto known = m_sizes.constFind(key); known != m_sizes.cend())
+        return *known;
+    QSize size;
+    switch (piece.kind) {
+    case Piece::Kind::badge:
+        size = teamBadgeSize(piece.text, piece.icon, piece.arrow);
+        break;
+    case Piece::Kind::chip:
+        size = personChipSize(piece.text);
+        break;
+    case Piece::Kind::none: {
+        const QFontMetrics metrics(noneFont());
+        size = QSize(metrics.horizontalAdvance(piece.text) + 2, metrics.height());
+        break;
+    }
+    }
+    m_sizes.insert(key, size);
+    return size;
 }
 
 std::vector<TeamSlot> TeamList::slotsOf(int row) const
@@ -971,6 +990,7 @@ void TeamList::wheelEvent(QWheelEvent* event)
 void TeamList::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
+    // The first width its layout gives it, and every change of it.
     if (viewport()->width() != m_laidOutWidth)
         relayout();
 }

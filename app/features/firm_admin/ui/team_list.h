@@ -135,6 +135,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QSize pieceSize(const Piece& piece) const;
     Shape memberShape(int row, int width) const;
     Shape dossierShape(int row, int width) const;
     std::optional<std::pair<int, TeamSlot>> slotAt(QPoint viewportPoint) const;
@@ -151,6 +152,7 @@ private:
     Press m_press;
     TeamRowsModel* m_model = nullptr;
     mutable std::vector<Shape> m_shapes;
+    const Shape m_unplaced;
     std::optional<std::pair<int, TeamSlot>> m_cursor;
     std::optional<std::pair<int, TeamSlot>> m_hover;
     std::optional<std::pair<int, TeamSlot>> m_pressed;
@@ -161,6 +163,7 @@ private:
     QPointer<Spinner> m_spinner;
     QHash<QString, QImage> m_pictures;
     QSet<QString> m_asked;
+    mutable QHash<QString, QSize> m_sizes;
 };
 
 } // namespace kv

@@ -207,7 +207,10 @@ void TeamScreen::rebuild()
     m_lists[std::size_t(m_tab)] = m_tab == 0 ? membersList(firm) : companiesList(firm);
     m_column->addWidget(m_lists[std::size_t(m_tab)]);
     m_column->addStretch(1);
-    m_entered = true;
+    // The entrance is spent only on rows someone saw: a firm answered before the page showed
+    // (or made again as it first took its width) keeps it for the rows then shown.
+    if (isVisible())
+        m_entered = true;
     qCDebug(lcUi).noquote() << "team shown" << firm.members.size() << "members" << firm.companies.size() << "dossiers";
     Q_EMIT rebuilt();
 }
