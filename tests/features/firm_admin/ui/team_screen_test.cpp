@@ -219,6 +219,7 @@ TEST_F(TeamScreenTest, TheDrawnRowsTakeTheKeyboardAndTheMouseAsButtonsDid)
 
     // Space on "edit" opens the member's form; a click on "remove" asks first.
     rows->setCursor(janRow, TeamSlot::edit);
+    shoot(u"members-keyboard"_s);
     QTest::keyClick(rows, Qt::Key_Space);
     answer(u"memberDialog"_s, u"cancel"_s);
     settle();
