@@ -3,7 +3,8 @@
 // entrance of the first rows played out), and a switch from one tab to the other, beside the
 // same cards' texts in a QListView over a QStandardItemModel. Goals: 300 cost at most 3 times
 // 30 to settle (the entrance plays for the rows first on screen alone), and a tab switch at most
-// 2 times the list view's. Prints the times and the ratios; one run.
+// 2 times the list view's; the first visit of the dossiers' tab is printed beside it. Prints the
+// times and the ratios; one run.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "features/firm_admin/ui/team_list.h"
 #include "features/firm_admin/ui/team_screen.h"
 #include "kit/controls/small_controls.h"
 #include "l10n/app_locale.h"
@@ -85,12 +87,16 @@ bool entranceOver(const QWidget& screen)
     for (const FadeSlideIn* row : screen.findChildren<FadeSlideIn*>())
         if (row->value() < 1.0)
             return false;
+    for (const TeamList* list : screen.findChildren<TeamList*>())
+        if (list->entering())
+            return false;
     return true;
 }
 
 struct Times {
     double settledMs = 0;
     double switchMs = 0;
+    double firstVisitMs = 0;
     double listSwitchMs = 0;
 };
 
@@ -105,9 +111,13 @@ Times measure(ApiClient& api, const QString& firm)
     kvbench::runUntil(
         [&] { return static_cast<bool>(screen->query()->value()) && screen->findChild<QWidget*>(u"membersList"_s); });
     kvbench::runUntil([&] { return entranceOver(*screen); });
+    // The dossiers' first visit: their list is made then.
+    QElapsedTimer visit;
+    visit.start();
     screen->setTab(1);
     kvbench::runUntil([&] { return screen->findChild<QWidget*>(u"companiesList"_s) != nullptr; });
     screen->repaint();
+    t.firstVisitMs = static_cast<double>(visit.nsecsElapsed()) / 1e6;
     screen->setTab(0);
     kvbench::runUntil([&] { return screen->findChild<QWidget*>(u"membersList"_s) != nullptr; });
     screen->repaint();
@@ -166,5 +176,7 @@ int main(int argc, char** argv)
                 b.settledMs / a.settledMs);
     std::printf("tab switch at 300: %.2f ms, list view: %.2f ms, ratio %.2f (goal <= 2)\n", b.switchMs, b.listSwitchMs,
                 b.switchMs / std::max(b.listSwitchMs, 1e-6));
+    std::printf("first visit of the dossiers at 300: %.2f ms, ratio to the list view %.2f\n", b.firstVisitMs,
+                b.firstVisitMs / std::max(b.listSwitchMs, 1e-6));
     return 0;
 }

@@ -151,7 +151,9 @@ QCoro::Task<QString> ApiClient::requestLoginSms(QString mfaToken)
 {
     Json body = Json::object();
     body["mfa_token"] = u8(mfaToken);
-    const auto read = [](const HttpResponse& r) { return textFormMember(r.body.value(), "phone"); };
+    // As the setup's: an answer that is no object says nothing of a code sent, and the dialog
+    // must not tell the user to wait for one at the number it already knew.
+    const auto read = [](const HttpResponse& r) { return textFormMember(answers::object(r), "phone"); };
     co_return read(co_await send(requests::request(u"POST"_s, u"/auth/mfa/sms"_s, body)));
 }
 

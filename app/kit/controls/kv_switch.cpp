@@ -98,21 +98,34 @@ void KvSwitch::toggle()
 
 void KvSwitch::paintEvent(QPaintEvent*)
 {
-    const Palette& pal = Palette::current();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!m_interactive)
-        p.setOpacity(0.45);
+    paintSwitch(p, QRectF(rect()),
+                SwitchLook{.position = m_pos,
+                           .press = m_press,
+                           .interactive = m_interactive,
+                           .hovered = m_hovered,
+                           .focusGlow = m_focusGlow});
+}
 
-    const QRectF track((width() - trackW) / 2.0, padY, trackW, trackH);
+QSize switchSize() { return {trackW + 2 * padX + 4, trackH + 2 * padY}; }
+
+void paintSwitch(QPainter& p, const QRectF& box, const SwitchLook& look)
+{
+    const Palette& pal = Palette::current();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!look.interactive)
+        p.setOpacity(p.opacity() * 0.45);
+
+    const QRectF track(box.left() + (box.width() - trackW) / 2.0, box.top() + padY, trackW, trackH);
     const QColor offColour = pal.roles.dark ? pal.surfaceAlt() : kit::withAlpha(pal.borderStrong(), 0.55);
     QColor onHover = kit::mix(pal.accent(), Qt::black, 0.08);
     QColor offHover = kit::mix(offColour, kit::withAlpha(pal.ink(), offColour.alphaF()), 0.08);
-    QColor off = m_hovered ? offHover : offColour;
-    QColor on = m_hovered ? onHover : pal.accent();
-    const QColor fill = kit::mix(off, on, m_pos);
+    QColor off = look.hovered ? offHover : offColour;
+    QColor on = look.hovered ? onHover : pal.accent();
+    const QColor fill = kit::mix(off, on, look.position);
 
-    if (m_focusGlow) {
+    if (look.focusGlow) {
         p.setPen(Qt::NoPen);
         p.setBrush(kit::withAlpha(focusGlow, 0.55));
         p.drawRoundedRect(track.adjusted(-3, -3, 3, 3), (trackH + 6) / 2.0, (trackH + 6) / 2.0);
@@ -121,13 +134,14 @@ void KvSwitch::paintEvent(QPaintEvent*)
     p.setBrush(fill);
     p.drawRoundedRect(track, trackH / 2.0, trackH / 2.0);
 
-    const double tw = thumbWidth();
-    const double x = track.left() + inset + (trackW - 2 * inset - tw) * m_pos;
+    const double tw = thumb + 4.0 * look.press;
+    const double x = track.left() + inset + (trackW - 2 * inset - tw) * look.position;
     const QRectF t(x, track.top() + inset, tw, thumb);
     p.setBrush(QColor::fromRgba(0x22000000));
     p.drawRoundedRect(t.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 1), thumb / 2.0, thumb / 2.0);
     p.setBrush(Qt::white);
     p.drawRoundedRect(t, thumb / 2.0, thumb / 2.0);
+    p.restore();
 }
 
 void KvSwitch::mousePressEvent(QMouseEvent* e)

@@ -4,9 +4,23 @@
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 class QVariantAnimation;
 
 namespace kv {
+
+// The switch's look at a moment, for a row of a drawn list that paints one where the widget
+// would stand (the widget paints itself through the same function).
+struct SwitchLook {
+    double position = 0.0; // 0 off .. 1 on
+    double press = 0.0;    // 0 .. 1 thumb stretch
+    bool interactive = true;
+    bool hovered = false;
+    bool focusGlow = false;
+};
+// The switch's size, and its look painted centred in `box` (its height that size's).
+QSize switchSize();
+void paintSwitch(QPainter& painter, const QRectF& box, const SwitchLook& look);
 
 class KvSwitch : public QWidget {
     Q_OBJECT

@@ -22,18 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-AppLockGate::Answer answerOf(LockState state)
-{
-    switch (state) {
-    case LockState::on:
-        return AppLockGate::Answer::on;
-    case LockState::off:
-        return AppLockGate::Answer::off;
-    default:
-        return AppLockGate::Answer::unknown;
-    }
-}
-
 // The lock gate guards the open account with that account's lock and its phone screen.
 void installPhoneLock(const std::shared_ptr<MobileFrame>& frame)
 {
@@ -44,7 +32,7 @@ void installPhoneLock(const std::shared_ptr<MobileFrame>& frame)
     gate.isEnabled = [frame]() -> QCoro::Task<AppLockGate::Answer> {
         AppLock lock = frame->lock();
         const LockState state = co_await lock.state();
-        co_return answerOf(state);
+        co_return gateAnswerOf<AppLockGate::Answer>(state);
     };
     gate.lockScreen = [frame](std::function<void()> unlock) -> QWidget* {
         const std::optional<SavedAccount> active = frame->accounts().active();

@@ -227,8 +227,11 @@ QCoro::Task<Json> ApiClientDevice::updateDeviceSecurity(bool enabled, QString pa
 
 QCoro::Task<Json> ApiClientDevice::updateFirmDeviceSecurity(QString firm, bool require)
 {
-    co_return mapOrEmpty(co_await send(
-        LIVE("PUT", u"/firms/"_s + seg(firm) + u"/device-security"_s, body1("require_device_approval", require))));
+    // Strict: an answer that is no object says nothing of the policy now stored, and read as
+    // the empty object it told the card the approval was off.
+    const auto answer = co_await send(
+        LIVE("PUT", u"/firms/"_s + seg(firm) + u"/device-security"_s, body1("require_device_approval", require)));
+    co_return answers::strictMap(answer.body.value());
 }
 
 #undef LIVE

@@ -30,6 +30,24 @@ class DeviceOwnerCheck;
 // unknown (the keychain failed or did not answer).
 enum class LockState { off, on, unknown };
 
+// What the window's lock gate is told of a state, in the gate's own answer type (its header is
+// the shell's, which this layer may not include): only a definite off opens it, and a lock that
+// could not be read keeps it closed as an unknown, never as off. The desktop's gate and the
+// phone layout's both answer through this one mapping.
+template <typename GateAnswer>
+constexpr GateAnswer gateAnswerOf(LockState state)
+{
+    switch (state) {
+    case LockState::on:
+        return GateAnswer::on;
+    case LockState::off:
+        return GateAnswer::off;
+    case LockState::unknown:
+        break;
+    }
+    return GateAnswer::unknown;
+}
+
 // Whose lock it is when one computer keeps several accounts (the phone layout): while an
 // account is named, every item of the lock is kept under its key followed by "@" and the
 // account, so that each account has its own PIN, flag and settings. Owned by whoever keeps the

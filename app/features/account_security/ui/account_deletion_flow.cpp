@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimeZone>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -171,6 +172,19 @@ public:
     }
 
     bool matches() const { return deletionWordMatches(m_field->text(), m_word); }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        WideAlertDialog::showEvent(event);
+        // Once the route has given its layer the keyboard: the navigator hands it on to the
+        // first stop of the content, which in a scrolling dialog is the scroll area, and the
+        // word had to be reached with Tab before it could be typed.
+        QTimer::singleShot(0, this, [this] {
+            if (m_field->isEnabled())
+                m_field->setFocus(Qt::OtherFocusReason);
+        });
+    }
 
 private:
     void applyState()

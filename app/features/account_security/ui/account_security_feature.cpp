@@ -38,18 +38,6 @@ constexpr int kProfileMenuOrder = 100;
 constexpr int kSecurityMenuOrder = 380;
 constexpr int kAppearanceMenuOrder = 385;
 
-AppLockGate::Answer answerOf(LockState state)
-{
-    switch (state) {
-    case LockState::on:
-        return AppLockGate::Answer::on;
-    case LockState::off:
-        return AppLockGate::Answer::off;
-    default:
-        return AppLockGate::Answer::unknown;
-    }
-}
-
 QCoro::Task<void> openSecurityScreen(QWidget* context, ApiClient& api, QPointer<Session> session)
 {
     Navigator* nav = Navigator::of(context);
@@ -91,7 +79,7 @@ void installAppLock(AppLock::Services services)
     gate.isEnabled = [services]() -> QCoro::Task<AppLockGate::Answer> {
         AppLock lock(services);
         const LockState state = co_await lock.state();
-        co_return answerOf(state);
+        co_return gateAnswerOf<AppLockGate::Answer>(state);
     };
     gate.lockScreen = [services](std::function<void()> unlock) -> QWidget* {
         return new LockScreen(AppLock(services), std::move(unlock));

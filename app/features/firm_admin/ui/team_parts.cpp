@@ -119,40 +119,51 @@ TeamBadge::TeamBadge(const QString& label, team::TeamTone tone, const QString& i
     setAccessibleName(label);
 }
 
-QSize TeamBadge::sizeHint() const
+QSize teamBadgeSize(const QString& label, const QString& icon, bool arrow)
 {
     const QFontMetrics fm(badgeFont());
-    int w = 2 * kBadgePadX + fm.horizontalAdvance(m_label);
-    if (!m_icon.isEmpty())
+    int w = 2 * kBadgePadX + fm.horizontalAdvance(label);
+    if (!icon.isEmpty())
         w += kBadgeIcon + 4;
-    if (m_arrow)
+    if (arrow)
         w += kBadgeIcon + 2;
     return {w, kBadgeHeight};
 }
 
-void TeamBadge::paintEvent(QPaintEvent*)
+void paintTeamBadge(QPainter& p, const QRectF& area, const QString& label, team::TeamTone tone, const QString& icon,
+                    bool arrow)
 {
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor tone = teamToneColour(m_tone);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(kit::withAlpha(tone, kBadgeBorder), 1));
-    p.setBrush(kit::withAlpha(tone, kBadgeFill));
+    const QColor colour = teamToneColour(tone);
+    const QRectF box = area.adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(kit::withAlpha(colour, kBadgeBorder), 1));
+    p.setBrush(kit::withAlpha(colour, kBadgeFill));
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    double x = kBadgePadX;
-    const double iconTop = (height() - kBadgeIcon) / 2.0;
-    if (!m_icon.isEmpty()) {
-        drawIcon(p, QRectF(x, iconTop, kBadgeIcon, kBadgeIcon), m_icon, tone);
+    double x = area.left() + kBadgePadX;
+    const double iconTop = area.top() + (area.height() - kBadgeIcon) / 2.0;
+    if (!icon.isEmpty()) {
+        drawIcon(p, QRectF(x, iconTop, kBadgeIcon, kBadgeIcon), icon, colour);
         x += kBadgeIcon + 4;
     }
     p.setFont(badgeFont());
-    p.setPen(tone);
+    p.setPen(colour);
     const QFontMetrics fm(badgeFont());
-    p.drawText(QRectF(x, 0, fm.horizontalAdvance(m_label) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
-    if (m_arrow) {
-        x += fm.horizontalAdvance(m_label) + 2;
-        drawIcon(p, QRectF(x, iconTop, kBadgeIcon, kBadgeIcon), u"arrow_drop_down", tone);
+    p.drawText(QRectF(x, area.top(), fm.horizontalAdvance(label) + 1, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               label);
+    if (arrow) {
+        x += fm.horizontalAdvance(label) + 2;
+        drawIcon(p, QRectF(x, iconTop, kBadgeIcon, kBadgeIcon), u"arrow_drop_down", colour);
     }
+    p.restore();
+}
+
+QSize TeamBadge::sizeHint() const { return teamBadgeSize(m_label, m_icon, m_arrow); }
+
+void TeamBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintTeamBadge(p, QRectF(rect()), m_label, m_tone, m_icon, m_arrow);
 }
 
 // ---- person chip --------------------------------------------------------------------------
@@ -163,29 +174,39 @@ PersonChip::PersonChip(const QString& label, bool highlighted, const QString& ic
     setAccessibleName(label);
 }
 
-QSize PersonChip::sizeHint() const
+QSize personChipSize(const QString& label)
 {
     const QFontMetrics fm(badgeFont());
-    return {2 * kBadgePadX + kBadgeIcon + 4 + fm.horizontalAdvance(m_label), kChipHeight};
+    return {2 * kBadgePadX + kBadgeIcon + 4 + fm.horizontalAdvance(label), kChipHeight};
 }
+
+void paintPersonChip(QPainter& p, const QRectF& area, const QString& label, bool highlighted, const QString& icon)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    const QColor violet = toneColour(Tone::violet);
+    const QColor ink = highlighted ? violet : pal.inkMuted();
+    const QRectF box = area.adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(highlighted ? kit::withAlpha(violet, 0.3) : pal.border(), 1));
+    p.setBrush(highlighted ? kit::withAlpha(violet, 0.1) : pal.background());
+    p.drawRoundedRect(box, 6, 6);
+    const double iconTop = area.top() + (area.height() - kBadgeIcon) / 2.0;
+    drawIcon(p, QRectF(area.left() + kBadgePadX, iconTop, kBadgeIcon, kBadgeIcon), icon, ink);
+    p.setFont(badgeFont());
+    p.setPen(ink);
+    p.drawText(QRectF(area.left() + kBadgePadX + kBadgeIcon + 4, area.top(),
+                      area.width() - kBadgePadX * 2 - kBadgeIcon - 4 + 1, area.height()),
+               Qt::AlignVCenter | Qt::AlignLeft, label);
+    p.restore();
+}
+
+QSize PersonChip::sizeHint() const { return personChipSize(m_label); }
 
 void PersonChip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Palette& pal = Palette::current();
-    const QColor violet = toneColour(Tone::violet);
-    const QColor ink = m_highlighted ? violet : pal.inkMuted();
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(m_highlighted ? kit::withAlpha(violet, 0.3) : pal.border(), 1));
-    p.setBrush(m_highlighted ? kit::withAlpha(violet, 0.1) : pal.background());
-    p.drawRoundedRect(box, 6, 6);
-    const double iconTop = (height() - kBadgeIcon) / 2.0;
-    drawIcon(p, QRectF(kBadgePadX, iconTop, kBadgeIcon, kBadgeIcon), m_icon, ink);
-    p.setFont(badgeFont());
-    p.setPen(ink);
-    p.drawText(QRectF(kBadgePadX + kBadgeIcon + 4, 0, width() - kBadgePadX * 2 - kBadgeIcon - 4 + 1, height()),
-               Qt::AlignVCenter | Qt::AlignLeft, m_label);
+    paintPersonChip(p, QRectF(rect()), m_label, m_highlighted, m_icon);
 }
 
 // ---- initials ---------------------------------------------------------------------------------
@@ -196,30 +217,37 @@ InitialsCircle::InitialsCircle(QString initials, QString seed, int size, bool in
     setFixedSize(size, size);
 }
 
-void InitialsCircle::paintEvent(QPaintEvent*)
+void paintInitials(QPainter& p, const QRectF& box, const QString& initials, const QString& seed, bool inactive)
 {
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const Palette& pal = Palette::current();
     QColor fill;
     QColor ink;
-    if (m_inactive) {
+    if (inactive) {
         fill = pal.border();
         ink = pal.inkMuted();
     } else {
-        const QColor colour = avatarColour(m_seed);
+        const QColor colour = avatarColour(seed);
         fill = kit::withAlpha(colour, pal.roles.dark ? 0.28 : 0.14);
         ink = pal.roles.dark ? kit::mix(colour, tone::onTone(), 0.55) : colour;
     }
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawEllipse(rect());
+    p.drawEllipse(box);
     QFont f = TextStyles::labelLarge();
     f.setBold(true);
-    f.setPixelSize(std::max(8, int(m_size * 0.36)));
+    f.setPixelSize(std::max(8, int(box.height() * 0.36)));
     p.setFont(f);
     p.setPen(ink);
-    p.drawText(rect(), Qt::AlignCenter, m_initials);
+    p.drawText(box, Qt::AlignCenter, initials);
+    p.restore();
+}
+
+void InitialsCircle::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintInitials(p, QRectF(rect()), m_initials, m_seed, m_inactive);
 }
 
 // ---- picture tiles ------------------------------------------------------------------------
@@ -261,34 +289,44 @@ void PictureTile::load(const QString& url)
 void PictureTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    paintPictureTile(p, QRectF(rect()), m_kind, m_initials, m_seed, m_framed, m_picture);
+}
+
+void paintPictureTile(QPainter& p, const QRectF& area, PictureTile::Kind kind, const QString& initials,
+                      const QString& seed, bool framed, const QImage& picture)
+{
+    using Kind = PictureTile::Kind;
+    const double size = area.height();
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = m_size * (m_kind == Kind::firm ? 0.24 : 0.28);
+    const QRectF box = area.adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = size * (kind == Kind::firm ? 0.24 : 0.28);
     QPainterPath clip;
     clip.addRoundedRect(box, radius, radius);
 
     QRectF face = box;
     double faceRadius = radius;
-    if (m_framed) {
+    if (framed) {
         p.setPen(QPen(Palette::current().border(), 1));
         p.setBrush(tone::onTone());
         p.drawPath(clip);
-        const double inset = m_size * 0.08;
+        const double inset = size * 0.08;
         face = box.adjusted(inset, inset, -inset, -inset);
-        faceRadius = m_size * 0.14;
+        faceRadius = size * 0.14;
     }
     QPainterPath faceClip;
     faceClip.addRoundedRect(face, faceRadius, faceRadius);
 
-    if (!m_picture.isNull()) {
+    if (!picture.isNull()) {
         p.save();
         p.setClipPath(faceClip);
-        QSizeF scaled = QSizeF(m_picture.size());
+        QSizeF scaled = QSizeF(picture.size());
         // A firm's logo is fitted whole; a dossier's picture covers its square.
-        scaled.scale(face.size(), m_kind == Kind::firm ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+        scaled.scale(face.size(), kind == Kind::firm ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
         const QRectF target(face.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
-        p.drawImage(target, m_picture);
+        p.drawImage(target, picture);
+        p.restore();
         p.restore();
         return;
     }
@@ -297,27 +335,28 @@ void PictureTile::paintEvent(QPaintEvent*)
     QColor ink;
     QFont f = TextStyles::labelLarge();
     f.setWeight(QFont::ExtraBold);
-    if (m_kind == Kind::firm) {
-        const QColor colour = avatarColour(m_seed);
+    if (kind == Kind::firm) {
+        const QColor colour = avatarColour(seed);
         gradient = QLinearGradient(face.topLeft(), face.bottomRight());
         gradient.setColorAt(0, kit::mix(colour, tone::onTone(), 0.12));
         gradient.setColorAt(1, kit::mix(colour, tone::shade(1.0), 0.18));
         ink = tone::onTone();
-        f.setPixelSize(std::max(8, int(m_size * 0.36)));
+        f.setPixelSize(std::max(8, int(size * 0.36)));
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     } else {
         gradient = QLinearGradient(face.topLeft(), face.topRight());
         gradient.setColorAt(0, kit::mix(QColor::fromRgba(brand::kSky), tone::onTone(), 0.85));
         gradient.setColorAt(1, kit::mix(QColor::fromRgba(brand::kViolet), tone::onTone(), 0.85));
         ink = QColor::fromRgba(brand::kViolet);
-        f.setPixelSize(std::max(8, int(m_size * 0.32)));
+        f.setPixelSize(std::max(8, int(size * 0.32)));
     }
     p.setPen(Qt::NoPen);
     p.setBrush(gradient);
     p.drawPath(faceClip);
     p.setFont(f);
     p.setPen(ink);
-    p.drawText(face, Qt::AlignCenter, m_initials);
+    p.drawText(face, Qt::AlignCenter, initials);
+    p.restore();
 }
 
 } // namespace kv

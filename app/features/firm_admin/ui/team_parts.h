@@ -15,6 +15,7 @@
 #include "models/firm.h"
 
 class QLabel;
+class QPainter;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -137,5 +138,15 @@ private:
     bool m_framed = false; // a firm with a logo address: white frame, the logo fitted whole
     QImage m_picture;
 };
+
+// The same looks painted straight into a row of a drawn list, at the box given.
+QSize teamBadgeSize(const QString& label, const QString& icon = {}, bool arrow = false);
+void paintTeamBadge(QPainter& p, const QRectF& box, const QString& label, team::TeamTone tone, const QString& icon = {},
+                    bool arrow = false);
+QSize personChipSize(const QString& label);
+void paintPersonChip(QPainter& p, const QRectF& box, const QString& label, bool highlighted, const QString& icon);
+void paintInitials(QPainter& p, const QRectF& box, const QString& initials, const QString& seed, bool inactive);
+void paintPictureTile(QPainter& p, const QRectF& box, PictureTile::Kind kind, const QString& initials,
+                      const QString& seed, bool framed, const QImage& picture);
 
 } // namespace kv

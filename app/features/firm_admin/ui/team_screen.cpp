@@ -12,17 +12,15 @@
 
 #include "features/firm_admin/ui/firm_settings_screen.h"
 #include "features/firm_admin/ui/team_dialogs.h"
+#include "features/firm_admin/ui/team_list.h"
 #include "features/firm_admin/ui/team_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/kit_style.h"
-#include "kit/controls/kv_switch.h"
 #include "kit/controls/layout_clearing.h"
-#include "kit/controls/list_paging.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
-#include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/country_flag.h"
@@ -58,12 +56,7 @@ using namespace kv::json;
 namespace {
 
 constexpr int kTeamMaxWidth = 1100;
-constexpr int kAvatar = 40;
-constexpr int kRoleColumn = 150;
-constexpr int kStatusColumn = 140;
-constexpr int kActionsColumn = 180;
 constexpr int kRowsFirstShown = 14;
-constexpr int kCardThumb = 40;
 constexpr auto kTeamSnackFor = std::chrono::seconds(4);
 
 QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tip, const QIcon& look)
@@ -195,6 +188,7 @@ void TeamScreen::rebuild()
     const Firm& firm = *m_query->value();
     clearLayout(m_column);
     m_lists = {};
+    m_shown = std::make_shared<const Firm>(firm);
     m_wide = team::wideMembersList(listWidth());
     m_column->addWidget(firmCard(firm));
     m_tabRow = tabRow(firm);
@@ -213,7 +207,10 @@ void TeamScreen::rebuild()
     m_lists[std::size_t(m_tab)] = m_tab == 0 ? membersList(firm) : companiesList(firm);
     m_column->addWidget(m_lists[std::size_t(m_tab)]);
     m_column->addStretch(1);
-    m_entered = true;
+    // The entrance is spent only on rows someone saw: a firm answered before the page showed
+    // (or made again as it first took its width) keeps it for the rows then shown.
+    if (isVisible())
+        m_entered = true;
     qCDebug(lcUi).noquote() << "team shown" << firm.members.size() << "members" << firm.companies.size() << "dossiers";
     Q_EMIT rebuilt();
 }
@@ -239,14 +236,6 @@ void TeamScreen::showTab()
     Q_EMIT rebuilt();
 }
 
-QWidget* TeamScreen::entrance(QWidget* row, int index)
-{
-    const int delay = m_entered ? 0 : team::entranceDelayMs(index, kRowsFirstShown);
-    if (m_entered || index >= kRowsFirstShown)
-        return row;
-    return new FadeSlideIn(row, delay);
-}
-
 QWidget* TeamScreen::firmCard(const Firm& firm)
 {
     const bool compact = team::compactFirmCard(window() ? window()->width() : width());
@@ -261,8 +250,8 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
     auto* nameRow = new QHBoxLayout;
     // On one line where the card has the room: a wrapping label in a row asks only for its
     // narrowest width, and the name broke in two beside empty space.
-    auto* name = teamLabel(firm.name, compact ? TextStyles::titleMedium() : TextStyles::titleLarge(),
-                           TextTone::ink, compact);
+    auto* name =
+        teamLabel(firm.name, compact ? TextStyles::titleMedium() : TextStyles::titleLarge(), TextTone::ink, compact);
     name->setObjectName(u"firmName"_s);
     QFont f = name->font();
     f.setBold(true);
@@ -390,11 +379,13 @@ QWidget* TeamScreen::membersList(const Firm& firm)
     auto* card = new TeamCard;
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(Spacing::card(), Spacing::gap(), Spacing::card(), Spacing::gap());
+    rows->setSpacing(0);
     if (m_wide) {
         auto* header = new QWidget;
         header->setObjectName(u"membersHeader"_s);
         auto* h = new QHBoxLayout(header);
-        h->setContentsMargins(0, 0, 0, 0);
+        h->setContentsMargins(0, 0, 0, Spacing::tight);
+        h->setSpacing(0);
         auto col = [&](const QString& key, int width, Qt::Alignment align = Qt::AlignLeft) {
             auto* l = teamLabel(Strings::of(key).toUpper(), TextStyles::labelSmall(), TextTone::muted);
             l->setAlignment(align);
@@ -403,207 +394,59 @@ QWidget* TeamScreen::membersList(const Firm& firm)
             h->addWidget(l, width > 0 ? 0 : 1);
         };
         col(u"tv.col_member"_s, 0);
-        col(u"tv.col_role"_s, kRoleColumn);
-        col(u"tv.col_status"_s, kStatusColumn);
+        col(u"tv.col_role"_s, kTeamRoleColumn);
+        col(u"tv.col_status"_s, kTeamStatusColumn);
         if (firm.canManage)
-            col(u"tv.col_actions"_s, kActionsColumn, Qt::AlignRight);
+            col(u"tv.col_actions"_s, kTeamActionsColumn, Qt::AlignRight);
         rows->addWidget(header);
         rows->addWidget(divider());
     }
-    ListPaging paging;
-    const int shown = std::max(m_membersShown, paging.shown(int(firm.members.size())));
-    m_membersShown = std::min(shown, int(firm.members.size()));
-    for (int i = 0; i < m_membersShown; ++i) {
-        if (i > 0)
-            rows->addWidget(divider());
-        rows->addWidget(entrance(memberRow(firm, firm.members[size_t(i)], m_wide), i));
-    }
-    auto* more = makeShowMoreButton(u"moreMembers"_s, card);
-    showRowsLeft(more, int(firm.members.size()) - m_membersShown);
-    connect(more, &QPushButton::clicked, this, [this, page = paging.page()] {
-        m_membersShown += page;
-        rebuild();
-    });
-    rows->addWidget(more);
+    rows->addWidget(teamList(TeamListSpec::Kind::members));
     column->addWidget(card);
     return holder;
 }
 
-QWidget* TeamScreen::memberRow(const Firm& firm, const FirmMember& member, bool wide)
+TeamList* TeamScreen::teamList(TeamListSpec::Kind kind)
 {
-    const team::MemberRowRules rules = team::memberRowRules(firm, member, m_busy.current());
-    auto* row = new QWidget;
-    row->setObjectName(u"member_"_s + QString::number(member.id));
-
-    // identity
-    auto* identity = new QHBoxLayout;
-    identity->addWidget(new InitialsCircle(member.initials(), team::memberSeed(member), kAvatar, !member.isActive));
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    auto* title = teamLabel(member.name.isEmpty() ? member.email : member.name, TextStyles::bodyMedium(),
-                            member.isActive ? TextTone::ink : TextTone::muted);
-    title->setObjectName(u"memberName"_s);
-    QFont f = title->font();
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
-    names->addWidget(title);
-    auto* mail = teamLabel(member.email, TextStyles::bodySmall(), TextTone::muted);
-    mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    names->addWidget(mail);
-    identity->addLayout(names, 1);
-
-    // role badge
-    const team::RoleLook look = team::roleLook(member.role);
-    auto* role = new QToolButton;
-    role->setObjectName(u"role"_s);
-    role->setAutoRaise(true);
-    auto* badge = new TeamBadge(Strings::of(look.labelKey), look.tone, look.icon, rules.roleMenu, role);
-    role->setFixedSize(badge->sizeHint());
-    role->setEnabled(rules.roleMenuEnabled);
-    if (rules.roleMenu) {
-        role->setToolTip(Strings::of(u"tv.role_change"_s));
-        connect(role, &QToolButton::clicked, this,
-                [this, member, role] { launch(openRoleMenu(member, role), u"team: role menu"_s); });
-    }
-
-    // switch and status
-    auto* status = new QHBoxLayout;
-    if (rules.activationSwitch) {
-        auto* toggle = new KvSwitch;
-        toggle->setObjectName(u"active"_s);
-        toggle->setValue(member.isActive);
-        toggle->setInteractive(true);
-        toggle->setToolTip(Strings::of(member.isActive ? u"tv.deactivate"_s : u"tv.activate"_s));
-        connect(toggle, &KvSwitch::toggleRequested, this,
-                [this, member](bool on) { launch(toggleMember(member, on), u"team: switch member"_s); });
-        status->addWidget(toggle);
-    }
-    auto* state = teamLabel(Strings::of(member.isActive ? u"team.active"_s : u"team.inactive"_s),
-                            TextStyles::bodySmall(), member.isActive ? TextTone::success : TextTone::muted);
-    state->setObjectName(u"status"_s);
-    status->addWidget(state);
-    status->addStretch(1);
-
-    // extra badges
-    auto* extras = new QWidget;
-    auto* extraFlow = new FlowLayout(6, extras);
-    extraFlow->setContentsMargins(0, 0, 0, 0);
-    extraFlow->addWidget(new TeamBadge(Strings::of(rules.sourceKey), rules.sourceTone));
-    if (rules.tempPassword != team::TempPasswordBadge::none) {
-        const bool expired = rules.tempPassword == team::TempPasswordBadge::expired;
-        auto* tp = new TeamBadge(Strings::of(expired ? u"mpw.badge_expired"_s : u"mpw.badge_pending"_s),
-                                 expired ? team::TeamTone::red : team::TeamTone::amber, u"key"_s);
-        tp->setObjectName(u"tempPassword"_s);
-        tp->setToolTip(
-            expired ? Strings::of(u"mpw.badge_expired"_s)
-                    : Strings::of(u"mpw.badge_pending_tip"_s,
-                                  {{u"date"_s, temp_password::expiryText(member.tempPasswordExpiresAt, zone())}}));
-        extraFlow->addWidget(tp);
-    }
-
-    // dossier chips
-    auto* chips = new QWidget;
-    chips->setObjectName(u"chips"_s);
-    auto* chipFlow = new FlowLayout(6, chips);
-    chipFlow->setContentsMargins(0, 0, 0, 0);
-    const std::vector<team::Chip> memberChips = team::memberChips(member);
-    if (memberChips.empty()) {
-        auto* none = teamLabel(Strings::of(u"team.no_companies"_s), TextStyles::bodySmall(), TextTone::muted);
-        QFont italic = none->font();
-        italic.setItalic(true);
-        none->setFont(italic);
-        chipFlow->addWidget(none);
-    }
-    for (const team::Chip& chip : memberChips)
-        chipFlow->addWidget(
-            new PersonChip(chip.label, chip.highlighted, chip.highlighted ? u"all_inclusive"_s : u"folder"_s));
-
-    QWidget* actions = rules.actions ? memberActions(firm, member, rules) : nullptr;
-
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, Spacing::tight, 0, Spacing::tight);
-    if (wide) {
-        auto* line = new QHBoxLayout;
-        line->addLayout(identity, 1);
-        auto* roleCell = new QWidget;
-        roleCell->setFixedWidth(kRoleColumn);
-        auto* rc = new QHBoxLayout(roleCell);
-        rc->setContentsMargins(0, 0, 0, 0);
-        rc->addWidget(role);
-        rc->addStretch(1);
-        line->addWidget(roleCell);
-        auto* statusCell = new QWidget;
-        statusCell->setFixedWidth(kStatusColumn);
-        statusCell->setLayout(status);
-        status->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(statusCell);
-        if (actions) {
-            actions->setFixedWidth(kActionsColumn);
-            line->addWidget(actions);
+    TeamListSpec spec{.kind = kind,
+                      .firm = m_shown,
+                      .busy = m_busy.current(),
+                      .wide = m_wide,
+                      .zone = zone(),
+                      .entrance = !m_entered,
+                      .rowsFirstShown = kRowsFirstShown};
+    // The list keeps the firm it shows; a press acts on that firm's member or dossier.
+    TeamList::Press press = [this, firm = m_shown, kind](TeamSlot slot, int row, QRect at) {
+        if (kind == TeamListSpec::Kind::dossiers) {
+            const FirmCompany company = firm->companies[std::size_t(row)];
+            launch(assignMembers(company), u"team: dossier members"_s);
+            return;
         }
-        column->addLayout(line);
-        auto* under = new QVBoxLayout;
-        under->setContentsMargins(kAvatar + Spacing::gap(), 0, 0, 0);
-        under->addWidget(extras);
-        under->addWidget(chips);
-        column->addLayout(under);
-    } else {
-        identity->addLayout(status);
-        column->addLayout(identity);
-        auto* badges = new QWidget;
-        auto* flow = new FlowLayout(6, badges);
-        flow->setContentsMargins(0, 0, 0, 0);
-        flow->addWidget(role);
-        flow->addWidget(extras);
-        column->addWidget(badges);
-        column->addWidget(chips);
-        if (actions)
-            column->addWidget(actions, 0, Qt::AlignRight);
-    }
-    return row;
-}
-
-QWidget* TeamScreen::memberActions(const Firm& firm, const FirmMember& member, const team::MemberRowRules& rules)
-{
-    auto* cell = new QWidget;
-    cell->setObjectName(u"actions"_s);
-    auto* line = new QHBoxLayout(cell);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addStretch(1);
-    if (rules.spinner) {
-        auto* spinner = new Spinner(18);
-        spinner->setObjectName(u"rowBusy"_s);
-        line->addWidget(spinner);
-        return cell;
-    }
-    const Palette& pal = Palette::current();
-    if (rules.keyButton) {
-        const temp_password::KeyMenu menu = temp_password::keyMenu(member);
-        QColor colour = pal.inkMuted();
-        if (menu.refused)
-            colour.setAlphaF(0.6);
-        auto* key = iconButton(u"password"_s, u"key"_s, menu.tooltip, makeIcon(u"key", colour));
-        connect(key, &QToolButton::clicked, this,
-                [this, member, key] { launch(openPasswordMenu(member, key), u"team: password menu"_s); });
-        line->addWidget(key);
-    }
-    if (rules.assignButton) {
-        auto* assign = iconButton(u"assignCompanies"_s, u"folder_shared"_s, Strings::of(u"team.assign_companies"_s),
-                                  makeIcon(u"folder_shared", PaletteRole::inkMuted));
-        connect(assign, &QToolButton::clicked, this,
-                [this, member] { launch(assignCompanies(member), u"team: assign dossiers"_s); });
-        line->addWidget(assign);
-    }
-    auto* edit = iconButton(u"edit"_s, u"edit"_s, Strings::of(u"tv.edit"_s), makeIcon(u"edit", PaletteRole::inkMuted));
-    connect(edit, &QToolButton::clicked, this, [this, member] { launch(editMember(member), u"team: edit member"_s); });
-    line->addWidget(edit);
-    auto* remove = iconButton(u"remove"_s, u"person_remove"_s, Strings::of(u"team.remove"_s),
-                              makeIcon(u"person_remove", teamToneColour(team::TeamTone::red)));
-    connect(remove, &QToolButton::clicked, this,
-            [this, member] { launch(removeMember(member), u"team: remove member"_s); });
-    line->addWidget(remove);
-    Q_UNUSED(firm);
-    return cell;
+        const FirmMember member = firm->members[std::size_t(row)];
+        switch (slot) {
+        case TeamSlot::role:
+            launch(openRoleMenu(member, at), u"team: role menu"_s);
+            break;
+        case TeamSlot::active:
+            launch(toggleMember(member, !member.isActive), u"team: switch member"_s);
+            break;
+        case TeamSlot::password:
+            launch(openPasswordMenu(member, at), u"team: password menu"_s);
+            break;
+        case TeamSlot::assignCompanies:
+            launch(assignCompanies(member), u"team: assign dossiers"_s);
+            break;
+        case TeamSlot::edit:
+            launch(editMember(member), u"team: edit member"_s);
+            break;
+        case TeamSlot::remove:
+            launch(removeMember(member), u"team: remove member"_s);
+            break;
+        case TeamSlot::assignMembers:
+            break;
+        }
+    };
+    return new TeamList(std::move(spec), std::move(press));
 }
 
 QWidget* TeamScreen::companiesList(const Firm& firm)
@@ -619,75 +462,8 @@ QWidget* TeamScreen::companiesList(const Firm& firm)
         column->addWidget(empty);
         return holder;
     }
-    ListPaging paging;
-    m_companiesShown =
-        std::min(std::max(m_companiesShown, paging.shown(int(firm.companies.size()))), int(firm.companies.size()));
-    for (int i = 0; i < m_companiesShown; ++i)
-        column->addWidget(entrance(companyCard(firm, firm.companies[size_t(i)]), i));
-    auto* more = makeShowMoreButton(u"moreCompanies"_s, holder);
-    showRowsLeft(more, int(firm.companies.size()) - m_companiesShown);
-    connect(more, &QPushButton::clicked, this, [this, page = paging.page()] {
-        m_companiesShown += page;
-        rebuild();
-    });
-    column->addWidget(more);
+    column->addWidget(teamList(TeamListSpec::Kind::dossiers));
     return holder;
-}
-
-QWidget* TeamScreen::companyCard(const Firm& firm, const FirmCompany& company)
-{
-    auto* card = new TeamCard;
-    card->setObjectName(u"company_"_s + company.publicToken);
-    auto* line = new QHBoxLayout(card);
-    line->setContentsMargins(Spacing::card(), Spacing::gap(), Spacing::card(), Spacing::gap());
-    line->addWidget(new PictureTile(company, kCardThumb), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    auto* nameRow = new QHBoxLayout;
-    auto* name = teamLabel(company.name, TextStyles::bodyMedium());
-    QFont f = name->font();
-    f.setWeight(QFont::DemiBold);
-    name->setFont(f);
-    nameRow->addWidget(name);
-    if (company.code) {
-        QFont amount = TextStyles::amount();
-        amount.setPixelSize(12);
-        auto* code = teamLabel(*company.code, amount, TextTone::muted);
-        code->setObjectName(u"code"_s);
-        nameRow->addWidget(code);
-    }
-    nameRow->addStretch(1);
-    texts->addLayout(nameRow);
-    auto* chips = new QWidget;
-    chips->setObjectName(u"chips"_s);
-    auto* flow = new FlowLayout(6, chips);
-    flow->setContentsMargins(0, 0, 0, 0);
-    const std::vector<team::Chip> people = team::dossierChips(firm, company);
-    if (people.empty()) {
-        auto* none = teamLabel(Strings::of(u"team.no_members"_s), TextStyles::bodySmall(), TextTone::muted);
-        QFont italic = none->font();
-        italic.setItalic(true);
-        none->setFont(italic);
-        flow->addWidget(none);
-    }
-    for (const team::Chip& chip : people)
-        flow->addWidget(new PersonChip(chip.label, chip.highlighted, u"person"_s));
-    texts->addWidget(chips);
-    line->addLayout(texts, 1);
-    if (firm.canManage) {
-        if (m_busy.current() == team::BusyMarker::dossier(company.publicToken)) {
-            auto* spinner = new Spinner(16);
-            spinner->setObjectName(u"rowBusy"_s);
-            line->addWidget(spinner, 0, Qt::AlignTop);
-        } else {
-            auto* assign = makeButton(u"assignMembers"_s, ButtonVariant::Text);
-            assign->setText(Strings::of(u"team.assign_members"_s));
-            assign->setIcon(makeIcon(u"group_add", PaletteRole::accent));
-            connect(assign, &QPushButton::clicked, this,
-                    [this, company] { launch(assignMembers(company), u"team: dossier members"_s); });
-            line->addWidget(assign, 0, Qt::AlignTop);
-        }
-    }
-    return card;
 }
 
 // ---- running actions ---------------------------------------------------------------------
@@ -753,7 +529,7 @@ QCoro::Task<void> TeamScreen::toggleMember(FirmMember member, bool active)
     (void)co_await run(team::BusyMarker::member(member.id), step);
 }
 
-QCoro::Task<void> TeamScreen::openRoleMenu(FirmMember member, QWidget* anchor)
+QCoro::Task<void> TeamScreen::openRoleMenu(FirmMember member, QRect at)
 {
     QPointer<TeamScreen> self(this);
     // The entries name their icons by view: the looks stay alive until the menu has answered.
@@ -770,7 +546,6 @@ QCoro::Task<void> TeamScreen::openRoleMenu(FirmMember member, QWidget* anchor)
         e.checked = r == member.role;
         entries.push_back(e);
     }
-    const QRect at(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     const std::optional<QString> chosen = co_await showListMenu(
         this, at, std::move(entries), ListMenuHeading::of(Strings::of(u"tv.role_change"_s)), -1, u"roleMenu"_s);
     if (!self || !chosen)
@@ -876,7 +651,7 @@ QCoro::Task<void> TeamScreen::addMember()
     (void)co_await run(team::BusyMarker::adding(), step);
 }
 
-QCoro::Task<void> TeamScreen::openPasswordMenu(FirmMember member, QWidget* anchor)
+QCoro::Task<void> TeamScreen::openPasswordMenu(FirmMember member, QRect at)
 {
     QPointer<TeamScreen> self(this);
     const temp_password::KeyMenu menu = temp_password::keyMenu(member);
@@ -893,7 +668,6 @@ QCoro::Task<void> TeamScreen::openPasswordMenu(FirmMember member, QWidget* ancho
         entries.push_back(show);
         entries.push_back(email);
     }
-    const QRect at(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     ListMenuHeading heading = ListMenuHeading::of(menu.refused ? menu.reasonText : Strings::of(u"mpw.menu"_s));
     const std::optional<QString> chosen =
         co_await showListMenu(this, at, std::move(entries), heading, -1, u"passwordMenu"_s);

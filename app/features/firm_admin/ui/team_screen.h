@@ -17,6 +17,7 @@
 
 #include "features/firm_admin/logic/team_rules.h"
 #include "features/firm_admin/logic/temp_password_rules.h"
+#include "features/firm_admin/ui/team_list.h"
 #include "models/firm.h"
 #include "session/screen_scope.h"
 #include "util/clock.h"
@@ -87,13 +88,10 @@ private:
     QWidget* firmCard(const Firm& firm);
     QWidget* tabRow(const Firm& firm);
     QWidget* membersList(const Firm& firm);
-    QWidget* memberRow(const Firm& firm, const FirmMember& member, bool wide);
-    QWidget* memberActions(const Firm& firm, const FirmMember& member, const team::MemberRowRules& rules);
     QWidget* companiesList(const Firm& firm);
-    QWidget* companyCard(const Firm& firm, const FirmCompany& company);
-    QWidget* entrance(QWidget* row, int index);
-    QCoro::Task<void> openRoleMenu(FirmMember member, QWidget* anchor);
-    QCoro::Task<void> openPasswordMenu(FirmMember member, QWidget* anchor);
+    TeamList* teamList(TeamListSpec::Kind kind);
+    QCoro::Task<void> openRoleMenu(FirmMember member, QRect at);
+    QCoro::Task<void> openPasswordMenu(FirmMember member, QRect at);
 
     ApiClient& m_api;
     ScreenScope m_scope;
@@ -105,8 +103,8 @@ private:
     // The rows first shown slide in once, when the firm first appears.
     bool m_entered = false;
     bool m_wide = true;
-    int m_membersShown = 0;
-    int m_companiesShown = 0;
+    // The firm the lists of this content show, shared by both.
+    std::shared_ptr<const Firm> m_shown;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_body = nullptr;

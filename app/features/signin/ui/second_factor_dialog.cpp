@@ -12,6 +12,7 @@
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "models/json_read.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "theme/metrics.h"
@@ -229,6 +230,9 @@ QCoro::Task<void> SecondFactorDialog::sendSms()
     std::optional<QString> phone;
     try {
         phone = co_await m_api.requestLoginSms(*m_mfaToken);
+    } catch (const RecordReadError&) {
+        // The service took the request and said nothing we could read: a text may be on its way.
+        failure = Strings::of(u"error.unsure_outcome"_s);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

@@ -5,6 +5,7 @@
 // Escape nor a click outside ends the flow while the request runs. Pictures of the dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,6 +109,9 @@ TEST_F(AccountDeletionTest, TheFirmsOnlyAdministratorAsksAndFindsTheRequestWaiti
     start();
     AlertDialog* asked = dialog(u"accountDeletionDialog"_s);
     ASSERT_NE(asked, nullptr);
+    // The word's field has the keyboard as the dialog opens.
+    kvtest::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), asked->findChild<QLineEdit*>(u"account-deletion-word"_s));
     const auto* notice = asked->findChild<QLabel*>(u"accountDeletionNotice"_s);
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->text().contains(QString::fromStdString(seed().firmName))) << notice->text().toStdString();

@@ -443,13 +443,13 @@ TEST_F(FirmCardTest, AnAnswerThatIsNoObjectLeavesTheCardAndTheTeamSessionsIdle)
         // What the page says once idle; nothing when it may say nothing.
         std::optional<QString> told;
     };
+    // The policy on first, so that an answer read as "off" would show.
+    card->setRequired(true);
+    press(u"firmDeviceQuestion"_s, u"questionConfirm"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !card->busy() && card->required() == true; }));
     const std::vector<Case> cases = {
-        {"firm policy", firm + "/device-security",
-         [&] {
-             card->setRequired(true);
-             press(u"firmDeviceQuestion"_s, u"questionConfirm"_s);
-         },
-         std::nullopt},
+        // Nothing says what is stored now: the switch stays as it was.
+        {"firm policy", firm + "/device-security", [&] { card->setRequired(false); }, unsure},
         {"session ended", firm + "/security/sessions/*",
          [&] { endFirst(TeamLine::Kind::session, u"teamRevokeQuestion"_s); }, std::nullopt},
         // No count of the sessions ended: not a success of none.
@@ -468,6 +468,8 @@ TEST_F(FirmCardTest, AnAnswerThatIsNoObjectLeavesTheCardAndTheTeamSessionsIdle)
         kvtest::drainEvents();
         MessageBar::hideCurrent(window.get());
         EXPECT_TRUE(card->findChild<SwitchTile*>(u"firmDeviceSwitch"_s)->switchWidget()->isInteractive()) << c.name;
+        EXPECT_EQ(card->required(), true) << c.name;
+        EXPECT_TRUE(card->findChild<SwitchTile*>(u"firmDeviceSwitch"_s)->switchWidget()->value()) << c.name;
         if (screen) {
             EXPECT_GE(rowOf(TeamLine::Kind::member), 0) << c.name << ": a member can still be signed out";
         }

@@ -19,6 +19,7 @@
 #include "features/compliance/logic/link_requests.h"
 #include "features/firm_admin/ui/firm_settings_screen.h"
 #include "features/firm_admin/ui/link_requests_section.h"
+#include "features/firm_admin/ui/team_list.h"
 #include "features/firm_admin/ui/team_screen.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/wide_alert_dialog.h"
@@ -182,6 +183,81 @@ TEST_F(TeamScreenTest, RoleChangesAskFirstAndSwitchesSendTheirValue)
     team->setTab(1);
     settle();
     shoot(u"dossiers"_s);
+}
+
+// The rows are drawn, their buttons too: Tab walks a row's buttons in the page's order and on
+// to the next row, Space and a click press them as the buttons did, and the row whose request
+// runs offers none while its spinner turns.
+TEST_F(TeamScreenTest, TheDrawnRowsTakeTheKeyboardAndTheMouseAsButtonsDid)
+{
+    signIn(seed().admin.email);
+    openTeam();
+    auto* rows = team->findChild<TeamList*>(u"memberRows"_s);
+    ASSERT_NE(rows, nullptr);
+    const FirmMember jan = member(u"Jan Peeters"_s);
+    const int janRow = rows->rowOfMember(jan.id);
+    ASSERT_GE(janRow, 0);
+    const std::vector<TeamSlot> full{TeamSlot::role, TeamSlot::active, TeamSlot::password, TeamSlot::assignCompanies,
+                                     TeamSlot::edit, TeamSlot::remove};
+    ASSERT_EQ(rows->slotsOf(janRow), full);
+
+    // From the row's first button, Tab goes through the others and on to the next row's first.
+    rows->setCursor(janRow, TeamSlot::role);
+    ASSERT_TRUE(rows->hasFocus());
+    for (std::size_t i = 1; i < full.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(rows->cursor().has_value()) << i;
+        EXPECT_EQ(*rows->cursor(), std::make_pair(janRow, full[i])) << i;
+    }
+    if (janRow + 1 < rows->rows() && !rows->slotsOf(janRow + 1).empty()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(rows->cursor().has_value());
+        EXPECT_EQ(rows->cursor()->first, janRow + 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(*rows->cursor(), std::make_pair(janRow, TeamSlot::remove));
+    }
+
+    // Space on "edit" opens the member's form; a click on "remove" asks first.
+    rows->setCursor(janRow, TeamSlot::edit);
+    shoot(u"members-keyboard"_s);
+    QTest::keyClick(rows, Qt::Key_Space);
+    answer(u"memberDialog"_s, u"cancel"_s);
+    settle();
+    rows = team->findChild<TeamList*>(u"memberRows"_s);
+    const QRect remove = rows->slotRect(janRow, TeamSlot::remove);
+    ASSERT_FALSE(remove.isEmpty());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, remove.center());
+    answer(u"removeConfirm"_s, u"cancel"_s);
+    settle();
+    EXPECT_TRUE(writes("DELETE", firmPath() + "/members/").empty());
+
+    // While Jan's switch is sent, his row offers nothing and shows the spinner.
+    const std::string janPath = firmPath() + "/members/" + std::to_string(jan.id);
+    service().holdAnswers(janPath, std::chrono::minutes(5), 1);
+    rows = team->findChild<TeamList*>(u"memberRows"_s);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->slotRect(janRow, TeamSlot::active).center());
+    ASSERT_TRUE(kvtest::runUntil([&] { return writes("PATCH", janPath).size() == 1u; }));
+    rows = team->findChild<TeamList*>(u"memberRows"_s);
+    EXPECT_TRUE(rows->slotsOf(janRow).empty());
+    const auto* spinner = rows->findChild<QWidget*>(u"rowBusy"_s);
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisible());
+    shoot(u"members-busy"_s);
+    service().releaseDelays();
+    settle();
+    EXPECT_TRUE(team->busy().isNone());
+    EXPECT_FALSE(member(u"Jan Peeters"_s).isActive);
+
+    // The dossiers' one button: a click opens the dossier's people.
+    team->setTab(1);
+    settle();
+    auto* dossiers = team->findChild<TeamList*>(u"dossierRows"_s);
+    ASSERT_NE(dossiers, nullptr);
+    ASSERT_EQ(dossiers->slotsOf(0), std::vector<TeamSlot>{TeamSlot::assignMembers});
+    QTest::mouseClick(dossiers->viewport(), Qt::LeftButton, {},
+                      dossiers->slotRect(0, TeamSlot::assignMembers).center());
+    answer(u"companyMembersDialog"_s, u"cancel"_s);
+    settle();
 }
 
 TEST_F(TeamScreenTest, RefusalsOpenTheDialogOtherFailuresASnack)
@@ -360,7 +436,18 @@ TEST_F(TeamScreenTest, ACollaboratorSeesTheTeamReadOnly)
     openTeam();
     EXPECT_NE(team->findChild<QWidget*>(u"readonlyHint"_s), nullptr);
     EXPECT_EQ(team->findChild<QWidget*>(u"addMember"_s), nullptr);
-    EXPECT_EQ(team->findChild<QWidget*>(u"actions"_s), nullptr);
+    // No row offers a button, and the keyboard passes the list by.
+    for (const TeamList* list : team->findChildren<TeamList*>()) {
+        for (int row = 0; row < list->rows(); ++row)
+            EXPECT_TRUE(list->slotsOf(row).empty()) << row;
+        EXPECT_EQ(list->focusPolicy(), Qt::NoFocus);
+    }
+    team->setTab(1);
+    settle();
+    ASSERT_NE(team->findChild<TeamList*>(u"dossierRows"_s), nullptr);
+    EXPECT_TRUE(team->findChild<TeamList*>(u"dossierRows"_s)->slotsOf(0).empty());
+    team->setTab(0);
+    settle();
     shoot(u"readonly"_s);
 
     auto* settings = new FirmSettingsScreen(*api, scope(), firm());
@@ -521,10 +608,12 @@ TEST_F(TeamScreenTest, ListsKeptAcrossTabSwitchesShowAChangeMadeOnTheOtherTab)
     settle();
     team->setTab(0);
     settle();
-    const auto rows = team->findChildren<QWidget*>(u"member_"_s + QString::number(jan.id));
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_TRUE(rows.front()->isVisible());
-    EXPECT_EQ(rows.front()->findChild<QLabel*>(u"status"_s)->text(), Strings::of(u"team.inactive"_s));
+    const auto lists = team->findChildren<TeamList*>(u"memberRows"_s);
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_TRUE(lists.front()->isVisible());
+    const int row = lists.front()->rowOfMember(jan.id);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(lists.front()->statusText(row), Strings::of(u"team.inactive"_s));
     EXPECT_NE(team->findChild<QWidget*>(u"addMember"_s), nullptr) << "the members' tab row";
 }
 

@@ -117,6 +117,15 @@ protected:
         return label && label->isVisibleTo(root) ? label->text() : QString();
     }
     kv::SecondFactorDialog* secondFactor() { return kvtest::topmostOf<kv::SecondFactorDialog>(window.get(), nav); }
+    // The sign-in screen with the account's e-mail and password sent: its second step asks next.
+    kv::LoginScreen* submitPassword(const kvts::SeedUser& user)
+    {
+        auto* screen = openLogin();
+        typeInto(screen, u"email"_s, email(user));
+        typeInto(screen, u"password"_s, password());
+        pressEnter(screen, u"password"_s);
+        return screen;
+    }
     size_t loginRequests() { return service().requestsTo("/v1/auth/login").size(); }
 
     std::string pw() { return service().options().seed.password; }
@@ -199,10 +208,7 @@ TEST_F(SignInScreensTest, AnAnswerWithoutATokenShowsTheGenericFailureAndLogsTheD
 
 TEST_F(SignInScreensTest, AuthenticatorSecondFactor)
 {
-    auto* screen = openLogin();
-    typeInto(screen, u"email"_s, email(seed().totpUser));
-    typeInto(screen, u"password"_s, password());
-    pressEnter(screen, u"password"_s);
+    auto* screen = submitPassword(seed().totpUser);
 
     // A wrong code: the service's message under the form, the fields still filled.
     auto* dialog = secondFactor();
@@ -232,6 +238,43 @@ TEST_F(SignInScreensTest, AuthenticatorSecondFactor)
     typeInto(dialog, u"code"_s, QString::fromStdString(service().options().seed.totpCode));
     QTest::mouseClick(find<QPushButton>(dialog, u"confirm"_s), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil([&] { return api->loggedIn().value(); }));
+}
+
+// A text message asked for at sign-in: the number the service answers is the one told, and an
+// answer that is no object tells no number at all (not even the one the sign-in named), only
+// that a text may have gone out.
+TEST_F(SignInScreensTest, TheTextMessagesNumberComesFromTheAnswerAndAnUnreadableOneNamesNone)
+{
+    service().data().useTextMessages(seed().totpUser.email, "+32470123456");
+    auto* screen = submitPassword(seed().totpUser);
+    auto* dialog = secondFactor();
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->method(), u"sms"_s);
+    const struct {
+        const char* name;
+        kvts::Json body;
+        bool saysSent;
+    } cases[] = {
+        {"a list", kvts::Json::array(), false},
+        {"a text", kvts::Json("sent"), false},
+        {"the masked number", kvts::Json{{"phone", "*** ** 56"}}, true},
+    };
+    for (const auto& c : cases) {
+        service().forceAnswer("/v1/auth/mfa/sms", {.status = 200, .body = c.body}, 1);
+        const std::size_t before = service().requestsTo("/v1/auth/mfa/sms").size();
+        QTest::mouseClick(find<QPushButton>(dialog, u"resend"_s), Qt::LeftButton);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return service().requestsTo("/v1/auth/mfa/sms").size() > before && !dialog->isSending();
+        })) << c.name;
+        const QString status = shown(dialog, u"smsStatus"_s);
+        EXPECT_EQ(status.contains(u"56"_s), c.saysSent) << c.name << ": " << status.toStdString();
+        EXPECT_EQ(shown(dialog, u"error"_s).isEmpty(), c.saysSent) << c.name;
+        if (!c.saysSent) {
+            EXPECT_EQ(shown(dialog, u"error"_s), kv::Strings::of(u"error.unsure_outcome"_s)) << c.name;
+        }
+    }
+    QTest::mouseClick(find<QPushButton>(dialog, u"cancel"_s), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !screen->flow().isBusy(); }));
 }
 
 // The demo opens from the sign-in screen: one session however often it is pressed, and a
@@ -393,7 +436,7 @@ TEST_F(SignInScreensTest, SignOutFromThePasswordChangeWaitsForTheSessionsWork)
     auto gate = std::make_shared<kv::Gate>();
     kv::SignOutWork::of(*sessions.current())
         .track([](std::shared_ptr<kv::Gate> gate) -> QCoro::Task<void> { co_await gate->wait(std::chrono::hours(1)); }(
-                   gate),
+                                                      gate),
                u"test work"_s);
 
     auto* change = new kv::PasswordChangeScreen(*api, &sessions);
