@@ -58,7 +58,7 @@ QWidget* accountRow(const SavedAccount& account, const QString& detail, bool cur
     std::vector<QWidget*> rows;
     MobileTile::Options tile{.icon = current ? u"check_circle"_s : u"person"_s,
                              .title = account.name.isEmpty() ? account.email : account.name,
-                             .subtitle = detail.isEmpty() ? account.email : account.email + u" \u00b7 "_s + detail,
+                             .subtitle = account.email,
                              .toggle = nullptr,
                              .onTap = busy ? std::function<void()>() : std::move(onTap),
                              .danger = false};
@@ -69,8 +69,17 @@ QWidget* accountRow(const SavedAccount& account, const QString& detail, bool cur
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(new MobileInitialsAvatar(account.initials(), 46, account.email, row));
     auto* body = new MobileTile(std::move(tile), row);
-    if (account.needsSignIn)
-        setTextColour(body->subtitleLabel(), palette.warning());
+    if (!detail.isEmpty()) {
+        // The address and the detail on a line each, the detail in its own colour; neither wraps,
+        // so a long one never grows the row past its outline.
+        QLabel* under = body->subtitleLabel();
+        const QColor tone = account.needsSignIn ? palette.warning() : palette.accent();
+        under->setTextFormat(Qt::RichText);
+        under->setWordWrap(false);
+        under->setText(account.email.toHtmlEscaped() + u"<br><span style=\"color:"_s + tone.name() + u"\">"_s
+                       + detail.toHtmlEscaped() + u"</span>"_s);
+        under->setMinimumHeight(2 * under->fontMetrics().lineSpacing());
+    }
     line->addWidget(body, 1);
     if (onMore && !busy) {
         auto* more = new QPushButton(row);
