@@ -6,9 +6,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-
 #include "features/account_security/logic/devices_entry.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
@@ -129,14 +126,12 @@ QWidget* divider(QWidget* parent)
 }
 
 // The user's name above "my profile": one target for a tap, or Return once it has the keyboard.
-class ProfileLink : public QWidget {
+class ProfileLink : public MobileTapArea {
 public:
     ProfileLink(const QString& name, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
+        : MobileTapArea(std::move(onTap), parent)
     {
         setObjectName(u"mobileProfileLink"_s);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(name);
         const Palette& palette = Palette::current();
         auto* column = new QVBoxLayout(this);
@@ -148,23 +143,6 @@ public:
         column->addWidget(text(Strings::of(u"mob.my_profile"_s), 13, false, palette.accent(), this));
         tracePlace(this, u"phone panel profile"_s);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && m_onTap)
-            m_onTap();
-        else
-            QWidget::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 } // namespace
@@ -180,9 +158,10 @@ MobileUserPanel::MobileUserPanel(MobileFrame& frame, ApiClient& api, MobilePanel
     column->addLayout(m_rows);
     column->addStretch();
     connect(&frame.accounts(), &AccountStore::changed, this, &MobileUserPanel::rebuild);
-    // The unread total follows the home's inbox while the panel shows.
+    // The unread total follows the home's inbox while the panel shows; the rows stay, so a tap
+    // in progress keeps its row.
     if (m_home.data)
-        connect(m_home.data.data(), &MobileData::changed, this, &MobileUserPanel::rebuild);
+        connect(m_home.data.data(), &MobileData::changed, this, &MobileUserPanel::showUnread);
     rebuild();
 }
 
@@ -204,14 +183,10 @@ void MobileUserPanel::rebuild()
     connect(close, &QPushButton::clicked, this, [this] { closeSheet(); });
     header->addWidget(close);
     m_rows->addLayout(header);
-    const std::int64_t unread = m_home.data ? m_home.data->unreadTotal() : 0;
-    QLabel* subtitle =
-        unread > 0
-            ? text(Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(unread)}}), 13, false,
-                   QColor::fromRgba(phone_tone::kBadgeRed), this)
-            : text(Strings::of(u"mob.panel_subtitle"_s), 13, false, palette.inkMuted(), this);
-    subtitle->setObjectName(u"mobilePanelSubtitle"_s);
-    m_rows->addWidget(subtitle);
+    m_subtitle = text(QString(), 13, false, palette.inkMuted(), this);
+    m_subtitle->setObjectName(u"mobilePanelSubtitle"_s);
+    m_rows->addWidget(m_subtitle);
+    showUnread();
 
     const bool busy = m_frame.accounts().busy() || !m_switchingId.isEmpty();
     const std::optional<CurrentUser>& user = m_api.user();
@@ -291,6 +266,18 @@ void MobileUserPanel::rebuild()
     footer->setObjectName(u"mobilePanelFooter"_s);
     footer->setAlignment(Qt::AlignCenter);
     m_rows->addWidget(footer);
+}
+
+void MobileUserPanel::showUnread()
+{
+    const std::int64_t unread = m_home.data ? m_home.data->unreadTotal() : 0;
+    if (unread > 0) {
+        m_subtitle->setText(Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(unread)}}));
+        setTextColour(m_subtitle, QColor::fromRgba(phone_tone::kBadgeRed));
+    } else {
+        m_subtitle->setText(Strings::of(u"mob.panel_subtitle"_s));
+        setTextColour(m_subtitle, Palette::current().inkMuted());
+    }
 }
 
 QWidget* MobileUserPanel::profileLine()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace kv {
@@ -30,6 +31,7 @@ public:
 
 private:
     void rebuild();
+    void showUnread();
     void switchTo(QString id, QString email);
     void remove(QString id, QString name);
     void signOut();
@@ -44,6 +46,7 @@ private:
     ApiClient& m_api;
     MobilePanelHome m_home;
     QVBoxLayout* m_rows = nullptr;
+    QLabel* m_subtitle = nullptr;
     QString m_switchingId;
 };
 

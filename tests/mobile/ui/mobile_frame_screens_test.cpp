@@ -20,6 +20,7 @@
 #include "security/device_identity.h"
 #include "security/signin_link_hub.h"
 #include "mobile/logic/mobile_lists.h"
+#include "mobile/mobile_fake_source.h"
 #include "services/api_client.h"
 #include "services/client_access.h"
 #include "shell/app_lock_gate.h"
@@ -397,6 +398,36 @@ TEST_F(MobileFrameScreensTest, ThePanelListsTheOtherAccountsLatestFirst)
     for (QWidget* row : panel.findChildren<QWidget*>(QRegularExpression(u"^mobileAccountRow_"_s)))
         rows << row->objectName();
     EXPECT_EQ(rows, (QStringList{u"mobileAccountRow_8"_s, u"mobileAccountRow_9"_s}));
+}
+
+// The home's unread total heads the panel in red while the rows stay as they are: the inbox
+// notifies often, and a row made again under the finger would lose the tap begun on it.
+TEST_F(MobileFrameScreensTest, ThePanelFollowsTheUnreadTotalWithoutMakingItsRowsAgain)
+{
+    kvtest::MemorySecretStore apiVault;
+    DeviceIdentity identity{apiVault, prefs};
+    ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
+        {"id":"7","name":"Anne de Vries","email":"anne@example.be"},
+        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be"}])"));
+    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
+    kvtest::run(frame->accounts().load());
+    kvtest::MobileTestHub hub([](kvtest::MobileFakeSource& s) {
+        s.inboxBody = Json{{"items", Json::array()}, {"unread_total", 0}};
+    });
+    MobileUserPanel panel(*frame, api, {.firm = nullptr, .data = hub.data.get()});
+    auto* subtitle = panel.findChild<QLabel*>(u"mobilePanelSubtitle"_s);
+    const QWidget* row = panel.findChild<QWidget*>(u"mobileAccountRow_8"_s);
+    ASSERT_NE(subtitle, nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(subtitle->text(), Strings::of(u"mob.panel_subtitle"_s));
+    hub.source->inboxBody = Json{{"items", Json::array()}, {"unread_total", 3}};
+    ASSERT_TRUE(kvtest::run(hub.data->refreshInbox()).done);
+    kvtest::drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.findChild<QLabel*>(u"mobilePanelSubtitle"_s), subtitle);
+    EXPECT_EQ(subtitle->text(), Strings::of(u"mob.unread_total"_s, {{u"n"_s, u"3"_s}}));
+    EXPECT_EQ(panel.findChild<QWidget*>(u"mobileAccountRow_8"_s), row) << "the row was made again";
 }
 
 // Below the accounts: the firms to choose from when there are several, the settings and devices
