@@ -158,6 +158,9 @@ MobileUserPanel::MobileUserPanel(MobileFrame& frame, ApiClient& api, MobilePanel
     column->addLayout(m_rows);
     column->addStretch();
     connect(&frame.accounts(), &AccountStore::changed, this, &MobileUserPanel::rebuild);
+    // Rows wait while the store runs an operation (remembering the account just signed in
+    // among them) and take taps again once it has ended.
+    connect(&frame.accounts(), &AccountStore::busyChanged, this, &MobileUserPanel::rebuild);
     // The unread total follows the home's inbox while the panel shows; the rows stay, so a tap
     // in progress keeps its row.
     if (m_home.data)
@@ -165,8 +168,32 @@ MobileUserPanel::MobileUserPanel(MobileFrame& frame, ApiClient& api, MobilePanel
     rebuild();
 }
 
+QString MobileUserPanel::shownNow() const
+{
+    QStringList parts;
+    const AccountStore& store = m_frame.accounts();
+    parts << store.activeId().value_or(QString()) << m_switchingId << (store.busy() ? u"busy"_s : u"idle"_s);
+    if (const std::optional<CurrentUser>& user = m_api.user()) {
+        parts << QString::number(user->id) << user->name << user->email;
+        for (const FirmRef& firm : user->firms)
+            parts << firm.publicToken << firm.name;
+    }
+    if (m_home.firm)
+        parts << m_home.firm->token.value().value_or(QString());
+    for (const SavedAccount& account : store.others())
+        parts << account.id << account.name << account.email << account.firm.value_or(QString())
+              << (account.needsSignIn ? u"1"_s : u"0"_s);
+    return parts.join(QChar(0x1f));
+}
+
 void MobileUserPanel::rebuild()
 {
+    // The store notifies after every save, most of them changing nothing shown here: the rows
+    // stay then, and a tap begun on one still ends on it.
+    const QString shown = shownNow();
+    if (m_subtitle && shown == m_shown)
+        return;
+    m_shown = shown;
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -207,7 +234,7 @@ void MobileUserPanel::rebuild()
             account, detail, false, busy || id == m_switchingId, [this, id, email] { switchTo(id, email); },
             [this, id, name] { remove(id, name); }, this));
     }
-    qCInfo(lcUi).noquote() << "phone panel others" << m_frame.accounts().others().size();
+    qCInfo(lcUi).noquote() << "phone panel others" << m_frame.accounts().others().size() << (busy ? "busy" : "idle");
     auto* add = new MobileTile({.icon = u"person_add"_s,
                                 .title = Strings::of(u"mob.account_add"_s),
                                 .subtitle = {},

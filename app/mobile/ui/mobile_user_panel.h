@@ -31,6 +31,8 @@ public:
 
 private:
     void rebuild();
+    // What the rows show, as one text: the rows are made again only when it changes.
+    QString shownNow() const;
     void showUnread();
     void switchTo(QString id, QString email);
     void remove(QString id, QString name);
@@ -47,6 +49,7 @@ private:
     MobilePanelHome m_home;
     QVBoxLayout* m_rows = nullptr;
     QLabel* m_subtitle = nullptr;
+    QString m_shown;
     QString m_switchingId;
 };
 

@@ -400,8 +400,8 @@ TEST_F(MobileFrameScreensTest, ThePanelListsTheOtherAccountsLatestFirst)
     EXPECT_EQ(rows, (QStringList{u"mobileAccountRow_8"_s, u"mobileAccountRow_9"_s}));
 }
 
-// The home's unread total heads the panel in red while the rows stay as they are: the inbox
-// notifies often, and a row made again under the finger would lose the tap begun on it.
+// The home's unread total heads the panel in red while the rows stay as they are: the inbox and
+// the store notify often, and a row made again under the finger would lose the tap begun on it.
 TEST_F(MobileFrameScreensTest, ThePanelFollowsTheUnreadTotalWithoutMakingItsRowsAgain)
 {
     kvtest::MemorySecretStore apiVault;
@@ -428,6 +428,11 @@ TEST_F(MobileFrameScreensTest, ThePanelFollowsTheUnreadTotalWithoutMakingItsRows
     EXPECT_EQ(panel.findChild<QLabel*>(u"mobilePanelSubtitle"_s), subtitle);
     EXPECT_EQ(subtitle->text(), Strings::of(u"mob.unread_total"_s, {{u"n"_s, u"3"_s}}));
     EXPECT_EQ(panel.findChild<QWidget*>(u"mobileAccountRow_8"_s), row) << "the row was made again";
+    // A save of the store that changes nothing the panel shows (the account just signed in
+    // remembered again) leaves the rows as well.
+    Q_EMIT frame->accounts().changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.findChild<QWidget*>(u"mobileAccountRow_8"_s), row) << "the row was made again on a save";
 }
 
 // Below the accounts: the firms to choose from when there are several, the settings and devices
