@@ -164,6 +164,16 @@ QList<QWidget*> MobileLoginFrame::chips() const
 
 void MobileLoginFrame::rebuild()
 {
+    // The store notifies after every save: the chips stay when what they show is the same, so a
+    // tap begun on one still ends on it.
+    QStringList listed{m_frame.accounts().busy() ? u"busy"_s : u"idle"_s};
+    for (const SavedAccount& account : m_frame.accounts().accounts())
+        if (!account.needsSignIn)
+            listed << account.id << account.name << account.email;
+    if (m_rebuilt && listed == m_shown)
+        return;
+    m_rebuilt = true;
+    m_shown = listed;
     while (QLayoutItem* item = m_chips->takeAt(0)) {
         if (QWidget* chip = item->widget())
             chip->deleteLater();

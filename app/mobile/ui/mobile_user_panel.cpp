@@ -76,6 +76,8 @@ QWidget* accountRow(const SavedAccount& account, const QString& detail, bool cur
         under->setText(account.email.toHtmlEscaped() + u"<br><span style=\"color:"_s + tone.name() + u"\">"_s
                        + detail.toHtmlEscaped() + u"</span>"_s);
         under->setMinimumHeight(2 * under->fontMetrics().lineSpacing());
+        // Rich text takes the mouse for its links; this one has none, and a tap is the row's.
+        under->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     line->addWidget(body, 1);
     if (onMore && !busy) {

@@ -284,6 +284,11 @@ TEST_F(MobileFrameScreensTest, TheSignInBandListsOnlyAccountsEnteredWithoutAPass
         MobileLoginFrame login(*frame, api, new QLabel(u"sign-in"_s));
         EXPECT_EQ(login.chips().size(), chips[i]) << stored[i];
         EXPECT_EQ(login.band()->isVisibleTo(&login), chips[i] > 0) << stored[i];
+        // A save that changes none of them keeps the chips, and a tap begun on one.
+        const QList<QWidget*> before = login.chips();
+        Q_EMIT frame->accounts().changed();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(login.chips(), before) << stored[i];
     }
     shoot(u"signin-band"_s, [&]() -> QWidget* { return new MobileLoginFrame(*frame, api, new QLabel(u"sign-in"_s)); });
 }
@@ -433,6 +438,36 @@ TEST_F(MobileFrameScreensTest, ThePanelFollowsTheUnreadTotalWithoutMakingItsRows
     Q_EMIT frame->accounts().changed();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(panel.findChild<QWidget*>(u"mobileAccountRow_8"_s), row) << "the row was made again on a save";
+}
+
+// A tap anywhere on another account's row starts the switch, on its address and detail too
+// (the row's rows wait meanwhile: its remove button goes).
+TEST_F(MobileFrameScreensTest, ATapOnAnAccountsDetailStartsTheSwitch)
+{
+    kvtest::MemorySecretStore apiVault;
+    DeviceIdentity identity{apiVault, prefs};
+    ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
+        {"id":"7","name":"Anne de Vries","email":"anne@example.be"},
+        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud"}])"));
+    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
+    frame->attach(api);
+    kvtest::run(frame->ready());
+    MobileUserPanel panel(*frame, api);
+    panel.resize(390, 844);
+    panel.show();
+    auto* row = panel.findChild<QWidget*>(u"mobileAccountRow_8"_s);
+    ASSERT_NE(row, nullptr);
+    auto* detail = row->findChild<QLabel*>(u"mobileTileSubtitle"_s);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_NE(panel.findChild<QWidget*>(u"mobileAccountRemove_8"_s), nullptr);
+    QTest::mouseClick(detail->window()->windowHandle(), Qt::LeftButton, {},
+                      detail->mapTo(detail->window(), detail->rect().center()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.findChild<QWidget*>(u"mobileAccountRemove_8"_s), nullptr) << "the tap on the detail was lost";
+    // The service is out of reach: the switch ends, failed, before the test does.
+    EXPECT_TRUE(kvtest::runUntil([&] { return !frame->accounts().busy(); }));
+    kvtest::drainEvents();
 }
 
 // Below the accounts: the firms to choose from when there are several, the settings and devices
