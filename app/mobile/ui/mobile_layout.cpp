@@ -20,8 +20,6 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
 // The lock gate guards the open account with that account's lock and its phone screen.
 void installPhoneLock(const std::shared_ptr<MobileFrame>& frame)
 {
@@ -29,7 +27,13 @@ void installPhoneLock(const std::shared_ptr<MobileFrame>& frame)
     // Without a keychain (the interface tests) there is no lock to guard with.
     if (!gate.isEnabled)
         return;
+    // A window hidden to the tray is out of the foreground like a minimised one: the auto-lock
+    // times the stay against the account's delay, so the gate does not lock at once.
+    gate.relocksOnHide = false;
     gate.isEnabled = [frame]() -> QCoro::Task<AppLockGate::Answer> {
+        // At start the gate asks before the saved accounts are read: the lock is the open
+        // account's, so it is asked once the store knows which one that is.
+        co_await frame->ready();
         AppLock lock = frame->lock();
         const LockState state = co_await lock.state();
         co_return gateAnswerOf<AppLockGate::Answer>(state);
@@ -53,8 +57,6 @@ void installPhoneLock(const std::shared_ptr<MobileFrame>& frame)
         QObject::connect(&frame->security().relock(), &NotifierBase::changed, owner, [relock] { relock(); });
     };
 }
-
-} // namespace
 
 void registerMobileLayout(FeatureRegistry& registry, ChannelMessenger* messenger)
 {

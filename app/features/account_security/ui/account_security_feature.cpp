@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "features/account_security/logic/app_lock.h"
+#include "features/account_security/logic/devices_entry.h"
 #include "features/account_security/logic/ip_location.h"
 #include "features/account_security/logic/session_lock_watch.h"
 #include "features/account_security/ui/account_deletion_flow.h"
@@ -38,6 +39,20 @@ constexpr int kProfileMenuOrder = 100;
 constexpr int kSecurityMenuOrder = 380;
 constexpr int kAppearanceMenuOrder = 385;
 
+void openMyDevices(QWidget* from, ApiClient& api)
+{
+    launch(
+        [&api, page = QPointer<QWidget>(from)]() -> QCoro::Task<void> {
+            Navigator* navigator = page ? Navigator::of(page) : nullptr;
+            if (!navigator)
+                co_return;
+            auto* devices = new MyDevicesScreen(api, MyDevicesScreen::Options{.vault = &CredentialVault::instance(),
+                                                                              .tileServer = LoginMap::buildTileServer()});
+            (void)co_await navigator->pushPage(devices, u"myDevices"_s);
+        },
+        u"devices page"_s);
+}
+
 QCoro::Task<void> openSecurityScreen(QWidget* context, ApiClient& api, QPointer<Session> session)
 {
     Navigator* nav = Navigator::of(context);
@@ -48,19 +63,7 @@ QCoro::Task<void> openSecurityScreen(QWidget* context, ApiClient& api, QPointer<
         options.avatarCard = [card = avatar->card](ApiClient& client, const QString& name) {
             return card(client, name, nullptr);
         };
-    options.openDevices = [&api](QWidget* from) {
-        launch(
-            [&api, page = QPointer<QWidget>(from)]() -> QCoro::Task<void> {
-                Navigator* navigator = page ? Navigator::of(page) : nullptr;
-                if (!navigator)
-                    co_return;
-                auto* devices =
-                    new MyDevicesScreen(api, MyDevicesScreen::Options{.vault = &CredentialVault::instance(),
-                                                                      .tileServer = LoginMap::buildTileServer()});
-                (void)co_await navigator->pushPage(devices, u"myDevices"_s);
-            },
-            u"devices page"_s);
-    };
+    options.openDevices = [&api](QWidget* from) { openMyDevices(from, api); };
     AccountDeletionScope deletion{.demo = session && session->demo().active.value(), .zone = Session::zoneOf(session)};
     options.startDeletion = [&api, deletion](QWidget* from) {
         launch(showAccountDeletionFlow(from, api, deletion), u"account deletion"_s);
@@ -139,6 +142,7 @@ void registerAccountSecurityFeature(FeatureRegistry& registry)
     registry.addAccountMenuRow(kAppearanceMenuOrder, std::move(appearance));
     // The firm's settings show whether its members' devices must be confirmed.
     registry.provide(FirmDeviceSecurityCard{&makeFirmDeviceSecurityCard});
+    registry.provide(MyDevicesEntry{&openMyDevices});
     // The copy running may be one of our per-user installs, of another version than built.
     loadInstalledVersion();
     provideUpdateCheck(registry);
