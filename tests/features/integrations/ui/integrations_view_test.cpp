@@ -5,6 +5,7 @@
 // KV_SHOT_DIR set, pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include "features/integrations/ui/integrations_view.h"
 #include "features/integrations/ui/overview_panel.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
@@ -425,6 +427,44 @@ TEST_F(IntegrationsViewTest, AJobIsFollowedToItsEndWithOneProgressRequestAtATime
 
 // A synchronisation the service merged into one already running says so, and the card is
 // free again at once.
+// The cards are made again while a control's action runs and when it ends: the keyboard stays
+// on the control pressed, or takes the card's first control once the action replaced it (an
+// activation, a deactivation), never the window; and a card made again does not enter again.
+TEST_F(IntegrationsViewTest, AfterACardsActionTheKeyboardIsBackOnItsCard)
+{
+    struct Case {
+        QString slug;
+        CardControl pressed;
+        CardControl after;
+    };
+    open();
+    for (const Case& c : {Case{u"octopus"_s, CardControl::sync, CardControl::sync},
+                          Case{u"file_import"_s, CardControl::activate, CardControl::sync},
+                          Case{u"peppol"_s, CardControl::deactivate, CardControl::activate}}) {
+        SCOPED_TRACE(c.slug.toStdString());
+        QPushButton* button = control(c.slug, c.pressed);
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Space);
+        if (c.pressed == CardControl::deactivate) {
+            auto* confirm = dialog<AlertDialog>();
+            ASSERT_NE(confirm, nullptr);
+            QTest::keyClick(confirm->findChild<QPushButton*>(u"confirm"_s), Qt::Key_Space);
+        }
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return view->busy().isEmpty() && !view->query()->loading() && nav->topmost()->content() == view
+                   && control(c.slug, c.after);
+        }));
+        kvtest::drainEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused, control(c.slug, c.after)) << focused->objectName().toStdString();
+        // Made again, the card stands where it stood: it does not enter from nothing again.
+        EXPECT_EQ(qobject_cast<FadeSlideIn*>(view->card(c.slug)->parentWidget()), nullptr);
+    }
+}
+
 TEST_F(IntegrationsViewTest, ACoalescedSynchronisationSaysOneIsRunning)
 {
     open();
