@@ -161,10 +161,11 @@ void CounterTile::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Palette& pal = Palette::current();
+    const QColor colour = m_colour.isValid() ? m_colour : pal.ink();
     // The colour at 10 % over the raised surface when current; the raised surface otherwise.
-    const QColor background = kit::mix(pal.surfaceAlt(), kit::mix(pal.surfaceAlt(), m_colour, 0.10), m_currentness);
+    const QColor background = kit::mix(pal.surfaceAlt(), kit::mix(pal.surfaceAlt(), colour, 0.10), m_currentness);
     const double line = 1.0 + 0.5 * m_currentness;
-    QColor edge = kit::mix(pal.border(), m_colour, m_currentness);
+    QColor edge = kit::mix(pal.border(), colour, m_currentness);
     if (hasFocus())
         edge = pal.accent();
     const QRectF box = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);

@@ -54,6 +54,7 @@ class CounterTile : public QPushButton {
     Q_OBJECT
 public:
     static constexpr int kChangeMs = 160;
+    // `colour` invalid: the ink of the theme in force.
     CounterTile(QColor colour, bool wasCurrent, bool current, QWidget* parent = nullptr);
     // 0 the plain look, 1 the current one; in between while it changes.
     double currentness() const { return m_currentness; }

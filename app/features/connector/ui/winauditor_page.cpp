@@ -213,25 +213,39 @@ void ConnectorRowsModel::setOpenRow(std::optional<QString> key)
     refreshLooks(true);
 }
 
-QColor ConnectorRowsModel::lookOf(const QString& key) const
+ConnectorRowsModel::Look ConnectorRowsModel::lookOf(const QString& key) const
+{
+    if (m_open && *m_open == key)
+        return Look::open;
+    if (m_selected && m_selected->contains(key))
+        return Look::selected;
+    return Look::plain;
+}
+
+QColor ConnectorRowsModel::colourOf(Look look)
 {
     const Palette& pal = Palette::current();
-    if (m_open && *m_open == key)
+    switch (look) {
+    case Look::open:
         return kit::mix(pal.surface(), pal.accent(), 0.07);
-    if (m_selected && m_selected->contains(key))
+    case Look::selected:
         return kit::mix(pal.surface(), pal.accent(), 0.04);
+    case Look::plain:
+        break;
+    }
     return pal.surface();
 }
 
 QColor ConnectorRowsModel::rowBackground(const QString& key) const
 {
     if (const auto change = m_changes.find(key); change != m_changes.end()) {
-        const double t =
-            std::clamp(double(m_clock.elapsed() - change->startedMs) / double(Motion::of(kLookChangeMs)), 0.0, 1.0);
-        return kit::mix(change->from, change->to, QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(t));
+        const double t = std::clamp(
+            double(m_clock.elapsed() - change->startedMs) / double(std::max(1, Motion::of(kLookChangeMs))), 0.0, 1.0);
+        return kit::mix(colourOf(change->from), colourOf(change->to),
+                        QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(t));
     }
     const auto shown = m_looks.find(key);
-    return shown != m_looks.end() ? *shown : lookOf(key);
+    return colourOf(shown != m_looks.end() ? *shown : lookOf(key));
 }
 
 void ConnectorRowsModel::refreshLooks(bool animate)
@@ -243,10 +257,10 @@ void ConnectorRowsModel::refreshLooks(bool animate)
         m_clock.start();
     for (const std::size_t item : m_visible) {
         const QString key = rowKey((*m_items)[item]);
-        const QColor target = lookOf(key);
+        const Look target = lookOf(key);
         const auto shown = m_looks.find(key);
         if (animate && ms > 0 && shown != m_looks.end() && *shown != target)
-            m_changes.insert(key, LookChange{rowBackground(key), target, m_clock.elapsed()});
+            m_changes.insert(key, LookChange{*shown, target, m_clock.elapsed()});
         else if (!animate || ms == 0)
             m_changes.remove(key);
         m_looks.insert(key, target);
@@ -785,7 +799,7 @@ QWidget* WinauditorPage::counters(const Json& answer)
     m_tilesShowed = m_filters.category;
     for (const QString& value : filterValues()) {
         const std::int64_t count = tileCount(value, m_items, counts);
-        const QColor colour = value == u"all" ? Palette::current().ink() : roleColour(categoryRole(value));
+        const QColor colour = value == u"all" ? QColor() : roleColour(categoryRole(value));
         auto* tile = new CounterTile(colour, before == value, m_filters.category == value);
         tile->setObjectName(u"tile_"_s + value);
         tile->setFixedWidth(std::max(kTileMinWidth, layout.tileWidth));

@@ -69,7 +69,10 @@ private:
         bool ignored = false;
     };
     const Texts& textsOf(std::size_t item) const;
-    QColor lookOf(const QString& key) const;
+    // A row's look by its state, its colour taken from the theme in force when painted.
+    enum class Look { plain, selected, open };
+    Look lookOf(const QString& key) const;
+    static QColor colourOf(Look look);
     // Each visible row takes the look its state gives it; with `animate`, from the one it showed.
     void refreshLooks(bool animate);
     void stepLooks();
@@ -80,10 +83,10 @@ private:
     mutable std::vector<std::optional<Texts>> m_texts; // by item, made when first shown
     std::optional<QString> m_open;
     struct LookChange {
-        QColor from, to;
+        Look from = Look::plain, to = Look::plain;
         qint64 startedMs = 0;
     };
-    QHash<QString, QColor> m_looks; // each row's look, as last set
+    QHash<QString, Look> m_looks; // each row's look, as last set
     QHash<QString, LookChange> m_changes;
     QElapsedTimer m_clock;
     QTimer* m_tick = nullptr;
