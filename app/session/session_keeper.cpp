@@ -3,6 +3,8 @@
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
 #include "session/screen_scope.h"
+#include "session/sign_out_work.h"
+#include "util/file_saver.h"
 
 namespace kv {
 
@@ -56,6 +58,16 @@ void SessionKeeper::follow()
 void SessionKeeper::open()
 {
     m_session = std::make_unique<Session>(m_api, m_api.user());
+    // A preview copy another program opened is the user's document outside the encrypted store:
+    // it goes when the sign-out or the program's end begins. Asked of the sign-out work only once
+    // something was handed out, so a session without one has nothing to hand over.
+    Session* session = m_session.get();
+    connect(
+        &FileSaver::instance(), &FileSaver::previewHandedOut, session,
+        [session] {
+            SignOutWork::of(*session).beforeSignOut(session, [] { FileSaver::instance().removeHandedOutPreviews(); });
+        },
+        Qt::SingleShotConnection);
     takeLinks();
     Q_EMIT sessionChanged(m_session.get());
 }
@@ -67,6 +79,9 @@ void SessionKeeper::drop()
     // Gone from the client before anyone hears of the change.
     std::unique_ptr<Session> gone = std::move(m_session);
     gone.reset();
+    // A session that ends without its sign-out (an expired token, another user) takes its
+    // handed-out previews along as well.
+    FileSaver::instance().removeHandedOutPreviews();
     Q_EMIT sessionChanged(nullptr);
 }
 

@@ -330,8 +330,13 @@ bool RootView::eventFilter(QObject* watched, QEvent* event)
     m_closing = true;
     const auto closeAfter = [](QPointer<QWidget> top, QCoro::Task<bool> work) -> QCoro::Task<void> {
         (void)co_await std::move(work);
+        // Closed from the event loop: a hand-over that sends nothing ends the work at once, still
+        // inside this close, which a close asked for now would join and leave ignored.
         if (top)
-            top->close();
+            QTimer::singleShot(0, top, [top] {
+                if (top)
+                    top->close();
+            });
     };
     launch(closeAfter(m_watchedWindow, work->finish()), u"close after the sign-out work"_s);
     return true;

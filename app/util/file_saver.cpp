@@ -115,11 +115,26 @@ bool FileSaver::wroteFile(const QString& path) const
     return !path.isEmpty() && m_written.contains(cleanAbsolute(path));
 }
 
+int FileSaver::removeHandedOutPreviews()
+{
+    int removed = 0;
+    for (const QString& path : std::as_const(m_handedOut)) {
+        if (QFile::remove(path))
+            ++removed;
+        m_previews.remove(path);
+        m_written.remove(path);
+    }
+    m_handedOut.clear();
+    return removed;
+}
+
 void FileSaver::resetForTests()
 {
     m_loaded = false;
     m_setupRan = false;
     m_written.clear();
+    m_previews.clear();
+    m_handedOut.clear();
     alwaysDownloads.set(false);
     folder.set(std::nullopt);
 }
@@ -331,6 +346,12 @@ QCoro::Task<bool> FileSaver::openFile(QString path)
 {
     if (!wroteFile(path))
         co_return false;
+    // From here the copy is another program's to read for as long as it likes: its preview's
+    // closing no longer removes it, the sign-out does.
+    if (const QString copy = cleanAbsolute(path); m_previews.contains(copy) && !m_handedOut.contains(copy)) {
+        m_handedOut.insert(copy);
+        Q_EMIT previewHandedOut();
+    }
     QVariantMap arguments;
     arguments.insert(kPath, path);
     const ChannelResult answer = co_await call(u"open"_s, arguments);
@@ -388,6 +409,7 @@ QCoro::Task<QString> FileSaver::writeTempFile(QString fileName, QByteArray bytes
         throw FileSystemError(file.errorString(), path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     remember(path);
+    m_previews.insert(cleanAbsolute(path));
     co_return path;
 }
 

@@ -139,12 +139,19 @@ public:
 
     // Whether this application wrote the file in this run.
     bool wroteFile(const QString& path) const;
+    // Removes the preview copies handed to another application (which opened them from their
+    // folder, so their own preview's closing left them there); answers how many went.
+    int removeHandedOutPreviews();
     // The preview folder, created private when missing; raises FileSystemError when it cannot be
     // made private.
     QString ensurePreviewFolder() const;
 
     // Forgets the run's state (loaded switch, first-run flag, written files).
     void resetForTests();
+
+Q_SIGNALS:
+    // A preview copy went to another application: it stays on the disk until removed above.
+    void previewHandedOut();
 
 private:
     QCoro::Task<ChannelResult> call(QString method, QVariant arguments = {}) const;
@@ -161,6 +168,8 @@ private:
     bool m_loaded = false;
     bool m_setupRan = false;
     QSet<QString> m_written;
+    QSet<QString> m_previews;  // written by writeTempFile
+    QSet<QString> m_handedOut; // of those, opened by another application
 };
 
 } // namespace kv

@@ -78,6 +78,33 @@ TEST(KpiRowCells, ShortLastRowKeepsTheWidthOfFullRows)
     EXPECT_EQ(cells[2].x + cells[2].width, 916);
 }
 
+// A row is as tall as the tallest card's own bounds: a card of a fixed height whose hint asks
+// less, alone on its row or beside a taller one, is never cut at the row's foot.
+TEST(KpiRowCells, ARowHoldsEachCardAtItsOwnHeight)
+{
+    struct Case {
+        int width;
+        int rows;
+    };
+    for (const Case& c : {Case{1000, 1}, Case{420, 2}, Case{200, 3}}) {
+        SCOPED_TRACE(c.width);
+        QList<QWidget*> cards;
+        for (const int fixed : {70, 90, 70}) {
+            // As the key-figure cards are: a label in a layout, the height fixed above its hint.
+            auto* card = new QWidget;
+            (new QVBoxLayout(card))->addWidget(new QLabel(u"Quantité totale"_s));
+            card->setFixedHeight(fixed);
+            cards << card;
+        }
+        KpiRow row(cards, 200, 8);
+        row.resize(c.width, row.heightForWidth(c.width));
+        const int expected = c.rows == 1 ? 90 : c.rows == 2 ? 90 + 8 + 70 : 70 + 8 + 90 + 8 + 70;
+        EXPECT_EQ(row.heightForWidth(c.width), expected);
+        for (QWidget* card : cards)
+            EXPECT_LE(card->geometry().bottom(), row.rect().bottom()) << card->height();
+    }
+}
+
 TEST_F(SmallControlsTest, ErrorMessageRetryOnlyWithAnAction)
 {
     ErrorMessage plain(u"Le service ne répond pas"_s);

@@ -3,6 +3,7 @@
 // owns (the demo flag, the links waiting for the user, what upper layers attach) goes with it.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -22,12 +23,16 @@
 #include "services/endpoints/demo.h"
 #include "session/session.h"
 #include "session/session_keeper.h"
+#include "session/sign_out_work.h"
 #include "session/user_photo.h"
 #include "support/memory_secret_store.h"
 #include "support/offline_contracts.h"
+#include "support/recording_desktop.h"
 #include "support/run_task.h"
 #include "support/signin_fakes.h"
 #include "support/test_service_fixture.h"
+#include "util/file_saver.h"
+#include "util/method_channel.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -392,6 +397,71 @@ TEST_F(SessionTest, AttachmentsGoFirstAndWithTheSession)
     kvtest::run(client->demo().exitDemo());
     // Destroyed while the session's hubs still stood.
     EXPECT_EQ(events, std::vector<QString>{u"gone in demo"_s});
+}
+
+// A preview copy another program opened stays while the user works and goes when the session
+// does: at the program's end (the sign-out work alone), at a sign-out, or with a session that
+// ends without one. A copy only previewed is its preview's to remove; a saved file is the user's.
+TEST_F(SessionTest, PreviewCopiesHandedToAnotherProgramGoWithTheSession)
+{
+    enum class End { programEnd, signOut, sessionGone };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    QTemporaryDir previews;
+    QTemporaryDir saves;
+    kvtest::RecordingDesktop desktop;
+    kv::ChannelMessenger messenger;
+    kv::MethodChannel host{&messenger, kv::ChannelSide::Host, QString(kv::channel_name::files)};
+    host.setMethodCallHandler(kv::MethodChannel::SyncHandler([&saves](kv::MethodCall call) {
+        if (call.method == u"saveDialog"_s)
+            return kv::ChannelResult::success(saves.filePath(call.arguments.toMap().value(u"fileName"_s).toString()));
+        return kv::ChannelResult::notImplemented();
+    }));
+    kv::FileSaver& saver = kv::FileSaver::instance();
+    saver.attach(&messenger);
+    saver.setSystem(&desktop);
+    saver.setPreviewFolder(previews.path());
+    const QByteArray pdf("%PDF-1.4 facture");
+    for (const Case& c : {Case{"the program's end", End::programEnd}, Case{"a sign-out", End::signOut},
+                          Case{"a session gone without its sign-out", End::sessionGone}}) {
+        SCOPED_TRACE(c.name);
+        signIn(seed().admin);
+        QPointer<Session> session = keeper->current();
+        ASSERT_TRUE(session);
+        const auto handed = kvtest::run(saver.writeTempFile(u"facture-ouverte.pdf"_s, pdf));
+        const auto shown = kvtest::run(saver.writeTempFile(u"facture-montree.pdf"_s, pdf));
+        const auto saved = kvtest::run(saver.saveFile(u"facture.pdf"_s, pdf, u"Enregistrer"_s));
+        ASSERT_TRUE(handed.value && shown.value && saved.value && saved.value->path);
+        EXPECT_EQ(kvtest::run(saver.openFile(*handed.value)).value, std::optional<bool>(true));
+        EXPECT_EQ(kvtest::run(saver.openFile(*saved.value->path)).value, std::optional<bool>(true));
+        EXPECT_TRUE(QFile::exists(*handed.value)) << "the other program reads it while the user works";
+
+        switch (c.end) {
+        case End::programEnd:
+            kvtest::run(kv::SignOutWork::of(*session).finish());
+            EXPECT_TRUE(session) << "the user stays signed in for the next start";
+            break;
+        case End::signOut:
+            kvtest::run(kv::signOut(*client, session));
+            break;
+        case End::sessionGone:
+            kvtest::run(client->logout());
+            break;
+        }
+        EXPECT_FALSE(QFile::exists(*handed.value));
+        EXPECT_TRUE(QFile::exists(*shown.value));
+        EXPECT_TRUE(QFile::exists(*saved.value->path));
+        if (keeper->current())
+            kvtest::run(client->logout());
+        QFile::remove(*shown.value);
+        QFile::remove(*saved.value->path);
+    }
+    saver.attach(nullptr);
+    saver.setSystem(nullptr);
+    saver.setPreviewFolder(QString());
+    saver.resetForTests();
 }
 
 TEST_F(SessionTest, ARefusedDemoActionCountsInTheCurrentSessionOnly)

@@ -138,6 +138,22 @@ TEST_F(RootViewTest, ClosingTheWindowWaitsForTheSessionsSignOutWorkAtMostItsBoun
     }
 }
 
+// What a window holds is handed over at the program's end even when that sends nothing (the
+// preview copies another program opened are removed, no request): the window still closes.
+TEST_F(RootViewTest, ClosingTheWindowHandsOverWhatIsHeldThoughNothingIsSent)
+{
+    auto root = makeRoot();
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
+    ASSERT_NE(root->session(), nullptr);
+    QObject holder;
+    int handedOver = 0;
+    SignOutWork::of(*root->session()).beforeSignOut(&holder, [&handedOver] { ++handedOver; });
+    root->close();
+    EXPECT_TRUE(kvtest::runUntil([&] { return !root->isVisible(); }));
+    EXPECT_EQ(handedOver, 1);
+    kv::ApiClientTestAccess::setLoggedIn(*env.client, false);
+}
+
 TEST_F(RootViewTest, AScreenWithoutFactoryShowsANamedPlaceholder)
 {
     kvtest::testRegistry().clear();

@@ -26,4 +26,27 @@ void clearLayout(QLayout* layout)
     }
 }
 
+namespace {
+
+void showItems(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QLayout* inner = item->layout())
+            showItems(inner);
+        else if (QWidget* w = item->widget(); w && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            w->show();
+    }
+}
+
+} // namespace
+
+void showAddedNow(QLayout* layout)
+{
+    if (!layout || !layout->parentWidget() || !layout->parentWidget()->isVisible())
+        return;
+    showItems(layout);
+    layout->activate();
+}
+
 } // namespace kv

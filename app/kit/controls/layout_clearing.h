@@ -26,6 +26,11 @@ void discardWidget(QWidget* widget);
 // Empties `layout`: its widgets are discarded, nested layouts emptied and deleted.
 void clearLayout(QLayout* layout);
 
+// Shows at once, laid out, what a view just put in `layout` in place of what it discarded. Qt
+// shows a widget added to a shown layout only once the event loop is back: until then the view
+// stands empty, and collapsed (a scrolling page above it jumps back to its top).
+void showAddedNow(QLayout* layout);
+
 // What a view's rows would show, written out so that two of them compare: a view that is told
 // of every step of some work (a download, a poll) makes its rows again only when this changes.
 // Rows made again under the user's pointer or keyboard swallow the press in progress: a button

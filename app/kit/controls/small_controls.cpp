@@ -332,8 +332,10 @@ int KpiRow::place(int width, bool apply) const
         int j = i;
         for (; j < m_cards.size() && cells[j].row == row; ++j) {
             QWidget* c = m_cards[j];
-            const int h = c->hasHeightForWidth() ? c->heightForWidth(cells[j].width) : c->sizeHint().height();
-            tallest = std::max(tallest, h);
+            const int wanted = c->hasHeightForWidth() ? c->heightForWidth(cells[j].width) : c->sizeHint().height();
+            // A card's own bounds hold: one of a fixed height whose hint asks less (room kept for
+            // a caption it lacks) must not be cut at its row's foot.
+            tallest = std::max(tallest, std::clamp(wanted, c->minimumHeight(), c->maximumHeight()));
         }
         if (apply)
             for (int k = i; k < j; ++k)

@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "kit/controls/message_bar.h"
+#include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/wide_alert_dialog.h"
@@ -129,6 +131,47 @@ void PartnerLogo::paintEvent(QPaintEvent*)
     p.setFont(font);
     p.setPen(m_colour);
     p.drawText(box, Qt::AlignCenter, m_initials);
+}
+
+CounterTile::CounterTile(QColor colour, bool wasCurrent, bool current, QWidget* parent)
+    : QPushButton(parent), m_colour(std::move(colour)), m_currentness(wasCurrent ? 1.0 : 0.0)
+{
+    setCheckable(true);
+    setChecked(current);
+    const double target = current ? 1.0 : 0.0;
+    const int ms = Motion::of(kChangeMs);
+    if (m_currentness == target || ms == 0) {
+        m_currentness = target;
+        return;
+    }
+    auto* change = new QVariantAnimation(this);
+    change->setStartValue(m_currentness);
+    change->setEndValue(target);
+    change->setDuration(ms);
+    change->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(change, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_currentness = value.toDouble();
+        update();
+    });
+    change->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CounterTile::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Palette& pal = Palette::current();
+    const QColor colour = m_colour.isValid() ? m_colour : pal.ink();
+    // The colour at 10 % over the raised surface when current; the raised surface otherwise.
+    const QColor background = kit::mix(pal.surfaceAlt(), kit::mix(pal.surfaceAlt(), colour, 0.10), m_currentness);
+    const double line = 1.0 + 0.5 * m_currentness;
+    QColor edge = kit::mix(pal.border(), colour, m_currentness);
+    if (hasFocus())
+        edge = pal.accent();
+    const QRectF box = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
+    p.setPen(QPen(edge, hasFocus() ? 2.0 : line));
+    p.setBrush(background);
+    p.drawRoundedRect(box, 10, 10);
 }
 
 ConnectorPage::ConnectorPage(const QString& objectName, const QString& title, Session* session, QWidget* body,

@@ -1,6 +1,7 @@
 #pragma once
 // The small pieces the connector's screens share: labels, the status pill and the partner's logo
 // tile, the colour of a role, the snack, the question and the frame of its full pages.
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +44,27 @@ private:
     QString m_initials;
     QColor m_colour;
     int m_size;
+};
+
+// A counter tile of the connector page: a button whose look says whether it is the current
+// filter (a tint of its colour and a firmer border in it, else the raised surface and the border
+// colour). Made again for every change of the filter, it takes over the look the tile before it
+// had and moves to its own over 160 ms (at once under reduced motion).
+class CounterTile : public QPushButton {
+    Q_OBJECT
+public:
+    static constexpr int kChangeMs = 160;
+    // `colour` invalid: the ink of the theme in force.
+    CounterTile(QColor colour, bool wasCurrent, bool current, QWidget* parent = nullptr);
+    // 0 the plain look, 1 the current one; in between while it changes.
+    double currentness() const { return m_currentness; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor m_colour;
+    double m_currentness = 0;
 };
 
 // A full page: the bar (back, title, demo badge, language, refresh) over `body`.

@@ -272,6 +272,7 @@ void FirmIntegrationsScreen::rebuild()
             m_column->addWidget(notice);
         }
         m_column->addStretch(1);
+        showAddedNow(m_column);
         Q_EMIT rebuilt();
         return;
     }
@@ -304,6 +305,8 @@ void FirmIntegrationsScreen::rebuild()
         m_column->addWidget(grid);
     }
     m_column->addStretch(1);
+    // The old page went in this same turn: the new one stands in its place before any paint.
+    showAddedNow(m_column);
     Q_EMIT rebuilt();
 }
 

@@ -1,6 +1,8 @@
 #include "features/connector/ui/winauditor_page.h"
 
+#include <QBrush>
 #include <QCheckBox>
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/layout_clearing.h"
+#include "kit/controls/motion.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
@@ -140,6 +143,8 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         // The frame takes in the check box's cell on its left.
         const QRect frame = card.adjusted(-ConnectorRowsModel::kCheckWidth, 0, -1, 0);
+        // The card's own part takes the row's look; the check box's cell takes it on its own.
+        painter->fillRect(card.adjusted(0, 1, -2, -1), index.data(Qt::BackgroundRole).value<QBrush>());
         painter->setPen(pal.border());
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), kRowCardRadius, kRowCardRadius);
@@ -189,6 +194,7 @@ void ConnectorRowsModel::show(const std::vector<Json>* items, std::vector<std::s
     m_items = items;
     m_visible = std::move(visible);
     m_selected = selected;
+    refreshLooks(false);
     endResetModel();
 }
 
@@ -196,6 +202,91 @@ void ConnectorRowsModel::selectionChanged()
 {
     if (!m_visible.empty())
         Q_EMIT dataChanged(index(0, check), index(int(m_visible.size()) - 1, check), {Qt::CheckStateRole});
+    refreshLooks(true);
+}
+
+void ConnectorRowsModel::setOpenRow(std::optional<QString> key)
+{
+    if (key == m_open)
+        return;
+    m_open = std::move(key);
+    refreshLooks(true);
+}
+
+ConnectorRowsModel::Look ConnectorRowsModel::lookOf(const QString& key) const
+{
+    if (m_open && *m_open == key)
+        return Look::open;
+    if (m_selected && m_selected->contains(key))
+        return Look::selected;
+    return Look::plain;
+}
+
+QColor ConnectorRowsModel::colourOf(Look look)
+{
+    const Palette& pal = Palette::current();
+    switch (look) {
+    case Look::open:
+        return kit::mix(pal.surface(), pal.accent(), 0.07);
+    case Look::selected:
+        return kit::mix(pal.surface(), pal.accent(), 0.04);
+    case Look::plain:
+        break;
+    }
+    return pal.surface();
+}
+
+QColor ConnectorRowsModel::rowBackground(const QString& key) const
+{
+    if (const auto change = m_changes.find(key); change != m_changes.end()) {
+        const double t = std::clamp(
+            double(m_clock.elapsed() - change->startedMs) / double(std::max(1, Motion::of(kLookChangeMs))), 0.0, 1.0);
+        return kit::mix(colourOf(change->from), colourOf(change->to),
+                        QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(t));
+    }
+    const auto shown = m_looks.find(key);
+    return colourOf(shown != m_looks.end() ? *shown : lookOf(key));
+}
+
+void ConnectorRowsModel::refreshLooks(bool animate)
+{
+    if (!m_items)
+        return;
+    const int ms = Motion::of(kLookChangeMs);
+    if (!m_clock.isValid())
+        m_clock.start();
+    for (const std::size_t item : m_visible) {
+        const QString key = rowKey((*m_items)[item]);
+        const Look target = lookOf(key);
+        const auto shown = m_looks.find(key);
+        if (animate && ms > 0 && shown != m_looks.end() && *shown != target)
+            m_changes.insert(key, LookChange{*shown, target, m_clock.elapsed()});
+        else if (!animate || ms == 0)
+            m_changes.remove(key);
+        m_looks.insert(key, target);
+    }
+    if (!m_changes.isEmpty()) {
+        if (!m_tick) {
+            m_tick = new QTimer(this);
+            m_tick->setInterval(16);
+            connect(m_tick, &QTimer::timeout, this, &ConnectorRowsModel::stepLooks);
+        }
+        m_tick->start();
+    }
+    if (!m_visible.empty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_visible.size()) - 1, count - 1), {Qt::BackgroundRole});
+}
+
+void ConnectorRowsModel::stepLooks()
+{
+    const qint64 now = m_clock.elapsed();
+    const int ms = Motion::of(kLookChangeMs);
+    for (auto it = m_changes.begin(); it != m_changes.end();)
+        it = now - it->startedMs >= ms ? m_changes.erase(it) : std::next(it);
+    if (m_changes.isEmpty() && m_tick)
+        m_tick->stop();
+    if (!m_visible.empty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_visible.size()) - 1, count - 1), {Qt::BackgroundRole});
 }
 
 const Json* ConnectorRowsModel::rowAt(int row) const
@@ -275,6 +366,8 @@ QVariant ConnectorRowsModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::UserRole)
         return rowKey(*row);
+    if (role == Qt::BackgroundRole)
+        return QBrush(rowBackground(rowKey(*row)));
     return {};
 }
 
@@ -534,6 +627,8 @@ void WinauditorPage::rebuildHead()
         m_head->addWidget(progressBox());
     m_head->addWidget(counters(*answer));
     m_head->addWidget(filterBar(*answer));
+    // The old head went in this same turn: the new one stands in its place before any paint.
+    showAddedNow(m_head);
     applyFilters();
     rebuildDetail();
     Q_EMIT rebuilt();
@@ -698,12 +793,15 @@ QWidget* WinauditorPage::counters(const Json& answer)
     holder->setObjectName(u"counters"_s);
     auto* flow = new FlowLayout(8, holder);
     const CounterLayout layout = counterLayout(std::max(0, width() - 2 * Spacing::page()));
+    // The tiles are made again for every change of the filter: each starts from the look its
+    // predecessor had, so the change shows as the tiles' own.
+    const QString before = m_tilesShowed.value_or(m_filters.category);
+    m_tilesShowed = m_filters.category;
     for (const QString& value : filterValues()) {
         const std::int64_t count = tileCount(value, m_items, counts);
-        auto* tile = new QPushButton;
+        const QColor colour = value == u"all" ? QColor() : roleColour(categoryRole(value));
+        auto* tile = new CounterTile(colour, before == value, m_filters.category == value);
         tile->setObjectName(u"tile_"_s + value);
-        tile->setCheckable(true);
-        tile->setChecked(m_filters.category == value);
         tile->setFixedWidth(std::max(kTileMinWidth, layout.tileWidth));
         tile->setFixedHeight(kTileHeight);
         // The label over two lines and the count under it, inside the button that takes the click.
@@ -900,6 +998,7 @@ void WinauditorPage::rebuildDetail()
     clearLayout(m_sidePanel->layout());
     const Json* row = m_openRow ? byKey(m_items, *m_openRow) : nullptr;
     const bool shown = row && rowLayout(width()).sidePanel;
+    m_model->setOpenRow(shown ? m_openRow : std::nullopt);
     m_sidePanel->setVisible(shown);
     if (shown)
         m_sidePanel->layout()->addWidget(detailPanel(*row, [this] {

@@ -3,6 +3,9 @@
 // and the sending, ignoring, retrying and synchronising of documents. The rows are one model
 // under one view, so that twenty thousand of them cost what the screen shows.
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -41,10 +44,17 @@ class ConnectorRowsModel : public QAbstractTableModel {
 public:
     enum Column { check, number, date, party, type, amount, status, count };
     static constexpr int kCheckWidth = 36;
+    // A row's background changes over this long (at once under reduced motion).
+    static constexpr int kLookChangeMs = 200;
     explicit ConnectorRowsModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
     // `items` and `selected` stay the page's; the model shows `visible` of them.
     void show(const std::vector<Json>* items, std::vector<std::size_t> visible, const QSet<QString>* selected);
     void selectionChanged();
+    // The row whose detail the side panel shows; none while the panel is not shown.
+    void setOpenRow(std::optional<QString> key);
+    // What the row shows now: a tint of the accent for the open row (7 %) and a selected one
+    // (4 %), else the page's surface, and in between while it changes.
+    QColor rowBackground(const QString& key) const;
     const Json* rowAt(int row) const;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& = {}) const override { return Column::count; }
@@ -59,11 +69,27 @@ private:
         bool ignored = false;
     };
     const Texts& textsOf(std::size_t item) const;
+    // A row's look by its state, its colour taken from the theme in force when painted.
+    enum class Look { plain, selected, open };
+    Look lookOf(const QString& key) const;
+    static QColor colourOf(Look look);
+    // Each visible row takes the look its state gives it; with `animate`, from the one it showed.
+    void refreshLooks(bool animate);
+    void stepLooks();
 
     const std::vector<Json>* m_items = nullptr;
     std::vector<std::size_t> m_visible;
     const QSet<QString>* m_selected = nullptr;
     mutable std::vector<std::optional<Texts>> m_texts; // by item, made when first shown
+    std::optional<QString> m_open;
+    struct LookChange {
+        Look from = Look::plain, to = Look::plain;
+        qint64 startedMs = 0;
+    };
+    QHash<QString, Look> m_looks; // each row's look, as last set
+    QHash<QString, LookChange> m_changes;
+    QElapsedTimer m_clock;
+    QTimer* m_tick = nullptr;
 };
 
 class WinauditorPage : public QWidget {
@@ -130,6 +156,8 @@ private:
     connector::Filters m_filters;
     QSet<QString> m_selected;
     std::optional<QString> m_openRow;
+    // The filter the counter tiles showed when last made.
+    std::optional<QString> m_tilesShowed;
     std::optional<connector::Progress> m_progress;
     connector::SendingPoll m_poll;
     QTimer* m_pollTimer = nullptr;

@@ -169,6 +169,8 @@ void DevelopersSection::rebuild()
         inside->addWidget(webhooksBlock());
     }
     m_column->addWidget(card);
+    // The old card went in this same turn: the new one stands in its place before any paint.
+    showAddedNow(m_column);
     Q_EMIT rebuilt();
 }
 

@@ -1,5 +1,6 @@
 #include "features/integrations/ui/integrations_view.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -274,6 +275,13 @@ void IntegrationsView::fillBody()
         return;
     const int width = availableWidth();
     m_laidWidth = width;
+    QWidget* focused = QApplication::focusWidget();
+    const bool keyboardInCards = focused && m_cardsHost->isAncestorOf(focused);
+    if (keyboardInCards) {
+        takeKeyboardPlace();
+        // Let go before the cards are put away: Qt would hand it to whatever comes next.
+        focused->clearFocus();
+    }
     auto* column = static_cast<QVBoxLayout*>(m_cardsHost->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -293,6 +301,75 @@ void IntegrationsView::fillBody()
     }
     const bool asList = AppPreferences::instance().state.value().integrationsLayout == ListLayout::list;
     column->addWidget(asList ? list(shown, width) : grid(shown, width));
+    if (keyboardInCards)
+        placeKeyboard();
+}
+
+void IntegrationsView::takeKeyboardPlace()
+{
+    QWidget* focused = QApplication::focusWidget();
+    for (const auto& [slug, made] : m_cards) {
+        IntegrationCard* card = made.data();
+        if (!card || !focused || (focused != card && !card->isAncestorOf(focused)))
+            continue;
+        if (focused == card) {
+            // The card holds the keyboard while its control waits: the control stays the place.
+            if (!m_keyboard || m_keyboard->slug != slug)
+                m_keyboard = KeyboardPlace{slug, std::nullopt};
+            return;
+        }
+        for (const CardControlRule& rule : cardControls(card->integration(), m_interested.contains(slug)))
+            if (card->control(rule.control) == focused) {
+                m_keyboard = KeyboardPlace{slug, rule.control};
+                return;
+            }
+        m_keyboard = KeyboardPlace{slug, std::nullopt};
+        return;
+    }
+}
+
+void IntegrationsView::placeKeyboard()
+{
+    if (!m_keyboard)
+        return;
+    IntegrationCard* holder = card(m_keyboard->slug);
+    if (!holder) {
+        // Its card is filtered out: the search that narrows the cards.
+        if (m_search)
+            m_search->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_keyboard->control) {
+        if (QPushButton* button = holder->control(*m_keyboard->control); button && button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (!m_busy.contains(m_keyboard->slug)) {
+        // The action replaced its control (an activation offers the settings and the
+        // deactivation then): the card's first control that answers.
+        for (const CardControlRule& rule : cardControls(holder->integration(), m_interested.contains(m_keyboard->slug)))
+            if (QPushButton* button = holder->control(rule.control); button && button->isEnabled()) {
+                m_keyboard->control = rule.control;
+                button->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    }
+    holder->setFocus(Qt::OtherFocusReason);
+}
+
+void IntegrationsView::returnKeyboard(const QString& slug, CardControl control)
+{
+    // A dialog opened meanwhile keeps the keyboard.
+    Navigator* navigator = Navigator::of(this);
+    if (navigator && navigator->topmost() && navigator->routeOf(this) != navigator->topmost())
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit*>(focused) && !m_cardsHost->isAncestorOf(focused))
+        return;
+    if (!m_keyboard || m_keyboard->slug != slug)
+        m_keyboard = KeyboardPlace{slug, control};
+    placeKeyboard();
 }
 
 QWidget* IntegrationsView::grid(const std::vector<Integration>& shown, int width)
@@ -314,6 +391,7 @@ QWidget* IntegrationsView::grid(const std::vector<Integration>& shown, int width
         largest = std::max(largest, fit.lines);
     }
     m_rowHeight = gridRowHeight(largest, measureLineHeight(font));
+    QSet<QString> entered;
     for (int i = 0; i < int(shown.size()); ++i) {
         const Integration& integration = shown[std::size_t(i)];
         IntegrationCard::Options options;
@@ -324,11 +402,19 @@ QWidget* IntegrationsView::grid(const std::vector<Integration>& shown, int width
         auto* card = new IntegrationCard(integration, options, handlersFor(integration));
         card->setFixedHeight(m_rowHeight);
         m_cards[integration.slug] = card;
-        auto* entering = new FadeSlideIn(card, (i % m_columns) * kStaggerMs);
-        // Every row one height: the card's own wrapped texts must not ask for another.
-        entering->setFixedHeight(m_rowHeight);
-        layout->addWidget(entering, i / m_columns, i % m_columns);
+        // A card enters once: made again for a busy mark or an answer, it stands at once where
+        // it stood, or the grid would blink out at every action.
+        QWidget* cell = card;
+        if (!m_entered.contains(integration.slug)) {
+            cell = new FadeSlideIn(card, (i % m_columns) * kStaggerMs);
+            // Every row one height: the card's own wrapped texts must not ask for another.
+            cell->setFixedHeight(m_rowHeight);
+            if (m_cardsHost->isVisible())
+                entered.insert(integration.slug);
+        }
+        layout->addWidget(cell, i / m_columns, i % m_columns);
     }
+    m_entered.unite(entered);
     for (int c = 0; c < m_columns; ++c)
         layout->setColumnStretch(c, 1);
     return host;
@@ -435,40 +521,43 @@ void IntegrationsView::setAvailability(Availability availability)
 CardHandlers IntegrationsView::handlersFor(const Integration& integration)
 {
     QPointer<IntegrationsView> self(this);
-    const auto on = [self, integration](auto method, const char* what) {
-        return [self, integration, method, what] {
-            if (self)
-                self->launchStep([self, integration, method]() -> QCoro::Task<void> {
-                    if (self)
-                        co_await (self.data()->*method)(integration);
-                }, what);
+    // A control's action ends with the keyboard given back to the card it was pressed on.
+    const auto on = [self, integration](auto method, const char* what, std::optional<CardControl> control) {
+        return [self, integration, method, what, control] {
+            if (!self)
+                return;
+            if (control)
+                self->m_keyboard = KeyboardPlace{integration.slug, *control};
+            self->launchStep([self, integration, method, control]() -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                co_await method(self.data(), integration);
+                if (self && control)
+                    self->returnKeyboard(integration.slug, *control);
+            }, what);
+        };
+    };
+    const auto call = [](auto member) {
+        return [member](IntegrationsView* view, Integration integration) { return (view->*member)(std::move(integration)); };
+    };
+    const auto deactivating = [](bool clientAccount) {
+        return [clientAccount](IntegrationsView* view, Integration integration) {
+            return view->deactivate(std::move(integration), clientAccount);
         };
     };
     CardHandlers h;
-    h.details = on(&IntegrationsView::details, "integration details");
-    h.activate = on(&IntegrationsView::activate, "integration activate");
-    h.configure = on(&IntegrationsView::configure, "integration configure");
-    h.sync = on(&IntegrationsView::sync, "integration sync");
-    h.connectClient = on(&IntegrationsView::connectClient, "integration connect");
-    h.notifyMe = on(&IntegrationsView::notifyMe, "integration interest");
+    h.details = on(call(&IntegrationsView::details), "integration details", std::nullopt);
+    h.activate = on(call(&IntegrationsView::activate), "integration activate", CardControl::activate);
+    h.configure = on(call(&IntegrationsView::configure), "integration configure", CardControl::configure);
+    h.sync = on(call(&IntegrationsView::sync), "integration sync", CardControl::sync);
+    h.connectClient = on(call(&IntegrationsView::connectClient), "integration connect", CardControl::connectClient);
+    h.notifyMe = on(call(&IntegrationsView::notifyMe), "integration interest", CardControl::notifyMe);
     h.open = [self, integration] {
         if (self)
             self->open(integration);
     };
-    h.deactivate = [self, integration] {
-        if (self)
-            self->launchStep([self, integration]() -> QCoro::Task<void> {
-                if (self)
-                    co_await self->deactivate(integration, false);
-            }, "integration deactivate");
-    };
-    h.disconnectClient = [self, integration] {
-        if (self)
-            self->launchStep([self, integration]() -> QCoro::Task<void> {
-                if (self)
-                    co_await self->deactivate(integration, true);
-            }, "integration disconnect");
-    };
+    h.deactivate = on(deactivating(false), "integration deactivate", CardControl::deactivate);
+    h.disconnectClient = on(deactivating(true), "integration disconnect", CardControl::disconnectClient);
     return h;
 }
 

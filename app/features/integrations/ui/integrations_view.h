@@ -80,6 +80,15 @@ private:
     int availableWidth() const;
     QString token() const { return m_scope.company.publicToken; }
     void launchStep(std::function<QCoro::Task<void>()> step, const char* what);
+    // The keyboard among the cards, which are made again for every change: where it was
+    // before (the control of a card, or the card itself while its control waits), and where it
+    // goes once they stand again.
+    void takeKeyboardPlace();
+    void placeKeyboard();
+    // At the end of an action started from a card's control: the keyboard goes back to that
+    // control, or to the card's first one when the action replaced it, unless the user took it
+    // elsewhere meanwhile (a field they type in, a dialog above).
+    void returnKeyboard(const QString& slug, integrations::CardControl control);
 
     ApiClient& m_api;
     DossierScope m_scope;
@@ -100,6 +109,13 @@ private:
     QPointer<QWidget> m_cardsHost;
     QPointer<QScrollArea> m_scroll;
     std::map<QString, QPointer<IntegrationCard>> m_cards;
+    struct KeyboardPlace {
+        QString slug;
+        std::optional<integrations::CardControl> control;
+    };
+    std::optional<KeyboardPlace> m_keyboard;
+    // The cards that played their entrance in a shown grid.
+    QSet<QString> m_entered;
     int m_columns = 1;
     int m_rowHeight = 0;
     int m_laidWidth = -1;

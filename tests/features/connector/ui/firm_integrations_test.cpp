@@ -141,6 +141,26 @@ TEST_F(FirmIntegrationsTest, TheAccountIsSavedTestedAndDeleted)
     EXPECT_FALSE(output.log.contains(u"wa-key-7731"_s));
 }
 
+// Made again for every answer and every filter, the catalogue's new page stands in the old
+// one's place at once: nothing waits for the event loop to be shown, so no frame shows it empty.
+TEST_F(FirmIntegrationsTest, EachRebuildShowsTheNewPageAtOnce)
+{
+    signIn(seed().admin.email, QSize(1200, 900));
+    open();
+    QStringList waiting;
+    QObject::connect(screen, &FirmIntegrationsScreen::rebuilt, screen, [&] {
+        for (const QString& name : {u"catalogueFilters"_s, u"catalogueEntries"_s})
+            if (QWidget* part = screen->findChild<QWidget*>(name); part && !part->isVisible())
+                waiting << name;
+    });
+    screen->load();
+    ASSERT_TRUE(kvtest::runUntil([&] { return !screen->loading(); }));
+    screen->findChild<QLineEdit*>(u"catalogueSearch"_s)->setText(u"win"_s);
+    settle();
+    EXPECT_TRUE(waiting.isEmpty()) << waiting.join(u", "_s).toStdString();
+    EXPECT_EQ(entries(), 1);
+}
+
 TEST_F(FirmIntegrationsTest, AMemberWithoutRightsReadsTheManagersOnlyNotice)
 {
     signIn(seed().collaborator.email, QSize(1200, 900));

@@ -2,6 +2,7 @@
 // duplicate, an ignored row, a row without document id), signed in as Claire: filters and the
 // header's box, a sending with a refusal followed to its end once, ignore and restore, a retry
 // and its refusal. Pictures of the table and the detail in both themes.
+#include <QBrush>
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "features/connector/ui/connector_parts.h"
 #include "features/connector/ui/winauditor_page.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/wide_alert_dialog.h"
@@ -25,6 +27,8 @@
 #include "support/service_screen_test.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "theme/palette.h"
+#include "theme/theme.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -97,6 +101,55 @@ TEST_F(WinauditorPageTest, PendingDocumentsAreSentAndTheSendingEndsOnce)
     EXPECT_TRUE(page->progress()->ended());
     shoot(u"winauditor"_s, u"progress"_s);
     EXPECT_EQ(ended, 1);
+}
+
+// The counter tiles are made again for every change of the filter: the tile chosen grows into
+// its tint from the look of the one it replaces, the tile left fades out of it, over 160 ms; a
+// row ticked and unticked changes its background over 200 ms. Under reduced motion, at once.
+TEST_F(WinauditorPageTest, TilesAndRowsChangeTheirLookFromTheOneTheyShowed)
+{
+    const Palette before = ThemeHub::instance().palette();
+    struct Case {
+        bool reduced;
+        QString from, to;
+    };
+    for (const Case& c : {Case{false, u"all"_s, u"pending"_s}, Case{true, u"pending"_s, u"error"_s}}) {
+        SCOPED_TRACE(c.reduced ? "reduced motion" : "motion");
+        Palette p = ThemeHub::instance().palette();
+        p.reduceMotion = c.reduced;
+        ThemeHub::instance().setPalette(p);
+        const auto look = [&](const QString& value) {
+            auto* shown = page->findChild<CounterTile*>(u"tile_"_s + value);
+            return shown ? shown->currentness() : -1.0;
+        };
+        ASSERT_EQ(look(c.from), 1.0);
+        ASSERT_EQ(look(c.to), 0.0);
+        page->findChild<CounterTile*>(u"tile_"_s + c.to)->click();
+        // Made again at once: no event has run, so no animation has moved yet.
+        EXPECT_EQ(look(c.to), c.reduced ? 1.0 : 0.0);
+        EXPECT_EQ(look(c.from), c.reduced ? 0.0 : 1.0);
+        EXPECT_TRUE(kvtest::runUntil([&] { return look(c.to) == 1.0 && look(c.from) == 0.0; }));
+        EXPECT_TRUE(page->findChild<CounterTile*>(u"tile_"_s + c.to)->isChecked());
+
+        // A row ticked takes the selected tint over 200 ms, from the surface it showed.
+        auto* table = page->findChild<QTableView*>();
+        ASSERT_NE(table, nullptr);
+        ASSERT_GT(page->model()->rowCount(), 0);
+        const QModelIndex box = page->model()->index(0, ConnectorRowsModel::check);
+        const QString key = box.data(Qt::UserRole).toString();
+        const QColor surface = Palette::current().surface();
+        const QColor ticked = kit::mix(surface, Palette::current().accent(), 0.04);
+        ASSERT_EQ(page->model()->rowBackground(key), surface);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(box).center());
+        ASSERT_TRUE(page->selection().contains(key));
+        if (c.reduced)
+            EXPECT_EQ(page->model()->rowBackground(key), ticked);
+        EXPECT_TRUE(kvtest::runUntil([&] { return page->model()->rowBackground(key) == ticked; }));
+        EXPECT_EQ(box.data(Qt::BackgroundRole).value<QBrush>().color(), ticked);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(box).center());
+        EXPECT_TRUE(kvtest::runUntil([&] { return page->model()->rowBackground(key) == surface; }));
+    }
+    ThemeHub::instance().setPalette(before);
 }
 
 TEST_F(WinauditorPageTest, IgnoreRestoreAndRetry)

@@ -156,6 +156,30 @@ TEST_F(DevelopersSectionTest, ATokenIsShownOnceCopiedAsASecretAndRevoked)
         EXPECT_FALSE(line.contains(shown)) << line.toStdString();
 }
 
+// The card is made again for every busy mark and every answer: the new one stands in the old
+// one's place at once, so no frame shows the section empty.
+TEST_F(DevelopersSectionTest, EachRebuildShowsTheNewCardAtOnce)
+{
+    signIn(seed().admin.email, QSize(1100, 900));
+    open(true);
+    int rebuilds = 0;
+    int waiting = 0;
+    QObject::connect(section, &DevelopersSection::rebuilt, section, [&] {
+        ++rebuilds;
+        if (QWidget* card = section->findChild<QWidget*>(u"developersCard"_s); !card || !card->isVisible())
+            ++waiting;
+    });
+    QWidget* row = rowWithId(u"tokenRow"_s, "tokenId", u"tk_site_2019"_s);
+    ASSERT_NE(row, nullptr);
+    press(row, u"revokeToken"_s);
+    press(dialog(u"revokeTokenQuestion"_s), u"confirm"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return requests("DELETE", "/v1/auth/tokens/tk_site_2019").size() == 1u; }));
+    settle();
+    EXPECT_EQ(rowWithId(u"tokenRow"_s, "tokenId", u"tk_site_2019"_s), nullptr);
+    EXPECT_GT(rebuilds, 0);
+    EXPECT_EQ(waiting, 0);
+}
+
 // "Selected files": nothing ticked is refused, "Select all" takes only the dossiers the search
 // shows and "Clear" the hidden ones too; the request names the ticked dossiers, and "All files"
 // names none even after some were ticked.

@@ -5,8 +5,11 @@
 // KV_SHOT_DIR set, pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +27,7 @@
 #include "features/integrations/ui/integrations_view.h"
 #include "features/integrations/ui/overview_panel.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
@@ -31,6 +35,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
+#include "services/endpoints/exports.h"
 #include "session/session.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -41,6 +46,7 @@
 #include "support/wait.h"
 #include "util/app_preferences.h"
 #include "util/file_saver.h"
+#include "util/method_channel.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -59,18 +65,28 @@ protected:
         api = std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));
         FileSaver::instance().setSystem(&desktop);
+        FileSaver::instance().attach(&messenger);
+        // The save dialog takes the name it suggests, in the folder the user chose.
+        host.setMethodCallHandler(MethodChannel::SyncHandler([this](MethodCall call) {
+            if (call.method == u"saveDialog"_s) {
+                offered << call.arguments.toMap().value(u"fileName"_s).toString();
+                return ChannelResult::success(QString(chosenFolder() + u'/' + offered.back()));
+            }
+            return ChannelResult::notImplemented();
+        }));
     }
     void TearDown() override
     {
+        FileSaver::instance().attach(nullptr);
         FileSaver::instance().setSystem(nullptr);
         window.reset();
         AppPreferences::instance().setIntegrationsLayout(ListLayout::grid);
         kvtest::drainEvents();
     }
 
-    void open()
+    void open(std::size_t dossier = 0)
     {
-        token = QString::fromStdString(seed().dossiers.at(0).publicToken);
+        token = QString::fromStdString(seed().dossiers.at(dossier).publicToken);
         const auto company = kvtest::run(api->companies().company(token));
         ASSERT_TRUE(company.value.has_value());
         DossierScope scope;
@@ -121,7 +137,22 @@ protected:
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<QWidget> window;
     Navigator* nav = nullptr;
+    QString chosenFolder() const { return saves.path() + u"/exports/dossier"_s; }
+    // Every file under the saves' root, relative to it.
+    QStringList savedFiles() const
+    {
+        QStringList files;
+        QDirIterator it(saves.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(saves.path()).relativeFilePath(it.next());
+        return files;
+    }
+
     kvtest::RecordingDesktop desktop;
+    ChannelMessenger messenger;
+    MethodChannel host{&messenger, ChannelSide::Host, QString(channel_name::files)};
+    QTemporaryDir saves;
+    QStringList offered;
     IntegrationsView* view = nullptr;
     QString token;
     QStringList openedTabs;
@@ -341,6 +372,42 @@ TEST_F(IntegrationsViewTest, TheDetailDialogTestsAndReadsTheRuns)
     EXPECT_EQ(detail->testText(), u"Autorisation à donner sur le site du fournisseur."_s);
 }
 
+// The Wings pack is saved as served: its name and bytes; a name that would climb out of the
+// chosen folder, hide itself or carry control characters is offered and written cleaned.
+TEST_F(IntegrationsViewTest, TheWingsPackIsSavedUnderItsServedNameCleanedInTheChosenFolder)
+{
+    struct Case {
+        std::size_t dossier;
+        QString saved;
+    };
+    for (const Case& c : {Case{0, u"wings-BOUL.zip"_s}, Case{2, u"_wings__[2J_GARL.zip"_s}}) {
+        SCOPED_TRACE(c.saved.toStdString());
+        offered.clear();
+        for (const QString& file : savedFiles())
+            QFile::remove(saves.filePath(file));
+        ASSERT_TRUE(QDir().mkpath(chosenFolder()));
+        open(c.dossier);
+        QTest::mouseClick(view->card(u"wings"_s), Qt::LeftButton, {}, QPoint(60, 120));
+        auto* detail = dialog<DetailDialog>();
+        ASSERT_NE(detail, nullptr);
+        ASSERT_NE(detail->wingsButton(), nullptr);
+        detail->wingsButton()->click();
+        EXPECT_FALSE(detail->wingsButton()->isEnabled()) << "one export at a time";
+        ASSERT_TRUE(kvtest::runUntil([&] { return offered.size() == 1 && detail->wingsButton()->isEnabled(); }));
+        EXPECT_EQ(offered.front(), c.saved);
+        EXPECT_EQ(savedFiles(), QStringList{u"exports/dossier/"_s + c.saved});
+        QFile saved(chosenFolder() + u'/' + c.saved);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const auto served = kvtest::run(api->exports().downloadWingsExport(token));
+        ASSERT_TRUE(served.value.has_value());
+        EXPECT_EQ(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256),
+                  QCryptographicHash::hash(served.value->bytes, QCryptographicHash::Sha256));
+        nav->topmost()->close();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
 TEST_F(IntegrationsViewTest, AJobIsFollowedToItsEndWithOneProgressRequestAtATime)
 {
     open();
@@ -360,6 +427,44 @@ TEST_F(IntegrationsViewTest, AJobIsFollowedToItsEndWithOneProgressRequestAtATime
 
 // A synchronisation the service merged into one already running says so, and the card is
 // free again at once.
+// The cards are made again while a control's action runs and when it ends: the keyboard stays
+// on the control pressed, or takes the card's first control once the action replaced it (an
+// activation, a deactivation), never the window; and a card made again does not enter again.
+TEST_F(IntegrationsViewTest, AfterACardsActionTheKeyboardIsBackOnItsCard)
+{
+    struct Case {
+        QString slug;
+        CardControl pressed;
+        CardControl after;
+    };
+    open();
+    for (const Case& c : {Case{u"octopus"_s, CardControl::sync, CardControl::sync},
+                          Case{u"file_import"_s, CardControl::activate, CardControl::sync},
+                          Case{u"peppol"_s, CardControl::deactivate, CardControl::activate}}) {
+        SCOPED_TRACE(c.slug.toStdString());
+        QPushButton* button = control(c.slug, c.pressed);
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Space);
+        if (c.pressed == CardControl::deactivate) {
+            auto* confirm = dialog<AlertDialog>();
+            ASSERT_NE(confirm, nullptr);
+            QTest::keyClick(confirm->findChild<QPushButton*>(u"confirm"_s), Qt::Key_Space);
+        }
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            return view->busy().isEmpty() && !view->query()->loading() && nav->topmost()->content() == view
+                   && control(c.slug, c.after);
+        }));
+        kvtest::drainEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused, control(c.slug, c.after)) << focused->objectName().toStdString();
+        // Made again, the card stands where it stood: it does not enter from nothing again.
+        EXPECT_EQ(qobject_cast<FadeSlideIn*>(view->card(c.slug)->parentWidget()), nullptr);
+    }
+}
+
 TEST_F(IntegrationsViewTest, ACoalescedSynchronisationSaysOneIsRunning)
 {
     open();

@@ -6,7 +6,8 @@
 //        -> the file; 404 for an unknown code, 422 for a format the export does not offer.
 //        "bank-statements" answers without a file name, as the service does for it. A workbook
 //        holds the table of its kind (export_tables.h).
-// GET    /v1/companies/{c}/integrations/wings/export ?from&to -> the ZIP pack for Wings
+// GET    /v1/companies/{c}/integrations/wings/export ?from&to -> the ZIP pack for Wings, named
+//        "wings-<code>.zip"; the third dossier's (GARL) comes under a hostile name
 // POST   /v1/companies/{c}/export-jobs {"kind", "type", "format", "label", "params"} -> 201 {"data": job}
 // GET    /v1/me/export-jobs                  -> {"data": the user's jobs, newest first}
 // GET    /v1/me/export-jobs/{id}             -> {"data": job}; each read moves a job one step
@@ -43,6 +44,8 @@ namespace kvts {
 namespace {
 
 constexpr std::chrono::minutes kFileLinkLifetime{15};
+// The dossier whose Wings pack is served under a name no client may use as it stands.
+constexpr std::string_view kHostileWingsDossier = "GARL";
 
 struct ExportType {
     const char* code;
@@ -569,11 +572,21 @@ void registerExportRoutes(Router& router, RouteContext& context)
                    for (const char* key : {"from", "to", "declaration_id"})
                        if (const auto v = queryText(req, key))
                            filter[key] = *v;
-                   sendFile(res,
-                            zipArchive({{"ECRITURES.csv", entriesCsv(db, access.companyId, filter)},
-                                        {"TIERS.csv", partiesCsv(db, access.companyId)}}),
-                            "application/zip",
-                            "wings-" + companyCode(db, access.companyId).value_or("dossier") + ".zip");
+                   const std::string code = companyCode(db, access.companyId).value_or("dossier");
+                   std::string pack = zipArchive({{"ECRITURES.csv", entriesCsv(db, access.companyId, filter)},
+                                                  {"TIERS.csv", partiesCsv(db, access.companyId)}});
+                   if (code == kHostileWingsDossier) {
+                       // Climbs out of the folder, hides behind leading dots, carries control
+                       // characters (a bell, a line feed, a terminal escape) and a pipe.
+                       res.status = 200;
+                       res.set_header("Content-Disposition",
+                                      "attachment; filename=\"../../wings.zip\"; filename*=UTF-8''..%2F..%2F"
+                                      ".config%2Fautostart%2F.%20.%07wings%0A%1B%5B2J%7C"
+                                          + code + ".zip");
+                       res.set_content(std::move(pack), "application/zip");
+                       return;
+                   }
+                   sendFile(res, std::move(pack), "application/zip", "wings-" + code + ".zip");
                }));
 
     router.post("/v1/companies/([^/]+)/export-jobs",
