@@ -353,10 +353,22 @@ Desktop::Desktop(Bus bus)
         fail(QStringLiteral("the keyring did not come up on the session bus"));
 }
 
+void Desktop::startSystemBus()
+{
+    m_systemDbus.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
+                       environment());
+    static const QRegularExpression address(QStringLiteral("^(unix:.*)$"));
+    m_systemBus = readLineMatching(m_systemDbus.process(), address, kPatience);
+    if (m_systemBus.isEmpty())
+        fail(QStringLiteral("the desktop's system bus did not start"));
+}
+
 Desktop::~Desktop()
 {
     endDragSource();
     m_keyring.stop(5s);
+    m_systemDbus.stop(5s);
     m_dbus.stop(5s);
     m_x.stop(5s);
 }
@@ -382,6 +394,8 @@ QProcessEnvironment Desktop::environment() const
     // on the first call, and a keyring behind it that asks for a new password on screen.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        m_bus.isEmpty() ? QStringLiteral("disabled:") : m_bus);
+    if (!m_systemBus.isEmpty())
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemBus);
     return environment;
 }
 
@@ -525,6 +539,8 @@ QString Desktop::dragFilesOnto(const QStringList& files, int x, int y, const std
 // ---- Program -------------------------------------------------------------------------------
 
 QString programBinary() { return QStringLiteral(KV_KESTRAVON_BINARY); }
+
+QString ownerAuthorityBinary() { return QStringLiteral(KV_OWNER_AUTHORITY_BINARY); }
 
 QString sourceRoot() { return QStringLiteral(KV_SOURCE_ROOT); }
 

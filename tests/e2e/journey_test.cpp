@@ -235,20 +235,6 @@ TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
     desktop.screenshot(QStringLiteral("linked-dossier"));
 }
 
-// A tray on the desktop (trayer), holding the desktop's tray selection once its window is there.
-void startTray(const Desktop& desktop, Child& tray)
-{
-    tray.start(QStringLiteral("trayer"),
-               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
-                QStringLiteral("24")},
-               desktop.environment());
-    ASSERT_TRUE(waitUntil([&] {
-        return !desktop.xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
-                    .isEmpty();
-    })) << "no tray on the desktop";
-}
-
 // With a tray on the desktop (trayer), the command a desktop shortcut runs,
 // `kestravon --toggle-panel`, reaches the running program over its socket: the panel opens,
 // and closes again at the next one.

@@ -56,6 +56,20 @@ inline QString lastFocusLine(const Program& program, qsizetype after)
     return lastLogMatch(program, focus, after).captured(1);
 }
 
+// A tray on the desktop (trayer), holding the desktop's tray selection once its window is there.
+inline void startTray(const Desktop& desktop, Child& tray)
+{
+    tray.start(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                QStringLiteral("24")},
+               desktop.environment());
+    ASSERT_TRUE(waitUntil([&] {
+        return !desktop.xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
+                    .isEmpty();
+    })) << "no tray on the desktop";
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     // The captures of the last line past `after` that matches `pattern`; empty when none yet.
@@ -473,7 +487,8 @@ protected:
     // year `yearId`, the last of the menu (a Down too many stays on it); Return chooses it.
     void pickFiscalYear(const Program& program, std::int64_t yearId)
     {
-        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("fiscalYearSelector"), 300)) << "Tab never reached the year";
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("fiscalYearSelector"), 300))
+            << "Tab never reached the year";
         const QString yearItem = QStringLiteral("kv\\.ui: focus fiscalYear_") + QString::number(yearId);
         const qsizetype before = program.logCount();
         desktop.key(QStringLiteral("Down"));
