@@ -300,10 +300,11 @@ Desktop::Desktop(Bus bus)
 {
     if (!m_root.isValid())
         fail(QStringLiteral("no temporary folder"));
-    for (const char* sub : {"home", "config", "data", "cache", "run"})
+    for (const char* sub : {"home", "config", "data", "cache", "run", "tmp"})
         QDir(m_root.path()).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(m_root.path() + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const char* sub : {"run", "tmp"})
+        QFile::setPermissions(m_root.path() + u'/' + QLatin1String(sub),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     base.remove(QStringLiteral("DISPLAY"));
@@ -382,6 +383,8 @@ QProcessEnvironment Desktop::environment() const
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+    // The programs' temporary files stay with the desktop, where a journey can look at them.
+    environment.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("KESTRAVON_API_URL"));
     environment.remove(QStringLiteral("KESTRAVON_DOCS_URL"));

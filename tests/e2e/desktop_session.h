@@ -98,7 +98,7 @@ public:
     const QString& display() const { return m_display; }
     QString folder() const { return m_root.path(); }
     // What every program of this desktop is started with: the display, the bus, private
-    // home and XDG folders.
+    // home, XDG and temporary folders.
     QProcessEnvironment environment() const;
 
     // A bus of this desktop's own in the place of the machine's system bus (where polkit and

@@ -248,11 +248,7 @@ TEST_F(ProgramTest, TheToggleCommandOpensAndClosesThePanelOfTheRunningProgram)
         << "the program put no icon in the tray; log in " << program->logFile().toStdString();
     for (const QString& expected : {QStringLiteral("shown"), QStringLiteral("closed")}) {
         SCOPED_TRACE(expected.toStdString());
-        const qsizetype before = program->logCount();
-        Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle-") + expected);
-        EXPECT_EQ(toggle.child().waitForExit(), 0) << "the toggle did not hand over and exit";
-        EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel ") + expected, before))
-            << "log in " << program->logFile().toStdString();
+        ASSERT_NO_FATAL_FAILURE(togglePanel(*program, expected));
         desktop.screenshot(QStringLiteral("toggle-panel-") + expected);
     }
 }

@@ -77,23 +77,70 @@ protected:
         desktop.key(QStringLiteral("space"));
     }
 
-    // The offline switch turned on: the index fills from the service until its run ends with
-    // stored documents; answers the log count where the run was over.
-    qsizetype switchTheIndexOnAndWaitForItsRun(const Program& program)
+    // The offline switch turned on: the index fills from the service until its run ends.
+    void switchTheIndexOnAndWaitForItsRun(const Program& program)
     {
         const qsizetype before = program.logCount();
         pressSwitch(program, QStringLiteral("panelOfflineSwitch"));
+        waitForTheIndexRun(program, before);
+    }
+
+    // With the settings shown, a run of the index past `before` ends with stored documents and
+    // none waiting.
+    void waitForTheIndexRun(const Program& program, qsizetype before)
+    {
         const qsizetype running = program.waitForLogLine(
             QStringLiteral("kv\\.ui: panel offline on records \\d+ files \\d+ pending \\d+ running 1$"), before);
-        EXPECT_GE(running, 0) << "the index never ran; log in " << program.logFile().toStdString();
+        ASSERT_GE(running, 0) << "the index never ran; log in " << program.logFile().toStdString();
         // Every dossier's pages and documents, the largest the index keeps among them: longer
         // than one of the program's usual steps.
-        const qsizetype over = program.waitForLogLine(
-            QStringLiteral("kv\\.ui: panel offline on records [1-9]\\d* files [1-9]\\d* pending 0 running 0$"),
-            std::max<qsizetype>(running, before), std::chrono::minutes(6));
-        EXPECT_GE(over, 0) << "the index's run never ended with stored documents; log in "
-                           << program.logFile().toStdString();
-        return over;
+        EXPECT_TRUE(program.waitForLog(
+            QStringLiteral("kv\\.ui: panel offline on records [1-9]\\d* files [1-9]\\d* pending 0 running 0$"), running,
+            std::chrono::minutes(6)))
+            << "the index's run never ended with stored documents; log in " << program.logFile().toStdString();
+    }
+
+    // Without the service, the word of the stored PDF is found in a dossier opened from the
+    // panel's home, and Return shows the document from the sealed copy; the service is back after.
+    void searchTheStoredDocumentWithoutTheService(const Program& program, const std::string& served)
+    {
+        ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
+        qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("Escape"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: panel screen main$"), before));
+        ASSERT_TRUE(tabUntil(
+            program, [](const QString& focus) { return focus.startsWith(QStringLiteral("panelSearch/")); }, before, 30))
+            << "the panel's search field never took the keyboard";
+        desktop.type(QStringLiteral("Garage"));
+        desktop.key(QStringLiteral("Return"));
+        desktop.type(QStringLiteral("zythologie"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: panel hits zythologie [1-9]\\d* done$"), before))
+            << "the dossier's search found nothing without the service; log in " << program.logFile().toStdString();
+        before = program.logCount();
+        desktop.key(QStringLiteral("Return"));
+        EXPECT_TRUE(program.waitForLog(
+            QStringLiteral("kv\\.ui: panel preview pdf ") + QString::number(served.size()) + u'$', before))
+            << "the stored document did not show without the service; log in " << program.logFile().toStdString();
+        ASSERT_EQ(service.control("/__control/clear"), 200);
+    }
+
+    // No plain copy of the stored PDF lies anywhere under the user's folders or in the
+    // program's temporary folder.
+    void expectNoPlainCopyOfTheDocument() const
+    {
+        QDirIterator it(desktop.folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.readAll();
+            for (const QByteArray& text : {QByteArrayLiteral("CANARY-PANEL-WORDS"), QByteArrayLiteral("zythologie")}) {
+                EXPECT_FALSE(bytes.contains(text))
+                    << text.constData() << " readable in " << file.fileName().toStdString();
+                EXPECT_FALSE(bytes.contains(utf16(text)))
+                    << text.constData() << " (UTF-16) in " << file.fileName().toStdString();
+            }
+        }
     }
 
     // Nothing under the index's folder is readable without the key, and every file and folder
@@ -159,7 +206,7 @@ TEST_F(PanelJourney, TheOfflineIndexIsSealedOnDiskAnswersWithoutTheServiceAndGoe
     EXPECT_FALSE(indexKey()) << "an index key before the index was switched on";
 
     ASSERT_NO_FATAL_FAILURE(openPanelSettings(*program));
-    ASSERT_GE(switchTheIndexOnAndWaitForItsRun(*program), 0);
+    ASSERT_NO_FATAL_FAILURE(switchTheIndexOnAndWaitForItsRun(*program));
     desktop.screenshot(QStringLiteral("panel-index-01-filled"));
     const std::vector<std::string> dossiers = service.dossierTokens(kAdmin.toStdString(), kPassword.toStdString());
     ASSERT_FALSE(dossiers.empty());
@@ -176,26 +223,28 @@ TEST_F(PanelJourney, TheOfflineIndexIsSealedOnDiskAnswersWithoutTheServiceAndGoe
     ASSERT_NO_FATAL_FAILURE(expectSealedAtRest(*key));
 
     // Without the service: the word of the PDF is found in the dossier, and its document shows.
-    ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
+    ASSERT_NO_FATAL_FAILURE(searchTheStoredDocumentWithoutTheService(*program, *served));
+    desktop.screenshot(QStringLiteral("panel-index-02-offline-preview"));
+    expectNoPlainCopyOfTheDocument();
+
+    // A new start keeps the index and its key: the new process opens it with the key the keyring
+    // holds, and finds and shows the document again without the service.
+    program->focus();
+    desktop.key(QStringLiteral("ctrl+q"));
+    ASSERT_EQ(program->child().waitForExit(), 0);
+    program = start({}, QStringLiteral("restarted"));
+    ASSERT_GT(waitForDossierList(*program), 0);
+    ASSERT_NO_FATAL_FAILURE(togglePanel(*program, QStringLiteral("shown")));
     qsizetype before = program->logCount();
-    desktop.key(QStringLiteral("Escape"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel screen main$"), before));
-    ASSERT_TRUE(tabUntil(
-        *program, [](const QString& focus) { return focus.startsWith(QStringLiteral("panelSearch/")); }, before, 30))
-        << "the panel's search field never took the keyboard";
-    desktop.type(QStringLiteral("Garage"));
-    desktop.key(QStringLiteral("Return"));
-    desktop.type(QStringLiteral("zythologie"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel hits zythologie [1-9]\\d* done$"), before))
-        << "the dossier's search found nothing without the service; log in " << program->logFile().toStdString();
-    desktop.screenshot(QStringLiteral("panel-index-02-offline-hits"));
-    before = program->logCount();
-    desktop.key(QStringLiteral("Return"));
+    ASSERT_NO_FATAL_FAILURE(openPanelSettings(*program));
+    // The index as the last run left it (the new start's own run may follow meanwhile).
     ASSERT_TRUE(program->waitForLog(
-        QStringLiteral("kv\\.ui: panel preview pdf ") + QString::number(served->size()) + u'$', before))
-        << "the stored document did not show without the service; log in " << program->logFile().toStdString();
-    desktop.screenshot(QStringLiteral("panel-index-03-offline-preview"));
-    ASSERT_EQ(service.control("/__control/clear"), 200);
+        QStringLiteral("kv\\.ui: panel offline on records [1-9]\\d* files [1-9]\\d* pending 0 running 0$"), before))
+        << "the new start shows no stored index; log in " << program->logFile().toStdString();
+    EXPECT_EQ(indexKey(), key) << "the keyring's key changed with the new start";
+    EXPECT_FALSE(program->logged(QStringLiteral("QX index : "))) << "the new start could not open the index";
+    ASSERT_NO_FATAL_FAILURE(searchTheStoredDocumentWithoutTheService(*program, *served));
+    desktop.screenshot(QStringLiteral("panel-index-03-offline-preview-after-a-restart"));
 
     // Switched off: no file and no key stay.
     before = program->logCount();
@@ -205,15 +254,12 @@ TEST_F(PanelJourney, TheOfflineIndexIsSealedOnDiskAnswersWithoutTheServiceAndGoe
     expectPurged("switched off");
 
     // On again: a new key, a new index; the program's sign-out takes both away.
-    ASSERT_GE(switchTheIndexOnAndWaitForItsRun(*program), 0);
+    ASSERT_NO_FATAL_FAILURE(switchTheIndexOnAndWaitForItsRun(*program));
     const std::optional<QString> second = indexKey();
     ASSERT_TRUE(second.has_value()) << "no new key for the index switched on again";
     EXPECT_NE(*second, *key) << "the index came back under the key it had before";
     // The panel, beside the tray, covers the account button: the tray's toggle closes it.
-    before = program->logCount();
-    Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle-closed"));
-    EXPECT_EQ(toggle.child().waitForExit(), 0);
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel closed"), before));
+    ASSERT_NO_FATAL_FAILURE(togglePanel(*program, QStringLiteral("closed")));
     program->focus();
     const QPoint account = waitForPlace(*program, QStringLiteral("account button \\S+"), 0);
     ASSERT_FALSE(account.isNull()) << "the program shows no account button";
@@ -264,7 +310,7 @@ private:
 // The panel's own protection switched on in its settings asks nobody and keeps the panel open;
 // the screen saver coming on locks it. Its unlock button asks polkit for the owner with the
 // program's action, interactively: a refusal leaves it locked and the button asks again; a
-// pass opens it and the dossiers load again. This desktop has no polkit and no agent: a
+// pass opens it and the dossiers load again; its quit then ends the program. This desktop has no polkit and no agent: a
 // stand-in on its own system bus answers as polkit does once its agent's dialog is done.
 TEST_F(PanelJourney, TheLockedPanelOpensOnlyForTheOwnerThatPolkitAccepts)
 {
@@ -334,6 +380,11 @@ TEST_F(PanelJourney, TheLockedPanelOpensOnlyForTheOwnerThatPolkitAccepts)
     EXPECT_TRUE(waitUntil([&] { return service.count("GET", "^/v1/panel/overview$") > loads; }))
         << "the unlocked panel did not load again";
     desktop.screenshot(QStringLiteral("panel-lock-03-unlocked"));
+
+    // The settings' quit ends the program, its window beside the tray included.
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("panelQuit"), 20)) << "Tab never reached the quit button";
+    desktop.key(QStringLiteral("space"));
+    EXPECT_EQ(program->child().waitForExit(), 0) << "the panel's quit did not end the program";
 }
 
 } // namespace

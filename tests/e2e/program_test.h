@@ -235,11 +235,19 @@ protected:
     {
         program = start();
         ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
-        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tray shown")));
-        const qsizetype before = program->logCount();
-        Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle"));
-        EXPECT_EQ(toggle.child().waitForExit(), 0);
-        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel shown"), before));
+        ASSERT_NO_FATAL_FAILURE(togglePanel(*program, QStringLiteral("shown")));
+    }
+
+    // The toggle command of a second launch, as the tray's icon or a desktop shortcut runs it,
+    // opens or closes the panel of the running program (`expected`: "shown" or "closed").
+    void togglePanel(const Program& program, const QString& expected)
+    {
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: tray shown")));
+        const qsizetype before = program.logCount();
+        Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle-") + expected);
+        EXPECT_EQ(toggle.child().waitForExit(), 0) << "the toggle did not hand over and exit";
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: panel ") + expected, before))
+            << "no panel " << expected.toStdString() << "; log in " << program.logFile().toStdString();
     }
 
     // The sign-in screen is up, with the keyboard in its e-mail field.
