@@ -240,7 +240,6 @@ TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
 // and closes again at the next one.
 TEST_F(ProgramTest, TheToggleCommandOpensAndClosesThePanelOfTheRunningProgram)
 {
-    Child tray;
     ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
     auto program = start();
     ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
@@ -257,8 +256,6 @@ TEST_F(ProgramTest, TheToggleCommandOpensAndClosesThePanelOfTheRunningProgram)
 // and Ctrl+Return opens that dossier in the program's window.
 TEST_F(ProgramTest, ThePanelOpensATypedDossierInTheProgram)
 {
-    Child tray;
-    ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
     std::unique_ptr<Program> program;
     ASSERT_NO_FATAL_FAILURE(startWithThePanelOpen(program));
     qsizetype before = program->logCount();
@@ -279,8 +276,6 @@ TEST_F(ProgramTest, ThePanelPreviewsAndSavesASearchedDocument)
 {
     const auto served = service.bytesAs(kAdmin.toStdString(), kPassword.toStdString(), "/panel-files/facture.pdf");
     ASSERT_TRUE(served.has_value()) << "the service serves no document";
-    Child tray;
-    ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
     std::unique_ptr<Program> program;
     ASSERT_NO_FATAL_FAILURE(startWithThePanelOpen(program));
     qsizetype before = program->logCount();

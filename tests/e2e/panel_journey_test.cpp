@@ -198,8 +198,6 @@ TEST_F(PanelJourney, TheOfflineIndexIsSealedOnDiskAnswersWithoutTheServiceAndGoe
 {
     const auto served = service.bytesAs(kAdmin.toStdString(), kPassword.toStdString(), "/panel-files/facture.pdf");
     ASSERT_TRUE(served.has_value()) << "the service serves no document";
-    Child tray;
-    ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
     std::unique_ptr<Program> program;
     ASSERT_NO_FATAL_FAILURE(startWithThePanelOpen(program));
     EXPECT_FALSE(QFileInfo::exists(indexFolder())) << "an index before it was switched on";
@@ -224,7 +222,7 @@ TEST_F(PanelJourney, TheOfflineIndexIsSealedOnDiskAnswersWithoutTheServiceAndGoe
 
     // Without the service: the word of the PDF is found in the dossier, and its document shows.
     ASSERT_NO_FATAL_FAILURE(searchTheStoredDocumentWithoutTheService(*program, *served));
-    desktop.screenshot(QStringLiteral("panel-index-02-offline-preview"));
+    screenshotOnceSettled(QStringLiteral("panel-index-02-offline-preview"));
     expectNoPlainCopyOfTheDocument();
 
     // A new start keeps the index and its key: the new process opens it with the key the keyring
@@ -244,7 +242,7 @@ TEST_F(PanelJourney, TheOfflineIndexIsSealedOnDiskAnswersWithoutTheServiceAndGoe
     EXPECT_EQ(indexKey(), key) << "the keyring's key changed with the new start";
     EXPECT_FALSE(program->logged(QStringLiteral("QX index : "))) << "the new start could not open the index";
     ASSERT_NO_FATAL_FAILURE(searchTheStoredDocumentWithoutTheService(*program, *served));
-    desktop.screenshot(QStringLiteral("panel-index-03-offline-preview-after-a-restart"));
+    screenshotOnceSettled(QStringLiteral("panel-index-03-offline-preview-after-a-restart"));
 
     // Switched off: no file and no key stay.
     before = program->logCount();
@@ -317,8 +315,6 @@ TEST_F(PanelJourney, TheLockedPanelOpensOnlyForTheOwnerThatPolkitAccepts)
     desktop.startSystemBus();
     OwnerAuthority polkit(desktop);
     ASSERT_GE(polkit.waitFor(QStringLiteral("^ready$")), 0) << "the stand-in for polkit never stood up";
-    Child tray;
-    ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
     std::unique_ptr<Program> program;
     ASSERT_NO_FATAL_FAILURE(startWithThePanelOpen(program));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel screen main$")));

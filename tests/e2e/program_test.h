@@ -208,6 +208,7 @@ protected:
 
     Desktop desktop;
     TestService service{desktop.folder()};
+    Child tray; // the desktop's tray, when a journey starts one
 
     // The id of the dossier's import of that file, as the service lists it; 0 when none.
     std::int64_t importIdOf(const QString& dossier, const std::string& fileName) const
@@ -229,10 +230,11 @@ protected:
         return program;
     }
 
-    // The program signed in to its dossier list beside the tray, and its panel opened by the
-    // toggle command of a second launch.
+    // The program signed in to its dossier list beside the tray (started here), and its panel
+    // opened by the toggle command of a second launch.
     void startWithThePanelOpen(std::unique_ptr<Program>& program)
     {
+        ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
         program = start();
         ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
         ASSERT_NO_FATAL_FAILURE(togglePanel(*program, QStringLiteral("shown")));
