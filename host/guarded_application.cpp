@@ -30,6 +30,18 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+bool GuardedApplication::event(QEvent* event)
+{
+    if (event->type() != QEvent::Quit)
+        return QApplication::event(event);
+    setProperty(kQuittingProperty, true);
+    const bool handled = QApplication::event(event);
+    // A window that refused to close keeps the program running, and its later closes are closes.
+    if (!event->isAccepted())
+        setProperty(kQuittingProperty, QVariant());
+    return handled;
+}
+
 void GuardedApplication::caught(const char* where, int eventType, const char* what)
 {
     m_caught.ref();

@@ -9,6 +9,10 @@
 
 namespace kv::host {
 
+// The application's property that is true while an explicit quit closes the windows: a window
+// that would only hide on a close (the main window beside the tray) closes then.
+inline constexpr char kQuittingProperty[] = "kestravon.quitting";
+
 class GuardedApplication : public QApplication {
     Q_OBJECT
 public:
@@ -20,6 +24,11 @@ public:
     int caughtFailures() const { return m_caught.loadRelaxed(); }
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    // The application's quit closes every window first (one that refuses keeps the program
+    // running); `kQuittingProperty` tells them meanwhile that this close is a quit.
+    bool event(QEvent* event) override;
 
 private:
     void caught(const char* where, int eventType, const char* what);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 
+#include "kit/navigation/ui_trace.h"
 #include "main_window.h"
 #include "panel/services/panel_index_adapter.h"
 #include "panel/services/panel_lock_service.h"
@@ -31,8 +32,16 @@ HostPanel::HostPanel(MainWindow& window, SsoLinkChannel& links, PanelFactories f
     : QObject(parent), m_window(window), m_links(links), m_factories(std::move(factories)),
       m_trayAvailable(std::move(trayAvailable)), m_settings(std::make_unique<panel::PanelSettingsStore>())
 {
-    m_lock = std::make_unique<panel::PanelLockService>(*m_settings, &panel::systemUptime,
-                                                       panel::ownerAuthenticator(DeviceOwnerCheck::instance()));
+    // The owner's answer goes on the kv.ui lines, so a journey knows when the lock took it in.
+    panel::OwnerAuthenticator owner = panel::ownerAuthenticator(DeviceOwnerCheck::instance());
+    auto tracedOwner = [owner](const QString& reason, std::function<void(panel::OwnerAnswer)> done) {
+        owner(reason, [done = std::move(done)](panel::OwnerAnswer answer) {
+            static constexpr const char* kAnswers[] = {"unavailable", "refused", "passed"};
+            qCDebug(kv::lcUi).noquote() << "panel owner" << kAnswers[int(answer)];
+            done(answer);
+        });
+    };
+    m_lock = std::make_unique<panel::PanelLockService>(*m_settings, &panel::systemUptime, std::move(tracedOwner));
     panel::PanelLockService* lock = m_lock.get();
     m_relock = std::make_unique<panel::RelockWatcher>(QDBusConnection::sessionBus(), QDBusConnection::systemBus(),
                                                       [lock] { lock->relock(); });

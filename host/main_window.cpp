@@ -10,6 +10,7 @@
 
 #include "app_entry.h"
 #include "files_channel.h"
+#include "guarded_application.h"
 #include "host_instance.h"
 #include "host_panel.h"
 #include "kit/dialogs/file_dialogs.h"
@@ -84,7 +85,9 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_panel && m_panel->hideMainWindow()) {
+    // Beside the tray a close only hides the window; an explicit quit still ends the program.
+    const bool quitting = qApp->property(kQuittingProperty).toBool();
+    if (!quitting && m_panel && m_panel->hideMainWindow()) {
         event->ignore();
         return;
     }

@@ -44,9 +44,10 @@ MenuBar::MenuBar(QWidget* parent, ShortcutDispatcher* dispatcher)
 {
     setNativeMenuBar(false);
     // The window-level actions of this desktop, reached by their keys through the dispatcher
-    // like every other shortcut.
+    // like every other shortcut. Quit is the application's quit, not a close of its windows:
+    // beside the tray a close only hides the main window.
     m_scope = new ShortcutScope(this,
-                                {{Shortcuts::quitId(), [this] { m_quit ? m_quit() : QApplication::closeAllWindows(); }},
+                                {{Shortcuts::quitId(), [this] { m_quit ? m_quit() : QCoreApplication::quit(); }},
                                  {Shortcuts::fullScreenId(), [this] { toggleFullScreen(); }}},
                                 true, m_dispatcher);
     connect(m_dispatcher, &ShortcutDispatcher::changed, this, &MenuBar::queueRebuild);

@@ -300,10 +300,11 @@ Desktop::Desktop(Bus bus)
 {
     if (!m_root.isValid())
         fail(QStringLiteral("no temporary folder"));
-    for (const char* sub : {"home", "config", "data", "cache", "run"})
+    for (const char* sub : {"home", "config", "data", "cache", "run", "tmp"})
         QDir(m_root.path()).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(m_root.path() + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const char* sub : {"run", "tmp"})
+        QFile::setPermissions(m_root.path() + u'/' + QLatin1String(sub),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     base.remove(QStringLiteral("DISPLAY"));
@@ -353,10 +354,22 @@ Desktop::Desktop(Bus bus)
         fail(QStringLiteral("the keyring did not come up on the session bus"));
 }
 
+void Desktop::startSystemBus()
+{
+    m_systemDbus.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
+                       environment());
+    static const QRegularExpression address(QStringLiteral("^(unix:.*)$"));
+    m_systemBus = readLineMatching(m_systemDbus.process(), address, kPatience);
+    if (m_systemBus.isEmpty())
+        fail(QStringLiteral("the desktop's system bus did not start"));
+}
+
 Desktop::~Desktop()
 {
     endDragSource();
     m_keyring.stop(5s);
+    m_systemDbus.stop(5s);
     m_dbus.stop(5s);
     m_x.stop(5s);
 }
@@ -370,6 +383,8 @@ QProcessEnvironment Desktop::environment() const
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+    // The programs' temporary files stay with the desktop, where a journey can look at them.
+    environment.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("KESTRAVON_API_URL"));
     environment.remove(QStringLiteral("KESTRAVON_DOCS_URL"));
@@ -382,6 +397,8 @@ QProcessEnvironment Desktop::environment() const
     // on the first call, and a keyring behind it that asks for a new password on screen.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        m_bus.isEmpty() ? QStringLiteral("disabled:") : m_bus);
+    if (!m_systemBus.isEmpty())
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemBus);
     return environment;
 }
 
@@ -525,6 +542,8 @@ QString Desktop::dragFilesOnto(const QStringList& files, int x, int y, const std
 // ---- Program -------------------------------------------------------------------------------
 
 QString programBinary() { return QStringLiteral(KV_KESTRAVON_BINARY); }
+
+QString ownerAuthorityBinary() { return QStringLiteral(KV_OWNER_AUTHORITY_BINARY); }
 
 QString sourceRoot() { return QStringLiteral(KV_SOURCE_ROOT); }
 

@@ -98,8 +98,12 @@ public:
     const QString& display() const { return m_display; }
     QString folder() const { return m_root.path(); }
     // What every program of this desktop is started with: the display, the bus, private
-    // home and XDG folders.
+    // home, XDG and temporary folders.
     QProcessEnvironment environment() const;
+
+    // A bus of this desktop's own in the place of the machine's system bus (where polkit and
+    // logind answer), for every program started after it.
+    void startSystemBus();
 
     // xdotool on this display; answers its standard output (trimmed).
     QString xdotool(const QStringList& arguments) const;
@@ -127,8 +131,10 @@ private:
     QTemporaryDir m_root;
     QString m_display;
     QString m_bus;
+    QString m_systemBus;
     Child m_x;
     Child m_dbus;
+    Child m_systemDbus;
     Child m_keyring;
     Child m_dragSource;
 };
@@ -169,6 +175,8 @@ private:
 
 // The program the journeys start, as built; its export worker lies beside it.
 QString programBinary();
+// The stand-in for polkit's authority the journeys start on a desktop's own system bus.
+QString ownerAuthorityBinary();
 // The source tree this program was built from (for the service's sample files).
 QString sourceRoot();
 

@@ -235,26 +235,11 @@ TEST_F(ProgramTest, ASecondLaunchHandsItsLinkToTheRunningProgram)
     desktop.screenshot(QStringLiteral("linked-dossier"));
 }
 
-// A tray on the desktop (trayer), holding the desktop's tray selection once its window is there.
-void startTray(const Desktop& desktop, Child& tray)
-{
-    tray.start(QStringLiteral("trayer"),
-               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
-                QStringLiteral("24")},
-               desktop.environment());
-    ASSERT_TRUE(waitUntil([&] {
-        return !desktop.xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
-                    .isEmpty();
-    })) << "no tray on the desktop";
-}
-
 // With a tray on the desktop (trayer), the command a desktop shortcut runs,
 // `kestravon --toggle-panel`, reaches the running program over its socket: the panel opens,
 // and closes again at the next one.
 TEST_F(ProgramTest, TheToggleCommandOpensAndClosesThePanelOfTheRunningProgram)
 {
-    Child tray;
     ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
     auto program = start();
     ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
@@ -262,11 +247,7 @@ TEST_F(ProgramTest, TheToggleCommandOpensAndClosesThePanelOfTheRunningProgram)
         << "the program put no icon in the tray; log in " << program->logFile().toStdString();
     for (const QString& expected : {QStringLiteral("shown"), QStringLiteral("closed")}) {
         SCOPED_TRACE(expected.toStdString());
-        const qsizetype before = program->logCount();
-        Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle-") + expected);
-        EXPECT_EQ(toggle.child().waitForExit(), 0) << "the toggle did not hand over and exit";
-        EXPECT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel ") + expected, before))
-            << "log in " << program->logFile().toStdString();
+        ASSERT_NO_FATAL_FAILURE(togglePanel(*program, expected));
         desktop.screenshot(QStringLiteral("toggle-panel-") + expected);
     }
 }
@@ -275,8 +256,6 @@ TEST_F(ProgramTest, TheToggleCommandOpensAndClosesThePanelOfTheRunningProgram)
 // and Ctrl+Return opens that dossier in the program's window.
 TEST_F(ProgramTest, ThePanelOpensATypedDossierInTheProgram)
 {
-    Child tray;
-    ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
     std::unique_ptr<Program> program;
     ASSERT_NO_FATAL_FAILURE(startWithThePanelOpen(program));
     qsizetype before = program->logCount();
@@ -297,8 +276,6 @@ TEST_F(ProgramTest, ThePanelPreviewsAndSavesASearchedDocument)
 {
     const auto served = service.bytesAs(kAdmin.toStdString(), kPassword.toStdString(), "/panel-files/facture.pdf");
     ASSERT_TRUE(served.has_value()) << "the service serves no document";
-    Child tray;
-    ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
     std::unique_ptr<Program> program;
     ASSERT_NO_FATAL_FAILURE(startWithThePanelOpen(program));
     qsizetype before = program->logCount();

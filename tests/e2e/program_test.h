@@ -56,6 +56,20 @@ inline QString lastFocusLine(const Program& program, qsizetype after)
     return lastLogMatch(program, focus, after).captured(1);
 }
 
+// A tray on the desktop (trayer), holding the desktop's tray selection once its window is there.
+inline void startTray(const Desktop& desktop, Child& tray)
+{
+    tray.start(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                QStringLiteral("24")},
+               desktop.environment());
+    ASSERT_TRUE(waitUntil([&] {
+        return !desktop.xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
+                    .isEmpty();
+    })) << "no tray on the desktop";
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     // The captures of the last line past `after` that matches `pattern`; empty when none yet.
@@ -194,6 +208,7 @@ protected:
 
     Desktop desktop;
     TestService service{desktop.folder()};
+    Child tray; // the desktop's tray, when a journey starts one
 
     // The id of the dossier's import of that file, as the service lists it; 0 when none.
     std::int64_t importIdOf(const QString& dossier, const std::string& fileName) const
@@ -215,17 +230,26 @@ protected:
         return program;
     }
 
-    // The program signed in to its dossier list beside the tray, and its panel opened by the
-    // toggle command of a second launch.
+    // The program signed in to its dossier list beside the tray (started here), and its panel
+    // opened by the toggle command of a second launch.
     void startWithThePanelOpen(std::unique_ptr<Program>& program)
     {
+        ASSERT_NO_FATAL_FAILURE(startTray(desktop, tray));
         program = start();
         ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
-        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tray shown")));
-        const qsizetype before = program->logCount();
-        Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle"));
-        EXPECT_EQ(toggle.child().waitForExit(), 0);
-        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: panel shown"), before));
+        ASSERT_NO_FATAL_FAILURE(togglePanel(*program, QStringLiteral("shown")));
+    }
+
+    // The toggle command of a second launch, as the tray's icon or a desktop shortcut runs it,
+    // opens or closes the panel of the running program (`expected`: "shown" or "closed").
+    void togglePanel(const Program& program, const QString& expected)
+    {
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: tray shown")));
+        const qsizetype before = program.logCount();
+        Program toggle(desktop, service, {QStringLiteral("--toggle-panel")}, QStringLiteral("toggle-") + expected);
+        EXPECT_EQ(toggle.child().waitForExit(), 0) << "the toggle did not hand over and exit";
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: panel ") + expected, before))
+            << "no panel " << expected.toStdString() << "; log in " << program.logFile().toStdString();
     }
 
     // The sign-in screen is up, with the keyboard in its e-mail field.
@@ -473,7 +497,8 @@ protected:
     // year `yearId`, the last of the menu (a Down too many stays on it); Return chooses it.
     void pickFiscalYear(const Program& program, std::int64_t yearId)
     {
-        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("fiscalYearSelector"), 300)) << "Tab never reached the year";
+        ASSERT_TRUE(tabUntilFocused(program, QStringLiteral("fiscalYearSelector"), 300))
+            << "Tab never reached the year";
         const QString yearItem = QStringLiteral("kv\\.ui: focus fiscalYear_") + QString::number(yearId);
         const qsizetype before = program.logCount();
         desktop.key(QStringLiteral("Down"));

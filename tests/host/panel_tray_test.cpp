@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "empty_panel.h"
+#include "guarded_application.h"
 #include "host_panel.h"
 #include "main_window.h"
 #include "panel_window.h"
@@ -154,6 +155,26 @@ TEST_F(PanelTrayTest, WithATrayClosingHidesTheWindowAndTheTrayTogglesThePanel)
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(calls.last(), u"closed"_s);
     EXPECT_TRUE(window.close()) << "the panel off: closing ends the program again";
+}
+
+// An explicit quit (the menu's, the panel's) still ends the program beside the tray: the
+// window closes instead of hiding.
+TEST_F(PanelTrayTest, WithATrayAQuitClosesTheWindowInsteadOfHidingIt)
+{
+    QStringList calls;
+    PanelFactories factories;
+    factories.model = [&calls](const kv::panel::QxPanelServices&) -> std::unique_ptr<kv::panel::QxPanelModelPort> {
+        return std::make_unique<RecordingModel>(&calls);
+    };
+    SsoLinkChannel links;
+    MainWindow window({}, links, factories, [] { return true; });
+    window.show();
+    ASSERT_NE(window.panel().tray(), nullptr);
+    qApp->setProperty(kv::host::kQuittingProperty, true);
+    const bool closed = window.close();
+    qApp->setProperty(kv::host::kQuittingProperty, QVariant());
+    EXPECT_TRUE(closed) << "the quit only hid the window";
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(EmptyPanel, Pictures)

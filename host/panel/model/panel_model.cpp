@@ -985,7 +985,9 @@ void QxPanelModel::setLogin(bool on)
 
 void QxPanelModel::refreshStats()
 {
-    if (m_state.offlineOn && m_services.index)
+    // Nobody signed in: the index went with the session, and a refresh would make it again
+    // (empty, under a new key in the keyring) for nobody.
+    if (m_state.offlineOn && m_services.index && m_state.phase != QxPhase::noSession)
         m_services.index->refreshStats();
 }
 

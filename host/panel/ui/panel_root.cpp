@@ -452,6 +452,9 @@ QxPanelRoot::QxPanelRoot(QxPanelModel& model, QWidget* parent) : QWidget(parent)
 void QxPanelRoot::refresh()
 {
     m_screen = rootScreen(m_model.state());
+    static constexpr const char* kScreenNames[] = {"locked",    "settings", "loading", "main",
+                                                   "noSession", "expired",  "offline", "unavailable"};
+    traceOnce(m_traced, u"panel screen "_s + QLatin1String(kScreenNames[int(m_screen)]));
     const QxText text = m_model.text();
     const QString product = u"Kestravon"_s;
     switch (m_screen) {

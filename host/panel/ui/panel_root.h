@@ -98,6 +98,7 @@ private:
     QxMainView* m_main;
     QxSettingsView* m_settings;
     QxRootScreen m_screen = QxRootScreen::loading;
+    QString m_traced;
 };
 
 } // namespace kv::panel

@@ -19,9 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace kv::panel {
 
-namespace {
-
-// A view's state on the kv.ui lines, once per change: what the journeys wait for.
 void traceOnce(QString& last, const QString& line)
 {
     if (line == last)
@@ -29,6 +26,8 @@ void traceOnce(QString& last, const QString& line)
     last = line;
     qCDebug(kv::lcUi).noquote() << line;
 }
+
+namespace {
 
 QString elided(const QLabel* l, const QString& text, int width)
 {
@@ -620,6 +619,10 @@ void QxSettingsView::refresh()
     m_offlineHelp->setText(text.t(u"set.offline_help"_s));
     m_offlineStatus->setVisible(s.offlineOn);
     const QxOfflineStats& stats = s.offlineStats;
+    traceOnce(m_traced,
+              u"panel offline %1 records %2 files %3 pending %4 running %5"_s.arg(
+                  s.offlineOn ? u"on"_s : u"off"_s, QString::number(stats.items), QString::number(stats.files),
+                  QString::number(stats.pendingFiles), QString::number(int(stats.running))));
     m_offlineStatus->setText(stats.running
                                  ? text.t(u"set.syncing"_s)
                                  : text.t(u"set.offline_stats"_s, {{u"records"_s, QString::number(stats.items)},

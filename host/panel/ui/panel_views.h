@@ -31,6 +31,10 @@ class QxSwitch;
 class QxSymbolButton;
 class QxTile;
 
+// A view's state on the kv.ui lines, once per change (`last` holds the line told before): what
+// the journeys wait for.
+void traceOnce(QString& last, const QString& line);
+
 // Turns a PDF's or a picture's bytes into what the preview shows.
 QxPreviewKind decodePreview(const QByteArray& bytes);
 
@@ -126,6 +130,7 @@ private:
     QLabel* m_offlineHelp;
     QLabel* m_offlineStatus;
     QxCapsuleButton* m_quit;
+    QString m_traced;
 };
 
 } // namespace kv::panel

@@ -217,4 +217,26 @@ TEST(PanelLoad, SignOutPurgesTheIndex)
     EXPECT_EQ(f.api.count(kOverview), 2) << "the last load is forgotten";
 }
 
+// Once the sign-out has purged the index, the settings shown again ask it for nothing: a
+// refresh would make it again, empty, under a new key in the keyring, for nobody.
+TEST(PanelLoad, AfterASignOutTheSettingsLeaveTheIndexAlone)
+{
+    PanelFixture f;
+    f.settings.flags.insert(u"qx.panel.offline"_s, true);
+    auto& model = f.make();
+    model.load(true);
+    f.api.reply(kOverview, overview(4, {{"d1", "Acme"}}));
+    model.setShowSettings(true);
+    const int asked = f.index.refreshed;
+    EXPECT_GT(asked, 0) << "the settings of a signed-in user show the index's statistics";
+    model.sessionEnded();
+    model.setShowSettings(true);
+    model.refreshStats();
+    EXPECT_EQ(f.index.refreshed, asked);
+    model.sessionStarted();
+    f.api.reply(kOverview, overview(4, {{"d1", "Acme"}}));
+    model.refreshStats();
+    EXPECT_EQ(f.index.refreshed, asked + 1) << "signed in again, the statistics come back";
+}
+
 } // namespace
