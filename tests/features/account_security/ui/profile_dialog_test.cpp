@@ -38,8 +38,6 @@
 #include "support/test_service_fixture.h"
 #include "support/theme_pictures.h"
 #include "support/wait.h"
-#include "theme/theme.h"
-#include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/preferences.h"
 
@@ -382,10 +380,7 @@ TEST_F(ProfileDialogTest, TheEditButtonSitsByTheTitleAndTheBlocksCrossFade)
     withTheHelp();
     for (const bool reduced : {true, false}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
-        AppPreferencesState look;
-        look.themeId = u"papier"_s;
-        look.reduceMotion = reduced;
-        applyTheme(*qApp, look, false);
+        useTheme(u"papier"_s, reduced);
         ProfileDialog* dialog = open();
         ASSERT_NE(dialog, nullptr);
         QPushButton* edit = find(dialog, u"profileEdit"_s);

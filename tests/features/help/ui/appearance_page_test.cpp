@@ -249,10 +249,7 @@ TEST_F(AppearancePageTest, TheGridEditorAndTheChosenCardMoveToTheirNewLook)
 {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
-        AppPreferencesState look;
-        look.themeId = u"papier"_s;
-        look.reduceMotion = reduced;
-        applyTheme(*qApp, look, false);
+        useTheme(u"papier"_s, reduced);
         open(1440);
         prefs().setGridMode(true);
         settle();
