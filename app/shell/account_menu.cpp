@@ -80,6 +80,12 @@ void paintPanel(QWidget* w)
     p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::menu, Radii::menu);
 }
 
+QString labelOf(const QString& key, const QString& keyCaption)
+{
+    const QString label = Strings::of(key);
+    return keyCaption.isEmpty() ? label : label + u" ("_s + keyCaption + u')';
+}
+
 QString userKey(const std::optional<CurrentUser>& u)
 {
     return u ? QString::number(u->id) + u'|' + u->name + u'|' + u->email : QString();
@@ -236,13 +242,16 @@ AccountMenu::AccountMenu(ApiClient& api, std::optional<FirmRef> firm, std::vecto
             const QString icon = row.icon;
             auto* e = new AccountMenuEntry(
                 row.name, QString(),
-                [icon](QPainter& p, const QRectF& box, const QColor& colour) { drawIcon(p, box, icon, colour); },
-                this);
-            connect(e, &QAbstractButton::clicked, this, [this, row] {
-                if (onRow)
+                [icon](QPainter& p, const QRectF& box, const QColor& colour) { drawIcon(p, box, icon, colour); }, this);
+            connect(e, &QAbstractButton::clicked, this, [this, e, row] {
+                if (row.submenu) {
+                    if (onSubmenu)
+                        onSubmenu(e, row);
+                } else if (onRow) {
                     onRow(row);
+                }
             });
-            m_featureEntries.push_back({e, row.labelKey});
+            m_featureEntries.push_back({e, row.labelKey, row.keyCaption});
             m_column->addWidget(e);
         }
     };
@@ -291,7 +300,7 @@ void AccountMenu::applyTexts()
     m_language->setText(Strings::of(u"app.language"_s));
     m_logout->setText(Strings::of(u"companies.logout"_s));
     for (const FeatureEntry& f : m_featureEntries)
-        f.entry->setText(Strings::of(f.labelKey));
+        f.entry->setText(labelOf(f.labelKey, f.keyCaption));
     const Palette& pal = Palette::current();
     QPalette lp = m_name->palette();
     lp.setColor(QPalette::WindowText, pal.ink());
@@ -340,6 +349,31 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QWidget(parent)
 AccountMenuEntry* LanguageMenu::entry(const QString& code) const { return findChild<AccountMenuEntry*>(code); }
 
 void LanguageMenu::paintEvent(QPaintEvent*) { paintPanel(this); }
+
+// ---- AccountSubmenu --------------------------------------------------------------------
+
+AccountSubmenu::AccountSubmenu(const QString& name, std::vector<AccountMenuRow> rows, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(name);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Insets::menuPadding, Insets::menuPadding, Insets::menuPadding, Insets::menuPadding);
+    column->setSpacing(0);
+    for (AccountMenuRow& row : rows) {
+        const QString icon = row.icon;
+        auto* e = new AccountMenuEntry(
+            row.name, labelOf(row.labelKey, row.keyCaption),
+            [icon](QPainter& p, const QRectF& box, const QColor& colour) { drawIcon(p, box, icon, colour); }, this);
+        connect(e, &QAbstractButton::clicked, this, [this, row = std::move(row)] {
+            if (onChosen)
+                onChosen(row);
+        });
+        column->addWidget(e);
+    }
+}
+
+AccountMenuEntry* AccountSubmenu::entry(const QString& name) const { return findChild<AccountMenuEntry*>(name); }
+
+void AccountSubmenu::paintEvent(QPaintEvent*) { paintPanel(this); }
 
 // ---- LanguageMenuButton ------------------------------------------------------------------
 
@@ -565,6 +599,7 @@ void AccountMenuButton::toggle()
         launch(signOut(m_api, m_where.session), u"sign-out"_s);
     };
     menu->onLanguage = [this](AccountMenuEntry* anchor) { openLanguages(anchor); };
+    menu->onSubmenu = [this](AccountMenuEntry* anchor, const AccountMenuRow& row) { openSubmenu(anchor, row); };
     PopupOptions options;
     options.anchorInWindow = anchorOf(this).adjusted(0, 0, 0, kMenuGap);
     options.name = u"accountMenu"_s;
@@ -594,8 +629,28 @@ void AccountMenuButton::openLanguages(AccountMenuEntry* anchor)
     m_languageRoute = nav->openPopup(languages, options);
 }
 
+void AccountMenuButton::openSubmenu(AccountMenuEntry* anchor, const AccountMenuRow& row)
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav || m_submenuRoute)
+        return;
+    auto* submenu = new AccountSubmenu(row.name + u"Menu"_s, row.submenu(m_where));
+    submenu->onChosen = [this](const AccountMenuRow& chosen) {
+        closeAll();
+        if (chosen.open)
+            chosen.open(this, m_api, m_where);
+    };
+    PopupOptions options;
+    options.anchorInWindow = anchorOf(anchor);
+    options.name = submenu->objectName();
+    m_submenu = submenu;
+    m_submenuRoute = nav->openPopup(submenu, options);
+}
+
 void AccountMenuButton::closeAll()
 {
+    if (m_submenuRoute)
+        m_submenuRoute->close();
     if (m_languageRoute)
         m_languageRoute->close();
     if (m_route)

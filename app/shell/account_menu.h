@@ -75,6 +75,8 @@ public:
     std::function<void()> onLogout;
     std::function<void(AccountMenuEntry*)> onLanguage;
     std::function<void(const AccountMenuRow&)> onRow;
+    // A row with a submenu was chosen: the submenu opens beside `anchor`.
+    std::function<void(AccountMenuEntry* anchor, const AccountMenuRow&)> onSubmenu;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -85,6 +87,7 @@ private:
     struct FeatureEntry {
         AccountMenuEntry* entry;
         QString labelKey;
+        QString keyCaption;
     };
     std::vector<FeatureEntry> m_featureEntries;
 
@@ -107,6 +110,18 @@ public:
     explicit LanguageMenu(QWidget* parent = nullptr);
     AccountMenuEntry* entry(const QString& code) const;
     std::function<void(QString)> onChosen;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The submenu of a feature's row (the help's): one entry per row, each with its own icon.
+class AccountSubmenu : public QWidget {
+    Q_OBJECT
+public:
+    AccountSubmenu(const QString& name, std::vector<AccountMenuRow> rows, QWidget* parent = nullptr);
+    AccountMenuEntry* entry(const QString& name) const;
+    std::function<void(const AccountMenuRow&)> onChosen;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -166,6 +181,7 @@ public:
     bool isMenuOpen() const { return !m_route.isNull(); }
     AccountMenu* menu() const { return m_menu.data(); }
     LanguageMenu* languageMenu() const { return m_languages.data(); }
+    AccountSubmenu* submenu() const { return m_submenu.data(); }
 
     QSize sizeHint() const override;
 
@@ -181,6 +197,7 @@ private:
     // Where the button shows on screen, for the traces that drive the program from outside.
     void tracePlace() const;
     void openLanguages(AccountMenuEntry* anchor);
+    void openSubmenu(AccountMenuEntry* anchor, const AccountMenuRow& row);
     void closeAll();
     QRect anchorOf(const QWidget* w) const;
 
@@ -195,6 +212,8 @@ private:
     QPointer<AccountMenu> m_menu;
     QPointer<Route> m_languageRoute;
     QPointer<LanguageMenu> m_languages;
+    QPointer<Route> m_submenuRoute;
+    QPointer<AccountSubmenu> m_submenu;
 };
 
 } // namespace kv

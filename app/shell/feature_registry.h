@@ -97,6 +97,10 @@ struct AccountMenuRow {
     bool afterLanguage = false;
     std::function<bool(const AccountMenuContext& where)> offered;
     std::function<void(QWidget* context, ApiClient& api, const AccountMenuContext& where)> open;
+    // A key the row's action answers to as well, shown after its label in brackets ("F1").
+    QString keyCaption;
+    // Set: the row opens a submenu of these rows beside itself instead of calling `open`.
+    std::function<std::vector<AccountMenuRow>(const AccountMenuContext& where)> submenu;
 };
 
 class FeatureRegistry {

@@ -174,19 +174,20 @@ TEST_F(QualityAuditJourney, TheAuditTrailIsSearchedPagedUnfoldedExportedAndFollo
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_GT(csv.size(), 0);
 
-    // The time zone, from the account menu: London, an hour behind Brussels in winter.
+    // The time zone, on the appearance page the account menu opens: London, an hour behind
+    // Brussels in winter.
     const QPoint account = waitForPlace(*program, QStringLiteral("account button workspace\\S*"), 0);
     ASSERT_FALSE(account.isNull()) << "the workspace shows no account button";
     before = program->logCount();
     desktop.click(account.x(), account.y());
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened accountMenu"), before));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: focus \\S*accountMenu/"), before));
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("timeZone/accountMenu/"), 20))
-        << "Tab never reached the time zone row";
+    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("appearance/accountMenu/"), 20))
+        << "Tab never reached the appearance row";
     before = program->logCount();
     desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened timeZone$"), before))
-        << "no time zone page; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route opened appearance$"), before))
+        << "no appearance page; log in " << program->logFile().toStdString();
     ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("timeZoneButton"), 20)) << "Tab never reached the zone";
     before = program->logCount();
     desktop.key(QStringLiteral("space"));
@@ -213,10 +214,6 @@ TEST_F(QualityAuditJourney, TheAuditTrailIsSearchedPagedUnfoldedExportedAndFollo
         << brusselsTime.toStdString() << " / " << shown[5].toStdString();
     EXPECT_EQ((brussels.captured(1).toInt() - london.captured(1).toInt() + 24) % 24, 1);
     EXPECT_EQ(brussels.captured(2), london.captured(2));
-    ASSERT_TRUE(tabUntilFocused(*program, QStringLiteral("timeZoneBack"), 20)) << "Tab never reached the way back";
-    before = program->logCount();
-    desktop.key(QStringLiteral("space"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route closed timeZone$"), before));
     desktop.screenshot(QStringLiteral("audit-05-london"));
 }
 

@@ -10,12 +10,12 @@
 #include "util/app_preferences.h"
 
 // The default appearance in theme `id`, without motion: routes and views change at once, so
-// a test waits for what they show, not for their motion.
-inline void useTheme(const QString& id)
+// a test waits for what they show, not for their motion (a test of a motion asks for it).
+inline void useTheme(const QString& id, bool reduceMotion = true)
 {
     kv::AppPreferencesState state;
     state.themeId = id;
-    state.reduceMotion = true;
+    state.reduceMotion = reduceMotion;
     kv::applyTheme(*qApp, state, false);
     // The first theme brings the style sheet and the interface font together: the style sheet
     // polishes the widgets in no set order, and one polished before its parent had the new font

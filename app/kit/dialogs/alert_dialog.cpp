@@ -313,6 +313,14 @@ void AlertDialog::setTitle(const QString& title)
     rebuild();
 }
 
+void AlertDialog::setTitleTrailing(QWidget* trailing)
+{
+    if (m_titleTrailing && m_titleTrailing != trailing)
+        m_titleTrailing->deleteLater();
+    m_titleTrailing = trailing;
+    rebuild();
+}
+
 void AlertDialog::setContent(QWidget* content)
 {
     if (m_content && m_content != content)
@@ -431,6 +439,12 @@ QWidget* AlertDialog::titleWithIcon(QWidget* parent)
     } else {
         row->addStretch(1);
     }
+    if (m_titleTrailing) {
+        m_titleTrailing->setParent(box);
+        if (m_titleTrailingHidden)
+            m_titleTrailing->hide();
+        row->addWidget(m_titleTrailing, 0, Qt::AlignVCenter);
+    }
     return box;
 }
 
@@ -449,6 +463,12 @@ void AlertDialog::rebuild()
     if (m_content) {
         m_content->setParent(this);
         m_content->hide();
+    }
+    if (m_titleTrailing) {
+        // Whether it shows is its owner's call: a rebuild keeps what the owner last said.
+        m_titleTrailingHidden = m_titleTrailing->testAttribute(Qt::WA_WState_ExplicitShowHide)
+                                && m_titleTrailing->testAttribute(Qt::WA_WState_Hidden);
+        m_titleTrailing->setParent(this);
     }
     for (const auto& a : std::as_const(m_actions)) {
         if (a) {

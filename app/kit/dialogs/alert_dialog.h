@@ -76,6 +76,8 @@ public:
     // A ready icon keeps its own tone.
     void setIconWidget(DialogIcon* icon);
     void setTitle(const QString& title);
+    // A widget at the title's end (a small text button), shown or hidden by its owner.
+    void setTitleTrailing(QWidget* trailing);
     void setContent(QWidget* content);
     // Content made of a plain text (never rich text: it may come from the service).
     void setContentText(const QString& text);
@@ -146,6 +148,8 @@ private:
     bool m_iconOwnTone = false;
     QString m_title;
     QPointer<QWidget> m_content;
+    QPointer<QWidget> m_titleTrailing;
+    bool m_titleTrailingHidden = false;
     QList<QPointer<QWidget>> m_actions;
     std::optional<QMargins> m_titlePadding, m_contentPadding, m_actionsPadding;
     std::optional<Qt::Alignment> m_actionsAlignment;

@@ -25,7 +25,14 @@ namespace {
 constexpr int rowH = selectfield::rowHeight;
 constexpr int listMargin = 5;
 constexpr int navigatorPopupGap = 4; // the navigator hangs popups this far under their anchor
-enum Roles { SelectedRole = Qt::UserRole + 1, HighlightRole };
+enum Roles { SelectedRole = Qt::UserRole + 1, HighlightRole, FamilyRole };
+
+QFont inFamily(QFont font, const QString& family)
+{
+    if (!family.isEmpty())
+        font.setFamilies({family});
+    return font;
+}
 
 class RowDelegate : public QStyledItemDelegate {
 public:
@@ -50,7 +57,7 @@ public:
         p->drawRoundedRect(r, 8, 8);
         const QColor ink =
             selected ? pal.accentTextOn(kit::mix(pal.surface(), pal.accentSoft(), soft.alphaF())) : pal.ink();
-        const QFont f = kit::font(14, selected ? 700 : 500);
+        const QFont f = inFamily(kit::font(14, selected ? 700 : 500), index.data(FamilyRole).toString());
         p->setFont(f);
         p->setPen(ink);
         QRect tr = opt.rect.adjusted(12, 0, selected ? -34 : -12, 0);
@@ -162,9 +169,17 @@ void SelectPanel::refresh()
         auto* it = new QListWidgetItem(m_model.items()[i].label, m_list);
         it->setData(SelectedRole, i == m_model.selectedIndex());
         it->setData(HighlightRole, pos == m_model.highlight);
+        if (m_familyOf)
+            it->setData(FamilyRole, m_familyOf(m_model.items()[i].value));
     }
     m_list->setVisible(!m_model.visible.isEmpty());
     m_empty->setVisible(m_model.visible.isEmpty());
+}
+
+void SelectPanel::setItemFamily(std::function<QString(const QVariant&)> familyOf)
+{
+    m_familyOf = std::move(familyOf);
+    refresh();
 }
 
 void SelectPanel::scrollToHighlight()
@@ -336,6 +351,8 @@ void SelectField::open()
     const bool search = m_items.size() >= m_threshold;
     const auto place = selectfield::place(nav->size(), field, int(m_items.size()), search);
     auto* panel = new SelectPanel(m_items, m_value, search);
+    if (m_familyOf)
+        panel->setItemFamily(m_familyOf);
     panel->setPanelSize(place.rect.size());
     // The navigator hangs a popup under its anchor; an anchor just above the wanted top puts the
     // panel exactly where the placement rule wants it, upwards included.
@@ -382,7 +399,8 @@ void SelectField::paintEvent(QPaintEvent*)
     QColor ink = sel >= 0 ? pal.ink() : pal.inkMuted();
     if (!m_interactive)
         ink = kit::withAlpha(ink, 0.5);
-    const QFont f = kit::font(14, sel >= 0 ? 500 : 400);
+    const QFont f = inFamily(kit::font(14, sel >= 0 ? 500 : 400),
+                             sel >= 0 && m_familyOf ? m_familyOf(m_items[sel].value) : QString());
     p.setFont(f);
     p.setPen(ink);
     const QRect tr(10, 0, width() - 10 - 34, h);

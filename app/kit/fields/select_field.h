@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 #include "kit/fields/select_field_model.h"
 #include "kit/navigation/navigator.h"
 
@@ -26,6 +28,8 @@ public:
     // Wanted size before the field's placement caps it.
     QSize sizeHint() const override { return m_size; }
     void setPanelSize(QSize size);
+    // The font family each entry is written in (empty: the field's own).
+    void setItemFamily(std::function<QString(const QVariant& value)> familyOf);
 
 Q_SIGNALS:
     void picked(const QVariant& value);
@@ -48,6 +52,7 @@ private:
     QWidget* m_empty = nullptr;
     QPointer<Route> m_route;
     QSize m_size;
+    std::function<QString(const QVariant&)> m_familyOf;
 };
 
 class SelectField : public QWidget {
@@ -64,6 +69,9 @@ public:
     void setHint(const QString& hint);
     void setError(const QString& error);
     void setSearchThreshold(int threshold) { m_threshold = threshold; }
+    // Each entry, and the chosen one in the closed field, written in a family of its own (a
+    // font picker's); empty answers keep the field's font.
+    void setItemFamily(std::function<QString(const QVariant& value)> familyOf) { m_familyOf = std::move(familyOf); }
     bool isOpen() const { return m_open; }
     bool isEnabledForPicking() const { return m_interactive && !m_items.isEmpty(); }
     SelectPanel* panel() const { return m_panel; }
@@ -98,6 +106,7 @@ private:
     bool m_open = false;
     bool m_hovered = false;
     int m_threshold = 6;
+    std::function<QString(const QVariant&)> m_familyOf;
     double m_turn = 0.0;
     QVariantAnimation* m_arrow = nullptr;
     QPointer<SelectPanel> m_panel;

@@ -2,19 +2,23 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "features/account_security/logic/profile_rules.h"
+#include "features/help/logic/version_card_entry.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/motion.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/dialogs/file_dialogs.h"
@@ -30,6 +34,7 @@
 #include "session/session.h"
 #include "session/user_photo.h"
 #include "shell/account_menu.h"
+#include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -50,6 +55,7 @@ constexpr int kProfileRowIcon = 18;
 constexpr int kPhotoBadge = 22;
 constexpr int kProfileFlagWidth = 18;
 constexpr int kProfileSaveSpinner = 16;
+constexpr int kProfileFadeMs = 220;
 constexpr auto kProfileBarTime = std::chrono::seconds(4);
 
 QStringList profilePictureTypes() { return {u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s}; }
@@ -209,6 +215,10 @@ ProfileDialog::ProfileDialog(ApiClient& api, ProfileDialogOptions options, QWidg
         launch([this]() -> QCoro::Task<void> { co_await pickPhoto(); }, u"profile photo"_s);
     });
     top->addWidget(m_photo, 0, Qt::AlignTop);
+    // Reading and editing share one place, so that one can fade out over the other.
+    auto* blocks = new QGridLayout;
+    blocks->setContentsMargins(0, 0, 0, 0);
+    top->addLayout(blocks, 1);
 
     m_reading = new QWidget(content);
     m_reading->setObjectName(u"profileReading"_s);
@@ -225,7 +235,7 @@ ProfileDialog::ProfileDialog(ApiClient& api, ProfileDialogOptions options, QWidg
     for (QLabel* l : {m_name, m_email, m_admin, m_demo})
         reading->addWidget(l);
     reading->addStretch(1);
-    top->addWidget(m_reading, 1);
+    blocks->addWidget(m_reading, 0, 0, Qt::AlignTop);
 
     m_editBlock = new QWidget(content);
     m_editBlock->setObjectName(u"profileEditing"_s);
@@ -235,13 +245,33 @@ ProfileDialog::ProfileDialog(ApiClient& api, ProfileDialogOptions options, QWidg
     m_nameField = new FormField(u"profileNameField"_s, m_editBlock);
     m_nameField->edit()->addAction(makeIcon(icon::person, PaletteRole::inkMuted), QLineEdit::LeadingPosition);
     editing->addWidget(m_nameField);
-    top->addWidget(m_editBlock, 1);
+    blocks->addWidget(m_editBlock, 0, 0, Qt::AlignTop);
+    m_editBlock->hide();
+    m_readingFade = new QGraphicsOpacityEffect(m_reading);
+    m_reading->setGraphicsEffect(m_readingFade);
+    m_editFade = new QGraphicsOpacityEffect(m_editBlock);
+    m_editBlock->setGraphicsEffect(m_editFade);
+    setFadeOpacity(m_readingFade, 1);
+    setFadeOpacity(m_editFade, 1);
+    m_fade = new QVariantAnimation(this);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->setEasingCurve(Motion::standardCurve());
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const double in = v.toDouble();
+        setFadeOpacity(m_shownEditing ? m_editFade : m_readingFade, in);
+        setFadeOpacity(m_shownEditing ? m_readingFade : m_editFade, 1 - in);
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        showMode();
+        placeAgain();
+    });
+    column->addLayout(top);
 
-    m_edit = makeButton(u"profileEdit"_s, ButtonVariant::Text, content);
+    // Beside the title, while reading.
+    m_edit = makeButton(u"profileEdit"_s, ButtonVariant::Text);
     m_edit->setIcon(makeIcon(icon::edit, PaletteRole::accent));
     connect(m_edit, &QPushButton::clicked, this, &ProfileDialog::startEdit);
-    top->addWidget(m_edit, 0, Qt::AlignTop);
-    column->addLayout(top);
 
     m_removePhoto = makeButton(u"profileRemovePhoto"_s, ButtonVariant::Text, content);
     connect(m_removePhoto, &QPushButton::clicked, this, [this] {
@@ -264,7 +294,15 @@ ProfileDialog::ProfileDialog(ApiClient& api, ProfileDialogOptions options, QWidg
     m_grid->setColumnMinimumWidth(1, kProfileLabelWidth);
     m_grid->setColumnStretch(2, 1);
     column->addWidget(m_rows);
+    if (m_options.versionCard) {
+        m_versionCard = m_options.versionCard(content);
+        if (m_versionCard) {
+            m_versionCard->setObjectName(u"profileVersionCard"_s);
+            column->addWidget(m_versionCard);
+        }
+    }
     setContent(content);
+    setTitleTrailing(m_edit);
 
     m_security = makeButton(u"profileOpenSecurity"_s, ButtonVariant::Outlined);
     m_security->setIcon(makeIcon(icon::shield, PaletteRole::accent));
@@ -410,8 +448,26 @@ void ProfileDialog::refresh()
     m_avatar->setPhotoUrl(photo ? QUrl(*photo) : QUrl());
     m_photo->setBusy(m_photoBusy);
 
-    m_reading->setVisible(!m_editing);
-    m_editBlock->setVisible(m_editing);
+    if (m_editing != m_shownEditing) {
+        m_shownEditing = m_editing;
+        if (const int ms = Motion::of(kProfileFadeMs); ms > 0) {
+            // Both show while one passes into the other.
+            m_reading->show();
+            m_editBlock->show();
+            m_fade->stop();
+            setFadeOpacity(m_editing ? m_editFade : m_readingFade, 0);
+            setFadeOpacity(m_editing ? m_readingFade : m_editFade, 1);
+            m_fade->setDuration(ms);
+            m_fade->start();
+        } else {
+            m_fade->stop();
+            showMode();
+        }
+    } else if (!crossFading()) {
+        showMode();
+    }
+    if (m_versionCard)
+        m_versionCard->setVisible(!m_editing);
     m_edit->setVisible(!m_editing && !demo);
     m_removePhoto->setVisible(!m_editing && photo && !demo);
     m_removePhoto->setEnabled(!m_photoBusy);
@@ -432,6 +488,16 @@ void ProfileDialog::refresh()
     placeAgain();
 }
 
+bool ProfileDialog::crossFading() const { return m_fade->state() == QAbstractAnimation::Running; }
+
+void ProfileDialog::showMode()
+{
+    m_reading->setVisible(!m_shownEditing);
+    m_editBlock->setVisible(m_shownEditing);
+    setFadeOpacity(m_readingFade, 1);
+    setFadeOpacity(m_editFade, 1);
+}
+
 void ProfileDialog::startEdit()
 {
     const CurrentUser* user = m_api.user() ? &*m_api.user() : nullptr;
@@ -445,8 +511,8 @@ void ProfileDialog::startEdit()
     // The phone field starts from the stored number each time.
     if (m_phoneField)
         discardWidget(m_phoneField);
-    m_phoneField = new InternationalPhoneField(m_phone, m_phoneCountry, Strings::of(u"pf.phone"_s), std::nullopt,
-                                               m_editBlock);
+    m_phoneField =
+        new InternationalPhoneField(m_phone, m_phoneCountry, Strings::of(u"pf.phone"_s), std::nullopt, m_editBlock);
     m_phoneField->setObjectName(u"profilePhoneField"_s);
     m_editBlock->layout()->addWidget(m_phoneField);
     connect(m_phoneField, &InternationalPhoneField::changed, this,
@@ -571,6 +637,11 @@ QCoro::Task<void> showProfileDialog(QWidget* context, ApiClient& api, ProfileDia
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;
+    if (!options.versionCard)
+        if (const auto* card = FeatureRegistry::find<VersionCardEntry>(context); card && card->make) {
+            const QString zone = Session::zoneOf(options.session.data());
+            options.versionCard = [make = card->make, zone](QWidget* parent) { return make(zone, parent); };
+        }
     auto* dialog = new ProfileDialog(api, std::move(options));
     DialogOptions shown;
     shown.name = u"profile"_s;

@@ -15,7 +15,9 @@
 
 #include "kit/dialogs/wide_alert_dialog.h"
 
+class QGraphicsOpacityEffect;
 class QGridLayout;
+class QVariantAnimation;
 class QLabel;
 class QPushButton;
 
@@ -36,6 +38,9 @@ struct ProfileDialogOptions {
     FileDialogs* files = nullptr;
     // Called once the dialog has closed, with a widget of its window, to show the security page.
     std::function<void(QWidget* from)> openSecurity;
+    // Makes the version card shown under the rows while reading (none: no card). Left empty,
+    // the dialog takes the help's card from the registry of the window it opens in.
+    std::function<QWidget*(QWidget* parent)> versionCard;
 };
 
 // The 64-wide avatar with its camera badge (not for a demo user) and a spinner while the photo
@@ -71,6 +76,8 @@ public:
     bool editing() const { return m_editing; }
     bool saving() const { return m_saving; }
     bool photoBusy() const { return m_photoBusy; }
+    // Whether the reading and editing blocks are still passing into each other.
+    bool crossFading() const;
     // The text under the phone field: the check's, or the service's refusal.
     const std::optional<QString>& phoneError() const { return m_phoneError; }
 
@@ -89,6 +96,8 @@ private:
     void applyTexts();
     void fillRows();
     void setPhotoBusy(bool busy);
+    // Shows the block of the mode, fading the other out over it.
+    void showMode();
     std::optional<QString> photoUrl() const;
     bool isDemo() const;
 
@@ -112,6 +121,11 @@ private:
     QLabel* m_admin = nullptr;
     QLabel* m_demo = nullptr;
     QWidget* m_editBlock = nullptr;
+    bool m_shownEditing = false;
+    QGraphicsOpacityEffect* m_readingFade = nullptr;
+    QGraphicsOpacityEffect* m_editFade = nullptr;
+    QVariantAnimation* m_fade = nullptr;
+    QWidget* m_versionCard = nullptr;
     FormField* m_nameField = nullptr;
     InternationalPhoneField* m_phoneField = nullptr;
     QPushButton* m_removePhoto = nullptr;

@@ -1,6 +1,9 @@
 #include "features/help/logic/help_html.h"
 
+#include <algorithm>
+
 #include <QHash>
+#include <QList>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -50,6 +53,59 @@ const QHash<QString, char32_t>& namedReferences()
     return table;
 }
 
+// A page's tree holds a node per element and per run of text. Every name the pages use is
+// taken from these lists, whose texts are static: a node then shares its tag (and an
+// attribute its name) instead of holding a small copy of its own. A large page makes hundreds
+// of thousands of them, and each small block the allocator keeps is one more it walks through
+// when it gathers freed blocks again (the walk that grew out of the cache on large pages).
+const QList<QString>& knownNames()
+{
+    static const QList<QString> names = [] {
+        QList<QString> all = blockTags().values() + skippedTags().values() + voidTags().values();
+        all += {u"a"_s,        u"b"_s,     u"strong"_s, u"i"_s,      u"em"_s,   u"u"_s,     u"s"_s,      u"code"_s,
+                u"kbd"_s,      u"span"_s,  u"small"_s,  u"sub"_s,    u"sup"_s,  u"mark"_s,  u"abbr"_s,   u"cite"_s,
+                u"q"_s,        u"del"_s,   u"ins"_s,    u"var"_s,    u"samp"_s, u"time"_s,  u"label"_s,  u"caption"_s,
+                u"colgroup"_s, u"id"_s,    u"class"_s,  u"href"_s,   u"src"_s,  u"alt"_s,   u"title"_s,  u"start"_s,
+                u"type"_s,     u"name"_s,  u"lang"_s,   u"target"_s, u"rel"_s,  u"width"_s, u"height"_s, u"colspan"_s,
+                u"rowspan"_s,  u"style"_s, u"role"_s,   u"value"_s};
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    }();
+    return names;
+}
+
+// `name` in lower case: the listed text when it is one of them (no copy made), else a new one.
+QString sharedName(QStringView name)
+{
+    const QList<QString>& names = knownNames();
+    for (const QString& known : names)
+        if (known.size() == name.size() && QStringView(known).compare(name, Qt::CaseInsensitive) == 0)
+            return known;
+    return name.toString().toLower();
+}
+
+// Runs of white space between blocks are most of a page's text nodes; the usual ones share a
+// static text too.
+QString sharedBlank(QStringView text)
+{
+    static const QString lineBreak = u"\n"_s;
+    static const QString space = u" "_s;
+    static const QString twoBreaks = u"\n\n"_s;
+    for (const QString* blank : {&lineBreak, &space, &twoBreaks})
+        if (text == *blank)
+            return *blank;
+    return {};
+}
+
+bool isBlank(QStringView text)
+{
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
 // The last code point Unicode has (U+10FFFF).
 constexpr qulonglong kLastCodePoint = 1114111;
 
@@ -76,6 +132,8 @@ bool closedBy(const QString& open, const QString& name)
 
 QMap<QString, QString> readAttributes(QStringView rest)
 {
+    if (isBlank(rest))
+        return {};
     static const QRegularExpression pattern(
         QStringLiteral(R"re(([A-Za-z_:@][A-Za-z0-9_:.\-]*)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))?)re"));
     QMap<QString, QString> attributes;
@@ -90,7 +148,7 @@ QMap<QString, QString> readAttributes(QStringView rest)
             }
         if (value.contains(QLatin1Char('&')))
             value = decodeHtmlEntities(value);
-        attributes.insert(match.captured(1).toLower(), value);
+        attributes.insert(sharedName(match.capturedView(1)), value);
     }
     return attributes;
 }
@@ -136,7 +194,7 @@ public:
             pos = close + 1;
             const QStringView inner = QStringView(m_html).mid(lt + 1, close - lt - 1);
             if (inner.startsWith(u'/'))
-                endTag(inner.mid(1).trimmed().toString().toLower());
+                endTag(inner.mid(1).trimmed());
             else
                 pos = startTag(inner, pos);
         }
@@ -148,8 +206,12 @@ private:
 
     void addText(qsizetype from, qsizetype to)
     {
-        if (to > from)
-            top().children.push_back(HtmlNode::textNode(decodeHtmlEntities(m_html.mid(from, to - from))));
+        if (to <= from)
+            return;
+        const QStringView text = QStringView(m_html).mid(from, to - from);
+        QString shared = sharedBlank(text);
+        top().children.push_back(
+            HtmlNode::textNode(shared.isNull() ? decodeHtmlEntities(text.toString()) : std::move(shared)));
     }
 
     HtmlNode finish(qsizetype pos, qsizetype end)
@@ -177,15 +239,19 @@ private:
         return -1;
     }
 
-    void endTag(const QString& name)
+    void endTag(QStringView name)
     {
         // A tag that found no room below the depth bound made no element: its end closes nothing.
-        if (auto swallowed = m_swallowed.find(name); swallowed != m_swallowed.end() && swallowed.value() > 0) {
-            --swallowed.value();
-            return;
-        }
+        if (!m_swallowed.isEmpty())
+            if (auto swallowed = m_swallowed.find(name.toString().toLower());
+                swallowed != m_swallowed.end() && swallowed.value() > 0) {
+                --swallowed.value();
+                return;
+            }
+        // The open tags are in lower case already.
         for (size_t i = m_stack.size(); i-- > 1;)
-            if (m_stack[i]->tag == name) {
+            if (m_stack[i]->tag.size() == name.size()
+                && QStringView(m_stack[i]->tag).compare(name, Qt::CaseInsensitive) == 0) {
                 m_stack.resize(i);
                 return;
             }
@@ -198,7 +264,7 @@ private:
         while (n < inner.size()
                && (isAsciiLetter(inner.at(n)) || (n > 0 && (isAsciiDigit(inner.at(n)) || inner.at(n) == u'-'))))
             ++n;
-        const QString name = inner.left(n).toString().toLower();
+        const QString name = sharedName(inner.left(n));
         QStringView rest = inner.mid(n);
         const bool selfClosing = inner.endsWith(u'/');
         if (selfClosing)

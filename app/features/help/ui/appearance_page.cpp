@@ -1,6 +1,7 @@
 #include "features/help/ui/appearance_page.h"
 
 #include <QAbstractButton>
+#include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "features/help/logic/appearance_rules.h"
 #include "features/help/ui/about_panel.h"
@@ -22,6 +24,7 @@
 #include "features/help/ui/help_services.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/motion.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -116,13 +119,60 @@ void paintThumbnail(QPainter& p, const QRectF& box, const ThemeSpec& theme)
     p.restore();
 }
 
-// One card of the theme grid: a thumbnail (two for the system's), the name, its kind.
+// How long a card's frame and the grid editor's fade take to follow a change.
+constexpr int kLookMs = 120;
+
+// The frame of a theme card: its border and fill in the theme in force.
+struct CardLook {
+    QColor border;
+    double width = 1;
+    QColor fill;
+
+    static CardLook of(bool selected, bool hovered)
+    {
+        const Palette& palette = Palette::current();
+        CardLook look;
+        look.fill = Qt::transparent;
+        if (selected) {
+            look.fill = palette.accentSoft();
+            look.fill.setAlphaF(palette.roles.dark ? 0.5f : 0.6f);
+        } else if (hovered) {
+            look.fill = palette.surfaceAlt();
+            look.fill.setAlphaF(0.6f);
+        }
+        look.border = selected ? palette.accent() : hovered ? palette.borderStrong() : palette.border();
+        look.width = selected ? 2 : 1;
+        return look;
+    }
+};
+
+QColor between(const QColor& from, const QColor& to, double t)
+{
+    // A transparent end keeps the other's hue: only its opacity moves.
+    const QColor a = from.alpha() == 0 ? QColor(to.red(), to.green(), to.blue(), 0) : from;
+    const QColor b = to.alpha() == 0 ? QColor(from.red(), from.green(), from.blue(), 0) : to;
+    const auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()), mix(a.alpha(), b.alpha()));
+}
+
+// One card of the theme grid: a thumbnail (two for the system's), the name, its kind. Its frame
+// follows hover and selection over a short animation; a card made for a new selection starts
+// from the look it had before the page was built again.
 class ThemeCard : public QAbstractButton {
 public:
-    ThemeCard(QString id, QString title, QString subtitle, QString badge, bool selected, QWidget* parent)
+    ThemeCard(QString id, QString title, QString subtitle, QString badge, bool selected, bool wasSelected,
+              QWidget* parent)
         : QAbstractButton(parent), m_id(std::move(id)), m_subtitle(std::move(subtitle)), m_badge(std::move(badge)),
           m_selected(selected)
     {
+        m_look = new QVariantAnimation(this);
+        m_look->setStartValue(0.0);
+        m_look->setEndValue(1.0);
+        m_look->setEasingCurve(Motion::standardCurve());
+        connect(m_look, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        m_from = CardLook::of(wasSelected, false);
+        if (wasSelected != selected)
+            follow();
         setObjectName(u"themeCard_"_s + m_id);
         setText(title);
         setCheckable(true);
@@ -138,26 +188,29 @@ public:
     }
 
 protected:
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        m_from = shownLook();
+        m_hovered = true;
+        follow();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        m_from = shownLook();
+        m_hovered = false;
+        follow();
+    }
     void paintEvent(QPaintEvent*) override
     {
         const Palette& palette = Palette::current();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool hovered = underMouse();
         const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QColor fill = Qt::transparent;
-        if (m_selected) {
-            fill = palette.accentSoft();
-            fill.setAlphaF(palette.roles.dark ? 0.5f : 0.6f);
-        } else if (hovered) {
-            fill = palette.surfaceAlt();
-            fill.setAlphaF(0.6f);
-        }
-        p.setBrush(fill);
-        p.setPen(QPen(m_selected ? palette.accent()
-                      : hovered  ? palette.borderStrong()
-                                 : palette.border(),
-                      m_selected ? 2 : 1));
+        const CardLook look = shownLook();
+        p.setBrush(look.fill);
+        p.setPen(QPen(look.border, look.width));
         p.drawRoundedRect(frame, 10, 10);
 
         const QRectF preview(6, 6, width() - 12, 78);
@@ -210,29 +263,54 @@ protected:
     }
 
 private:
+    // From the look shown now to the one of the card's state, at once under reduced motion.
+    void follow()
+    {
+        m_look->stop();
+        if (const int ms = Motion::of(kLookMs); ms > 0) {
+            m_look->setDuration(ms);
+            m_look->start();
+        }
+        update();
+    }
+    CardLook shownLook() const
+    {
+        const CardLook to = CardLook::of(m_selected, m_hovered);
+        if (m_look->state() != QAbstractAnimation::Running)
+            return to;
+        const double t = m_look->currentValue().toDouble();
+        return {between(m_from.border, to.border, t), m_from.width + (to.width - m_from.width) * t,
+                between(m_from.fill, to.fill, t)};
+    }
+
     QString m_id;
     QString m_subtitle;
     QString m_badge;
     bool m_selected;
+    bool m_hovered = false;
+    CardLook m_from;
+    QVariantAnimation* m_look = nullptr;
 };
 
 // The cards in columns that follow the grid's width.
 class ThemeGrid : public QWidget {
 public:
-    ThemeGrid(AppearancePage::Filter filter, QWidget* parent) : QWidget(parent)
+    // `before`: the theme chosen when the grid was last built.
+    ThemeGrid(AppearancePage::Filter filter, const QString& before, QWidget* parent) : QWidget(parent)
     {
         setObjectName(u"themeGrid"_s);
         const QString current = prefs().current().themeId;
         if (filter == AppearancePage::Filter::all)
             m_cards << new ThemeCard(u"system"_s, Strings::of(u"appearance.follow_system"_s),
-                                     Strings::of(u"appearance.follow_system_detail"_s), {}, current == u"system", this);
+                                     Strings::of(u"appearance.follow_system_detail"_s), {}, current == u"system",
+                                     before == u"system", this);
         for (const ThemeSpec& theme : themeCatalogue()) {
             if ((filter == AppearancePage::Filter::light && theme.dark)
                 || (filter == AppearancePage::Filter::dark && !theme.dark))
                 continue;
             m_cards << new ThemeCard(theme.id, theme.label(), Strings::of(u"appearance.theme."_s + theme.id),
                                      Strings::of(theme.dark ? u"appearance.dark"_s : u"appearance.light"_s),
-                                     current == theme.id, this);
+                                     current == theme.id, before == theme.id, this);
         }
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
@@ -376,8 +454,8 @@ QWidget* sideways(QWidget* control, bool stack)
 }
 
 // The grid mode's density, its text size and its sample; drawn faded and out of reach while
-// the grid mode is off.
-QWidget* gridEditor(const AppPreferencesState& state, bool narrow)
+// the grid mode is off, the fade following a switch from `wasOn`.
+QWidget* gridEditor(const AppPreferencesState& state, bool narrow, bool wasOn)
 {
     auto* editor = new QWidget;
     editor->setObjectName(u"gridEditor"_s);
@@ -425,11 +503,23 @@ QWidget* gridEditor(const AppPreferencesState& state, bool narrow)
     column->addWidget(previews::grid(state, editor));
     column->addWidget(textLabel(Strings::of(u"appearance.grid_preview_hint"_s), TextStyles::font(TextStyle::bodySmall),
                                 editor, true));
-    if (!state.gridMode) {
-        editor->setEnabled(false);
-        auto* faded = new QGraphicsOpacityEffect(editor);
-        faded->setOpacity(0.55);
-        editor->setGraphicsEffect(faded);
+    editor->setEnabled(state.gridMode);
+    const double off = 0.55;
+    const double to = state.gridMode ? 1.0 : off;
+    auto* faded = new QGraphicsOpacityEffect(editor);
+    editor->setGraphicsEffect(faded);
+    setFadeOpacity(faded, to);
+    if (const int ms = Motion::of(kLookMs); ms > 0 && wasOn != state.gridMode) {
+        auto* fade = new QVariantAnimation(editor);
+        fade->setObjectName(u"gridEditorFade"_s);
+        fade->setStartValue(wasOn ? 1.0 : off);
+        fade->setEndValue(to);
+        fade->setDuration(ms);
+        fade->setEasingCurve(Motion::standardCurve());
+        QObject::connect(fade, &QVariantAnimation::valueChanged, faded,
+                         [faded](const QVariant& v) { setFadeOpacity(faded, v.toDouble()); });
+        setFadeOpacity(faded, wasOn ? 1.0 : off);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     return editor;
 }
@@ -561,6 +651,11 @@ void AppearancePage::rebuild()
     const bool narrow = rules::narrow(windowWidth);
     const bool stack = rules::stacked(windowWidth);
     m_builtFor = narrow ? 0 : stack ? 1 : 2;
+    // What the last build showed: the controls that changed since move from it to the new look.
+    const QString shownTheme = m_shownTheme.value_or(state.themeId);
+    const bool shownGridMode = m_shownGridMode.value_or(state.gridMode);
+    m_shownTheme = state.themeId;
+    m_shownGridMode = state.gridMode;
     const Palette& palette = Palette::current();
     QPalette ground = this->palette();
     ground.setColor(QPalette::Window, palette.background());
@@ -636,22 +731,27 @@ void AppearancePage::rebuild()
         },
         nullptr);
     column->addWidget(section(u"palette"_s, u"appearance.theme"_s, u"appearance.theme_hint"_s, filter,
-                              new ThemeGrid(m_filter, nullptr), false));
+                              new ThemeGrid(m_filter, shownTheme, nullptr), false));
 
     // Fonts.
     const auto fontLabel = [](const QString& family) {
         return family == u"system" ? Strings::of(u"appearance.font_system"_s) : family;
     };
+    // Each family written in itself, the choice's specimen under the select.
+    const auto fontPicker = [&](const QString& name, const QStringList& families, const QString& value, bool mono,
+                                std::function<void(const QString&)> choose) {
+        SelectField* field = select(name, families, fontLabel, value, std::move(choose), nullptr);
+        field->setItemFamily([mono](const QVariant& family) { return previews::shownFamily(family.toString(), mono); });
+        return withBelow(field, previews::fontSpecimen(value, mono), 10);
+    };
     column->addWidget(
         new SectionPair(section(u"text_fields"_s, u"appearance.ui_font"_s, u"appearance.ui_font_hint"_s, nullptr,
-                                select(
-                                    u"uiFont"_s, AppPreferences::uiFontFamilies(), fontLabel, state.uiFontFamily,
-                                    [](const QString& f) { prefs().setUiFontFamily(f); }, nullptr),
+                                fontPicker(u"uiFont"_s, AppPreferences::uiFontFamilies(), state.uiFontFamily, false,
+                                           [](const QString& f) { prefs().setUiFontFamily(f); }),
                                 false),
                         section(u"code"_s, u"appearance.mono_font"_s, u"appearance.mono_font_hint"_s, nullptr,
-                                select(
-                                    u"monoFont"_s, AppPreferences::monoFontFamilies(), fontLabel, state.monoFontFamily,
-                                    [](const QString& f) { prefs().setMonoFontFamily(f); }, nullptr),
+                                fontPicker(u"monoFont"_s, AppPreferences::monoFontFamilies(), state.monoFontFamily,
+                                           true, [](const QString& f) { prefs().setMonoFontFamily(f); }),
                                 false),
                         page));
 
@@ -660,7 +760,9 @@ void AppearancePage::rebuild()
         u"format_size"_s, u"appearance.font_size"_s, u"appearance.font_size_hint"_s,
         resetButton(
             state.fontScale, narrow, [] { prefs().setFontScale(1.0); }, nullptr),
-        scaleEditor(u"fontScale"_s, state.fontScale, 0.85, 1.3, &AppPreferences::setFontScale, nullptr), narrow));
+        withBelow(scaleEditor(u"fontScale"_s, state.fontScale, 0.85, 1.3, &AppPreferences::setFontScale, nullptr),
+                  previews::fontSizeLines(), 8),
+        narrow));
     column->addWidget(section(u"euro"_s, u"ap2.amount_size"_s, u"ap2.amount_size_hint"_s,
                               resetButton(
                                   state.amountFontScale, narrow, [] { prefs().setAmountFontScale(1.0); }, nullptr),
@@ -699,7 +801,7 @@ void AppearancePage::rebuild()
     column->addWidget(section(u"grid_on"_s, u"appearance.grid"_s, u"appearance.grid_hint"_s,
                               toggle(
                                   u"gridMode"_s, state.gridMode, [](bool on) { prefs().setGridMode(on); }, nullptr),
-                              gridEditor(state, narrow), true));
+                              gridEditor(state, narrow, shownGridMode), true));
     column->addWidget(section(u"speed"_s, u"appearance.performance"_s, u"appearance.performance_hint"_s,
                               toggle(
                                   u"performance"_s, rules::performanceOn(state),

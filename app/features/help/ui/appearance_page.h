@@ -46,7 +46,9 @@ private:
     Filter m_filter = Filter::all;
     QScrollArea* m_scroll;
     QWidget* m_column = nullptr;
-    int m_builtFor = -1; // the window width class the page was built for
+    int m_builtFor = -1;                 // the window width class the page was built for
+    std::optional<QString> m_shownTheme; // the theme chosen at the last build
+    std::optional<bool> m_shownGridMode; // the grid mode at the last build
     bool m_panelSupported = false;
     std::optional<bool> m_panelEnabled;
 };

@@ -179,7 +179,71 @@ QWidget* box(QWidget* parent, const QString& name)
     return frame;
 }
 
+// A sample's box on the raised surface, half see-through.
+QWidget* sampleBox(QWidget* parent, const QString& name)
+{
+    const Palette& palette = Palette::current();
+    QWidget* frame = box(parent, name);
+    applyStyle(frame, {StyleRule(u"QWidget#"_s + name)
+                           .background(withAlpha(palette.surfaceAlt(), 0.5))
+                           .border(palette.border())
+                           .radius(6)});
+    return frame;
+}
+
 } // namespace
+
+QString shownFamily(const QString& family, bool mono)
+{
+    if (family == u"system")
+        return {};
+    // The resolvers answer the family itself only when this machine has it.
+    const QString found = mono ? resolveMonoFamily(family) : resolveUiFamily(family);
+    return found == family ? family : QString();
+}
+
+QFont fontFor(const QString& family, QFont base, bool mono)
+{
+    const QString shown = shownFamily(family, mono);
+    if (!shown.isEmpty())
+        base.setFamilies({shown});
+    return base;
+}
+
+QWidget* fontSpecimen(const QString& family, bool mono, QWidget* parent)
+{
+    QWidget* frame = sampleBox(parent, mono ? u"monoFontSpecimen"_s : u"uiFontSpecimen"_s);
+    auto* column = static_cast<QVBoxLayout*>(frame->layout());
+    const double scale = TextStyles::current().scale;
+    QFont specimen = fontFor(family, TextStyles::font(TextStyle::bodyMedium), mono);
+    specimen.setPixelSize(std::max(1, int(std::lround((mono ? 15 : 16) * scale))));
+    auto* first = line(Strings::of(mono ? u"appearance.specimen_mono"_s : u"appearance.specimen"_s), specimen, frame);
+    first->setObjectName(u"fontSpecimenText"_s);
+    column->addWidget(first);
+    if (!mono) {
+        auto* second =
+            line(u"AaBbCc 0123456789 \u00e0\u00e9\u00e8\u00ee\u00f6\u00fc"_s,
+                 fontFor(family, TextStyles::font(TextStyle::bodyMedium), false), frame, Palette::current().inkMuted());
+        second->setObjectName(u"fontSpecimenLetters"_s);
+        column->addWidget(second);
+    }
+    return frame;
+}
+
+QWidget* fontSizeLines(QWidget* parent)
+{
+    QWidget* frame = sampleBox(parent, u"fontSizePreview"_s);
+    auto* column = static_cast<QVBoxLayout*>(frame->layout());
+    column->setSpacing(2);
+    column->addWidget(
+        line(Strings::of(u"appearance.preview_title"_s), TextStyles::font(TextStyle::titleMedium), frame));
+    column->addSpacing(2);
+    column->addWidget(line(Strings::of(u"appearance.specimen"_s), TextStyles::font(TextStyle::bodyMedium), frame));
+    column->addWidget(line(Strings::of(u"appearance.specimen_mono"_s), TextStyles::font(TextStyle::amount), frame));
+    column->addWidget(line(Strings::of(u"appearance.font_size_hint"_s), TextStyles::font(TextStyle::bodySmall), frame,
+                           Palette::current().inkMuted()));
+    return frame;
+}
 
 QWidget* amountLines(const AppPreferencesState&, QWidget* parent)
 {

@@ -1,6 +1,9 @@
 // The help's registration: its one runtime for the run, its keys and palette rows, and the
 // help in the window, signed in or on the sign-in screen.
+#include "features/help/logic/version_card_entry.h"
+#include "features/help/ui/about_panel.h"
 #include "features/help/ui/appearance_page.h"
+#include "features/help/ui/help_actions.h"
 #include "features/help/ui/help_host.h"
 #include "features/help/ui/help_services.h"
 #include "features/help/ui/tour_offer.h"
@@ -16,11 +19,19 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// After the firm's developer pages, before signing out.
+constexpr int kHelpMenuOrder = 400;
+} // namespace
+
 void registerHelpFeature(FeatureRegistry& registry)
 {
     auto runtime = std::make_shared<HelpRuntime>(HelpAddresses::ofThisBuild());
     registry.provide(HelpServices{runtime});
     registry.provide(AppearanceEntry{.show = &showAppearanceSettings});
+    registry.provide(VersionCardEntry{.make = [runtime](const QString& zone, QWidget* parent) -> QWidget* {
+        return new VersionCard(*runtime, zone, parent);
+    }});
     registry.provide(TourViews{
         .offerCard = [runtime](QWidget* parent) -> QWidget* { return new TourOfferCard(runtime->tour(), parent); },
         .resumeButton = [runtime](QWidget* sidebar) -> QWidget* {
@@ -56,6 +67,39 @@ void registerHelpFeature(FeatureRegistry& registry)
                          .group = u"help"_s,
                          .order = command_order::features + 84,
                          .icon = icon::mailOutline.toString()});
+    // The account menu's help submenu: this screen's page, then the help entries.
+    AccountMenuRow help;
+    help.name = u"help"_s;
+    help.labelKey = u"hdr.help"_s;
+    help.icon = icon::helpOutline.toString();
+    help.afterLanguage = true;
+    help.submenu = [](const AccountMenuContext&) {
+        std::vector<AccountMenuRow> rows;
+        AccountMenuRow page;
+        page.name = u"helpScreen"_s;
+        page.labelKey = u"hdr.help_screen"_s;
+        page.keyCaption = u"F1"_s;
+        page.icon = icon::helpOutline.toString();
+        page.open = [](QWidget* context, ApiClient&, const AccountMenuContext&) {
+            HelpRuntime* runtime = HelpServices::of(context);
+            if (runtime && !(runtime->tourRunning && runtime->tourRunning()))
+                runtime->controller().toggleContext();
+        };
+        rows.push_back(std::move(page));
+        for (const help_actions::Entry& entry : help_actions::entries()) {
+            AccountMenuRow row;
+            row.name = u"help_"_s + entry.id;
+            row.labelKey = entry.labelKey;
+            row.icon = entry.icon;
+            row.open = [id = entry.id](QWidget* context, ApiClient&, const AccountMenuContext&) {
+                if (HelpRuntime* runtime = HelpServices::of(context))
+                    help_actions::run(context, *runtime, id);
+            };
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    };
+    registry.addAccountMenuRow(kHelpMenuOrder, std::move(help));
     registry.addSessionLayer([runtime](QWidget* parent, Session& session, ApiClient&) -> QWidget* {
         return new HelpHost(*runtime, parent, &session);
     });

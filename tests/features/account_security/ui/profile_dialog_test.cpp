@@ -1,9 +1,11 @@
 // The profile dialog against the test service: the checks before a save (nothing sent), the
 // save that becomes the signed-in user, a refusal and an unreadable answer under the phone
 // field; the photo set, removed and refused; a demo user who may change nothing; the account
-// menu's way to it and the rows it places after the language. Pictures in both themes.
+// menu's way to it and the rows it places after the language; the edit button beside the title,
+// the version card while reading, the blocks passing into each other. Pictures in both themes.
 #include <gtest/gtest.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,8 @@
 #include <QTest>
 
 #include "features/account_security/ui/profile_dialog.h"
+#include "features/help/ui/about_panel.h"
+#include "features/help/ui/help_services.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/spinner.h"
@@ -26,8 +30,8 @@
 #include "session/session.h"
 #include "session/user_photo.h"
 #include "shell/account_menu.h"
-#include "support/features.h"
 #include "support/chosen_files.h"
+#include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -150,6 +154,16 @@ protected:
         return text;
     }
     std::optional<QString> photo() { return UserPhoto::of(*session).url.value(); }
+    // The window's features, the help's version card among them, its versions asked of the
+    // test service.
+    void withTheHelp()
+    {
+        kvtest::registerFeatures();
+        FeatureRegistry::attach(window.get(), &kvtest::testRegistry());
+        const auto* help = kvtest::testRegistry().find<HelpServices>();
+        ASSERT_TRUE(help && help->runtime);
+        help->runtime->setVersions(std::make_unique<OnlineVersions>(QUrl(QString::fromStdString(service().rootUrl()))));
+    }
 
     Preferences prefs;
     kvtest::MemorySecretStore vault;
@@ -358,8 +372,55 @@ TEST_F(ProfileDialogTest, TheAccountMenuOpensTheProfileAndListsTheInterfacesRows
     ASSERT_TRUE(kvtest::runUntil([&] { return window->findChild<ProfileDialog*>(u"profileDialog"_s) != nullptr; }));
 }
 
+// The edit button stands in the title's row, above the photo; the help's version card shows
+// under the rows while reading; reading and editing pass into each other, at once under
+// reduced motion.
+TEST_F(ProfileDialogTest, TheEditButtonSitsByTheTitleAndTheBlocksCrossFade)
+{
+    withTheHelp();
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        useTheme(u"papier"_s, reduced);
+        ProfileDialog* dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        QPushButton* edit = find(dialog, u"profileEdit"_s);
+        QWidget* photo = find<QWidget>(dialog, u"profilePhoto"_s);
+        ASSERT_TRUE(edit && photo && edit->isVisible());
+        EXPECT_LT(edit->mapTo(dialog, QPoint(0, edit->height())).y(), photo->mapTo(dialog, QPoint()).y());
+        auto* card = find<VersionCard>(dialog, u"profileVersionCard"_s);
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isVisible());
+
+        QWidget* reading = find<QWidget>(dialog, u"profileReading"_s);
+        QWidget* editing = find<QWidget>(dialog, u"profileEditing"_s);
+        edit->click();
+        EXPECT_TRUE(editing->isVisible());
+        EXPECT_FALSE(card->isVisible());
+        EXPECT_FALSE(edit->isVisible());
+        EXPECT_EQ(dialog->crossFading(), !reduced);
+        EXPECT_EQ(reading->isVisible(), !reduced) << "the reading block fades out over the new one";
+        ASSERT_TRUE(kvtest::runUntil([&] { return !dialog->crossFading(); }));
+        EXPECT_FALSE(reading->isVisible());
+        EXPECT_TRUE(editing->isVisible());
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(editing->graphicsEffect());
+        EXPECT_TRUE(!effect || !effect->isEnabled()) << "no fade left drawing the form";
+
+        find(dialog, u"profileCancel"_s)->click();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !dialog->crossFading(); }));
+        EXPECT_TRUE(reading->isVisible());
+        EXPECT_FALSE(editing->isVisible());
+        EXPECT_TRUE(card->isVisible());
+        find(dialog, u"profileClose"_s)->click();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+    useTheme(u"papier"_s);
+}
+
 TEST_F(ProfileDialogTest, PicturesOfReadingAndOfEditingWithAPhoneError)
 {
+    // With the help's version card, as the program shows it.
+    withTheHelp();
     bool stored = false;
     launch(
         [&]() -> QCoro::Task<void> {

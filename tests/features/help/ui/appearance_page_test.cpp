@@ -1,11 +1,14 @@
 // The appearance page: each control sets its preference at once and the page follows, its
-// narrow forms, what resetting keeps, and pictures in both themes.
+// narrow forms, what resetting keeps, the font pickers' specimens, the moves of the theme
+// cards and the grid editor, and pictures in both themes.
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include "security/panel_bridge.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
+#include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/method_channel.h"
 
@@ -200,6 +204,85 @@ TEST_F(AppearancePageTest, TheSamplesFollowTheirSettings)
         const QList<QLabel*> values = find<QWidget>(u"amountPreview"_s)->findChildren<QLabel*>(u"amountPreviewValue"_s);
         ASSERT_EQ(values.size(), 3);
         EXPECT_EQ(values.back()->text(), f.balance);
+    }
+}
+
+// Each picker's specimen is written in the chosen family when this machine has it, else in the
+// base font (the choice is stored all the same); the interface's adds a line of letters.
+TEST_F(AppearancePageTest, TheFontSpecimensShowTheChoiceInItsOwnFamily)
+{
+    struct Case {
+        const char* what;
+        bool mono;
+        QString family;
+        bool installed;
+    };
+    for (const Case& c : {Case{"an installed interface font", false, u"Lato"_s, true},
+                          Case{"a missing interface font", false, u"Source Sans 3"_s, false},
+                          Case{"the system's", false, u"system"_s, false},
+                          Case{"an installed monospaced font", true, u"Fira Code"_s, true},
+                          Case{"a missing monospaced font", true, u"Roboto Mono"_s, false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.mono)
+            prefs().setMonoFontFamily(c.family);
+        else
+            prefs().setUiFontFamily(c.family);
+        open(1440);
+        EXPECT_EQ(c.mono ? prefs().current().monoFontFamily : prefs().current().uiFontFamily, c.family);
+        QWidget* specimen = find<QWidget>(c.mono ? u"monoFontSpecimen"_s : u"uiFontSpecimen"_s);
+        ASSERT_NE(specimen, nullptr);
+        const QFont shown = specimen->findChild<QLabel*>(u"fontSpecimenText"_s)->font();
+        const QString base = TextStyles::font(TextStyle::bodyMedium).family();
+        EXPECT_EQ(shown.family(), c.installed ? c.family : base);
+        EXPECT_EQ(shown.pixelSize(), c.mono ? 15 : 16);
+        EXPECT_EQ(specimen->findChild<QLabel*>(u"fontSpecimenLetters"_s) != nullptr, !c.mono);
+        delete page;
+        page = nullptr;
+        prefs().resetAll();
+        prefs().setReduceMotion(true);
+    }
+}
+
+// A change of the grid mode fades the grid editor to its new opacity, and a new choice of theme
+// moves the chosen card's frame to its selected look; under reduced motion both at once.
+TEST_F(AppearancePageTest, TheGridEditorAndTheChosenCardMoveToTheirNewLook)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        useTheme(u"papier"_s, reduced);
+        open(1440);
+        prefs().setGridMode(true);
+        settle();
+        QWidget* editor = find<QWidget>(u"gridEditor"_s);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->isEnabled());
+        auto* fade = find<QVariantAnimation>(u"gridEditorFade"_s);
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(editor->graphicsEffect());
+        ASSERT_NE(effect, nullptr);
+        if (reduced) {
+            EXPECT_EQ(fade, nullptr);
+        } else {
+            ASSERT_NE(fade, nullptr);
+            EXPECT_LT(effect->opacity(), 1.0);
+            ASSERT_TRUE(kvtest::runUntil([&] { return find<QVariantAnimation>(u"gridEditorFade"_s) == nullptr; }));
+        }
+        // Whole again: no effect left drawing it.
+        EXPECT_FALSE(effect->isEnabled());
+
+        QTest::mouseClick(find<QWidget>(u"themeCard_encre"_s), Qt::LeftButton);
+        settle();
+        QWidget* chosen = find<QWidget>(u"themeCard_encre"_s);
+        ASSERT_NE(chosen, nullptr);
+        const auto moving = [](QWidget* card) {
+            auto* look = card->findChild<QVariantAnimation*>();
+            return look && look->state() == QAbstractAnimation::Running;
+        };
+        EXPECT_EQ(moving(chosen), !reduced);
+        EXPECT_FALSE(moving(find<QWidget>(u"themeCard_ocean"_s))) << "a card whose state stayed does not move";
+        delete page;
+        page = nullptr;
+        prefs().resetAll();
+        useTheme(u"papier"_s);
     }
 }
 

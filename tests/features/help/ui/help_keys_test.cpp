@@ -1,5 +1,8 @@
 // The help in a signed-in window: F1 toggles this screen's page, "?" does so outside text
-// fields (in one it types), a running tour keeps both, and the help's menu rows answer.
+// fields (in one it types), a running tour keeps both, and the help's menu rows answer, those
+// of the account menu's help submenu too.
+#include <QDir>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,9 +14,12 @@
 #include "features/help/ui/help_services.h"
 #include "features/help/ui/window_tour.h"
 #include "kit/navigation/help_link.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "shell/account_menu.h"
 #include "shell/app_shell.h"
 #include "shell/hint_toast.h"
 #include "shell/root_view.h"
@@ -21,6 +27,7 @@
 #include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
 #include "util/app_preferences.h"
@@ -127,6 +134,86 @@ TEST_F(HelpKeysTest, TheMenuRowsRunTheHelpsEntries)
     help->controller().close();
     EXPECT_TRUE(ShortcutDispatcher::instance().dispatch(u"shortcuts_help"_s));
     EXPECT_TRUE(kvtest::runUntil([&] { return shell->findChild<QWidget*>(u"shortcutsDialog"_s) != nullptr; }));
+}
+
+// The account menu's help submenu: this screen's page with its key, then every help entry in
+// the help's order, the shortcuts included; each choice closes the menus and runs its entry.
+TEST_F(HelpKeysTest, TheAccountMenusHelpSubmenuOpensThePageAndTheEntries)
+{
+    auto* page = new QWidget;
+    auto* button = new AccountMenuButton(*api, std::nullopt, 32, page);
+    shell->navigator()->open(RouteKind::page, page, {});
+    shell->navigator()->finishAnimations();
+    const auto openSubmenu = [&]() -> AccountSubmenu* {
+        QTest::mouseClick(button, Qt::LeftButton);
+        shell->navigator()->finishAnimations();
+        kvtest::drainEvents();
+        AccountMenu* menu = button->menu();
+        if (!menu || !menu->entry(u"help"_s))
+            return nullptr;
+        EXPECT_EQ(menu->entry(u"help"_s)->text(), Strings::of(u"hdr.help"_s));
+        QTest::mouseClick(menu->entry(u"help"_s), Qt::LeftButton);
+        shell->navigator()->finishAnimations();
+        kvtest::drainEvents();
+        return button->submenu();
+    };
+    AccountSubmenu* submenu = openSubmenu();
+    ASSERT_NE(submenu, nullptr);
+    std::vector<QString> rows;
+    for (QObject* child : submenu->children())
+        if (auto* entry = qobject_cast<AccountMenuEntry*>(child))
+            rows.push_back(entry->objectName());
+    EXPECT_EQ(rows, (std::vector<QString>{u"helpScreen"_s, u"help_docs"_s, u"help_tour"_s, u"help_shortcuts"_s,
+                                          u"help_api"_s, u"help_changelog"_s, u"help_support"_s}));
+    EXPECT_EQ(submenu->entry(u"helpScreen"_s)->text(), Strings::of(u"hdr.help_screen"_s) + u" (F1)"_s);
+
+    setHelpContext(u"vat/declaration"_s);
+    QTest::mouseClick(submenu->entry(u"helpScreen"_s), Qt::LeftButton);
+    shell->navigator()->finishAnimations();
+    kvtest::drainEvents();
+    EXPECT_FALSE(button->isMenuOpen());
+    EXPECT_EQ(shell->navigator()->topmost(), shell->navigator()->routeOf(page)) << "both menus closed";
+    ASSERT_TRUE(help->controller().isOpen());
+    EXPECT_EQ(help->controller().page(), u"vat/declaration"_s);
+    help->controller().close();
+
+    submenu = openSubmenu();
+    ASSERT_NE(submenu, nullptr);
+    QTest::mouseClick(submenu->entry(u"help_changelog"_s), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(help->controller().page(), u"changelog/latest"_s);
+}
+
+TEST_F(HelpKeysTest, PicturesOfTheAccountMenusHelpSubmenu)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(shotDir());
+    AppLocale::instance().code.set(u"en"_s);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        auto* page = new QWidget;
+        auto* row = new QHBoxLayout(page);
+        row->addStretch(1);
+        auto* button = new AccountMenuButton(*api, std::nullopt, 32, page);
+        row->addWidget(button, 0, Qt::AlignTop);
+        shell->navigator()->open(RouteKind::page, page, {});
+        shell->navigator()->finishAnimations();
+        kvtest::drainEvents();
+        QTest::mouseClick(button, Qt::LeftButton);
+        shell->navigator()->finishAnimations();
+        kvtest::drainEvents();
+        ASSERT_NE(button->menu(), nullptr);
+        QTest::mouseClick(button->menu()->entry(u"help"_s), Qt::LeftButton);
+        shell->navigator()->finishAnimations();
+        kvtest::drainEvents();
+        ASSERT_NE(button->submenu(), nullptr);
+        shell->grab().save(shotDir() + u"/account_menu_help_"_s + theme + u".png"_s);
+        shell->navigator()->popToFirst();
+        shell->navigator()->finishAnimations();
+        kvtest::drainEvents();
+    }
+    useTheme(u"papier"_s);
 }
 
 // The hint's "learn more" opens the hint's page in the help.
