@@ -1,5 +1,6 @@
 // The help's registration: its one runtime for the run, its keys and palette rows, and the
 // help in the window, signed in or on the sign-in screen.
+#include "features/help/logic/help_home_entry.h"
 #include "features/help/ui/appearance_page.h"
 #include "features/help/ui/help_host.h"
 #include "features/help/ui/help_services.h"
@@ -21,6 +22,7 @@ void registerHelpFeature(FeatureRegistry& registry)
     auto runtime = std::make_shared<HelpRuntime>(HelpAddresses::ofThisBuild());
     registry.provide(HelpServices{runtime});
     registry.provide(AppearanceEntry{.show = &showAppearanceSettings});
+    registry.provide(HelpHomeEntry{.open = [runtime](QWidget*) { runtime->controller().openHome(); }});
     registry.provide(TourViews{
         .offerCard = [runtime](QWidget* parent) -> QWidget* { return new TourOfferCard(runtime->tour(), parent); },
         .resumeButton = [runtime](QWidget* sidebar) -> QWidget* {
