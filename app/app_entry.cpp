@@ -124,9 +124,11 @@ QWidget* startApplication(ChannelMessenger* messenger, const QStringList& launch
     auto* view = new StartupView(std::move(features), parent);
     installFiles(messenger, view);
     QxPanelBridge::instance().attach(messenger);
-    QObject::connect(view, &StartupView::finished, view, [view] {
+    QObject::connect(view, &StartupView::finished, view, [view, phoneLayout] {
         installKeysAndMenus(view);
-        askForExportFolder(view);
+        // A phone has no export folder to choose: what it saves goes where its system puts it.
+        if (!phoneLayout)
+            askForExportFolder(view);
     });
     view->start(StartupSteps::standard(launchLinks, messenger, std::move(offlineContracts)));
     return view;

@@ -63,9 +63,12 @@ AppLockGate::AppLockGate(Navigator* navigator, QWidget* parent) : QWidget(parent
             Qt::QueuedConnection);
     } else
         setOpen(true);
-    // Hiding the main window locks again when the lock is on (or cannot be read).
-    connect(&SignInLinkHub::instance().windowHidden, &NotifierBase::changed, this,
-            [this] { launch(relockIfDue(), u"relock on hide"_s); });
+    // Hiding the main window locks again when the lock is on (or cannot be read), unless the
+    // lock keeps a delay of its own.
+    connect(&SignInLinkHub::instance().windowHidden, &NotifierBase::changed, this, [this] {
+        if (lockProvider().relocksOnHide)
+            launch(relockIfDue(), u"relock on hide"_s);
+    });
     if (auto watch = lockProvider().watchRelock) {
         QPointer<AppLockGate> self(this);
         watch(this, [self] {

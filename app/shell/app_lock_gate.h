@@ -37,6 +37,9 @@ public:
         LockScreenFactory lockScreen;
         UnavailableFactory unavailable;
         RelockWatch watchRelock;
+        // Whether hiding the main window locks at once; a lock that keeps its own delay after
+        // the window leaves the foreground (the phone layout's) says no and relocks itself.
+        bool relocksOnHide = true;
     };
     // The app lock registers itself here before the root view exists. With no lock the gate
     // is open from the start; with one it stays closed until the lock has answered.

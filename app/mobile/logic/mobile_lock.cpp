@@ -55,13 +55,16 @@ std::chrono::milliseconds MobileLockModel::monotonicNow() const { return m_servi
 QCoro::Task<void> MobileLockModel::open()
 {
     QPointer<MobileLockModel> self(this);
-    const std::optional<QString> length = co_await m_services.lock.readSetting(kPinLengthSetting);
-    const std::optional<QString> failures = co_await m_services.lock.readSetting(AppLock::kFailures);
-    const std::optional<QString> blockedUntil = co_await m_services.lock.readSetting(AppLock::kBlockedUntil);
+    // The screen may go (a second relock replaces it) while the keychain answers: every step
+    // below works on this copy, and the model is touched again only once it is known alive.
+    AppLock lock = m_services.lock;
+    const std::optional<QString> length = co_await lock.readSetting(kPinLengthSetting);
+    const std::optional<QString> failures = co_await lock.readSetting(AppLock::kFailures);
+    const std::optional<QString> blockedUntil = co_await lock.readSetting(AppLock::kBlockedUntil);
     bool offered = false;
-    const bool enabled = co_await m_services.lock.biometricsEnabled();
+    const bool enabled = co_await lock.biometricsEnabled();
     if (enabled)
-        offered = co_await m_services.lock.biometricsAvailable();
+        offered = co_await lock.biometricsAvailable();
     if (!self)
         co_return;
     const std::optional<int> storedLength = integerOf(length);
@@ -121,7 +124,8 @@ QCoro::Task<void> MobileLockModel::typeDigit(QChar digit)
     m_busy = true;
     QPointer<MobileLockModel> self(this);
     const QString entry = m_entered;
-    const std::optional<bool> matches = co_await m_services.lock.matchesPin(entry);
+    AppLock lock = m_services.lock;
+    const std::optional<bool> matches = co_await lock.matchesPin(entry);
     if (!self)
         co_return;
     if (matches && *matches) {
@@ -169,12 +173,13 @@ QCoro::Task<void> MobileLockModel::countWrong()
     if (m_services.haptics)
         m_services.haptics->feedback(MobileHaptics::Kind::heavyImpact);
     const int failures = m_failures;
-    (void)co_await m_services.lock.writeSetting(AppLock::kFailures, QString::number(failures));
+    AppLock lock = m_services.lock;
+    (void)co_await lock.writeSetting(AppLock::kFailures, QString::number(failures));
     const std::chrono::seconds delay = mobileLockPenalty(failures);
     if (delay.count() > 0 && self) {
         m_blockedUntil = monotonicNow() + std::chrono::milliseconds(delay);
         const qint64 endMs = nowFrom(m_services.wallNow).toMSecsSinceEpoch() + qint64(delay.count()) * 1000;
-        (void)co_await m_services.lock.writeSetting(AppLock::kBlockedUntil, QString::number(endMs));
+        (void)co_await lock.writeSetting(AppLock::kBlockedUntil, QString::number(endMs));
     }
     if (!self)
         co_return;
@@ -188,8 +193,9 @@ QCoro::Task<void> MobileLockModel::countWrong()
 QCoro::Task<void> MobileLockModel::succeed()
 {
     QPointer<MobileLockModel> self(this);
-    (void)co_await m_services.lock.writeSetting(AppLock::kFailures, std::nullopt);
-    (void)co_await m_services.lock.writeSetting(AppLock::kBlockedUntil, std::nullopt);
+    AppLock lock = m_services.lock;
+    (void)co_await lock.writeSetting(AppLock::kFailures, std::nullopt);
+    (void)co_await lock.writeSetting(AppLock::kBlockedUntil, std::nullopt);
     if (!self)
         co_return;
     m_failures = 0;
@@ -202,7 +208,8 @@ QCoro::Task<void> MobileLockModel::succeed()
 QCoro::Task<void> MobileLockModel::tryBiometrics()
 {
     QPointer<MobileLockModel> self(this);
-    const bool passed = co_await m_services.lock.authenticateBiometric(m_services.biometricReason);
+    AppLock lock = m_services.lock;
+    const bool passed = co_await lock.authenticateBiometric(m_services.biometricReason);
     if (passed && self)
         co_await succeed();
 }

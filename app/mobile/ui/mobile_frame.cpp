@@ -4,6 +4,8 @@
 #include "shell/feature_registry.h"
 #include "util/async.h"
 
+#include <qcoro/qcorosignal.h>
+
 namespace kv {
 
 MobileFrame::MobileFrame(Services services)
@@ -38,9 +40,29 @@ void MobileFrame::attach(ApiClient& api)
             launch(m_accounts->sessionLost(), QStringLiteral("lost session"));
     });
     m_autoLock->start(m_lifecycle);
-    if (!m_accounts->loaded())
-        launch(m_accounts->load(), QStringLiteral("saved accounts"));
+    launch(ready(), QStringLiteral("saved accounts"));
     Q_EMIT attached();
+}
+
+QCoro::Task<void> MobileFrame::ready()
+{
+    if (m_loadEnded || m_accounts->loaded())
+        co_return;
+    if (m_loading) {
+        // A second caller waits for the same load.
+        while (!m_loadEnded)
+            co_await qCoro(this, &MobileFrame::accountsRead);
+        co_return;
+    }
+    m_loading = true;
+    try {
+        co_await m_accounts->load();
+    } catch (const std::exception&) {
+        // An unreadable keychain: no saved account, and nobody waits for one for ever.
+    }
+    m_loading = false;
+    m_loadEnded = true;
+    Q_EMIT accountsRead();
 }
 
 MobileFrame* MobileFrame::of(const QObject* context)

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <QCoro/QCoroTask>
+
 #include "features/account_security/logic/app_lock.h"
 #include "mobile/logic/account_store.h"
 #include "mobile/logic/app_lifecycle.h"
@@ -50,12 +52,17 @@ public:
     // Loads the saved accounts once, and from the first call on follows `api`'s session: a
     // session that ends while no account operation runs is a lost one.
     void attach(ApiClient& api);
+    // Ends once the saved accounts are loaded (the load starts at the first call), so that the
+    // lock asked at start is the open account's.
+    QCoro::Task<void> ready();
 
     // The frame of the window `context` lies in; none outside the phone layout.
     static MobileFrame* of(const QObject* context);
 
 Q_SIGNALS:
     void attached();
+    // The first load of the saved accounts has ended (read or not).
+    void accountsRead();
     // A view asks for the account panel over the window of `from`.
     void accountPanelWanted(QWidget* from);
     // A phone root was shown in `window` (the window whose states the lifecycle follows).
@@ -72,6 +79,8 @@ private:
     std::unique_ptr<AutoLockObserver> m_autoLock;
     std::unique_ptr<ApiAccountClient> m_client;
     ApiClient* m_api = nullptr; // the application's, which outlives every window
+    bool m_loading = false;
+    bool m_loadEnded = false;
 };
 
 // What the registry holds of the phone frame.

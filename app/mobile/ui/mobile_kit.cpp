@@ -131,7 +131,10 @@ void MobileCard::paintEvent(QPaintEvent*)
 // ---- tile -----------------------------------------------------------------------------------
 
 MobileTile::MobileTile(Options options, QWidget* parent)
-    : QWidget(parent), m_icon(std::move(options.icon)), m_onTap(std::move(options.onTap)), m_danger(options.danger)
+    : QWidget(parent),
+      m_icon(std::move(options.icon)),
+      m_onTap(std::move(options.onTap)),
+      m_danger(options.danger)
 {
     const Palette& palette = Palette::current();
     setMinimumHeight(kTileMinHeight);
@@ -170,6 +173,15 @@ MobileTile::MobileTile(Options options, QWidget* parent)
     setAccessibleName(options.title);
 }
 
+void MobileTile::setSelected(bool selected)
+{
+    if (!m_onTap)
+        return;
+    m_selected = selected;
+    m_chevron = !selected;
+    update();
+}
+
 void MobileTile::setSubtitle(const QString& text)
 {
     m_subtitle->setText(text);
@@ -189,11 +201,12 @@ void MobileTile::paintEvent(QPaintEvent*)
     const QRectF glyph(square.center().x() - kIconSize / 2.0, square.center().y() - kIconSize / 2.0, kIconSize,
                        kIconSize);
     drawIcon(painter, glyph, m_icon, colour);
-    if (m_chevron) {
-        const QRectF chevron(width() - kTileInset - kChevronSize, (height() - kChevronSize) / 2.0, kChevronSize,
-                             kChevronSize);
-        drawIcon(painter, chevron, u"chevron_right", palette.inkMuted());
-    }
+    const QRectF end(width() - kTileInset - kChevronSize, (height() - kChevronSize) / 2.0, kChevronSize,
+                     kChevronSize);
+    if (m_selected)
+        drawIcon(painter, end, u"check_circle", palette.accent());
+    else if (m_chevron)
+        drawIcon(painter, end, u"chevron_right", palette.inkMuted());
 }
 
 void MobileTile::mouseReleaseEvent(QMouseEvent* event)

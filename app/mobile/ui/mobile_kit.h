@@ -56,7 +56,8 @@ private:
 };
 
 // A settings row: an icon in a tinted square, a title, an optional subtitle, and at the end a
-// switch, else a chevron when it can be tapped, else nothing.
+// switch, else a filled check when it is the one chosen, else a chevron when it can be tapped,
+// else nothing.
 class MobileTile : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +72,9 @@ public:
     explicit MobileTile(Options options, QWidget* parent = nullptr);
     bool tappable() const { return bool(m_onTap); }
     bool showsChevron() const { return m_chevron; }
+    // A tappable tile marked as the one chosen shows a check where its chevron was.
+    void setSelected(bool selected);
+    bool selected() const { return m_selected; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     void setSubtitle(const QString& text);
@@ -85,6 +89,7 @@ private:
     std::function<void()> m_onTap;
     bool m_danger = false;
     bool m_chevron = false;
+    bool m_selected = false;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
 };

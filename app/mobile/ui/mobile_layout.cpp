@@ -35,14 +35,21 @@ AppLockGate::Answer answerOf(LockState state)
     }
 }
 
-// The lock gate guards the open account with that account's lock and its phone screen.
+} // namespace
+
 void installPhoneLock(const std::shared_ptr<MobileFrame>& frame)
 {
     AppLockGate::Lock& gate = AppLockGate::lockProvider();
     // Without a keychain (the interface tests) there is no lock to guard with.
     if (!gate.isEnabled)
         return;
+    // A window hidden to the tray is out of the foreground like a minimised one: the auto-lock
+    // times the stay against the account's delay, so the gate does not lock at once.
+    gate.relocksOnHide = false;
     gate.isEnabled = [frame]() -> QCoro::Task<AppLockGate::Answer> {
+        // At start the gate asks before the saved accounts are read: the lock is the open
+        // account's, so it is asked once the store knows which one that is.
+        co_await frame->ready();
         AppLock lock = frame->lock();
         const LockState state = co_await lock.state();
         co_return answerOf(state);
@@ -66,8 +73,6 @@ void installPhoneLock(const std::shared_ptr<MobileFrame>& frame)
         QObject::connect(&frame->security().relock(), &NotifierBase::changed, owner, [relock] { relock(); });
     };
 }
-
-} // namespace
 
 void registerMobileLayout(FeatureRegistry& registry, ChannelMessenger* messenger)
 {

@@ -51,6 +51,7 @@ public:
         setTextColour(name, Palette::current().ink());
         row->addWidget(name);
         setAccessibleName(name->text());
+        tracePlace(this, u"phone account chip "_s + account.email);
     }
 
 protected:

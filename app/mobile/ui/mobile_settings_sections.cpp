@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "features/account_security/logic/account_pages_entry.h"
+#include "features/account_security/logic/devices_entry.h"
 #include "features/help/logic/help_addresses.h"
 #include "features/help/logic/help_home_entry.h"
 #include "features/help/logic/legal_links.h"
@@ -381,11 +382,10 @@ void addMobileAccountSection(QVBoxLayout* column, QWidget* page)
     };
     std::vector<QWidget*> rows{
         row(u"devices"_s, Strings::of(u"mob.devices"_s), Strings::of(u"mob.devices_help"_s), u"mobileDevices"_s,
-            [p, pages] {
-                pages([p](const AccountPagesEntry& entry, ApiClient& api, MobileFrame&) {
-                    if (entry.openDevices)
-                        entry.openDevices(p, api);
-                });
+            [p] {
+                const auto* entry = p ? FeatureRegistry::find<MyDevicesEntry>(p) : nullptr;
+                if (entry && entry->open)
+                    withClient(p, [&](ApiClient& api, MobileFrame&) { entry->open(p, api); });
             }),
         row(u"verified_user"_s, Strings::of(u"mob.two_factor"_s), Strings::of(u"mob.two_factor_help"_s),
             u"mobileTwoFactor"_s,

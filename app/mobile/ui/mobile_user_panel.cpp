@@ -6,6 +6,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "features/account_security/logic/devices_entry.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -13,11 +17,16 @@
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
+#include "mobile/logic/mobile_data.h"
+#include "mobile/logic/mobile_lists.h"
 #include "mobile/ui/mobile_frame.h"
+#include "mobile/ui/mobile_home.h"
 #include "mobile/ui/mobile_kit.h"
 #include "mobile/ui/mobile_lock_screen.h"
 #include "mobile/ui/mobile_settings_sections.h"
+#include "security/session_context.h"
 #include "services/api_client.h"
+#include "shell/feature_registry.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -50,7 +59,7 @@ QWidget* accountRow(const SavedAccount& account, const QString& detail, bool cur
     std::vector<QWidget*> rows;
     MobileTile::Options tile{.icon = current ? u"check_circle"_s : u"person"_s,
                              .title = account.name.isEmpty() ? account.email : account.name,
-                             .subtitle = detail.isEmpty() ? account.email : account.email + u" \u00b7 "_s + detail,
+                             .subtitle = account.email,
                              .toggle = nullptr,
                              .onTap = busy ? std::function<void()>() : std::move(onTap),
                              .danger = false};
@@ -61,8 +70,17 @@ QWidget* accountRow(const SavedAccount& account, const QString& detail, bool cur
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(new MobileInitialsAvatar(account.initials(), 46, account.email, row));
     auto* body = new MobileTile(std::move(tile), row);
-    if (account.needsSignIn)
-        setTextColour(body->subtitleLabel(), palette.warning());
+    if (!detail.isEmpty()) {
+        // The address and the detail on a line each, the detail in its own colour; neither wraps,
+        // so a long one never grows the row past its outline.
+        QLabel* under = body->subtitleLabel();
+        const QColor tone = account.needsSignIn ? palette.warning() : palette.accent();
+        under->setTextFormat(Qt::RichText);
+        under->setWordWrap(false);
+        under->setText(account.email.toHtmlEscaped() + u"<br><span style=\"color:"_s + tone.name() + u"\">"_s
+                       + detail.toHtmlEscaped() + u"</span>"_s);
+        under->setMinimumHeight(2 * under->fontMetrics().lineSpacing());
+    }
     line->addWidget(body, 1);
     if (onMore && !busy) {
         auto* more = new QPushButton(row);
@@ -88,7 +106,7 @@ QCoro::Task<bool> confirm(QWidget* from, QString title, QString body, QString ye
     dialog->setTitle(title);
     dialog->setContentText(body);
     dialog->addAnswer(Strings::of(u"mob.cancel"_s), u"mobileConfirmNo"_s, false, QVariant(false));
-    dialog->addAnswer(yes, u"mobileConfirmYes"_s, true, QVariant(true));
+    tracePlace(dialog->addAnswer(yes, u"mobileConfirmYes"_s, true, QVariant(true)), u"phone confirm yes"_s);
     DialogOptions options;
     options.name = u"mobileConfirm"_s;
     const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);
@@ -99,8 +117,61 @@ QCoro::Task<bool> confirm(QWidget* from, QString title, QString body, QString ye
 
 // ---- panel ----------------------------------------------------------------------------------
 
-MobileUserPanel::MobileUserPanel(MobileFrame& frame, ApiClient& api, QWidget* parent)
-    : QWidget(parent), m_frame(frame), m_api(api)
+namespace {
+
+// A line between two groups of the panel.
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    applyStyle(line, {StyleRule().background(Palette::current().border())});
+    return line;
+}
+
+// The user's name above "my profile": one target for a tap, or Return once it has the keyboard.
+class ProfileLink : public QWidget {
+public:
+    ProfileLink(const QString& name, std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setObjectName(u"mobileProfileLink"_s);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(name);
+        const Palette& palette = Palette::current();
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        QLabel* who = text(name, 15, true, palette.ink(), this);
+        who->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(who);
+        column->addWidget(text(Strings::of(u"mob.my_profile"_s), 13, false, palette.accent(), this));
+        tracePlace(this, u"phone panel profile"_s);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && m_onTap)
+            m_onTap();
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+MobileUserPanel::MobileUserPanel(MobileFrame& frame, ApiClient& api, MobilePanelHome home, QWidget* parent)
+    : QWidget(parent), m_frame(frame), m_api(api), m_home(std::move(home))
 {
     setObjectName(u"mobileUserPanel"_s);
     auto* column = new QVBoxLayout(this);
@@ -110,6 +181,9 @@ MobileUserPanel::MobileUserPanel(MobileFrame& frame, ApiClient& api, QWidget* pa
     column->addLayout(m_rows);
     column->addStretch();
     connect(&frame.accounts(), &AccountStore::changed, this, &MobileUserPanel::rebuild);
+    // The unread total follows the home's inbox while the panel shows.
+    if (m_home.data)
+        connect(m_home.data.data(), &MobileData::changed, this, &MobileUserPanel::rebuild);
     rebuild();
 }
 
@@ -131,12 +205,23 @@ void MobileUserPanel::rebuild()
     connect(close, &QPushButton::clicked, this, [this] { closeSheet(); });
     header->addWidget(close);
     m_rows->addLayout(header);
-    m_rows->addWidget(text(Strings::of(u"mob.panel_subtitle"_s), 13, false, palette.inkMuted(), this));
+    const std::int64_t unread = m_home.data ? m_home.data->unreadTotal() : 0;
+    QLabel* subtitle =
+        unread > 0
+            ? text(Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(unread)}}), 13, false,
+                   QColor::fromRgba(phone_tone::kBadgeRed), this)
+            : text(Strings::of(u"mob.panel_subtitle"_s), 13, false, palette.inkMuted(), this);
+    subtitle->setObjectName(u"mobilePanelSubtitle"_s);
+    m_rows->addWidget(subtitle);
 
     const bool busy = m_frame.accounts().busy() || !m_switchingId.isEmpty();
-    if (const std::optional<CurrentUser>& user = m_api.user()) {
+    const std::optional<CurrentUser>& user = m_api.user();
+    const std::vector<FirmRef> firms = user ? user->firms : std::vector<FirmRef>();
+    const std::optional<FirmRef> firm =
+        MobileFirm::current(firms, m_home.firm ? m_home.firm->token.value() : std::nullopt);
+    if (user) {
         const SavedAccount me = SavedAccount::fromUser(*user);
-        m_rows->addWidget(accountRow(me, me.firm.value_or(QString()), true, false, {}, {}, this));
+        m_rows->addWidget(accountRow(me, firm ? firm->name : QString(), true, false, {}, {}, this));
     }
     for (const SavedAccount& account : m_frame.accounts().others()) {
         const QString id = account.id;
@@ -148,32 +233,99 @@ void MobileUserPanel::rebuild()
             account, detail, false, busy || id == m_switchingId, [this, id, email] { switchTo(id, email); },
             [this, id, name] { remove(id, name); }, this));
     }
-    std::vector<QWidget*> actions{
-        new MobileTile({.icon = u"person_add"_s,
-                        .title = Strings::of(u"mob.account_add"_s),
-                        .subtitle = {},
-                        .toggle = nullptr,
-                        .onTap = busy ? std::function<void()>() : [this] { addAnother(); },
-                        .danger = false}),
-        new MobileTile({.icon = u"settings"_s,
-                        .title = Strings::of(u"mob.settings"_s),
-                        .subtitle = {},
-                        .toggle = nullptr,
-                        .onTap = [this] { openSettings(); },
-                        .danger = false}),
-        new MobileTile({.icon = u"logout"_s,
-                        .title = Strings::of(u"mob.sign_out"_s),
-                        .subtitle = {},
-                        .toggle = nullptr,
-                        .onTap = busy ? std::function<void()>() : [this] { signOut(); },
-                        .danger = true}),
-    };
-    actions[0]->setObjectName(u"mobileAccountAdd"_s);
-    actions[1]->setObjectName(u"mobilePanelSettings"_s);
-    actions[2]->setObjectName(u"mobileSignOut"_s);
-    tracePlace(actions[0], u"phone panel add"_s);
-    tracePlace(actions[1], u"phone panel settings"_s);
-    m_rows->addWidget(new MobileCard(actions, 0, this));
+    qCInfo(lcUi).noquote() << "phone panel others" << m_frame.accounts().others().size();
+    auto* add = new MobileTile({.icon = u"person_add"_s,
+                                .title = Strings::of(u"mob.account_add"_s),
+                                .subtitle = {},
+                                .toggle = nullptr,
+                                .onTap = busy ? std::function<void()>() : [this] { addAnother(); },
+                                .danger = false});
+    add->setObjectName(u"mobileAccountAdd"_s);
+    tracePlace(add, u"phone panel add"_s);
+    m_rows->addWidget(new MobileCard({add}, 0, this));
+
+    // The firm the lists show, when the user belongs to several.
+    if (m_home.firm && firms.size() > 1) {
+        m_rows->addWidget(new MobileSectionTitle(Strings::of(u"mob.firm_choose"_s), this));
+        std::vector<QWidget*> choices;
+        for (const FirmRef& each : firms) {
+            const QString token = each.publicToken;
+            auto* choice = new MobileTile({.icon = u"apartment"_s,
+                                           .title = each.name,
+                                           .subtitle = {},
+                                           .toggle = nullptr,
+                                           .onTap = [this, token] { chooseFirm(token); },
+                                           .danger = false});
+            choice->setSelected(firm && firm->publicToken == token);
+            choice->setObjectName(u"mobileFirm_"_s + token);
+            tracePlace(choice, u"phone panel firm "_s + token);
+            choices.push_back(choice);
+        }
+        m_rows->addWidget(new MobileCard(choices, 0, this));
+    }
+
+    m_rows->addWidget(divider(this));
+    auto* settings = new MobileTile({.icon = u"settings"_s,
+                                     .title = Strings::of(u"mob.settings"_s),
+                                     .subtitle = {},
+                                     .toggle = nullptr,
+                                     .onTap = [this] { openSettings(); },
+                                     .danger = false});
+    settings->setObjectName(u"mobilePanelSettings"_s);
+    tracePlace(settings, u"phone panel settings"_s);
+    auto* devices = new MobileTile({.icon = u"devices"_s,
+                                    .title = Strings::of(u"mob.devices"_s),
+                                    .subtitle = {},
+                                    .toggle = nullptr,
+                                    .onTap = [this] { openDevices(); },
+                                    .danger = false});
+    devices->setObjectName(u"mobilePanelDevices"_s);
+    tracePlace(devices, u"phone panel devices"_s);
+    m_rows->addWidget(new MobileCard({settings, devices}, 0, this));
+
+    if (user) {
+        m_rows->addWidget(divider(this));
+        m_rows->addWidget(profileLine());
+    }
+    QLabel* footer = text(u"Kestravon "_s + SessionContext::appVersion() + u" \u00b7 "_s + SessionContext::kBuildToken,
+                          11, false, palette.inkMuted(), this);
+    footer->setObjectName(u"mobilePanelFooter"_s);
+    footer->setAlignment(Qt::AlignCenter);
+    m_rows->addWidget(footer);
+}
+
+QWidget* MobileUserPanel::profileLine()
+{
+    const Palette& palette = Palette::current();
+    const SavedAccount me = SavedAccount::fromUser(*m_api.user());
+    auto* line = new QWidget(this);
+    line->setObjectName(u"mobileProfileLine"_s);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(12);
+    row->addWidget(new MobileInitialsAvatar(me.initials(), 44, me.email, line));
+    row->addWidget(new ProfileLink(me.name.isEmpty() ? me.email : me.name, [this] { openSettings(); }, line), 1);
+    auto* leave = new QPushButton(line);
+    leave->setObjectName(u"mobileSignOut"_s);
+    leave->setIcon(makeIcon(u"logout", QColor::fromRgba(phone_tone::kSignOutRed)));
+    leave->setIconSize(QSize(22, 22));
+    leave->setFlat(true);
+    leave->setToolTip(Strings::of(u"mob.sign_out"_s));
+    leave->setAccessibleName(Strings::of(u"mob.sign_out"_s));
+    // One account operation at a time.
+    leave->setEnabled(!m_frame.accounts().busy() && m_switchingId.isEmpty());
+    connect(leave, &QPushButton::clicked, this, [this] { signOut(); });
+    tracePlace(leave, u"phone panel sign out"_s);
+    row->addWidget(leave);
+    return line;
+}
+
+void MobileUserPanel::chooseFirm(const QString& token)
+{
+    if (!m_home.firm)
+        return;
+    m_home.firm->set(token);
+    rebuild();
 }
 
 void MobileUserPanel::closeSheet()
@@ -292,6 +444,17 @@ void MobileUserPanel::openSettings()
     launch(nav->pushPage(page, u"mobileSettings"_s), u"phone settings"_s);
 }
 
+void MobileUserPanel::openDevices()
+{
+    Navigator* nav = Navigator::of(this);
+    const auto* entry = FeatureRegistry::find<MyDevicesEntry>(this);
+    if (!nav || !entry || !entry->open)
+        return;
+    const std::function<void(QWidget*, ApiClient&)> open = entry->open;
+    closeSheet();
+    open(nav, m_api);
+}
+
 void showMobileUserPanel(QWidget* from, MobileFrame& frame, ApiClient& api)
 {
     Navigator* nav = Navigator::of(from);
@@ -301,7 +464,10 @@ void showMobileUserPanel(QWidget* from, MobileFrame& frame, ApiClient& api)
     DialogOptions options;
     options.name = u"mobileUserPanel"_s;
     options.scrollControlled = true;
-    launch(nav->showSheet(new MobileUserPanel(frame, api), options), u"account panel"_s);
+    MobilePanelHome surroundings;
+    if (MobileHome* home = MobileHome::of(from))
+        surroundings = {.firm = &home->firm(), .data = &home->data()};
+    launch(nav->showSheet(new MobileUserPanel(frame, api, std::move(surroundings)), options), u"account panel"_s);
 }
 
 // ---- settings -------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
 // The account panel, opened from the account button of every tab: the open account, the others
-// to switch to or remove, adding another, the settings and signing out. Every change of account
-// is the store's; the panel starts one at a time and keeps its rows still meanwhile.
+// to switch to or remove, adding another, the choice of firm, the settings and devices pages,
+// the profile line with signing out, and the version. Every change of account is the store's;
+// the panel starts one at a time and keeps its rows still meanwhile.
+#include <QPointer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -9,12 +11,22 @@ class QVBoxLayout;
 namespace kv {
 
 class ApiClient;
+class MobileData;
+class MobileFirm;
 class MobileFrame;
+
+// What the panel reads of the home it is opened over; none of it outside a home.
+struct MobilePanelHome {
+    // The firm the home's lists show (none: no choice of firm is offered).
+    MobileFirm* firm = nullptr;
+    // The home's data, for its unread total (none: the panel's own subtitle).
+    QPointer<MobileData> data;
+};
 
 class MobileUserPanel : public QWidget {
     Q_OBJECT
 public:
-    MobileUserPanel(MobileFrame& frame, ApiClient& api, QWidget* parent = nullptr);
+    MobileUserPanel(MobileFrame& frame, ApiClient& api, MobilePanelHome home = {}, QWidget* parent = nullptr);
 
 private:
     void rebuild();
@@ -23,10 +35,14 @@ private:
     void signOut();
     void addAnother();
     void openSettings();
+    void openDevices();
+    void chooseFirm(const QString& token);
     void closeSheet();
+    QWidget* profileLine();
 
     MobileFrame& m_frame;
     ApiClient& m_api;
+    MobilePanelHome m_home;
     QVBoxLayout* m_rows = nullptr;
     QString m_switchingId;
 };

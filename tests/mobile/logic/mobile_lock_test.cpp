@@ -6,6 +6,8 @@
 #include "mobile/logic/mobile_lock.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
+#include "support/wait.h"
+#include "util/async.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -176,3 +178,34 @@ TEST_F(MobileLockTest, TheTwelfthWrongPinAndEveryLaterOneWaitAnHour)
 }
 
 } // namespace
+
+// A second relock replaces the lock screen while the keychain is still answering the first:
+// the model goes mid-step, and what it had started ends without touching it or the keychain.
+TEST_F(MobileLockTest, AModelThatGoesWhileTheKeychainAnswersIsLeftAlone)
+{
+    struct Case {
+        const char* name;
+        const char* typed; // before the model goes, after it has opened; none: it goes while opening
+    } cases[] = {{"opening", nullptr}, {"checking the right PIN", "2468"}, {"counting a wrong PIN", "1111"}};
+    for (const Case& c : cases) {
+        store.items.clear();
+        withPin(u"2468"_s, 4);
+        const QMap<QString, QString> before = store.items;
+        auto model = std::make_unique<MobileLockModel>(MobileLockModel::Services{
+            .lock = lock(), .wallNow = [this] { return wall; }, .monotonic = [this] { return mono; }});
+        if (c.typed) {
+            kvtest::run(model->open());
+            const QString digits = QString::fromLatin1(c.typed);
+            for (qsizetype i = 0; i + 1 < digits.size(); ++i)
+                kvtest::run(model->typeDigit(digits.at(i)));
+            launch(model->typeDigit(digits.back()), u"last digit"_s);
+        } else {
+            launch(model->open(), u"lock screen"_s);
+        }
+        model.reset();
+        // The store answers on later turns, one step at a time: more turns than any step takes.
+        for (int turn = 0; turn < 40; ++turn)
+            kvtest::drainEvents();
+        EXPECT_EQ(store.items, before) << c.name << ": a model gone wrote nothing of its own";
+    }
+}

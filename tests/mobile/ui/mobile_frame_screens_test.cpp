@@ -11,13 +11,18 @@
 #include "l10n/strings.h"
 #include "mobile/ui/mobile_frame.h"
 #include "mobile/ui/mobile_kit.h"
+#include "mobile/ui/mobile_layout.h"
 #include "mobile/ui/mobile_lock_screen.h"
 #include "mobile/ui/mobile_root.h"
 #include "mobile/ui/mobile_splash.h"
 #include "mobile/ui/mobile_user_panel.h"
 #include "mobile/ui/window_lifecycle.h"
 #include "security/device_identity.h"
+#include "security/signin_link_hub.h"
+#include "mobile/logic/mobile_lists.h"
 #include "services/api_client.h"
+#include "services/client_access.h"
+#include "shell/app_lock_gate.h"
 #include "support/memory_secret_store.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
@@ -132,6 +137,13 @@ protected:
         ASSERT_TRUE(*kvtest::run(l.setEnabled()).value);
         (void)kvtest::run(l.writeSetting(u"pin_length"_s, u"4"_s));
     }
+    // Anne's account saved and open, as the lock's scope says.
+    void withOpenAccount()
+    {
+        vault.items.insert(AccountStore::kAccountsKey,
+                           QString::fromUtf8(R"([{"id":"7","name":"Anne de Vries","email":"anne@example.be"}])"));
+        prefs.setString(AccountStore::kActiveAccount, u"7"_s);
+    }
     void typeOn(MobileLockScreen& screen, const QString& digits)
     {
         for (const QChar d : digits) {
@@ -170,6 +182,86 @@ TEST_F(MobileFrameScreensTest, TheLockScreenSaysAWrongPinThenHoldsOffAfterTheFif
     EXPECT_TRUE(screen.pad()->isEnabled());
     typeOn(screen, u"2468"_s);
     EXPECT_EQ(unlocks, 1);
+}
+
+// Closing the phone window to the tray is a stay out of the foreground like any other: the
+// account's delay decides when the window comes back, not the hiding itself.
+TEST_F(MobileFrameScreensTest, AWindowHiddenToTheTrayLocksOnlyOnceTheDelayHasRun)
+{
+    struct Case {
+        const char* delay;
+        std::chrono::milliseconds away;
+        bool locks;
+    } cases[] = {{"60", 59'999ms, false}, {"60", 60'000ms, true}, {"0", 1ms, true}};
+    SignInLinkHub& hub = SignInLinkHub::instance();
+    frame->autoLock().start(frame->lifecycle());
+    std::optional<bool> judged;
+    const QMetaObject::Connection judging = QObject::connect(
+        &frame->autoLock(), &AutoLockObserver::judged, &frame->autoLock(), [&judged](bool locked) { judged = locked; });
+    for (const Case& c : cases) {
+        vault.items.clear();
+        withPin();
+        withOpenAccount();
+        (void)kvtest::run(lock().writeSetting(u"delay"_s, QString::fromLatin1(c.delay)));
+        // The keychain's lock, which the phone's takes the place of.
+        AppLockGate::lockProvider() = {};
+        AppLockGate::lockProvider().isEnabled = []() -> QCoro::Task<AppLockGate::Answer> {
+            co_return AppLockGate::Answer::off;
+        };
+        installPhoneLock(std::shared_ptr<MobileFrame>(frame.get(), [](MobileFrame*) {}));
+        QWidget window;
+        window.resize(390, 844);
+        AppLockGate gate(nullptr, &window);
+        // The lock screen shown has read the keychain before the gate opens again.
+        const auto unlockOnceRead = [&gate] {
+            auto* screen = gate.findChild<MobileLockScreen*>();
+            ASSERT_NE(screen, nullptr);
+            ASSERT_TRUE(kvtest::runUntil([&] { return screen->model().loaded(); }));
+            gate.unlock();
+        };
+        kvtest::run(gate.evaluate());
+        ASSERT_FALSE(gate.isOpen()) << c.delay << ": the lock is on at start";
+        ASSERT_NO_FATAL_FAILURE(unlockOnceRead());
+
+        judged.reset();
+        hub.windowHidden.set(hub.windowHidden.value() + 1);
+        frame->lifecycle().report(AppLifecycle::hidden);
+        mono += c.away;
+        frame->lifecycle().report(AppLifecycle::resumed);
+        ASSERT_TRUE(kvtest::runUntil([&] { return judged.has_value(); })) << c.delay;
+        EXPECT_EQ(*judged, c.locks) << c.delay << " " << c.away.count();
+        if (c.locks)
+            EXPECT_TRUE(kvtest::runUntil([&] { return !gate.isOpen(); })) << c.delay << " " << c.away.count();
+        else
+            EXPECT_TRUE(gate.isOpen()) << c.delay << " " << c.away.count() << ": locked by the hiding alone";
+        if (!gate.isOpen())
+            ASSERT_NO_FATAL_FAILURE(unlockOnceRead());
+    }
+    QObject::disconnect(judging);
+    AppLockGate::lockProvider() = {};
+}
+
+// At start the gate asks for the lock before the saved accounts have been read: the answer is
+// the lock of the account that was open, whose PIN holds the window closed.
+TEST_F(MobileFrameScreensTest, TheGateAtStartAsksTheLockOfTheAccountLastOpen)
+{
+    withPin();
+    withOpenAccount();
+    frame->scope().set(std::nullopt); // as a start finds it
+    AppLockGate::lockProvider() = {};
+    AppLockGate::lockProvider().isEnabled = []() -> QCoro::Task<AppLockGate::Answer> {
+        co_return AppLockGate::Answer::off;
+    };
+    installPhoneLock(std::shared_ptr<MobileFrame>(frame.get(), [](MobileFrame*) {}));
+    QWidget window;
+    AppLockGate gate(nullptr, &window);
+    kvtest::run(gate.evaluate());
+    EXPECT_FALSE(gate.isOpen()) << "the start went past the PIN of the account last open";
+    EXPECT_EQ(frame->accounts().activeId(), std::optional<QString>(u"7"_s));
+    if (auto* screen = gate.findChild<MobileLockScreen*>())
+        kvtest::runUntil([&] { return screen->model().loaded(); });
+    gate.unlock();
+    AppLockGate::lockProvider() = {};
 }
 
 TEST_F(MobileFrameScreensTest, TheSignInBandListsOnlyAccountsEnteredWithoutAPassword)
@@ -305,7 +397,89 @@ TEST_F(MobileFrameScreensTest, ThePanelListsTheOtherAccountsLatestFirst)
     for (QWidget* row : panel.findChildren<QWidget*>(QRegularExpression(u"^mobileAccountRow_"_s)))
         rows << row->objectName();
     EXPECT_EQ(rows, (QStringList{u"mobileAccountRow_8"_s, u"mobileAccountRow_9"_s}));
-    shoot(u"panel"_s, [&]() -> QWidget* { return new MobileUserPanel(*frame, api); });
+}
+
+// Below the accounts: the firms to choose from when there are several, the settings and devices
+// pages, the profile line with signing out when someone is signed in, and the version.
+TEST_F(MobileFrameScreensTest, ThePanelOffersTheFirmsOfAUserWithSeveralAndTheProfileOfWhoIsSignedIn)
+{
+    kvtest::MemorySecretStore apiVault;
+    DeviceIdentity identity{apiVault, prefs};
+    ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+    const FirmRef north{.publicToken = u"fn"_s, .name = u"Fidu Nord"_s, .role = std::nullopt, .logoUrl = std::nullopt};
+    const FirmRef south{.publicToken = u"cs"_s, .name = u"Cabinet Sud"_s, .role = std::nullopt, .logoUrl = std::nullopt};
+    struct Case {
+        const char* name;
+        bool signedIn;
+        std::vector<FirmRef> firms;
+        std::optional<QString> chosen;
+        QStringList selected; // the firm rows marked, by token; none shown when empty
+    } cases[] = {
+        {"nobody signed in", false, {}, std::nullopt, {}},
+        {"one firm", true, {north}, std::nullopt, {}},
+        {"two firms, none chosen yet", true, {north, south}, std::nullopt, {u"fn"_s}},
+        {"two firms, the second chosen", true, {north, south}, u"cs"_s, {u"cs"_s}},
+        {"a choice of a firm left", true, {north, south}, u"gone"_s, {u"fn"_s}},
+    };
+    const auto marked = [](const QWidget& panel) {
+        QStringList found;
+        for (MobileTile* tile : panel.findChildren<MobileTile*>(QRegularExpression(u"^mobileFirm_"_s)))
+            if (tile->selected())
+                found << tile->objectName().mid(QStringLiteral("mobileFirm_").size());
+        return found;
+    };
+    for (const Case& c : cases) {
+        CurrentUser user;
+        user.id = 7;
+        user.name = u"Anne de Vries"_s;
+        user.email = u"anne@example.be"_s;
+        user.firms = c.firms;
+        ApiClientTestAccess::setUser(api, c.signedIn ? std::optional<CurrentUser>(user) : std::nullopt);
+        MobileFirm firm(&prefs);
+        firm.set(c.chosen);
+        MobileUserPanel panel(*frame, api, {.firm = &firm, .data = nullptr});
+        const qsizetype rows = panel.findChildren<MobileTile*>(QRegularExpression(u"^mobileFirm_"_s)).size();
+        EXPECT_EQ(rows, c.selected.isEmpty() ? 0 : qsizetype(c.firms.size())) << c.name;
+        EXPECT_EQ(marked(panel), c.selected) << c.name;
+        EXPECT_EQ(panel.findChild<QWidget*>(u"mobileProfileLine"_s) != nullptr, c.signedIn) << c.name;
+        EXPECT_EQ(panel.findChild<QWidget*>(u"mobileSignOut"_s) != nullptr, c.signedIn) << c.name;
+        EXPECT_NE(panel.findChild<MobileTile*>(u"mobilePanelDevices"_s), nullptr) << c.name;
+        const auto* footer = panel.findChild<QLabel*>(u"mobilePanelFooter"_s);
+        ASSERT_NE(footer, nullptr) << c.name;
+        EXPECT_TRUE(footer->text().startsWith(u"Kestravon "_s)) << c.name;
+    }
+
+    // A tap on the other firm chooses it for the lists and keeps the panel open on the choice.
+    CurrentUser user;
+    user.id = 7;
+    user.name = u"Anne de Vries"_s;
+    user.email = u"anne@example.be"_s;
+    user.firms = {north, south};
+    ApiClientTestAccess::setUser(api, user);
+    MobileFirm firm(&prefs);
+    firm.set(std::nullopt);
+    MobileUserPanel panel(*frame, api, {.firm = &firm, .data = nullptr});
+    panel.resize(390, 844);
+    panel.show();
+    auto* other = panel.findChild<MobileTile*>(u"mobileFirm_cs"_s);
+    ASSERT_NE(other, nullptr);
+    QTest::mouseClick(other, Qt::LeftButton);
+    kvtest::drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the rows made before
+    EXPECT_EQ(firm.token.value(), std::optional<QString>(u"cs"_s));
+    EXPECT_EQ(prefs.string(MobileFirm::key()), std::optional<QString>(u"cs"_s));
+    EXPECT_EQ(marked(panel), QStringList{u"cs"_s});
+    EXPECT_TRUE(panel.isVisible());
+
+    firm.set(std::nullopt);
+    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
+        {"id":"7","name":"Anne de Vries","email":"anne@example.be","firm":"Fidu Nord"},
+        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud"},
+        {"id":"9","name":"Carla Peeters","email":"carla@example.be","needs_sign_in":true}])"));
+    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
+    kvtest::run(frame->accounts().load());
+    shoot(u"panel"_s, [&]() -> QWidget* { return new MobileUserPanel(*frame, api, {.firm = &firm, .data = nullptr}); });
+    ApiClientTestAccess::setUser(api, std::nullopt);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "features/account_security/logic/account_pages_entry.h"
 #include "features/account_security/logic/app_lock.h"
+#include "features/account_security/logic/devices_entry.h"
 #include "features/account_security/logic/ip_location.h"
 #include "features/account_security/logic/session_lock_watch.h"
 #include "features/account_security/ui/account_deletion_flow.h"
@@ -51,16 +52,15 @@ AppLockGate::Answer answerOf(LockState state)
     }
 }
 
-void openDevicesPage(QWidget* from, ApiClient& api)
+void openMyDevices(QWidget* from, ApiClient& api)
 {
     launch(
         [&api, page = QPointer<QWidget>(from)]() -> QCoro::Task<void> {
             Navigator* navigator = page ? Navigator::of(page) : nullptr;
             if (!navigator)
                 co_return;
-            auto* devices =
-                new MyDevicesScreen(api, MyDevicesScreen::Options{.vault = &CredentialVault::instance(),
-                                                                  .tileServer = LoginMap::buildTileServer()});
+            auto* devices = new MyDevicesScreen(api, MyDevicesScreen::Options{.vault = &CredentialVault::instance(),
+                                                                              .tileServer = LoginMap::buildTileServer()});
             (void)co_await navigator->pushPage(devices, u"myDevices"_s);
         },
         u"devices page"_s);
@@ -82,7 +82,7 @@ QCoro::Task<void> openSecurityScreen(QWidget* context, ApiClient& api, QPointer<
         options.avatarCard = [card = avatar->card](ApiClient& client, const QString& name) {
             return card(client, name, nullptr);
         };
-    options.openDevices = [&api](QWidget* from) { openDevicesPage(from, api); };
+    options.openDevices = [&api](QWidget* from) { openMyDevices(from, api); };
     options.startDeletion = [&api, deletion = deletionScopeOf(session)](QWidget* from) {
         launch(showAccountDeletionFlow(from, api, deletion), u"account deletion"_s);
     };
@@ -164,13 +164,13 @@ void registerAccountSecurityFeature(FeatureRegistry& registry)
             [](QWidget* from, ApiClient& api, Session* session, AppLock lock) {
                 launch(openSecurityScreen(from, api, session, std::move(lock)), u"security screen"_s);
             },
-        .openDevices = &openDevicesPage,
         .startDeletion =
             [](QWidget* from, ApiClient& api, Session* session) {
                 launch(showAccountDeletionFlow(from, api, deletionScopeOf(session)), u"account deletion"_s);
             }});
     // The firm's settings show whether its members' devices must be confirmed.
     registry.provide(FirmDeviceSecurityCard{&makeFirmDeviceSecurityCard});
+    registry.provide(MyDevicesEntry{&openMyDevices});
     // The copy running may be one of our per-user installs, of another version than built.
     loadInstalledVersion();
     provideUpdateCheck(registry);
