@@ -51,7 +51,6 @@ TEST_F(PhoneHomeJourney, TheUserBrowsesFiltersOpensReadsAndSearchesOnThePhone)
     ASSERT_NO_FATAL_FAILURE(signIn(*phone, kAdmin));
     ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone home "), 0))
         << "no phone home; log in " << phone->logFile().toStdString();
-    ASSERT_NO_FATAL_FAILURE(declineTheExportFolderQuestion(*phone, 0));
 
     // Every dossier first; the unread chip keeps those with a conversation waiting (a few of
     // them have one at all), the first chip brings them all back.
