@@ -424,6 +424,8 @@ void addMobileNotificationsSection(QVBoxLayout* column, QWidget* page)
 void addMobileDisplaySection(QVBoxLayout* column, QWidget* page)
 {
     QPointer<QWidget> p(page);
+    // The language the page speaks, for a run that changes it.
+    qCDebug(lcUi).noquote() << "phone settings language" << AppLocale::instance().code.value();
     std::vector<QWidget*> rows{
         row(u"translate"_s, Strings::of(u"mob.language"_s), languageOwnName(AppLocale::instance().code.value()),
             u"mobileLanguage"_s, [p] { chooseLanguage(p); }),
