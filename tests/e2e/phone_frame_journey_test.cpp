@@ -26,7 +26,107 @@ protected:
             ASSERT_TRUE(tap(program, QStringLiteral("phone pin key ") + pin.at(k - 1), after, step(k)))
                 << "digit " << k << " did not land; log in " << program.logFile().toStdString();
     }
+
+    // The account whose phone home shows past `after`, once one does ("" when none does).
+    static QString homeShown(const Program& program, qsizetype after)
+    {
+        const QString pattern = QStringLiteral("kv\\.ui: phone home mobile-home-(\\d+)$");
+        QString id;
+        waitUntil([&] { return !(id = lastLogCapture(program, pattern, after)).isEmpty(); });
+        return id;
+    }
+
+    // The line where the home of `id` shows past `after`, once it does; -1 when it never does.
+    static qsizetype homeOf(const Program& program, const QString& id, qsizetype after)
+    {
+        return program.waitForLogLine(QStringLiteral("kv\\.ui: phone home mobile-home-") + id + u'$', after);
+    }
+
+    // `email` signs in on the sign-in screen shown past `after`; answers whose home shows then.
+    QString signInOnThePhone(Program& program, const QString& email, qsizetype after)
+    {
+        expectSignInScreen(program, after);
+        if (HasFatalFailure())
+            return {};
+        const qsizetype mark = program.logCount();
+        signIn(program, email);
+        if (HasFatalFailure())
+            return {};
+        return homeShown(program, mark);
+    }
+
+    // The account panel opened from the account button of the home shown past `after`.
+    void openThePanel(const Program& program, qsizetype after)
+    {
+        ASSERT_TRUE(tap(program, QStringLiteral("phone account button"), after,
+                        QStringLiteral("kv\\.ui: route shown mobileUserPanel$")))
+            << "the account panel did not open; log in " << program.logFile().toStdString();
+    }
 };
+
+// The sign-in of a phone asks no export folder: the panel opens over the home at once. A second
+// account is added from the panel, then the first is entered again from the panel's row and the
+// second from the sign-in band, each without a password; the first is removed in the end, which
+// ends its session on the service.
+TEST_F(PhoneFrameJourney, TwoAccountsSwitchFromThePanelAndTheSignInBandAndOneIsRemoved)
+{
+    const QString jan = QStringLiteral("jan.peeters@fidu-delvaux.test");
+    auto phone = start({QStringLiteral("--phone-layout")}, QStringLiteral("phone-accounts"));
+    const QString claireId = signInOnThePhone(*phone, kAdmin, 0);
+    ASSERT_FALSE(claireId.isEmpty()) << "no phone home; log in " << phone->logFile().toStdString();
+    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone splash done$"), 0));
+    qsizetype mark = phone->logCount();
+    ASSERT_NO_FATAL_FAILURE(openThePanel(*phone, 0));
+    EXPECT_FALSE(phone->logged(QStringLiteral("kv\\.ui: focus .*QFileDialog"), 0))
+        << "the phone's sign-in asked where exports go";
+
+    // Another account: the sign-in screen comes back with the first in its band.
+    ASSERT_TRUE(tap(*phone, QStringLiteral("phone panel add"), mark, QStringLiteral("kv\\.ui: home login")));
+    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone saved accounts 1$"), mark));
+    const QString janId = signInOnThePhone(*phone, jan, mark);
+    ASSERT_FALSE(janId.isEmpty()) << "the second account's home never showed";
+    ASSERT_NE(janId, claireId);
+    desktop.screenshot(QStringLiteral("phone-accounts-01-second"));
+
+    // Back to the first from the panel's row.
+    qsizetype home = homeOf(*phone, janId, 0);
+    mark = phone->logCount();
+    ASSERT_NO_FATAL_FAILURE(openThePanel(*phone, home));
+    // The store still remembers the account just signed in: the rows take taps once it is done.
+    const qsizetype idle = phone->waitForLogLine(QStringLiteral("kv\\.ui: phone panel others 1 idle$"), mark);
+    ASSERT_GE(idle, 0) << "the panel's rows never took taps; log in " << phone->logFile().toStdString();
+    desktop.screenshot(QStringLiteral("phone-accounts-02-panel"));
+    ASSERT_TRUE(clickWhereShown(*phone, QStringLiteral("phone account row ") + kAdmin, idle,
+                                [&] { return phone->logged(QStringLiteral("kv\\.ui: phone home mobile-home-") + claireId + u'$', mark); }))
+        << "the switch from the panel did not open the first account; log in " << phone->logFile().toStdString();
+
+    // To the second from the sign-in band: adding another shows both accounts there.
+    home = homeOf(*phone, claireId, mark);
+    mark = phone->logCount();
+    ASSERT_NO_FATAL_FAILURE(openThePanel(*phone, home));
+    ASSERT_TRUE(tap(*phone, QStringLiteral("phone panel add"), mark, QStringLiteral("kv\\.ui: home login")));
+    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone saved accounts 2$"), mark));
+    desktop.screenshot(QStringLiteral("phone-accounts-03-band"));
+    ASSERT_TRUE(clickWhereShown(*phone, QStringLiteral("phone account chip ") + jan, mark,
+                                [&] { return phone->logged(QStringLiteral("kv\\.ui: phone home mobile-home-") + janId + u'$', mark); }))
+        << "the band's chip did not open the second account; log in " << phone->logFile().toStdString();
+
+    // The first removed from the panel, after its confirmation: its session ends on the service.
+    home = homeOf(*phone, janId, mark);
+    mark = phone->logCount();
+    ASSERT_NO_FATAL_FAILURE(openThePanel(*phone, home));
+    const qsizetype ready = phone->waitForLogLine(QStringLiteral("kv\\.ui: phone panel others 1 idle$"), mark);
+    ASSERT_GE(ready, 0) << "the panel's rows never took taps; log in " << phone->logFile().toStdString();
+    const int logouts = service.count("POST", "^/v1/auth/logout$");
+    ASSERT_TRUE(tap(*phone, QStringLiteral("phone account remove ") + kAdmin, ready,
+                    QStringLiteral("kv\\.ui: route shown mobileConfirm$")));
+    ASSERT_TRUE(tap(*phone, QStringLiteral("phone confirm yes"), mark,
+                    QStringLiteral("kv\\.ui: phone panel others 0 idle$")))
+        << "the account stayed in the panel; log in " << phone->logFile().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return service.count("POST", "^/v1/auth/logout$") > logouts; }))
+        << "the removed account's session was not ended on the service";
+    desktop.screenshot(QStringLiteral("phone-accounts-04-removed"));
+}
 
 TEST_F(PhoneFrameJourney, ThePhoneLayoutSavesTheSignedInAccountAndAPlainStartKnowsNoneOfIt)
 {
@@ -47,31 +147,29 @@ TEST_F(PhoneFrameJourney, ThePhoneLayoutSavesTheSignedInAccountAndAPlainStartKno
 
 // The settings screen turns the lock on with a new PIN and sets its delay to "now"; the next start
 // opens on the lock screen, five wrong PINs hold the user off for the penalty, and the right one
-// lets them in. Off until its taps reach the PIN setup: past the export folder question it
-// opens the settings and turns the lock on, but the PIN length choice never takes its tap.
-TEST_F(PhoneFrameJourney, DISABLED_APinSetInTheSettingsLocksTheNextStartHoldsOffFiveWrongTriesAndLetsTheRightOneIn)
+// lets them in. A page or a sheet takes taps once it has slid in: until then its controls are
+// a picture, so each step waits for the page's keyboard or the sheet's "route shown".
+TEST_F(PhoneFrameJourney, APinSetInTheSettingsLocksTheNextStartHoldsOffFiveWrongTriesAndLetsTheRightOneIn)
 {
     const QString pin = QStringLiteral("2580");
     const auto length = int(pin.size());
     {
         auto phone = start({QStringLiteral("--phone-layout")}, QStringLiteral("phone-lock-first"));
-        ASSERT_NO_FATAL_FAILURE(expectSignInScreen(*phone));
-        ASSERT_NO_FATAL_FAILURE(signIn(*phone, kAdmin));
-        ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone home mobile-home-\\d+"), 0))
+        ASSERT_FALSE(signInOnThePhone(*phone, kAdmin, 0).isEmpty())
             << "no phone home; log in " << phone->logFile().toStdString();
-        // A first sign-in asks where exports go, as on the desktop; the user declines.
-        ASSERT_NO_FATAL_FAILURE(declineTheExportFolderQuestion(*phone, 0));
         // The splash lies over the window until it has played.
         ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone splash done$"), 0));
-        ASSERT_TRUE(tap(*phone, QStringLiteral("phone account button"), 0, QStringLiteral("kv\\.ui: phone panel settings at ")));
+        ASSERT_NO_FATAL_FAILURE(openThePanel(*phone, 0));
         const qsizetype panel = phone->logCount();
         ASSERT_TRUE(tap(*phone, QStringLiteral("phone panel settings"), 0,
                         QStringLiteral("kv\\.ui: phone settings lock off delay \\d+$")))
             << "the settings did not open; log in " << phone->logFile().toStdString();
+        ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: focus .*mobileSettingsScreen"), panel));
         const qsizetype settings = phone->logCount();
         ASSERT_TRUE(tap(*phone, QStringLiteral("phone lock switch"), panel,
                         QStringLiteral("kv\\.ui: phone PIN setup choose 0 of \\d$")))
             << "no PIN setup; log in " << phone->logFile().toStdString();
+        ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: focus .*mobilePinSetup"), settings));
         // Four digits: the pad checks a PIN of known length only once it is whole.
         ASSERT_TRUE(tap(*phone, QStringLiteral("phone pin length 4"), settings,
                         QStringLiteral("kv\\.ui: phone PIN setup choose 0 of 4$")));
@@ -84,20 +182,25 @@ TEST_F(PhoneFrameJourney, DISABLED_APinSetInTheSettingsLocksTheNextStartHoldsOff
             return k < length ? QStringLiteral("kv\\.ui: phone PIN setup confirm %1 of %2$").arg(k).arg(n)
                               : QStringLiteral("kv\\.ui: phone PIN stored true$");
         }));
-        const qsizetype stored = phone->logCount();
-        ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone settings lock on delay \\d+$"), stored))
-            << "the settings did not show the lock on; log in " << phone->logFile().toStdString();
+        // The settings show the lock on once the PIN is stored (a line that may come before
+        // the last digit's step has been read).
+        const qsizetype stored =
+            phone->waitForLogLine(QStringLiteral("kv\\.ui: phone settings lock on delay \\d+$"), settings);
+        ASSERT_GE(stored, 0) << "the settings did not show the lock on; log in " << phone->logFile().toStdString();
         // The delay "now" chosen from its sheet is what the settings show afterwards.
-        ASSERT_TRUE(tap(*phone, QStringLiteral("phone lock delay"), stored, QStringLiteral("kv\\.ui: phone delay 0 at ")));
+        ASSERT_TRUE(tap(*phone, QStringLiteral("phone lock delay"), stored,
+                        QStringLiteral("kv\\.ui: route shown mobileDelaySheet$")));
         ASSERT_TRUE(tap(*phone, QStringLiteral("phone delay 0"), stored,
                         QStringLiteral("kv\\.ui: phone settings lock on delay 0$")))
             << "the delay did not change; log in " << phone->logFile().toStdString();
         desktop.screenshot(QStringLiteral("phone-lock-01-settings"));
     }
     auto phone = start({QStringLiteral("--phone-layout")}, QStringLiteral("phone-lock-again"));
-    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone lock entered 0 failures 0 open$"), 0))
-        << "the next start did not open on the lock screen; log in " << phone->logFile().toStdString();
-    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone splash done$"), 0));
+    // The lock screen tells its state once made and again once it has read the keychain; the
+    // splash waits behind it until the gate opens.
+    const qsizetype made = phone->waitForLogLine(QStringLiteral("kv\\.ui: phone lock entered 0 failures 0 open$"), 0);
+    ASSERT_GE(made, 0) << "the next start did not open on the lock screen; log in " << phone->logFile().toStdString();
+    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone lock entered 0 failures 0 open$"), made + 1));
     const QString wrong = QString(length, u'7');
     for (int failure = 1; failure <= 5; ++failure) {
         const QString verdict = failure < 5 ? QStringLiteral("wrong") : QStringLiteral("blocked");
@@ -108,15 +211,15 @@ TEST_F(PhoneFrameJourney, DISABLED_APinSetInTheSettingsLocksTheNextStartHoldsOff
     }
     desktop.screenshot(QStringLiteral("phone-lock-02-blocked"));
     // Held off: the pad opens again only once the penalty has run out.
-    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone lock entered 0 failures 5 open$"), 0))
+    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone lock entered 0 failures 5 wrong$"), 0))
         << "the lock-out never ended; log in " << phone->logFile().toStdString();
     const qsizetype open = phone->logCount();
     ASSERT_NO_FATAL_FAILURE(typePin(*phone, pin, 0, [&](int k) {
         return k < length ? QStringLiteral("kv\\.ui: phone lock entered %1 failures 5 open$").arg(k)
                           : QStringLiteral("kv\\.ui: phone unlocked$");
     }));
-    EXPECT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone home mobile-home-\\d+"), open))
-        << "no phone home after the right PIN; log in " << phone->logFile().toStdString();
+    EXPECT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: gate open$"), open))
+        << "the gate stayed closed after the right PIN; log in " << phone->logFile().toStdString();
 }
 
 } // namespace

@@ -225,6 +225,28 @@ void MobileTile::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+// ---- tap area -------------------------------------------------------------------------------
+
+MobileTapArea::MobileTapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void MobileTapArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+        m_onTap();
+}
+
+void MobileTapArea::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && m_onTap)
+        m_onTap();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 // ---- count badge ----------------------------------------------------------------------------
 
 MobileCountBadge::MobileCountBadge(int count, std::optional<QColor> colour, bool compact, QWidget* parent)

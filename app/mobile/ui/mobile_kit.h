@@ -94,6 +94,21 @@ private:
     QLabel* m_subtitle = nullptr;
 };
 
+// An area that runs its action on a click inside it, or on Return or Space once it has the
+// keyboard; what it shows is its children's or its subclass's.
+class MobileTapArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit MobileTapArea(std::function<void()> onTap, QWidget* parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> m_onTap;
+};
+
 // A pill with a count; takes no room at all below 1.
 class MobileCountBadge : public QWidget {
     Q_OBJECT

@@ -34,14 +34,12 @@ constexpr int kCoverMark = 84;
 constexpr auto kSnackFor = std::chrono::seconds(5);
 
 // A saved account in the band: its avatar and its name (or address); a tap enters it.
-class AccountChip : public QWidget {
+class AccountChip : public MobileTapArea {
 public:
     AccountChip(const SavedAccount& account, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
+        : MobileTapArea(std::move(onTap), parent)
     {
         setObjectName(u"mobileAccountChip_"_s + account.id);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 4, 12, 4);
         row->setSpacing(6);
@@ -65,21 +63,6 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && m_onTap)
-            m_onTap();
-        else
-            QWidget::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 // Keeps a home's surroundings for as long as the home lives.
@@ -181,6 +164,16 @@ QList<QWidget*> MobileLoginFrame::chips() const
 
 void MobileLoginFrame::rebuild()
 {
+    // The store notifies after every save: the chips stay when what they show is the same, so a
+    // tap begun on one still ends on it.
+    QStringList listed{m_frame.accounts().busy() ? u"busy"_s : u"idle"_s};
+    for (const SavedAccount& account : m_frame.accounts().accounts())
+        if (!account.needsSignIn)
+            listed << account.id << account.name << account.email;
+    if (m_rebuilt && listed == m_shown)
+        return;
+    m_rebuilt = true;
+    m_shown = listed;
     while (QLayoutItem* item = m_chips->takeAt(0)) {
         if (QWidget* chip = item->widget())
             chip->deleteLater();

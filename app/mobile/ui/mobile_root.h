@@ -5,6 +5,7 @@
 // cover, which hides them while the window is out of the foreground.
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -48,6 +49,8 @@ private:
     ApiClient& m_api;
     QWidget* m_band = nullptr;
     QHBoxLayout* m_chips = nullptr;
+    QStringList m_shown;
+    bool m_rebuilt = false;
 };
 
 class MobileRoot : public QWidget {

@@ -6,9 +6,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-
 #include "features/account_security/logic/devices_entry.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
@@ -80,6 +77,8 @@ QWidget* accountRow(const SavedAccount& account, const QString& detail, bool cur
         under->setText(account.email.toHtmlEscaped() + u"<br><span style=\"color:"_s + tone.name() + u"\">"_s
                        + detail.toHtmlEscaped() + u"</span>"_s);
         under->setMinimumHeight(2 * under->fontMetrics().lineSpacing());
+        // Rich text takes the mouse for its links; this one has none, and a tap is the row's.
+        under->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     line->addWidget(body, 1);
     if (onMore && !busy) {
@@ -130,14 +129,12 @@ QWidget* divider(QWidget* parent)
 }
 
 // The user's name above "my profile": one target for a tap, or Return once it has the keyboard.
-class ProfileLink : public QWidget {
+class ProfileLink : public MobileTapArea {
 public:
     ProfileLink(const QString& name, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
+        : MobileTapArea(std::move(onTap), parent)
     {
         setObjectName(u"mobileProfileLink"_s);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(name);
         const Palette& palette = Palette::current();
         auto* column = new QVBoxLayout(this);
@@ -149,23 +146,6 @@ public:
         column->addWidget(text(Strings::of(u"mob.my_profile"_s), 13, false, palette.accent(), this));
         tracePlace(this, u"phone panel profile"_s);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && m_onTap)
-            m_onTap();
-        else
-            QWidget::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 } // namespace
@@ -181,14 +161,42 @@ MobileUserPanel::MobileUserPanel(MobileFrame& frame, ApiClient& api, MobilePanel
     column->addLayout(m_rows);
     column->addStretch();
     connect(&frame.accounts(), &AccountStore::changed, this, &MobileUserPanel::rebuild);
-    // The unread total follows the home's inbox while the panel shows.
+    // Rows wait while the store runs an operation (remembering the account just signed in
+    // among them) and take taps again once it has ended.
+    connect(&frame.accounts(), &AccountStore::busyChanged, this, &MobileUserPanel::rebuild);
+    // The unread total follows the home's inbox while the panel shows; the rows stay, so a tap
+    // in progress keeps its row.
     if (m_home.data)
-        connect(m_home.data.data(), &MobileData::changed, this, &MobileUserPanel::rebuild);
+        connect(m_home.data.data(), &MobileData::changed, this, &MobileUserPanel::showUnread);
     rebuild();
+}
+
+QString MobileUserPanel::shownNow() const
+{
+    QStringList parts;
+    const AccountStore& store = m_frame.accounts();
+    parts << store.activeId().value_or(QString()) << m_switchingId << (store.busy() ? u"busy"_s : u"idle"_s);
+    if (const std::optional<CurrentUser>& user = m_api.user()) {
+        parts << QString::number(user->id) << user->name << user->email;
+        for (const FirmRef& firm : user->firms)
+            parts << firm.publicToken << firm.name;
+    }
+    if (m_home.firm)
+        parts << m_home.firm->token.value().value_or(QString());
+    for (const SavedAccount& account : store.others())
+        parts << account.id << account.name << account.email << account.firm.value_or(QString())
+              << (account.needsSignIn ? u"1"_s : u"0"_s);
+    return parts.join(QChar(0x1f));
 }
 
 void MobileUserPanel::rebuild()
 {
+    // The store notifies after every save, most of them changing nothing shown here: the rows
+    // stay then, and a tap begun on one still ends on it.
+    const QString shown = shownNow();
+    if (m_subtitle && shown == m_shown)
+        return;
+    m_shown = shown;
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -205,14 +213,10 @@ void MobileUserPanel::rebuild()
     connect(close, &QPushButton::clicked, this, [this] { closeSheet(); });
     header->addWidget(close);
     m_rows->addLayout(header);
-    const std::int64_t unread = m_home.data ? m_home.data->unreadTotal() : 0;
-    QLabel* subtitle =
-        unread > 0
-            ? text(Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(unread)}}), 13, false,
-                   QColor::fromRgba(phone_tone::kBadgeRed), this)
-            : text(Strings::of(u"mob.panel_subtitle"_s), 13, false, palette.inkMuted(), this);
-    subtitle->setObjectName(u"mobilePanelSubtitle"_s);
-    m_rows->addWidget(subtitle);
+    m_subtitle = text(QString(), 13, false, palette.inkMuted(), this);
+    m_subtitle->setObjectName(u"mobilePanelSubtitle"_s);
+    m_rows->addWidget(m_subtitle);
+    showUnread();
 
     const bool busy = m_frame.accounts().busy() || !m_switchingId.isEmpty();
     const std::optional<CurrentUser>& user = m_api.user();
@@ -233,7 +237,7 @@ void MobileUserPanel::rebuild()
             account, detail, false, busy || id == m_switchingId, [this, id, email] { switchTo(id, email); },
             [this, id, name] { remove(id, name); }, this));
     }
-    qCInfo(lcUi).noquote() << "phone panel others" << m_frame.accounts().others().size();
+    qCInfo(lcUi).noquote() << "phone panel others" << m_frame.accounts().others().size() << (busy ? "busy" : "idle");
     auto* add = new MobileTile({.icon = u"person_add"_s,
                                 .title = Strings::of(u"mob.account_add"_s),
                                 .subtitle = {},
@@ -292,6 +296,18 @@ void MobileUserPanel::rebuild()
     footer->setObjectName(u"mobilePanelFooter"_s);
     footer->setAlignment(Qt::AlignCenter);
     m_rows->addWidget(footer);
+}
+
+void MobileUserPanel::showUnread()
+{
+    const std::int64_t unread = m_home.data ? m_home.data->unreadTotal() : 0;
+    if (unread > 0) {
+        m_subtitle->setText(Strings::of(u"mob.unread_total"_s, {{u"n"_s, QString::number(unread)}}));
+        setTextColour(m_subtitle, QColor::fromRgba(phone_tone::kBadgeRed));
+    } else {
+        m_subtitle->setText(Strings::of(u"mob.panel_subtitle"_s));
+        setTextColour(m_subtitle, Palette::current().inkMuted());
+    }
 }
 
 QWidget* MobileUserPanel::profileLine()

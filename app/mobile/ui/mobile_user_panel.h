@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace kv {
@@ -30,6 +31,9 @@ public:
 
 private:
     void rebuild();
+    // What the rows show, as one text: the rows are made again only when it changes.
+    QString shownNow() const;
+    void showUnread();
     void switchTo(QString id, QString email);
     void remove(QString id, QString name);
     void signOut();
@@ -44,6 +48,8 @@ private:
     ApiClient& m_api;
     MobilePanelHome m_home;
     QVBoxLayout* m_rows = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QString m_shown;
     QString m_switchingId;
 };
 

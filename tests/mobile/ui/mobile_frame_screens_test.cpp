@@ -20,6 +20,7 @@
 #include "security/device_identity.h"
 #include "security/signin_link_hub.h"
 #include "mobile/logic/mobile_lists.h"
+#include "mobile/mobile_fake_source.h"
 #include "services/api_client.h"
 #include "services/client_access.h"
 #include "shell/app_lock_gate.h"
@@ -283,6 +284,11 @@ TEST_F(MobileFrameScreensTest, TheSignInBandListsOnlyAccountsEnteredWithoutAPass
         MobileLoginFrame login(*frame, api, new QLabel(u"sign-in"_s));
         EXPECT_EQ(login.chips().size(), chips[i]) << stored[i];
         EXPECT_EQ(login.band()->isVisibleTo(&login), chips[i] > 0) << stored[i];
+        // A save that changes none of them keeps the chips, and a tap begun on one.
+        const QList<QWidget*> before = login.chips();
+        Q_EMIT frame->accounts().changed();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(login.chips(), before) << stored[i];
     }
     shoot(u"signin-band"_s, [&]() -> QWidget* { return new MobileLoginFrame(*frame, api, new QLabel(u"sign-in"_s)); });
 }
@@ -397,6 +403,71 @@ TEST_F(MobileFrameScreensTest, ThePanelListsTheOtherAccountsLatestFirst)
     for (QWidget* row : panel.findChildren<QWidget*>(QRegularExpression(u"^mobileAccountRow_"_s)))
         rows << row->objectName();
     EXPECT_EQ(rows, (QStringList{u"mobileAccountRow_8"_s, u"mobileAccountRow_9"_s}));
+}
+
+// The home's unread total heads the panel in red while the rows stay as they are: the inbox and
+// the store notify often, and a row made again under the finger would lose the tap begun on it.
+TEST_F(MobileFrameScreensTest, ThePanelFollowsTheUnreadTotalWithoutMakingItsRowsAgain)
+{
+    kvtest::MemorySecretStore apiVault;
+    DeviceIdentity identity{apiVault, prefs};
+    ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
+        {"id":"7","name":"Anne de Vries","email":"anne@example.be"},
+        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be"}])"));
+    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
+    kvtest::run(frame->accounts().load());
+    kvtest::MobileTestHub hub([](kvtest::MobileFakeSource& s) {
+        s.inboxBody = Json{{"items", Json::array()}, {"unread_total", 0}};
+    });
+    MobileUserPanel panel(*frame, api, {.firm = nullptr, .data = hub.data.get()});
+    auto* subtitle = panel.findChild<QLabel*>(u"mobilePanelSubtitle"_s);
+    const QWidget* row = panel.findChild<QWidget*>(u"mobileAccountRow_8"_s);
+    ASSERT_NE(subtitle, nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(subtitle->text(), Strings::of(u"mob.panel_subtitle"_s));
+    hub.source->inboxBody = Json{{"items", Json::array()}, {"unread_total", 3}};
+    ASSERT_TRUE(kvtest::run(hub.data->refreshInbox()).done);
+    kvtest::drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.findChild<QLabel*>(u"mobilePanelSubtitle"_s), subtitle);
+    EXPECT_EQ(subtitle->text(), Strings::of(u"mob.unread_total"_s, {{u"n"_s, u"3"_s}}));
+    EXPECT_EQ(panel.findChild<QWidget*>(u"mobileAccountRow_8"_s), row) << "the row was made again";
+    // A save of the store that changes nothing the panel shows (the account just signed in
+    // remembered again) leaves the rows as well.
+    Q_EMIT frame->accounts().changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.findChild<QWidget*>(u"mobileAccountRow_8"_s), row) << "the row was made again on a save";
+}
+
+// A tap anywhere on another account's row starts the switch, on its address and detail too
+// (the row's rows wait meanwhile: its remove button goes).
+TEST_F(MobileFrameScreensTest, ATapOnAnAccountsDetailStartsTheSwitch)
+{
+    kvtest::MemorySecretStore apiVault;
+    DeviceIdentity identity{apiVault, prefs};
+    ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(R"([
+        {"id":"7","name":"Anne de Vries","email":"anne@example.be"},
+        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud"}])"));
+    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
+    frame->attach(api);
+    kvtest::run(frame->ready());
+    MobileUserPanel panel(*frame, api);
+    panel.resize(390, 844);
+    panel.show();
+    auto* row = panel.findChild<QWidget*>(u"mobileAccountRow_8"_s);
+    ASSERT_NE(row, nullptr);
+    auto* detail = row->findChild<QLabel*>(u"mobileTileSubtitle"_s);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_NE(panel.findChild<QWidget*>(u"mobileAccountRemove_8"_s), nullptr);
+    QTest::mouseClick(detail->window()->windowHandle(), Qt::LeftButton, {},
+                      detail->mapTo(detail->window(), detail->rect().center()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.findChild<QWidget*>(u"mobileAccountRemove_8"_s), nullptr) << "the tap on the detail was lost";
+    // The service is out of reach: the switch ends, failed, before the test does.
+    EXPECT_TRUE(kvtest::runUntil([&] { return !frame->accounts().busy(); }));
+    kvtest::drainEvents();
 }
 
 // Below the accounts: the firms to choose from when there are several, the settings and devices
