@@ -1,7 +1,8 @@
 // The phone home through the real program started with --phone-layout: the user signs in,
 // browses and narrows the dossiers (a chip, then typed text), opens a dossier and its
 // compliance page and comes back, opens a conversation from the messages tab and a result of
-// the search tab. Every step clicks where the program says its control is.
+// the search tab; in the settings it asks for push notifications, which this desktop cannot
+// give, and chooses another language. Every step clicks where the program says its control is.
 #include "program_test.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ protected:
     // The token of the first card `prefix` ("phone dossier") in sight past `after`.
     static QString firstCardInSight(const Program& program, const QString& prefix, qsizetype after)
     {
-        const QRegularExpression card(QStringLiteral("kv\\.ui: ") + prefix + QStringLiteral(" (\\w+) at -?\\d+ -?\\d+$"));
+        const QRegularExpression card(QStringLiteral("kv\\.ui: ") + prefix
+                                      + QStringLiteral(" (\\w+) at -?\\d+ -?\\d+$"));
         QString token;
         waitUntil([&] {
             const QStringList lines = program.logLines();
@@ -66,8 +68,8 @@ TEST_F(PhoneHomeJourney, TheUserBrowsesFiltersOpensReadsAndSearchesOnThePhone)
                                 QStringLiteral("kv\\.ui: phone dossiers shown %1 typed 0$").arg(all)));
 
     // Typed text narrows them to the one dossier, which opens on a tap.
-    ASSERT_NO_FATAL_FAILURE(tap(*phone, QStringLiteral("phone dossiers filter"),
-                                QStringLiteral("kv\\.ui: focus mobileDossiersFilter")));
+    ASSERT_NO_FATAL_FAILURE(
+        tap(*phone, QStringLiteral("phone dossiers filter"), QStringLiteral("kv\\.ui: focus mobileDossiersFilter")));
     before = phone->logCount();
     const QString name = QStringLiteral("Brasserie De Smet");
     desktop.type(name);
@@ -85,8 +87,8 @@ TEST_F(PhoneHomeJourney, TheUserBrowsesFiltersOpensReadsAndSearchesOnThePhone)
     // Its compliance page opens in the dossier's workspace; switching dossier there
     // comes back to the list.
     before = phone->logCount();
-    ASSERT_NO_FATAL_FAILURE(tap(*phone, QStringLiteral("phone dossier compliance"),
-                                QStringLiteral("kv\\.ui: workspace tab compliance$")));
+    ASSERT_NO_FATAL_FAILURE(
+        tap(*phone, QStringLiteral("phone dossier compliance"), QStringLiteral("kv\\.ui: workspace tab compliance$")));
     EXPECT_TRUE(phone->logged(QStringLiteral("kv\\.ui: workspace open ") + dossier, before));
     desktop.screenshot(QStringLiteral("phone-home-03-compliance"));
     before = phone->logCount();
@@ -130,6 +132,35 @@ TEST_F(PhoneHomeJourney, TheUserBrowsesFiltersOpensReadsAndSearchesOnThePhone)
     desktop.screenshot(QStringLiteral("phone-home-06-search"));
     ASSERT_NO_FATAL_FAILURE(tap(*phone, QStringLiteral("phone search dossier ") + result,
                                 QStringLiteral("kv\\.ui: route opened mobileDossier$")));
+}
+
+TEST_F(PhoneHomeJourney, TheSettingsFindNoPushesOnTheDesktopAndSpeakTheChosenLanguage)
+{
+    auto phone = start({QStringLiteral("--phone-layout")}, QStringLiteral("phone-settings"));
+    ASSERT_NO_FATAL_FAILURE(expectSignInScreen(*phone));
+    ASSERT_NO_FATAL_FAILURE(signIn(*phone, kAdmin));
+    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone home "), 0))
+        << "no phone home; log in " << phone->logFile().toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        tap(*phone, QStringLiteral("phone account button"), QStringLiteral("kv\\.ui: phone panel settings at ")));
+    ASSERT_NO_FATAL_FAILURE(
+        tap(*phone, QStringLiteral("phone panel settings"), QStringLiteral("kv\\.ui: phone settings language fr$")));
+
+    // This desktop's host serves no push channel: the row says so and the service hears nothing.
+    ASSERT_NO_FATAL_FAILURE(
+        tap(*phone, QStringLiteral("phone settings mobilePush"), QStringLiteral("kv\\.ui: phone settings push off$")));
+    desktop.screenshot(QStringLiteral("phone-settings-01-push"));
+    // The device is registered at sign-in; none of its registrations carries a push token.
+    for (const LoggedRequest& r : service.requests())
+        if (r.method == "POST" && r.path == "/v1/account/devices/register")
+            EXPECT_EQ(r.raw.value("body", std::string()).find("push_token"), std::string::npos);
+
+    // English chosen in the sheet: the page words itself in it at once.
+    ASSERT_NO_FATAL_FAILURE(
+        tap(*phone, QStringLiteral("phone settings mobileLanguage"), QStringLiteral("kv\\.ui: phone language en at ")));
+    ASSERT_NO_FATAL_FAILURE(
+        tap(*phone, QStringLiteral("phone language en"), QStringLiteral("kv\\.ui: phone settings language en$")));
+    desktop.screenshot(QStringLiteral("phone-settings-02-english"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The phone's overview as the test service answers it: one summary per dossier the user may
 // open, with every Peppol state and the CODA fields among them.
+#include <map>
 #include <set>
 
 #include "http_helpers.h"
@@ -56,6 +57,36 @@ TEST_F(MobileRoutes, InboxTakesTheShapeAskedForOneUser)
         EXPECT_TRUE(item.contains("logo_url"));
     }
     EXPECT_EQ(postJson(*client, "/__control/messenger-inbox", Json{{"email", "nobody@x.test"}})->status, 404);
+}
+
+// The accountant of two firms, as the phone's contacts and lists read him: a colleague of both
+// firms listed in each under one address, a member who left the first, and dossiers of the
+// document platform among his others.
+TEST_F(MobileRoutes, TheAccountantsFirmsShareAColleagueListOneWhoLeftAndHoldLinkedDossiers)
+{
+    const auto& facts = seed();
+    const auto as = bearer(tokenFor(facts.listUser.email).toStdString());
+    std::map<std::string, int> firmsListing;
+    int left = 0;
+    for (const std::string& firm : facts.listFirmTokens) {
+        const Json answer = bodyOf(client->Get("/v1/firms/" + firm, as));
+        ASSERT_TRUE(answer["members"].is_array()) << firm;
+        for (const Json& member : answer["members"]) {
+            ++firmsListing[member["email"].get<std::string>()];
+            left += member["is_active"] == false;
+        }
+    }
+    EXPECT_EQ(firmsListing["elise.renard@bureau-leroy.test"], 2);
+    EXPECT_EQ(firmsListing[facts.listUser.email], 2);
+    EXPECT_EQ(left, 1);
+
+    const Json list = bodyOf(client->Get("/v1/companies", as));
+    ASSERT_TRUE(list.is_array());
+    int linked = 0;
+    for (const Json& c : list)
+        linked += c["source"] == "brevalund";
+    EXPECT_GE(linked, 20);
+    EXPECT_LT(linked, int(list.size()) / 2);
 }
 
 } // namespace

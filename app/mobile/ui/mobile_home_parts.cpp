@@ -91,6 +91,16 @@ MobileStat::MobileStat(QString icon, QString value, QString label, QColor colour
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void MobileStat::set(QString value, QString label)
+{
+    if (value == m_value && label == m_label)
+        return;
+    m_value = std::move(value);
+    m_label = std::move(label);
+    setAccessibleName(m_label + u' ' + m_value);
+    update();
+}
+
 QSize MobileStat::sizeHint() const { return {96, 92}; }
 
 void MobileStat::paintEvent(QPaintEvent*)

@@ -76,6 +76,9 @@ class MobileStat : public QWidget {
 public:
     MobileStat(QString icon, QString value, QString label, QColor colour, QWidget* parent = nullptr);
     QString value() const { return m_value; }
+    // Shows new figures on the same tile: a row of tiles made again would leave the room empty
+    // until the new ones are shown, and what lies below would jump up and back.
+    void set(QString value, QString label);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 

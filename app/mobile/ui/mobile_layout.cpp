@@ -6,6 +6,7 @@
 #include "mobile/ui/mobile_frame.h"
 #include "mobile/ui/mobile_lock_screen.h"
 #include "mobile/ui/mobile_root.h"
+#include "mobile/ui/mobile_settings_sections.h"
 #include "mobile/ui/mobile_splash.h"
 #include "mobile/ui/mobile_user_panel.h"
 #include "mobile/ui/window_lifecycle.h"
@@ -105,6 +106,7 @@ void registerMobileLayout(FeatureRegistry& registry, ChannelMessenger* messenger
             showMobileUserPanel(from, *frame, *frame->api());
     });
     installPhoneLock(frame);
+    provideMobilePush(registry, messenger);
 }
 
 } // namespace kv

@@ -173,6 +173,17 @@ MobileDossiersTab::MobileDossiersTab(MobileHome& home, std::function<void()> onS
     actions.push_back(m_messages);
     m_header = home.makeHeader(Strings::of(u"mob.tab_dossiers"_s), {}, actions);
     top()->addWidget(m_header);
+    auto* statsRow = new QWidget;
+    statsRow->setObjectName(u"mobileDossiersStats"_s);
+    auto* stats = new QHBoxLayout(statsRow);
+    stats->setContentsMargins(0, 0, 0, 0);
+    stats->setSpacing(size::gap);
+    m_stats = {new MobileStat(icon::folder.toString(), {}, {}, mobileSkyColour()),
+               new MobileStat(icon::forum.toString(), {}, {}, mobileUnreadColour()),
+               new MobileStat(icon::description.toString(), {}, {}, mobileDocumentsColour())};
+    for (MobileStat* stat : m_stats)
+        stats->addWidget(stat);
+    top()->addWidget(statsRow);
     top()->addWidget(m_field);
     top()->addWidget(m_chips);
 
@@ -195,20 +206,11 @@ void MobileDossiersTab::rebuild()
     m_messagesBadge->adjustSize();
     m_messagesBadge->move(m_messages->sizeHint().width() - m_messagesBadge->width(), 0);
 
-    if (m_stats)
-        discardWidget(m_stats);
-    m_stats = new QWidget;
-    m_stats->setObjectName(u"mobileDossiersStats"_s);
-    auto* stats = new QHBoxLayout(m_stats);
-    stats->setContentsMargins(0, 0, 0, 0);
-    stats->setSpacing(size::gap);
-    stats->addWidget(new MobileStat(icon::folder.toString(), QString::number(data.companies().size()),
-                                    Strings::of(u"mob.stat_dossiers"_s), mobileSkyColour()));
-    stats->addWidget(new MobileStat(icon::forum.toString(), QString::number(data.unreadTotal()),
-                                    Strings::of(u"mob.stat_unread"_s), mobileUnreadColour()));
-    stats->addWidget(new MobileStat(icon::description.toString(), QString::number(data.pendingDocumentsTotal()),
-                                    Strings::of(u"mob.stat_documents"_s), mobileDocumentsColour()));
-    top()->insertWidget(1, m_stats);
+    // The tiles stay and take the new figures: made again, they would be shown only after the
+    // layout had closed their room, and the field and chips below would jump up and back.
+    m_stats[0]->set(QString::number(data.companies().size()), Strings::of(u"mob.stat_dossiers"_s));
+    m_stats[1]->set(QString::number(data.unreadTotal()), Strings::of(u"mob.stat_unread"_s));
+    m_stats[2]->set(QString::number(data.pendingDocumentsTotal()), Strings::of(u"mob.stat_documents"_s));
 
     clearBody();
     if (data.loading()) {

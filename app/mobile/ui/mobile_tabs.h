@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,7 @@ namespace kv {
 
 class MobileChips;
 class MobileCountBadge;
+class MobileStat;
 class MobileHome;
 
 // A scrolling column with room below for the floating tab bar.
@@ -60,7 +62,7 @@ private:
     DossierFilter m_filter = DossierFilter::all;
     QString m_query;
     QWidget* m_header = nullptr;
-    QWidget* m_stats = nullptr;
+    std::array<MobileStat*, 3> m_stats{}; // dossiers, unread, documents waiting
     QToolButton* m_messages = nullptr;
     MobileCountBadge* m_messagesBadge = nullptr;
     QLineEdit* m_field = nullptr;

@@ -20,6 +20,7 @@
 #include "mobile/ui/mobile_home.h"
 #include "mobile/ui/mobile_kit.h"
 #include "mobile/ui/mobile_lock_screen.h"
+#include "mobile/ui/mobile_settings_sections.h"
 #include "security/session_context.h"
 #include "services/api_client.h"
 #include "shell/feature_registry.h"
@@ -490,7 +491,7 @@ void showMobileUserPanel(QWidget* from, MobileFrame& frame, ApiClient& api)
 MobileSettingsScreen::MobileSettingsScreen(MobileFrame& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
 {
     setObjectName(u"mobileSettingsScreen"_s);
-    m_column = new QVBoxLayout(this);
+    m_column = mobileSettingsColumn(this, frame, [this] { load(); });
     m_column->setContentsMargins(16, 12, 16, 30);
     rebuild();
     load();
@@ -508,6 +509,7 @@ void MobileSettingsScreen::load()
             int delay = MobileSecurity::kDefaultDelay;
             try {
                 state = co_await lock.state();
+                co_await loadMobileBiometrics(lock, self);
                 hide = co_await frame->security().hideInSwitcher();
                 delay = co_await frame->security().lockDelay();
             } catch (const std::exception&) {
@@ -550,6 +552,7 @@ void MobileSettingsScreen::rebuild()
                                                .toggle = lockSwitch,
                                                .onTap = {},
                                                .danger = false})};
+    addMobileBiometricRow(rows, m_lockOn, this);
     if (m_lockOn) {
         auto* delay = new MobileTile({.icon = u"timer"_s,
                                       .title = Strings::of(u"mob.lock_delay"_s),
@@ -583,6 +586,11 @@ void MobileSettingsScreen::rebuild()
                                    .onTap = {},
                                    .danger = false}));
     m_column->addWidget(new MobileCard(rows, 0, this));
+    addMobileAccountSection(m_column, this);
+    addMobileNotificationsSection(m_column, this);
+    addMobileDisplaySection(m_column, this);
+    addMobileLegalSection(m_column, this);
+    addMobileHelpSection(m_column, this);
     m_column->addStretch();
 }
 

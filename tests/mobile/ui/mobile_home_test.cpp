@@ -23,6 +23,7 @@
 #include "mobile/ui/mobile_tabs.h"
 #include "support/navigator_window.h"
 #include "support/theme_pictures.h"
+#include "util/async.h"
 #include "util/preferences.h"
 
 using namespace kv;
@@ -237,6 +238,56 @@ struct PullCase {
     int distance;
     int inboxCalls; // added by the pull
 };
+
+// Counts the moves and resizes a widget goes through.
+class GeometryWatch : public QObject {
+public:
+    explicit GeometryWatch(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+    int changes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        changes += event->type() == QEvent::Move || event->type() == QEvent::Resize;
+        return false;
+    }
+};
+
+struct RefreshCase {
+    const char* name;
+    bool poll; // the inbox's poll, else a full reload
+};
+
+class MobileDossiersRefresh : public MobileHomeTest, public ::testing::WithParamInterface<RefreshCase> {};
+
+// The statistics above the chips take new figures in place: the chips neither move nor change
+// size while the hub's answer comes again, with other figures or the same.
+TEST_P(MobileDossiersRefresh, TheChipsStayPutWhenTheHubAnswersAgain)
+{
+    open();
+    auto* chips = home->findChild<QWidget*>(u"mobileDossiersChips"_s);
+    ASSERT_NE(chips, nullptr);
+    const QRect before = chips->geometry();
+    auto* watch = new GeometryWatch(chips);
+    fake->inboxBody["items"][0]["unread"] = 5;
+    int changed = 0;
+    QObject::connect(&home->data(), &MobileData::changed, watch, [&changed] { ++changed; });
+    if (GetParam().poll)
+        clock.advance(MobileData::kPollInterval);
+    else
+        launch(home->data().refresh(), u"test refresh"_s);
+    ASSERT_TRUE(runUntil([&] { return changed > 0; }));
+    drainEvents();
+    EXPECT_EQ(watch->changes, 0);
+    EXPECT_EQ(chips->geometry(), before);
+    const auto stats = shown<MobileStat>(u"mobileStat"_s);
+    ASSERT_EQ(stats.size(), 3u);
+    EXPECT_EQ(stats[1]->value(), u"5"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MobileDossiersRefresh,
+                         ::testing::Values(RefreshCase{"reload", false}, RefreshCase{"poll", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class MobileHomePull : public MobileHomeTest, public ::testing::WithParamInterface<PullCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "features/account_security/logic/account_pages_entry.h"
 #include "features/account_security/logic/app_lock.h"
 #include "features/account_security/logic/devices_entry.h"
 #include "features/account_security/logic/ip_location.h"
@@ -53,19 +54,24 @@ void openMyDevices(QWidget* from, ApiClient& api)
         u"devices page"_s);
 }
 
-QCoro::Task<void> openSecurityScreen(QWidget* context, ApiClient& api, QPointer<Session> session)
+AccountDeletionScope deletionScopeOf(Session* session)
+{
+    return {.demo = session && session->demo().active.value(), .zone = Session::zoneOf(session)};
+}
+
+QCoro::Task<void> openSecurityScreen(QWidget* context, ApiClient& api, QPointer<Session> session,
+                                     AppLock lock = AppLock(AppLock::standard()))
 {
     Navigator* nav = Navigator::of(context);
     if (!nav)
         co_return;
-    SecurityScreen::Options options{.lock = AppLock(AppLock::standard()), .session = session};
+    SecurityScreen::Options options{.lock = std::move(lock), .session = session};
     if (const auto* avatar = FeatureRegistry::find<MessengerAvatarEntry>(context))
         options.avatarCard = [card = avatar->card](ApiClient& client, const QString& name) {
             return card(client, name, nullptr);
         };
     options.openDevices = [&api](QWidget* from) { openMyDevices(from, api); };
-    AccountDeletionScope deletion{.demo = session && session->demo().active.value(), .zone = Session::zoneOf(session)};
-    options.startDeletion = [&api, deletion](QWidget* from) {
+    options.startDeletion = [&api, deletion = deletionScopeOf(session)](QWidget* from) {
         launch(showAccountDeletionFlow(from, api, deletion), u"account deletion"_s);
     };
     auto* screen = new SecurityScreen(api, std::move(options));
@@ -140,6 +146,16 @@ void registerAccountSecurityFeature(FeatureRegistry& registry)
             entry->show(context);
     };
     registry.addAccountMenuRow(kAppearanceMenuOrder, std::move(appearance));
+    // The same pages for the screens outside this feature that lead to them.
+    registry.provide(AccountPagesEntry{
+        .openSecurity =
+            [](QWidget* from, ApiClient& api, Session* session, AppLock lock) {
+                launch(openSecurityScreen(from, api, session, std::move(lock)), u"security screen"_s);
+            },
+        .startDeletion =
+            [](QWidget* from, ApiClient& api, Session* session) {
+                launch(showAccountDeletionFlow(from, api, deletionScopeOf(session)), u"account deletion"_s);
+            }});
     // The firm's settings show whether its members' devices must be confirmed.
     registry.provide(FirmDeviceSecurityCard{&makeFirmDeviceSecurityCard});
     registry.provide(MyDevicesEntry{&openMyDevices});

@@ -2,6 +2,7 @@
 // help in the window, signed in or on the sign-in screen.
 #include "features/help/logic/version_card_entry.h"
 #include "features/help/ui/about_panel.h"
+#include "features/help/logic/help_home_entry.h"
 #include "features/help/ui/appearance_page.h"
 #include "features/help/ui/help_actions.h"
 #include "features/help/ui/help_host.h"
@@ -32,6 +33,7 @@ void registerHelpFeature(FeatureRegistry& registry)
     registry.provide(VersionCardEntry{.make = [runtime](const QString& zone, QWidget* parent) -> QWidget* {
         return new VersionCard(*runtime, zone, parent);
     }});
+    registry.provide(HelpHomeEntry{.open = [runtime](QWidget*) { runtime->controller().openHome(); }});
     registry.provide(TourViews{
         .offerCard = [runtime](QWidget* parent) -> QWidget* { return new TourOfferCard(runtime->tour(), parent); },
         .resumeButton = [runtime](QWidget* sidebar) -> QWidget* {

@@ -2,6 +2,10 @@
 // dossiers, most in one firm or the other and a few without a firm (granted to him in person).
 // Kept apart from the firm and the accounts of seed.cpp, whose dossier counts other tests rely on.
 //
+// The two firms share a colleague (one person, one e-mail address, a member of each) and the
+// first keeps a member who left (switched off, still listed); one dossier in twelve comes from
+// the document platform, so the phone's lists show their linked marks among the others.
+//
 // Names, codes and numbers follow from the dossier's position alone, so every run seeds the same
 // list. Names avoid the words the register searches of other tests look for.
 #include "core/database.h"
@@ -163,11 +167,44 @@ void seedDossierList(Database& db, SeedFacts& facts)
         member.reset();
     }
 
+    // Colleagues: Élise works in both firms, Pierre left the first one.
+    struct Colleague {
+        const char* name;
+        const char* email;
+        std::int64_t firmId;
+        const char* role;
+        bool active;
+    };
+    const std::array<Colleague, 3> colleagues{
+        Colleague{"Élise Renard", "elise.renard@bureau-leroy.test", kFirstFirmId, "manager", true},
+        Colleague{"Élise Renard", "elise.renard@bureau-leroy.test", kFirstFirmId + 1, "encoder", true},
+        Colleague{"Pierre Gillet", "pierre.gillet@bureau-leroy.test", kFirstFirmId, "encoder", false}};
+    auto colleague = db.prepare(R"sql(
+        INSERT INTO users (name, email, password_salt, password_hash, locale, phone_country, country_code)
+        SELECT ?, ?, password_salt, password_hash, 'fr', 'BE', 'BE' FROM users WHERE id = ?;)sql");
+    auto userByEmail = db.prepare("SELECT id FROM users WHERE email = ?;");
+    auto colleagueMember = db.prepare(
+        "INSERT INTO firm_members (firm_id, user_id, role, is_active, all_companies) VALUES (?, ?, ?, ?, 0);");
+    for (const Colleague& c : colleagues) {
+        userByEmail.with(std::string(c.email));
+        std::int64_t userId = 0;
+        if (userByEmail.step()) {
+            userId = userByEmail.integer(0);
+        } else {
+            colleague.with(std::string(c.name), std::string(c.email), facts.admin.id).run();
+            colleague.reset();
+            userId = db.lastInsertId();
+        }
+        userByEmail.reset();
+        colleagueMember.with(c.firmId, userId, std::string(c.role), c.active).run();
+        colleagueMember.reset();
+    }
+
     auto dossier = db.prepare(R"sql(
         INSERT INTO companies (id, public_token, firm_id, name, code, legal_form, enterprise_number, vat_number,
                                address, postal_code, city, country, country_pack, vat_regime, currency, locale,
                                source, settings)
-        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, 'manual', '{}');)sql");
+        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, ?, '{}');)sql");
     auto grant = db.prepare("INSERT INTO company_users (company_id, user_id, role) VALUES (?, ?, 'manager');");
     auto year = db.prepare(R"sql(
         INSERT INTO fiscal_years (company_id, code, starts_on, ends_on, is_closed)
@@ -190,7 +227,7 @@ void seedDossierList(Database& db, SeedFacts& facts)
         dossier
             .with(id, token, firmId, d.name, d.code,
                   d.legalForm ? std::optional<std::string>(d.legalForm) : std::nullopt, d.enterprise, d.vat, address,
-                  d.postalCode, d.city, d.pack, d.pack, d.regime, d.locale)
+                  d.postalCode, d.city, d.pack, d.pack, d.regime, d.locale, i % 12 == 7 ? "brevalund" : "manual")
             .run();
         dossier.reset();
         if (withoutFirm) {
