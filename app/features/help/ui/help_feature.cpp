@@ -1,8 +1,8 @@
 // The help's registration: its one runtime for the run, its keys and palette rows, and the
 // help in the window, signed in or on the sign-in screen.
+#include "features/help/logic/help_home_entry.h"
 #include "features/help/logic/version_card_entry.h"
 #include "features/help/ui/about_panel.h"
-#include "features/help/logic/help_home_entry.h"
 #include "features/help/ui/appearance_page.h"
 #include "features/help/ui/help_actions.h"
 #include "features/help/ui/help_host.h"
