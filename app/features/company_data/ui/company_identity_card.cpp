@@ -465,6 +465,9 @@ void CompanySettingsView::rebuildIdentity()
         }
         m_sheetCard->setReloadKey(m_sheetRevision);
     }
+    // Shown in this turn: the height kept above goes in the next, and the new fields must stand
+    // by then, or a loaded machine lets the page fall to its top between the two.
+    showAddedNow(layout);
 }
 
 void CompanySettingsView::fillFromCompany(const Company& company)
