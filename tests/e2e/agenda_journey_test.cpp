@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <regex>
 #include <string_view>
@@ -445,6 +446,8 @@ TEST_F(AgendaJourney, TheDossierListsMenuPlansAnEventForItsDossier)
     EXPECT_EQ(made.value("company", std::string()), token);
     // Opened at "now", the editor starts on the next quarter: its two times show in their lists
     // and the hour saved is the one shown, not one starting at the minute the menu was opened.
+    // It ends an hour later, but no later than the day's last quarter in the user's zone (the
+    // service's Brussels): a run after 22:45 there ends at 23:45.
     const QDateTime starts =
         QDateTime::fromString(QString::fromStdString(made.value("starts_at", std::string())), Qt::ISODate);
     const QDateTime ends =
@@ -452,7 +455,9 @@ TEST_F(AgendaJourney, TheDossierListsMenuPlansAnEventForItsDossier)
     ASSERT_TRUE(starts.isValid() && ends.isValid()) << made.dump();
     EXPECT_EQ(starts.time().minute() % 15, 0) << made.dump();
     EXPECT_EQ(starts.time().second(), 0) << made.dump();
-    EXPECT_EQ(starts.secsTo(ends), 3600) << made.dump();
+    const QDateTime local = starts.toTimeZone(QTimeZone("Europe/Brussels"));
+    const QDateTime lastQuarter(local.date(), QTime(23, 45), local.timeZone());
+    EXPECT_EQ(ends, local.time().hour() >= 23 ? lastQuarter : starts.addSecs(3600)) << made.dump();
 }
 
 } // namespace
