@@ -109,6 +109,29 @@ constexpr int kRowCardRadius = 10;
 // A narrow page's rows as cards, one model and one view still: the check box cell keeps its
 // box, and the number's cell draws the card's frame around both, the party and the amount on
 // the first line, the number, date and type under them, then the status in its colour.
+// A row the user set aside is drawn at 60 % of its look, the check box's cell with it.
+constexpr double kIgnoredOpacity = 0.6;
+
+void fadeIfIgnored(QPainter* painter, const QModelIndex& index)
+{
+    if (index.data(ConnectorRowsModel::kIgnoredRole).toBool())
+        painter->setOpacity(painter->opacity() * kIgnoredOpacity);
+}
+
+// The wide page's table cells, as the style draws them, faded on a row set aside.
+class RowCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        fadeIfIgnored(painter, index);
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->restore();
+    }
+};
+
 class RowCardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -126,7 +149,10 @@ public:
         if (index.column() == ConnectorRowsModel::check) {
             QStyleOptionViewItem box = option;
             box.rect = card;
+            painter->save();
+            fadeIfIgnored(painter, index);
             QStyledItemDelegate::paint(painter, box, index);
+            painter->restore();
             return;
         }
         const Palette& pal = Palette::current();
@@ -141,6 +167,7 @@ public:
 
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        fadeIfIgnored(painter, index);
         // The frame takes in the check box's cell on its left.
         const QRect frame = card.adjusted(-ConnectorRowsModel::kCheckWidth, 0, -1, 0);
         // The card's own part takes the row's look; the check box's cell takes it on its own.
@@ -358,12 +385,11 @@ QVariant ConnectorRowsModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::TextAlignmentRole && index.column() == amount)
         return int(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::ForegroundRole) {
-        if (t.ignored)
-            return Palette::current().inkMuted();
-        if (index.column() == status)
-            return roleColour(t.role);
-    }
+    // A row set aside is the whole row faded by its view; its status word is in muted ink.
+    if (role == Qt::ForegroundRole && index.column() == status)
+        return roleColour(t.role);
+    if (role == kIgnoredRole)
+        return t.ignored;
     if (role == Qt::UserRole)
         return rowKey(*row);
     if (role == Qt::BackgroundRole)
@@ -466,7 +492,8 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
     m_table->horizontalHeader()->setSectionResizeMode(ConnectorRowsModel::check, QHeaderView::Fixed);
     m_table->setColumnWidth(ConnectorRowsModel::check, ConnectorRowsModel::kCheckWidth);
     m_table->verticalHeader()->setDefaultSectionSize(kTableRowHeight);
-    m_rowDelegate = m_table->itemDelegate();
+    m_rowDelegate = new RowCellDelegate(m_table);
+    m_table->setItemDelegate(m_rowDelegate);
     m_cardDelegate = new RowCardDelegate(m_table);
     m_table->setWordWrap(false);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -529,8 +556,14 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
         },
         {}, this);
     connect(m_documents, &LiveQueryBase::changed, this, [this] {
-        if (m_documents->value())
+        if (m_documents->value()) {
             m_items = objectsOf(at(*m_documents->value(), "items"));
+            m_model->forgetTexts();
+        }
+        rebuildHead();
+    });
+    AppLocale::instance().code.listen(this, [this](const QString&) {
+        m_model->forgetTexts();
         rebuildHead();
     });
     m_documents->run();
@@ -817,7 +850,10 @@ QWidget* WinauditorPage::counters(const Json& answer)
         label->setToolTip(label->text());
         top->addWidget(label, 1);
         inside->addLayout(top);
+        // The count in the tile's colour (the ink for "all"), muted while there is none.
         auto* number = connectorLabel(QString::number(count), count < 1 ? TextTone::muted : TextTone::ink, true);
+        if (count >= 1 && colour.isValid())
+            number->setStyleSheet(u"QLabel{color:%1;}"_s.arg(colour.name()));
         number->setObjectName(u"tileCount"_s);
         inside->addWidget(number);
         for (QLabel* part : {glyph, label, number})

@@ -44,11 +44,16 @@ class ConnectorRowsModel : public QAbstractTableModel {
 public:
     enum Column { check, number, date, party, type, amount, status, count };
     static constexpr int kCheckWidth = 36;
+    // True on the cells of a row the user set aside: the views draw it faded.
+    static constexpr int kIgnoredRole = Qt::UserRole + 1;
     // A row's background changes over this long (at once under reduced motion).
     static constexpr int kLookChangeMs = 200;
     explicit ConnectorRowsModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
     // `items` and `selected` stay the page's; the model shows `visible` of them.
     void show(const std::vector<Json>* items, std::vector<std::size_t> visible, const QSet<QString>* selected);
+    // The rows' texts are worked out once per row: a new answer (a row set aside, sent,
+    // restored) or another language makes them again.
+    void forgetTexts() { m_texts.assign(m_texts.size(), std::nullopt); }
     void selectionChanged();
     // The row whose detail the side panel shows; none while the panel is not shown.
     void setOpenRow(std::optional<QString> key);

@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "features/connector/ui/connector_parts.h"
@@ -18,6 +22,7 @@
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
+#include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "support/memory_secret_store.h"
@@ -142,8 +147,9 @@ TEST_F(WinauditorPageTest, TilesAndRowsChangeTheirLookFromTheOneTheyShowed)
         ASSERT_EQ(page->model()->rowBackground(key), surface);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(box).center());
         ASSERT_TRUE(page->selection().contains(key));
-        if (c.reduced)
+        if (c.reduced) {
             EXPECT_EQ(page->model()->rowBackground(key), ticked);
+        }
         EXPECT_TRUE(kvtest::runUntil([&] { return page->model()->rowBackground(key) == ticked; }));
         EXPECT_EQ(box.data(Qt::BackgroundRole).value<QBrush>().color(), ticked);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(box).center());
@@ -187,6 +193,50 @@ TEST_F(WinauditorPageTest, IgnoreRestoreAndRetry)
     settle();
     tile(u"error"_s);
     EXPECT_GT(page->model()->rowCount(), 0);
+}
+
+// A row set aside says so as soon as the answer comes, and is drawn faded, its texts with it:
+// the darkest ink of its party's cell is well lighter than an active row's.
+TEST_F(WinauditorPageTest, ARowSetAsideSaysSoAndIsDrawnFaded)
+{
+    auto* table = page->findChild<QTableView*>(u"documentRows"_s);
+    ASSERT_NE(table, nullptr);
+    // The darkest ink of the party's cell of the first row the tile shows that has a party and
+    // is set aside or not, as asked.
+    const auto darkest = [&](const QString& value, bool ignored) -> std::optional<int> {
+        tile(value);
+        for (int row = 0; row < page->model()->rowCount(); ++row) {
+            const QModelIndex party = page->model()->index(row, ConnectorRowsModel::party);
+            if (party.data().toString().isEmpty() || party.data(ConnectorRowsModel::kIgnoredRole).toBool() != ignored)
+                continue;
+            table->scrollTo(party);
+            kvtest::drainEvents();
+            const QImage cell = table->viewport()->grab(table->visualRect(party)).toImage();
+            int least = 255;
+            for (int y = 0; y < cell.height(); ++y)
+                for (int x = 0; x < cell.width(); ++x)
+                    least = std::min(least, qGray(cell.pixel(x, y)));
+            return least;
+        }
+        return std::nullopt;
+    };
+    // The error rows set aside, as a user does.
+    tile(u"error"_s);
+    ASSERT_GT(page->model()->rowCount(), 0);
+    page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
+    kvtest::drainEvents();
+    page->findChild<QPushButton*>(u"ignoreSelection"_s)->click();
+    confirm(u"ignoreQuestion"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/ignore") == 1u; }));
+    settle();
+    // The rows say so at once: their words were worked out for the answer before.
+    tile(u"ignored"_s);
+    ASSERT_GT(page->model()->rowCount(), 0);
+    EXPECT_EQ(page->model()->index(0, ConnectorRowsModel::status).data().toString(), Strings::of(u"wav.cat.ignored"_s));
+    const std::optional<int> aside = darkest(u"ignored"_s, true);
+    const std::optional<int> active = darkest(u"all"_s, false);
+    ASSERT_TRUE(aside && active) << "the seed holds a row set aside and an active one, each with a party";
+    EXPECT_GT(*aside, *active + 40);
 }
 
 } // namespace
