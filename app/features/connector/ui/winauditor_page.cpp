@@ -45,6 +45,7 @@
 #include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "theme/theme.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
@@ -853,7 +854,7 @@ QWidget* WinauditorPage::counters(const Json& answer)
         // The count in the tile's colour (the ink for "all"), muted while there is none.
         auto* number = connectorLabel(QString::number(count), count < 1 ? TextTone::muted : TextTone::ink, true);
         if (count >= 1 && colour.isValid())
-            number->setStyleSheet(u"QLabel{color:%1;}"_s.arg(colour.name()));
+            setTextColour(number, colour);
         number->setObjectName(u"tileCount"_s);
         inside->addWidget(number);
         for (QLabel* part : {glyph, label, number})
