@@ -72,7 +72,7 @@ TEST_F(CloudJourney, ANewUserBrowsesTheArchiveMirrorsItAndOpensAMirroredFileWith
 
     // The cloud entry of the sidebar: the archive with every document.
     qsizetype before = program->logCount();
-    clickSidebarEntry(*program, QStringLiteral("cloud"));
+    openSidebarTab(*program, QStringLiteral("cloud"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab cloud$"), before))
         << "the sidebar did not open the cloud tab; log in " << program->logFile().toStdString();
     const CloudShown all = waitForCloud(*program, before, [](const CloudShown& s) { return s.rows > 0; });
@@ -174,7 +174,7 @@ TEST_F(CloudJourney, ANewUserBrowsesTheArchiveMirrorsItAndOpensAMirroredFileWith
     desktop.key(QStringLiteral("ctrl+3"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab documents$"), before));
     before = program->logCount();
-    clickSidebarEntry(*program, QStringLiteral("cloud"));
+    openSidebarTab(*program, QStringLiteral("cloud"));
     static const QRegularExpression offline(QStringLiteral("kv\\.ui: cloud offline (\\d+)"));
     int listed = -1;
     ASSERT_TRUE(waitUntil([&] {

@@ -13,22 +13,12 @@ namespace {
 
 class CompanySettingsJourney : public ProgramTest {
 protected:
-    // Tabs to the control `name` and presses it; waits for `outcome` past the press.
-    void pressFor(const Program& program, const QString& name, const QString& outcome, int presses = 60)
-    {
-        ASSERT_TRUE(tabUntilFocused(program, name, presses)) << "Tab never reached " << name.toStdString();
-        const qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("space"));
-        ASSERT_TRUE(program.waitForLog(outcome, before))
-            << "no " << outcome.toStdString() << "; log in " << program.logFile().toStdString();
-    }
-
     // The import dialog's file button opens the picker; the path is typed and confirmed, and
     // the dialog's check of it comes back with `errors` errors.
     void pickAndCheck(const Program& program, const QString& path, int errors)
     {
         ASSERT_NO_FATAL_FAILURE(
-            pressFor(program, QStringLiteral("pick/"), QStringLiteral("kv\\.ui: focus .*QFileDialog"), 30));
+            press(program, QStringLiteral("pick/"), QStringLiteral("kv\\.ui: focus .*QFileDialog"), 30));
         desktop.type(path);
         const qsizetype before = program.logCount();
         desktop.key(QStringLiteral("Return"));
@@ -124,7 +114,7 @@ TEST_F(CompanySettingsJourney, TheSheetIsDetectedAppliedAndRefreshedAndTheYearsC
 
     const int applies = service.count("POST", "^/v1" + path + "/apply-sheet$");
     ASSERT_NO_FATAL_FAILURE(
-        pressFor(*program, QStringLiteral("sheetRefresh"), QStringLiteral("kv\\.ui: sheet refreshed$"), 120));
+        press(*program, QStringLiteral("sheetRefresh"), QStringLiteral("kv\\.ui: sheet refreshed$"), 120));
     EXPECT_EQ(service.count("POST", "^/v1" + path + "/apply-sheet$"), applies + 1);
     desktop.screenshot(QStringLiteral("company-04-sheet-refreshed"));
 
@@ -140,13 +130,13 @@ TEST_F(CompanySettingsJourney, TheSheetIsDetectedAppliedAndRefreshedAndTheYearsC
     };
     const int closedBefore = closedCount(before);
     ASSERT_NO_FATAL_FAILURE(
-        pressFor(*program, QStringLiteral("fyManage"), QStringLiteral("kv\\.ui: route opened fiscal-year$"), 60));
+        press(*program, QStringLiteral("fyManage"), QStringLiteral("kv\\.ui: route opened fiscal-year$"), 60));
     desktop.screenshot(QStringLiteral("company-05-periods"));
-    ASSERT_NO_FATAL_FAILURE(pressFor(*program, QStringLiteral("closeOrReopen"),
+    ASSERT_NO_FATAL_FAILURE(press(*program, QStringLiteral("closeOrReopen"),
                                      QStringLiteral("kv\\.ui: route opened fiscal-year-confirm"), 40));
     before = program->logCount();
     ASSERT_NO_FATAL_FAILURE(
-        pressFor(*program, QStringLiteral("confirm"), QStringLiteral("kv\\.ui: route closed fiscal-year-confirm"), 10));
+        press(*program, QStringLiteral("confirm"), QStringLiteral("kv\\.ui: route closed fiscal-year-confirm"), 10));
     ASSERT_TRUE(waitUntil([&] { return service.saw("POST", "^/v1" + path + "/fiscal-years/\\d+/close$"); }))
         << "the year was never closed";
     // The dialog takes the answer in before its close button is pressed, as a user sees it change.
@@ -154,7 +144,7 @@ TEST_F(CompanySettingsJourney, TheSheetIsDetectedAppliedAndRefreshedAndTheYearsC
         << "the dialog never showed the closed year; log in " << program->logFile().toStdString();
     before = program->logCount();
     ASSERT_NO_FATAL_FAILURE(
-        pressFor(*program, QStringLiteral("close/"), QStringLiteral("kv\\.ui: route closed fiscal-year$"), 40));
+        press(*program, QStringLiteral("close/"), QStringLiteral("kv\\.ui: route closed fiscal-year$"), 40));
     ASSERT_TRUE(waitUntil([&] {
         return program->logged(QStringLiteral("kv\\.ui: company fiscal years "), before)
                && closedCount(before) != closedBefore;
@@ -173,11 +163,11 @@ TEST_F(CompanySettingsJourney, FromTheExportsViewATemplateIsSavedAndAFixedFileIm
     const std::string imports = "^/v1/companies/" + dossier.toStdString() + "/dossier-import/accounts";
     ASSERT_NO_FATAL_FAILURE(
         openFromPalette(*program, QStringLiteral("Exports"), QStringLiteral("kv\\.ui: workspace tab exports$")));
-    ASSERT_NO_FATAL_FAILURE(pressFor(*program, QStringLiteral("exportsImport"),
+    ASSERT_NO_FATAL_FAILURE(press(*program, QStringLiteral("exportsImport"),
                                      QStringLiteral("kv\\.ui: route opened dossier-import$"), 120));
 
     const QSet<QString> earlier = filesNamed(QStringLiteral("modele-accounts*.csv"));
-    ASSERT_NO_FATAL_FAILURE(pressFor(*program, QStringLiteral("template/"),
+    ASSERT_NO_FATAL_FAILURE(press(*program, QStringLiteral("template/"),
                                      QStringLiteral("kv\\.ui: dossier import template saved accounts$"), 30));
     const QSet<QString> saved = filesNamed(QStringLiteral("modele-accounts*.csv")) - earlier;
     ASSERT_EQ(saved.size(), 1) << "no template under " << desktop.folder().toStdString();
@@ -201,7 +191,7 @@ TEST_F(CompanySettingsJourney, FromTheExportsViewATemplateIsSavedAndAFixedFileIm
 
     // The fixed file is checked again, then imported.
     ASSERT_NO_FATAL_FAILURE(pickAndCheck(*program, fixed, 0));
-    ASSERT_NO_FATAL_FAILURE(pressFor(*program, QStringLiteral("import/"),
+    ASSERT_NO_FATAL_FAILURE(press(*program, QStringLiteral("import/"),
                                      QStringLiteral("kv\\.ui: dossier import committed errors 0$"), 40));
     EXPECT_EQ(service.count("POST", imports + "$"), 3);
     desktop.screenshot(QStringLiteral("company-08-imported"));

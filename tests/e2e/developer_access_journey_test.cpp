@@ -8,18 +8,7 @@
 namespace kv::e2e {
 namespace {
 
-class DeveloperAccessJourney : public ProgramTest {
-protected:
-    // Tabs to `name` and presses it with the space bar; waits for `outcome` past the press.
-    void press(const Program& program, const QString& name, const QString& outcome, int presses = 60)
-    {
-        ASSERT_TRUE(tabUntilFocused(program, name, presses)) << "Tab never reached " << name.toStdString();
-        const qsizetype before = program.logCount();
-        desktop.key(QStringLiteral("space"));
-        ASSERT_TRUE(program.waitForLog(outcome, before))
-            << "no " << outcome.toStdString() << "; log in " << program.logFile().toStdString();
-    }
-};
+class DeveloperAccessJourney : public ProgramTest {};
 
 TEST_F(DeveloperAccessJourney, ATokenIsMadeShownOnceAndRevoked)
 {

@@ -152,13 +152,7 @@ protected:
     }
 
     // Opens a workspace tab from its sidebar entry (the fiduciary entries follow the VAT's).
-    void openFromSidebar(Program& program, const QString& tab)
-    {
-        const qsizetype before = program.logCount();
-        ASSERT_NO_FATAL_FAILURE(clickSidebarEntry(program, tab));
-        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab ") + tab + u'$', before))
-            << "no " << tab.toStdString() << " tab; log in " << program.logFile().toStdString();
-    }
+    void openFromSidebar(Program& program, const QString& tab) { ASSERT_NO_FATAL_FAILURE(openSidebarTab(program, tab)); }
 };
 
 TEST_F(FiduciaryJourney, VerifyTheChainThenRecordAMandate)

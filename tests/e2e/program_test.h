@@ -367,6 +367,16 @@ protected:
         desktop.key(QStringLiteral("space"));
     }
 
+    // Tabs to `name` and presses it with the space bar; waits for `outcome` past the press.
+    void press(const Program& program, const QString& name, const QString& outcome, int presses = 60)
+    {
+        ASSERT_TRUE(tabUntilFocused(program, name, presses)) << "Tab never reached " << name.toStdString();
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("space"));
+        ASSERT_TRUE(program.waitForLog(outcome, before))
+            << "no " << outcome.toStdString() << "; log in " << program.logFile().toStdString();
+    }
+
     // The account menu's "Offline" row opens the synchronisation panel; the menu's button is clicked where the
     // workspace's bar shows it.
     void openPanel(const Program& program)
@@ -517,9 +527,6 @@ protected:
         desktop.key(QStringLiteral("Return"));
         ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route closed fiscal-year-menu"), before));
     }
-
-    // Opens a workspace tab from its sidebar entry; what the tab then shows is the caller's to wait for.
-    void clickSidebarEntry(const Program& program, const QString& tab) { openSidebarTab(program, tab); }
 
     // Presses Tab until the keyboard reaches a widget whose name contains `name`, at most
     // `presses` times. The focus each press gave is read after the program's line for that

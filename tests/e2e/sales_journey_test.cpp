@@ -94,7 +94,7 @@ TEST_F(SalesJourney, ANewUserOpensADraftEditsItUnderItsLockAndSendsIt)
     ASSERT_FALSE(dossier.isEmpty());
     const std::string base = "^/v1/companies/" + dossier.toStdString();
     qsizetype before = program->logCount();
-    clickSidebarEntry(*program, QStringLiteral("drafts"));
+    openSidebarTab(*program, QStringLiteral("drafts"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab drafts$"), before))
         << "the sidebar did not open the drafts; log in " << program->logFile().toStdString();
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: drafts loaded 2$"), before)) << "the drafts never came";
@@ -224,7 +224,7 @@ TEST_F(SalesJourney, ANewUserZipsSelectedDraftsThroughTheInboxsBatch)
     ASSERT_FALSE(dossier.isEmpty());
     const std::string batches = "^/v1/companies/" + dossier.toStdString() + "/document-batches";
     qsizetype before = program->logCount();
-    clickSidebarEntry(*program, QStringLiteral("drafts"));
+    openSidebarTab(*program, QStringLiteral("drafts"));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: drafts loaded 2$"), before)) << "the drafts never came";
 
     // Ctrl+Space on a draft selects it (a plain Space would open it); Ctrl+A then takes them all.

@@ -338,7 +338,7 @@ TEST_F(VatJourney, ADossierIsRegisteredOnPeppolGivenATransportAndDeregistered)
                                           std::chrono::seconds(3));
         return false;
     })) << "the sidebar never brought the Peppol entry up";
-    ASSERT_NO_FATAL_FAILURE(clickSidebarEntry(*program, QStringLiteral("peppol")));
+    ASSERT_NO_FATAL_FAILURE(openSidebarTab(*program, QStringLiteral("peppol")));
     ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab peppol$"), before)) << "no Peppol tab";
     ASSERT_TRUE(shows(QStringLiteral("none busy 0 "), before))
         << "the dossier is not unregistered; log in " << program->logFile().toStdString();

@@ -121,7 +121,7 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         p->setOpacity(entered);
         p->translate(option.rect.left(), option.rect.top() + std::lround((1.0 - entered) * kSlide));
-        const bool members = m_list->spec().kind == TeamListSpec::Kind::members;
+        const bool members = m_list->setup().kind == TeamListSetup::Kind::members;
         if (members)
             paintMember(*p, row, shape);
         else
@@ -135,7 +135,7 @@ private:
     void paintMember(QPainter& p, int row, const TeamList::Shape& shape) const
     {
         const Palette& pal = Palette::current();
-        const FirmMember& member = m_list->spec().firm->members[std::size_t(row)];
+        const FirmMember& member = m_list->setup().firm->members[std::size_t(row)];
         if (row > 0)
             p.fillRect(QRect(0, 0, shape.width, 1), pal.border());
         paintInitials(p, QRectF(shape.avatar), member.initials(), team::memberSeed(member), !member.isActive);
@@ -149,7 +149,7 @@ private:
     void paintDossier(QPainter& p, int row, const TeamList::Shape& shape) const
     {
         const Palette& pal = Palette::current();
-        const FirmCompany& company = m_list->spec().firm->companies[std::size_t(row)];
+        const FirmCompany& company = m_list->setup().firm->companies[std::size_t(row)];
         p.setPen(QPen(pal.border(), 1));
         p.setBrush(pal.surface());
         p.drawRoundedRect(QRectF(shape.card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
@@ -193,9 +193,9 @@ private:
         const Palette& pal = Palette::current();
         const bool hover = m_list->hovered(row, slot);
         const bool focus = m_list->showsCursor(row, slot);
-        const TeamListSpec& spec = m_list->spec();
+        const TeamListSetup& setup = m_list->setup();
         if (slot == TeamSlot::active) {
-            const FirmMember& member = spec.firm->members[std::size_t(row)];
+            const FirmMember& member = setup.firm->members[std::size_t(row)];
             paintSwitch(p, QRectF(box),
                         SwitchLook{.position = member.isActive ? 1.0 : 0.0,
                                    .interactive = true,
@@ -226,7 +226,7 @@ private:
                        Qt::AlignLeft | Qt::AlignVCenter, label);
             return;
         }
-        const FirmMember& member = spec.firm->members[std::size_t(row)];
+        const FirmMember& member = setup.firm->members[std::size_t(row)];
         const QRectF icon(box.center().x() - kButtonIcon / 2.0 + 0.5, box.center().y() - kButtonIcon / 2.0 + 0.5,
                           kButtonIcon, kButtonIcon);
         switch (slot) {
@@ -293,7 +293,7 @@ QString teamSlotName(TeamSlot slot)
 
 // ---- model ----------------------------------------------------------------------------------
 
-TeamRowsModel::TeamRowsModel(std::shared_ptr<const Firm> firm, TeamListSpec::Kind kind, QObject* parent)
+TeamRowsModel::TeamRowsModel(std::shared_ptr<const Firm> firm, TeamListSetup::Kind kind, QObject* parent)
     : QAbstractListModel(parent), m_firm(std::move(firm)), m_kind(kind)
 {}
 
@@ -301,14 +301,14 @@ int TeamRowsModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_firm)
         return 0;
-    return int(m_kind == TeamListSpec::Kind::members ? m_firm->members.size() : m_firm->companies.size());
+    return int(m_kind == TeamListSetup::Kind::members ? m_firm->members.size() : m_firm->companies.size());
 }
 
 QVariant TeamRowsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
-    if (m_kind == TeamListSpec::Kind::members) {
+    if (m_kind == TeamListSetup::Kind::members) {
         const FirmMember& m = m_firm->members[std::size_t(index.row())];
         return QString(memberTitle(m) + u" · "_s + m.email);
     }
@@ -318,11 +318,11 @@ QVariant TeamRowsModel::data(const QModelIndex& index, int role) const
 
 // ---- view -----------------------------------------------------------------------------------
 
-TeamList::TeamList(TeamListSpec spec, Press press, QWidget* parent)
-    : QListView(parent), m_spec(std::move(spec)), m_press(std::move(press))
+TeamList::TeamList(TeamListSetup setup, Press press, QWidget* parent)
+    : QListView(parent), m_setup(std::move(setup)), m_press(std::move(press))
 {
-    setObjectName(m_spec.kind == TeamListSpec::Kind::members ? u"memberRows"_s : u"dossierRows"_s);
-    m_model = new TeamRowsModel(m_spec.firm, m_spec.kind, this);
+    setObjectName(m_setup.kind == TeamListSetup::Kind::members ? u"memberRows"_s : u"dossierRows"_s);
+    m_model = new TeamRowsModel(m_setup.firm, m_setup.kind, this);
     // Before the model: the view lays its rows out as soon as it has one.
     m_shapes.resize(std::size_t(m_model->rowCount()));
     setModel(m_model);
@@ -342,21 +342,21 @@ TeamList::TeamList(TeamListSpec spec, Press press, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     applyStyle(this, {StyleRule(u"QListView"_s).transparentBackground().noBorder()});
     bool any = false;
-    const Firm& firm = *m_spec.firm;
-    if (m_spec.kind == TeamListSpec::Kind::dossiers)
+    const Firm& firm = *m_setup.firm;
+    if (m_setup.kind == TeamListSetup::Kind::dossiers)
         any = firm.canManage && rows() > 0;
-    for (int row = 0; row < rows() && !any && m_spec.kind == TeamListSpec::Kind::members; ++row) {
-        const team::MemberRowRules rules = team::memberRowRules(firm, firm.members[std::size_t(row)], m_spec.busy);
+    for (int row = 0; row < rows() && !any && m_setup.kind == TeamListSetup::Kind::members; ++row) {
+        const team::MemberRowRules rules = team::memberRowRules(firm, firm.members[std::size_t(row)], m_setup.busy);
         any = (rules.roleMenu && rules.roleMenuEnabled) || rules.activationSwitch || rules.actions;
     }
     // A read-only list is no stop of the keyboard.
     setFocusPolicy(any ? Qt::StrongFocus : Qt::NoFocus);
-    if (m_spec.entrance && Motion::of(Motion::fadeSlideInMs) > 0) {
+    if (m_setup.entrance && Motion::of(Motion::fadeSlideInMs) > 0) {
         m_entrance = new QVariantAnimation(this);
         m_entrance->setStartValue(0.0);
         m_entrance->setEndValue(1.0);
-        const int last = std::min(m_spec.rowsFirstShown, rows()) - 1;
-        m_entrance->setDuration(Motion::of(Motion::fadeSlideInMs + team::entranceDelayMs(last, m_spec.rowsFirstShown)));
+        const int last = std::min(m_setup.rowsFirstShown, rows()) - 1;
+        m_entrance->setDuration(Motion::of(Motion::fadeSlideInMs + team::entranceDelayMs(last, m_setup.rowsFirstShown)));
         connect(m_entrance, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
         connect(m_entrance, &QVariantAnimation::finished, viewport(), qOverload<>(&QWidget::update));
     }
@@ -376,15 +376,15 @@ const TeamList::Shape& TeamList::shapeOf(int row) const
     const int width = std::max(1, viewport()->width());
     Shape& shape = m_shapes[std::size_t(row)];
     if (shape.width != width)
-        shape = m_spec.kind == TeamListSpec::Kind::members ? memberShape(row, width) : dossierShape(row, width);
+        shape = m_setup.kind == TeamListSetup::Kind::members ? memberShape(row, width) : dossierShape(row, width);
     return shape;
 }
 
 TeamList::Shape TeamList::memberShape(int row, int width) const
 {
-    const Firm& firm = *m_spec.firm;
+    const Firm& firm = *m_setup.firm;
     const FirmMember& member = firm.members[std::size_t(row)];
-    const team::MemberRowRules rules = team::memberRowRules(firm, member, m_spec.busy);
+    const team::MemberRowRules rules = team::memberRowRules(firm, member, m_setup.busy);
     Shape s;
     s.width = width;
     const QFontMetrics nameMetrics(rowNameFont());
@@ -409,7 +409,7 @@ TeamList::Shape TeamList::memberShape(int row, int width) const
         tp.tip = expired
                      ? tp.text
                      : Strings::of(u"mpw.badge_pending_tip"_s,
-                                   {{u"date"_s, temp_password::expiryText(member.tempPasswordExpiresAt, m_spec.zone)}});
+                                   {{u"date"_s, temp_password::expiryText(member.tempPasswordExpiresAt, m_setup.zone)}});
         extras.push_back(tp);
     }
     std::vector<Piece> chips;
@@ -472,7 +472,7 @@ TeamList::Shape TeamList::memberShape(int row, int width) const
     const QSize roleSize = sizeOf(role);
     std::size_t roleIndex = 0;
     int y = top + lineHeight;
-    if (m_spec.wide) {
+    if (m_setup.wide) {
         const int actionsLeft = rules.actions ? width - kTeamActionsColumn : width;
         const int statusLeft = actionsLeft - kTeamStatusColumn;
         const int roleLeft = statusLeft - kTeamRoleColumn;
@@ -518,7 +518,7 @@ TeamList::Shape TeamList::memberShape(int row, int width) const
 
 TeamList::Shape TeamList::dossierShape(int row, int width) const
 {
-    const Firm& firm = *m_spec.firm;
+    const Firm& firm = *m_setup.firm;
     const FirmCompany& company = firm.companies[std::size_t(row)];
     Shape s;
     s.width = width;
@@ -526,7 +526,7 @@ TeamList::Shape TeamList::dossierShape(int row, int width) const
     const int padY = Spacing::gap();
     const int left = padX + kThumb + kInner;
     int right = width - padX;
-    const bool busy = m_spec.busy == team::BusyMarker::dossier(company.publicToken);
+    const bool busy = m_setup.busy == team::BusyMarker::dossier(company.publicToken);
     if (firm.canManage) {
         if (busy) {
             s.spinner = QRect(right - 16, padY + 4, 16, 16);
@@ -622,17 +622,17 @@ QRect TeamList::slotRect(int row, TeamSlot slot) const
 
 QString TeamList::statusText(int row) const
 {
-    if (m_spec.kind != TeamListSpec::Kind::members || row < 0 || row >= rows())
+    if (m_setup.kind != TeamListSetup::Kind::members || row < 0 || row >= rows())
         return {};
-    return Strings::of(m_spec.firm->members[std::size_t(row)].isActive ? u"team.active"_s : u"team.inactive"_s);
+    return Strings::of(m_setup.firm->members[std::size_t(row)].isActive ? u"team.active"_s : u"team.inactive"_s);
 }
 
 int TeamList::rowOfMember(std::int64_t id) const
 {
-    if (m_spec.kind != TeamListSpec::Kind::members)
+    if (m_setup.kind != TeamListSetup::Kind::members)
         return -1;
     for (int row = 0; row < rows(); ++row)
-        if (m_spec.firm->members[std::size_t(row)].id == id)
+        if (m_setup.firm->members[std::size_t(row)].id == id)
             return row;
     return -1;
 }
@@ -660,7 +660,7 @@ bool TeamList::entering() const
 
 double TeamList::entranceOf(int row) const
 {
-    if (!m_entrance || row >= m_spec.rowsFirstShown)
+    if (!m_entrance || row >= m_setup.rowsFirstShown)
         return 1.0;
     if (!m_entranceStarted)
         return 0.0;
@@ -668,7 +668,7 @@ double TeamList::entranceOf(int row) const
         return 1.0;
     // Each row takes the fade's time and its own stagger, all starting together, as the
     // widget rows' fades did.
-    const int duration = Motion::of(Motion::fadeSlideInMs + team::entranceDelayMs(row, m_spec.rowsFirstShown));
+    const int duration = Motion::of(Motion::fadeSlideInMs + team::entranceDelayMs(row, m_setup.rowsFirstShown));
     if (duration <= 0)
         return 1.0;
     const double t = std::clamp(double(m_entrance->currentTime()) / duration, 0.0, 1.0);
@@ -687,9 +687,9 @@ bool TeamList::showsCursor(int row, TeamSlot slot) const
 
 QImage TeamList::pictureOf(int row) const
 {
-    if (m_spec.kind != TeamListSpec::Kind::dossiers)
+    if (m_setup.kind != TeamListSetup::Kind::dossiers)
         return {};
-    const FirmCompany& company = m_spec.firm->companies[std::size_t(row)];
+    const FirmCompany& company = m_setup.firm->companies[std::size_t(row)];
     const QImage picture = m_pictures.value(company.publicToken);
     if (picture.isNull() && !m_asked.contains(company.publicToken)) {
         // Asked for once the row is drawn, answered after the paint.
@@ -709,7 +709,7 @@ void TeamList::askPicture(int row)
 {
     if (row < 0 || row >= rows())
         return;
-    const FirmCompany& company = m_spec.firm->companies[std::size_t(row)];
+    const FirmCompany& company = m_setup.firm->companies[std::size_t(row)];
     const QString token = company.publicToken;
     if (m_asked.contains(token))
         return;
@@ -748,9 +748,9 @@ bool TeamList::slotEnabled(int row, TeamSlot slot) const
 
 QString TeamList::tipOf(int row, TeamSlot slot) const
 {
-    if (m_spec.kind == TeamListSpec::Kind::dossiers)
+    if (m_setup.kind == TeamListSetup::Kind::dossiers)
         return {};
-    const FirmMember& member = m_spec.firm->members[std::size_t(row)];
+    const FirmMember& member = m_setup.firm->members[std::size_t(row)];
     switch (slot) {
     case TeamSlot::role:
         return Strings::of(u"tv.role_change"_s);
@@ -800,12 +800,12 @@ void TeamList::traceCursor() const
     // As the focus lines of real widgets read: the slot, the cell and the row, then the class.
     const auto [row, slot] = *m_cursor;
     QString names = teamSlotName(slot) + u'/';
-    if (m_spec.kind == TeamListSpec::Kind::members) {
+    if (m_setup.kind == TeamListSetup::Kind::members) {
         if (slot != TeamSlot::role && slot != TeamSlot::active)
             names += u"actions/"_s;
-        names += u"member_"_s + QString::number(m_spec.firm->members[std::size_t(row)].id) + u'/';
+        names += u"member_"_s + QString::number(m_setup.firm->members[std::size_t(row)].id) + u'/';
     } else {
-        names += u"company_"_s + m_spec.firm->companies[std::size_t(row)].publicToken + u'/';
+        names += u"company_"_s + m_setup.firm->companies[std::size_t(row)].publicToken + u'/';
     }
     qCDebug(lcUi).noquote() << "focus" << names + QString::fromLatin1(metaObject()->className());
 }
@@ -1022,11 +1022,11 @@ void TeamList::relayout()
 void TeamList::placeSpinner()
 {
     int busyRow = -1;
-    if (m_spec.kind == TeamListSpec::Kind::members && m_spec.busy.kind == team::BusyMarker::Kind::member)
-        busyRow = rowOfMember(m_spec.busy.memberId);
-    if (m_spec.kind == TeamListSpec::Kind::dossiers && m_spec.busy.kind == team::BusyMarker::Kind::dossier)
+    if (m_setup.kind == TeamListSetup::Kind::members && m_setup.busy.kind == team::BusyMarker::Kind::member)
+        busyRow = rowOfMember(m_setup.busy.memberId);
+    if (m_setup.kind == TeamListSetup::Kind::dossiers && m_setup.busy.kind == team::BusyMarker::Kind::dossier)
         for (int row = 0; row < rows(); ++row)
-            if (m_spec.firm->companies[std::size_t(row)].publicToken == m_spec.busy.dossierToken)
+            if (m_setup.firm->companies[std::size_t(row)].publicToken == m_setup.busy.dossierToken)
                 busyRow = row;
     if (busyRow < 0 || shapeOf(busyRow).spinner.isEmpty()) {
         if (m_spinner)

@@ -36,7 +36,7 @@ inline constexpr int kTeamActionsColumn = 180;
 enum class TeamSlot { role, active, password, assignCompanies, edit, remove, assignMembers };
 QString teamSlotName(TeamSlot slot);
 
-struct TeamListSpec {
+struct TeamListSetup {
     enum class Kind { members, dossiers } kind = Kind::members;
     std::shared_ptr<const Firm> firm;
     team::BusyMarker busy;
@@ -52,13 +52,13 @@ struct TeamListSpec {
 class TeamRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    TeamRowsModel(std::shared_ptr<const Firm> firm, TeamListSpec::Kind kind, QObject* parent = nullptr);
+    TeamRowsModel(std::shared_ptr<const Firm> firm, TeamListSetup::Kind kind, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
     std::shared_ptr<const Firm> m_firm;
-    TeamListSpec::Kind m_kind;
+    TeamListSetup::Kind m_kind;
 };
 
 class TeamList : public QListView {
@@ -67,10 +67,10 @@ public:
     // A row's slot pressed, by click or key: the row (an index into the firm's members or
     // dossiers) and where the slot stands on screen, for a menu to open beside it.
     using Press = std::function<void(TeamSlot slot, int row, QRect globalBox)>;
-    TeamList(TeamListSpec spec, Press press, QWidget* parent = nullptr);
+    TeamList(TeamListSetup setup, Press press, QWidget* parent = nullptr);
     ~TeamList() override;
 
-    const TeamListSpec& spec() const { return m_spec; }
+    const TeamListSetup& setup() const { return m_setup; }
     int rows() const;
     // The slots a row offers, in the keyboard's order; none when the page is read-only.
     std::vector<TeamSlot> slotsOf(int row) const;
@@ -93,13 +93,13 @@ public:
     struct Piece {
         enum class Kind { badge, chip, none };
         Kind kind = Kind::badge;
-        QRect box;
-        QString text;
+        QRect box{};
+        QString text{};
         team::TeamTone tone = team::TeamTone::slate;
-        QString icon;
+        QString icon{};
         bool arrow = false;
         bool highlighted = false;
-        QString tip;
+        QString tip{};
     };
     struct Shape {
         int width = -1;
@@ -148,7 +148,7 @@ private:
     void placeSpinner();
     void askPicture(int row);
 
-    TeamListSpec m_spec;
+    TeamListSetup m_setup;
     Press m_press;
     TeamRowsModel* m_model = nullptr;
     mutable std::vector<Shape> m_shapes;

@@ -401,14 +401,14 @@ QWidget* TeamScreen::membersList(const Firm& firm)
         rows->addWidget(header);
         rows->addWidget(divider());
     }
-    rows->addWidget(teamList(TeamListSpec::Kind::members));
+    rows->addWidget(teamList(TeamListSetup::Kind::members));
     column->addWidget(card);
     return holder;
 }
 
-TeamList* TeamScreen::teamList(TeamListSpec::Kind kind)
+TeamList* TeamScreen::teamList(TeamListSetup::Kind kind)
 {
-    TeamListSpec spec{.kind = kind,
+    TeamListSetup setup{.kind = kind,
                       .firm = m_shown,
                       .busy = m_busy.current(),
                       .wide = m_wide,
@@ -417,7 +417,7 @@ TeamList* TeamScreen::teamList(TeamListSpec::Kind kind)
                       .rowsFirstShown = kRowsFirstShown};
     // The list keeps the firm it shows; a press acts on that firm's member or dossier.
     TeamList::Press press = [this, firm = m_shown, kind](TeamSlot slot, int row, QRect at) {
-        if (kind == TeamListSpec::Kind::dossiers) {
+        if (kind == TeamListSetup::Kind::dossiers) {
             const FirmCompany company = firm->companies[std::size_t(row)];
             launch(assignMembers(company), u"team: dossier members"_s);
             return;
@@ -446,7 +446,7 @@ TeamList* TeamScreen::teamList(TeamListSpec::Kind kind)
             break;
         }
     };
-    return new TeamList(std::move(spec), std::move(press));
+    return new TeamList(std::move(setup), std::move(press));
 }
 
 QWidget* TeamScreen::companiesList(const Firm& firm)
@@ -462,7 +462,7 @@ QWidget* TeamScreen::companiesList(const Firm& firm)
         column->addWidget(empty);
         return holder;
     }
-    column->addWidget(teamList(TeamListSpec::Kind::dossiers));
+    column->addWidget(teamList(TeamListSetup::Kind::dossiers));
     return holder;
 }
 

@@ -89,7 +89,7 @@ private:
     QWidget* tabRow(const Firm& firm);
     QWidget* membersList(const Firm& firm);
     QWidget* companiesList(const Firm& firm);
-    TeamList* teamList(TeamListSpec::Kind kind);
+    TeamList* teamList(TeamListSetup::Kind kind);
     QCoro::Task<void> openRoleMenu(FirmMember member, QRect at);
     QCoro::Task<void> openPasswordMenu(FirmMember member, QRect at);
 

@@ -74,6 +74,19 @@ protected:
         page->findChild<QPushButton*>(u"tile_"_s + value)->click();
         kvtest::drainEvents();
     }
+    // Sets the error rows aside as a user does: their tile, the header's box, the button, the
+    // question confirmed, the answer in.
+    void ignoreTheErrorRows()
+    {
+        tile(u"error"_s);
+        ASSERT_GT(page->model()->rowCount(), 0);
+        page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
+        kvtest::drainEvents();
+        page->findChild<QPushButton*>(u"ignoreSelection"_s)->click();
+        confirm(u"ignoreQuestion"_s);
+        ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/ignore") == 1u; }));
+        settle();
+    }
 
     WinauditorPage* page = nullptr;
     QString company;
@@ -173,14 +186,7 @@ TEST_F(WinauditorPageTest, IgnoreRestoreAndRetry)
     EXPECT_TRUE(page->selection().isEmpty());
     EXPECT_GT(all, 0);
 
-    tile(u"error"_s);
-    ASSERT_GT(page->model()->rowCount(), 0);
-    page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
-    kvtest::drainEvents();
-    page->findChild<QPushButton*>(u"ignoreSelection"_s)->click();
-    confirm(u"ignoreQuestion"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/ignore") == 1u; }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(ignoreTheErrorRows());
     EXPECT_EQ(page->model()->rowCount(), 0);
     tile(u"ignored"_s);
     ASSERT_GT(page->model()->rowCount(), 0);
@@ -220,15 +226,7 @@ TEST_F(WinauditorPageTest, ARowSetAsideSaysSoAndIsDrawnFaded)
         }
         return std::nullopt;
     };
-    // The error rows set aside, as a user does.
-    tile(u"error"_s);
-    ASSERT_GT(page->model()->rowCount(), 0);
-    page->findChild<QCheckBox*>(u"selectVisible"_s)->click();
-    kvtest::drainEvents();
-    page->findChild<QPushButton*>(u"ignoreSelection"_s)->click();
-    confirm(u"ignoreQuestion"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return count("POST", path + "/documents/ignore") == 1u; }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(ignoreTheErrorRows());
     // The rows say so at once: their words were worked out for the answer before.
     tile(u"ignored"_s);
     ASSERT_GT(page->model()->rowCount(), 0);
