@@ -125,6 +125,21 @@ Json readObjects(const Json& value)
     return list;
 }
 
+QString readText(const Json& value)
+{
+    if (value.is_null())
+        return {};
+    return textOf(value);
+}
+
+Json topRows(const Json& value)
+{
+    Json rows = readObjects(value);
+    if (rows.size() > kTopRowsShown)
+        rows.erase(rows.begin() + std::ptrdiff_t(kTopRowsShown), rows.end());
+    return rows;
+}
+
 QString monthLabel(const QString& value, bool withYear, const QStringList& monthNames)
 {
     const QStringList parts = value.split(u'-');

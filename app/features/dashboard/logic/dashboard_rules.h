@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -40,6 +41,13 @@ Decimal readDecimal(const Json& value);
 std::int64_t readWhole(const Json& value);
 Json readObject(const Json& value);  // an object, else an empty one
 Json readObjects(const Json& value); // the object elements of a list, else an empty list
+// A text of the answer as shown: a missing key and null are empty, a number or a flag its own
+// text ("2024", "true"), so no party name or VAT label ever reads "null".
+QString readText(const Json& value);
+// The rows of a top list in the service's order. The service sends its few largest parties;
+// an answer past this many rows is cut here, so a runaway list never becomes as many widgets.
+inline constexpr std::size_t kTopRowsShown = 50;
+Json topRows(const Json& value);
 
 // One month's label ("Mar", or "Mar 24" with the year) from a "yyyy-MM" value and the
 // catalogue's comma-separated month names; anything unreadable is shown as written.

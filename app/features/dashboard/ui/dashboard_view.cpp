@@ -150,7 +150,7 @@ QWidget* topList(const QString& name, const QString& title, const Json& rows, co
     for (const auto& row : rows) {
         const Decimal amount = readDecimal(row.value("amount", Json()));
         auto* line = new QHBoxLayout;
-        auto* partyName = dashText(QString::fromStdString(row.value("name", std::string())), TextStyle::bodyMedium);
+        auto* partyName = dashText(readText(row.value("name", Json())), TextStyle::bodyMedium);
         line->addWidget(partyName, 1);
         line->addWidget(dashText(shownAmount(amount), TextStyle::amount));
         column->addLayout(line);
@@ -357,9 +357,7 @@ QWidget* DashboardView::buildBody(const Json& answer)
     // Key figures.
     const bool vatEmpty = vat.empty();
     const bool vatDue = readDecimal(vat.value("amount_due", Json())) > Decimal{};
-    const QString vatLabel =
-        QString::fromStdString(vat.value("label", Json("")).is_string() ? vat.value("label", std::string())
-                                                                        : vat.value("label", Json()).dump());
+    const QString vatLabel = readText(vat.value("label", Json()));
     const Decimal result = kpi("result");
     const auto kpiCard = [&](const QString& name, const QString& label, const QString& value, const QColor& colour,
                              const QString& tab) -> QWidget* {
@@ -397,9 +395,7 @@ QWidget* DashboardView::buildBody(const Json& answer)
     QStringList months;
     std::vector<MonthFigures> figures;
     for (const auto& month : readObjects(answer.value("monthly", Json()))) {
-        const Json label = month.value("month", Json());
-        months << (label.is_string() ? QString::fromStdString(label.get<std::string>())
-                                     : QString::fromStdString(label.dump()));
+        months << readText(month.value("month", Json()));
         figures.push_back({readDecimal(month.value("revenue", Json())), readDecimal(month.value("expenses", Json()))});
     }
     auto* chartCard = surfaceCard(u"dashChartCard"_s);
@@ -462,9 +458,9 @@ QWidget* DashboardView::buildBody(const Json& answer)
     // Top parties.
     column->addWidget(new TopListsRow(
         topList(u"dashTopCustomers"_s, Strings::of(u"dash.top_customers"_s),
-                readObjects(answer.value("top_customers", Json())), palette.success(), open(u"third_parties"_s)),
+                topRows(answer.value("top_customers", Json())), palette.success(), open(u"third_parties"_s)),
         topList(u"dashTopSuppliers"_s, Strings::of(u"dash.top_suppliers"_s),
-                readObjects(answer.value("top_suppliers", Json())), palette.accent(), open(u"third_parties"_s))));
+                topRows(answer.value("top_suppliers", Json())), palette.accent(), open(u"third_parties"_s))));
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;

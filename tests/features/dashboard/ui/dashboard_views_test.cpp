@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include <map>
 
+#include "features/dashboard/logic/dashboard_rules.h"
 #include "features/dashboard/ui/dashboard_view.h"
 #include "features/dashboard/ui/monthly_chart.h"
 #include "features/dashboard/ui/trial_balance_view.h"
@@ -158,6 +160,53 @@ TEST_F(DashboardViews, FiguresOpenTheirTabsAndTheChartKeepsItsType)
     ASSERT_NE(again->chart(), nullptr);
     EXPECT_EQ(again->chart()->kind(), MonthlyChart::Kind::area);
     again->findChild<QToolButton*>(u"dash-chart-bars"_s)->click();
+}
+
+// Names and labels the service leaves empty or sends as numbers read as text, never "null",
+// and a top list far longer than the service's usual few parties is cut, not drawn whole.
+TEST_F(DashboardViews, OddTextsReadAsTextAndALongTopListIsCut)
+{
+    kvts::Json customers = kvts::Json::array();
+    customers.push_back({{"name", nullptr}, {"amount", 300}});
+    customers.push_back({{"name", 4711}, {"amount", "200.5"}});
+    for (int i = 0; i < 500; ++i)
+        customers.push_back({{"name", "Client " + std::to_string(i)}, {"amount", 1}});
+    kvts::ForcedAnswer answer;
+    answer.status = 200;
+    answer.body = kvts::Json{{"kpis", {{"documents_to_validate", nullptr}}},
+                             {"vat", {{"amount_due", 0}, {"amount_refund", "1250"}, {"label", nullptr}}},
+                             {"monthly", kvts::Json::array({{{"month", nullptr}, {"revenue", 10}, {"expenses", 5}}})},
+                             {"top_customers", customers},
+                             {"top_suppliers", kvts::Json::array({{{"name", true}, {"amount", 7}}})}};
+    service().forceAnswer(dashboardPath(), answer, 1);
+    DashboardView* view = dashboardOn(QDate(2025, 6, 30));
+    ASSERT_TRUE(view->query()->value().has_value());
+
+    const auto texts = [&](const QString& list) {
+        QStringList shown;
+        auto* box = view->findChild<QWidget*>(list);
+        EXPECT_NE(box, nullptr) << list.toStdString();
+        if (box)
+            for (auto* label : box->findChildren<QLabel*>())
+                shown << label->text();
+        return shown;
+    };
+    const QStringList top = texts(u"dashTopCustomers"_s);
+    EXPECT_FALSE(top.contains(u"null"_s));
+    EXPECT_TRUE(top.contains(u""_s)) << "a party without a name";
+    EXPECT_TRUE(top.contains(u"4711"_s));
+    EXPECT_TRUE(top.contains(u"Client 47"_s));
+    EXPECT_FALSE(top.contains(u"Client 48"_s)) << "fifty rows at most";
+    EXPECT_EQ(view->findChild<QWidget*>(u"dashTopCustomers"_s)->findChildren<QProgressBar*>().size(),
+              int(dashboard::kTopRowsShown));
+    EXPECT_TRUE(texts(u"dashTopSuppliers"_s).contains(u"true"_s));
+
+    auto* vat = view->findChild<KpiCard*>(u"dashKpiVat"_s);
+    ASSERT_NE(vat, nullptr);
+    EXPECT_EQ(vat->value(), amountText(1250));
+    EXPECT_FALSE(vat->label().contains(u"NULL"_s)) << vat->label().toStdString();
+    ASSERT_NE(view->chart(), nullptr);
+    EXPECT_EQ(view->chart()->labels(), QStringList{u""_s});
 }
 
 TEST_F(DashboardViews, TrialBalanceSumsTheBelgianChartAndClosesWithTheTotals)
