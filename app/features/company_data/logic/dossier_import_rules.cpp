@@ -1,6 +1,7 @@
 #include "features/company_data/logic/dossier_import_rules.h"
 
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 
 namespace kv::dossier_import {
 
@@ -88,7 +89,8 @@ QString errorLine(const Json& error)
     const Json* line = json::at(error, "line");
     if (line && json::int_(line) != 0)
         out = Strings::of(u"imp.line"_s, {{u"n"_s, json::textOf(line)}}) + u" : "_s;
-    out += Strings::of(u"imp.err."_s + json::textOf(json::at(error, "code")));
+    const Json* code = json::at(error, "code");
+    out += codeText(u"imp.err."_s, code ? json::textOf(code) : QString(), u"imp.err_unknown"_s);
     const QString value = json::textOf(json::at(error, "value"));
     if (json::at(error, "value") && !value.isEmpty())
         out += u" ("_s + value + u')';

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 #include "util/user_time.h"
 
 using namespace Qt::StringLiterals;
@@ -42,5 +43,7 @@ std::vector<FiscalYearRow> fiscalYearRows(std::vector<FiscalYear> years, const Q
     }
     return rows;
 }
+
+QString countryPackName(const QString& pack) { return wordText(u"country."_s, pack); }
 
 } // namespace kv

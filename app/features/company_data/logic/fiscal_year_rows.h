@@ -25,4 +25,9 @@ struct FiscalYearRow {
 std::vector<FiscalYearRow> fiscalYearRows(std::vector<FiscalYear> years, const QString& datePattern,
                                           const QString& zone);
 
+// The name of a dossier's country pack in the interface language ("Belgique" for "BE"); a pack
+// the catalogue does not name yet reads as its own code, never as a catalogue key.
+QString countryPackName(const QString& pack);
+
+
 } // namespace kv

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "features/company_data/logic/fiscal_year_rows.h"
 #include "features/company_data/ui/company_settings_view.h"
 #include "features/dossiers/logic/company_fields_entry.h"
 #include "features/dossiers/logic/lookup_state.h"
@@ -429,7 +430,7 @@ void CompanySettingsView::rebuildIdentity()
         packRow->setContentsMargins(0, 0, 0, 0);
         packRow->setSpacing(8);
         packRow->addWidget(new CountryFlag(m_company.countryPack, 22, 2, pack));
-        packRow->addWidget(plainLabel(Strings::of(u"country."_s + m_company.countryPack), 13, 400, TextTone::ink, pack),
+        packRow->addWidget(plainLabel(countryPackName(m_company.countryPack), 13, 400, TextTone::ink, pack),
                            1);
         pack->setMinimumHeight(kit::controlHeight());
         v->addWidget(pack);

@@ -440,7 +440,7 @@ QWidget* CompanySettingsView::fiscalYearsPage()
     column->addSpacing(16);
     column->addWidget(plainLabel(Strings::of(u"settings.chart_of_accounts"_s), 16, 700, TextTone::ink, card));
     QLabel* chart = plainLabel(
-        Strings::of(u"settings.chart_hint"_s, {{u"pack"_s, Strings::of(u"country."_s + m_company.countryPack)},
+        Strings::of(u"settings.chart_hint"_s, {{u"pack"_s, countryPackName(m_company.countryPack)},
                                                {u"currency"_s, m_company.currency}}),
         12, 400, TextTone::muted, card);
     chart->setObjectName(u"chartHint"_s);

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "l10n/word_text.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -97,6 +99,26 @@ std::optional<Json> disposalBody(QDate date, const QString& salePrice, const QSt
     if (const QString trimmed = label.trimmed(); !trimmed.isEmpty())
         body["label"] = trimmed.toStdString();
     return body;
+}
+
+QString assetStatusText(const QString& status)
+{
+    return codeText(u"assets.status."_s, status, u"assets.status_unknown"_s);
+}
+
+QString assetCategoryText(const QString& category)
+{
+    return codeText(u"assets.category."_s, category, u"assets.category.other"_s);
+}
+
+QString assetMethodText(const QString& method)
+{
+    return codeText(u"assets.method."_s, method, u"assets.method_unknown"_s);
+}
+
+QString lineStatusText(const QString& status)
+{
+    return codeText(u"assets.sched."_s, status, u"assets.sched_unknown"_s);
 }
 
 Tone assetStatusTone(const QString& status)

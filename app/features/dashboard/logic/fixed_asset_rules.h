@@ -58,6 +58,14 @@ NewAssetCheck checkNewAsset(const NewAssetForm& form);
 // None when the sale price cannot be read.
 std::optional<Json> disposalBody(QDate date, const QString& salePrice, const QString& label);
 
+// The words of the register's codes in the user's language. A code the service adds later
+// reads as a word too, never as a catalogue key: an unknown category as "other", an unknown
+// method or status as such. A partial line's text carries its amounts and is the view's.
+QString assetStatusText(const QString& status);
+QString assetCategoryText(const QString& category);
+QString assetMethodText(const QString& method);
+QString lineStatusText(const QString& status);
+
 // The colour family of an asset's status: written off in full is green, disposed of slate,
 // anything else (active, or a status the service adds later) blue.
 Tone assetStatusTone(const QString& status);

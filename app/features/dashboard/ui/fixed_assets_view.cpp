@@ -63,8 +63,6 @@ constexpr int kSchedGap = 16;
 constexpr int kScheduleIndent = 24;
 constexpr auto kSnackTime = 4s;
 
-QString codeText(const QString& prefix, const QString& code) { return Strings::of(prefix + code); }
-
 // A tone as text: drawn toward the theme's ink so that it stays readable on its own tint, on
 // the light themes as on the dark ones.
 QColor toneText(Tone tone) { return kit::mix(toneColour(tone), Palette::current().ink(), 0.4); }
@@ -87,7 +85,7 @@ QColor tinted(const QColor& colour, double opacity)
 
 QLabel* statusChip(const QString& status)
 {
-    auto* chip = new QLabel(codeText(u"assets.status."_s, status));
+    auto* chip = new QLabel(assetStatusText(status));
     chip->setObjectName(u"assetStatus"_s);
     const QColor tint = toneColour(assetStatusTone(status));
     const QColor colour = toneText(assetStatusTone(status));
@@ -153,7 +151,7 @@ public:
         case 1:
             return a.reference.value_or(QString());
         case 2:
-            return codeText(u"assets.category."_s, a.category);
+            return assetCategoryText(a.category);
         case 3:
             return a.acquisitionDate.date();
         case 4:
@@ -161,7 +159,7 @@ public:
         case 5:
             return Decimal(a.usefulLifeYears);
         case 6:
-            return codeText(u"assets.method."_s, a.method);
+            return assetMethodText(a.method);
         case 7:
             return a.netBookValue();
         default:
@@ -171,7 +169,7 @@ public:
     std::optional<QString> text(int row, int column) const override
     {
         if (column == 8)
-            return codeText(u"assets.status."_s, m_assets[std::size_t(row)].status);
+            return assetStatusText(m_assets[std::size_t(row)].status);
         return std::nullopt;
     }
     QString key(int row) const override { return QString::number(m_assets[std::size_t(row)].id); }
@@ -198,7 +196,7 @@ public:
         painter->setFont(font);
         painter->setPen(toneText(assetStatusTone(status)));
         painter->drawText(rect.adjusted(6, 0, -6, 0), int(Qt::AlignLeft | Qt::AlignVCenter),
-                          codeText(u"assets.status."_s, status));
+                          assetStatusText(status));
         return true;
     }
     const FixedAsset& asset(int row) const { return m_assets[std::size_t(row)]; }
@@ -480,13 +478,13 @@ QWidget* FixedAssetsView::row(const FixedAsset& asset)
         second << Strings::of(u"assets.source_brevalund"_s);
     names->addWidget(muted(cellLabel(second.join(u" · "_s), TextStyle::bodySmall)));
     line->addWidget(nameBox, 4);
-    line->addWidget(cellLabel(codeText(u"assets.category."_s, asset.category), TextStyle::bodySmall), 2);
+    line->addWidget(cellLabel(assetCategoryText(asset.category), TextStyle::bodySmall), 2);
     line->addWidget(cellLabel(dateFormat().format(asset.acquisitionDate), TextStyle::amount, kDateWidth));
     line->addWidget(
         cellLabel(shownAmount(asset.acquisitionCost.toDecimal()), TextStyle::amount, kCostWidth, Qt::AlignRight));
     line->addWidget(cellLabel(Strings::plural(u"assets.years"_s, asset.usefulLifeYears, {{u"n"_s, QString::number(asset.usefulLifeYears)}}),
                               TextStyle::amount, kLifeWidth, Qt::AlignRight));
-    line->addWidget(cellLabel(codeText(u"assets.method."_s, asset.method), TextStyle::bodySmall, kMethodWidth));
+    line->addWidget(cellLabel(assetMethodText(asset.method), TextStyle::bodySmall, kMethodWidth));
     auto* net = cellLabel(shownAmount(asset.netBookValue()), TextStyle::amount, kCostWidth, Qt::AlignRight, true);
     net->setObjectName(u"assetNetValue"_s);
     line->addWidget(net);
@@ -592,7 +590,7 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
             entry.status == u"partial"
                 ? Strings::of(u"assets.sched.partial"_s, {{u"booked"_s, shownAmount(entry.bookedAmount.toDecimal())},
                                                           {u"total"_s, shownAmount(entry.amount.toDecimal())}})
-                : codeText(u"assets.sched."_s, entry.status);
+                : lineStatusText(entry.status);
         auto* status = cellLabel(statusText, TextStyle::bodySmall);
         status->setObjectName(u"scheduleStatus-%1"_s.arg(entry.year));
         if (const auto tone = lineStatusTone(entry.status))

@@ -123,7 +123,10 @@ TEST_F(DossierImportRules, ErrorLines)
         {"a number as value",
          {{"line", 9}, {"code", "bad_number"}, {"value", 12}},
          u"Ligne 9 : numéro de compte invalide (12)"_s},
-        {"a code without text", {{"line", 1}, {"code", "too_old"}}, u"Ligne 1 : imp.err.too_old"_s},
+        {"a code we have no text for reads as a word, not a key",
+         {{"line", 1}, {"code", "too_old"}},
+         u"Ligne 1 : erreur non reconnue"_s},
+        {"no code at all", {{"line", 3}, {"value", "x"}}, u"Ligne 3 : erreur non reconnue (x)"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -223,4 +223,15 @@ TEST(FiscalYearRows, LatestFirstWithStatusAndNote)
     EXPECT_TRUE(fiscalYearRows({}, u"dd/MM/yyyy"_s, u"UTC"_s).empty());
 }
 
+// A country pack reads by its name; one the catalogue does not name yet, by its own code.
+TEST(FiscalYearRows, CountryPackByNameOrItsCode)
+{
+    AppLocale::instance().set(u"fr"_s);
+    const struct {
+        QString pack, shown;
+    } cases[] = {{u"BE"_s, u"Belgique"_s}, {u"ZZ"_s, u"ZZ"_s}, {u""_s, u""_s}};
+    for (const auto& c : cases)
+        EXPECT_EQ(countryPackName(c.pack), c.shown) << c.pack.toStdString();
+}
+
 } // namespace

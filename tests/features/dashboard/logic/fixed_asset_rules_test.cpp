@@ -4,6 +4,7 @@
 
 #include "features/dashboard/logic/fixed_asset_rules.h"
 #include "features/dashboard/logic/year_end_rules.h"
+#include "l10n/app_locale.h"
 
 using namespace kv;
 using namespace kv::dashboard;
@@ -151,6 +152,33 @@ TEST(DashboardFixedAssets, DisposalRefusesAnUnreadablePrice)
     EXPECT_EQ(*disposalBody(day, u""_s, u"   "_s), (Json{{"date", "2026-05-04"}, {"sale_price", "0.00"}}));
     EXPECT_EQ(*disposalBody(day, u"1\u00A0500,5"_s, u" Sold "_s),
               (Json{{"date", "2026-05-04"}, {"sale_price", "1500.50"}, {"label", "Sold"}}));
+}
+
+// Every code of the register reads as a word in the user's language, the ones the service
+// may add later too: never a catalogue key on screen.
+TEST(DashboardFixedAssets, CodesReadAsWordsEvenWhenUnknown)
+{
+    AppLocale::instance().code.set(u"fr"_s);
+    struct Case {
+        QString (*text)(const QString&);
+        QString code;
+        QString shown;
+    } cases[] = {
+        {assetStatusText, u"disposed"_s, u"Sorti"_s},
+        {assetStatusText, u"on_hold"_s, u"Statut inconnu"_s},
+        {assetStatusText, u""_s, u"Statut inconnu"_s},
+        {assetCategoryText, u"vehicle"_s, u"Véhicule"_s},
+        {assetCategoryText, u"leasehold"_s, u"Autre"_s},
+        {assetMethodText, u"declining"_s, u"Dégressif"_s},
+        {assetMethodText, u"sum_of_years"_s, u"Autre méthode"_s},
+        {lineStatusText, u"booked"_s, u"Comptabilisée"_s},
+        {lineStatusText, u"reversed"_s, u"Statut inconnu"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text(c.code), c.shown) << c.code.toStdString();
+    AppLocale::instance().code.set(u"nl"_s);
+    EXPECT_EQ(assetMethodText(u"sum_of_years"_s), u"Andere methode"_s);
+    AppLocale::instance().code.set(u"fr"_s);
 }
 
 TEST(DashboardFixedAssets, StatusesTakeTheirColourFamily)
