@@ -75,11 +75,23 @@ QString checkName(CheckKind kind)
 QString gapDetail(const NumberingGap& gap)
 {
     QStringList missing;
-    for (const std::int64_t number : gap.missing)
-        missing << QString::number(number);
+    for (std::size_t i = 0; i < gap.missing.size() && i < kMissingNumbersShown; ++i)
+        missing << QString::number(gap.missing[i]);
+    QString written = missing.join(u", "_s);
+    if (gap.missing.size() > kMissingNumbersShown)
+        written = Strings::of(u"annual.gap_missing_more"_s,
+                              {{u"list"_s, written}, {u"n"_s, QString::number(gap.missing.size() - kMissingNumbersShown)}});
     return Strings::plural(u"annual.gap_detail"_s, gap.count, {{u"count"_s, QString::number(gap.count)},
                                                 {u"last"_s, QString::number(gap.last)},
-                                                {u"missing"_s, missing.join(u", "_s)}});
+                                                {u"missing"_s, written}});
+}
+
+QString mismatchesNotListed(std::size_t total)
+{
+    if (total <= kMismatchesShown)
+        return {};
+    const auto rest = qint64(total - kMismatchesShown);
+    return Strings::plural(u"annual.mismatch_more"_s, rest, {{u"n"_s, QString::number(rest)}});
 }
 
 QString mismatchDetail(const PeriodMismatch& mismatch, const DateFormat& dates)

@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QString>
 
+#include <cstddef>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -48,8 +50,17 @@ std::vector<ConsistencyCheck> consistencyChecks(const ConsistencyReport& report)
 // "numbering", "periods", "dates": how the screens name a check's card.
 QString checkName(CheckKind kind);
 
+// A journal whose numbering jumped, or a year booked in the wrong periods, can hold thousands
+// of findings: a gap's line writes out its first missing numbers and counts the rest, and the
+// mismatch card lists its first entries and counts the others.
+inline constexpr std::size_t kMissingNumbersShown = 50;
+inline constexpr std::size_t kMismatchesShown = 100;
+
 // "{count} écritures, dernier n° {last} · manquants : {missing}".
 QString gapDetail(const NumberingGap& gap);
+// The line under the listed mismatches ("… et 3 autres écritures hors de leur période"); empty
+// when every one of `total` is listed.
+QString mismatchesNotListed(std::size_t total);
 // "Date {date} · période {period}", the date empty when the entry has none.
 QString mismatchDetail(const PeriodMismatch& mismatch, const DateFormat& dates);
 

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "features/dashboard/logic/annual_accounts_rules.h"
 #include "features/dashboard/logic/year_end_rules.h"
 #include "features/third_parties/logic/third_party_entries.h"
@@ -1072,7 +1074,9 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
         } else if (check.kind == CheckKind::periods) {
             auto* detail = surfaceCard(name + u"-detail"_s);
             auto* inner = padded(detail);
-            for (const PeriodMismatch& mismatch : report.periodMismatches) {
+            const std::size_t listed = std::min(report.periodMismatches.size(), kMismatchesShown);
+            for (std::size_t i = 0; i < listed; ++i) {
+                const PeriodMismatch& mismatch = report.periodMismatches[i];
                 const std::int64_t entryId = mismatch.entryId;
                 auto* item = new ClickableCard([this, entryId] { launch(openEntry(entryId), u"mismatched entry"_s); });
                 item->setObjectName(u"annualMismatch"_s);
@@ -1093,8 +1097,13 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
                     makeIcon(icon::chevronRight, PaletteRole::inkMuted).pixmap(IconSizes::menu, IconSizes::menu));
                 line->addWidget(chevron);
                 inner->addWidget(item);
-                if (mismatch.entryId == report.periodMismatches.front().entryId)
+                if (i == 0)
                     tracePlace(item, u"annual first mismatch"_s);
+            }
+            if (const QString more = mismatchesNotListed(report.periodMismatches.size()); !more.isEmpty()) {
+                auto* rest = annualText(more, TextStyle::bodySmall, palette.inkMuted());
+                rest->setObjectName(u"annualMismatchMore"_s);
+                inner->addWidget(rest);
             }
             column->addWidget(detail);
         }

@@ -150,6 +150,24 @@ TEST_F(YearEnd, ChecksFollowTheirOwnFindings)
 TEST_F(YearEnd, FindingDetails)
 {
     EXPECT_EQ(gapDetail({u"VEN"_s, 41, 44, {12, 13}}), u"41 écritures, dernier n° 44 · manquants : 12, 13"_s);
+    // A numbering that jumped writes out its first missing numbers and counts the rest.
+    std::vector<std::int64_t> jumped;
+    for (std::int64_t n = 101; n <= 5100; ++n)
+        jumped.push_back(n);
+    const QString written = gapDetail({u"ACH"_s, 120, 5220, jumped});
+    EXPECT_TRUE(written.endsWith(u"149, 150, … (+4950)"_s)) << written.toStdString();
+    EXPECT_FALSE(written.contains(u"151"_s));
+    jumped.resize(kMissingNumbersShown);
+    EXPECT_TRUE(gapDetail({u"ACH"_s, 120, 5220, jumped}).endsWith(u"149, 150"_s)) << "fifty are all written";
+    const struct {
+        std::size_t total;
+        QString line;
+    } notListed[] = {{0, u""_s},
+                     {kMismatchesShown, u""_s},
+                     {kMismatchesShown + 1, u"… et 1 autre écriture hors de leur période"_s},
+                     {kMismatchesShown + 250, u"… et 250 autres écritures hors de leur période"_s}};
+    for (const auto& c : notListed)
+        EXPECT_EQ(mismatchesNotListed(c.total), c.line) << c.total;
     PeriodMismatch mismatch{55, u"OD 000012"_s, std::nullopt, u"03/2025"_s};
     EXPECT_EQ(mismatchDetail(mismatch, kDates), u"Date  · période 03/2025"_s) << "no date: an empty one";
     mismatch.entryDate = QDateTime(QDate(2025, 4, 2), QTime(0, 0));

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "features/dashboard/logic/year_end_rules.h"
 #include "features/dashboard/ui/annual_accounts_view.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/vat/logic/biztax_entry.h"
@@ -224,6 +225,43 @@ TEST_F(AnnualAccounts, ChecksShowTheirFindingsAndLeadToTheEntries)
         return service().requestsTo(yearPath(dossier.openYear, "/consistency")).size() == before + 1
                && !view->consistency()->loading();
     }));
+}
+
+// A year booked in the wrong periods lists its first mismatches and counts the others, and a
+// journal whose numbering jumped writes out its first missing numbers: thousands of findings
+// make neither thousands of rows nor a line of thousands of numbers.
+TEST_F(AnnualAccounts, ThousandsOfFindingsAreListedInPart)
+{
+    kvts::Json mismatches = kvts::Json::array();
+    for (int i = 1; i <= 2500; ++i)
+        mismatches.push_back({{"entry_id", i}, {"reference", "OD " + std::to_string(i)}, {"entry_date", "2025-04-02"},
+                              {"period", "03/2025"}});
+    kvts::Json missing = kvts::Json::array();
+    for (int n = 101; n <= 20100; ++n)
+        missing.push_back(n);
+    kvts::ForcedAnswer answer;
+    answer.status = 200;
+    answer.body = kvts::Json{{"fiscal_year", "2025"},
+                             {"missing_numbers", kvts::Json::array({{{"journal", "ACH"},
+                                                                     {"count", 120},
+                                                                     {"last", 20220},
+                                                                     {"missing", missing}}})},
+                             {"period_mismatches", mismatches},
+                             {"entries_outside_fiscal_year", 0},
+                             {"is_consistent", false}};
+    service().forceAnswer(yearPath(dossier.openYear, "/consistency"), answer, 1);
+    AnnualAccountsView* view = open(dossier.openYear);
+    ASSERT_TRUE(runUntil([&] { return view->findChild<QWidget*>(u"annualMismatch"_s) != nullptr; }));
+    EXPECT_EQ(view->findChildren<QWidget*>(u"annualMismatch"_s).size(), int(dashboard::kMismatchesShown));
+    auto* more = view->findChild<QLabel*>(u"annualMismatchMore"_s);
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), u"… et 2400 autres écritures hors de leur période"_s);
+    EXPECT_EQ(view->findChild<QLabel*>(u"annualCheck-periods-text"_s)->text(),
+              u"2500 écriture(s) hors de leur période."_s)
+        << "the check still counts them all";
+    auto* gap = view->findChild<QLabel*>(u"annualGap"_s);
+    ASSERT_NE(gap, nullptr);
+    EXPECT_TRUE(gap->text().endsWith(u"150, … (+19950)"_s)) << gap->text().left(200).toStdString();
 }
 
 TEST_F(AnnualAccounts, EntriesOutsideTheYearAreAskedOnBothSides)
