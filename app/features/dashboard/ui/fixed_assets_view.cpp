@@ -15,6 +15,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/list_paging.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/status_parts.h"
@@ -443,12 +444,22 @@ void FixedAssetsView::refill()
     line->addSpacing(kFoldWidth);
     m_rows->addWidget(head);
     m_rows->addWidget(new Hairline);
-    for (const FixedAsset& asset : *m_query->value()) {
+    const std::vector<FixedAsset>& assets = *m_query->value();
+    const int shown = m_paging.shown(int(assets.size()));
+    for (int i = 0; i < shown; ++i) {
+        const FixedAsset& asset = assets[std::size_t(i)];
         m_rows->addWidget(row(asset));
         if (m_expanded == asset.id)
             m_rows->addWidget(schedule(asset));
         m_rows->addWidget(new Hairline);
     }
+    QPushButton* more = makeShowMoreButton(u"assetsMore"_s, nullptr);
+    connect(more, &QPushButton::clicked, this, [this] {
+        m_paging.more();
+        refill();
+    });
+    m_rows->addWidget(more, 0, Qt::AlignHCenter);
+    showRowsLeft(more, int(assets.size()) - shown);
     m_rows->addStretch(1);
     updateHeader();
     qCDebug(lcUi).noquote() << "fixed assets shown" << m_query->value()->size() << "unfolded"

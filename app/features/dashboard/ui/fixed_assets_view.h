@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "kit/controls/list_paging.h"
 #include "models/company.h"
 #include "models/fixed_asset.h"
 #include "util/live_query.h"
@@ -66,6 +67,9 @@ private:
     Clock m_today;
     LiveQuery<std::vector<FixedAsset>>* m_query = nullptr;
     QPointer<QVBoxLayout> m_rows;
+    // The list form shows a page of assets at a time: a register of thousands of assets would
+    // otherwise make a row of widgets for each. The grid form draws its rows as they are shown.
+    ListPaging m_paging;
     QPushButton* m_periodButton = nullptr;
     ShortcutScope* m_shortcuts = nullptr;
     std::optional<std::int64_t> m_expanded;

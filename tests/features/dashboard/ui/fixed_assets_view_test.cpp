@@ -158,6 +158,59 @@ TEST_F(FixedAssetsScreen, OneAssetUnfoldsAtATimeWithItsScheduleAndActions)
     EXPECT_EQ(view->expandedAsset(), std::nullopt);
 }
 
+// A register of many assets shows them a page at a time in the list form, each page on demand;
+// the rows of a later page unfold like the first ones.
+TEST_F(FixedAssetsScreen, ALongRegisterIsListedAPageAtATime)
+{
+    Json assets = Json::array();
+    for (int i = 0; i < 130; ++i)
+        assets.push_back({{"id", 10000 + i},
+                          {"name", "Laptop " + std::to_string(i)},
+                          {"acquisition_date", "2025-01-10"},
+                          {"acquisition_cost", "1200.00"},
+                          {"useful_life_years", 3},
+                          {"lines", Json::array()}});
+    service().forceAnswer(dossier.path() + "/fixed-assets", {.status = 200, .body = assets}, 1);
+    open();
+    ASSERT_EQ(view->query()->value()->size(), 130u);
+    // The rows of an earlier page wait hidden for their deferred delete: only shown ones count.
+    const auto shownRow = [&](std::int64_t id) -> QWidget* {
+        for (QWidget* row : view->findChildren<QWidget*>(u"assetRow-%1"_s.arg(id)))
+            if (row->isVisible())
+                return row;
+        return nullptr;
+    };
+    const auto shownRows = [&] {
+        int n = 0;
+        for (int i = 0; i < 130; ++i)
+            n += shownRow(10000 + i) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(shownRows(), 50);
+    auto more = [&] {
+        for (auto* button : view->findChildren<QPushButton*>(u"assetsMore"_s))
+            if (button->isVisible())
+                return button;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    ASSERT_NE(more(), nullptr);
+    EXPECT_EQ(more()->text(), u"Afficher plus (encore 80)"_s);
+    more()->click();
+    drainEvents();
+    EXPECT_EQ(shownRows(), 100);
+    more()->click();
+    drainEvents();
+    EXPECT_EQ(shownRows(), 130);
+    EXPECT_EQ(more(), nullptr) << "nothing left to show";
+    QWidget* late = shownRow(10120);
+    ASSERT_NE(late, nullptr);
+    QTest::mouseClick(late, Qt::LeftButton, {}, QPoint(20, late->height() / 2));
+    drainEvents();
+    EXPECT_EQ(view->expandedAsset(), 10120);
+    EXPECT_NE(scheduleOf(10120), nullptr);
+    EXPECT_EQ(shownRows(), 130) << "unfolding keeps the pages shown";
+}
+
 TEST_F(FixedAssetsScreen, ADisposedAssetHasNoNetBookValueLeft)
 {
     // The car was sold in September with two years of its schedule still to come: it left the
