@@ -176,6 +176,25 @@ TEST_F(CompanySheetCardTest, ThousandsOfEstablishmentsAreListedOnlyWhenOpened)
     EXPECT_EQ(list->model()->rowCount(), 2000);
 }
 
+// A sheet naming far more activities than a register holds shows its first chips and counts
+// the rest.
+TEST_F(CompanySheetCardTest, ManyActivityCodesShowTheFirstChipsAndCountTheRest)
+{
+    Json body = Json::parse(kFull);
+    body["sheet"]["nace_codes"] = Json::array();
+    for (int n = 0; n < 500; ++n)
+        body["sheet"]["nace_codes"].push_back({{"code", std::to_string(10000 + n)}, {"label", "Activity"}});
+    const SheetResponse answer = SheetResponse::fromJson(body);
+    CompanySheetCard* card = show([answer]() -> QCoro::Task<SheetResponse> { co_return SheetResponse(answer); });
+    auto* chips = newest<QWidget>(card, u"sheetNace"_s);
+    ASSERT_NE(chips, nullptr);
+    EXPECT_EQ(chips->findChildren<QWidget*>(u"naceChip"_s).size() + chips->findChildren<QWidget*>(u"naceMain"_s).size(),
+              40);
+    auto* more = chips->findChild<QLabel*>(u"sheetNaceMore"_s);
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), u"and 460 more codes"_s);
+}
+
 TEST_F(CompanySheetCardTest, Pictures)
 {
     if (shotDir().isEmpty())

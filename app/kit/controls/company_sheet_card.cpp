@@ -47,6 +47,8 @@ constexpr int kLocationWidth = 300;     // the location panel beside the details
 constexpr int kMapHeight = 180;         // the map picture and its placeholder
 constexpr int kLabelWidth = 130;        // the label column of the detail rows
 constexpr int kNaceLabelWidth = 240;    // a chip's label before it is cut
+// A register sheet names a handful of activities; past this many chips the rest is counted.
+constexpr std::size_t kNaceChipsShown = 40;
 constexpr int kEstablishmentRow = 40;   // one dense establishment line
 constexpr int kEstablishmentsShown = 8; // lines the opened block shows before it scrolls
 
@@ -611,7 +613,8 @@ QWidget* CompanySheetCard::details(const CompanySheet& sheet)
         auto* flow = new FlowLayout(8, chips, 8);
         flow->setContentsMargins(0, 0, 0, 0);
         const QColor violet = toneColour(Tone::violet);
-        for (const CompanySheetNace& n : sheet.naceCodes) {
+        for (std::size_t i = 0; i < sheet.naceCodes.size() && i < kNaceChipsShown; ++i) {
+            const CompanySheetNace& n = sheet.naceCodes[i];
             const bool main = n.classification == u"MAIN" || (sheet.mainNaceCode && n.code == *sheet.mainNaceCode);
             auto* chip = new QWidget(chips);
             chip->setObjectName(main ? u"naceMain"_s : u"naceChip"_s);
@@ -637,6 +640,13 @@ QWidget* CompanySheetCard::details(const CompanySheet& sheet)
                 row->addWidget(label);
             }
             flow->addWidget(chip);
+        }
+        if (sheet.naceCodes.size() > kNaceChipsShown) {
+            const auto rest = qint64(sheet.naceCodes.size() - kNaceChipsShown);
+            QLabel* more = plainLabel(Strings::plural(u"sheet.nace_more"_s, rest, {{u"n"_s, QString::number(rest)}}), 12,
+                                      400, TextTone::muted, chips);
+            more->setObjectName(u"sheetNaceMore"_s);
+            flow->addWidget(more);
         }
         column->addWidget(chips);
     }
