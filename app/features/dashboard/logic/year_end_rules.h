@@ -71,5 +71,7 @@ struct OutsideWindows {
     QDate afterFrom;
 };
 OutsideWindows outsideWindows(const FiscalYear& year);
+// Each window shows the first page of its entries: this many, whatever length the answer has.
+inline constexpr std::size_t kOutsideEntriesPerSide = 100;
 
 } // namespace kv::dashboard

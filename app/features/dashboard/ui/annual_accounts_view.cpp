@@ -1163,13 +1163,18 @@ QCoro::Task<void> AnnualAccountsView::showOutsideEntries()
                 api->bookkeeping().entries(token, true, yearId, u"date"_s, after);
             std::vector<JournalEntry> entries;
             std::optional<QString> failure;
+            const auto firstPage = [](std::vector<JournalEntry> page) {
+                if (page.size() > kOutsideEntriesPerSide)
+                    page.resize(kOutsideEntriesPerSide);
+                return page;
+            };
             try {
-                entries = co_await std::move(early);
+                entries = firstPage(co_await std::move(early));
             } catch (const std::exception& e) {
                 failure = failureText(e);
             }
             try {
-                std::vector<JournalEntry> later = co_await std::move(late);
+                std::vector<JournalEntry> later = firstPage(co_await std::move(late));
                 entries.insert(entries.end(), later.begin(), later.end());
             } catch (const std::exception& e) {
                 if (!failure)

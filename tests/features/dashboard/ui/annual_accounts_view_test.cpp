@@ -290,6 +290,31 @@ TEST_F(AnnualAccounts, EntriesOutsideTheYearAreAskedOnBothSides)
     ASSERT_TRUE(runUntil([&] { return !nav->routeOf(list) || nav->topmost() != nav->routeOf(list); }));
 }
 
+// Each side shows its first hundred entries, even from an answer that holds more.
+TEST_F(AnnualAccounts, EachSideOfTheYearShowsItsFirstHundredEntries)
+{
+    AnnualAccountsView* view = open(dossier.openYear);
+    kvts::Json page = kvts::Json::array();
+    for (int i = 1; i <= 150; ++i)
+        page.push_back({{"id", 90000 + i},
+                        {"number", i},
+                        {"entry_date", "2024-12-15"},
+                        {"label", "Early " + std::to_string(i)},
+                        {"journal", {{"id", 1}, {"code", "OD"}, {"type", "miscellaneous"}}},
+                        {"lines", kvts::Json::array()}});
+    kvts::ForcedAnswer answer;
+    answer.status = 200;
+    answer.body = kvts::Json{{"data", page}};
+    service().forceAnswer(dossier.path() + "/entries", answer, 2);
+    launch(view->showOutsideEntries(), u"test"_s);
+    auto* list = topmostOf<AlertDialog>(window.get(), nav);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(runUntil([&] { return list->findChild<QWidget*>(u"annualOutsideRow"_s) != nullptr; }));
+    EXPECT_EQ(list->findChildren<QWidget*>(u"annualOutsideRow"_s).size(), int(2 * dashboard::kOutsideEntriesPerSide));
+    list->findChild<QPushButton*>(u"close"_s)->click();
+    ASSERT_TRUE(runUntil([&] { return !nav->routeOf(list) || nav->topmost() != nav->routeOf(list); }));
+}
+
 // The explanation fades in when the tab is first shown and stays put while the figures change;
 // under reduced motion it is there at once.
 TEST_F(AnnualAccounts, TheYearEndIntroFadesInOnceAndNotUnderReducedMotion)
