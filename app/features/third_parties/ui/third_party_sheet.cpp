@@ -1128,8 +1128,10 @@ QWidget* ThirdPartySheetView::buildForm()
     const auto line = [&](std::initializer_list<std::pair<QWidget*, int>> cells) {
         auto* row = new QHBoxLayout();
         row->setSpacing(Spacing::gap());
+        // Cells start at the row's top, so that a field with an error or a button under it does
+        // not push its neighbours' labels down.
         for (const auto& [cell, flex] : cells)
-            row->addWidget(cell, flex);
+            row->addWidget(cell, flex, Qt::AlignTop);
         column->addLayout(row);
     };
 

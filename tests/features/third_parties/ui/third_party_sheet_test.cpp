@@ -1586,6 +1586,8 @@ TEST_F(ThirdPartySheetTest, Pictures)
         ASSERT_TRUE(kvtest::runUntil([&] { return !shown; }));
         kvtest::drainEvents();
         window->grab().save(dir + u"/third-party-form-peppol-"_s + theme + u".png"_s);
+        showInForm(sheet, sheet->findChild<AccountPicker*>(u"tpDefaultAccount"_s));
+        window->grab().save(dir + u"/third-party-form-accounting-"_s + theme + u".png"_s);
         service().forceAnswer(
             entries,
             {.status = 200,
@@ -1606,6 +1608,32 @@ TEST_F(ThirdPartySheetTest, Pictures)
         }));
         kvtest::drainEvents();
         window->grab().save(dir + u"/third-party-totals-"_s + theme + u".png"_s);
+        service().forceAnswer(
+            path("/third-parties/" + std::to_string(id) + "/activity-history"),
+            {.status = 200,
+             .body = Json{{"data", Json::array({Json{{"checked_at", "2025-03-04T23:30:00Z"},
+                                                     {"source", "manual"},
+                                                     {"status", "active"},
+                                                     {"previous_status", "unknown"},
+                                                     {"changed", true},
+                                                     {"vat_valid", true},
+                                                     {"vat_name", "ATELIER MOSAN SRL"},
+                                                     {"registry_label", "Situation normale"},
+                                                     {"registry_code", "000"}},
+                                                Json{{"checked_at", "2025-02-01T02:00:00Z"},
+                                                     {"source", "auto"},
+                                                     {"status", "unknown"},
+                                                     {"changed", false},
+                                                     {"error", "Registre injoignable"}}})},
+                          {"documents_after_cessation", 0}}},
+            1);
+        sheet->selectTab(3);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            auto* tab = sheet->findChild<ThirdPartyActivityTab*>();
+            return tab && tab->history().has_value();
+        }));
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/third-party-activity-"_s + theme + u".png"_s);
         sheet->selectTab(0);
         sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
         ASSERT_TRUE(gone());
