@@ -14,6 +14,7 @@
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/status_parts.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
@@ -253,8 +254,12 @@ void ThirdPartyActivityTab::redraw()
         m_rows->addWidget(empty);
         return;
     }
-    for (const ThirdPartyStatusCheck& check : m_history->data)
-        m_rows->addWidget(checkRow(check));
+    // One row per check, in the service's order, thin rules between them.
+    for (std::size_t i = 0; i < m_history->data.size(); ++i) {
+        if (i > 0)
+            m_rows->addWidget(new Hairline(this));
+        m_rows->addWidget(checkRow(m_history->data[i]));
+    }
 }
 
 QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
