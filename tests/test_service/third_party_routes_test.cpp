@@ -1,5 +1,5 @@
-// What the test service keeps of a party once it is changed: the fields its sheet saves and
-// the reminders sent for its open items.
+// What the test service keeps of a party once it is changed: the fields its sheet saves, the
+// reminders sent for its open items, and a deleted party in the trash until it is restored.
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
 
@@ -32,6 +32,107 @@ TEST_F(ThirdPartyRoutes, TheSheetsContactNameIsKept)
     Json stored = get(party);
     EXPECT_EQ(stored["contact_name"], "Anne Lejeune");
     EXPECT_EQ(stored["email"], "compta@client.be");
+}
+
+// The whole body a sheet saves comes back as sent, on a creation as on a change; what a
+// change leaves out stays, and the values that always exist keep theirs when sent empty.
+TEST_F(ThirdPartyRoutes, EveryFieldTheSheetSavesIsKept)
+{
+    const Json sheet = {{"name", "Atelier Verhaegen"},
+                        {"contact_name", "Lies Verhaegen"},
+                        {"category", "Artisans"},
+                        {"language", "nl"},
+                        {"country", "BE"},
+                        {"currency", "EUR"},
+                        {"enterprise_number", "0417497106"},
+                        {"legal_form_code", "610"},
+                        {"nace_code", "43320"},
+                        {"address", "Kanaalstraat"},
+                        {"house_number", "12"},
+                        {"box", "b"},
+                        {"address_line_2", "Achteringang"},
+                        {"postal_code", "9000"},
+                        {"city", "Gent"},
+                        {"phone", "+32 9 123 45 67"},
+                        {"fax", "+32 9 123 45 68"},
+                        {"email", "info@verhaegen.be"},
+                        {"website", "https://verhaegen.be"},
+                        {"vat_status", "subject"},
+                        {"vat_number", "BE0417497106"},
+                        {"form_281_50_type", "fees"},
+                        {"profession_281_50", "Schrijnwerker"},
+                        {"is_natural_person", false},
+                        {"iban", "BE68539007547034"},
+                        {"bic", "GKCCBEBB"},
+                        {"bank_account", "539-0075470-34"},
+                        {"payment_terms_days", 45},
+                        {"notes", "Levert op dinsdag."}};
+    const std::string parties = "/v1/companies/" + seed().partyList.token + "/third-parties";
+    Json created = sheet;
+    created["type"] = "supplier";
+    const auto made = client->Post(parties.c_str(), auth, created.dump(), "application/json");
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->status, 201) << made->body;
+    const std::string path = parties + "/" + std::to_string(bodyOf(made)["id"].get<std::int64_t>());
+    Json stored = get(path);
+    for (const auto& [key, value] : sheet.items())
+        EXPECT_EQ(stored[key], value) << key;
+
+    // A change: one text emptied, one cleared, the code and the name sent empty, the rest left out.
+    const Json change = {{"fax", nullptr}, {"notes", ""}, {"code", nullptr}, {"currency", ""},
+                         {"payment_terms_days", nullptr}, {"language", "fr"}};
+    const std::string code = stored["code"];
+    const auto changed = client->Patch(path.c_str(), auth, change.dump(), "application/json");
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(changed->status, 200) << changed->body;
+    stored = get(path);
+    EXPECT_TRUE(stored["fax"].is_null());
+    EXPECT_TRUE(stored["notes"].is_null());
+    EXPECT_TRUE(stored["payment_terms_days"].is_null());
+    EXPECT_EQ(stored["language"], "fr");
+    EXPECT_EQ(stored["code"], code);
+    EXPECT_EQ(stored["currency"], "EUR");
+    EXPECT_EQ(stored["website"], "https://verhaegen.be");
+
+    // A default account of another dossier, or a term that is not a number, is refused whole.
+    for (const Json& wrong : {Json{{"default_account_id", 999999}, {"city", "Brugge"}},
+                              Json{{"payment_terms_days", "dertig"}, {"city", "Brugge"}}}) {
+        const auto refused = client->Patch(path.c_str(), auth, wrong.dump(), "application/json");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 422) << wrong;
+    }
+    EXPECT_EQ(get(path)["city"], "Gent");
+}
+
+// A deleted party waits in the trash as it was and comes back from it once.
+TEST_F(ThirdPartyRoutes, ADeletedPartyComesBackFromTheTrash)
+{
+    const std::string parties = "/v1/companies/" + seed().partyList.token + "/third-parties";
+    const std::string path = parties + "/" + std::to_string(seed().partyList.unusedCustomer);
+    const Json before = get(path);
+    const auto deleted = client->Delete(path.c_str(), auth);
+    ASSERT_TRUE(deleted);
+    ASSERT_EQ(deleted->status, 204);
+    EXPECT_EQ(client->Get(path.c_str(), auth)->status, 404);
+    // A party made meanwhile does not take the deleted one's id.
+    const auto made = client->Post(parties.c_str(), auth, Json{{"type", "customer"}, {"name", "Nouveau"}}.dump(),
+                                   "application/json");
+    ASSERT_TRUE(made);
+    EXPECT_NE(bodyOf(made)["id"], before["id"]);
+
+    const std::string restore = "/v1/companies/" + seed().partyList.token + "/trash/third_parties/"
+                                + std::to_string(seed().partyList.unusedCustomer) + "/restore";
+    const auto restored = client->Post(restore.c_str(), auth, "", "application/json");
+    ASSERT_TRUE(restored);
+    ASSERT_EQ(restored->status, 200) << restored->body;
+    // The same record, as a new version of it (the restore is a change others synchronise).
+    Json after = get(path);
+    EXPECT_GT(after["version"].get<std::int64_t>(), before["version"].get<std::int64_t>());
+    Json unchanged = before;
+    after.erase("version");
+    unchanged.erase("version");
+    EXPECT_EQ(after, unchanged);
+    EXPECT_EQ(client->Post(restore.c_str(), auth, "", "application/json")->status, 404);
 }
 
 // Each reminder of an open item raises its level, which the ledger lines show afterwards with

@@ -168,7 +168,7 @@ void AccountOptionsPanel::paintEvent(QPaintEvent*)
 
 // ---- AccountPicker ----------------------------------------------------------------------------
 
-AccountPicker::AccountPicker(std::vector<Account> accounts, std::function<void(const Account&)> onChosen,
+AccountPicker::AccountPicker(AccountChart accounts, std::function<void(const Account&)> onChosen,
                              std::optional<AccountRef> value, QString hint, int panelWidth, QWidget* parent)
     : QWidget(parent), m_accounts(std::move(accounts)), m_onChosen(std::move(onChosen)), m_hint(std::move(hint)),
       m_panelWidth(panelWidth)
@@ -197,7 +197,7 @@ void AccountPicker::applyHint()
     m_field->setPlaceholderText(m_hint.isEmpty() ? Strings::of(u"documents.account_hint"_s) : m_hint);
 }
 
-void AccountPicker::setAccounts(std::vector<Account> accounts)
+void AccountPicker::setAccounts(AccountChart accounts)
 {
     m_accounts = std::move(accounts);
     if (isOpen())
@@ -226,7 +226,7 @@ void AccountPicker::openOptions()
         m_panel = new AccountOptionsPanel(m_panelWidth, window);
         connect(m_panel, &AccountOptionsPanel::chosen, this, &AccountPicker::choose);
     }
-    std::vector<Account> options = accountOptions(m_accounts, m_field->text());
+    std::vector<Account> options = m_accounts.options(m_field->text());
     if (options.empty()) {
         m_panel->hide();
         return;

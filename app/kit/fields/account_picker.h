@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "models/account_options.h"
+#include "models/account_chart.h"
 #include "models/bookkeeping.h"
 
 namespace kv {
@@ -52,12 +52,14 @@ private:
 class AccountPicker : public QWidget {
     Q_OBJECT
 public:
-    AccountPicker(std::vector<Account> accounts, std::function<void(const Account&)> onChosen,
+    // Every picker of a form may hold the same chart: it is shared, not copied.
+    AccountPicker(AccountChart accounts, std::function<void(const Account&)> onChosen,
                   std::optional<AccountRef> value = std::nullopt, QString hint = {}, int panelWidth = 420,
                   QWidget* parent = nullptr);
     ~AccountPicker() override;
 
-    void setAccounts(std::vector<Account> accounts);
+    void setAccounts(AccountChart accounts);
+    const AccountChart& accounts() const { return m_accounts; }
     // Shows the value's text (number, two spaces, label), or an empty field.
     void setValue(const std::optional<AccountRef>& value);
     // The text of the account that counts now (the value given or the last one chosen), which
@@ -80,7 +82,7 @@ private:
     // The chosen account's text, shown from its start.
     void showChosen();
 
-    std::vector<Account> m_accounts;
+    AccountChart m_accounts;
     std::function<void(const Account&)> m_onChosen;
     QString m_hint;
     int m_panelWidth;

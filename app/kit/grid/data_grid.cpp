@@ -338,6 +338,12 @@ void DataGrid::setEmptyText(const QString& text)
     viewport()->update();
 }
 
+void DataGrid::setGivenTotals(std::optional<GivenTotals> totals)
+{
+    m_givenTotals = std::move(totals);
+    viewport()->update();
+}
+
 void DataGrid::setGridDensity(GridDensity density)
 {
     m_density = density;
@@ -1242,7 +1248,7 @@ void DataGrid::paintTotals(QPainter& p, const Fonts& f, int y)
         const QRect cell = headerCellRect(i).translated(0, y).adjusted(0, 0, 0, h - headerHeight());
         const QRect content = cell.adjusted(kCellPadding, 1, -kCellPadding - 1, 0);
         if (col.total) {
-            const Decimal sum = columnTotal(c);
+            const Decimal sum = m_givenTotals ? m_givenTotals->byKey.value(col.key) : columnTotal(c);
             p.setFont(f.monoBold);
             p.setPen(sum.sign() < 0 ? pal.error() : pal.ink());
             const bool right = col.align ? *col.align == GridAlign::right
@@ -1261,8 +1267,10 @@ void DataGrid::paintTotals(QPainter& p, const Fonts& f, int y)
         const QRect content = QRect(QPoint(first.left(), first.top()), QPoint(last.right(), first.bottom()))
                                   .adjusted(kCellPadding, 1, -kCellPadding - 1, 0);
         const QString label =
-            Strings::of(QStringLiteral("grid.total")) + QStringLiteral(" \u00B7 ")
-            + Strings::of(QStringLiteral("grid.rows"), {{QStringLiteral("n"), QString::number(m_order.size())}});
+            m_givenTotals
+                ? m_givenTotals->label
+                : Strings::of(QStringLiteral("grid.total")) + QStringLiteral(" \u00B7 ")
+                      + Strings::of(QStringLiteral("grid.rows"), {{QStringLiteral("n"), QString::number(m_order.size())}});
         p.setFont(f.bodyBold);
         p.setPen(pal.ink());
         p.drawText(content, Qt::AlignLeft | Qt::AlignVCenter,

@@ -141,6 +141,15 @@ public:
     void setLongPressDelay(int ms);
     void setActionsWidth(double width);
     void setEmptyText(const QString& text);
+    // Totals the caller holds (a service's), by column key, shown under `label` in place of the
+    // grid's own sums of the shown rows; a summed column the caller has no total for shows 0.
+    struct GivenTotals {
+        QString label;
+        QHash<QString, Decimal> byKey;
+    };
+    // None: the grid sums its rows again.
+    void setGivenTotals(std::optional<GivenTotals> totals);
+    const std::optional<GivenTotals>& givenTotals() const { return m_givenTotals; }
     void setGridDensity(GridDensity density);
     void setGridFontScale(double scale);
     // Milliseconds of a monotonic clock; tests inject their own.
@@ -239,6 +248,7 @@ private:
     QPoint m_pressPos;
     double m_actionsWidth = 0;
     QString m_emptyText;
+    std::optional<GivenTotals> m_givenTotals;
     GridDensity m_density = GridDensity::normal;
     double m_gridFontScale = 1.0;
     std::function<qint64()> m_clock;

@@ -137,6 +137,7 @@ namespace kv::icon {
     X(moneyOff, "money_off")                                                                                           \
     X(newReleases, "new_releases")                                                                                     \
     X(networkCheck, "network_check")                                                                                   \
+    X(nightlight, "nightlight")                                                                                        \
     X(notificationsActive, "notifications_active")                                                                     \
     X(notificationsNone, "notifications_none")                                                                         \
     X(openInBrowser, "open_in_browser")                                                                                \
@@ -197,6 +198,7 @@ namespace kv::icon {
     X(tag, "tag")                                                                                                      \
     X(taskAlt, "task_alt")                                                                                             \
     X(toc, "toc")                                                                                                      \
+    X(touchApp, "touch_app")                                                                                           \
     X(tune, "tune")                                                                                                    \
     X(undo, "undo")                                                                                                    \
     X(unfoldMore, "unfold_more")                                                                                       \

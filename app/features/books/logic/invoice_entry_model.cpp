@@ -9,14 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool invoiceModelHasAccountClass(const Account& account, std::initializer_list<QChar> classes)
-{
-    if (account.number.isEmpty())
-        return false;
-    const QChar first = account.number.front();
-    return std::find(classes.begin(), classes.end(), first) != classes.end();
-}
-
 std::optional<std::int64_t> invoiceModelDraftId(const Json& data, const char* key)
 {
     const auto it = data.find(key);
@@ -74,7 +66,9 @@ InvoiceEntryModel::InvoiceEntryModel(Company company, QDateTime now)
 void InvoiceEntryModel::setLoaded(std::vector<Account> accounts, std::vector<VatCode> vatCodes,
                                   std::vector<ThirdParty> parties)
 {
-    m_accounts = std::move(accounts);
+    m_accounts = AccountChart(std::move(accounts));
+    m_purchaseAccounts = m_accounts.ofClasses(u"6243");
+    m_saleAccounts = m_accounts.ofClasses(u"74");
     m_vatCodes = std::move(vatCodes);
     m_parties = std::move(parties);
 }
@@ -226,30 +220,6 @@ void InvoiceEntryModel::setDueDate(QDate date)
 }
 
 // ---- lines -------------------------------------------------------------------------------------
-
-std::vector<Account> InvoiceEntryModel::accountsForDirection() const
-{
-    std::vector<Account> out;
-    const bool purchase = isPurchase();
-    for (const Account& account : m_accounts)
-        if (purchase ? invoiceModelHasAccountClass(account, {u'6', u'2', u'4', u'3'})
-                     : invoiceModelHasAccountClass(account, {u'7', u'4'}))
-            out.push_back(account);
-    return out;
-}
-
-std::vector<Account> InvoiceEntryModel::accountSuggestions(const QString& text) const
-{
-    const QString typed = text.toLower();
-    std::vector<Account> out;
-    for (const Account& account : accountsForDirection()) {
-        if (static_cast<int>(out.size()) >= kMaxSuggestions)
-            break;
-        if (typed.isEmpty() || account.number.toLower().startsWith(typed) || account.label.toLower().contains(typed))
-            out.push_back(account);
-    }
-    return out;
-}
 
 std::vector<VatCode> InvoiceEntryModel::vatCodesForDirection() const
 {
@@ -559,8 +529,8 @@ std::optional<VatCode> InvoiceEntryModel::vatCodeById(std::int64_t id) const
 
 std::optional<Account> InvoiceEntryModel::accountById(std::int64_t id) const
 {
-    const auto it = std::find_if(m_accounts.begin(), m_accounts.end(), [&](const Account& a) { return a.id == id; });
-    return it == m_accounts.end() ? std::nullopt : std::optional<Account>(*it);
+    const Account* account = m_accounts.find(id);
+    return account ? std::optional<Account>(*account) : std::nullopt;
 }
 
 } // namespace kv

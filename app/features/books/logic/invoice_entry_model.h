@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "l10n/strings.h"
+#include "models/account_chart.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
 #include "models/json_read.h"
@@ -56,14 +57,13 @@ public:
     // Amounts beyond this (either sign) do not read: a form this large is a typing slip, and
     // totals of hundreds of such lines still fit the decimal type.
     static inline const Decimal kAmountLimit = Decimal(10'000'000'000LL);
-    static constexpr int kMaxSuggestions = 30;
 
     // `now` is the entry date (local time); the due date follows 30 calendar days later.
     InvoiceEntryModel(Company company, QDateTime now);
 
     // ---- loaded lists ----
     void setLoaded(std::vector<Account> accounts, std::vector<VatCode> vatCodes, std::vector<ThirdParty> parties);
-    const std::vector<Account>& accounts() const { return m_accounts; }
+    const std::vector<Account>& accounts() const { return m_accounts.accounts(); }
     const std::vector<VatCode>& vatCodes() const { return m_vatCodes; }
     const std::vector<ThirdParty>& thirdParties() const { return m_parties; }
     const Company& company() const { return m_company; }
@@ -106,8 +106,8 @@ public:
 
     // ---- lines ----
     const std::vector<InvoiceLine>& lines() const { return m_lines; }
-    std::vector<Account> accountsForDirection() const;
-    std::vector<Account> accountSuggestions(const QString& text) const;
+    // The accounts a line of this direction books on, shared by every line's picker.
+    const AccountChart& accountsForDirection() const { return isPurchase() ? m_purchaseAccounts : m_saleAccounts; }
     std::vector<VatCode> vatCodesForDirection() const;
     void addLine();
     void removeLine(int index);
@@ -158,7 +158,9 @@ private:
     bool validIndex(int index) const { return index >= 0 && index < static_cast<int>(m_lines.size()); }
 
     Company m_company;
-    std::vector<Account> m_accounts;
+    AccountChart m_accounts;
+    AccountChart m_purchaseAccounts; // classes 6, 2, 4 and 3
+    AccountChart m_saleAccounts;     // classes 7 and 4
     std::vector<VatCode> m_vatCodes;
     std::vector<ThirdParty> m_parties;
     std::optional<Journal> m_journal;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/account_chart.h"
 #include "models/bookkeeping.h"
 #include "models/json_read.h"
 #include "models/third_party.h"
@@ -72,9 +73,10 @@ public:
     MiscEntryModel(QString companyToken, std::vector<Journal> journals, QDateTime now);
 
     // ---- loaded lists --------------------------------------------------------------------------
-    void setAccounts(std::vector<Account> accounts) { m_accounts = std::move(accounts); }
+    void setAccounts(AccountChart accounts) { m_accounts = std::move(accounts); }
     void setThirdParties(std::vector<ThirdParty> parties) { m_thirdParties = std::move(parties); }
-    const std::vector<Account>& accounts() const { return m_accounts; }
+    // Shared by every line's picker.
+    const AccountChart& accounts() const { return m_accounts; }
     const std::vector<ThirdParty>& thirdParties() const { return m_thirdParties; }
     const std::vector<Journal>& journals() const { return m_journals; }
 
@@ -152,7 +154,7 @@ private:
 
     QString m_companyToken;
     std::vector<Journal> m_journals;
-    std::vector<Account> m_accounts;
+    AccountChart m_accounts;
     std::vector<ThirdParty> m_thirdParties;
     std::optional<Journal> m_journal;
     QDateTime m_date;

@@ -8,7 +8,9 @@
 #include "features/books/ui/invoice_entry_view.h"
 #include "features/books/ui/journals_view.h"
 #include "features/books/ui/misc_entry_view.h"
+#include "features/books/ui/trash_snack.h"
 #include "features/third_parties/logic/subject_history_entry.h"
+#include "features/third_parties/logic/trash_offer_entry.h"
 #include "kit/dock/sheet_dock.h"
 #include "offline/offline_hub.h"
 #include "session/session.h"
@@ -102,6 +104,7 @@ void registerBooksFeature(FeatureRegistry& registry)
                          return new HistoryView(api, context.company(), context.scope().session);
                      }});
     registry.provide(SubjectHistoryEntry{&showSubjectHistory});
+    registry.provide(TrashOfferEntry{&offerTrashUndo});
 }
 
 } // namespace kv

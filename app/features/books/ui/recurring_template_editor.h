@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "features/books/logic/recurring_template_form.h"
+#include "models/account_chart.h"
 #include "models/company.h"
 #include "util/clock.h"
 
@@ -60,7 +61,7 @@ private:
     Company m_company;
     Now m_now;
     RecurringTemplateForm m_form;
-    std::vector<Account> m_accounts;
+    AccountChart m_accounts; // shared by every line's picker
     std::vector<ThirdParty> m_parties;
     bool m_loaded = false;
     bool m_saving = false;

@@ -7,6 +7,9 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "l10n/strings.h"
+#include "offline/offline_hub.h"
+#include "services/api_client.h"
+#include "services/endpoints/history.h"
 #include "util/async.h"
 #include "util/user_failure.h"
 
@@ -62,6 +65,18 @@ MessageBar* showTrashSnack(QWidget* context, std::function<void()> afterRestore,
                               }};
     return MessageBar::show(context, Strings::of(u"trash.moved"_s), kNeutralBarColour, kTrashSnackTime,
                             std::move(action));
+}
+
+void offerTrashUndo(QWidget* context, ApiClient& api, QPointer<OfflineHub> offline, QString companyToken,
+                    std::int64_t id, QString resource, std::function<void()> afterRestore)
+{
+    ApiClient* client = &api;
+    showTrashSnack(context, std::move(afterRestore), [client, offline, companyToken, id, resource]() {
+        UndoStep restore = [client, companyToken, id, resource]() {
+            return client->history().restoreTrash(companyToken, resource, id);
+        };
+        return undoDeletion(offline.data(), companyToken, id, resource, std::move(restore));
+    });
 }
 
 } // namespace kv

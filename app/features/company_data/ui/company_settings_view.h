@@ -18,6 +18,7 @@
 
 #include "features/company_data/logic/identity_form.h"
 #include "features/company_data/logic/settings_forms.h"
+#include "models/account_chart.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
 #include "models/lookup.h"
@@ -44,7 +45,7 @@ class FeatureRegistry;
 struct SettingsData {
     Json settings = Json::object();
     std::vector<Journal> journals;
-    std::vector<Account> accounts;
+    AccountChart accounts; // shared by every account field of the settings
 };
 
 class CompanySettingsView : public QWidget {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "features/documents/logic/documents_rules.h"
+#include "models/account_chart.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
 #include "models/document.h"
@@ -133,7 +134,8 @@ public:
     LiveQuery<DocumentsPage>& documentsQuery() { return *m_query; }
     LiveQuery<std::vector<DocumentImport>>& pendingQuery() { return *m_pendingQuery; }
     DocSelection& selection() { return *m_selection; }
-    const std::vector<Account>& accounts() const { return m_accounts; }
+    // Shared by every picker of the documents' lines.
+    const AccountChart& accounts() const { return m_accounts; }
     const std::vector<VatCode>& vatCodes() const { return m_vatCodes; }
     const std::vector<ThirdParty>& thirdParties() const { return m_thirdParties; }
     const std::optional<std::vector<ImportEngine>>& engines() const { return m_engines; }
@@ -259,7 +261,7 @@ private:
     std::unique_ptr<LiveQuery<std::vector<DocumentImport>>> m_pendingQuery;
     std::unique_ptr<DocSelection> m_selection;
     std::unique_ptr<Ticker> m_refreshTimer;
-    std::vector<Account> m_accounts;
+    AccountChart m_accounts;
     std::vector<VatCode> m_vatCodes;
     std::vector<ThirdParty> m_thirdParties;
     std::optional<std::vector<ImportEngine>> m_engines;

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/account_chart.h"
 #include "models/bookkeeping.h"
 #include "models/document.h"
 
@@ -22,7 +23,7 @@ struct DossierScope;
 struct DocumentEditorEntry {
     // Edits `document` over `context`'s window; true when it was saved.
     std::function<QCoro::Task<bool>(QWidget* context, ApiClient& api, const DossierScope& scope,
-                                    std::vector<Account> accounts, ImportedDocument document)>
+                                    AccountChart accounts, ImportedDocument document)>
         show;
 };
 

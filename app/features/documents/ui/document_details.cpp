@@ -244,10 +244,10 @@ QWidget* DocumentDetails::linesTable()
     grid->addWidget(new Hairline(table), 1, 0, 1, 7);
 
     const docdetails::AmountFormat amounts = docdetails::AmountFormat::current();
-    const std::vector<Account>& accounts = m_actions.state().accounts();
+    const AccountChart& accounts = m_actions.state().accounts();
     int row = 2;
     for (const ImportedDocumentLine& line : m_document.lines) {
-        const docdetails::LineRow texts = docdetails::lineRow(m_document, line, accounts, amounts);
+        const docdetails::LineRow texts = docdetails::lineRow(m_document, line, accounts.accounts(), amounts);
 
         auto* described = new QWidget(table);
         described->setObjectName(u"lineRow"_s);

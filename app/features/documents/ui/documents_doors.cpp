@@ -47,7 +47,7 @@ DossierScope documentsScope(QWidget* context, Session* session, Company company)
 
 } // namespace
 
-QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient& api, Session* session, std::vector<Account> accounts,
+QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient& api, Session* session, AccountChart accounts,
                                      Company company, ImportedDocument document)
 {
     // The sales feature provides the editor when it is built in.

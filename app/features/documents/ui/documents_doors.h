@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/account_chart.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
 #include "models/document.h"
@@ -36,7 +37,7 @@ inline constexpr QStringView kDocumentDuplicates = u"DocumentDuplicates";
 } // namespace doors
 
 // The full editor of one document; true when it was saved.
-QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient& api, Session* session, std::vector<Account> accounts,
+QCoro::Task<bool> showDocumentEditor(QWidget* context, ApiClient& api, Session* session, AccountChart accounts,
                                      Company company, ImportedDocument document);
 // A new customer invoice or credit note: the created document's number (empty when the
 // service gave none), nothing when it was closed without creating.

@@ -197,7 +197,7 @@ QCoro::Task<void> reviewPendingImport(QPointer<QWidget> context, DocumentsState*
     ImportReview::Args args;
     args.company = state->company();
     args.imp = std::move(imp);
-    args.accounts = state->accounts();
+    args.accounts = state->accounts().accounts();
     args.vatCodes = state->vatCodes();
     args.thirdParties = state->thirdParties();
     args.dismissed = std::move(dismissed);

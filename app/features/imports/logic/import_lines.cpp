@@ -202,7 +202,9 @@ LineDraft LineDraft::make(std::optional<VatCode> vatCode, Decimal rate, std::opt
 
 // ---- ImportLines -----------------------------------------------------------------------
 
-ImportLines::ImportLines(Setup setup, QObject* parent) : QObject(parent), m_setup(std::move(setup)) {}
+ImportLines::ImportLines(Setup setup, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)), m_accounts(m_setup.accounts)
+{}
 
 void ImportLines::buildFromExtraction(const ExtractedDocument& source, std::optional<std::int64_t> defaultAccountId)
 {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/account_chart.h"
 #include "models/bookkeeping.h"
 #include "models/document_import.h"
 #include "models/json_read.h"
@@ -148,7 +149,8 @@ public:
     const std::vector<LineDraft>& lines() const { return m_lines; }
     const LineDraft* line(std::int64_t id) const;
     const QString& direction() const { return m_setup.direction; }
-    const std::vector<Account>& accounts() const { return m_setup.accounts; }
+    // The setup's accounts, shared by every line's picker.
+    const AccountChart& accounts() const { return m_accounts; }
     const std::vector<VatCode>& vatCodes() const { return m_setup.vatCodes; }
     // The codes of the current direction in their order; all codes when none has it.
     std::vector<VatCode> codes() const;
@@ -223,6 +225,7 @@ private:
     void applyRate(LineDraft& line, Decimal rate);
 
     Setup m_setup;
+    AccountChart m_accounts;
     std::vector<LineDraft> m_lines;
 };
 

@@ -120,7 +120,7 @@ QLineEdit* editorNumberField(const QString& name, const QString& text)
 
 } // namespace
 
-DocumentEditorDialog::DocumentEditorDialog(ApiClient& api, Company company, std::vector<Account> accounts,
+DocumentEditorDialog::DocumentEditorDialog(ApiClient& api, Company company, AccountChart accounts,
                                            ImportedDocument document, std::shared_ptr<bool> saved, QWidget* parent)
     : QWidget(parent), m_api(api), m_company(std::move(company)), m_accounts(std::move(accounts)),
       m_document(std::move(document)), m_saved(std::move(saved))
@@ -689,13 +689,13 @@ QCoro::Task<void> DocumentEditorDialog::load()
     const QString token = m_company.publicToken;
     const std::int64_t id = m_document.id;
     const std::optional<QString> pdf = m_document.pdfUrl;
-    const std::vector<Account> accounts = m_accounts;
+    const AccountChart accounts = m_accounts;
     std::optional<editor::EditorForm> form;
     std::optional<QString> failure;
     std::optional<QString> preview;
     try {
         const Json payload = co_await api.documents().documentEditor(token, id);
-        form = editor::formFromPayload(payload, accounts);
+        form = editor::formFromPayload(payload, accounts.accounts());
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -904,7 +904,7 @@ private:
 } // namespace
 
 QCoro::Task<bool> showDocumentEditorDialog(QWidget* context, ApiClient& api, Company company,
-                                           std::vector<Account> accounts, ImportedDocument document)
+                                           AccountChart accounts, ImportedDocument document)
 {
     Navigator* nav = context ? Navigator::of(context) : nullptr;
     if (!nav)

@@ -23,6 +23,7 @@
 
 #include "features/sales/logic/document_editor_model.h"
 #include "kit/navigation/navigator.h"
+#include "models/account_chart.h"
 #include "models/company.h"
 #include "models/document.h"
 
@@ -41,7 +42,7 @@ class PdfView;
 class DocumentEditorDialog : public QWidget {
     Q_OBJECT
 public:
-    DocumentEditorDialog(ApiClient& api, Company company, std::vector<Account> accounts, ImportedDocument document,
+    DocumentEditorDialog(ApiClient& api, Company company, AccountChart accounts, ImportedDocument document,
                          std::shared_ptr<bool> saved, QWidget* parent = nullptr);
     ~DocumentEditorDialog() override;
 
@@ -83,7 +84,7 @@ private:
 
     ApiClient& m_api;
     Company m_company;
-    std::vector<Account> m_accounts;
+    AccountChart m_accounts; // shared by every line's picker
     ImportedDocument m_document;
     std::shared_ptr<bool> m_saved;
     QPointer<Route> m_route;
@@ -119,6 +120,6 @@ private:
 
 // Shows the editor over `context`'s window; true when the document was saved.
 QCoro::Task<bool> showDocumentEditorDialog(QWidget* context, ApiClient& api, Company company,
-                                           std::vector<Account> accounts, ImportedDocument document);
+                                           AccountChart accounts, ImportedDocument document);
 
 } // namespace kv

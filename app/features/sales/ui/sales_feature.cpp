@@ -39,7 +39,7 @@ void registerSalesFeature(FeatureRegistry& registry)
     }});
     registry.provide(
         DocumentEditorEntry{[](QWidget* context, ApiClient& api, const DossierScope& scope,
-                               std::vector<Account> accounts, ImportedDocument document) -> QCoro::Task<bool> {
+                               AccountChart accounts, ImportedDocument document) -> QCoro::Task<bool> {
             QPointer<QWidget> guard(context);
             const bool saved =
                 co_await showDocumentEditorDialog(guard, api, scope.company, std::move(accounts), std::move(document));

@@ -60,6 +60,11 @@ std::optional<QString> textOrNone(const Json* v)
 
 } // namespace
 
+AccountChart defaultAccountsFor(const AccountChart& chart, const QString& kind)
+{
+    return chart.ofClasses(kind == u"supplier" ? u"6" : u"7");
+}
+
 QString thirdPartyFieldText(const ThirdParty& p, const QString& key)
 {
     static const std::map<QString, std::optional<QString> ThirdParty::*> optionalTexts = {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/account_chart.h"
 #include "models/bookkeeping.h"
 #include "models/json_read.h"
 #include "models/third_party.h"
@@ -88,6 +89,10 @@ struct ThirdPartyFormValues {
     // What a save sends. A new party with an empty code sends no code, so the service numbers it.
     Json payload(const QString& kind, bool isNew) const;
 };
+
+// The accounts a party's default account is chosen among: income (class 7) for a customer,
+// expenses (class 6) for a supplier, in the chart's order.
+AccountChart defaultAccountsFor(const AccountChart& chart, const QString& kind);
 
 // The text of a record's field by its form key (empty when the record has none).
 QString thirdPartyFieldText(const ThirdParty& party, const QString& key);

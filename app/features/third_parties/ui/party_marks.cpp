@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "features/third_parties/logic/third_party_list.h"
+#include "kit/controls/bank_badge.h"
 #include "kit/controls/drawn_images.h"
 #include "kit/controls/kit_style.h"
 #include "kit/icons/icon.h"
@@ -17,6 +18,7 @@
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/tones.h"
+#include "util/bank_branding.h"
 #include "util/formats.h"
 #include "util/user_time.h"
 
@@ -124,6 +126,31 @@ int paintRetainmentBadge(QPainter& painter, const QRect& box, const ThirdParty& 
         return 0;
     return paintPartyPill(painter, box, Palette::current().warning(), icon::warningAmber,
                           Strings::of(u"tp.retainment_badge"_s), 0.12, 0);
+}
+
+namespace {
+std::optional<BankBrand> partyBank(const ThirdParty& party)
+{
+    if (!party.iban || party.iban->trimmed().isEmpty())
+        return std::nullopt;
+    return BankBranding::resolve(party.iban, std::nullopt, party.bic);
+}
+} // namespace
+
+int paintBankAccountBadge(QPainter& painter, const QRect& box, const ThirdParty& party)
+{
+    constexpr int kSize = 18;
+    const std::optional<BankBrand> bank = partyBank(party);
+    if (!bank)
+        return 0;
+    BankBadge::paint(painter, QRectF(box.left(), box.center().y() - kSize / 2.0 + 0.5, kSize, kSize), *bank);
+    return kSize;
+}
+
+QString bankAccountTooltip(const ThirdParty& party)
+{
+    const std::optional<BankBrand> bank = partyBank(party);
+    return bank ? bank->name : QString();
 }
 
 QString partyRegisterDay(const std::optional<QDateTime>& at)

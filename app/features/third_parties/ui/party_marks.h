@@ -18,6 +18,11 @@ namespace kv {
 int paintPartyKindBadge(QPainter& painter, const QRect& box, const PartyKindGuess& guess);
 int paintActivityMark(QPainter& painter, const QRect& box, const ThirdParty& party);
 int paintRetainmentBadge(QPainter& painter, const QRect& box, const ThirdParty& party);
+// The bank behind the party's IBAN (and BIC) as an 18-point badge at the left of `box`; answers
+// the width taken, 0 when no bank is known for the account.
+int paintBankAccountBadge(QPainter& painter, const QRect& box, const ThirdParty& party);
+// The name of that bank (the badge's tooltip), empty when none is known.
+QString bankAccountTooltip(const ThirdParty& party);
 
 // The day a register gives (inactive since): its own day in every zone.
 QString partyRegisterDay(const std::optional<QDateTime>& at);

@@ -24,7 +24,8 @@ void registerThirdPartiesFeature(FeatureRegistry& registry)
                      .order = 1300,
                      .reloadsOnLocalChange = true,
                      .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
-                         return new ThirdPartiesView(api, context.company(), {.session = context.scope().session});
+                         return new ThirdPartiesView(api, context.company(),
+                                                     {.session = context.scope().session, .offline = context.scope().offline});
                      }});
     registry.provide(EntryZoom{[](QString, JournalEntry entry) -> QWidget* { return new EntryZoomDialog(entry); }});
     registry.provide(ThirdPartySheet{&openThirdPartySheetOf, &createThirdPartyWithSheet});

@@ -9,8 +9,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "features/third_parties/logic/bulk_peppol_check.h"
 #include "features/third_parties/logic/third_party_entries.h"
+#include "features/third_parties/logic/trash_offer_entry.h"
 #include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/third_parties/ui/third_party_rows.h"
@@ -324,6 +327,13 @@ QWidget* ThirdPartiesView::buildAgedArea()
             grid->setDefaultSort(GridSort{u"total"_s, false});
             grid->setEmptyText(Strings::of(u"third_parties.aged_empty"_s));
             grid->setRows(std::make_shared<AgedRows>(aged.rows));
+            // The table states the service's totals; the grid sums the rows it shows.
+            if (!AppPreferences::instance().state.value().gridMode) {
+                DataGrid::GivenTotals totals{Strings::of(u"third_parties.aged_totals"_s), {}};
+                for (const auto& [key, amount] : aged.totals)
+                    totals.byKey.insert(key, amount.toDecimal());
+                grid->setGivenTotals(std::move(totals));
+            }
             return grid;
         },
         [self] {
@@ -638,21 +648,38 @@ QCoro::Task<void> ThirdPartiesView::manageCategories()
 QCoro::Task<void> ThirdPartiesView::open(ThirdParty party)
 {
     QPointer<ThirdPartiesView> self(this);
+    auto deleted = std::make_shared<bool>(false);
+    const std::int64_t id = party.id;
     ThirdPartySheetArgs args;
     args.companyToken = m_company.publicToken;
     args.countryPack = m_company.countryPack;
     args.fiscalYears = m_company.fiscalYears;
     args.kind = party.type;
     args.company = m_company;
+    args.onDeleted = [deleted] { *deleted = true; };
     // The sheet's header shows the figures of the row it was opened from.
     if (const auto balance = m_shownBalances.find(party.id); balance != m_shownBalances.end()) {
         args.openItems = balance->openItems;
         args.outstanding = balance->outstanding.toDecimal();
     }
     args.thirdParty = std::move(party);
-    co_await showThirdPartySheet(this, m_api, std::move(args));
-    if (self && self->stillShown())
-        self->reload();
+    ApiClient& api = m_api;
+    const std::optional<ThirdParty> saved = co_await showThirdPartySheet(this, api, std::move(args));
+    if (!self || !self->stillShown())
+        co_return;
+    if (*deleted) {
+        // The party went to the dossier's trash: the bar offers to take it back.
+        if (const auto* trash = FeatureRegistry::find<TrashOfferEntry>(self))
+            trash->show(self, api, self->m_options.offline, self->m_company.publicToken, id, u"third_parties"_s,
+                        [self] {
+                            if (self && self->stillShown())
+                                self->reload();
+                        });
+    } else if (saved) {
+        MessageBar::show(self, Strings::of(u"tp.saved"_s), kSavedBarColour, kSaveMessageTime);
+    }
+    // The sheet's open items may have been lettered or reminded even when it answers nothing.
+    self->reload();
 }
 
 QCoro::Task<void> ThirdPartiesView::openPeppol(ThirdParty party)

@@ -38,6 +38,7 @@ class SegmentedControl;
 class ShortcutScope;
 class FileSaver;
 class Session;
+class OfflineHub;
 
 // The signed-in user's session, and what a test hands in instead of the machine's clock, timers
 // and save dialog.
@@ -47,6 +48,8 @@ struct ThirdPartiesViewOptions {
     FileSaver* saver = nullptr; // none: the application's
     // Whose zone tells the days of the checks and today's date; none: the default zone.
     QPointer<Session> session;
+    // The offline layer of this run, through which a deletion is taken back; none: online only.
+    QPointer<OfflineHub> offline;
 };
 
 class ThirdPartiesView : public QWidget {

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -12,7 +13,10 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
+#include "kit/controls/status_parts.h"
 #include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
@@ -45,6 +49,42 @@ QString actStatus(const QString& status)
     return actText(u"activity.status."_s + (status == u"active" || status == u"inactive" ? status : u"unknown"_s));
 }
 
+// The status's icon in a square tinted with its colour, before the header's title.
+class ActivityStatusMark : public QWidget {
+public:
+    static constexpr int kSize = 44;
+    explicit ActivityStatusMark(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(u"tpActivityMark"_s);
+        setFixedSize(kSize, kSize);
+    }
+    void setStatus(QString icon, QColor colour)
+    {
+        m_icon = std::move(icon);
+        m_colour = colour;
+        update();
+    }
+    const QString& icon() const { return m_icon; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_colour;
+        fill.setAlphaF(0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), Radii::control, Radii::control);
+        if (!m_icon.isEmpty())
+            drawIcon(p, QRectF(rect()).adjusted(10, 10, -10, -10), m_icon, m_colour);
+    }
+
+private:
+    QString m_icon;
+    QColor m_colour;
+};
+
 } // namespace
 
 ThirdPartyActivityTab::ThirdPartyActivityTab(ApiClient& api, QString companyToken, ThirdParty party, QString zone,
@@ -61,6 +101,9 @@ ThirdPartyActivityTab::ThirdPartyActivityTab(ApiClient& api, QString companyToke
     auto* column = new QVBoxLayout(content);
     column->setSpacing(Spacing::gap());
     auto* header = new QHBoxLayout();
+    auto* mark = new ActivityStatusMark(content);
+    m_mark = mark;
+    header->addWidget(mark, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     m_title = actLabel(QString(), TextStyles::titleMedium(), content, u"tpActivityTitle"_s);
     m_facts = actLabel(QString(), TextStyles::bodySmall(), content, u"tpActivityFacts"_s);
@@ -168,12 +211,15 @@ void ThirdPartyActivityTab::redraw()
         m_title->setText(!when.isEmpty() ? actText(u"activity.inactive_since"_s, {{u"date"_s, when}})
                                          : actText(u"activity.inactive"_s));
         setTextColour(m_title, Palette::current().warning());
+        static_cast<ActivityStatusMark*>(m_mark)->setStatus(icon::warningAmber.toString(), Palette::current().warning());
     } else if (m_party.activityStatus == u"active") {
         m_title->setText(actText(u"activity.active"_s));
         setTextColour(m_title, Palette::current().success());
+        static_cast<ActivityStatusMark*>(m_mark)->setStatus(icon::checkCircle.toString(), Palette::current().success());
     } else {
         m_title->setText(actText(u"activity.never_checked"_s));
         setTextColour(m_title, Palette::current().inkMuted());
+        static_cast<ActivityStatusMark*>(m_mark)->setStatus(icon::helpOutline.toString(), Palette::current().inkMuted());
     }
     const std::optional<QString> label = m_party.registryStatusLabel
                                              ? m_party.registryStatusLabel
@@ -187,9 +233,9 @@ void ThirdPartyActivityTab::redraw()
               : vies == false ? actText(u"activity.vies_invalid"_s)
                               : actText(u"activity.vies_unknown"_s));
     if (checkedAt)
-        facts << actText(u"activity.last_check"_s, {{u"date"_s, partyMomentDay(m_zone, checkedAt)}});
+        facts << actText(u"activity.last_check"_s, {{u"date"_s, dateTimeFormat(m_zone).format(*checkedAt)}});
     if (changedAt)
-        facts << actText(u"activity.changed_at"_s, {{u"date"_s, partyMomentDay(m_zone, changedAt)}});
+        facts << actText(u"activity.changed_at"_s, {{u"date"_s, dateTimeFormat(m_zone).format(*changedAt)}});
     m_facts->setText(facts.join(u" · "_s));
     m_check->setText(m_checking ? actText(u"activity.checking"_s) : actText(u"activity.check_now"_s));
     m_check->setEnabled(!m_checking && m_party.id >= 1);
@@ -208,28 +254,97 @@ void ThirdPartyActivityTab::redraw()
         m_rows->addWidget(empty);
         return;
     }
-    for (const ThirdPartyStatusCheck& check : m_history->data) {
-        const QString source = check.source == u"manual" || check.source == u"sync" ? check.source : u"auto"_s;
-        QStringList parts{partyMomentDay(m_zone, check.checkedAt), actText(u"activity.source."_s + source),
-                          actStatus(check.status)};
-        if (check.changed)
-            parts << actText(u"activity.changed_badge"_s);
-        if (check.vatValid)
-            parts << (*check.vatValid ? actText(u"activity.vat_valid"_s) : actText(u"activity.vat_invalid"_s))
-                         + (check.vatName ? u" · "_s + *check.vatName : QString());
-        QStringList registry;
-        if (check.registryLabel)
-            registry << *check.registryLabel;
-        if (check.registryCode)
-            registry << u"("_s + *check.registryCode + u")"_s;
-        if (!registry.isEmpty())
-            parts << registry.join(u' ');
-        if (check.error)
-            parts << actText(u"activity.error"_s, {{u"error"_s, *check.error}});
-        parts.removeAll(QString());
-        auto* row = actLabel(parts.join(u"  ·  "_s), TextStyles::bodySmall(), this, u"tpActivityRow"_s);
-        m_rows->addWidget(row);
+    // One row per check, in the service's order, thin rules between them.
+    for (std::size_t i = 0; i < m_history->data.size(); ++i) {
+        if (i > 0)
+            m_rows->addWidget(new Hairline(this));
+        m_rows->addWidget(checkRow(m_history->data[i]));
     }
+}
+
+QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
+{
+    const Palette& pal = Palette::current();
+    auto* row = new QWidget(this);
+    row->setObjectName(u"tpActivityRow"_s);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, Spacing::tight, 0, Spacing::tight);
+    line->setSpacing(Spacing::gap());
+    const auto iconLabel = [row](QStringView name, const QColor& colour) {
+        auto* mark = new QLabel(row);
+        mark->setPixmap(makeIcon(name, colour).pixmap(QSize(16, 16), row->devicePixelRatioF()));
+        return mark;
+    };
+
+    auto* when = actLabel(check.checkedAt ? dateTimeFormat(m_zone).format(*check.checkedAt) : QString(),
+                          TextStyles::amount(), row, u"tpActivityWhen"_s);
+    when->setFixedWidth(130);
+    line->addWidget(when);
+
+    // A source the service names otherwise counts as the nightly one.
+    const QString source = check.source == u"manual" || check.source == u"sync" ? check.source : u"auto"_s;
+    auto* sourceBox = new QWidget(row);
+    sourceBox->setFixedWidth(120);
+    auto* sourceLine = new QHBoxLayout(sourceBox);
+    sourceLine->setContentsMargins(0, 0, 0, 0);
+    sourceLine->setSpacing(Spacing::tight);
+    sourceLine->addWidget(iconLabel(source == u"manual" ? icon::touchApp : source == u"sync" ? icon::sync : icon::nightlight,
+                                    pal.inkMuted()));
+    auto* sourceText = actLabel(actText(u"activity.source."_s + source), TextStyles::bodySmall(), sourceBox,
+                                u"tpActivitySource"_s);
+    setTextTone(sourceText, TextTone::muted);
+    sourceLine->addWidget(sourceText, 1);
+    line->addWidget(sourceBox);
+
+    const bool inactive = check.status == u"inactive";
+    const bool active = check.status == u"active";
+    const QColor statusColour = inactive ? pal.warning() : active ? pal.success() : pal.inkMuted();
+    auto* status = new StatusBadge(actStatus(check.status), statusColour,
+                                   makeIcon(inactive ? icon::warningAmber : active ? icon::check : icon::helpOutline,
+                                            statusColour),
+                                   false, row);
+    status->setObjectName(u"tpActivityStatus"_s);
+    line->addWidget(status);
+    if (check.changed) {
+        auto* changed = new StatusBadge(actText(u"activity.changed_badge"_s), pal.accent(),
+                                        makeIcon(icon::swapHoriz, pal.accent()), false, row);
+        changed->setObjectName(u"tpActivityChanged"_s);
+        // A change says what the status was before it.
+        changed->setToolTip(check.previousStatus
+                                ? actText(u"activity.changed_from"_s, {{u"status"_s, actStatus(*check.previousStatus)}})
+                                : QString());
+        line->addWidget(changed);
+    }
+    if (check.vatValid) {
+        auto* vat = iconLabel(*check.vatValid ? icon::verified : icon::errorOutline,
+                              *check.vatValid ? pal.success() : pal.error());
+        vat->setObjectName(u"tpActivityVat"_s);
+        vat->setToolTip(actText(*check.vatValid ? u"activity.vat_valid"_s : u"activity.vat_invalid"_s));
+        line->addWidget(vat);
+        if (check.vatName && !check.vatName->isEmpty()) {
+            auto* name = actLabel(u"· "_s + *check.vatName, TextStyles::bodySmall(), row, u"tpActivityVatName"_s);
+            setTextTone(name, TextTone::muted);
+            line->addWidget(name);
+        }
+    }
+    auto* registryColumn = new QVBoxLayout;
+    registryColumn->setSpacing(0);
+    QStringList registry;
+    if (check.registryLabel)
+        registry << *check.registryLabel;
+    if (check.registryCode)
+        registry << u"("_s + *check.registryCode + u")"_s;
+    if (!registry.isEmpty())
+        registryColumn->addWidget(
+            actLabel(registry.join(u' '), TextStyles::bodySmall(), row, u"tpActivityRegistry"_s));
+    if (check.error) {
+        auto* error = actLabel(actText(u"activity.error"_s, {{u"error"_s, *check.error}}), TextStyles::bodySmall(), row,
+                               u"tpActivityCheckError"_s);
+        setTextTone(error, TextTone::error);
+        registryColumn->addWidget(error);
+    }
+    line->addLayout(registryColumn, 1);
+    return row;
 }
 
 } // namespace kv

@@ -37,6 +37,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> load();
     void redraw();
+    // One check of the history: when, by what, the status found, a change, VIES and the register.
+    QWidget* checkRow(const ThirdPartyStatusCheck& check);
 
     ApiClient& m_api;
     QString m_token;
@@ -48,6 +50,7 @@ private:
     QString m_error;
     bool m_checking = false;
 
+    QWidget* m_mark = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_facts = nullptr;
     QLabel* m_errorLabel = nullptr;

@@ -298,6 +298,8 @@ QString ThirdPartyRows::tooltip(int row, int column) const
     }
     if (key == u"kind"_s)
         return partyKindTooltip(kindOfParty(p));
+    if (key == u"iban"_s)
+        return bankAccountTooltip(p);
     if (key == u"vat_number"_s && m_form == PartyTableForm::table && partyHasVatNumber(p)) {
         QStringList tips;
         for (const QString& tip : {registryTooltip(p, m_zone), viesTooltip(p, m_zone)})
@@ -324,6 +326,14 @@ bool ThirdPartyRows::paintCell(QPainter* painter, const QRect& rect, int row, in
             const int x = m_form == PartyTableForm::grid ? rect.center().x() - size / 2 : rect.left();
             paintPeppolState(g, partySquareAt(rect, x, size), state, pending);
         }
+        return true;
+    }
+    if (key == u"iban"_s && m_form == PartyTableForm::grid) {
+        // The bank of the account, when we know it, stands before the number.
+        const int badge = paintBankAccountBadge(g, rect, p);
+        const QRect text = rect.adjusted(badge ? badge + 6 : 0, 0, 0, 0);
+        g.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(g.font()).elidedText(p.iban.value_or(QString()), Qt::ElideRight, text.width()));
         return true;
     }
     if (m_form != PartyTableForm::table)

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -35,6 +37,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dock/minimize_button.h"
 #include "kit/dock/sheet_dock.h"
+#include "kit/fields/account_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -403,7 +406,8 @@ QCoro::Task<void> ThirdPartySheetView::load()
         if (!self)
             co_return;
         m_vatCodes = std::move(codes);
-        m_accounts = std::move(accounts);
+        m_accounts = AccountChart(std::move(accounts));
+        m_accountsForKind = defaultAccountsFor(m_accounts, m_args.kind);
         if (m_args.thirdParty) {
             try {
                 fresh = co_await m_api.thirdParties().thirdParty(token, m_args.thirdParty->id);
@@ -435,7 +439,7 @@ QCoro::Task<void> ThirdPartySheetView::load()
         // minimised untouched comes back as clean as it left.
         const std::optional<std::int64_t> id = m_args.thirdParty ? std::optional(m_args.thirdParty->id) : std::nullopt;
         const Json before = m_values.draftData(id, m_args.kind);
-        m_values.applyDraft(m_args.draft->data, m_vatCodes, m_accounts);
+        m_values.applyDraft(m_args.draft->data, m_vatCodes, m_accounts.accounts());
         m_dirty = m_values.draftData(id, m_args.kind) != before;
     }
     m_loaded = true;
@@ -483,7 +487,7 @@ void ThirdPartySheetView::fill(const ThirdParty* party)
     m_filling = true;
     if (party)
         m_current = *party;
-    m_values = ThirdPartyFormValues::fromParty(party, m_vatCodes, m_accounts, m_kindByHand);
+    m_values = ThirdPartyFormValues::fromParty(party, m_vatCodes, m_accounts.accounts(), m_kindByHand);
     m_naceLabel.reset();
     m_checks = [&] {
         ThirdPartyCheckState fresh = ThirdPartyCheckState::of(party);
@@ -841,7 +845,19 @@ QWidget* ThirdPartySheetView::textField(const QString& key, QWidget* parent, boo
     column->addWidget(label);
     QLineEdit* edit = lineEdit(key, box);
     edit->setPlaceholderText(hint);
-    column->addWidget(edit);
+    if (key == u"payment_terms_days") {
+        // A term is typed in days, digits only; the unit stands after the figure.
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,4}"_s), edit));
+        auto* withUnit = new QHBoxLayout;
+        withUnit->setSpacing(Spacing::tight);
+        withUnit->addWidget(edit, 1);
+        auto* unit = sheetLabel(tr_(u"tp.days"_s), TextStyles::bodySmall(), box, u"tpDaysUnit"_s);
+        setTextTone(unit, TextTone::muted);
+        withUnit->addWidget(unit);
+        column->addLayout(withUnit);
+    } else {
+        column->addWidget(edit);
+    }
     auto* error = sheetLabel(QString(), TextStyles::bodySmall(), box, u"tpError_"_s + key);
     setTextTone(error, TextTone::error);
     error->hide();
@@ -1112,8 +1128,10 @@ QWidget* ThirdPartySheetView::buildForm()
     const auto line = [&](std::initializer_list<std::pair<QWidget*, int>> cells) {
         auto* row = new QHBoxLayout();
         row->setSpacing(Spacing::gap());
+        // Cells start at the row's top, so that a field with an error or a button under it does
+        // not push its neighbours' labels down.
         for (const auto& [cell, flex] : cells)
-            row->addWidget(cell, flex);
+            row->addWidget(cell, flex, Qt::AlignTop);
         column->addLayout(row);
     };
 
@@ -1291,21 +1309,44 @@ QWidget* ThirdPartySheetView::buildForm()
         markDirty();
         refreshValues();
     });
-    m_account = new SelectField(form);
+    // The default account is searched by number or name like every account of the books; one
+    // the record holds outside the kind's classes still shows, and is saved unless cleared.
+    auto* accountBox = new QWidget(form);
+    auto* accountColumn = new QVBoxLayout(accountBox);
+    accountColumn->setContentsMargins(0, 0, 0, 0);
+    accountColumn->setSpacing(Spacing::tight);
+    auto* accountLabel = sheetLabel(tr_(u"tp.field.default_account"_s), TextStyles::labelSmall(), accountBox);
+    setTextTone(accountLabel, TextTone::muted);
+    accountColumn->addWidget(accountLabel);
+    m_account = new AccountPicker(
+        m_accountsForKind,
+        [this](const Account& chosen) {
+            m_values.defaultAccountId = chosen.id;
+            m_values.defaultAccount = chosen;
+            markDirty();
+            refreshValues();
+        },
+        std::nullopt,
+        tr_(m_args.kind == u"supplier" ? u"tp.default_account_hint_supplier"_s : u"tp.default_account_hint_customer"_s),
+        420, accountBox);
     m_account->setObjectName(u"tpDefaultAccount"_s);
-    m_account->setHint(tr_(m_args.kind == u"supplier" ? u"tp.default_account_hint_supplier"_s
-                                                      : u"tp.default_account_hint_customer"_s));
-    connect(m_account, &SelectField::changeRequested, this, [this](const QVariant& value) {
-        m_values.defaultAccountId = value.isNull() ? std::nullopt : std::optional(value.toLongLong());
+    accountColumn->addWidget(m_account);
+    m_clearAccount = makeButton(u"tpClearDefaultAccount"_s, ButtonVariant::Text, accountBox);
+    m_clearAccount->setText(tr_(u"tp.clear_default_account"_s));
+    m_clearAccount->setFont(TextStyles::labelSmall());
+    connect(m_clearAccount, &QPushButton::clicked, this, [this] {
+        m_values.defaultAccountId.reset();
         m_values.defaultAccount.reset();
-        for (const Account& account : m_accounts)
-            if (m_values.defaultAccountId == account.id)
-                m_values.defaultAccount = account;
         markDirty();
         refreshValues();
     });
-    line({{select(u"tp.field.default_vat_code"_s, u"default_vat_code_id"_s, m_vatCode, form), 2},
-          {select(u"tp.field.default_account"_s, u"default_account_id"_s, m_account, form), 3}});
+    accountColumn->addWidget(m_clearAccount, 0, Qt::AlignRight);
+    auto* accountError = sheetLabel(QString(), TextStyles::bodySmall(), accountBox, u"tpError_default_account_id"_s);
+    setTextTone(accountError, TextTone::error);
+    accountError->hide();
+    accountColumn->addWidget(accountError);
+    m_errors[u"default_account_id"_s] = accountError;
+    line({{select(u"tp.field.default_vat_code"_s, u"default_vat_code_id"_s, m_vatCode, form), 2}, {accountBox, 3}});
 
     section(u"tp.section.notes"_s, u"notes"_s);
     m_notes = new QPlainTextEdit(form);
@@ -1495,17 +1536,14 @@ void ThirdPartySheetView::refreshValues()
     m_vatCode->setItems(codes);
     // A code of the other direction is kept (and saved) while the select shows none.
     m_vatCode->setValue(codeOffered ? QVariant::fromValue<qlonglong>(*m_values.defaultVatCodeId) : QVariant());
-    const QString prefix = m_args.kind == u"supplier" ? u"6"_s : u"7"_s;
-    QList<SelectItem> accounts{SelectItem{QVariant(), tr_(u"common.none_option"_s), {}}};
-    bool accountOffered = false;
-    for (const Account& account : m_accounts)
-        if (!account.number.isEmpty() && account.number.startsWith(prefix)) {
-            accounts << SelectItem{
-                QVariant::fromValue<qlonglong>(account.id), account.number + u"  "_s + account.label, {}};
-            accountOffered = accountOffered || m_values.defaultAccountId == account.id;
-        }
-    m_account->setItems(accounts);
-    m_account->setValue(accountOffered ? QVariant::fromValue<qlonglong>(*m_values.defaultAccountId) : QVariant());
+    m_account->setAccounts(m_accountsForKind);
+    const QString accountText = m_values.defaultAccount ? accountFieldText(*m_values.defaultAccount) : QString();
+    if (m_account->chosenText() != accountText)
+        m_account->setValue(m_values.defaultAccount ? std::optional(AccountRef{m_values.defaultAccount->id,
+                                                                               m_values.defaultAccount->number,
+                                                                               m_values.defaultAccount->label})
+                                                    : std::nullopt);
+    m_clearAccount->setVisible(m_values.defaultAccountId.has_value());
 
     QList<SelectItem> categories{SelectItem{QString(), tr_(u"cat.none"_s), {}}};
     const QString current = m_values.text(u"category"_s).trimmed();
@@ -1647,7 +1685,12 @@ void ThirdPartySheetView::refreshChecks()
             nace = u"NACE "_s + main->code + (main->label ? u" · "_s + *main->label : QString());
         else if (s.mainNaceCode)
             nace = u"NACE "_s + *s.mainNaceCode;
-        m_summaryText->setText(joined({s.legalFormCode.value_or(QString()), nace, s.status.value_or(QString())}));
+        // The founding day is the register's own day, in every zone.
+        const QString founded =
+            s.startDate ? tr_(u"tp.registry_start"_s, {{u"date"_s, partyRegisterDay(s.startDate)}}) : QString();
+        m_summaryText->setText(joined({s.legalFormLabel && !s.legalFormLabel->isEmpty() ? *s.legalFormLabel
+                                                                                        : s.legalFormCode.value_or(QString()),
+                                       nace, s.juridicalSituation.value_or(QString()), founded}));
     }
 }
 

@@ -31,6 +31,7 @@ class QCheckBox;
 
 namespace kv {
 
+class AccountPicker;
 class ApiClient;
 class Route;
 class Session;
@@ -208,7 +209,8 @@ private:
     ThirdPartyFormValues m_values;
     ThirdPartyCheckState m_checks;
     std::vector<VatCode> m_vatCodes;
-    std::vector<Account> m_accounts;
+    AccountChart m_accounts;
+    AccountChart m_accountsForKind; // what the default account is chosen among
     std::vector<ThirdPartyCategory> m_categories;
     std::optional<ThirdParty> m_current;
     std::optional<CompanySheet> m_registrySheet;
@@ -236,7 +238,8 @@ private:
     SelectField* m_vatStatus = nullptr;
     SelectField* m_form28150 = nullptr;
     SelectField* m_vatCode = nullptr;
-    SelectField* m_account = nullptr;
+    AccountPicker* m_account = nullptr;
+    QPushButton* m_clearAccount = nullptr;
     SelectField* m_category = nullptr;
     QWidget* m_detectHost = nullptr;
     QLabel* m_sheetUpdated = nullptr;

@@ -17,12 +17,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "features/books/ui/books_feature.h"
 #include "features/third_parties/ui/party_marks.h"
 #include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/third_parties/ui/third_parties_view.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/third_parties/ui/third_party_rows.h"
+#include "features/third_parties/ui/third_party_sheet.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
@@ -32,6 +34,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
+#include "services/endpoints/third_parties.h"
 #include "services/http/rate_limit_retry.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -268,6 +271,30 @@ TEST(ThirdPartyListTooltips, ACheckIsOnTheUsersDayAndARegistersDayIsItsOwn)
         EXPECT_TRUE(c.tip.contains(c.day)) << c.what << ": " << c.tip.toStdString();
 }
 
+// The grid's IBAN cell names the bank of the account when the number or the BIC tells it, and
+// shows the number alone otherwise.
+TEST(ThirdPartyListTooltips, TheIbanCellNamesTheBankItKnows)
+{
+    const auto partyOf = [](Json fields) {
+        Json json = {{"id", 8}, {"code", "F8"}, {"name", "Brasserie du Canal"}, {"type", "supplier"}};
+        json.update(fields);
+        return ThirdParty::fromJson(json);
+    };
+    const struct {
+        const char* what;
+        Json fields;
+        QString bank;
+    } cases[] = {
+        {"a Belgian number of a known bank", {{"iban", "BE68 0630 0754 7034"}}, u"Belfius Banque"_s},
+        {"an unknown number with its bank's BIC", {{"iban", "NL02ZZZZ0123456789"}, {"bic", "KREDBEBB"}},
+         u"KBC Bank"_s},
+        {"a number of a bank we do not know", {{"iban", "NL02ZZZZ0123456789"}}, QString()},
+        {"no number", {{"bic", "GKCCBEBB"}}, QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bankAccountTooltip(partyOf(c.fields)), c.bank) << c.what;
+}
+
 TEST_F(ThirdPartiesViewTest, ASelectionSpansBothKindsAndIsExportedAndDeletedAsSuch)
 {
     const auto& list = seed().partyList;
@@ -313,6 +340,57 @@ TEST_F(ThirdPartiesViewTest, ASelectionSpansBothKindsAndIsExportedAndDeletedAsSu
     EXPECT_TRUE(view->selection().isEmpty());
     for (std::size_t i = deletes; i < service().requests().size(); ++i)
         EXPECT_NE(service().requests()[i].method, "DELETE");
+}
+
+TEST_F(ThirdPartiesViewTest, ASheetsSaveIsConfirmedAndItsDeletionCanBeTakenBack)
+{
+    // The registers provide the trash bar, as in the application.
+    registerBooksFeature(registry);
+    const auto& list = seed().partyList;
+    open(list.token);
+    const auto row = std::find_if(view->visibleRows().begin(), view->visibleRows().end(),
+                                  [&](const ThirdParty& p) { return p.id == list.unusedCustomer; });
+    ASSERT_NE(row, view->visibleRows().end());
+    const ThirdParty party = *row;
+    const auto sheetOpen = [&]() -> ThirdPartySheetView* {
+        launch(view->open(party), u"test open"_s);
+        ThirdPartySheetView* sheet = nullptr;
+        kvtest::runUntil([&] { return (sheet = window->findChild<ThirdPartySheetView*>()) && sheet->isLoaded(); });
+        kvtest::drainEvents();
+        return sheet;
+    };
+
+    ThirdPartySheetView* sheet = sheetOpen();
+    ASSERT_NE(sheet, nullptr);
+    sheet->field(u"contact_name"_s)->setText(u"Inès Lambert"_s);
+    QTest::keyClick(sheet->field(u"contact_name"_s), Qt::Key_Space);
+    launch(sheet->save(), u"test save"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !window->findChild<ThirdPartySheetView*>(); }));
+    EXPECT_EQ(barText(), u"Tiers enregistré."_s);
+    EXPECT_EQ(MessageBar::current(view)->colour(), kSavedBarColour);
+
+    sheet = sheetOpen();
+    ASSERT_NE(sheet, nullptr);
+    launch(sheet->remove(), u"test delete"_s);
+    answerDialog(u"tpDeleteYes"_s);
+    MessageBar* bar = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        bar = MessageBar::current(view);
+        return bar && bar->text() == Strings::of(u"trash.moved"_s) && !view->query().loading();
+    }));
+    EXPECT_TRUE(std::none_of(view->visibleRows().begin(), view->visibleRows().end(),
+                             [&](const ThirdParty& p) { return p.id == party.id; }));
+    // The undo brings the party back from the trash, as it was saved, and the list shows it again.
+    ASSERT_NE(bar->actionButton(), nullptr);
+    bar->actionButton()->click();
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return std::any_of(view->visibleRows().begin(), view->visibleRows().end(),
+                           [&](const ThirdParty& p) { return p.id == party.id; });
+    }));
+    EXPECT_EQ(service().requestsTo(path("/trash/third_parties/" + std::to_string(party.id) + "/restore")).size(), 1u);
+    const auto back = kvtest::run(api->thirdParties().thirdParty(token, party.id));
+    ASSERT_TRUE(back.value.has_value());
+    EXPECT_EQ(back.value->contactName.value_or(QString()), u"Inès Lambert"_s);
 }
 
 TEST_F(ThirdPartiesViewTest, BulkPeppolCheckWaitsOutRateLimitsThenShowsTheAnswers)
@@ -422,6 +500,12 @@ TEST_F(ThirdPartiesViewTest, AgedBalanceAtADate)
     EXPECT_GE(filled, 3);
     ASSERT_NE(view->agedGrid(), nullptr);
     EXPECT_EQ(view->agedGrid()->gridId(), u"aged_customer"_s);
+    // The table states the service's totals, not its own sums of the rows it shows.
+    const auto& given = view->agedGrid()->givenTotals();
+    ASSERT_TRUE(given.has_value());
+    EXPECT_EQ(given->label, u"Totaux"_s);
+    for (const auto& [bucket, amount] : aged.totals)
+        EXPECT_EQ(given->byKey.value(bucket), amount.toDecimal()) << bucket.toStdString();
     // A refresh runs the aged balance too, and leaving aged mode keeps its date.
     const std::size_t before = service().requestsTo(path("/aged-balance/customer")).size();
     view->reload();

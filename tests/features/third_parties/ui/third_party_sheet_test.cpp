@@ -36,9 +36,11 @@
 #include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/peppol_marks.h"
+#include "kit/controls/small_controls.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dock/dock_question.h"
 #include "kit/dock/sheet_dock.h"
+#include "kit/fields/account_picker.h"
 #include "kit/fields/lookup_kit.h"
 #include "kit/fields/select_field.h"
 #include "kit/navigation/navigator.h"
@@ -280,6 +282,64 @@ TEST_F(ThirdPartySheetTest, ASaveRefusedWithFieldErrorsKeepsTheInputThenCreates)
     const auto sent = Json::parse(service().requestsTo(path("/third-parties")).back().body);
     EXPECT_FALSE(sent.contains("code"));
     EXPECT_EQ(sent.at("vat_number"), "BE0417497106");
+}
+
+TEST_F(ThirdPartySheetTest, TheDefaultAccountIsSearchedAmongTheKindsAccountsAndCanBeCleared)
+{
+    ThirdPartySheetView* sheet = open(party(books().firstSupplier));
+    ASSERT_NE(sheet, nullptr);
+    auto* picker = sheet->findChild<AccountPicker*>(u"tpDefaultAccount"_s);
+    ASSERT_NE(picker, nullptr);
+    // A supplier's default account is an expense: class 6 only.
+    ASSERT_FALSE(picker->accounts().empty());
+    for (const Account& account : picker->accounts())
+        EXPECT_TRUE(account.number.startsWith(u'6')) << account.number.toStdString();
+    auto* clear = sheet->findChild<QPushButton*>(u"tpClearDefaultAccount"_s);
+    ASSERT_NE(clear, nullptr);
+    showInForm(sheet, picker);
+    const bool held = sheet->values().defaultAccountId.has_value();
+    EXPECT_EQ(clear->isVisibleTo(sheet), held);
+
+    // Typed and chosen by keyboard: saved by its id, then cleared and saved as none.
+    const Account wanted = picker->accounts().accounts().front();
+    picker->field()->setFocus();
+    picker->field()->clear();
+    QTest::keyClicks(picker->field(), wanted.number);
+    ASSERT_TRUE(picker->isOpen());
+    QTest::keyClick(picker->field(), Qt::Key_Return);
+    EXPECT_EQ(sheet->values().defaultAccountId, wanted.id);
+    EXPECT_EQ(picker->field()->text(), wanted.number + u"  "_s + wanted.label);
+    EXPECT_TRUE(sheet->isDirty());
+    EXPECT_TRUE(clear->isVisibleTo(sheet));
+    const std::string partyPath = path("/third-parties/" + std::to_string(books().firstSupplier));
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(gone());
+    EXPECT_EQ(Json::parse(service().requestsTo(partyPath).back().body).at("default_account_id"), wanted.id);
+
+    sheet = open(party(books().firstSupplier));
+    ASSERT_NE(sheet, nullptr);
+    picker = sheet->findChild<AccountPicker*>(u"tpDefaultAccount"_s);
+    EXPECT_EQ(picker->field()->text(), wanted.number + u"  "_s + wanted.label);
+    click(sheet, u"tpClearDefaultAccount"_s);
+    EXPECT_FALSE(sheet->values().defaultAccountId.has_value());
+    EXPECT_TRUE(picker->field()->text().isEmpty());
+    EXPECT_FALSE(sheet->findChild<QPushButton*>(u"tpClearDefaultAccount"_s)->isVisibleTo(sheet));
+    click(sheet, u"tpSave"_s);
+    ASSERT_TRUE(gone());
+    EXPECT_TRUE(Json::parse(service().requestsTo(partyPath).back().body).at("default_account_id").is_null());
+    EXPECT_FALSE(party(books().firstSupplier).defaultAccountId.has_value());
+}
+
+TEST_F(ThirdPartySheetTest, APaymentTermTakesDigitsOnlyAndSaysItsUnit)
+{
+    ThirdPartySheetView* sheet = open(std::nullopt, u"customer"_s);
+    ASSERT_NE(sheet, nullptr);
+    auto* unit = sheet->findChild<QLabel*>(u"tpDaysUnit"_s);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->text(), u"jours"_s);
+    type(sheet, u"payment_terms_days"_s, u"3a0 j"_s);
+    EXPECT_EQ(sheet->field(u"payment_terms_days"_s)->text(), u"30"_s);
+    EXPECT_EQ(sheet->values().text(u"payment_terms_days"_s), u"30"_s);
 }
 
 TEST_F(ThirdPartySheetTest, AMistypedIbanIsSaidAndNothingIsSent)
@@ -584,6 +644,50 @@ TEST_F(ThirdPartySheetTest, AnActivityCheckComesBackOnCloseAndTheMinimiseButtonD
     EXPECT_EQ(dock.sheets().front().title, u"Tiers · "_s + party(id).name);
 }
 
+// Each check of the history says when, by what, what it found and what changed; a source the
+// service names otherwise reads as the nightly one.
+TEST_F(ThirdPartySheetTest, TheActivityHistoryRowsTellEachCheck)
+{
+    const std::int64_t id = books().firstSupplier;
+    const Json checks = Json::array(
+        {Json{{"checked_at", "2025-03-04T23:30:00Z"}, {"source", "manual"}, {"status", "inactive"},
+              {"previous_status", "active"}, {"changed", true}, {"vat_valid", false},
+              {"registry_label", "Faillite"}, {"registry_code", "012"}},
+         Json{{"checked_at", "2025-02-01T08:00:00Z"}, {"source", "webhook"}, {"status", "active"}, {"changed", false},
+              {"vat_valid", true}, {"vat_name", "BRASSERIE DU CANAL"}, {"error", "Registre injoignable"}}});
+    service().forceAnswer(path("/third-parties/" + std::to_string(id) + "/activity-history"),
+                          {.status = 200, .body = Json{{"data", checks}, {"documents_after_cessation", 0}}}, 1);
+    ThirdPartySheetView* sheet = open(party(id));
+    sheet->selectTab(3);
+    ThirdPartyActivityTab* tab = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        tab = sheet->findChild<ThirdPartyActivityTab*>();
+        return tab && tab->history().has_value();
+    }));
+    kvtest::drainEvents();
+    const QList<QWidget*> rows = tab->findChildren<QWidget*>(u"tpActivityRow"_s);
+    ASSERT_EQ(rows.size(), 2);
+    const auto text = [](QWidget* row, const QString& name) {
+        auto* label = row->findChild<QLabel*>(name);
+        return label ? label->text() : QString();
+    };
+    // Brussels' 5 March at 00:30 for a check made late on the 4th in UTC.
+    EXPECT_EQ(text(rows[0], u"tpActivityWhen"_s), u"05/03/2025 00:30"_s);
+    EXPECT_EQ(text(rows[0], u"tpActivitySource"_s), u"Manuel"_s);
+    EXPECT_EQ(rows[0]->findChild<StatusBadge*>(u"tpActivityStatus"_s)->label(), u"Inactive"_s);
+    auto* changed = rows[0]->findChild<StatusBadge*>(u"tpActivityChanged"_s);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->toolTip(), u"auparavant : Active"_s);
+    EXPECT_EQ(rows[0]->findChild<QLabel*>(u"tpActivityVat"_s)->toolTip(), u"TVA non valide"_s);
+    EXPECT_EQ(text(rows[0], u"tpActivityRegistry"_s), u"Faillite (012)"_s);
+
+    EXPECT_EQ(text(rows[1], u"tpActivitySource"_s), u"Automatique"_s);
+    EXPECT_EQ(rows[1]->findChild<StatusBadge*>(u"tpActivityChanged"_s), nullptr);
+    EXPECT_EQ(text(rows[1], u"tpActivityVatName"_s), u"· BRASSERIE DU CANAL"_s);
+    EXPECT_EQ(text(rows[1], u"tpActivityCheckError"_s), u"Erreur : Registre injoignable"_s);
+    EXPECT_TRUE(text(rows[1], u"tpActivityRegistry"_s).isEmpty());
+}
+
 TEST_F(ThirdPartySheetTest, TheHeadersHistoryButtonOpensTheHistoryOfAPartyTheServiceKnows)
 {
     // The registers' history, as the books would provide it, noting what it was asked for.
@@ -662,6 +766,45 @@ TEST_F(ThirdPartySheetTest, AValidityOnlyRegisterSheetOffersNothingToApply)
     EXPECT_TRUE(sheet->findChild<QPushButton*>(u"tpRegistryApply"_s)->isHidden());
     EXPECT_EQ(sheet->field(u"name"_s)->text(), name);
     EXPECT_FALSE(sheet->isDirty());
+}
+
+TEST_F(ThirdPartySheetTest, TheRegisterSummaryNamesTheFormTheActivityTheSituationAndTheFoundingDay)
+{
+    ThirdPartySheetView* sheet = open(party(books().firstSupplier));
+    ASSERT_NE(sheet, nullptr);
+    auto* summary = sheet->findChild<QLabel*>(u"tpRegistrySummary"_s);
+    ASSERT_NE(summary, nullptr);
+    const Json base{{"enterprise_number", "0417497106"},
+                    {"name", "Brasserie du Canal"},
+                    {"legal_form_code", "610"},
+                    {"juridical_situation", "Situation normale"},
+                    {"start_date", "2003-06-30"},
+                    {"nace_codes", Json::array({Json{{"code", "11050"},
+                                                     {"label", "Fabrication de bière"},
+                                                     {"classification", "MAIN"}}})}};
+    struct Case {
+        const char* what;
+        Json changes;
+        QString shown;
+    } cases[] = {
+        {"the form's label before its code", Json{{"legal_form_label", "Société à responsabilité limitée"}},
+         u"Société à responsabilité limitée · NACE 11050 · Fabrication de bière · Situation normale · créée le "
+         u"30/06/2003"_s},
+        {"the code when there is no label", Json::object(),
+         u"610 · NACE 11050 · Fabrication de bière · Situation normale · créée le 30/06/2003"_s},
+        {"no founding day, no situation",
+         Json{{"start_date", nullptr}, {"juridical_situation", nullptr}, {"nace_codes", Json::array()},
+              {"main_nace_code", "11050"}},
+         u"610 · NACE 11050"_s},
+    };
+    for (const Case& c : cases) {
+        Json sheetJson = base;
+        sheetJson.update(c.changes);
+        sheet->setHeldRegistrySheet(CompanySheet::fromJson(sheetJson));
+        kvtest::drainEvents();
+        EXPECT_FALSE(summary->isHidden()) << c.what;
+        EXPECT_EQ(summary->text(), c.shown) << c.what;
+    }
 }
 
 Json entriesAnswer(std::vector<std::tuple<int, double, const char*>> lines)
@@ -1443,6 +1586,8 @@ TEST_F(ThirdPartySheetTest, Pictures)
         ASSERT_TRUE(kvtest::runUntil([&] { return !shown; }));
         kvtest::drainEvents();
         window->grab().save(dir + u"/third-party-form-peppol-"_s + theme + u".png"_s);
+        showInForm(sheet, sheet->findChild<AccountPicker*>(u"tpDefaultAccount"_s));
+        window->grab().save(dir + u"/third-party-form-accounting-"_s + theme + u".png"_s);
         service().forceAnswer(
             entries,
             {.status = 200,
@@ -1463,6 +1608,32 @@ TEST_F(ThirdPartySheetTest, Pictures)
         }));
         kvtest::drainEvents();
         window->grab().save(dir + u"/third-party-totals-"_s + theme + u".png"_s);
+        service().forceAnswer(
+            path("/third-parties/" + std::to_string(id) + "/activity-history"),
+            {.status = 200,
+             .body = Json{{"data", Json::array({Json{{"checked_at", "2025-03-04T23:30:00Z"},
+                                                     {"source", "manual"},
+                                                     {"status", "active"},
+                                                     {"previous_status", "unknown"},
+                                                     {"changed", true},
+                                                     {"vat_valid", true},
+                                                     {"vat_name", "ATELIER MOSAN SRL"},
+                                                     {"registry_label", "Situation normale"},
+                                                     {"registry_code", "000"}},
+                                                Json{{"checked_at", "2025-02-01T02:00:00Z"},
+                                                     {"source", "auto"},
+                                                     {"status", "unknown"},
+                                                     {"changed", false},
+                                                     {"error", "Registre injoignable"}}})},
+                          {"documents_after_cessation", 0}}},
+            1);
+        sheet->selectTab(3);
+        ASSERT_TRUE(kvtest::runUntil([&] {
+            auto* tab = sheet->findChild<ThirdPartyActivityTab*>();
+            return tab && tab->history().has_value();
+        }));
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/third-party-activity-"_s + theme + u".png"_s);
         sheet->selectTab(0);
         sheet->findChild<QPushButton*>(u"tpCancel"_s)->click();
         ASSERT_TRUE(gone());

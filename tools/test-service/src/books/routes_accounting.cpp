@@ -142,10 +142,10 @@ void registerAccountingRoutes(Router& router, RouteContext& context)
     registerJournalRoutes(router, context);   // before the history routes: its trash restores come first
     registerRecurringRoutes(router, context); // before the history routes: its trash restores come first
     registerBookkeepingRoutes(router, context);
+    registerThirdPartyRoutes(router, context); // before the history routes: its trash restores come first
     registerHistoryRoutes(router, context);
     registerReportRoutes(router, context);
     registerVatRoutes(router, context);
-    registerThirdPartyRoutes(router, context);
     registerComplianceRoutes(router, context);
 }
 

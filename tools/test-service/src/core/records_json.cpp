@@ -326,7 +326,8 @@ Json thirdPartyJson(Database& db, std::int64_t thirdPartyId)
         SELECT id, type, code, name, vat_number, country, iban, bic, email, address, postal_code, city,
                contact_name, language, category, currency, vat_status, phone, payment_terms_days,
                is_natural_person, notes, default_vat_code_id, default_account_id, vies_valid, vies_checked_at,
-               enterprise_number, activity_status, legal_form_code, nace_code, house_number, box
+               enterprise_number, activity_status, legal_form_code, nace_code, house_number, box,
+               address_line_2, fax, website, bank_account, form_281_50_type, profession_281_50
         FROM third_parties WHERE id = ?;)sql");
     if (!q.with(thirdPartyId).step())
         missing("third party", thirdPartyId);
@@ -343,7 +344,7 @@ Json thirdPartyJson(Database& db, std::int64_t thirdPartyId)
         {"bic", textOrNull(q, 7)},
         {"email", textOrNull(q, 8)},
         {"address", textOrNull(q, 9)},
-        {"address_line_2", nullptr},
+        {"address_line_2", textOrNull(q, 31)},
         {"postal_code", textOrNull(q, 10)},
         {"city", textOrNull(q, 11)},
         {"contact_name", textOrNull(q, 12)},
@@ -352,12 +353,12 @@ Json thirdPartyJson(Database& db, std::int64_t thirdPartyId)
         {"currency", q.text(15)},
         {"vat_status", q.text(16)},
         {"phone", textOrNull(q, 17)},
-        {"fax", nullptr},
-        {"website", nullptr},
-        {"bank_account", nullptr},
+        {"fax", textOrNull(q, 32)},
+        {"website", textOrNull(q, 33)},
+        {"bank_account", textOrNull(q, 34)},
         {"payment_terms_days", idOrNull(q, 18)},
-        {"form_281_50_type", nullptr},
-        {"profession_281_50", nullptr},
+        {"form_281_50_type", textOrNull(q, 35)},
+        {"profession_281_50", textOrNull(q, 36)},
         {"is_natural_person", q.flag(19)},
         {"notes", textOrNull(q, 20)},
         {"default_vat_code_id", idOrNull(q, 21)},

@@ -249,9 +249,17 @@ CREATE TABLE third_parties (
     legal_form_code     TEXT,
     nace_code           TEXT,
     house_number        TEXT,
-    box                 TEXT
+    box                 TEXT,
+    address_line_2      TEXT,
+    fax                 TEXT,
+    website             TEXT,
+    bank_account        TEXT,
+    form_281_50_type    TEXT,
+    profession_281_50   TEXT
 );
 CREATE INDEX third_parties_company ON third_parties(company_id);
+-- The parties deleted from a dossier, as they were, until they are restored.
+CREATE TABLE third_parties_trash AS SELECT * FROM third_parties WHERE 0;
 
 CREATE TABLE journal_entries (
     id                INTEGER PRIMARY KEY,

@@ -9,6 +9,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "third_parties/party_fields.h"
 #include "vat/vat_returns.h"
 #include "workspace/routes_workspace.h"
 #include "workspace/workspace_items.h"
@@ -207,6 +208,8 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
                      errors.add("type", "The type must be customer or supplier.");
                  if (!nonEmptyText(body, "name"))
                      errors.add("name", "The name is required.");
+                 else
+                     checkPartyFields(db, access.companyId, body, errors);
                  if (!errors.empty()) {
                      errors.send(res);
                      return;
@@ -225,19 +228,19 @@ void registerDossierRecordRoutes(Router& router, RouteContext& context)
                      code = type == "customer" ? "C" : "F";
                      code += std::to_string(count.integer(0) + 100);
                  }
+                 // A new party never takes the id of one waiting in the trash.
                  db.prepare(R"sql(
-            INSERT INTO third_parties (company_id, type, code, name, vat_number, country, iban, bic, email, address,
-                                       postal_code, city, contact_name, language, category, phone, notes,
-                                       enterprise_number, is_natural_person, legal_form_code, nace_code,
-                                       house_number, box)
-            VALUES (?, ?, ?, ?, ?, COALESCE(?, 'BE'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);)sql")
-                     .with(access.companyId, type, code, *text("name"), text("vat_number"), text("country"),
-                           text("iban"), text("bic"), text("email"), text("address"), text("postal_code"), text("city"),
-                           text("contact_name"), text("language"), text("category"), text("phone"), text("notes"),
-                           text("enterprise_number"), body.value("is_natural_person", false) == true,
-                           text("legal_form_code"), text("nace_code"), text("house_number"), text("box"))
+            INSERT INTO third_parties (id, company_id, type, code, name)
+            VALUES (MAX(COALESCE((SELECT MAX(id) FROM third_parties), 0),
+                        COALESCE((SELECT MAX(id) FROM third_parties_trash), 0)) + 1, ?, ?, ?, ?);)sql")
+                     .with(access.companyId, type, code, *text("name"))
                      .run();
-                 sendJson(res, 201, thirdPartyJson(db, db.lastInsertId()));
+                 const std::int64_t id = db.lastInsertId();
+                 Json fields = body;
+                 fields.erase("code");
+                 fields.erase("type");
+                 writePartyFields(db, id, fields);
+                 sendJson(res, 201, thirdPartyJson(db, id));
              });
 
     creation(router, context, "/third-parties/categories",

@@ -4,7 +4,8 @@
 //
 // GET    third-parties?type&q                 every party, or those of a type / matching a name or code
 // (POST third-parties, the creation: routes_dossier_records.cpp)
-// GET    third-parties/{id}, PATCH (the editable fields), DELETE (refused while the books use it)
+// GET    third-parties/{id}, PATCH (every field the sheet edits: party_fields.h), DELETE (to the
+//        trash; refused while the books use it), POST trash/third_parties/{id}/restore (back from it)
 //        A party under the 30bis retention rules carries "retainment_status", "retainment_fiscal_pct"
 //        and "retainment_social_pct" (seed_books.cpp seeds them)
 // GET    third-parties/categories             {"data": [{"name", "customers", "suppliers"}]}
@@ -30,6 +31,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "third_parties/party_fields.h"
 #include "third_parties/party_list_facts.h"
 #include "workspace/workspace_items.h"
 
@@ -303,47 +305,10 @@ void updateParty(Database& db, const DossierContext& dossier, const httplib::Req
     if (!body)
         return;
     FieldErrors errors;
-    const auto name = stringField(*body, "name", errors);
-    if (body->contains("name") && (!name || name->empty()))
-        errors.add("name", "The name is required.");
-    // Every editable text field of the stand-in, each written on its own.
-    const auto text = [&](const char* key) { return stringField(*body, key, errors); };
-    const auto email = text("email");
-    const auto contact = text("contact_name");
-    const auto phone = text("phone");
-    const auto category = text("category");
-    const auto address = text("address");
-    const auto postal = text("postal_code");
-    const auto city = text("city");
-    const auto vat = text("vat_number");
-    const auto iban = text("iban");
-    const auto notes = text("notes");
-    const auto legalForm = text("legal_form_code");
-    const auto nace = text("nace_code");
-    const auto houseNumber = text("house_number");
-    const auto box = text("box");
+    checkPartyFields(db, dossier.companyId, *body, errors);
     if (!errors.empty())
         return errors.send(res);
-    if (name)
-        db.prepare("UPDATE third_parties SET name = ? WHERE id = ?;").with(*name, id).run();
-    const auto set = [&](const char* key, const std::optional<std::string>& value, Statement statement) {
-        if (body->contains(key))
-            statement.with(value, id).run();
-    };
-    set("email", email, db.prepare("UPDATE third_parties SET email = ? WHERE id = ?;"));
-    set("contact_name", contact, db.prepare("UPDATE third_parties SET contact_name = ? WHERE id = ?;"));
-    set("phone", phone, db.prepare("UPDATE third_parties SET phone = ? WHERE id = ?;"));
-    set("category", category, db.prepare("UPDATE third_parties SET category = ? WHERE id = ?;"));
-    set("address", address, db.prepare("UPDATE third_parties SET address = ? WHERE id = ?;"));
-    set("postal_code", postal, db.prepare("UPDATE third_parties SET postal_code = ? WHERE id = ?;"));
-    set("city", city, db.prepare("UPDATE third_parties SET city = ? WHERE id = ?;"));
-    set("vat_number", vat, db.prepare("UPDATE third_parties SET vat_number = ? WHERE id = ?;"));
-    set("iban", iban, db.prepare("UPDATE third_parties SET iban = ? WHERE id = ?;"));
-    set("notes", notes, db.prepare("UPDATE third_parties SET notes = ? WHERE id = ?;"));
-    set("legal_form_code", legalForm, db.prepare("UPDATE third_parties SET legal_form_code = ? WHERE id = ?;"));
-    set("nace_code", nace, db.prepare("UPDATE third_parties SET nace_code = ? WHERE id = ?;"));
-    set("house_number", houseNumber, db.prepare("UPDATE third_parties SET house_number = ? WHERE id = ?;"));
-    set("box", box, db.prepare("UPDATE third_parties SET box = ? WHERE id = ?;"));
+    writePartyFields(db, id, *body);
     ensureRetainmentTable(db);
     sendJson(res, 200, partyJson(db, id));
 }
@@ -467,8 +432,24 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
                           .step())
                       return sendError(res, 422, "This party is used by the books and cannot be deleted.",
                                        "third_party_in_use");
+                  // To the trash, as it was, so that the deletion can be taken back.
+                  db.prepare("INSERT INTO third_parties_trash SELECT * FROM third_parties WHERE id = ?;").with(id).run();
                   db.prepare("DELETE FROM third_parties WHERE id = ?;").with(id).run();
                   res.status = 204;
+              });
+    // Before the history routes, whose fixed trash keeps the ids 9000-9999.
+    onDossier(router, context, "POST", "/trash/third_parties/(?!9\\d{3}/)(\\d+)/restore",
+              [](Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res) {
+                  const std::int64_t id = captureId(req, 2);
+                  if (!db.prepare("SELECT 1 FROM third_parties_trash WHERE id = ? AND company_id = ?;")
+                           .with(id, dossier.companyId)
+                           .step())
+                      return sendError(res, 404);
+                  if (db.prepare("SELECT 1 FROM third_parties WHERE id = ?;").with(id).step())
+                      return sendError(res, 409, "Un autre tiers porte déjà cet identifiant.", "conflict");
+                  db.prepare("INSERT INTO third_parties SELECT * FROM third_parties_trash WHERE id = ?;").with(id).run();
+                  db.prepare("DELETE FROM third_parties_trash WHERE id = ?;").with(id).run();
+                  sendJson(res, 200, Json{{"message", "Restored."}});
               });
     onDossier(router, context, "GET", "/third-party-logos",
               [](Database& db, const DossierContext& dossier, const httplib::Request&, httplib::Response& res) {
