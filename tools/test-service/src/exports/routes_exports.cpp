@@ -1,11 +1,13 @@
 // Exports of a dossier's data and the signed-in user's export jobs.
 //
 // GET    /v1/companies/{c}/exports ?lang                -> {"catalog": [...]}, labels in that language
-// GET    /v1/companies/{c}/exports/full-dossier/{fy}    -> a ZIP of the fiscal year
+// GET    /v1/companies/{c}/exports/full-dossier/{fy}    -> the ZIP of the fiscal year: statements by
+//        folder, their CSV copies, CODA files, documents' index, cover and "manifest.json"
 // GET    /v1/companies/{c}/exports/{code} ?format&fiscal_year_id&from&to&<params>
 //        -> the file; 404 for an unknown code, 422 for a format the export does not offer.
 //        "bank-statements" answers without a file name, as the service does for it. A workbook
-//        holds the table of its kind (export_tables.h).
+//        and a CSV file hold the table of its kind (export_tables.h), the audit trail's CSV its
+//        events.
 // GET    /v1/companies/{c}/integrations/wings/export ?from&to -> the ZIP pack for Wings, named
 //        "wings-<code>.zip"; the third dossier's (GARL) comes under a hostile name
 // POST   /v1/companies/{c}/export-jobs {"kind", "type", "format", "label", "params"} -> 201 {"data": job}
@@ -21,6 +23,7 @@
 // fiscal year still open runs, then fails with the service's reason in "error". The older
 // catalogue (a plain "types" list), a refusal (403) and the demonstration's refusal ("code"
 // "demo_mode") are forced answers of the fault switches (/__control/status with a body).
+#include "account_security/audit_trail.h"
 #include "documents/routes_documents.h"
 #include "exports/export_tables.h"
 #include "vat/vat_returns.h"
@@ -358,18 +361,6 @@ std::string partiesCsv(Database& db, std::int64_t companyId)
     return out;
 }
 
-std::string documentsCsv(Database& db, std::int64_t companyId)
-{
-    auto q = db.prepare("SELECT id, COALESCE(number, ''), COALESCE(document_date, ''), amount_gross_cents, status "
-                        "FROM documents WHERE company_id = ? ORDER BY id;");
-    q.with(companyId);
-    std::string out = "id;number;date;gross;status\n";
-    while (q.step())
-        out += std::to_string(q.integer(0)) + ";" + q.text(1) + ";" + q.text(2) + ";" + dumpJson(money(q.integer(3)))
-               + ";" + q.text(4) + "\n";
-    return out;
-}
-
 // The page of one VAT return: its period, its status and the amount of each of its grids.
 std::optional<std::pair<std::string, std::vector<std::string>>> vatReturnPage(Database& db, std::int64_t companyId,
                                                                               const std::string& declarationId)
@@ -415,30 +406,118 @@ std::pair<std::string, std::string> exportFile(Database& db, std::int64_t compan
             files.emplace_back(memberText(r.body, "filename"), r.content);
         return {zipArchive(files), "application/zip"};
     }
-    if (format == "xlsx")
-        if (const auto table = exportTable(db, companyId, code, filter))
-            return {exportWorkbook(type.fr, *table),
-                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
-    const std::string csv = code == "third-parties" ? partiesCsv(db, companyId) : entriesCsv(db, companyId, filter);
-    if (format == "xlsx") {
-        // The same rows as a workbook a spreadsheet program opens.
-        std::vector<std::vector<std::string>> rows;
-        std::size_t start = 0;
-        while (start < csv.size()) {
-            const std::size_t end = std::min(csv.find('\n', start), csv.size());
-            std::vector<std::string> cells;
-            std::size_t cell = start;
-            while (cell <= end) {
-                const std::size_t stop = std::min(csv.find(';', cell), end);
-                cells.push_back(csv.substr(cell, stop - cell));
-                cell = stop + 1;
-            }
-            rows.push_back(std::move(cells));
-            start = end + 1;
-        }
-        return {xlsxOfRows(type.en, rows), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
+    if (format == "csv" && code == "audit-trail") {
+        AuditTrailQuery query;
+        if (!memberText(filter, "from").empty())
+            query.from = memberText(filter, "from");
+        if (!memberText(filter, "to").empty())
+            query.to = memberText(filter, "to");
+        return {auditTrailFile(query, "csv"), "text/csv; charset=utf-8"};
     }
-    return {csv, "text/csv; charset=utf-8"};
+    const std::optional<ExportTable> table = exportTable(db, companyId, code, filter);
+    if (format == "xlsx" && table)
+        return {exportWorkbook(code, type.fr, *table),
+                "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
+    if (table)
+        return {exportCsv(*table), "text/csv; charset=utf-8"};
+    // A kind without a table of its own (none the catalogue offers as a file of rows).
+    return {entriesCsv(db, companyId, filter), "text/csv; charset=utf-8"};
+}
+
+// The full dossier of a fiscal year as the service files it: each statement's PDF in the
+// numbered folder of its theme, a CSV copy of each in "06-Donnees-CSV", the dossier's bank
+// statement files, the documents' index, a cover that sums it up and a manifest naming every
+// file with its size and SHA-256.
+std::string dossierArchive(Database& db, std::int64_t companyId, std::int64_t yearId)
+{
+    auto c = db.prepare("SELECT COALESCE(code, public_token), name, legal_form, enterprise_number, vat_number, "
+                        "country_pack FROM companies WHERE id = ?;");
+    c.with(companyId).step();
+    auto y = db.prepare("SELECT code, starts_on, ends_on, is_closed, closed_at FROM fiscal_years WHERE id = ?;");
+    y.with(yearId).step();
+    const std::string code = c.text(0);
+    const std::string year = y.text(0);
+    const bool closed = y.integer(3) != 0;
+    const Json filter = {{"fiscal_year_id", yearId}};
+    struct Folder {
+        const char* name;
+        std::vector<const char*> types;
+    };
+    static const std::vector<Folder> folders = {
+        {"01-Livres", {"journals", "purchases", "sales", "financial", "miscellaneous", "general-ledger", "accounts"}},
+        {"02-Etats-financiers", {"trial-balance", "balance-by-period", "financial-statements"}},
+        {"03-TVA", {"vat-summary", "customer-listing", "intracom-listing"}},
+        {"04-Tiers",
+         {"third-parties", "customer-balance", "supplier-balance", "aged-customers", "aged-suppliers",
+          "third-party-ledger"}},
+        {"05-Immobilisations", {"fixed-assets"}},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    Json records = Json::array();
+    std::vector<std::string> summary;
+    const auto add = [&](std::string path, const std::string& label, std::string bytes) {
+        records.push_back(Json{{"path", path},
+                               {"label", label},
+                               {"bytes", bytes.size()},
+                               {"sha256", sha256Hex(bytes)},
+                               {"source", "server"}});
+        files.emplace_back(std::move(path), std::move(bytes));
+    };
+    std::vector<std::pair<std::string, const ExportType*>> copies;
+    for (const Folder& folder : folders) {
+        for (const char* typeCode : folder.types) {
+            const ExportType* type = exportType(typeCode);
+            if (!type)
+                continue;
+            const std::string name = code + "_" + typeCode + "_" + year;
+            add(std::string(folder.name) + "/" + name + ".pdf", type->fr,
+                exportFile(db, companyId, *type, "pdf", filter).first);
+            copies.emplace_back(name, type);
+        }
+        summary.push_back(std::string(folder.name) + " : " + std::to_string(folder.types.size()) + " PDF");
+    }
+    for (const auto& [name, type] : copies)
+        add("06-Donnees-CSV/" + name + ".csv", type->fr, exportFile(db, companyId, *type, "csv", filter).first);
+    const std::vector<KeptRecord> coda = keptOfCompany(db, "coda_file", companyId);
+    for (const KeptRecord& r : coda)
+        add("07-Banque-CODA/" + memberText(r.body, "filename"), "", r.content);
+    if (const auto documents = exportTable(db, companyId, "documents", filter))
+        add("08-Pieces/index.csv", "Documents", exportCsv(*documents));
+    summary.push_back("06-Donnees-CSV : " + std::to_string(copies.size()) + " CSV");
+    summary.push_back("07-Banque-CODA : " + std::to_string(coda.size()) + " fichier(s)");
+    std::vector<std::string> lines = {c.text(1), "Exercice " + year + " · du " + y.text(1) + " au " + y.text(2),
+                                      closed ? "Statut : définitif" : "Statut : provisoire", ""};
+    lines.insert(lines.end(), summary.begin(), summary.end());
+    lines.push_back("");
+    lines.push_back(std::to_string(files.size()) + " fichiers, empreintes SHA-256 dans manifest.json");
+    std::string cover = multiPagePdf("Dossier comptable complet", lines, 1);
+    records.insert(records.begin(), Json{{"path", "00-Dossier-comptable.pdf"},
+                                         {"label", "Dossier comptable complet"},
+                                         {"bytes", cover.size()},
+                                         {"sha256", sha256Hex(cover)},
+                                         {"source", "server"}});
+    files.insert(files.begin(), {"00-Dossier-comptable.pdf", std::move(cover)});
+    const auto orNull = [&c](int column) { return c.isNull(column) ? Json(nullptr) : Json(c.text(column)); };
+    const Json manifest = {{"manifest_version", 2},
+                           {"generated_on_device", false},
+                           {"company",
+                            {{"code", orNull(0)},
+                             {"name", c.text(1)},
+                             {"legal_form", orNull(2)},
+                             {"enterprise_number", orNull(3)},
+                             {"vat_number", orNull(4)},
+                             {"country_pack", orNull(5)}}},
+                           {"fiscal_year",
+                            {{"code", year},
+                             {"starts_on", y.text(1)},
+                             {"ends_on", y.text(2)},
+                             {"is_closed", closed},
+                             {"closed_at", y.isNull(4) ? Json(nullptr) : Json(y.text(4))}}},
+                           {"status", closed ? "final" : "provisional"},
+                           {"generated_at", nowIso()},
+                           {"files", records}};
+    files.insert(files.begin() + 1, {"manifest.json", manifest.dump(4)});
+    return zipArchive(files);
 }
 
 std::optional<KeptRecord> userJob(Database& db, const httplib::Request& req, httplib::Response& res,
@@ -527,13 +606,9 @@ void registerExportRoutes(Router& router, RouteContext& context)
                        sendError(res, 404, "Fiscal year not found.");
                        return;
                    }
-                   const Json filter = {{"fiscal_year_id", *year}};
                    const std::string code = companyCode(db, access.companyId).value_or("dossier");
-                   sendFile(res,
-                            zipArchive({{"entries.csv", entriesCsv(db, access.companyId, filter)},
-                                        {"third-parties.csv", partiesCsv(db, access.companyId)},
-                                        {"documents.csv", documentsCsv(db, access.companyId)}}),
-                            "application/zip", "dossier-" + code + "-" + std::to_string(*year) + ".zip");
+                   sendFile(res, dossierArchive(db, access.companyId, *year), "application/zip",
+                            "dossier-" + code + "-" + std::to_string(*year) + ".zip");
                }));
 
     router.get("/v1/companies/([^/]+)/exports/([^/]+)",
@@ -620,8 +695,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
                     std::string fileName;
                     if (kind == "full-dossier") {
                         format = "zip";
-                        content = zipArchive({{"entries.csv", entriesCsv(db, access.companyId, params)},
-                                              {"third-parties.csv", partiesCsv(db, access.companyId)}});
+                        content = dossierArchive(db, access.companyId, year.get<std::int64_t>());
                         fileName = "dossier-" + code + ".zip";
                     } else {
                         content = exportFile(db, access.companyId, *type, format, params).first;
