@@ -467,6 +467,8 @@ QStringList MailReportForm::confirmationLines() const
     return lines;
 }
 
+QDate todayOf(const QString& zone, const QDateTime& now) { return UserTime::wallIn(zone, now).date(); }
+
 QDate MailReportForm::asOf(const QDate& today) const
 {
     const QDate stored = QDate::fromString(mailText(m_params, "as_of"), Qt::ISODate);

@@ -4,6 +4,7 @@
 // and send bodies, and how answers and refusals read. Kept apart from the widgets so that the
 // rules are tried without a window.
 #include <QDate>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -83,6 +84,10 @@ QString periodValue(const Json& period);
 QString fiscalYearLabel(const Json& year);
 // "Français" for "fr" and the like; any other code in capitals.
 QString languageName(const QString& code);
+
+// The user's day at `now`, in their zone: what the unpaid items are shown "as of" until a date
+// is picked, and what bounds the picker.
+QDate todayOf(const QString& zone, const QDateTime& now);
 // Whether a recipient matches the search text (trimmed, any case) by name, address or role.
 bool recipientMatches(const QString& search, const Json& recipient);
 

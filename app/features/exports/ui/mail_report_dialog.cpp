@@ -960,7 +960,8 @@ void MailReportDialog::fillParams()
                                       {mailSegment(u"both"_s, Strings::of(u"mailrep.side_both"_s)),
                                        mailSegment(u"receivables"_s, Strings::of(u"mailrep.side_receivables"_s)),
                                        mailSegment(u"payables"_s, Strings::of(u"mailrep.side_payables"_s))}));
-        const QDate today = nowFrom(m_timing.now).date();
+        // The user's day, not the machine's: the shell's session says their zone.
+        const QDate today = mailreport::todayOf(Session::zoneOf(AppShell::sessionOf(this)), nowFrom(m_timing.now));
         QPushButton* date = makeButton(u"mailReportAsOf"_s, ButtonVariant::Outlined);
         date->setIcon(makeIcon(u"calendar_today", PaletteRole::accent));
         date->setText(Strings::of(u"mailrep.as_of"_s) + u' ' + m_form.asOf(today).toString(u"dd/MM/yyyy"_s));

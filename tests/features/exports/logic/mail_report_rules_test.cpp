@@ -259,6 +259,27 @@ TEST_F(MailReportRules, ListsOfAnyLengthAreReadUpToTheirBounds)
     EXPECT_TRUE(textsOf(&notAList, kMaxChips).isEmpty());
 }
 
+// The unpaid items' day is the user's: late in the evening in New York it is already the next
+// day in Brussels, and the reverse.
+TEST_F(MailReportRules, TodayIsTheDayOfTheUsersZone)
+{
+    const struct {
+        QDateTime now;
+        const char16_t* zone;
+        QDate today;
+    } cases[] = {
+        {QDateTime(QDate(2026, 5, 12), QTime(2, 30), Qt::UTC), u"America/New_York", QDate(2026, 5, 11)},
+        {QDateTime(QDate(2026, 5, 12), QTime(2, 30), Qt::UTC), u"Europe/Brussels", QDate(2026, 5, 12)},
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 30), Qt::UTC), u"Europe/Brussels", QDate(2027, 1, 1)},
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 30), Qt::UTC), u"America/New_York", QDate(2026, 12, 31)},
+    };
+    for (const auto& c : cases) {
+        const QString zone = QString::fromUtf16(c.zone);
+        EXPECT_EQ(todayOf(zone, c.now), c.today)
+            << zone.toStdString() << " " << c.now.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_F(MailReportRules, WhenTheParametersAreReady)
 {
     MailReportForm form = loadedForm();
