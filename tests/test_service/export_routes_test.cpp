@@ -192,6 +192,40 @@ TEST_F(ExportRoutes, TheFullDossierIsFiledByFolderWithItsManifest)
     }
 }
 
+// The Wings pack of a span holds what it names: per document of the span its UBL invoice and
+// a PDF, the customer and supplier cards in the columns of Wings's templates, the statements.
+TEST_F(ExportRoutes, TheWingsPackHoldsTheDocumentsCardsAndStatements)
+{
+    const std::string from = "2000-01-01", to = "2099-12-31";
+    const auto answer =
+        client->Get((dossier.path() + "/integrations/wings/export?from=" + from + "&to=" + to).c_str(), auth);
+    ASSERT_TRUE(answer && answer->status == 200);
+    std::map<std::string, std::string> byPath;
+    for (const auto& [path, bytes] : storedEntries(answer->body))
+        byPath[path] = bytes;
+    std::size_t invoices = 0;
+    for (const auto& [path, bytes] : byPath) {
+        if (!path.ends_with(".xml"))
+            continue;
+        ++invoices;
+        EXPECT_TRUE(path.starts_with("Pieces/")) << path;
+        EXPECT_NE(bytes.find("<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\""),
+                  std::string::npos)
+            << path;
+        for (const char* part : {"<cbc:ID>", "<cac:AccountingSupplierParty>", "<cbc:PayableAmount currencyID="})
+            EXPECT_NE(bytes.find(part), std::string::npos) << path << " " << part;
+        const std::string pdf = path.substr(0, path.size() - 4) + ".pdf";
+        ASSERT_TRUE(byPath.contains(pdf)) << pdf;
+        EXPECT_EQ(byPath[pdf].rfind("%PDF-", 0), 0u) << pdf;
+    }
+    EXPECT_GT(invoices, 0u);
+    for (const char* cards : {"Fiches/Clients.csv", "Fiches/Fournisseurs.csv"}) {
+        ASSERT_TRUE(byPath.contains(cards)) << cards;
+        EXPECT_EQ(byPath[cards].substr(3, 37), "Code;Nom;Adresse;CodePostal;Localite;") << cards;
+    }
+    EXPECT_FALSE(byPath.contains("ECRITURES.csv"));
+}
+
 // The PDF of an export is a page of what it holds, not its title alone.
 TEST_F(ExportRoutes, APdfShowsTheTableOfItsKind)
 {

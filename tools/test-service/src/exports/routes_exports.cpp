@@ -9,7 +9,8 @@
 //        and a CSV file hold the table of its kind (export_tables.h), the audit trail's CSV its
 //        events.
 // GET    /v1/companies/{c}/integrations/wings/export ?from&to -> the ZIP pack for Wings, named
-//        "wings-<code>.zip"; the third dossier's (GARL) comes under a hostile name
+//        "wings-<code>.zip" (a UBL invoice and a PDF per document of the span, the customer and
+//        supplier cards, the CODA statements); the third dossier's (GARL) comes under a hostile name
 // POST   /v1/companies/{c}/export-jobs {"kind", "type", "format", "label", "params"} -> 201 {"data": job}
 // GET    /v1/me/export-jobs                  -> {"data": the user's jobs, newest first}
 // GET    /v1/me/export-jobs/{id}             -> {"data": job}; each read moves a job one step
@@ -39,6 +40,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 
@@ -350,17 +352,6 @@ std::string entriesCsv(Database& db, std::int64_t companyId, const Json& filter)
     return out;
 }
 
-std::string partiesCsv(Database& db, std::int64_t companyId)
-{
-    auto q = db.prepare(
-        "SELECT code, name, type, COALESCE(vat_number, '') FROM third_parties WHERE company_id = ? ORDER BY code;");
-    q.with(companyId);
-    std::string out = "code;name;type;vat_number\n";
-    while (q.step())
-        out += q.text(0) + ";" + q.text(1) + ";" + q.text(2) + ";" + q.text(3) + "\n";
-    return out;
-}
-
 // The page of one VAT return: its period, its status and the amount of each of its grids.
 std::optional<std::pair<std::string, std::vector<std::string>>> vatReturnPage(Database& db, std::int64_t companyId,
                                                                               const std::string& declarationId)
@@ -520,6 +511,105 @@ std::string dossierArchive(Database& db, std::int64_t companyId, std::int64_t ye
     return zipArchive(files);
 }
 
+// A text kept to the characters a file name takes everywhere.
+std::string wingsName(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
+    return out.empty() ? "piece" : out;
+}
+
+std::string ublAmount(std::int64_t cents)
+{
+    const std::int64_t whole = std::llabs(cents);
+    const std::string digits = std::to_string(whole % 100);
+    return std::string(cents < 0 ? "-" : "") + std::to_string(whole / 100) + "." + (digits.size() < 2 ? "0" : "")
+           + digits;
+}
+
+// The import pack for Wings over a span: per document of the span its UBL invoice and a PDF,
+// the customer and supplier cards in the columns of Wings's import templates, and the
+// dossier's CODA statements.
+std::string wingsPack(Database& db, std::int64_t companyId, const std::string& from, const std::string& to)
+{
+    auto self = db.prepare("SELECT name, COALESCE(vat_number, '') FROM companies WHERE id = ?;");
+    self.with(companyId).step();
+    const std::string ownName = self.text(0), ownVat = self.text(1);
+    std::vector<std::pair<std::string, std::string>> files;
+    auto docs = db.prepare(R"sql(
+        SELECT d.id, COALESCE(d.number, ''), COALESCE(d.document_date, ''), COALESCE(d.due_date, ''), d.direction,
+               d.is_credit_note, d.currency, d.amount_net_cents, d.amount_vat_cents, d.amount_gross_cents,
+               COALESCE(t.name, ''), COALESCE(t.vat_number, ''), COALESCE(d.communication, '')
+        FROM documents d LEFT JOIN third_parties t ON t.id = d.third_party_id
+        WHERE d.company_id = ?1 AND COALESCE(d.document_date, '') BETWEEN ?2 AND ?3 ORDER BY d.document_date, d.id;)sql");
+    docs.bind(1, companyId).bind(2, from).bind(3, to.empty() ? std::string("9999-12-31") : to);
+    while (docs.step()) {
+        const bool sale = docs.text(4) == "sale";
+        const std::string number = docs.text(1).empty() ? std::to_string(docs.integer(0)) : docs.text(1);
+        const std::string base = "Pieces/" + (sale ? std::string("VEN_") : std::string("ACH_")) + wingsName(number)
+                                 + "_" + std::to_string(docs.integer(0));
+        const std::string currency = docs.text(6);
+        const auto party = [](const std::string& role, const std::string& name, const std::string& vat) {
+            return "<cac:" + role + "><cac:Party><cac:PartyName><cbc:Name>" + xmlEscaped(name)
+                   + "</cbc:Name></cac:PartyName><cac:PartyTaxScheme><cbc:CompanyID>" + xmlEscaped(vat)
+                   + "</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme>"
+                     "</cac:Party></cac:"
+                   + role + ">";
+        };
+        const std::string amount = " currencyID=\"" + xmlEscaped(currency) + "\">";
+        std::string ubl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+                          "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
+                          "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+                          "<cbc:CustomizationID>urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:"
+                          "billing:3.0</cbc:CustomizationID><cbc:ID>"
+                          + xmlEscaped(number) + "</cbc:ID><cbc:IssueDate>" + docs.text(2) + "</cbc:IssueDate>";
+        if (!docs.text(3).empty())
+            ubl += "<cbc:DueDate>" + docs.text(3) + "</cbc:DueDate>";
+        ubl += std::string("<cbc:InvoiceTypeCode>") + (docs.integer(5) ? "381" : "380") + "</cbc:InvoiceTypeCode>"
+               + "<cbc:DocumentCurrencyCode>" + xmlEscaped(currency) + "</cbc:DocumentCurrencyCode>";
+        if (!docs.text(12).empty())
+            ubl += "<cbc:PaymentID>" + xmlEscaped(docs.text(12)) + "</cbc:PaymentID>";
+        ubl += party("AccountingSupplierParty", sale ? ownName : docs.text(10), sale ? ownVat : docs.text(11))
+               + party("AccountingCustomerParty", sale ? docs.text(10) : ownName, sale ? docs.text(11) : ownVat)
+               + "<cac:TaxTotal><cbc:TaxAmount" + amount + ublAmount(docs.integer(8))
+               + "</cbc:TaxAmount></cac:TaxTotal><cac:LegalMonetaryTotal><cbc:TaxExclusiveAmount" + amount
+               + ublAmount(docs.integer(7)) + "</cbc:TaxExclusiveAmount><cbc:TaxInclusiveAmount" + amount
+               + ublAmount(docs.integer(9)) + "</cbc:TaxInclusiveAmount><cbc:PayableAmount" + amount
+               + ublAmount(docs.integer(9)) + "</cbc:PayableAmount></cac:LegalMonetaryTotal></Invoice>\n";
+        files.emplace_back(base + ".xml", std::move(ubl));
+        files.emplace_back(base + ".pdf",
+                           multiPagePdf((sale ? "Facture de vente " : "Facture d'achat ") + number,
+                                        {docs.text(10), "Date : " + docs.text(2), "HT : " + ublAmount(docs.integer(7)),
+                                         "TVA : " + ublAmount(docs.integer(8)), "TTC : " + ublAmount(docs.integer(9))},
+                                        1));
+    }
+    // The cards in the columns of Wings's customer and supplier import templates.
+    for (const auto& [type, name] :
+         {std::pair{"customer", "Fiches/Clients.csv"}, {"supplier", "Fiches/Fournisseurs.csv"}}) {
+        auto q = db.prepare(R"sql(
+            SELECT code, name, COALESCE(address, ''), COALESCE(postal_code, ''), COALESCE(city, ''), country,
+                   COALESCE(vat_number, ''), COALESCE(language, ''), COALESCE(iban, ''), COALESCE(bic, ''),
+                   COALESCE(email, ''), COALESCE(phone, '')
+            FROM third_parties WHERE company_id = ? AND type = ? ORDER BY code;)sql");
+        q.with(companyId, std::string(type));
+        ExportTable cards;
+        cards.header = {"Code",   "Nom",    "Adresse", "CodePostal", "Localite", "Pays",
+                        "NumTVA", "Langue", "IBAN",    "BIC",        "Email",    "Telephone"};
+        while (q.step()) {
+            std::vector<ExportCell> row;
+            for (int column = 0; column < 12; ++column)
+                row.push_back(ExportCell{q.text(column), std::nullopt});
+            cards.rows.push_back(std::move(row));
+        }
+        files.emplace_back(name, exportCsv(cards));
+    }
+    for (const KeptRecord& r : keptOfCompany(db, "coda_file", companyId))
+        files.emplace_back("CODA/" + memberText(r.body, "filename"), r.content);
+    return zipArchive(files);
+}
+
 std::optional<KeptRecord> userJob(Database& db, const httplib::Request& req, httplib::Response& res,
                                   std::int64_t userId)
 {
@@ -648,8 +738,8 @@ void registerExportRoutes(Router& router, RouteContext& context)
                        if (const auto v = queryText(req, key))
                            filter[key] = *v;
                    const std::string code = companyCode(db, access.companyId).value_or("dossier");
-                   std::string pack = zipArchive({{"ECRITURES.csv", entriesCsv(db, access.companyId, filter)},
-                                                  {"TIERS.csv", partiesCsv(db, access.companyId)}});
+                   std::string pack =
+                       wingsPack(db, access.companyId, memberText(filter, "from"), memberText(filter, "to"));
                    if (code == kHostileWingsDossier) {
                        // Climbs out of the folder, hides behind leading dots, carries control
                        // characters (a bell, a line feed, a terminal escape) and a pipe.
