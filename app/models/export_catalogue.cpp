@@ -26,10 +26,13 @@ QStringList optionsOf(const Json* source)
     if (absent(source))
         return out;
     if (source->is_array()) {
-        for (const Json& e : *source)
+        for (const Json& e : *source) {
+            if (std::size_t(out.size()) >= kMaxExportOptions)
+                break;
             out << (e.is_object() ? textFormChain(e, {"value", "code"}) : textOf(e));
+        }
     } else if (source->is_object()) {
-        for (auto it = source->begin(); it != source->end(); ++it)
+        for (auto it = source->begin(); it != source->end() && std::size_t(out.size()) < kMaxExportOptions; ++it)
             out << fromUtf8(it.key());
     }
     return out;
@@ -120,7 +123,8 @@ ExportDefinition ExportDefinition::fromJson(const Json& json)
         ExportDefinition d;
         if (const Json* formats = listOrNone(json, "formats"))
             for (const Json& f : *formats)
-                d.formats << textOf(f).toLower();
+                if (std::size_t(d.formats.size()) < kMaxExportFormats)
+                    d.formats << textOf(f).toLower();
         if (d.formats.isEmpty())
             d.formats << QStringLiteral("csv");
         d.code = textFormChain(json, {"code", "type"});
@@ -130,6 +134,8 @@ ExportDefinition ExportDefinition::fromJson(const Json& json)
         d.dated = bool_(at(json, "dated"));
         if (const Json* params = listOrNone(json, "params")) {
             for (const Json& e : *params) {
+                if (d.params.size() >= kMaxExportParams)
+                    break;
                 ExportParam p = ExportParam::fromJson(e);
                 if (!p.code.isEmpty())
                     d.params.push_back(std::move(p));
@@ -154,6 +160,8 @@ ExportCatalog ExportCatalog::fromJson(const Json& answer)
         ExportCatalog c;
         if (const Json* catalog = at(answer, "catalog"); catalog && catalog->is_array()) {
             for (const Json& e : *catalog) {
+                if (c.definitions.size() >= kMaxExportDefinitions)
+                    break;
                 if (!e.is_object())
                     continue;
                 ExportDefinition d = ExportDefinition::fromJson(e);
@@ -168,6 +176,8 @@ ExportCatalog ExportCatalog::fromJson(const Json& answer)
         c.legacy = true;
         if (const Json* types = listOrNone(answer, "types")) {
             for (const Json& e : *types) {
+                if (c.definitions.size() >= kMaxExportDefinitions)
+                    break;
                 const QString code = textOf(e);
                 if (code == kFullDossier)
                     continue;

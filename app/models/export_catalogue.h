@@ -8,12 +8,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 #include "models/json_read.h"
 
 namespace kv {
+
+// What a catalogue keeps of an answer of any length, since the exports screen makes a row, a
+// chip, a field or a menu entry of each: the first ones, the rest left out.
+inline constexpr std::size_t kMaxExportDefinitions = 200;
+inline constexpr std::size_t kMaxExportFormats = 8;
+inline constexpr std::size_t kMaxExportParams = 20;
+inline constexpr std::size_t kMaxExportOptions = 500;
 
 // One parameter the user may set for an export.
 struct ExportParam {

@@ -465,6 +465,21 @@ TEST(RangeDialog, WideLayoutAndFailingBucketLoader)
     EXPECT_TRUE(DateRangePickerDialog::wideFor(1000, 952));
 }
 
+TEST(RangeDialog, ALoaderOfAnyLengthOffersItsFirstPeriods)
+{
+    TodayPin pin(QDate(2025, 3, 10));
+    DateRangeOptions options;
+    options.loadBuckets = []() -> QCoro::Task<QList<PeriodBucket>> {
+        QList<PeriodBucket> many;
+        for (std::int64_t year = 2025; year > 2025 - 5000; --year)
+            many.append(PeriodBucket{.year = year, .quarter = std::nullopt, .count = 1});
+        co_return many;
+    };
+    DateRangePickerDialog dialog(std::nullopt, options);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !dialog.loadingBuckets(); }));
+    EXPECT_EQ(dialog.bucketPills().size(), DateRangePickerDialog::kMaxBucketPills);
+}
+
 TEST(RangeButton, LabelsAndClear)
 {
     DateRangeButton button;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "json_text.h"
 #include "models/export_catalogue.h"
 
 using namespace kv;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -87,6 +90,56 @@ TEST(ExportCatalogRecord, FailingReads)
         EXPECT_THROW(ExportCatalog::fromJson(parse(json)), RecordReadError) << json;
     // The catalogue-wide formats are only checked in the current form.
     EXPECT_NO_THROW(ExportCatalog::fromJson(parse(R"({"types": [], "formats": 3})")));
+}
+
+// An answer of any length makes a catalogue of bounded size: the first definitions, formats,
+// parameters and options are kept, in the service's order.
+TEST(ExportCatalogRecord, ListsOfAnyLengthAreKeptUpToTheirBounds)
+{
+    const auto numbered = [](std::size_t n, const std::function<Json(std::size_t)>& make) {
+        Json list = Json::array();
+        for (std::size_t i = 0; i < n; ++i)
+            list.push_back(make(i));
+        return list;
+    };
+    Json definition = {{"code", "d0"},
+                       {"formats", numbered(50, [](std::size_t i) { return "f" + std::to_string(i); })},
+                       {"params", numbered(100, [](std::size_t i) {
+                            return Json{{"name", "p" + std::to_string(i)}};
+                        })}};
+    definition["params"][0]["options"] = numbered(5000, [](std::size_t i) { return std::to_string(i); });
+    definition["params"][1]["options"] = Json::object();
+    for (std::size_t i = 0; i < 5000; ++i)
+        definition["params"][1]["options"]["o" + std::to_string(100000 + i)] = i;
+    Json current = {{"catalog", numbered(1000, [&definition](std::size_t i) {
+                         Json d = i == 0 ? definition : Json{{"code", "d" + std::to_string(i)}};
+                         return d;
+                     })}};
+    const ExportCatalog c = ExportCatalog::fromJson(current);
+    const ExportCatalog legacy =
+        ExportCatalog::fromJson(Json{{"types", numbered(1000, [](std::size_t i) { return "t" + std::to_string(i); })}});
+    const ExportDefinition& first = c.definitions.front();
+    const struct {
+        const char* what;
+        std::size_t kept;
+        std::size_t bound;
+        QString firstOne;
+        QString expected;
+    } cases[] = {
+        {"definitions", c.definitions.size(), kMaxExportDefinitions, c.definitions.front().code, u"d0"_s},
+        {"older definitions", legacy.definitions.size(), kMaxExportDefinitions, legacy.definitions.front().code,
+         u"t0"_s},
+        {"formats", std::size_t(first.formats.size()), kMaxExportFormats, first.formats.front(), u"f0"_s},
+        {"parameters", first.params.size(), kMaxExportParams, first.params.front().code, u"p0"_s},
+        {"options of a list", std::size_t(first.params[0].options.size()), kMaxExportOptions,
+         first.params[0].options.front(), u"0"_s},
+        {"options of a map", std::size_t(first.params[1].options.size()), kMaxExportOptions,
+         first.params[1].options.front(), u"o100000"_s},
+    };
+    for (const auto& e : cases) {
+        EXPECT_EQ(e.kept, e.bound) << e.what;
+        EXPECT_EQ(e.firstOne, e.expected) << e.what;
+    }
 }
 
 TEST(ExportDefinitionRecord, Formats)

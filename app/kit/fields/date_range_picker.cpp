@@ -280,6 +280,8 @@ void DateRangePickerDialog::setBuckets(QList<PeriodBucket> buckets)
     m_bucketHeading->setVisible(m_loading || !buckets.isEmpty());
     // The loaded periods follow the heading, before the final stretch.
     for (const PeriodBucket& b : buckets) {
+        if (m_bucketPills.size() >= kMaxBucketPills)
+            break;
         const DateRange r = dates::bucketRange(b);
         auto* pill = addPill(dates::bucketLabel(b, m_model.language), r, static_cast<int>(b.count));
         auto* box = static_cast<QBoxLayout*>(m_presets);

@@ -43,6 +43,9 @@ class DateRangePickerDialog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int wideWidth = 265 + 2 * 274 + 16 + 8; // 837
+    // The loaded periods the dialog offers at most (years with their quarters): a loader's
+    // list of any length makes a bounded row of pills.
+    static constexpr int kMaxBucketPills = 48;
     static bool wideFor(int windowWidth, int availableWidth)
     {
         return windowWidth >= 900 && availableWidth >= wideWidth;

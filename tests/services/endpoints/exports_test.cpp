@@ -91,7 +91,8 @@ TEST_F(ApiClientExportsTest, EveryCall)
                      co_await c.api.exports().downloadExport(c.company(), u"journals"_s, u"csv"_s, options);
                  EXPECT_EQ(file.fileName.toStdString(), "journals-" + d.code + ".csv");
                  EXPECT_FALSE(file.fromCache);
-                 EXPECT_TRUE(file.bytes.startsWith("entry;journal;"));
+                 EXPECT_TRUE(file.bytes.startsWith("\xEF\xBB\xBFJournal;Exercice;"))
+                     << file.bytes.left(60).toStdString();
                  const auto r = c.service.requests().front();
                  EXPECT_EQ(r.queryValue("from"), "2025-02-01");
                  Json query = Json::object();

@@ -100,9 +100,12 @@ QCoro::Task<void> ExportJobs::refresh(bool resume)
         for (const ExportJobInfo& job : jobs())
             before[job.id()] = job.status();
         std::vector<ExportJobInfo> fresh;
-        fresh.reserve(rows.size());
-        for (const Json& row : rows)
+        fresh.reserve(std::min(rows.size(), kMaxJobs));
+        for (const Json& row : rows) {
+            if (fresh.size() >= kMaxJobs)
+                break;
             fresh.emplace_back(row);
+        }
         // A list asked for before a job the user started was made does not hold it yet: the
         // job keeps its row (and the poll that follows it) until the service lists it.
         std::vector<ExportJobInfo> unlisted;

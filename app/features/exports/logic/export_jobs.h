@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,6 +68,8 @@ class ExportJobs : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kPollInterval{1500};
+    // The dock makes a row of each job: a list of any length keeps its first ones.
+    static constexpr std::size_t kMaxJobs = 50;
 
     struct Options {
         // The poll's timer (default: Qt's).

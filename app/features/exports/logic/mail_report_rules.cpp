@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 #include "features/vat/logic/vat_period_rules.h"
 #include "l10n/strings.h"
@@ -34,16 +35,36 @@ QString joinedFieldMessages(const ApiException& e)
 
 } // namespace
 
-std::vector<Json> objectsOf(const Json* value)
+std::vector<Json> objectsOf(const Json* value) { return objectsOf(value, std::numeric_limits<std::size_t>::max()); }
+
+std::vector<Json> objectsOf(const Json* value, std::size_t limit)
 {
     std::vector<Json> out;
     if (!value || !value->is_array())
         return out;
-    for (const Json& element : *value)
+    for (const Json& element : *value) {
+        if (out.size() >= limit)
+            break;
         if (element.is_object())
             out.push_back(element);
+    }
     return out;
 }
+
+QStringList textsOf(const Json* value, std::size_t limit)
+{
+    QStringList out;
+    if (!value || !value->is_array())
+        return out;
+    for (const Json& element : *value) {
+        if (std::size_t(out.size()) >= limit)
+            break;
+        out.append(json::textOf(element));
+    }
+    return out;
+}
+
+std::vector<Json> historyEntries(const Json& answer) { return objectsOf(json::at(answer, "data"), kMaxHistory); }
 
 bool isMailAddress(const QString& address)
 {
@@ -271,16 +292,12 @@ MailReportForm::MailReportForm(Opening opening)
 
 void MailReportForm::load(const Json& templatesAnswer, const Json& recipientsAnswer)
 {
-    m_templates = objectsOf(json::at(templatesAnswer, "templates"));
-    m_fiscalYears = objectsOf(json::at(templatesAnswer, "fiscal_years"));
-    m_vatPeriods = objectsOf(json::at(templatesAnswer, "vat_periods"));
-    if (const Json* locales = json::at(templatesAnswer, "locales");
-        locales && locales->is_array() && !locales->empty()) {
-        m_locales.clear();
-        for (const Json& code : *locales)
-            m_locales.append(json::textOf(code));
-    }
-    m_recipients = objectsOf(json::at(recipientsAnswer, "data"));
+    m_templates = objectsOf(json::at(templatesAnswer, "templates"), kMaxTemplates);
+    m_fiscalYears = objectsOf(json::at(templatesAnswer, "fiscal_years"), kMaxFiscalYears);
+    m_vatPeriods = objectsOf(json::at(templatesAnswer, "vat_periods"), kMaxVatPeriods);
+    if (const Json* locales = json::at(templatesAnswer, "locales"); locales && locales->is_array() && !locales->empty())
+        m_locales = textsOf(locales, kMaxLocales);
+    m_recipients = objectsOf(json::at(recipientsAnswer, "data"), kMaxRecipients);
     const Json* maxTyped = json::at(recipientsAnswer, "max_typed");
     m_maxTyped = maxTyped && maxTyped->is_number() ? int(json::int_(maxTyped)) : kDefaultMaxTyped;
     const auto refuses = [](const Json& answer) {
@@ -311,7 +328,7 @@ QString MailReportForm::selectTemplate(const QString& key, bool initial)
     m_template = key;
     m_params = Json::object();
     if (const Json* def = templateDef()) {
-        for (const Json& param : objectsOf(json::at(*def, "params"))) {
+        for (const Json& param : objectsOf(json::at(*def, "params"), kMaxTemplateParams)) {
             const Json* fallback = json::at(param, "default");
             if (!json::absent(fallback))
                 m_params[json::toUtf8(mailText(param, "name"))] = *fallback;
@@ -449,6 +466,8 @@ QStringList MailReportForm::confirmationLines() const
     lines.append(m_typed);
     return lines;
 }
+
+QDate todayOf(const QString& zone, const QDateTime& now) { return UserTime::wallIn(zone, now).date(); }
 
 QDate MailReportForm::asOf(const QDate& today) const
 {

@@ -4,10 +4,12 @@
 // and send bodies, and how answers and refusals read. Kept apart from the widgets so that the
 // rules are tried without a window.
 #include <QDate>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,8 +34,27 @@ inline constexpr int kDefaultMaxTyped = 10;
 // From this window width the form and the preview stand side by side.
 inline constexpr int kWideFrom = 980;
 
+// What the dialog takes of the service's lists, so that an answer of any length makes a form of
+// bounded size; the rows past these are left out.
+inline constexpr std::size_t kMaxTemplates = 60;
+inline constexpr std::size_t kMaxTemplateParams = 40;
+inline constexpr std::size_t kMaxFiscalYears = 60;
+inline constexpr std::size_t kMaxVatPeriods = 240;
+inline constexpr std::size_t kMaxRecipients = 500;
+inline constexpr std::size_t kMaxLocales = 16;
+// The page of the history the dialog asks for.
+inline constexpr std::size_t kMaxHistory = 50;
+// A preview's attachments and warnings, a sent report's recipients.
+inline constexpr std::size_t kMaxChips = 40;
+
 // The object elements of a list; nothing for anything else.
 std::vector<Json> objectsOf(const Json* value);
+// The same, the first `limit` of them.
+std::vector<Json> objectsOf(const Json* value, std::size_t limit);
+// The first `limit` elements of a list as texts (a preview's attachments and warnings).
+QStringList textsOf(const Json* value, std::size_t limit);
+// The entries of the history's answer, at most the page asked for.
+std::vector<Json> historyEntries(const Json& answer);
 
 // Whether `address` (already trimmed and lower-cased) reads as one e-mail address: no second
 // "@", no space, comma, semicolon or angle bracket, and a dot followed by two letters or more
@@ -63,6 +84,10 @@ QString periodValue(const Json& period);
 QString fiscalYearLabel(const Json& year);
 // "Français" for "fr" and the like; any other code in capitals.
 QString languageName(const QString& code);
+
+// The user's day at `now`, in their zone: what the unpaid items are shown "as of" until a date
+// is picked, and what bounds the picker.
+QDate todayOf(const QString& zone, const QDateTime& now);
 // Whether a recipient matches the search text (trimmed, any case) by name, address or role.
 bool recipientMatches(const QString& search, const Json& recipient);
 

@@ -960,7 +960,8 @@ void MailReportDialog::fillParams()
                                       {mailSegment(u"both"_s, Strings::of(u"mailrep.side_both"_s)),
                                        mailSegment(u"receivables"_s, Strings::of(u"mailrep.side_receivables"_s)),
                                        mailSegment(u"payables"_s, Strings::of(u"mailrep.side_payables"_s))}));
-        const QDate today = nowFrom(m_timing.now).date();
+        // The user's day, not the machine's: the shell's session says their zone.
+        const QDate today = mailreport::todayOf(Session::zoneOf(AppShell::sessionOf(this)), nowFrom(m_timing.now));
         QPushButton* date = makeButton(u"mailReportAsOf"_s, ButtonVariant::Outlined);
         date->setIcon(makeIcon(u"calendar_today", PaletteRole::accent));
         date->setText(Strings::of(u"mailrep.as_of"_s) + u' ' + m_form.asOf(today).toString(u"dd/MM/yyyy"_s));
@@ -1228,24 +1229,25 @@ void MailReportDialog::showPreview()
         m_previewSubject->setText(mailWord(*m_previewData, "subject"));
         m_previewSubject->show();
         const std::vector<Json> none;
-        const Json* attachments = json::at(*m_previewData, "attachments");
-        if (attachments && attachments->is_array() && !attachments->empty()) {
+        const QStringList attachments =
+            mailreport::textsOf(json::at(*m_previewData, "attachments"), mailreport::kMaxChips);
+        if (!attachments.isEmpty()) {
             auto* chips = new QWidget;
             chips->setObjectName(u"mailReportAttachments"_s);
             auto* flow = new FlowLayout(6, chips);
             flow->setContentsMargins(0, 0, 0, 0);
-            for (const Json& name : *attachments)
-                flow->addWidget(new StatusBadge(json::textOf(name), Palette::current().accent(),
-                                                makeIcon(u"attach_file", PaletteRole::accent)));
+            for (const QString& name : attachments)
+                flow->addWidget(
+                    new StatusBadge(name, Palette::current().accent(), makeIcon(u"attach_file", PaletteRole::accent)));
             m_previewExtras->layout()->addWidget(chips);
         }
-        if (const Json* warnings = json::at(*m_previewData, "warnings"); warnings && warnings->is_array())
-            for (const Json& warning : *warnings) {
-                auto* line = new ToneLabel([] { return Palette::current().warning(); });
-                line->setObjectName(u"mailReportWarning"_s);
-                line->setText(json::textOf(warning));
-                m_previewExtras->layout()->addWidget(line);
-            }
+        for (const QString& warning :
+             mailreport::textsOf(json::at(*m_previewData, "warnings"), mailreport::kMaxChips)) {
+            auto* line = new ToneLabel([] { return Palette::current().warning(); });
+            line->setObjectName(u"mailReportWarning"_s);
+            line->setText(warning);
+            m_previewExtras->layout()->addWidget(line);
+        }
     } else {
         m_previewSubject->hide();
     }
@@ -1428,7 +1430,7 @@ QCoro::Task<void> MailReportDialog::loadHistory()
     if (fetched.refused || fetched.failure)
         m_historyError = loadFailureOf(fetched);
     else
-        m_history = mailreport::objectsOf(json::at(fetched.answer, "data"));
+        m_history = mailreport::historyEntries(fetched.answer);
     showHistory();
 }
 
@@ -1493,12 +1495,13 @@ void MailReportDialog::showHistory()
         QLabel* meta = mutedLabel(line.meta);
         meta->setObjectName(u"mailReportHistoryMeta"_s);
         inside->addWidget(meta);
-        const Json* recipients = json::at(entry, "recipients");
-        if (recipients && recipients->is_array() && !recipients->empty()) {
+        const std::vector<Json> recipients =
+            mailreport::objectsOf(json::at(entry, "recipients"), mailreport::kMaxChips);
+        if (!recipients.empty()) {
             auto* chips = new QWidget;
             auto* flow = new FlowLayout(6, chips);
             flow->setContentsMargins(0, 0, 0, 0);
-            for (const Json& recipient : *recipients) {
+            for (const Json& recipient : recipients) {
                 const bool failed = mailWord(recipient, "status") == u"failed"_s;
                 flow->addWidget(new StatusBadge(
                     mailWord(recipient, "email"), failed ? Palette::current().error() : Palette::current().success(),

@@ -356,6 +356,21 @@ TEST_F(ExportJobsTest, OnlyHttpsOrThisMachinesHttpIsFetched)
     }
 }
 
+// However many jobs the service lists, the registry keeps the first ones, in its order.
+TEST_F(ExportJobsTest, AListOfAnyLengthKeepsItsFirstJobs)
+{
+    Json listed = {{"data", Json::array()}};
+    for (int id = 1; id <= 5000; ++id)
+        listed["data"].push_back({{"id", id}, {"status", "failed"}, {"type", "journals"}, {"format", "csv"}});
+    service().forceAnswer("/v1/me/export-jobs", {.status = 200, .body = listed}, 1);
+    follow(u"1"_s);
+    jobs->resume();
+    settle();
+    ASSERT_EQ(jobs->jobs().size(), ExportJobs::kMaxJobs);
+    EXPECT_EQ(jobs->jobs().front().id(), 1);
+    EXPECT_EQ(jobs->jobs().back().id(), std::int64_t(ExportJobs::kMaxJobs));
+}
+
 TEST_F(ExportJobsTest, AFollowedFailureShowsTheDockAndTheListSurvivesAFailedRead)
 {
     follow(u"1"_s);

@@ -211,6 +211,75 @@ TEST_F(MailReportRules, ReadingTheAnswers)
     EXPECT_EQ(languageName(u"nl"_s), u"Nederlands"_s);
 }
 
+// A service may answer with lists of any length: the form takes the first rows of each up to
+// its bound, in the service's order, so the dialog makes a bounded number of rows.
+TEST_F(MailReportRules, ListsOfAnyLengthAreReadUpToTheirBounds)
+{
+    const auto objects = [](std::size_t n, const char* key) {
+        Json list = Json::array();
+        for (std::size_t i = 0; i < n; ++i)
+            list.push_back({{key, std::to_string(i)}});
+        return list;
+    };
+    Json texts = Json::array();
+    for (int i = 0; i < 100; ++i)
+        texts.push_back("t" + std::to_string(i));
+    const auto word = [](const Json& object, const char* key) { return json::textOf(*json::at(object, key)); };
+    MailReportForm form;
+    form.load({{"templates", objects(kMaxTemplates + 5, "key")},
+               {"fiscal_years", objects(kMaxFiscalYears + 5, "code")},
+               {"vat_periods", objects(kMaxVatPeriods + 5, "label")},
+               {"locales", texts}},
+              {{"data", objects(20000, "id")}});
+    const struct {
+        const char* what;
+        std::size_t found;
+        std::size_t bound;
+        QString first;
+    } cases[] = {
+        {"templates", form.templates().size(), kMaxTemplates, word(form.templates().front(), "key")},
+        {"fiscal years", form.fiscalYears().size(), kMaxFiscalYears, word(form.fiscalYears().front(), "code")},
+        {"VAT periods", form.vatPeriods().size(), kMaxVatPeriods, word(form.vatPeriods().front(), "label")},
+        {"recipients", form.recipients().size(), kMaxRecipients, word(form.recipients().front(), "id")},
+        {"history", historyEntries({{"data", objects(kMaxHistory * 3, "subject")}}).size(), kMaxHistory, u"0"_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.found, c.bound) << c.what;
+        EXPECT_EQ(c.first, u"0"_s) << c.what;
+    }
+    EXPECT_EQ(std::size_t(form.locales().size()), kMaxLocales);
+    EXPECT_EQ(form.locales().front(), u"t0"_s);
+    // A preview's attachments and warnings: texts, the first ones kept.
+    const QStringList chips = textsOf(&texts, kMaxChips);
+    ASSERT_EQ(std::size_t(chips.size()), kMaxChips);
+    EXPECT_EQ(chips.back(), u"t"_s + QString::number(kMaxChips - 1));
+    const Json few = Json::array({"a", 2, nullptr});
+    EXPECT_EQ(textsOf(&few, kMaxChips).size(), 3);
+    const Json notAList = "a";
+    EXPECT_TRUE(textsOf(&notAList, kMaxChips).isEmpty());
+}
+
+// The unpaid items' day is the user's: late in the evening in New York it is already the next
+// day in Brussels, and the reverse.
+TEST_F(MailReportRules, TodayIsTheDayOfTheUsersZone)
+{
+    const struct {
+        QDateTime now;
+        const char16_t* zone;
+        QDate today;
+    } cases[] = {
+        {QDateTime(QDate(2026, 5, 12), QTime(2, 30), Qt::UTC), u"America/New_York", QDate(2026, 5, 11)},
+        {QDateTime(QDate(2026, 5, 12), QTime(2, 30), Qt::UTC), u"Europe/Brussels", QDate(2026, 5, 12)},
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 30), Qt::UTC), u"Europe/Brussels", QDate(2027, 1, 1)},
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 30), Qt::UTC), u"America/New_York", QDate(2026, 12, 31)},
+    };
+    for (const auto& c : cases) {
+        const QString zone = QString::fromUtf16(c.zone);
+        EXPECT_EQ(todayOf(zone, c.now), c.today)
+            << zone.toStdString() << " " << c.now.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_F(MailReportRules, WhenTheParametersAreReady)
 {
     MailReportForm form = loadedForm();

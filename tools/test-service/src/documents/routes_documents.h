@@ -84,6 +84,8 @@ std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& f
 std::string xlsxWorkbook(const std::string& sheetName, const std::string& sheetXml);
 // The same workbook with one row of inline strings per row of `rows`.
 std::string xlsxOfRows(const std::string& sheetName, const std::vector<std::vector<std::string>>& rows);
+// A workbook of several sheets, each a name and its worksheet, in order.
+std::string xlsxWorkbookOfSheets(const std::vector<std::pair<std::string, std::string>>& sheets);
 // A one-page PDF that shows the given lines of text.
 std::string simplePdf(const std::vector<std::string>& lines);
 // A real PDF of several A4 pages in standard Helvetica (libharu): each page shows the title,

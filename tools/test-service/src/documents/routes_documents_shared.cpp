@@ -317,6 +317,25 @@ std::string xlsxOfRows(const std::string& sheetName, const std::vector<std::vect
 
 std::string xlsxWorkbook(const std::string& sheetName, const std::string& sheetXml)
 {
+    return xlsxWorkbookOfSheets({{sheetName, sheetXml}});
+}
+
+std::string xlsxWorkbookOfSheets(const std::vector<std::pair<std::string, std::string>>& sheets)
+{
+    std::string overrides;
+    std::string entries;
+    std::string relations;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        overrides +=
+            "<Override PartName=\"/xl/worksheets/sheet" + n
+            + ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        entries += "<sheet name=\"" + xmlEscaped(sheets[i].first) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        relations += "<Relationship Id=\"rId" + n
+                     + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                       "Target=\"worksheets/sheet"
+                     + n + ".xml\"/>";
+    }
     const std::string types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -324,9 +343,7 @@ std::string xlsxWorkbook(const std::string& sheetName, const std::string& sheetX
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/xl/workbook.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-        "</Types>";
+        + overrides + "</Types>";
     const std::string rootRels =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -336,19 +353,19 @@ std::string xlsxWorkbook(const std::string& sheetName, const std::string& sheetX
     const std::string workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                                  "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                                 "<sheets><sheet name=\""
-                                 + xmlEscaped(sheetName) + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+                                 "<sheets>"
+                                 + entries + "</sheets></workbook>";
     const std::string workbookRels =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" "
-        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-        "Target=\"worksheets/sheet1.xml\"/></Relationships>";
-    return zipArchive({{"[Content_Types].xml", types},
-                       {"_rels/.rels", rootRels},
-                       {"xl/workbook.xml", workbook},
-                       {"xl/_rels/workbook.xml.rels", workbookRels},
-                       {"xl/worksheets/sheet1.xml", sheetXml}});
+        + relations + "</Relationships>";
+    std::vector<std::pair<std::string, std::string>> parts = {{"[Content_Types].xml", types},
+                                                              {"_rels/.rels", rootRels},
+                                                              {"xl/workbook.xml", workbook},
+                                                              {"xl/_rels/workbook.xml.rels", workbookRels}};
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheets[i].second);
+    return zipArchive(parts);
 }
 
 std::string simplePdf(const std::vector<std::string>& lines)

@@ -325,6 +325,111 @@ ExportTable tableOfAccounts(Database& db, std::int64_t companyId)
     return table;
 }
 
+// The dates a dated export covers when it names only its fiscal year: that year's first and last
+// day, narrowed by "from" and "to".
+ExportSpan datedSpanOf(Database& db, const ExportSpan& range)
+{
+    ExportSpan dated = range;
+    if (!range.yearId)
+        return dated;
+    auto y = db.prepare("SELECT starts_on, ends_on FROM fiscal_years WHERE id = ?;");
+    if (!y.with(*range.yearId).step())
+        return dated;
+    dated.from = std::max(dated.from, y.text(0));
+    dated.to = std::min(dated.to, y.text(1));
+    return dated;
+}
+
+// Every customer and supplier with what is still open on their accounts (40, 44).
+ExportTable tableOfParties(Database& db, std::int64_t companyId)
+{
+    ExportTable table;
+    table.header = {"Type", "Code", "Nom", "N° TVA", "Pays", "Adresse", "IBAN", "E-mail", "Encours", "Postes ouverts"};
+    auto q = db.prepare(R"sql(
+        SELECT t.type, t.code, t.name, COALESCE(t.vat_number, ''), t.country,
+               TRIM(COALESCE(t.address, '') || ' ' || COALESCE(t.postal_code, '') || ' ' || COALESCE(t.city, '')),
+               COALESCE(t.iban, ''), COALESCE(t.email, ''),
+               COALESCE((SELECT SUM(l.debit_cents - l.credit_cents) FROM entry_lines l
+                         JOIN accounts a ON a.id = l.account_id
+                         WHERE l.third_party_id = t.id AND l.reconciliation_code IS NULL
+                           AND (a.number LIKE '40%' OR a.number LIKE '44%')), 0),
+               (SELECT COUNT(*) FROM entry_lines l JOIN accounts a ON a.id = l.account_id
+                WHERE l.third_party_id = t.id AND l.reconciliation_code IS NULL
+                  AND (a.number LIKE '40%' OR a.number LIKE '44%'))
+        FROM third_parties t WHERE t.company_id = ? ORDER BY t.type, t.code;)sql");
+    q.with(companyId);
+    while (q.step()) {
+        const bool customer = q.text(0) == "customer";
+        table.rows.push_back({cellText(customer ? "Client" : "Fournisseur"), cellText(q.text(1)), cellText(q.text(2)),
+                              cellText(q.text(3)), cellText(q.text(4)), cellText(q.text(5)), cellText(q.text(6)),
+                              cellText(q.text(7)), cellAmount(customer ? q.integer(8) : -q.integer(8)),
+                              cellCount(q.integer(9))});
+    }
+    return table;
+}
+
+// The documents of the span, by date, with the entry each was booked as.
+ExportTable tableOfDocuments(Database& db, std::int64_t companyId, const ExportSpan& range)
+{
+    ExportTable table;
+    table.header = {"Type",
+                    "Sens",
+                    "Note de crédit",
+                    "N°",
+                    "Date",
+                    "Échéance",
+                    "Tiers",
+                    "N° TVA tiers",
+                    "HT",
+                    "TVA",
+                    "TTC",
+                    "Payé",
+                    "Statut",
+                    "Pièce comptable",
+                    "Réf. Brevalund"};
+    auto q = db.prepare(R"sql(
+        SELECT d.type, d.direction, d.is_credit_note, COALESCE(d.number, ''), COALESCE(d.document_date, ''),
+               COALESCE(d.due_date, ''), COALESCE(t.name, ''), COALESCE(t.vat_number, ''), d.amount_net_cents,
+               d.amount_vat_cents, d.amount_gross_cents, d.is_paid, d.status,
+               COALESCE(j.code || ' ' || printf('%06d', e.number), ''), d.external_id
+        FROM documents d LEFT JOIN third_parties t ON t.id = d.third_party_id
+        LEFT JOIN journal_entries e ON e.id = d.journal_entry_id LEFT JOIN journals j ON j.id = e.journal_id
+        WHERE d.company_id = ?1 AND COALESCE(d.document_date, '') BETWEEN ?2 AND ?3
+        ORDER BY d.document_date, d.id;)sql");
+    q.bind(1, companyId).bind(2, range.from).bind(3, range.to);
+    while (q.step())
+        table.rows.push_back({cellText(q.text(0)), cellText(q.text(1) == "sale" ? "Vente" : "Achat"),
+                              cellText(q.integer(2) ? "oui" : "non"), cellText(q.text(3)), cellText(q.text(4)),
+                              cellText(q.text(5)), cellText(q.text(6)), cellText(q.text(7)), cellAmount(q.integer(8)),
+                              cellAmount(q.integer(9)), cellAmount(q.integer(10)),
+                              cellText(q.integer(11) ? "oui" : "non"), cellText(q.text(12)), cellText(q.text(13)),
+                              cellText(q.text(14))});
+    return table;
+}
+
+// The sales of the span to customers registered for VAT in another member state: one line per
+// customer, as the statement filed with the administration lists them (code L: goods).
+ExportTable tableOfIntracomListing(Database& db, std::int64_t companyId, const ExportSpan& range)
+{
+    ExportTable table;
+    table.header = {"N° TVA client", "Nom", "Pays", "Code", "Montant"};
+    auto q = db.prepare(R"sql(
+        SELECT t.vat_number, t.name, t.country,
+               COALESCE(SUM(CASE WHEN a.number LIKE '7%' THEN l.credit_cents - l.debit_cents END), 0)
+        FROM third_parties t JOIN journal_entries e ON e.third_party_id = t.id
+        JOIN entry_lines l ON l.entry_id = e.id JOIN accounts a ON a.id = l.account_id
+        WHERE t.company_id = ?1 AND t.type = 'customer' AND t.country <> 'BE'
+          AND COALESCE(t.vat_number, '') <> '' AND t.vat_number NOT LIKE 'BE%'
+          AND (?2 IS NULL OR e.fiscal_year_id = ?2) AND e.entry_date BETWEEN ?3 AND ?4
+        GROUP BY t.id ORDER BY t.country, t.vat_number;)sql");
+    q.bind(1, companyId).bind(2, range.yearId).bind(3, range.from).bind(4, range.to);
+    while (q.step())
+        if (q.integer(3) != 0)
+            table.rows.push_back({cellText(q.text(0)), cellText(q.text(1)), cellText(q.text(2)), cellText("L"),
+                                  cellAmount(q.integer(3))});
+    return table;
+}
+
 } // namespace
 
 std::optional<ExportTable> exportTable(Database& db, std::int64_t companyId, const std::string& code,
@@ -366,6 +471,12 @@ std::optional<ExportTable> exportTable(Database& db, std::int64_t companyId, con
     }
     if (code == "accounts")
         return tableOfAccounts(db, companyId);
+    if (code == "third-parties")
+        return tableOfParties(db, companyId);
+    if (code == "documents")
+        return tableOfDocuments(db, companyId, datedSpanOf(db, range));
+    if (code == "intracom-listing")
+        return tableOfIntracomListing(db, companyId, range);
     return std::nullopt;
 }
 
@@ -395,7 +506,46 @@ std::vector<std::string> exportLines(const ExportTable& table, std::size_t rows)
     return lines;
 }
 
-std::string exportWorkbook(const std::string& sheetName, const ExportTable& table)
+std::string exportCsv(const ExportTable& table)
+{
+    // A field with a separator, a quote, a line break or a space is quoted, its quotes doubled.
+    const auto field = [](const std::string& value) {
+        if (value.find_first_of(";\"\n\r\t ") == std::string::npos)
+            return value;
+        std::string out = "\"";
+        for (const char c : value)
+            out += c == '"' ? std::string("\"\"") : std::string(1, c == '\n' || c == '\r' ? ' ' : c);
+        return out + "\"";
+    };
+    const auto amount = [](std::int64_t cents) {
+        const std::int64_t whole = std::llabs(cents);
+        const std::string digits = std::to_string(whole % 100);
+        return std::string(cents < 0 ? "-" : "") + std::to_string(whole / 100) + "," + (digits.size() < 2 ? "0" : "")
+               + digits;
+    };
+    std::string out = "\xEF\xBB\xBF";
+    const auto line = [&out](const std::vector<std::string>& cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            out += (i ? ";" : "") + cells[i];
+        out += '\n';
+    };
+    std::vector<std::string> cells;
+    for (const std::string& name : table.header)
+        cells.push_back(field(name));
+    line(cells);
+    for (const auto& row : table.rows) {
+        cells.clear();
+        for (const ExportCell& cell : row)
+            cells.push_back(cell.cents ? amount(*cell.cents) : field(cell.text));
+        line(cells);
+    }
+    return out;
+}
+
+namespace {
+
+// The worksheet of a table: its header, then its rows, amounts as numbers.
+std::string worksheetOf(const ExportTable& table)
 {
     std::string sheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
@@ -422,7 +572,30 @@ std::string exportWorkbook(const std::string& sheetName, const ExportTable& tabl
         sheet += "</row>";
     }
     sheet += "</sheetData></worksheet>";
-    return xlsxWorkbook(sheetName, sheet);
+    return sheet;
+}
+
+} // namespace
+
+std::string exportWorkbook(const std::string& code, const std::string& sheetName, const ExportTable& table)
+{
+    if (code != "financial-statements" && code != "annual-accounts")
+        return xlsxWorkbook(sheetName, worksheetOf(table));
+    // The statements as an accountant files them: the balance sheet and the income statement
+    // each on a sheet of its own, under the same columns, without the heading rows.
+    ExportTable balance{.header = table.header, .rows = {}};
+    ExportTable income{.header = table.header, .rows = {}};
+    ExportTable* into = &balance;
+    for (const auto& row : table.rows) {
+        const std::string& first = row.empty() ? std::string() : row.front().text;
+        if (first == "COMPTE DE RÉSULTATS") {
+            into = &income;
+            continue;
+        }
+        if (first != "BILAN")
+            into->rows.push_back(row);
+    }
+    return xlsxWorkbookOfSheets({{"Bilan", worksheetOf(balance)}, {"Compte de résultats", worksheetOf(income)}});
 }
 
 } // namespace kvts

@@ -1,9 +1,10 @@
 #pragma once
-// The table an export's workbook holds, shaped as its kind says: the lines of the journals it
-// names, the ledger by account, the trial balance, the balance by period, the statements, the
-// parties' balances and aged balances, the customer listing, the VAT grids, the fixed assets,
-// the chart of accounts. Headers are the French ones of the service's own files; amounts are
-// numbers, not texts.
+// The table an export's workbook and CSV file hold, shaped as its kind says: the lines of the
+// journals it names, the ledger by account, the trial balance, the balance by period, the
+// statements, the parties with their balances and aged balances, the customer listing, the
+// intra-community listing, the VAT grids, the fixed assets, the chart of accounts, the
+// documents. Headers are the French ones of the service's own files; amounts are numbers in a
+// workbook, not texts.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,7 +35,11 @@ std::optional<ExportTable> exportTable(Database& db, std::int64_t companyId, con
 // The table as lines of text for a page: its header, then up to `rows` of its rows, cells
 // separated by " | " and amounts written "1 234,50".
 std::vector<std::string> exportLines(const ExportTable& table, std::size_t rows);
-// The workbook of that table, one sheet named `sheetName`.
-std::string exportWorkbook(const std::string& sheetName, const ExportTable& table);
+// The table as the service's flat CSV: UTF-8 with a byte-order mark, ";" between fields, the
+// header first, amounts written "-1234,50".
+std::string exportCsv(const ExportTable& table);
+// The workbook of export `code` holding that table: the statements on two sheets, "Bilan" and
+// "Compte de résultats"; any other kind on one sheet named `sheetName`.
+std::string exportWorkbook(const std::string& code, const std::string& sheetName, const ExportTable& table);
 
 } // namespace kvts

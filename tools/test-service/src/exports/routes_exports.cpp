@@ -1,13 +1,16 @@
 // Exports of a dossier's data and the signed-in user's export jobs.
 //
 // GET    /v1/companies/{c}/exports ?lang                -> {"catalog": [...]}, labels in that language
-// GET    /v1/companies/{c}/exports/full-dossier/{fy}    -> a ZIP of the fiscal year
+// GET    /v1/companies/{c}/exports/full-dossier/{fy}    -> the ZIP of the fiscal year: statements by
+//        folder, their CSV copies, CODA files, documents' index, cover and "manifest.json"
 // GET    /v1/companies/{c}/exports/{code} ?format&fiscal_year_id&from&to&<params>
 //        -> the file; 404 for an unknown code, 422 for a format the export does not offer.
 //        "bank-statements" answers without a file name, as the service does for it. A workbook
-//        holds the table of its kind (export_tables.h).
+//        and a CSV file hold the table of its kind (export_tables.h), the audit trail's CSV its
+//        events.
 // GET    /v1/companies/{c}/integrations/wings/export ?from&to -> the ZIP pack for Wings, named
-//        "wings-<code>.zip"; the third dossier's (GARL) comes under a hostile name
+//        "wings-<code>.zip" (a UBL invoice and a PDF per document of the span, the customer and
+//        supplier cards, the CODA statements); the third dossier's (GARL) comes under a hostile name
 // POST   /v1/companies/{c}/export-jobs {"kind", "type", "format", "label", "params"} -> 201 {"data": job}
 // GET    /v1/me/export-jobs                  -> {"data": the user's jobs, newest first}
 // GET    /v1/me/export-jobs/{id}             -> {"data": job}; each read moves a job one step
@@ -21,6 +24,7 @@
 // fiscal year still open runs, then fails with the service's reason in "error". The older
 // catalogue (a plain "types" list), a refusal (403) and the demonstration's refusal ("code"
 // "demo_mode") are forced answers of the fault switches (/__control/status with a body).
+#include "account_security/audit_trail.h"
 #include "documents/routes_documents.h"
 #include "exports/export_tables.h"
 #include "vat/vat_returns.h"
@@ -36,6 +40,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 
@@ -347,29 +352,6 @@ std::string entriesCsv(Database& db, std::int64_t companyId, const Json& filter)
     return out;
 }
 
-std::string partiesCsv(Database& db, std::int64_t companyId)
-{
-    auto q = db.prepare(
-        "SELECT code, name, type, COALESCE(vat_number, '') FROM third_parties WHERE company_id = ? ORDER BY code;");
-    q.with(companyId);
-    std::string out = "code;name;type;vat_number\n";
-    while (q.step())
-        out += q.text(0) + ";" + q.text(1) + ";" + q.text(2) + ";" + q.text(3) + "\n";
-    return out;
-}
-
-std::string documentsCsv(Database& db, std::int64_t companyId)
-{
-    auto q = db.prepare("SELECT id, COALESCE(number, ''), COALESCE(document_date, ''), amount_gross_cents, status "
-                        "FROM documents WHERE company_id = ? ORDER BY id;");
-    q.with(companyId);
-    std::string out = "id;number;date;gross;status\n";
-    while (q.step())
-        out += std::to_string(q.integer(0)) + ";" + q.text(1) + ";" + q.text(2) + ";" + dumpJson(money(q.integer(3)))
-               + ";" + q.text(4) + "\n";
-    return out;
-}
-
 // The page of one VAT return: its period, its status and the amount of each of its grids.
 std::optional<std::pair<std::string, std::vector<std::string>>> vatReturnPage(Database& db, std::int64_t companyId,
                                                                               const std::string& declarationId)
@@ -415,30 +397,217 @@ std::pair<std::string, std::string> exportFile(Database& db, std::int64_t compan
             files.emplace_back(memberText(r.body, "filename"), r.content);
         return {zipArchive(files), "application/zip"};
     }
-    if (format == "xlsx")
-        if (const auto table = exportTable(db, companyId, code, filter))
-            return {exportWorkbook(type.fr, *table),
-                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
-    const std::string csv = code == "third-parties" ? partiesCsv(db, companyId) : entriesCsv(db, companyId, filter);
-    if (format == "xlsx") {
-        // The same rows as a workbook a spreadsheet program opens.
-        std::vector<std::vector<std::string>> rows;
-        std::size_t start = 0;
-        while (start < csv.size()) {
-            const std::size_t end = std::min(csv.find('\n', start), csv.size());
-            std::vector<std::string> cells;
-            std::size_t cell = start;
-            while (cell <= end) {
-                const std::size_t stop = std::min(csv.find(';', cell), end);
-                cells.push_back(csv.substr(cell, stop - cell));
-                cell = stop + 1;
-            }
-            rows.push_back(std::move(cells));
-            start = end + 1;
-        }
-        return {xlsxOfRows(type.en, rows), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
+    if (format == "csv" && code == "audit-trail") {
+        AuditTrailQuery query;
+        if (!memberText(filter, "from").empty())
+            query.from = memberText(filter, "from");
+        if (!memberText(filter, "to").empty())
+            query.to = memberText(filter, "to");
+        return {auditTrailFile(query, "csv"), "text/csv; charset=utf-8"};
     }
-    return {csv, "text/csv; charset=utf-8"};
+    const std::optional<ExportTable> table = exportTable(db, companyId, code, filter);
+    if (format == "xlsx" && table)
+        return {exportWorkbook(code, type.fr, *table),
+                "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
+    if (table)
+        return {exportCsv(*table), "text/csv; charset=utf-8"};
+    // A kind without a table of its own (none the catalogue offers as a file of rows).
+    return {entriesCsv(db, companyId, filter), "text/csv; charset=utf-8"};
+}
+
+// The full dossier of a fiscal year as the service files it: each statement's PDF in the
+// numbered folder of its theme, a CSV copy of each in "06-Donnees-CSV", the dossier's bank
+// statement files, the documents' index, a cover that sums it up and a manifest naming every
+// file with its size and SHA-256.
+std::string dossierArchive(Database& db, std::int64_t companyId, std::int64_t yearId)
+{
+    auto c = db.prepare("SELECT COALESCE(code, public_token), name, legal_form, enterprise_number, vat_number, "
+                        "country_pack FROM companies WHERE id = ?;");
+    c.with(companyId).step();
+    auto y = db.prepare("SELECT code, starts_on, ends_on, is_closed, closed_at FROM fiscal_years WHERE id = ?;");
+    y.with(yearId).step();
+    const std::string code = c.text(0);
+    const std::string year = y.text(0);
+    const bool closed = y.integer(3) != 0;
+    const Json filter = {{"fiscal_year_id", yearId}};
+    struct Folder {
+        const char* name;
+        std::vector<const char*> types;
+    };
+    static const std::vector<Folder> folders = {
+        {"01-Livres", {"journals", "purchases", "sales", "financial", "miscellaneous", "general-ledger", "accounts"}},
+        {"02-Etats-financiers", {"trial-balance", "balance-by-period", "financial-statements"}},
+        {"03-TVA", {"vat-summary", "customer-listing", "intracom-listing"}},
+        {"04-Tiers",
+         {"third-parties", "customer-balance", "supplier-balance", "aged-customers", "aged-suppliers",
+          "third-party-ledger"}},
+        {"05-Immobilisations", {"fixed-assets"}},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    Json records = Json::array();
+    std::vector<std::string> summary;
+    const auto add = [&](std::string path, const std::string& label, std::string bytes) {
+        records.push_back(Json{{"path", path},
+                               {"label", label},
+                               {"bytes", bytes.size()},
+                               {"sha256", sha256Hex(bytes)},
+                               {"source", "server"}});
+        files.emplace_back(std::move(path), std::move(bytes));
+    };
+    std::vector<std::pair<std::string, const ExportType*>> copies;
+    for (const Folder& folder : folders) {
+        for (const char* typeCode : folder.types) {
+            const ExportType* type = exportType(typeCode);
+            if (!type)
+                continue;
+            const std::string name = code + "_" + typeCode + "_" + year;
+            add(std::string(folder.name) + "/" + name + ".pdf", type->fr,
+                exportFile(db, companyId, *type, "pdf", filter).first);
+            copies.emplace_back(name, type);
+        }
+        summary.push_back(std::string(folder.name) + " : " + std::to_string(folder.types.size()) + " PDF");
+    }
+    for (const auto& [name, type] : copies)
+        add("06-Donnees-CSV/" + name + ".csv", type->fr, exportFile(db, companyId, *type, "csv", filter).first);
+    const std::vector<KeptRecord> coda = keptOfCompany(db, "coda_file", companyId);
+    for (const KeptRecord& r : coda)
+        add("07-Banque-CODA/" + memberText(r.body, "filename"), "", r.content);
+    if (const auto documents = exportTable(db, companyId, "documents", filter))
+        add("08-Pieces/index.csv", "Documents", exportCsv(*documents));
+    summary.push_back("06-Donnees-CSV : " + std::to_string(copies.size()) + " CSV");
+    summary.push_back("07-Banque-CODA : " + std::to_string(coda.size()) + " fichier(s)");
+    std::vector<std::string> lines = {c.text(1), "Exercice " + year + " · du " + y.text(1) + " au " + y.text(2),
+                                      closed ? "Statut : définitif" : "Statut : provisoire", ""};
+    lines.insert(lines.end(), summary.begin(), summary.end());
+    lines.push_back("");
+    lines.push_back(std::to_string(files.size()) + " fichiers, empreintes SHA-256 dans manifest.json");
+    std::string cover = multiPagePdf("Dossier comptable complet", lines, 1);
+    records.insert(records.begin(), Json{{"path", "00-Dossier-comptable.pdf"},
+                                         {"label", "Dossier comptable complet"},
+                                         {"bytes", cover.size()},
+                                         {"sha256", sha256Hex(cover)},
+                                         {"source", "server"}});
+    files.insert(files.begin(), {"00-Dossier-comptable.pdf", std::move(cover)});
+    const auto orNull = [&c](int column) { return c.isNull(column) ? Json(nullptr) : Json(c.text(column)); };
+    const Json manifest = {{"manifest_version", 2},
+                           {"generated_on_device", false},
+                           {"company",
+                            {{"code", orNull(0)},
+                             {"name", c.text(1)},
+                             {"legal_form", orNull(2)},
+                             {"enterprise_number", orNull(3)},
+                             {"vat_number", orNull(4)},
+                             {"country_pack", orNull(5)}}},
+                           {"fiscal_year",
+                            {{"code", year},
+                             {"starts_on", y.text(1)},
+                             {"ends_on", y.text(2)},
+                             {"is_closed", closed},
+                             {"closed_at", y.isNull(4) ? Json(nullptr) : Json(y.text(4))}}},
+                           {"status", closed ? "final" : "provisional"},
+                           {"generated_at", nowIso()},
+                           {"files", records}};
+    files.insert(files.begin() + 1, {"manifest.json", manifest.dump(4)});
+    return zipArchive(files);
+}
+
+// A text kept to the characters a file name takes everywhere.
+std::string wingsName(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
+    return out.empty() ? "piece" : out;
+}
+
+std::string ublAmount(std::int64_t cents)
+{
+    const std::int64_t whole = std::llabs(cents);
+    const std::string digits = std::to_string(whole % 100);
+    return std::string(cents < 0 ? "-" : "") + std::to_string(whole / 100) + "." + (digits.size() < 2 ? "0" : "")
+           + digits;
+}
+
+// The import pack for Wings over a span: per document of the span its UBL invoice and a PDF,
+// the customer and supplier cards in the columns of Wings's import templates, and the
+// dossier's CODA statements.
+std::string wingsPack(Database& db, std::int64_t companyId, const std::string& from, const std::string& to)
+{
+    auto self = db.prepare("SELECT name, COALESCE(vat_number, '') FROM companies WHERE id = ?;");
+    self.with(companyId).step();
+    const std::string ownName = self.text(0), ownVat = self.text(1);
+    std::vector<std::pair<std::string, std::string>> files;
+    auto docs = db.prepare(R"sql(
+        SELECT d.id, COALESCE(d.number, ''), COALESCE(d.document_date, ''), COALESCE(d.due_date, ''), d.direction,
+               d.is_credit_note, d.currency, d.amount_net_cents, d.amount_vat_cents, d.amount_gross_cents,
+               COALESCE(t.name, ''), COALESCE(t.vat_number, ''), COALESCE(d.communication, '')
+        FROM documents d LEFT JOIN third_parties t ON t.id = d.third_party_id
+        WHERE d.company_id = ?1 AND COALESCE(d.document_date, '') BETWEEN ?2 AND ?3 ORDER BY d.document_date, d.id;)sql");
+    docs.bind(1, companyId).bind(2, from).bind(3, to.empty() ? std::string("9999-12-31") : to);
+    while (docs.step()) {
+        const bool sale = docs.text(4) == "sale";
+        const std::string number = docs.text(1).empty() ? std::to_string(docs.integer(0)) : docs.text(1);
+        const std::string base = "Pieces/" + (sale ? std::string("VEN_") : std::string("ACH_")) + wingsName(number)
+                                 + "_" + std::to_string(docs.integer(0));
+        const std::string currency = docs.text(6);
+        const auto party = [](const std::string& role, const std::string& name, const std::string& vat) {
+            return "<cac:" + role + "><cac:Party><cac:PartyName><cbc:Name>" + xmlEscaped(name)
+                   + "</cbc:Name></cac:PartyName><cac:PartyTaxScheme><cbc:CompanyID>" + xmlEscaped(vat)
+                   + "</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme>"
+                     "</cac:Party></cac:"
+                   + role + ">";
+        };
+        const std::string amount = " currencyID=\"" + xmlEscaped(currency) + "\">";
+        std::string ubl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+                          "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
+                          "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+                          "<cbc:CustomizationID>urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:"
+                          "billing:3.0</cbc:CustomizationID><cbc:ID>"
+                          + xmlEscaped(number) + "</cbc:ID><cbc:IssueDate>" + docs.text(2) + "</cbc:IssueDate>";
+        if (!docs.text(3).empty())
+            ubl += "<cbc:DueDate>" + docs.text(3) + "</cbc:DueDate>";
+        ubl += std::string("<cbc:InvoiceTypeCode>") + (docs.integer(5) ? "381" : "380") + "</cbc:InvoiceTypeCode>"
+               + "<cbc:DocumentCurrencyCode>" + xmlEscaped(currency) + "</cbc:DocumentCurrencyCode>";
+        if (!docs.text(12).empty())
+            ubl += "<cbc:PaymentID>" + xmlEscaped(docs.text(12)) + "</cbc:PaymentID>";
+        ubl += party("AccountingSupplierParty", sale ? ownName : docs.text(10), sale ? ownVat : docs.text(11))
+               + party("AccountingCustomerParty", sale ? docs.text(10) : ownName, sale ? docs.text(11) : ownVat)
+               + "<cac:TaxTotal><cbc:TaxAmount" + amount + ublAmount(docs.integer(8))
+               + "</cbc:TaxAmount></cac:TaxTotal><cac:LegalMonetaryTotal><cbc:TaxExclusiveAmount" + amount
+               + ublAmount(docs.integer(7)) + "</cbc:TaxExclusiveAmount><cbc:TaxInclusiveAmount" + amount
+               + ublAmount(docs.integer(9)) + "</cbc:TaxInclusiveAmount><cbc:PayableAmount" + amount
+               + ublAmount(docs.integer(9)) + "</cbc:PayableAmount></cac:LegalMonetaryTotal></Invoice>\n";
+        files.emplace_back(base + ".xml", std::move(ubl));
+        files.emplace_back(base + ".pdf",
+                           multiPagePdf((sale ? "Facture de vente " : "Facture d'achat ") + number,
+                                        {docs.text(10), "Date : " + docs.text(2), "HT : " + ublAmount(docs.integer(7)),
+                                         "TVA : " + ublAmount(docs.integer(8)), "TTC : " + ublAmount(docs.integer(9))},
+                                        1));
+    }
+    // The cards in the columns of Wings's customer and supplier import templates.
+    for (const auto& [type, name] :
+         {std::pair{"customer", "Fiches/Clients.csv"}, {"supplier", "Fiches/Fournisseurs.csv"}}) {
+        auto q = db.prepare(R"sql(
+            SELECT code, name, COALESCE(address, ''), COALESCE(postal_code, ''), COALESCE(city, ''), country,
+                   COALESCE(vat_number, ''), COALESCE(language, ''), COALESCE(iban, ''), COALESCE(bic, ''),
+                   COALESCE(email, ''), COALESCE(phone, '')
+            FROM third_parties WHERE company_id = ? AND type = ? ORDER BY code;)sql");
+        q.with(companyId, std::string(type));
+        ExportTable cards;
+        cards.header = {"Code",   "Nom",    "Adresse", "CodePostal", "Localite", "Pays",
+                        "NumTVA", "Langue", "IBAN",    "BIC",        "Email",    "Telephone"};
+        while (q.step()) {
+            std::vector<ExportCell> row;
+            for (int column = 0; column < 12; ++column)
+                row.push_back(ExportCell{q.text(column), std::nullopt});
+            cards.rows.push_back(std::move(row));
+        }
+        files.emplace_back(name, exportCsv(cards));
+    }
+    for (const KeptRecord& r : keptOfCompany(db, "coda_file", companyId))
+        files.emplace_back("CODA/" + memberText(r.body, "filename"), r.content);
+    return zipArchive(files);
 }
 
 std::optional<KeptRecord> userJob(Database& db, const httplib::Request& req, httplib::Response& res,
@@ -527,13 +696,9 @@ void registerExportRoutes(Router& router, RouteContext& context)
                        sendError(res, 404, "Fiscal year not found.");
                        return;
                    }
-                   const Json filter = {{"fiscal_year_id", *year}};
                    const std::string code = companyCode(db, access.companyId).value_or("dossier");
-                   sendFile(res,
-                            zipArchive({{"entries.csv", entriesCsv(db, access.companyId, filter)},
-                                        {"third-parties.csv", partiesCsv(db, access.companyId)},
-                                        {"documents.csv", documentsCsv(db, access.companyId)}}),
-                            "application/zip", "dossier-" + code + "-" + std::to_string(*year) + ".zip");
+                   sendFile(res, dossierArchive(db, access.companyId, *year), "application/zip",
+                            "dossier-" + code + "-" + std::to_string(*year) + ".zip");
                }));
 
     router.get("/v1/companies/([^/]+)/exports/([^/]+)",
@@ -573,8 +738,8 @@ void registerExportRoutes(Router& router, RouteContext& context)
                        if (const auto v = queryText(req, key))
                            filter[key] = *v;
                    const std::string code = companyCode(db, access.companyId).value_or("dossier");
-                   std::string pack = zipArchive({{"ECRITURES.csv", entriesCsv(db, access.companyId, filter)},
-                                                  {"TIERS.csv", partiesCsv(db, access.companyId)}});
+                   std::string pack =
+                       wingsPack(db, access.companyId, memberText(filter, "from"), memberText(filter, "to"));
                    if (code == kHostileWingsDossier) {
                        // Climbs out of the folder, hides behind leading dots, carries control
                        // characters (a bell, a line feed, a terminal escape) and a pipe.
@@ -620,8 +785,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
                     std::string fileName;
                     if (kind == "full-dossier") {
                         format = "zip";
-                        content = zipArchive({{"entries.csv", entriesCsv(db, access.companyId, params)},
-                                              {"third-parties.csv", partiesCsv(db, access.companyId)}});
+                        content = dossierArchive(db, access.companyId, year.get<std::int64_t>());
                         fileName = "dossier-" + code + ".zip";
                     } else {
                         content = exportFile(db, access.companyId, *type, format, params).first;
