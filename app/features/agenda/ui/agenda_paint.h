@@ -34,6 +34,9 @@ QColor tintColour(const agenda::ItemTint& tint, const Palette& palette);
 QLocale formattingLocale();
 // "09:05": a wall time's hours and minutes.
 QString hm(int minuteOfDay);
+// An avatar's letter: the first character as a reader sees it (an accented letter or an emoji
+// whole), in capitals; "?" for an empty name.
+QString initialOf(const QString& name);
 // Sky to violet, left to right, across `box`.
 QLinearGradient todayGradient(const QRectF& box);
 

@@ -1,7 +1,9 @@
 #include "features/agenda/ui/team_schedule_view.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "features/agenda/ui/agenda_actions.h"
 #include "features/agenda/ui/agenda_paint.h"
@@ -104,7 +106,7 @@ void TeamScheduleView::paintEvent(QPaintEvent*)
             af.setBold(true);
             p.setFont(af);
             p.setPen(pal.accent());
-            p.drawText(avatar, Qt::AlignCenter, line.row.label.isEmpty() ? u"?"_s : line.row.label.left(1).toUpper());
+            p.drawText(avatar, Qt::AlignCenter, agendaui::initialOf(line.row.label));
         } else {
             p.setBrush(pal.surfaceAlt());
             p.drawEllipse(avatar);
@@ -138,29 +140,55 @@ void TeamScheduleView::paintEvent(QPaintEvent*)
     }
 }
 
-void TeamScheduleView::mousePressEvent(QMouseEvent* e)
+std::optional<TeamScheduleView::Hit> TeamScheduleView::hitAt(QPointF pos) const
 {
-    const QPointF pos = e->position();
     const int column = int((pos.x() - kMargin - kLabelWidth) / kDayWidth);
     if (pos.x() < kMargin + kLabelWidth || column < 0 || column > 6)
-        return;
+        return std::nullopt;
     const QDate day = days()[std::size_t(column)];
     for (const Line& line : m_lines) {
         if (pos.y() < line.top || pos.y() >= line.top + line.height)
             continue;
+        Hit hit{day, line.row.memberId, std::nullopt};
         const auto items = teamCell(m_content.items, line.row, day);
         const int chip = int((pos.y() - line.top - 6) / kChipStep);
-        if (pos.y() >= line.top + 6 && chip >= 0 && chip < int(items.size())) {
-            if (e->button() == Qt::RightButton)
-                m_actions.itemMenu(items[std::size_t(chip)], e->globalPosition().toPoint());
-            else if (e->button() == Qt::LeftButton)
-                m_actions.openItem(items[std::size_t(chip)]);
-            return;
-        }
-        if (e->button() == Qt::LeftButton)
-            m_actions.createAt({day, 0}, line.row.memberId);
+        if (pos.y() >= line.top + 6 && chip >= 0 && chip < int(items.size()))
+            hit.item = items[std::size_t(chip)];
+        return hit;
+    }
+    return std::nullopt;
+}
+
+void TeamScheduleView::mousePressEvent(QMouseEvent* e)
+{
+    const auto hit = hitAt(e->position());
+    if (!hit)
+        return;
+    if (hit->item) {
+        if (e->button() == Qt::RightButton)
+            m_actions.itemMenu(*hit->item, e->globalPosition().toPoint());
+        else if (e->button() == Qt::LeftButton)
+            m_actions.openItem(*hit->item);
         return;
     }
+    if (e->button() == Qt::LeftButton)
+        m_actions.createAt({hit->day, 0}, hit->memberId);
+}
+
+bool TeamScheduleView::event(QEvent* e)
+{
+    // A chip names its event; the rest of a cell offers a new one there.
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const auto hit = hitAt(help->pos());
+        if (!hit)
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hit->item ? agendaui::chipTip(*hit->item) : Strings::of(u"ag.new"_s),
+                               this);
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 } // namespace kv

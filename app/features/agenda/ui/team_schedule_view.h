@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "features/agenda/logic/agenda_geometry.h"
@@ -36,6 +37,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    bool event(QEvent* e) override;
 
 private:
     struct Line {
@@ -44,6 +46,13 @@ private:
         double height = 0;
     };
     std::vector<QDate> days() const;
+    // What a point of the schedule lands on: a day of a row, and the chip there if any.
+    struct Hit {
+        QDate day;
+        std::optional<std::int64_t> memberId;
+        std::optional<agenda::AgendaItem> item;
+    };
+    std::optional<Hit> hitAt(QPointF pos) const;
 
     AgendaActions& m_actions;
     Content m_content;

@@ -23,6 +23,7 @@
 #include "features/agenda/ui/agenda_day_list.h"
 #include "features/agenda/ui/agenda_list_view.h"
 #include "features/agenda/ui/agenda_screen.h"
+#include "features/agenda/ui/agenda_sidebar_rows.h"
 #include "features/agenda/ui/event_editor.h"
 #include "features/agenda/ui/month_grid_view.h"
 #include "features/agenda/ui/time_grid_view.h"
@@ -177,6 +178,53 @@ TEST_F(AgendaScreenTest, ALanguageChosenWhileOpenWordsTheAgendaAgain)
     EXPECT_EQ(screen->findChild<QLabel*>(u"agendaTitle"_s)->text(), u"10 mars - 16 mars 2025"_s);
 }
 
+// The sidebar and an open editor follow a language chosen while they show, as the toolbar does:
+// the create pill, the headings, the kinds, the deadlines and the team rows; the editor's
+// heading, captions, hints, choices and buttons, with what was typed kept.
+TEST_F(AgendaScreenTest, ALanguageChosenWhileOpenWordsTheSidebarAndTheEditorKeepingWhatWasTyped)
+{
+    open();
+    screen->createAt({QDate(2025, 3, 12), 0}, std::nullopt);
+    EventEditor* ed = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+    nav->finishAnimations();
+    auto* title = ed->findChild<QLineEdit*>(u"editorTitle"_s);
+    auto* guest = ed->findChild<QLineEdit*>(u"editorAttendeeInput"_s);
+    QTest::keyClicks(title, u"Revue TVA"_s);
+    QTest::keyClicks(guest, u"client@exem"_s);
+    const auto sideButton = [&](const QString& name) { return screen->findChild<AgendaSideButton*>(name); };
+    const auto label = [](QWidget* root, const QString& name) { return root->findChild<QLabel*>(name)->text(); };
+    const auto button = [&](const QString& name) { return ed->findChild<QAbstractButton*>(name)->text(); };
+    for (const char* code : {"nl", "de", "en", "fr"}) {
+        AppLocale::instance().code.set(QString::fromLatin1(code));
+        kvtest::drainEvents();
+        EXPECT_EQ(sideButton(u"agendaCreate"_s)->text(), Strings::of(u"ag.create"_s)) << code;
+        EXPECT_EQ(sideButton(u"agendaCreate"_s)->tip(), Strings::of(u"ag.new"_s)) << code;
+        EXPECT_EQ(label(screen, u"agendaMyCalendars"_s), Strings::of(u"ag.my_calendars"_s)) << code;
+        for (const char16_t* kind : kEventKinds)
+            EXPECT_EQ(sideButton(u"agendaKind_"_s + QString::fromUtf16(kind))->text(),
+                      Strings::of(u"ag.kind."_s + QString::fromUtf16(kind)))
+                << code;
+        EXPECT_EQ(sideButton(u"agendaSideDeadlines"_s)->text(), Strings::of(u"ag.deadlines"_s)) << code;
+        EXPECT_EQ(sideButton(u"agendaSideDeadlines"_s)->tip(), Strings::of(u"ag.deadlines_hint"_s)) << code;
+        EXPECT_EQ(label(screen, u"agendaTeamHeading"_s), Strings::of(u"ag.team"_s)) << code;
+        EXPECT_EQ(sideButton(u"agendaMemberRow_all"_s)->text(), Strings::of(u"ag.all_team"_s)) << code;
+        EXPECT_EQ(sideButton(u"agendaMemberRow_-1"_s)->text(), Strings::of(u"ag.unassigned"_s)) << code;
+
+        EXPECT_EQ(label(ed, u"editorHeading"_s), Strings::of(u"ag.new"_s)) << code;
+        EXPECT_EQ(title->placeholderText(), Strings::of(u"ag.f.title"_s)) << code;
+        EXPECT_EQ(guest->placeholderText(), Strings::of(u"ag.f.attendees_hint"_s)) << code;
+        EXPECT_EQ(button(u"editorKind_task"_s), Strings::of(u"ag.kind.task"_s)) << code;
+        EXPECT_EQ(ed->findChild<QComboBox*>(u"editorReminder"_s)->itemText(5), Strings::of(u"ag.reminder.1440"_s))
+            << code;
+        EXPECT_EQ(button(u"editorSave"_s), Strings::of(u"ag.save"_s)) << code;
+        EXPECT_EQ(button(u"editorCancel"_s), Strings::of(u"ag.cancel"_s)) << code;
+        EXPECT_EQ(title->text(), u"Revue TVA"_s) << code;
+        EXPECT_EQ(guest->text(), u"client@exem"_s) << code;
+        EXPECT_EQ(ed->form().title, u"Revue TVA"_s) << code;
+    }
+}
+
 TEST_F(AgendaScreenTest, AnOvertakenAnswerNeverReplacesTheLatestRange)
 {
     open();
@@ -326,6 +374,72 @@ TEST_F(AgendaScreenTest, BelowTheSidebarTheToolbarTakesTheNewButtonTheDeadlinesA
     EXPECT_EQ(calls("GET")[1].queryValue("deadlines"), std::optional<std::string>("0"));
 }
 
+// Between the phone's and the sidebar's widths the toolbar holds every control on one row where
+// they fit: the navigation, the title, the member filter, 8 px, the deadlines, 10 px, the views
+// and 10 px before the new-event button; the views give up their words, then the button, before
+// the row gives up; where even that leaves the title no room, the views and the filters go to a
+// row below.
+// Pictures at 720 (three rows), 950 (one row), 960 and 1280 px in both themes.
+TEST_F(AgendaScreenTest, TheMiddleToolbarHoldsEveryControlOnOneRowWhereTheyFit)
+{
+    open();
+    const auto box = [&](const char* name) {
+        QWidget* w = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        // The deadlines' switch stands inside its area with its label; the row places the area.
+        if (std::string_view(name) == "agendaDeadlines")
+            w = w->parentWidget();
+        return QRect(w->mapTo(screen, QPoint()), w->size());
+    };
+    auto* views = screen->findChild<SegmentedControl*>(u"agendaViews"_s);
+    const char* const order[] = {"agendaPrev",   "agendaToday",     "agendaNext",  "agendaTitle",
+                                 "agendaMember", "agendaDeadlines", "agendaViews", "agendaNew"};
+    bool seenOneRow = false;
+    for (const int width : {720, 800, 880, 930, 940, 950, 959}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        const QRect band = box("agendaToolbar");
+        const QRect title = box("agendaTitle");
+        const QRect titleRow(band.left(), title.top(), band.width(), title.height());
+        for (const char* name : order) {
+            EXPECT_TRUE(screen->findChild<QWidget*>(QString::fromLatin1(name))->isVisible()) << name << width;
+            EXPECT_GE(box(name).left(), band.left() + 14) << name << width;
+            EXPECT_LE(box(name).right(), band.right() - 14) << name << width;
+        }
+        EXPECT_GE(views->width(), views->sizeHint().width()) << width; // no segment cut
+        if (!box("agendaViews").intersects(titleRow)) {
+            EXPECT_FALSE(views->iconsOnly()) << width; // on a row of their own they keep their words
+            continue;
+        }
+        seenOneRow = true;
+        // Left to right on the title's row, with the row's gaps; the title keeps room to read.
+        QRect last;
+        int tallest = 0;
+        for (const char* name : order) {
+            EXPECT_TRUE(box(name).intersects(titleRow)) << name << width;
+            if (!last.isNull())
+                EXPECT_GT(box(name).left(), last.right()) << name << width;
+            last = box(name);
+            tallest = std::max(tallest, last.height());
+        }
+        EXPECT_EQ(title.left() - box("agendaNext").right() - 1, 10) << width;
+        EXPECT_GE(title.width(), 100) << width;
+        // The button gives up its words last, and says them in its tooltip then.
+        auto* add = screen->findChild<QPushButton*>(u"agendaNew"_s);
+        EXPECT_TRUE(views->iconsOnly() || !add->text().isEmpty()) << width;
+        EXPECT_EQ(add->text().isEmpty() ? add->toolTip() : add->text(), Strings::of(u"ag.new"_s)) << width;
+        EXPECT_EQ(box("agendaDeadlines").left() - box("agendaMember").right() - 1, 8) << width;
+        EXPECT_EQ(box("agendaViews").left() - box("agendaDeadlines").right() - 1, 10) << width;
+        EXPECT_EQ(box("agendaNew").left() - box("agendaViews").right() - 1, 10) << width;
+        EXPECT_EQ(band.height(), 8 + tallest + 8 + 1) << width; // one row, nothing below it
+    }
+    EXPECT_TRUE(seenOneRow); // just below the sidebar's width the row holds
+    for (const int width : {720, 950, 960, 1280}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        shoot(u"toolbar-"_s + QString::number(width));
+    }
+}
+
 TEST_F(AgendaScreenTest, TheItemMenuRecoloursWithItsSwatchesAndDeletesWithItsSnack)
 {
     open();
@@ -446,6 +560,21 @@ TEST_F(AgendaScreenTest, AnExistingEventTakesASuggestedGuestAndSavesItsGuestsInO
     EXPECT_TRUE(input->text().isEmpty());
     EXPECT_FALSE(suggestions->isVisible());
     EXPECT_EQ(caption->text(), Strings::of(u"ag.notify_new"_s));
+    // A known guest's chip shows the member's name; the invited guest's chip is framed in green,
+    // the new one's in the line colour.
+    const auto chip = [&](const QString& address) {
+        return ed->findChild<QAbstractButton*>(u"editorGuest_"_s + address);
+    };
+    ASSERT_NE(chip(collaborator.toLower()), nullptr);
+    EXPECT_EQ(chip(collaborator.toLower())->text(), QString::fromStdString(seed().collaborator.name));
+    EXPECT_EQ(chip(u"Gerant@Boulangerie.be"_s)->text(), u"Gerant@Boulangerie.be"_s);
+    const auto greenFrame = [&](const QString& address) {
+        QWidget* c = chip(address);
+        const QColor top = c->grab().toImage().pixelColor(c->width() / 2, 0);
+        return top.green() > top.red() + 20 && top.green() > top.blue() + 20;
+    };
+    EXPECT_TRUE(greenFrame(u"Gerant@Boulangerie.be"_s));
+    EXPECT_FALSE(greenFrame(collaborator.toLower()));
 
     // A guest typed but not committed still goes with the save.
     QTest::keyClicks(input, u"Comptable@Exemple.be"_s);
