@@ -166,7 +166,7 @@ public:
     QSize sizeHint() const override
     {
         const int label = std::min(fontMetrics().horizontalAdvance(text()), kMaxLabel);
-        return {kInset + kAvatar + kGap + label + kGap + kCross + kInset, kHeight};
+        return {kInset + kAvatar + kGap + label + kGap + kCross + kCrossInset, kHeight};
     }
     bool invited() const { return m_invited; }
 
@@ -209,10 +209,11 @@ private:
     static constexpr int kAvatar = 22;
     static constexpr int kGap = 6;
     static constexpr int kCross = 14;
+    static constexpr int kCrossInset = kInset + 2; // the cross sits a little further in than the disc
     static constexpr int kMaxLabel = 240;
     QRectF crossBox() const
     {
-        return {double(width() - kInset - 2 - kCross), (height() - kCross) / 2.0, kCross, kCross};
+        return {double(width() - kCrossInset - kCross), (height() - kCross) / 2.0, kCross, kCross};
     }
 
     QString m_initials;
@@ -605,6 +606,10 @@ void EventEditor::rebuildTimes()
         m_to->addItem(single ? agendaui::hm(m) + u"  ("_s + durationText(m - m_form.from) + u')' : agendaui::hm(m), m);
     m_to->setCurrentIndex(m_to->findData(m_form.shownEnd()));
     m_to->setEnabled(m_to->count() > 0);
+    // A time off the quarter hours (an event made elsewhere at 14:37) is among no entry: the
+    // select shows it as it is stored, and saves it so, rather than standing empty.
+    m_from->setPlaceholderText(agendaui::hm(m_form.from));
+    m_to->setPlaceholderText(m_to->count() > 0 ? agendaui::hm(m_form.to) : QString());
 }
 
 void EventEditor::rebuildGuests()

@@ -269,6 +269,34 @@ TEST_F(AgendaScreenTest, ASlotClickCreatesTheEventWithTheFourteenKeys)
     EXPECT_TRUE(titles().contains(u"Visite client"_s));
 }
 
+// An event made elsewhere at 14:37 is among no quarter-hour entry: both selects show its times as
+// stored instead of standing empty, and a save sends them unchanged.
+TEST_F(AgendaScreenTest, AnEventOffTheQuarterHoursShowsItsTimesAsStored)
+{
+    EventEditorRequest request;
+    request.firm = QString::fromStdString(seed().firmToken);
+    request.zone = u"Europe/Brussels"_s;
+    request.event =
+        AgendaItem::event(kv::Json::parse(R"({"id": 9, "title": "Appel", "starts_at": "2025-03-12T13:37:00Z",
+                            "ends_at": "2025-03-12T14:37:00Z"})"),
+                          request.zone, {QDate(2025, 3, 11), 630});
+    launch(showAgendaEventEditor(nav, *api, std::move(request)), u"test editor"_s);
+    EventEditor* ed = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+    nav->finishAnimations();
+    auto* from = ed->findChild<QComboBox*>(u"editorFrom"_s);
+    auto* to = ed->findChild<QComboBox*>(u"editorTo"_s);
+    EXPECT_EQ(from->currentIndex(), -1);
+    EXPECT_EQ(from->placeholderText(), u"14:37"_s);
+    EXPECT_EQ(to->currentIndex(), -1);
+    EXPECT_EQ(to->placeholderText(), u"15:37"_s);
+    EXPECT_EQ(ed->form().saveBody(u"Europe/Brussels"_s)["ends_at"], "2025-03-12T14:37:00.000Z");
+    // A quarter picked shows as any entry does.
+    from->setCurrentIndex(from->findData(15 * 60));
+    Q_EMIT from->activated(from->currentIndex());
+    EXPECT_EQ(to->currentText().left(5), u"16:00"_s);
+}
+
 TEST_F(AgendaScreenTest, TheEditorsDossierIsFoundByKeyboardAmongThreeHundred)
 {
     EventEditorRequest request;
