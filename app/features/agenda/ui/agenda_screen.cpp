@@ -784,11 +784,13 @@ void AgendaScreen::rebuild()
     {
         const QSignalBlocker block(m_member);
         m_member->clear();
-        m_member->addItem(Strings::of(u"ag.all_team"_s), QVariant());
+        // A person in front of whichever choice the field shows.
+        const QIcon person = makeIcon(icon::person, PaletteRole::inkMuted);
+        m_member->addItem(person, Strings::of(u"ag.all_team"_s), QVariant());
         for (const Member& m : members)
-            m_member->addItem(m.me ? m.name + u" ("_s + Strings::of(u"ag.me"_s) + u')' : m.name,
+            m_member->addItem(person, m.me ? m.name + u" ("_s + Strings::of(u"ag.me"_s) + u')' : m.name,
                               QVariant::fromValue(m.id));
-        m_member->addItem(Strings::of(u"ag.unassigned"_s), QVariant::fromValue<qlonglong>(kUnassigned));
+        m_member->addItem(person, Strings::of(u"ag.unassigned"_s), QVariant::fromValue<qlonglong>(kUnassigned));
         const int index = m_state.memberFilter ? m_member->findData(QVariant::fromValue(*m_state.memberFilter)) : 0;
         m_member->setCurrentIndex(std::max(index, 0));
     }

@@ -220,11 +220,11 @@ private:
     bool m_invited = false;
 };
 
-// The frame around the guests and their input: the accent while the input has the keyboard,
-// else the line colour.
-class GuestBox : public QFrame {
+// A frame with rounded corners in the line colour, or in the accent while what it holds has
+// the keyboard (the guests' input): around the time range and around the guests.
+class LineFrame : public QFrame {
 public:
-    explicit GuestBox(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_StyledBackground, false); }
+    explicit LineFrame(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_StyledBackground, false); }
     void setFocused(bool on)
     {
         m_focused = on;
@@ -357,11 +357,11 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
         col->addWidget(m_assignee);
     }
 
-    auto* range = new QFrame(body);
+    auto* range = new LineFrame(body);
     range->setObjectName(u"editorRange"_s);
-    range->setFrameShape(QFrame::StyledPanel);
     // Wraps when narrow: the dates and the two times do not fit one line of a sheet.
     auto* rangeRow = new FlowLayout(6, range);
+    rangeRow->setContentsMargins(6, 6, 6, 6);
     m_date = new QPushButton(range);
     m_date->setObjectName(u"editorDate"_s);
     m_date->setIcon(makeIcon(u"calendar_today", PaletteRole::inkMuted));
@@ -441,7 +441,7 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     connect(m_location, &QLineEdit::textEdited, this, [this](const QString& t) { m_form.location = t; });
     col->addWidget(m_location);
 
-    m_guestBox = new GuestBox(body);
+    m_guestBox = new LineFrame(body);
     m_guestBox->setObjectName(u"editorGuests"_s);
     m_guests = new FlowLayout(6, m_guestBox);
     m_guests->setContentsMargins(8, 6, 8, 6);
@@ -761,7 +761,7 @@ void EventEditor::settle(std::exception_ptr failure)
 bool EventEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_guestInput && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        static_cast<GuestBox*>(m_guestBox)->setFocused(event->type() == QEvent::FocusIn);
+        static_cast<LineFrame*>(m_guestBox)->setFocused(event->type() == QEvent::FocusIn);
     if (watched == m_guestInput && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Backspace && m_guestInput->text().isEmpty() && !m_form.attendees.isEmpty()) {
