@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <functional>
 
 #include "features/agenda/logic/agenda_requests.h"
 #include "features/agenda/ui/agenda_day_list.h"
@@ -142,6 +145,27 @@ protected:
         bar->setValue(bar->value() - event->angleDelta().y() * bar->singleStep() / 40);
         event->accept();
     }
+};
+
+// The deadlines' switch with its label: a tap on the label, or anywhere around the switch,
+// flips the deadlines as the switch does.
+class TapArea : public QWidget {
+public:
+    TapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
 };
 
 QToolButton* chevron(const QString& name, QStringView icon, const QString& tipKey, QWidget* parent)
@@ -285,7 +309,8 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
     bar->addWidget(m_views);
     bar->addStretch(1);
 
-    auto* deadlines = new QWidget(this);
+    auto* deadlines = new TapArea([this] { setShowDeadlines(!m_state.showDeadlines); }, this);
+    deadlines->setObjectName(u"agendaDeadlinesArea"_s);
     m_deadlinesArea = deadlines;
     deadlines->setToolTip(Strings::of(u"ag.deadlines_hint"_s));
     auto* dl = new QHBoxLayout(deadlines);

@@ -395,11 +395,16 @@ TEST_F(AgendaScreenTest, BelowTheSidebarTheToolbarTakesTheNewButtonTheDeadlinesA
         EXPECT_TRUE(shown("agendaViews")) << width;
         shoot(u"middle-"_s + QString::number(width));
     }
-    // The toolbar's switch loads as the sidebar's does.
+    // The toolbar's switch loads as the sidebar's does, and a tap on its words flips it too.
     QTest::mouseClick(screen->findChild<KvSwitch*>(u"agendaDeadlines"_s), Qt::LeftButton);
     settle();
     ASSERT_EQ(calls("GET").size(), 2u);
     EXPECT_EQ(calls("GET")[1].queryValue("deadlines"), std::optional<std::string>("0"));
+    QTest::mouseClick(screen->findChild<QWidget*>(u"agendaDeadlinesArea"_s)->findChild<QLabel*>(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(calls("GET").size(), 3u);
+    EXPECT_EQ(calls("GET")[2].queryValue("deadlines"), std::optional<std::string>("1"));
+    EXPECT_TRUE(screen->findChild<KvSwitch*>(u"agendaDeadlines"_s)->value());
 }
 
 // Between the phone's and the sidebar's widths the toolbar holds every control on one row where
