@@ -1,12 +1,11 @@
 #include "features/agenda/ui/agenda_list_view.h"
 
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include "features/agenda/ui/agenda_actions.h"
 #include "features/agenda/ui/agenda_paint.h"
+#include "features/agenda/ui/hover_tip.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -31,6 +30,7 @@ constexpr double kFrameHeading = 36;
 constexpr double kFrameInset = 6;
 constexpr double kFrameGap = 4;
 constexpr double kEmptyLine = 22;
+constexpr std::chrono::milliseconds kHeadingTipAfter{700};
 
 QString subtitleOf(const AgendaItem& item)
 {
@@ -53,6 +53,13 @@ QString subtitleOf(const AgendaItem& item)
 AgendaListView::AgendaListView(AgendaActions& actions, QWidget* parent) : QWidget(parent), m_actions(actions)
 {
     setObjectName(u"agendaList"_s);
+    // A narrow week's day heading offers a new event on its day.
+    new HoverTip(this, [this](QPoint pos) -> std::optional<HoverTip::Tip> {
+        const Row* row = rowAt(pos);
+        if (!row || row->item)
+            return std::nullopt;
+        return HoverTip::Tip{Strings::of(u"ag.new"_s), kHeadingTipAfter};
+    });
 }
 
 void AgendaListView::setContent(Content content)
@@ -274,21 +281,6 @@ const AgendaListView::Row* AgendaListView::rowAt(const QPoint& pos) const
         if ((row.item || (week && !row.empty)) && rowBox(row).contains(pos))
             return &row;
     return nullptr;
-}
-
-bool AgendaListView::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(e);
-        const Row* row = rowAt(help->pos());
-        if (row && !row->item) {
-            QToolTip::showText(help->globalPos(), Strings::of(u"ag.new"_s), this);
-            return true;
-        }
-        QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
 }
 
 void AgendaListView::mousePressEvent(QMouseEvent* e)

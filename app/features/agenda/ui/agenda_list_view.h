@@ -55,7 +55,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
-    bool event(QEvent*) override;
 
 private:
     // A row under the pointer: a card or, in the week form, a day's heading.

@@ -1,12 +1,11 @@
 #include "features/agenda/ui/team_schedule_view.h"
 
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include "features/agenda/ui/agenda_actions.h"
 #include "features/agenda/ui/agenda_paint.h"
+#include "features/agenda/ui/hover_tip.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -16,6 +15,7 @@
 namespace kv {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace agenda;
 
 namespace {
@@ -26,6 +26,15 @@ constexpr int kChipStep = agendaui::kChipHeight + agendaui::kChipGap;
 TeamScheduleView::TeamScheduleView(AgendaActions& actions, QWidget* parent) : QWidget(parent), m_actions(actions)
 {
     setObjectName(u"agendaTeam"_s);
+    // A chip names its event after 400 ms; the rest of a cell offers a new one there after 900.
+    new HoverTip(this, [this](QPoint pos) -> std::optional<HoverTip::Tip> {
+        const auto hit = hitAt(pos);
+        if (!hit)
+            return std::nullopt;
+        if (hit->item)
+            return HoverTip::Tip{agendaui::chipTip(*hit->item), agendaui::kChipTipAfter};
+        return HoverTip::Tip{Strings::of(u"ag.new"_s), kCellTipAfter};
+    });
 }
 
 std::vector<QDate> TeamScheduleView::days() const
@@ -173,22 +182,6 @@ void TeamScheduleView::mousePressEvent(QMouseEvent* e)
     }
     if (e->button() == Qt::LeftButton)
         m_actions.createAt({hit->day, 0}, hit->memberId);
-}
-
-bool TeamScheduleView::event(QEvent* e)
-{
-    // A chip names its event; the rest of a cell offers a new one there.
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const auto hit = hitAt(help->pos());
-        if (!hit)
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), hit->item ? agendaui::chipTip(*hit->item) : Strings::of(u"ag.new"_s),
-                               this);
-        return true;
-    }
-    return QWidget::event(e);
 }
 
 } // namespace kv

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     static constexpr int kDayWidth = 150;
     static constexpr int kMinRow = 54;
     static constexpr int kHeading = 40;
+    // How long the pointer rests on a cell before it offers a new event there.
+    static constexpr std::chrono::milliseconds kCellTipAfter{900};
 
     TeamScheduleView(AgendaActions& actions, QWidget* parent = nullptr);
 
@@ -37,7 +40,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
-    bool event(QEvent* e) override;
 
 private:
     struct Line {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,7 +26,9 @@
 #include "features/agenda/ui/agenda_screen.h"
 #include "features/agenda/ui/agenda_sidebar_rows.h"
 #include "features/agenda/ui/event_editor.h"
+#include "features/agenda/ui/hover_tip.h"
 #include "features/agenda/ui/month_grid_view.h"
+#include "features/agenda/ui/team_schedule_view.h"
 #include "features/agenda/ui/time_grid_view.h"
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/kv_switch.h"
@@ -471,6 +474,41 @@ TEST_F(AgendaScreenTest, TheMiddleToolbarHoldsEveryControlOnOneRowWhereTheyFit)
         kvtest::drainEvents();
         shoot(u"toolbar-"_s + QString::number(width));
     }
+}
+
+// Each thing of a painted view waits its own time before its tooltip: an event's block 400 ms,
+// a day's heading 700 ms, an empty slot 2 s, a cell of the team schedule 900 ms; moving from one
+// to another starts the other's wait.
+TEST_F(AgendaScreenTest, EachThingOfTheViewsWaitsItsOwnTimeBeforeItsTooltip)
+{
+    open();
+    const auto restOn = [](QWidget* w, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        const auto& tip = w->findChild<HoverTip*>()->pending();
+        return tip ? std::pair{tip->text, int(tip->after.count())} : std::pair{QString(), 0};
+    };
+    QWidget* body = screen->findChild<QWidget*>(u"agendaGridBody"_s);
+    QWidget* heading = screen->findChild<QWidget*>(u"agendaGridHeading"_s);
+    ASSERT_NE(body, nullptr);
+    const double day = (body->width() - grid::kGutter - grid::kSpacer) / 7.0;
+    const auto column = [&](int index) { return int(grid::kGutter + index * day + 4); };
+    // Tuesday 09:00 holds the team meeting; Sunday 03:00 nothing.
+    const auto [block, blockAfter] = restOn(body, QPoint(column(1), int(9 * grid::kHourHeight) + 10));
+    EXPECT_TRUE(block.startsWith(u"Réunion d'équipe\n09:00"_s)) << block.toStdString();
+    EXPECT_EQ(blockAfter, 400);
+    EXPECT_EQ(restOn(body, QPoint(column(6), int(3 * grid::kHourHeight))),
+              (std::pair{Strings::of(u"ag.click_to_create"_s), 2000}));
+    EXPECT_EQ(restOn(heading, QPoint(column(3) + 10, 30)), (std::pair{u"Jeudi 13 mars 2025"_s, 700}));
+
+    screen->setView(AgendaView::team);
+    settle();
+    QWidget* team = screen->findChild<QWidget*>(u"agendaTeam"_s);
+    const int wednesday = TeamScheduleView::kLabelWidth + 2 * TeamScheduleView::kDayWidth + 20;
+    EXPECT_EQ(restOn(team, QPoint(wednesday, TeamScheduleView::kHeading + 3)),
+              (std::pair{Strings::of(u"ag.new"_s), 900}));
+    EXPECT_EQ(restOn(team, QPoint(4, TeamScheduleView::kHeading + 3)), (std::pair{QString(), 0})); // the names
 }
 
 TEST_F(AgendaScreenTest, TheItemMenuRecoloursWithItsSwatchesAndDeletesWithItsSnack)
