@@ -596,14 +596,17 @@ void EventEditor::rebuildTimes()
 {
     const QSignalBlocker fromBlock(m_from);
     const QSignalBlocker toBlock(m_to);
+    // A clock in front of each time, as the field shows it.
+    const QIcon clock = makeIcon(icon::schedule, PaletteRole::inkMuted);
     m_from->clear();
     for (const int m : EventEditorForm::startEntries())
-        m_from->addItem(agendaui::hm(m), m);
+        m_from->addItem(clock, agendaui::hm(m), m);
     m_from->setCurrentIndex(m_from->findData(m_form.from));
     m_to->clear();
     const bool single = m_form.sameDay();
     for (const int m : m_form.endEntries())
-        m_to->addItem(single ? agendaui::hm(m) + u"  ("_s + durationText(m - m_form.from) + u')' : agendaui::hm(m), m);
+        m_to->addItem(clock,
+                      single ? agendaui::hm(m) + u"  ("_s + durationText(m - m_form.from) + u')' : agendaui::hm(m), m);
     m_to->setCurrentIndex(m_to->findData(m_form.shownEnd()));
     m_to->setEnabled(m_to->count() > 0);
     // A time off the quarter hours (an event made elsewhere at 14:37) is among no entry: the
