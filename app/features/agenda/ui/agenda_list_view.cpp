@@ -1,7 +1,11 @@
 #include "features/agenda/ui/agenda_list_view.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
+
+#include <utility>
 
 #include "features/agenda/ui/agenda_actions.h"
 #include "features/agenda/ui/agenda_paint.h"
@@ -53,6 +57,15 @@ QString subtitleOf(const AgendaItem& item)
 AgendaListView::AgendaListView(AgendaActions& actions, QWidget* parent) : QWidget(parent), m_actions(actions)
 {
     setObjectName(u"agendaList"_s);
+    m_hold = new QTimer(this);
+    m_hold->setObjectName(u"agendaLongPress"_s);
+    m_hold->setSingleShot(true);
+    connect(m_hold, &QTimer::timeout, this, [this] {
+        if (!m_held)
+            return;
+        const Held held = *std::exchange(m_held, std::nullopt);
+        m_actions.itemMenu(held.item, mapToGlobal(held.card.center().toPoint()));
+    });
     // A narrow week's day heading offers a new event on its day.
     new HoverTip(this, [this](QPoint pos) -> std::optional<HoverTip::Tip> {
         const Row* row = rowAt(pos);
@@ -306,7 +319,19 @@ void AgendaListView::mousePressEvent(QMouseEvent* e)
         m_actions.toggleDone(item);
         return;
     }
-    m_actions.openItem(item);
+    m_held = Held{item, card};
+    m_hold->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+}
+
+void AgendaListView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !m_held)
+        return;
+    m_hold->stop();
+    const Held held = *std::exchange(m_held, std::nullopt);
+    // Let go elsewhere: nothing opens.
+    if (held.card.contains(e->position()))
+        m_actions.openItem(held.item);
 }
 
 } // namespace kv

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -565,6 +566,44 @@ TEST_F(AgendaScreenTest, TheItemMenuRecoloursWithItsSwatchesAndDeletesWithItsSna
     settle();
     EXPECT_FALSE(titles().contains(u"Bilan annuel"_s));
     ASSERT_NE(MessageBar::current(screen), nullptr);
+}
+
+// A tile of the list opens its event when let go on it; held down as long as the system's
+// press-and-hold (a touch screen's long press) it offers its menu instead, and nothing opens.
+TEST_F(AgendaScreenTest, ATileOpensWhenLetGoAndOffersItsMenuWhenHeld)
+{
+    open();
+    screen->setView(AgendaView::list);
+    settle();
+    auto* list = qobject_cast<AgendaListView*>(screen->findChild<QScrollArea*>(u"agendaListScroll"_s)->widget());
+    ASSERT_NE(list, nullptr);
+    const auto tileOf = [&](const QString& title) {
+        for (const AgendaListView::Row& row : list->rows())
+            if (row.item && row.item->title() == title)
+                return list->rowBox(row).center().toPoint();
+        return QPoint(-1, -1);
+    };
+    const QPoint meeting = tileOf(u"Réunion d'équipe"_s);
+    ASSERT_GE(meeting.x(), 0);
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int hold = hints->mousePressAndHoldInterval();
+    hints->setMousePressAndHoldInterval(0);
+    QTest::mousePress(list, Qt::LeftButton, {}, meeting);
+    ListMenuPanel* menu = nullptr;
+    EXPECT_TRUE(kvtest::runUntil([&] { return (menu = kvtest::topmostOf<ListMenuPanel>(window.get(), nav)); }));
+    hints->setMousePressAndHoldInterval(hold);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->heading().text, u"Réunion d'équipe"_s);
+    QTest::mouseRelease(list, Qt::LeftButton, {}, meeting);
+    kvtest::drainEvents();
+    EXPECT_EQ(nav->routeOf(menu), nav->topmost()); // held: the menu stays on top, no editor opened
+    nav->pop();
+    nav->finishAnimations();
+
+    QTest::mouseClick(list, Qt::LeftButton, {}, tileOf(u"Réunion d'équipe"_s));
+    EventEditor* ed = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+    EXPECT_EQ(ed->form().title, u"Réunion d'équipe"_s);
 }
 
 TEST_F(AgendaScreenTest, TheSlotMenuNamesItsSlotAndOpensTheEditorOnTheChosenKind)
