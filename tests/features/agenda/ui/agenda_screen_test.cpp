@@ -475,6 +475,14 @@ TEST_F(AgendaScreenTest, TheMiddleToolbarHoldsEveryControlOnOneRowWhereTheyFit)
         kvtest::drainEvents();
         shoot(u"toolbar-"_s + QString::number(width));
     }
+    // Back from the sidebar's width the row is made again, every control on it.
+    window->resize(959, 800);
+    kvtest::drainEvents();
+    const QRect title = box("agendaTitle");
+    for (const char* name : order) {
+        EXPECT_TRUE(screen->findChild<QWidget*>(QString::fromLatin1(name))->isVisible()) << name;
+        EXPECT_TRUE(box(name).intersects(QRect(0, title.top(), screen->width(), title.height()))) << name;
+    }
 }
 
 // Each thing of a painted view waits its own time before its tooltip: an event's block 400 ms,
