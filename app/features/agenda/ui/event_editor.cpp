@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -590,6 +591,15 @@ void EventEditor::showEvent(QShowEvent* event)
         if (title)
             title->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void EventEditor::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_guestInput->text().trimmed().isEmpty()) {
+        m_form.addAttendees(m_guestInput->text());
+        refresh();
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void EventEditor::rebuildTimes()

@@ -50,6 +50,9 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A press elsewhere in the form (a caption, the ground) commits what the guest input holds,
+    // as leaving the input does.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // Sets a text of the interface language now and again after each change of language.

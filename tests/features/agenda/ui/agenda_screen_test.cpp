@@ -694,13 +694,21 @@ TEST_F(AgendaScreenTest, AnExistingEventTakesASuggestedGuestAndSavesItsGuestsInO
     EXPECT_TRUE(greenFrame(u"Gerant@Boulangerie.be"_s));
     EXPECT_FALSE(greenFrame(collaborator.toLower()));
 
+    // A press elsewhere in the form commits what the input holds.
+    QTest::keyClicks(input, u"Associe@Exemple.be"_s);
+    QTest::mouseClick(ed->findChild<QLabel*>(u"editorNotifyCaption"_s), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(ed->form().attendees.size(), 3);
+    EXPECT_EQ(ed->form().attendees.last(), u"associe@exemple.be"_s);
+    EXPECT_TRUE(input->text().isEmpty());
+
     // A guest typed but not committed still goes with the save.
     QTest::keyClicks(input, u"Comptable@Exemple.be"_s);
     QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil([&] { return calls("PATCH").size() == 1u; }));
     const kv::Json sent = kv::Json::parse(calls("PATCH")[0].body);
     EXPECT_EQ(sent["attendees"], kv::Json::parse(R"(["Gerant@Boulangerie.be",")" + collaborator.toLower().toStdString()
-                                                 + R"(","comptable@exemple.be"])"));
+                                                 + R"(","associe@exemple.be","comptable@exemple.be"])"));
     EXPECT_EQ(sent["notify"], true);
     EXPECT_EQ(sent["color"], "#123456"); // a colour outside the swatches stays
 }
