@@ -4,7 +4,10 @@
 // the editor open on a refused save, reloads for the deadlines switch and not for the member
 // filter, recolours and deletes from the item menu, opens the editor on a slot menu's kind,
 // takes a suggested guest, saves a reminder and a whole day and deletes from the editor, and
-// leaves the toolbar's filters to the sidebar from 960 px, beside the toolbar's band. Pictures of each view in both themes.
+// leaves the toolbar's filters to the sidebar from 960 px, beside the toolbar's band; below it the
+// toolbar holds one row where it fits; the sidebar and the editor follow a language chosen while
+// open; tooltips wait their own times; a held tile offers its menu. Pictures of each view in both
+// themes.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
