@@ -95,6 +95,7 @@ namespace kv::icon {
     X(gridOn, "grid_on")                                                                                               \
     X(gridView, "grid_view")                                                                                           \
     X(group, "group")                                                                                                  \
+    X(groupAdd, "group_add")                                                                                           \
     X(helpOutline, "help_outline")                                                                                     \
     X(history, "history")                                                                                              \
     X(home, "home")                                                                                                    \
@@ -197,6 +198,7 @@ namespace kv::icon {
     X(tableChart, "table_chart")                                                                                       \
     X(tag, "tag")                                                                                                      \
     X(taskAlt, "task_alt")                                                                                             \
+    X(timer, "timer")                                                                                                  \
     X(toc, "toc")                                                                                                      \
     X(touchApp, "touch_app")                                                                                           \
     X(tune, "tune")                                                                                                    \

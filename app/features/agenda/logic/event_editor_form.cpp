@@ -249,6 +249,24 @@ QString attendeeInitials(const QString& text)
     return out;
 }
 
+std::vector<Member> knownPeople(const std::vector<Member>& members)
+{
+    std::vector<Member> out;
+    for (const Member& m : members) {
+        if (m.email.isEmpty())
+            continue;
+        Member person = m;
+        person.email = m.email.toLower();
+        const auto same =
+            std::find_if(out.begin(), out.end(), [&](const Member& k) { return k.email == person.email; });
+        if (same != out.end())
+            same->name = person.name; // the later one names the address, in the first one's place
+        else
+            out.push_back(std::move(person));
+    }
+    return out;
+}
+
 std::vector<Member> attendeeSuggestions(const std::vector<Member>& members, const QStringList& listed,
                                         const QString& input)
 {
@@ -256,7 +274,7 @@ std::vector<Member> attendeeSuggestions(const std::vector<Member>& members, cons
     std::vector<Member> out;
     if (query.isEmpty())
         return out;
-    for (const Member& m : members) {
+    for (const Member& m : knownPeople(members)) {
         if (out.size() == 5)
             break;
         if (listed.contains(m.email))

@@ -107,8 +107,11 @@ bool isEmailAddress(const QString& text);
 // Up to two capitals for an avatar: the first letters of the first two words of a name or
 // of an address's parts.
 QString attendeeInitials(const QString& text);
-// Members to propose for `input`: not yet listed, address or lower-cased name containing the
-// trimmed, lower-cased input; at most five.
+// The members with an address, once per address in lower case (a later member with the same
+// address gives its name, in the first one's place): the people the guest field knows.
+std::vector<Member> knownPeople(const std::vector<Member>& members);
+// Known people to propose for `input`: not yet listed, address or lower-cased name containing
+// the trimmed, lower-cased input; at most five.
 std::vector<Member> attendeeSuggestions(const std::vector<Member>& members, const QStringList& listed,
                                         const QString& input);
 

@@ -10,6 +10,7 @@
 #include "features/agenda/ui/agenda_paint.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "util/date_skeleton.h"
 
@@ -43,6 +44,8 @@ AgendaDayList::AgendaDayList(AgendaActions& actions, QWidget* parent) : QWidget(
     add->setIcon(makeIcon(u"add", PaletteRole::ink));
     add->setIconSize(QSize(20, 20));
     add->setToolTip(Strings::of(u"ag.new"_s));
+    connect(&AppLocale::instance().code, &NotifierBase::changed, add,
+            [add] { add->setToolTip(Strings::of(u"ag.new"_s)); });
     connect(add, &QToolButton::clicked, this, [this] {
         if (m_day.isValid())
             m_actions.createAt({m_day, 0}, m_assignee);
@@ -64,8 +67,7 @@ void AgendaDayList::setContent(const AgendaState& state, const std::vector<Agend
 {
     m_day = day;
     m_assignee = state.proposedAssignee();
-    m_heading->setText(
-        capitalizedFirst(formatSkeleton(agendaui::formattingLocale(), DateSkeleton::yMMMMEEEEd, day)));
+    m_heading->setText(capitalizedFirst(formatSkeleton(agendaui::formattingLocale(), DateSkeleton::yMMMMEEEEd, day)));
     m_list->setContent({.state = state, .items = items, .form = AgendaListView::Form::day, .day = day});
 }
 

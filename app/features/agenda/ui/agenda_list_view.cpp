@@ -1,12 +1,15 @@
 #include "features/agenda/ui/agenda_list_view.h"
 
-#include <QHelpEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
+#include <QStyleHints>
+
+#include <utility>
 
 #include "features/agenda/ui/agenda_actions.h"
 #include "features/agenda/ui/agenda_paint.h"
+#include "features/agenda/ui/hover_tip.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -31,6 +34,7 @@ constexpr double kFrameHeading = 36;
 constexpr double kFrameInset = 6;
 constexpr double kFrameGap = 4;
 constexpr double kEmptyLine = 22;
+constexpr std::chrono::milliseconds kHeadingTipAfter{700};
 
 QString subtitleOf(const AgendaItem& item)
 {
@@ -53,6 +57,22 @@ QString subtitleOf(const AgendaItem& item)
 AgendaListView::AgendaListView(AgendaActions& actions, QWidget* parent) : QWidget(parent), m_actions(actions)
 {
     setObjectName(u"agendaList"_s);
+    m_hold = new QTimer(this);
+    m_hold->setObjectName(u"agendaLongPress"_s);
+    m_hold->setSingleShot(true);
+    connect(m_hold, &QTimer::timeout, this, [this] {
+        if (!m_held)
+            return;
+        const Held held = *std::exchange(m_held, std::nullopt);
+        m_actions.itemMenu(held.item, mapToGlobal(held.card.center().toPoint()));
+    });
+    // A narrow week's day heading offers a new event on its day.
+    new HoverTip(this, [this](QPoint pos) -> std::optional<HoverTip::Tip> {
+        const Row* row = rowAt(pos);
+        if (!row || row->item)
+            return std::nullopt;
+        return HoverTip::Tip{Strings::of(u"ag.new"_s), kHeadingTipAfter};
+    });
 }
 
 void AgendaListView::setContent(Content content)
@@ -276,21 +296,6 @@ const AgendaListView::Row* AgendaListView::rowAt(const QPoint& pos) const
     return nullptr;
 }
 
-bool AgendaListView::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(e);
-        const Row* row = rowAt(help->pos());
-        if (row && !row->item) {
-            QToolTip::showText(help->globalPos(), Strings::of(u"ag.new"_s), this);
-            return true;
-        }
-        QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
-}
-
 void AgendaListView::mousePressEvent(QMouseEvent* e)
 {
     const Row* row = rowAt(e->position().toPoint());
@@ -314,7 +319,19 @@ void AgendaListView::mousePressEvent(QMouseEvent* e)
         m_actions.toggleDone(item);
         return;
     }
-    m_actions.openItem(item);
+    m_held = Held{item, card};
+    m_hold->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+}
+
+void AgendaListView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !m_held)
+        return;
+    m_hold->stop();
+    const Held held = *std::exchange(m_held, std::nullopt);
+    // Let go elsewhere: nothing opens.
+    if (held.card.contains(e->position()))
+        m_actions.openItem(held.item);
 }
 
 } // namespace kv

@@ -7,8 +7,10 @@
 // the week with a heading that plans an event on that day.
 #include <QDate>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "features/agenda/logic/agenda_state.h"
@@ -55,7 +57,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
-    bool event(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     // A row under the pointer: a card or, in the week form, a day's heading.
@@ -63,6 +65,14 @@ private:
     void paintWeekFrames(QPainter& p) const;
 
     AgendaActions& m_actions;
+    // A card held down: it opens when let go on it, and offers its menu at its centre once held
+    // as long as the system's press-and-hold (a touch screen's long press).
+    struct Held {
+        agenda::AgendaItem item;
+        QRectF card;
+    };
+    std::optional<Held> m_held;
+    QTimer* m_hold = nullptr;
     Content m_content;
     std::vector<Row> m_rows;
     // The week form's frame of each day, from its heading to its last row.

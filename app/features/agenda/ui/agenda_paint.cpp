@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include "l10n/app_locale.h"
@@ -47,6 +48,15 @@ QLocale formattingLocale() { return QLocale(intlTagFor(AppLocale::instance().cod
 QString hm(int minuteOfDay)
 {
     return u"%1:%2"_s.arg(minuteOfDay / 60, 2, 10, QLatin1Char('0')).arg(minuteOfDay % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString initialOf(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = graphemes.toNextBoundary();
+    return name.left(end > 0 ? end : 1).toUpper();
 }
 
 QLinearGradient todayGradient(const QRectF& box)

@@ -26,6 +26,8 @@ inline constexpr std::chrono::seconds kFailureFor{8};
 // Below this window width the agenda takes its phone layout and the editor a sheet.
 inline constexpr int kPhoneBelow = 720;
 inline constexpr int kChipGap = 2;
+// How long the pointer rests on a chip or a block before it names its event.
+inline constexpr std::chrono::milliseconds kChipTipAfter{400};
 
 QColor itemColour(const agenda::AgendaItem& item, const Palette& palette);
 // The colour a tint stands for in `palette`.
@@ -34,6 +36,9 @@ QColor tintColour(const agenda::ItemTint& tint, const Palette& palette);
 QLocale formattingLocale();
 // "09:05": a wall time's hours and minutes.
 QString hm(int minuteOfDay);
+// An avatar's letter: the first character as a reader sees it (an accented letter or an emoji
+// whole), in capitals; "?" for an empty name.
+QString initialOf(const QString& name);
 // Sky to violet, left to right, across `box`.
 QLinearGradient todayGradient(const QRectF& box);
 

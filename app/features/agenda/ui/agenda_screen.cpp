@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <functional>
 
 #include "features/agenda/logic/agenda_requests.h"
 #include "features/agenda/ui/agenda_day_list.h"
@@ -75,6 +78,11 @@ constexpr int kLoadingHeight = 2;
 constexpr int kErrorIcon = 40;
 // The least the wide row's title keeps before the views give up their words for their icons.
 constexpr int kTitleRoom = 240;
+// The middle row: its gaps around the title, the deadlines and the views, the smaller one after
+// the member filter, and the least its title keeps before the row gives up a control.
+constexpr int kMiddleGap = 10;
+constexpr int kMiddleMemberGap = 8;
+constexpr int kMiddleTitleRoom = 100;
 
 // The toolbar's band: the surface colour with a rule in the line colour along its bottom.
 class ToolbarBand : public QWidget {
@@ -137,6 +145,27 @@ protected:
         bar->setValue(bar->value() - event->angleDelta().y() * bar->singleStep() / 40);
         event->accept();
     }
+};
+
+// The deadlines' switch with its label: a tap on the label, or anywhere around the switch,
+// flips the deadlines as the switch does.
+class TapArea : public QWidget {
+public:
+    TapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
 };
 
 QToolButton* chevron(const QString& name, QStringView icon, const QString& tipKey, QWidget* parent)
@@ -206,9 +235,15 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
     connect(m_today, &QPushButton::clicked, this, [this] { goToday(); });
     m_title = new ElidedLabel({}, this);
     m_title->setObjectName(u"agendaTitle"_s);
-    // Queued: the theme publishes its palette before it installs its fonts.
+    // Queued: the theme publishes its palette before it installs its fonts. Its fonts change the
+    // controls' widths, and with them what the toolbar's rows hold.
     connect(
-        &ThemeHub::instance(), &ThemeHub::changed, this, [this] { styleTitle(); }, Qt::QueuedConnection);
+        &ThemeHub::instance(), &ThemeHub::changed, this,
+        [this] {
+            measureViews();
+            placeControls();
+        },
+        Qt::QueuedConnection);
     m_new = makeButton(u"agendaNew"_s, ButtonVariant::Filled, this);
     m_new->setText(Strings::of(u"ag.new"_s));
     m_new->setIcon(makeIcon(u"add", PaletteRole::onAccent));
@@ -220,31 +255,31 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
     m_views->setObjectName(u"agendaViews"_s);
     const auto viewSegments = [this] {
         m_views->setSegments({
-        {QVariant(int(AgendaView::day)),
-         Strings::of(u"ag.view.day"_s),
-         makeIcon(u"view_day", PaletteRole::inkMuted),
-         {},
-         {}},
-        {QVariant(int(AgendaView::week)),
-         Strings::of(u"ag.view.week"_s),
-         makeIcon(u"view_week", PaletteRole::inkMuted),
-         {},
-         {}},
-        {QVariant(int(AgendaView::month)),
-         Strings::of(u"ag.view.month"_s),
-         makeIcon(u"calendar_view_month", PaletteRole::inkMuted),
-         {},
-         {}},
-        {QVariant(int(AgendaView::team)),
-         Strings::of(u"ag.view.team"_s),
-         makeIcon(u"groups", PaletteRole::inkMuted),
-         {},
-         Strings::of(u"ag.view.team_hint"_s)},
-        {QVariant(int(AgendaView::list)),
-         Strings::of(u"ag.view.list"_s),
-         makeIcon(u"view_agenda", PaletteRole::inkMuted),
-         {},
-         {}},
+            {QVariant(int(AgendaView::day)),
+             Strings::of(u"ag.view.day"_s),
+             makeIcon(u"view_day", PaletteRole::inkMuted),
+             {},
+             {}},
+            {QVariant(int(AgendaView::week)),
+             Strings::of(u"ag.view.week"_s),
+             makeIcon(u"view_week", PaletteRole::inkMuted),
+             {},
+             {}},
+            {QVariant(int(AgendaView::month)),
+             Strings::of(u"ag.view.month"_s),
+             makeIcon(u"calendar_view_month", PaletteRole::inkMuted),
+             {},
+             {}},
+            {QVariant(int(AgendaView::team)),
+             Strings::of(u"ag.view.team"_s),
+             makeIcon(u"groups", PaletteRole::inkMuted),
+             {},
+             Strings::of(u"ag.view.team_hint"_s)},
+            {QVariant(int(AgendaView::list)),
+             Strings::of(u"ag.view.list"_s),
+             makeIcon(u"view_agenda", PaletteRole::inkMuted),
+             {},
+             {}},
         });
     };
     viewSegments();
@@ -270,12 +305,12 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
     m_bandRows->addLayout(m_phoneMemberRow);
     bar = new QHBoxLayout();
     // Room for the chosen segment's bolder words.
-    m_viewsWithWords = m_views->sizeHint().width();
-    m_views->setMinimumWidth(m_viewsWithWords + 48);
+    measureViews();
     bar->addWidget(m_views);
     bar->addStretch(1);
 
-    auto* deadlines = new QWidget(this);
+    auto* deadlines = new TapArea([this] { setShowDeadlines(!m_state.showDeadlines); }, this);
+    deadlines->setObjectName(u"agendaDeadlinesArea"_s);
     m_deadlinesArea = deadlines;
     deadlines->setToolTip(Strings::of(u"ag.deadlines_hint"_s));
     auto* dl = new QHBoxLayout(deadlines);
@@ -410,8 +445,8 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
             Json answer = co_await api.calendar().calendar(firm, range.from, range.to, deadlinesToo);
             LoadedAgenda loaded = readCalendar(std::move(answer), zone, now);
             if (loaded.leftOut > 0)
-                qCWarning(lcUi).noquote() << u"agenda: %1 items of the answer could not be read and are left out"_s.arg(
-                    loaded.leftOut);
+                qCWarning(lcUi).noquote()
+                    << u"agenda: %1 items of the answer could not be read and are left out"_s.arg(loaded.leftOut);
             co_return loaded;
         },
         {}, this);
@@ -432,30 +467,25 @@ AgendaScreen::AgendaScreen(ApiClient& api, ScreenScope scope, QString firm, std:
 
     // A language chosen while the agenda is open words what stays for its life again; the
     // views, the title and the member filter are made again from what is loaded.
-    connect(&AppLocale::instance().code, &NotifierBase::changed, this, [this, viewSegments, heading, refresh, retry,
-                                                                        deadlines, deadlinesLabel] {
-        m_back->setToolTip(Strings::of(u"dbar.back"_s));
-        heading->setText(Strings::of(u"ag.title"_s));
-        refresh->setToolTip(Strings::of(u"ag.refresh"_s));
-        m_prev->setToolTip(Strings::of(u"ag.prev"_s));
-        m_next->setToolTip(Strings::of(u"ag.next"_s));
-        m_today->setText(Strings::of(u"ag.today"_s));
-        m_new->setText(Strings::of(u"ag.new"_s));
-        m_fab->setToolTip(Strings::of(u"ag.new"_s));
-        retry->setText(Strings::of(u"ag.retry"_s));
-        deadlines->setToolTip(Strings::of(u"ag.deadlines_hint"_s));
-        deadlinesLabel->setText(Strings::of(u"ag.deadlines"_s));
-        m_member->setToolTip(Strings::of(u"ag.filter_member"_s));
-        viewSegments();
-        // Room for the chosen segment's bolder words, measured with the words in this language.
-        const bool iconsOnly = m_views->iconsOnly();
-        m_views->setIconsOnly(false);
-        m_views->setMinimumWidth(0);
-        m_viewsWithWords = m_views->sizeHint().width();
-        m_views->setMinimumWidth(m_viewsWithWords + 48);
-        m_views->setIconsOnly(iconsOnly);
-        rebuild();
-    });
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this,
+            [this, viewSegments, heading, refresh, retry, deadlines, deadlinesLabel] {
+                m_back->setToolTip(Strings::of(u"dbar.back"_s));
+                heading->setText(Strings::of(u"ag.title"_s));
+                refresh->setToolTip(Strings::of(u"ag.refresh"_s));
+                m_prev->setToolTip(Strings::of(u"ag.prev"_s));
+                m_next->setToolTip(Strings::of(u"ag.next"_s));
+                m_today->setText(Strings::of(u"ag.today"_s));
+                m_new->setText(Strings::of(u"ag.new"_s));
+                m_fab->setToolTip(Strings::of(u"ag.new"_s));
+                retry->setText(Strings::of(u"ag.retry"_s));
+                deadlines->setToolTip(Strings::of(u"ag.deadlines_hint"_s));
+                deadlinesLabel->setText(Strings::of(u"ag.deadlines"_s));
+                m_member->setToolTip(Strings::of(u"ag.filter_member"_s));
+                viewSegments();
+                // The views' room measured again with their words in this language.
+                measureViews();
+                rebuild();
+            });
     rebuild();
 }
 
@@ -571,6 +601,27 @@ void AgendaScreen::resizeEvent(QResizeEvent* event)
     }
 }
 
+// The views' widths with their words (and room for the chosen segment's bolder words) and
+// with their icons alone, and the new-event button's with its words and with its plus alone,
+// which the rows are fitted with.
+void AgendaScreen::measureViews()
+{
+    const QString newText = Strings::of(u"ag.new"_s);
+    m_new->setText(newText);
+    m_newWithWords = m_new->sizeHint().width();
+    m_new->setText({});
+    m_newPlusWidth = m_new->sizeHint().width();
+    m_new->setText(newText);
+    const bool iconsOnly = m_views->iconsOnly();
+    m_views->setMinimumWidth(0);
+    m_views->setIconsOnly(true);
+    m_viewsIconsWidth = m_views->sizeHint().width();
+    m_views->setIconsOnly(false);
+    m_viewsWithWords = m_views->sizeHint().width();
+    m_views->setMinimumWidth(m_viewsWithWords + 48);
+    m_views->setIconsOnly(iconsOnly);
+}
+
 void AgendaScreen::placeControls()
 {
     // From 960 px the sidebar holds the new-event button, the deadlines and the team: the
@@ -584,12 +635,18 @@ void AgendaScreen::placeControls()
         m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
         m_fab->raise();
     }
+    const bool member = !sidebar && m_member->count() >= 4; // the whole team, two members, nobody
     const Band band = onPhone ? Band::phone : sidebar ? Band::wide : Band::middle;
-    if (band != m_bandShown)
-        arrangeBand(band);
+    const MiddleFit fit = band == Band::middle ? middleFit(member) : MiddleFit::twoRows;
+    const Arrangement arrangement{band, fit != MiddleFit::twoRows, member};
+    if (arrangement != m_arranged)
+        arrangeBand(arrangement);
     else
         styleTitle();
-    const bool member = !sidebar && m_member->count() >= 4; // the whole team, two members, nobody
+    // A plus alone says what it does in its tooltip.
+    const bool plus = fit == MiddleFit::plusOneRow;
+    m_new->setText(plus ? QString() : Strings::of(u"ag.new"_s));
+    m_new->setToolTip(plus ? Strings::of(u"ag.new"_s) : QString());
     // A widget goes to `row` at `at`, out of whichever row held it.
     const auto place = [this](QHBoxLayout* row, int at, QWidget* widget) {
         if (row->indexOf(widget) >= 0)
@@ -617,10 +674,16 @@ void AgendaScreen::placeControls()
         const int room = width() - m_sidebar->width() - inside.left() - inside.right() - lead;
         const bool words = room - m_viewsWithWords >= kTitleRoom;
         m_views->setIconsOnly(!words);
-        m_views->setMinimumWidth(words ? m_viewsWithWords : m_views->sizeHint().width());
+        m_views->setMinimumWidth(words ? m_viewsWithWords : m_viewsIconsWidth);
+    } else if (arrangement.oneRow) {
+        // The one row arrangeBand laid out: the views give up their words first, then the
+        // new-event button, when the row would leave the title too little room with them.
+        const bool icons = fit != MiddleFit::wordsOneRow;
+        m_views->setIconsOnly(icons);
+        m_views->setMinimumWidth(icons ? m_viewsIconsWidth : m_viewsWithWords + 48);
     } else {
         place(m_filterRow, 0, m_views);
-        // Beside the views while they fit (a middle window from about 900 px), else on a row below.
+        // Beside the views while they fit, else on a row below.
         const QMargins inside = m_bandRows->contentsMargins();
         const int gaps = std::max(0, m_filterRow->spacing()) * (member ? 2 : 1);
         const int beside =
@@ -641,18 +704,38 @@ void AgendaScreen::placeControls()
     }
 }
 
-// The band's first row and its insets for one layout. Wide: today, previous and next, the title
-// and the views; middle: previous, today and next, the title and the new-event button; phone:
-// the navigation and a smaller title.
-void AgendaScreen::arrangeBand(Band band)
+// Whether a window between the phone's and the sidebar's widths holds every control on one row:
+// the navigation, the title with room to read, the member filter, the deadlines, the views (with
+// their words, else their icons) and the new-event button (with its words, else its plus).
+AgendaScreen::MiddleFit AgendaScreen::middleFit(bool member) const
 {
-    m_bandShown = band;
+    const int room = width() - 2 * kBandSide;
+    const int fixed = m_prev->sizeHint().width() + m_today->sizeHint().width() + m_next->sizeHint().width() + kMiddleGap
+                      + kMiddleTitleRoom + (member ? m_member->width() + kMiddleMemberGap : 0)
+                      + m_deadlinesArea->sizeHint().width() + kMiddleGap + kMiddleGap + m_newWithWords;
+    if (fixed + m_viewsWithWords + 48 <= room)
+        return MiddleFit::wordsOneRow;
+    if (fixed + m_viewsIconsWidth <= room)
+        return MiddleFit::iconsOneRow;
+    if (fixed - m_newWithWords + m_newPlusWidth + m_viewsIconsWidth <= room)
+        return MiddleFit::plusOneRow;
+    return MiddleFit::twoRows;
+}
+
+// The band's first row and its insets for one layout. Wide: today, previous and next, the title
+// and the views; middle on one row: previous, today and next, the title, the member filter, the
+// deadlines, the views and the new-event button; middle on two rows: the first row ends with the
+// title and the new-event button, the rest goes below; phone: the navigation and a smaller title.
+void AgendaScreen::arrangeBand(const Arrangement& arrangement)
+{
+    m_arranged = arrangement;
+    const Band band = arrangement.band;
     const int side = band == Band::phone ? kBandSidePhone : kBandSide;
     m_bandRows->setContentsMargins(side, kBandV, side, kBandV + kBandRule);
     while (QLayoutItem* item = m_navRow->takeAt(0)) {
-        if (item->widget() == m_views)
-            m_views->hide(); // placed again by the caller
-        delete item;         // a widget's item or a gap; the widgets stay
+        if (QWidget* w = item->widget(); w == m_views || w == m_deadlinesArea || w == m_member)
+            w->hide(); // placed again below or by the caller
+        delete item;   // a widget's item or a gap; the widgets stay
     }
     if (band == Band::wide) {
         m_navRow->addWidget(m_today);
@@ -664,11 +747,23 @@ void AgendaScreen::arrangeBand(Band band)
         m_navRow->addWidget(m_prev);
         m_navRow->addWidget(m_today);
         m_navRow->addWidget(m_next);
-        m_navRow->addSpacing(band == Band::phone ? 4 : 10);
+        m_navRow->addSpacing(band == Band::phone ? 4 : kMiddleGap);
     }
     m_navRow->addWidget(m_title, 1);
     if (band == Band::middle) {
-        m_navRow->addSpacing(10);
+        if (arrangement.oneRow) {
+            for (QHBoxLayout* other : {m_filterRow, m_filterRowBelow, m_phoneViewsRow, m_phoneMemberRow})
+                for (QWidget* w : {static_cast<QWidget*>(m_views), m_deadlinesArea, static_cast<QWidget*>(m_member)})
+                    other->removeWidget(w);
+            if (arrangement.member) {
+                m_navRow->addWidget(m_member);
+                m_navRow->addSpacing(kMiddleMemberGap);
+            }
+            m_navRow->addWidget(m_deadlinesArea);
+            m_navRow->addSpacing(kMiddleGap);
+            m_navRow->addWidget(m_views);
+        }
+        m_navRow->addSpacing(kMiddleGap);
         m_navRow->addWidget(m_new);
     }
     // Leading the wide row, today is a roomier pill.
@@ -680,8 +775,9 @@ void AgendaScreen::arrangeBand(Band band)
 // are set again after each.
 void AgendaScreen::styleTitle()
 {
-    const int size = m_bandShown == Band::wide ? 21 : m_bandShown == Band::middle ? 18 : 16;
-    const QFont::Weight weight = m_bandShown == Band::wide ? QFont::Medium : QFont::Bold;
+    const Band band = m_arranged.band;
+    const int size = band == Band::wide ? 21 : band == Band::middle ? 18 : 16;
+    const QFont::Weight weight = band == Band::wide ? QFont::Medium : QFont::Bold;
     if (m_title->font().pixelSize() == size && m_title->font().weight() == weight)
         return;
     QFont tf = m_title->font();
@@ -713,11 +809,13 @@ void AgendaScreen::rebuild()
     {
         const QSignalBlocker block(m_member);
         m_member->clear();
-        m_member->addItem(Strings::of(u"ag.all_team"_s), QVariant());
+        // A person in front of whichever choice the field shows.
+        const QIcon person = makeIcon(icon::person, PaletteRole::inkMuted);
+        m_member->addItem(person, Strings::of(u"ag.all_team"_s), QVariant());
         for (const Member& m : members)
-            m_member->addItem(m.me ? m.name + u" ("_s + Strings::of(u"ag.me"_s) + u')' : m.name,
+            m_member->addItem(person, m.me ? m.name + u" ("_s + Strings::of(u"ag.me"_s) + u')' : m.name,
                               QVariant::fromValue(m.id));
-        m_member->addItem(Strings::of(u"ag.unassigned"_s), QVariant::fromValue<qlonglong>(kUnassigned));
+        m_member->addItem(person, Strings::of(u"ag.unassigned"_s), QVariant::fromValue<qlonglong>(kUnassigned));
         const int index = m_state.memberFilter ? m_member->findData(QVariant::fromValue(*m_state.memberFilter)) : 0;
         m_member->setCurrentIndex(std::max(index, 0));
     }

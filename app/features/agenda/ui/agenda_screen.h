@@ -98,7 +98,21 @@ private:
     // Which controls the toolbar shows at the window's width.
     void placeControls();
     enum class Band { none, phone, middle, wide };
-    void arrangeBand(Band band);
+    // How the middle band fits its controls: one row with the views' words, one row with their
+    // icons alone, the same with the new-event button's plus alone, or the views, the deadlines
+    // and the member filter on a row below.
+    enum class MiddleFit { wordsOneRow, iconsOneRow, plusOneRow, twoRows };
+    MiddleFit middleFit(bool member) const;
+    // The band's rows as last laid out: the layout, whether the middle holds one row, and whether
+    // that row has the member filter.
+    struct Arrangement {
+        Band band = Band::none;
+        bool oneRow = false;
+        bool member = false;
+        bool operator==(const Arrangement&) const = default;
+    };
+    void arrangeBand(const Arrangement& arrangement);
+    void measureViews();
     void styleTitle();
     QCoro::Task<void> edit(std::optional<agenda::AgendaItem> item, agenda::WallTime at,
                            std::optional<std::int64_t> assignee, std::optional<QString> kind);
@@ -117,7 +131,7 @@ private:
     std::vector<Json> m_members;
     bool m_viewChosen = false;
     bool m_phoneShown = false; // the views were last given a phone's forms
-    bool m_gridShown = false; // the grid has taken its scroll position
+    bool m_gridShown = false;  // the grid has taken its scroll position
     int m_gridScroll = agenda::grid::kInitialScroll;
     std::unique_ptr<Ticker> m_ticker;
     QPointer<LiveQuery<agenda::LoadedAgenda>> m_query;
@@ -130,7 +144,10 @@ private:
     QToolButton* m_next = nullptr;
     ElidedLabel* m_title = nullptr;
     SegmentedControl* m_views = nullptr;
-    int m_viewsWithWords = 0; // the views' width with their words
+    int m_viewsWithWords = 0;  // the views' width with their words
+    int m_viewsIconsWidth = 0; // and with their icons alone
+    int m_newWithWords = 0;    // the new-event button's width with its words
+    int m_newPlusWidth = 0;    // and with its plus alone
     KvSwitch* m_deadlines = nullptr;
     QWidget* m_deadlinesArea = nullptr;
     QHBoxLayout* m_filterRow = nullptr;
@@ -138,7 +155,7 @@ private:
     QWidget* m_band = nullptr;
     QVBoxLayout* m_bandRows = nullptr;
     QHBoxLayout* m_navRow = nullptr;
-    Band m_bandShown = Band::none;
+    Arrangement m_arranged;
     QScrollArea* m_phoneRow = nullptr;
     QHBoxLayout* m_phoneViewsRow = nullptr;
     QHBoxLayout* m_phoneMemberRow = nullptr;

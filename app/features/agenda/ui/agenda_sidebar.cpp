@@ -12,6 +12,7 @@
 #include "kit/controls/layout_clearing.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/tones.h"
@@ -166,8 +167,7 @@ AgendaSidebar::AgendaSidebar(AgendaScreen& screen, QWidget* parent) : QWidget(pa
 
     auto* create = new AgendaCreatePill(content);
     create->setObjectName(u"agendaCreate"_s);
-    create->setText(Strings::of(u"ag.create"_s));
-    create->setTip(Strings::of(u"ag.new"_s));
+    m_create = create;
     connect(create, &QAbstractButton::clicked, this, [this] {
         m_screen.createAt({m_screen.state().selectedDay, 0}, m_screen.state().proposedAssignee());
     });
@@ -176,22 +176,21 @@ AgendaSidebar::AgendaSidebar(AgendaScreen& screen, QWidget* parent) : QWidget(pa
     m_calendar = new MiniCalendarView(screen, content);
     col->addWidget(m_calendar);
     col->addSpacing(12);
-    col->addWidget(heading(u"ag.my_calendars"_s, content));
+    m_calendarsHeading = heading(u"ag.my_calendars"_s, content);
+    m_calendarsHeading->setObjectName(u"agendaMyCalendars"_s);
+    col->addWidget(m_calendarsHeading);
     col->addSpacing(4);
     for (const char16_t* kind : kEventKinds) {
         const QString k = QString::fromUtf16(kind);
         // The colour an event of the kind takes when it has none of its own.
         auto* row = new AgendaCheckRow([k] { return agendaui::tintColour(kindTint(k), Palette::current()); }, content);
         row->setObjectName(u"agendaKind_"_s + k);
-        row->setText(Strings::of(u"ag.kind."_s + k));
         connect(row, &QAbstractButton::clicked, this, [this, k] { m_screen.toggleKind(k); });
         col->addWidget(row);
         m_kinds.push_back({k, row});
     }
     m_deadlines = new AgendaCheckRow([] { return Palette::current().warning(); }, content);
     m_deadlines->setObjectName(u"agendaSideDeadlines"_s);
-    m_deadlines->setText(Strings::of(u"ag.deadlines"_s));
-    m_deadlines->setTip(Strings::of(u"ag.deadlines_hint"_s));
     connect(m_deadlines, &QAbstractButton::clicked, this,
             [this] { m_screen.setShowDeadlines(!m_screen.state().showDeadlines); });
     col->addWidget(m_deadlines);
@@ -204,6 +203,23 @@ AgendaSidebar::AgendaSidebar(AgendaScreen& screen, QWidget* parent) : QWidget(pa
     scroll->setWidget(content);
     // The scroll area fills what it holds with the window's colour: the surface shows through instead.
     content->setAutoFillBackground(false);
+    applyTexts();
+    // A language chosen while the agenda is open: the rows made once take their words again; the
+    // team rows, the mini calendar and the ticks follow at the screen's redraw, which comes next.
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, [this] { applyTexts(); });
+}
+
+void AgendaSidebar::applyTexts()
+{
+    m_create->setText(Strings::of(u"ag.create"_s));
+    m_create->setTip(Strings::of(u"ag.new"_s));
+    m_calendarsHeading->setText(Strings::of(u"ag.my_calendars"_s));
+    for (const auto& [kind, row] : m_kinds)
+        row->setText(Strings::of(u"ag.kind."_s + kind));
+    m_deadlines->setText(Strings::of(u"ag.deadlines"_s));
+    m_deadlines->setTip(Strings::of(u"ag.deadlines_hint"_s));
+    // The team's heading and rows are made again at the next refresh, in the new words.
+    m_memberLines.clear();
 }
 
 void AgendaSidebar::paintEvent(QPaintEvent*)
@@ -245,7 +261,9 @@ void AgendaSidebar::remakeMemberRows()
     m_memberRows.clear();
     if (m_memberLines.empty())
         return;
-    m_teamRows->addWidget(heading(u"ag.team"_s, m_team));
+    QLabel* team = heading(u"ag.team"_s, m_team);
+    team->setObjectName(u"agendaTeamHeading"_s);
+    m_teamRows->addWidget(team);
     for (const MemberLine& line : m_memberLines) {
         const std::optional<std::int64_t> id = line.id;
         auto* b = new AgendaMemberRow(id, line.name, m_team);

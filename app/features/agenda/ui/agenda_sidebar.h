@@ -9,11 +9,13 @@
 
 #include "features/agenda/logic/agenda_geometry.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace kv {
 
 class AgendaCheckRow;
+class AgendaCreatePill;
 class AgendaMemberRow;
 class AgendaScreen;
 
@@ -40,8 +42,12 @@ private:
         bool operator==(const MemberLine&) const = default;
     };
     void remakeMemberRows();
+    // The words of the rows made once, in the interface language.
+    void applyTexts();
 
     AgendaScreen& m_screen;
+    AgendaCreatePill* m_create = nullptr;
+    QLabel* m_calendarsHeading = nullptr;
     QWidget* m_calendar = nullptr;
     std::vector<std::pair<QString, AgendaCheckRow*>> m_kinds;
     AgendaCheckRow* m_deadlines = nullptr;

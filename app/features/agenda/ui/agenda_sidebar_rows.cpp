@@ -196,7 +196,7 @@ void AgendaCheckRow::paintEvent(QPaintEvent*)
 // ---- member row ----
 
 AgendaMemberRow::AgendaMemberRow(std::optional<std::int64_t> id, const QString& name, QWidget* parent)
-    : AgendaSideButton(parent), m_id(id), m_initial(name.isEmpty() ? u"?"_s : name.left(1).toUpper())
+    : AgendaSideButton(parent), m_id(id), m_initial(agendaui::initialOf(name))
 {}
 
 QSize AgendaMemberRow::sizeHint() const { return {120, kMemberRowHeight}; }

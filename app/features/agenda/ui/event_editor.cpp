@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -20,14 +21,18 @@
 #include "features/agenda/ui/agenda_paint.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/kit_style.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
 #include "kit/fields/date_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
+#include "kit/icons/icon_mark.h"
+#include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/calendar.h"
@@ -48,9 +53,9 @@ namespace {
 
 const int kReminders[] = {-1, 0, 10, 30, 60, 1440};
 
-QLabel* caption(const QString& key, QWidget* parent)
+QLabel* caption(QWidget* parent)
 {
-    auto* label = new QLabel(Strings::of(key), parent);
+    auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
@@ -64,7 +69,6 @@ public:
     {
         setFixedSize(28, 28);
         setCheckable(true);
-        setToolTip(Strings::of(u"ag.f.color"_s));
         setObjectName(u"editorSwatch_"_s + hueText(hue).mid(1));
     }
     Hue hue() const { return m_hue; }
@@ -147,6 +151,104 @@ private:
     Member m_member;
 };
 
+// One guest: the person's initials on a 22 px disc, the label (the known name, else the
+// address) and a cross that removes it. The border is green once the service has sent the
+// guest an invitation.
+class GuestChip : public QAbstractButton {
+public:
+    GuestChip(QString label, QString initials, bool invited, QWidget* parent)
+        : QAbstractButton(parent), m_initials(std::move(initials)), m_invited(invited)
+    {
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus); // the keyboard stays in the input
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const int label = std::min(fontMetrics().horizontalAdvance(text()), kMaxLabel);
+        return {kInset + kAvatar + kGap + label + kGap + kCross + kCrossInset, kHeight};
+    }
+    bool invited() const { return m_invited; }
+
+protected:
+    // Only the cross removes the guest.
+    bool hitButton(const QPoint& pos) const override { return crossBox().adjusted(-4, -4, 4, 4).contains(pos); }
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& pal = Palette::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor border = pal.border();
+        if (m_invited) {
+            border = toneColour(Tone::green);
+            border.setAlphaF(0.5);
+        }
+        p.setPen(QPen(border, 1));
+        p.setBrush(pal.surface());
+        p.drawRoundedRect(frame, kHeight / 2.0, kHeight / 2.0);
+        const QRectF disc(kInset, (height() - kAvatar) / 2.0, kAvatar, kAvatar);
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.accentSoft());
+        p.drawEllipse(disc);
+        p.setFont(agendaui::pixelFont(this, 10, QFont::Bold));
+        p.setPen(pal.accent());
+        p.drawText(disc, Qt::AlignCenter, m_initials);
+        p.setFont(font());
+        p.setPen(pal.ink());
+        const QRectF label(disc.right() + kGap, 0, crossBox().left() - kGap - disc.right() - kGap, height());
+        agendaui::drawLine(p, label, text());
+        drawIcon(p, crossBox(), u"close", underMouse() ? pal.ink() : pal.inkMuted());
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    static constexpr int kHeight = 28;
+    static constexpr int kInset = 3;
+    static constexpr int kAvatar = 22;
+    static constexpr int kGap = 6;
+    static constexpr int kCross = 14;
+    static constexpr int kCrossInset = kInset + 2; // the cross sits a little further in than the disc
+    static constexpr int kMaxLabel = 240;
+    QRectF crossBox() const
+    {
+        return {double(width() - kCrossInset - kCross), (height() - kCross) / 2.0, kCross, kCross};
+    }
+
+    QString m_initials;
+    bool m_invited = false;
+};
+
+// A frame with rounded corners in the line colour, or in the accent while what it holds has
+// the keyboard (the guests' input): around the time range and around the guests.
+class LineFrame : public QFrame {
+public:
+    explicit LineFrame(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_StyledBackground, false); }
+    void setFocused(bool on)
+    {
+        m_focused = on;
+        update();
+    }
+    bool focused() const { return m_focused; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& pal = Palette::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_focused ? pal.accent() : pal.border(), m_focused ? 2 : 1));
+        p.setBrush(Qt::NoBrush);
+        const double inset = m_focused ? 1 : 0.5;
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
+    }
+
+private:
+    bool m_focused = false;
+};
+
 } // namespace
 
 EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> companies, std::vector<Member> members,
@@ -160,7 +262,8 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     outer->setSpacing(10);
 
     auto* head = new QHBoxLayout();
-    auto* heading = new QLabel(Strings::of(m_form.isNew ? u"ag.new"_s : u"ag.edit"_s), this);
+    auto* heading = new QLabel(this);
+    words([this, heading] { heading->setText(Strings::of(m_form.isNew ? u"ag.new"_s : u"ag.edit"_s)); });
     heading->setObjectName(u"editorHeading"_s);
     QFont hf = heading->font();
     hf.setPixelSize(18);
@@ -170,7 +273,7 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     auto* close = new QToolButton(this);
     close->setObjectName(u"editorClose"_s);
     close->setIcon(makeIcon(u"close", PaletteRole::inkMuted));
-    close->setToolTip(Strings::of(u"ag.close"_s));
+    words([close] { close->setToolTip(Strings::of(u"ag.close"_s)); });
     connect(close, &QToolButton::clicked, this, [this] { closeWith(std::nullopt); });
     head->addWidget(close);
     outer->addLayout(head);
@@ -189,7 +292,7 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
 
     m_title = new QLineEdit(m_form.title, body);
     m_title->setObjectName(u"editorTitle"_s);
-    m_title->setPlaceholderText(Strings::of(u"ag.f.title"_s));
+    words([this] { m_title->setPlaceholderText(Strings::of(u"ag.f.title"_s)); });
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString& t) { m_form.title = t; });
     connect(m_title, &QLineEdit::returnPressed, this, [this] {
         if (!m_busy)
@@ -206,7 +309,7 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
         chip->setCheckable(true);
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setIcon(makeIcon(kindIcon(k), PaletteRole::inkMuted));
-        chip->setText(Strings::of(u"ag.kind."_s + k));
+        words([chip, k] { chip->setText(Strings::of(u"ag.kind."_s + k)); });
         connect(chip, &QToolButton::clicked, this, [this, k] {
             m_form.kind = k;
             refresh();
@@ -218,16 +321,18 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     styleKinds();
     connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] { styleKinds(); });
 
-    col->addWidget(caption(u"ag.f.company"_s, body));
+    col->addWidget(captioned(u"ag.f.company"_s, body));
     // A firm has hundreds of dossiers: the kit's select searches them by name or code.
     m_company = new SelectField(body);
     m_company->setObjectName(u"editorCompany"_s);
-    QList<SelectItem> choices{{QVariant(), Strings::of(u"ag.f.no_company"_s), {}}};
-    for (const Company& c : m_companies) {
-        const QString code = c.code.value_or(QString());
-        choices.append({c.publicToken, c.name, code.isEmpty() ? c.name : c.name + u' ' + code});
-    }
-    m_company->setItems(std::move(choices));
+    words([this] {
+        QList<SelectItem> choices{{QVariant(), Strings::of(u"ag.f.no_company"_s), {}}};
+        for (const Company& c : m_companies) {
+            const QString code = c.code.value_or(QString());
+            choices.append({c.publicToken, c.name, code.isEmpty() ? c.name : c.name + u' ' + code});
+        }
+        m_company->setItems(std::move(choices));
+    });
     connect(m_company, &SelectField::changeRequested, this, [this](const QVariant& v) {
         m_form.company = v.isValid() ? std::optional(v.toString()) : std::nullopt;
         refresh();
@@ -235,13 +340,17 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     col->addWidget(m_company);
 
     if (!m_members.empty()) {
-        col->addWidget(caption(u"ag.f.assignee"_s, body));
+        col->addWidget(captioned(u"ag.f.assignee"_s, body));
         m_assignee = new QComboBox(body);
         m_assignee->setObjectName(u"editorAssignee"_s);
-        m_assignee->addItem(Strings::of(u"ag.unassigned"_s), QVariant());
-        for (const Member& m : m_members)
-            m_assignee->addItem(m.me ? m.name + u" ("_s + Strings::of(u"ag.me"_s) + u')' : m.name,
-                                QVariant::fromValue(m.id));
+        words([this] {
+            const QSignalBlocker block(m_assignee);
+            m_assignee->clear();
+            m_assignee->addItem(Strings::of(u"ag.unassigned"_s), QVariant());
+            for (const Member& m : m_members)
+                m_assignee->addItem(m.me ? m.name + u" ("_s + Strings::of(u"ag.me"_s) + u')' : m.name,
+                                    QVariant::fromValue(m.id));
+        });
         connect(m_assignee, &QComboBox::activated, this, [this](int index) {
             const QVariant v = m_assignee->itemData(index);
             m_form.assignee = v.isValid() ? std::optional<std::int64_t>(v.toLongLong()) : std::nullopt;
@@ -249,19 +358,19 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
         col->addWidget(m_assignee);
     }
 
-    auto* range = new QFrame(body);
+    auto* range = new LineFrame(body);
     range->setObjectName(u"editorRange"_s);
-    range->setFrameShape(QFrame::StyledPanel);
     // Wraps when narrow: the dates and the two times do not fit one line of a sheet.
     auto* rangeRow = new FlowLayout(6, range);
+    rangeRow->setContentsMargins(6, 6, 6, 6);
     m_date = new QPushButton(range);
     m_date->setObjectName(u"editorDate"_s);
     m_date->setIcon(makeIcon(u"calendar_today", PaletteRole::inkMuted));
-    m_date->setToolTip(Strings::of(u"ag.f.date"_s));
+    words([this] { m_date->setToolTip(Strings::of(u"ag.f.date"_s)); });
     connect(m_date, &QPushButton::clicked, this, [this] { launch(pickDate(false), u"agenda start date"_s); });
     m_from = new QComboBox(range);
     m_from->setObjectName(u"editorFrom"_s);
-    m_from->setToolTip(Strings::of(u"ag.f.start"_s));
+    words([this] { m_from->setToolTip(Strings::of(u"ag.f.start"_s)); });
     m_from->setFixedWidth(132);
     connect(m_from, &QComboBox::activated, this, [this](int index) {
         const int m = m_from->itemData(index).toInt();
@@ -273,7 +382,7 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     auto* arrow = new QLabel(u"→"_s, range);
     m_to = new QComboBox(range);
     m_to->setObjectName(u"editorTo"_s);
-    m_to->setToolTip(Strings::of(u"ag.f.end"_s));
+    words([this] { m_to->setToolTip(Strings::of(u"ag.f.end"_s)); });
     m_to->setFixedWidth(132);
     connect(m_to, &QComboBox::activated, this, [this](int index) {
         const int m = m_to->itemData(index).toInt();
@@ -286,7 +395,7 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     m_endDate = new QPushButton(range);
     m_endDate->setObjectName(u"editorEndDate"_s);
     m_endDate->setIcon(makeIcon(u"calendar_today", PaletteRole::inkMuted));
-    m_endDate->setToolTip(Strings::of(u"ag.f.end_date"_s));
+    words([this] { m_endDate->setToolTip(Strings::of(u"ag.f.end_date"_s)); });
     connect(m_endDate, &QPushButton::clicked, this, [this] { launch(pickDate(true), u"agenda end date"_s); });
     rangeRow->addWidget(m_date);
     rangeRow->addWidget(m_from);
@@ -294,9 +403,17 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     rangeRow->addWidget(m_to);
     rangeRow->addWidget(m_endDate);
     col->addWidget(range);
-    m_duration = new QLabel(body);
+    // Under the range: a small timer and the duration, in muted ink.
+    m_durationRow = new QWidget(body);
+    auto* durationRow = new QHBoxLayout(m_durationRow);
+    durationRow->setContentsMargins(2, 0, 0, 0);
+    durationRow->setSpacing(6);
+    durationRow->addWidget(new IconMark(icon::timer, PaletteRole::inkMuted, 16, m_durationRow));
+    m_duration = new QLabel(m_durationRow);
     m_duration->setObjectName(u"editorDuration"_s);
-    col->addWidget(m_duration);
+    setTextTone(m_duration, TextTone::muted);
+    durationRow->addWidget(m_duration, 1);
+    col->addWidget(m_durationRow);
 
     auto* switches = new QHBoxLayout();
     m_allDay = new KvSwitch(body);
@@ -306,7 +423,7 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
         refresh();
     });
     switches->addWidget(m_allDay);
-    switches->addWidget(caption(u"ag.all_day"_s, body));
+    switches->addWidget(captioned(u"ag.all_day"_s, body));
     switches->addStretch(1);
     m_done = new KvSwitch(body);
     m_done->setObjectName(u"editorDone"_s);
@@ -314,21 +431,22 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
         m_form.done = on;
         refresh();
     });
-    m_doneLabel = caption(u"ag.done"_s, body);
+    m_doneLabel = captioned(u"ag.done"_s, body);
     switches->addWidget(m_done);
     switches->addWidget(m_doneLabel);
     col->addLayout(switches);
 
     m_location = new QLineEdit(m_form.location, body);
     m_location->setObjectName(u"editorLocation"_s);
-    m_location->setPlaceholderText(Strings::of(u"ag.f.location"_s));
+    words([this] { m_location->setPlaceholderText(Strings::of(u"ag.f.location"_s)); });
     connect(m_location, &QLineEdit::textEdited, this, [this](const QString& t) { m_form.location = t; });
     col->addWidget(m_location);
 
-    m_guestBox = new QFrame(body);
+    m_guestBox = new LineFrame(body);
     m_guestBox->setObjectName(u"editorGuests"_s);
-    static_cast<QFrame*>(m_guestBox)->setFrameShape(QFrame::StyledPanel);
     m_guests = new FlowLayout(6, m_guestBox);
+    m_guests->setContentsMargins(8, 6, 8, 6);
+    m_guestIcon = new IconMark(icon::groupAdd, PaletteRole::inkMuted, 20, m_guestBox);
     m_guestInput = new QLineEdit(m_guestBox);
     m_guestInput->setObjectName(u"editorAttendeeInput"_s);
     // As wide as its hint, which says how to add a guest: cut, it no longer does.
@@ -379,11 +497,18 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     notifyRow->addWidget(m_notifyCaption, 1);
     col->addWidget(m_notifyRow);
 
-    col->addWidget(caption(u"ag.f.reminder"_s, body));
+    col->addWidget(captioned(u"ag.f.reminder"_s, body));
     m_reminder = new QComboBox(body);
     m_reminder->setObjectName(u"editorReminder"_s);
     for (const int r : kReminders)
-        m_reminder->addItem(Strings::of(r < 0 ? u"ag.reminder.none"_s : u"ag.reminder."_s + QString::number(r)), r);
+        m_reminder->addItem(QString(), r);
+    words([this] {
+        for (int i = 0; i < m_reminder->count(); ++i) {
+            const int r = m_reminder->itemData(i).toInt();
+            m_reminder->setItemText(
+                i, Strings::of(r < 0 ? u"ag.reminder.none"_s : u"ag.reminder."_s + QString::number(r)));
+        }
+    });
     connect(m_reminder, &QComboBox::activated, this, [this](int index) {
         const int r = m_reminder->itemData(index).toInt();
         m_form.reminderMinutes = r < 0 ? std::nullopt : std::optional<std::int64_t>(r);
@@ -392,15 +517,16 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
 
     m_notes = new QPlainTextEdit(m_form.notes, body);
     m_notes->setObjectName(u"editorNotes"_s);
-    m_notes->setPlaceholderText(Strings::of(u"ag.f.notes"_s));
+    words([this] { m_notes->setPlaceholderText(Strings::of(u"ag.f.notes"_s)); });
     m_notes->setMaximumHeight(110);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_form.notes = m_notes->toPlainText(); });
     col->addWidget(m_notes);
 
     auto* swatches = new QHBoxLayout();
-    swatches->addWidget(caption(u"ag.f.color"_s, body));
+    swatches->addWidget(captioned(u"ag.f.color"_s, body));
     for (const Hue hue : kSwatches) {
         auto* swatch = new SwatchButton(hue, body);
+        words([swatch] { swatch->setToolTip(Strings::of(u"ag.f.color"_s)); });
         connect(swatch, &QToolButton::clicked, this, [this, hue] {
             m_form.tapSwatch(hueText(hue));
             refresh();
@@ -415,23 +541,42 @@ EventEditor::EventEditor(ApiClient& api, QString firm, std::vector<Company> comp
     auto* buttons = new QHBoxLayout();
     if (!m_form.isNew) {
         m_delete = makeButton(u"editorDelete"_s, ButtonVariant::Text, this);
-        m_delete->setText(Strings::of(u"ag.delete"_s));
+        words([this] { m_delete->setText(Strings::of(u"ag.delete"_s)); });
         m_delete->setIcon(makeIcon(u"delete_outline", PaletteRole::error));
         connect(m_delete, &QPushButton::clicked, this, [this] { launch(remove(), u"delete agenda event"_s); });
         buttons->addWidget(m_delete);
     }
     buttons->addStretch(1);
     m_cancel = makeButton(u"editorCancel"_s, ButtonVariant::Outlined, this);
-    m_cancel->setText(Strings::of(u"ag.cancel"_s));
+    words([this] { m_cancel->setText(Strings::of(u"ag.cancel"_s)); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { closeWith(std::nullopt); });
     buttons->addWidget(m_cancel);
     m_save = makeButton(u"editorSave"_s, ButtonVariant::Filled, this);
-    m_save->setText(Strings::of(u"ag.save"_s));
+    words([this] { m_save->setText(Strings::of(u"ag.save"_s)); });
     connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), u"save agenda event"_s); });
     buttons->addWidget(m_save);
     outer->addLayout(buttons);
 
+    // A language chosen while the editor is open words it again; what was typed stays.
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, [this] {
+        for (const auto& say : m_words)
+            say();
+        refresh();
+    });
     refresh();
+}
+
+void EventEditor::words(std::function<void()> say)
+{
+    say();
+    m_words.push_back(std::move(say));
+}
+
+QLabel* EventEditor::captioned(const QString& key, QWidget* parent)
+{
+    QLabel* label = caption(parent);
+    words([label, key] { label->setText(Strings::of(key)); });
+    return label;
 }
 
 void EventEditor::showEvent(QShowEvent* event)
@@ -448,40 +593,57 @@ void EventEditor::showEvent(QShowEvent* event)
     });
 }
 
+void EventEditor::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_guestInput->text().trimmed().isEmpty()) {
+        m_form.addAttendees(m_guestInput->text());
+        refresh();
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void EventEditor::rebuildTimes()
 {
     const QSignalBlocker fromBlock(m_from);
     const QSignalBlocker toBlock(m_to);
+    // A clock in front of each time, as the field shows it.
+    const QIcon clock = makeIcon(icon::schedule, PaletteRole::inkMuted);
     m_from->clear();
     for (const int m : EventEditorForm::startEntries())
-        m_from->addItem(agendaui::hm(m), m);
+        m_from->addItem(clock, agendaui::hm(m), m);
     m_from->setCurrentIndex(m_from->findData(m_form.from));
     m_to->clear();
     const bool single = m_form.sameDay();
     for (const int m : m_form.endEntries())
-        m_to->addItem(single ? agendaui::hm(m) + u"  ("_s + durationText(m - m_form.from) + u')' : agendaui::hm(m), m);
+        m_to->addItem(clock,
+                      single ? agendaui::hm(m) + u"  ("_s + durationText(m - m_form.from) + u')' : agendaui::hm(m), m);
     m_to->setCurrentIndex(m_to->findData(m_form.shownEnd()));
     m_to->setEnabled(m_to->count() > 0);
+    // A time off the quarter hours (an event made elsewhere at 14:37) is among no entry: the
+    // select shows it as it is stored, and saves it so, rather than standing empty.
+    m_from->setPlaceholderText(agendaui::hm(m_form.from));
+    m_to->setPlaceholderText(m_to->count() > 0 ? agendaui::hm(m_form.to) : QString());
 }
 
 void EventEditor::rebuildGuests()
 {
     while (QLayoutItem* item = m_guests->takeAt(0)) {
-        if (QWidget* w = item->widget(); w && w != m_guestInput) {
+        if (QWidget* w = item->widget(); w && w != m_guestInput && w != m_guestIcon) {
             w->hide(); // gone from the next frame, not only once the deferred delete runs
             w->deleteLater();
         }
         delete item;
     }
+    m_guests->addWidget(m_guestIcon);
+    QHash<QString, QString> known;
+    for (const Member& m : knownPeople(m_members))
+        known.insert(m.email, m.name);
     for (const QString& address : m_form.attendees) {
-        auto* chip = new QToolButton(m_guestBox);
+        const QString name = known.value(address);
+        const bool invited = m_form.invitedAt.contains(address);
+        auto* chip = new GuestChip(name.isEmpty() ? address : name, attendeeInitials(name.isEmpty() ? address : name),
+                                   invited, m_guestBox);
         chip->setObjectName(u"editorGuest_"_s + address);
-        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        QString name;
-        for (const Member& m : m_members)
-            if (m.email == address && !m.name.isEmpty())
-                name = m.name;
-        chip->setText((name.isEmpty() ? address : name) + u"  ✕"_s);
         QString tip = address;
         if (const auto it = m_form.invitedAt.constFind(address); it != m_form.invitedAt.constEnd()) {
             if (const auto when = json::parseIsoDate(*it)) {
@@ -495,7 +657,7 @@ void EventEditor::rebuildGuests()
             }
         }
         chip->setToolTip(tip);
-        connect(chip, &QToolButton::clicked, this, [this, address] {
+        connect(chip, &QAbstractButton::clicked, this, [this, address] {
             m_form.removeAttendee(address);
             refresh();
         });
@@ -555,7 +717,7 @@ void EventEditor::refresh()
     m_from->setVisible(!m_form.allDay);
     m_to->setVisible(!m_form.allDay);
     const int duration = m_form.shownDuration();
-    m_duration->setVisible(!m_form.allDay && duration > 0);
+    m_durationRow->setVisible(!m_form.allDay && duration > 0);
     m_duration->setText(Strings::of(u"ag.duration"_s, {{u"d"_s, durationText(duration)}}));
     m_allDay->setValue(m_form.allDay);
     const bool task = m_form.kind == u"task";
@@ -611,6 +773,8 @@ void EventEditor::settle(std::exception_ptr failure)
 
 bool EventEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_guestInput && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        static_cast<LineFrame*>(m_guestBox)->setFocused(event->type() == QEvent::FocusIn);
     if (watched == m_guestInput && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Backspace && m_guestInput->text().isEmpty() && !m_form.attendees.isEmpty()) {

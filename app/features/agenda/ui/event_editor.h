@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,8 +50,15 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A press elsewhere in the form (a caption, the ground) commits what the guest input holds,
+    // as leaving the input does.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Sets a text of the interface language now and again after each change of language.
+    void words(std::function<void()> say);
+    // A caption of `key` that follows the language.
+    QLabel* captioned(const QString& key, QWidget* parent);
     // The kind chips' look of the palette in force.
     void styleKinds();
     void refresh();
@@ -74,6 +82,7 @@ private:
     QString m_zone;
     bool m_busy = false;
     bool m_titleFocused = false;
+    std::vector<std::function<void()>> m_words;
 
     QLineEdit* m_title = nullptr;
     std::vector<QToolButton*> m_kinds;
@@ -83,6 +92,7 @@ private:
     QComboBox* m_from = nullptr;
     QComboBox* m_to = nullptr;
     QPushButton* m_endDate = nullptr;
+    QWidget* m_durationRow = nullptr;
     QLabel* m_duration = nullptr;
     KvSwitch* m_allDay = nullptr;
     KvSwitch* m_done = nullptr;
@@ -91,6 +101,7 @@ private:
     QWidget* m_guestBox = nullptr;
     FlowLayout* m_guests = nullptr;
     QLineEdit* m_guestInput = nullptr;
+    QWidget* m_guestIcon = nullptr;
     QFrame* m_suggestions = nullptr;
     QWidget* m_notifyRow = nullptr;
     KvSwitch* m_notify = nullptr;

@@ -1,13 +1,12 @@
 #include "features/agenda/ui/month_grid_view.h"
 
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include "features/agenda/logic/agenda_geometry.h"
 #include "features/agenda/ui/agenda_actions.h"
 #include "features/agenda/ui/agenda_paint.h"
+#include "features/agenda/ui/hover_tip.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/tones.h"
@@ -28,6 +27,18 @@ MonthGridView::MonthGridView(AgendaActions& actions, QWidget* parent) : QWidget(
 {
     setObjectName(u"agendaMonthGrid"_s);
     setMouseTracking(true);
+    // A chip of a normal cell names its event after 400 ms.
+    new HoverTip(this, [this](QPoint pos) -> std::optional<HoverTip::Tip> {
+        const int index = cellAt(pos);
+        if (index < 0 || m_content.compact)
+            return std::nullopt;
+        const QRectF cell = cellRect(index);
+        const auto items = itemsOf(index);
+        const int row = int((pos.y() - cell.top() - 32) / 20);
+        if (pos.y() < cell.top() + 32 || row < 0 || row >= monthCellFill(cell.height(), int(items.size())).chips)
+            return std::nullopt;
+        return HoverTip::Tip{agendaui::chipTip(items[std::size_t(row)]), agendaui::kChipTipAfter};
+    });
 }
 
 void MonthGridView::setContent(Content content)
@@ -209,29 +220,7 @@ void MonthGridView::mouseDoubleClickEvent(QMouseEvent* e)
     }
     const int index = cellAt(e->position().toPoint());
     if (index >= 0)
-        m_actions.createAt({m_days[std::size_t(index)], 0},
-                           m_content.state.proposedAssignee());
-}
-
-bool MonthGridView::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const int index = cellAt(help->pos());
-        if (index >= 0 && !m_content.compact) {
-            const QRectF cell = cellRect(index);
-            const auto items = itemsOf(index);
-            const int row = int((help->pos().y() - cell.top() - 32) / 20);
-            if (help->pos().y() >= cell.top() + 32 && row >= 0
-                && row < monthCellFill(cell.height(), int(items.size())).chips) {
-                QToolTip::showText(help->globalPos(), agendaui::chipTip(items[std::size_t(row)]), this);
-                return true;
-            }
-        }
-        QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
+        m_actions.createAt({m_days[std::size_t(index)], 0}, m_content.state.proposedAssignee());
 }
 
 } // namespace kv

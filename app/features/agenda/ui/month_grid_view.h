@@ -37,7 +37,6 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
-    bool event(QEvent*) override;
 
 private:
     int cellAt(const QPoint& pos) const;

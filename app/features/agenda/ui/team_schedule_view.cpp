@@ -5,6 +5,7 @@
 
 #include "features/agenda/ui/agenda_actions.h"
 #include "features/agenda/ui/agenda_paint.h"
+#include "features/agenda/ui/hover_tip.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -14,6 +15,7 @@
 namespace kv {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace agenda;
 
 namespace {
@@ -24,6 +26,15 @@ constexpr int kChipStep = agendaui::kChipHeight + agendaui::kChipGap;
 TeamScheduleView::TeamScheduleView(AgendaActions& actions, QWidget* parent) : QWidget(parent), m_actions(actions)
 {
     setObjectName(u"agendaTeam"_s);
+    // A chip names its event after 400 ms; the rest of a cell offers a new one there after 900.
+    new HoverTip(this, [this](QPoint pos) -> std::optional<HoverTip::Tip> {
+        const auto hit = hitAt(pos);
+        if (!hit)
+            return std::nullopt;
+        if (hit->item)
+            return HoverTip::Tip{agendaui::chipTip(*hit->item), agendaui::kChipTipAfter};
+        return HoverTip::Tip{Strings::of(u"ag.new"_s), kCellTipAfter};
+    });
 }
 
 std::vector<QDate> TeamScheduleView::days() const
@@ -104,7 +115,7 @@ void TeamScheduleView::paintEvent(QPaintEvent*)
             af.setBold(true);
             p.setFont(af);
             p.setPen(pal.accent());
-            p.drawText(avatar, Qt::AlignCenter, line.row.label.isEmpty() ? u"?"_s : line.row.label.left(1).toUpper());
+            p.drawText(avatar, Qt::AlignCenter, agendaui::initialOf(line.row.label));
         } else {
             p.setBrush(pal.surfaceAlt());
             p.drawEllipse(avatar);
@@ -138,29 +149,39 @@ void TeamScheduleView::paintEvent(QPaintEvent*)
     }
 }
 
-void TeamScheduleView::mousePressEvent(QMouseEvent* e)
+std::optional<TeamScheduleView::Hit> TeamScheduleView::hitAt(QPointF pos) const
 {
-    const QPointF pos = e->position();
     const int column = int((pos.x() - kMargin - kLabelWidth) / kDayWidth);
     if (pos.x() < kMargin + kLabelWidth || column < 0 || column > 6)
-        return;
+        return std::nullopt;
     const QDate day = days()[std::size_t(column)];
     for (const Line& line : m_lines) {
         if (pos.y() < line.top || pos.y() >= line.top + line.height)
             continue;
+        Hit hit{day, line.row.memberId, std::nullopt};
         const auto items = teamCell(m_content.items, line.row, day);
         const int chip = int((pos.y() - line.top - 6) / kChipStep);
-        if (pos.y() >= line.top + 6 && chip >= 0 && chip < int(items.size())) {
-            if (e->button() == Qt::RightButton)
-                m_actions.itemMenu(items[std::size_t(chip)], e->globalPosition().toPoint());
-            else if (e->button() == Qt::LeftButton)
-                m_actions.openItem(items[std::size_t(chip)]);
-            return;
-        }
-        if (e->button() == Qt::LeftButton)
-            m_actions.createAt({day, 0}, line.row.memberId);
+        if (pos.y() >= line.top + 6 && chip >= 0 && chip < int(items.size()))
+            hit.item = items[std::size_t(chip)];
+        return hit;
+    }
+    return std::nullopt;
+}
+
+void TeamScheduleView::mousePressEvent(QMouseEvent* e)
+{
+    const auto hit = hitAt(e->position());
+    if (!hit)
+        return;
+    if (hit->item) {
+        if (e->button() == Qt::RightButton)
+            m_actions.itemMenu(*hit->item, e->globalPosition().toPoint());
+        else if (e->button() == Qt::LeftButton)
+            m_actions.openItem(*hit->item);
         return;
     }
+    if (e->button() == Qt::LeftButton)
+        m_actions.createAt({hit->day, 0}, hit->memberId);
 }
 
 } // namespace kv

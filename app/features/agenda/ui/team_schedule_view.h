@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QWidget>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "features/agenda/logic/agenda_geometry.h"
@@ -19,6 +21,8 @@ public:
     static constexpr int kDayWidth = 150;
     static constexpr int kMinRow = 54;
     static constexpr int kHeading = 40;
+    // How long the pointer rests on a cell before it offers a new event there.
+    static constexpr std::chrono::milliseconds kCellTipAfter{900};
 
     TeamScheduleView(AgendaActions& actions, QWidget* parent = nullptr);
 
@@ -44,6 +48,13 @@ private:
         double height = 0;
     };
     std::vector<QDate> days() const;
+    // What a point of the schedule lands on: a day of a row, and the chip there if any.
+    struct Hit {
+        QDate day;
+        std::optional<std::int64_t> memberId;
+        std::optional<agenda::AgendaItem> item;
+    };
+    std::optional<Hit> hitAt(QPointF pos) const;
 
     AgendaActions& m_actions;
     Content m_content;

@@ -2,18 +2,17 @@
 
 #include <QEvent>
 #include <QHash>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "features/agenda/ui/agenda_actions.h"
 #include "features/agenda/ui/agenda_paint.h"
+#include "features/agenda/ui/hover_tip.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -31,6 +30,8 @@ constexpr int kHeadingHeight = 72;
 constexpr int kStripMin = 28;
 constexpr int kStripEmpty = 10;
 constexpr int kStripMax = 112;
+constexpr std::chrono::milliseconds kHeadingTipAfter{700};
+constexpr std::chrono::milliseconds kSlotTipAfter{2000};
 
 double dayWidth(int width, std::size_t days)
 {
@@ -79,6 +80,7 @@ public:
     {
         setObjectName(u"agendaGridHeading"_s);
         setMouseTracking(true);
+        new HoverTip(this, [this](QPoint pos) { return tipAt(pos); });
     }
 
     int stripHeight() const
@@ -201,27 +203,21 @@ protected:
         }
     }
 
-    bool event(QEvent* e) override
+    // A day's heading gives its full date after 700 ms; a chip of the strip names its event after 400.
+    std::optional<HoverTip::Tip> tipAt(QPoint pos) const
     {
-        if (e->type() == QEvent::ToolTip) {
-            auto* help = static_cast<QHelpEvent*>(e);
-            const auto& c = m_grid->content();
-            if (help->pos().y() < kHeadingHeight) {
-                const int index = dayAt(help->pos(), width(), c.days.size());
-                if (index >= 0)
-                    QToolTip::showText(
-                        help->globalPos(),
-                        capitalizedFirst(formatSkeleton(agendaui::formattingLocale(), DateSkeleton::yMMMMEEEEd,
-                                                        c.days[std::size_t(index)])),
-                        this);
-            } else if (const auto item = chipAt(help->pos())) {
-                QToolTip::showText(help->globalPos(), agendaui::chipTip(*item), this);
-            } else {
-                QToolTip::hideText();
-            }
-            return true;
+        const auto& c = m_grid->content();
+        if (pos.y() < kHeadingHeight) {
+            const int index = dayAt(pos, width(), c.days.size());
+            if (index < 0)
+                return std::nullopt;
+            return HoverTip::Tip{capitalizedFirst(formatSkeleton(agendaui::formattingLocale(), DateSkeleton::yMMMMEEEEd,
+                                                                 c.days[std::size_t(index)])),
+                                 kHeadingTipAfter};
         }
-        return QWidget::event(e);
+        if (const auto item = chipAt(pos))
+            return HoverTip::Tip{agendaui::chipTip(*item), agendaui::kChipTipAfter};
+        return std::nullopt;
     }
 
 private:
@@ -238,6 +234,7 @@ public:
         setObjectName(u"agendaGridBody"_s);
         setMinimumHeight(int(grid::kDayHeight));
         setMouseTracking(true);
+        new HoverTip(this, [this](QPoint pos) { return tipAt(pos); });
     }
     QSize sizeHint() const override { return {600, int(grid::kDayHeight)}; }
 
@@ -418,31 +415,24 @@ protected:
             m_actions.createAt(slot, c.state.proposedAssignee());
     }
 
-    bool event(QEvent* e) override
+    // A block names its event after 400 ms; the rest of a day offers a new one after 2 s.
+    std::optional<HoverTip::Tip> tipAt(QPoint pos) const
     {
-        if (e->type() == QEvent::ToolTip) {
-            auto* help = static_cast<QHelpEvent*>(e);
-            const auto& c = m_grid->content();
-            const int index = dayAt(help->pos(), width(), c.days.size());
-            if (index < 0) {
-                QToolTip::hideText();
-                return true;
-            }
-            if (const auto item = blockAt(help->pos(), index)) {
-                QStringList lines{item->title(), timeText(*item)};
-                if (const auto name = item->companyName())
-                    lines << *name;
-                if (const auto place = item->location(); place && !place->isEmpty())
-                    lines << *place;
-                if (const auto who = item->assignee())
-                    lines << *who;
-                QToolTip::showText(help->globalPos(), lines.join(u'\n'), this);
-            } else {
-                QToolTip::showText(help->globalPos(), Strings::of(u"ag.click_to_create"_s), this);
-            }
-            return true;
+        const auto& c = m_grid->content();
+        const int index = dayAt(pos, width(), c.days.size());
+        if (index < 0)
+            return std::nullopt;
+        if (const auto item = blockAt(pos, index)) {
+            QStringList lines{item->title(), timeText(*item)};
+            if (const auto name = item->companyName())
+                lines << *name;
+            if (const auto place = item->location(); place && !place->isEmpty())
+                lines << *place;
+            if (const auto who = item->assignee())
+                lines << *who;
+            return HoverTip::Tip{lines.join(u'\n'), agendaui::kChipTipAfter};
         }
-        return QWidget::event(e);
+        return HoverTip::Tip{Strings::of(u"ag.click_to_create"_s), kSlotTipAfter};
     }
 
 private:

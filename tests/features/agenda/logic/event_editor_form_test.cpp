@@ -329,7 +329,9 @@ TEST(EventAttendees, RemovalNotifyCaptionInitialsAndSuggestions)
 
     const std::vector<Member> members{{1, u"Ann Peeters"_s, u"ann@firm.be"_s, true},
                                       {2, u"Bob"_s, u"Bob@Firm.be"_s, false},
-                                      {3, u"Carl"_s, u"carl@firm.be"_s, false}};
+                                      {3, u"Carl"_s, u"carl@firm.be"_s, false},
+                                      {4, u"Nobody"_s, QString(), false},
+                                      {5, u"Robert"_s, u"BOB@firm.be"_s, false}};
     const auto ids = [&](const QStringList& listed, const char* input) {
         std::string out;
         for (const Member& m : attendeeSuggestions(members, listed, QString::fromLatin1(input)))
@@ -337,8 +339,12 @@ TEST(EventAttendees, RemovalNotifyCaptionInitialsAndSuggestions)
         return out;
     };
     EXPECT_EQ(ids({}, "pee"), "1");
-    EXPECT_EQ(ids({}, " FIRM "), "13"); // the query is lower-cased, Bob's address is not
-    EXPECT_EQ(ids({u"ann@firm.be"_s}, "firm"), "3");
+    // Addresses are known in lower case, once: Bob's capitals match, and the later member with
+    // his address only renames him; a member without an address is never offered.
+    EXPECT_EQ(ids({}, " FIRM "), "123");
+    EXPECT_EQ(ids({u"ann@firm.be"_s, u"bob@firm.be"_s}, "firm"), "3");
+    EXPECT_EQ(ids({}, "robert"), "2");
+    EXPECT_EQ(ids({}, "nobody"), "");
     EXPECT_EQ(ids({}, "  "), "");
     // a listed address in capitals does not hide the member whose address differs in case
     EXPECT_EQ(ids({u"ANN@firm.be"_s}, "ann"), "1");

@@ -32,8 +32,8 @@ int largestDifference(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
+            most = std::max(
+                {most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     return most;
 }
@@ -47,10 +47,10 @@ TEST(AgendaBoxTiles, CopiedBoxesShowWhatADrawingShows)
         QColor border;
     };
     const Case cases[] = {
-        {{10, 12, 96, 70}, 8, QColor(255, 255, 255), QColor(120, 110, 100, 178)}, // a day of the month
+        {{10, 12, 96, 70}, 8, QColor(255, 255, 255), QColor(120, 110, 100, 178)},  // a day of the month
         {{3, 4, 40, 42}, 10, QColor(230, 225, 250, 89), QColor(90, 60, 200, 153)}, // a phone's selected day
-        {{20, 30, 80, 18}, 5, QColor(40, 120, 220, 36), Qt::transparent},           // a chip, no outline
-        {{5, 5, 24, 24}, 10, QColor(200, 40, 40, 128), QColor(0, 0, 0, 200)},        // no straight middle
+        {{20, 30, 80, 18}, 5, QColor(40, 120, 220, 36), Qt::transparent},          // a chip, no outline
+        {{5, 5, 24, 24}, 10, QColor(200, 40, 40, 128), QColor(0, 0, 0, 200)},      // no straight middle
     };
     for (const int scale : {1, 2}) {
         for (const Case& c : cases) {
@@ -127,3 +127,20 @@ TEST(AgendaMonthGrid, CellsListTheFilteredItemsOfTheirDaysInOrder)
 }
 
 } // namespace
+
+// An avatar takes the first character a reader sees: an accented letter written with a combining
+// mark, or an emoji of two code units, whole.
+TEST(AgendaAvatar, InitialIsTheFirstCharacterAsReadInCapitals)
+{
+    const struct {
+        QString name;
+        QString initial;
+    } cases[] = {
+        {u"marc Dupont"_s, u"M"_s},
+        {u"e\u0301lodie"_s, u"E\u0301"_s},
+        {QString::fromUtf8("\xF0\x9F\x98\x80 Team"), QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {QString(), u"?"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(agendaui::initialOf(c.name), c.initial) << c.name.toStdString();
+}

@@ -4,17 +4,22 @@
 // the editor open on a refused save, reloads for the deadlines switch and not for the member
 // filter, recolours and deletes from the item menu, opens the editor on a slot menu's kind,
 // takes a suggested guest, saves a reminder and a whole day and deletes from the editor, and
-// leaves the toolbar's filters to the sidebar from 960 px, beside the toolbar's band. Pictures of each view in both themes.
+// leaves the toolbar's filters to the sidebar from 960 px, beside the toolbar's band; below it the
+// toolbar holds one row where it fits; the sidebar and the editor follow a language chosen while
+// open; tooltips wait their own times; a held tile offers its menu. Pictures of each view in both
+// themes.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -23,8 +28,11 @@
 #include "features/agenda/ui/agenda_day_list.h"
 #include "features/agenda/ui/agenda_list_view.h"
 #include "features/agenda/ui/agenda_screen.h"
+#include "features/agenda/ui/agenda_sidebar_rows.h"
 #include "features/agenda/ui/event_editor.h"
+#include "features/agenda/ui/hover_tip.h"
 #include "features/agenda/ui/month_grid_view.h"
+#include "features/agenda/ui/team_schedule_view.h"
 #include "features/agenda/ui/time_grid_view.h"
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/kv_switch.h"
@@ -177,6 +185,53 @@ TEST_F(AgendaScreenTest, ALanguageChosenWhileOpenWordsTheAgendaAgain)
     EXPECT_EQ(screen->findChild<QLabel*>(u"agendaTitle"_s)->text(), u"10 mars - 16 mars 2025"_s);
 }
 
+// The sidebar and an open editor follow a language chosen while they show, as the toolbar does:
+// the create pill, the headings, the kinds, the deadlines and the team rows; the editor's
+// heading, captions, hints, choices and buttons, with what was typed kept.
+TEST_F(AgendaScreenTest, ALanguageChosenWhileOpenWordsTheSidebarAndTheEditorKeepingWhatWasTyped)
+{
+    open();
+    screen->createAt({QDate(2025, 3, 12), 0}, std::nullopt);
+    EventEditor* ed = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+    nav->finishAnimations();
+    auto* title = ed->findChild<QLineEdit*>(u"editorTitle"_s);
+    auto* guest = ed->findChild<QLineEdit*>(u"editorAttendeeInput"_s);
+    QTest::keyClicks(title, u"Revue TVA"_s);
+    QTest::keyClicks(guest, u"client@exem"_s);
+    const auto sideButton = [&](const QString& name) { return screen->findChild<AgendaSideButton*>(name); };
+    const auto label = [](QWidget* root, const QString& name) { return root->findChild<QLabel*>(name)->text(); };
+    const auto button = [&](const QString& name) { return ed->findChild<QAbstractButton*>(name)->text(); };
+    for (const char* code : {"nl", "de", "en", "fr"}) {
+        AppLocale::instance().code.set(QString::fromLatin1(code));
+        kvtest::drainEvents();
+        EXPECT_EQ(sideButton(u"agendaCreate"_s)->text(), Strings::of(u"ag.create"_s)) << code;
+        EXPECT_EQ(sideButton(u"agendaCreate"_s)->tip(), Strings::of(u"ag.new"_s)) << code;
+        EXPECT_EQ(label(screen, u"agendaMyCalendars"_s), Strings::of(u"ag.my_calendars"_s)) << code;
+        for (const char16_t* kind : kEventKinds)
+            EXPECT_EQ(sideButton(u"agendaKind_"_s + QString::fromUtf16(kind))->text(),
+                      Strings::of(u"ag.kind."_s + QString::fromUtf16(kind)))
+                << code;
+        EXPECT_EQ(sideButton(u"agendaSideDeadlines"_s)->text(), Strings::of(u"ag.deadlines"_s)) << code;
+        EXPECT_EQ(sideButton(u"agendaSideDeadlines"_s)->tip(), Strings::of(u"ag.deadlines_hint"_s)) << code;
+        EXPECT_EQ(label(screen, u"agendaTeamHeading"_s), Strings::of(u"ag.team"_s)) << code;
+        EXPECT_EQ(sideButton(u"agendaMemberRow_all"_s)->text(), Strings::of(u"ag.all_team"_s)) << code;
+        EXPECT_EQ(sideButton(u"agendaMemberRow_-1"_s)->text(), Strings::of(u"ag.unassigned"_s)) << code;
+
+        EXPECT_EQ(label(ed, u"editorHeading"_s), Strings::of(u"ag.new"_s)) << code;
+        EXPECT_EQ(title->placeholderText(), Strings::of(u"ag.f.title"_s)) << code;
+        EXPECT_EQ(guest->placeholderText(), Strings::of(u"ag.f.attendees_hint"_s)) << code;
+        EXPECT_EQ(button(u"editorKind_task"_s), Strings::of(u"ag.kind.task"_s)) << code;
+        EXPECT_EQ(ed->findChild<QComboBox*>(u"editorReminder"_s)->itemText(5), Strings::of(u"ag.reminder.1440"_s))
+            << code;
+        EXPECT_EQ(button(u"editorSave"_s), Strings::of(u"ag.save"_s)) << code;
+        EXPECT_EQ(button(u"editorCancel"_s), Strings::of(u"ag.cancel"_s)) << code;
+        EXPECT_EQ(title->text(), u"Revue TVA"_s) << code;
+        EXPECT_EQ(guest->text(), u"client@exem"_s) << code;
+        EXPECT_EQ(ed->form().title, u"Revue TVA"_s) << code;
+    }
+}
+
 TEST_F(AgendaScreenTest, AnOvertakenAnswerNeverReplacesTheLatestRange)
 {
     open();
@@ -219,6 +274,34 @@ TEST_F(AgendaScreenTest, ASlotClickCreatesTheEventWithTheFourteenKeys)
     EXPECT_EQ(body0["ends_at"], "2025-03-12T14:00:00.000Z");
     EXPECT_EQ(calls("GET").size(), 2u); // reloaded after the save
     EXPECT_TRUE(titles().contains(u"Visite client"_s));
+}
+
+// An event made elsewhere at 14:37 is among no quarter-hour entry: both selects show its times as
+// stored instead of standing empty, and a save sends them unchanged.
+TEST_F(AgendaScreenTest, AnEventOffTheQuarterHoursShowsItsTimesAsStored)
+{
+    EventEditorRequest request;
+    request.firm = QString::fromStdString(seed().firmToken);
+    request.zone = u"Europe/Brussels"_s;
+    request.event =
+        AgendaItem::event(kv::Json::parse(R"({"id": 9, "title": "Appel", "starts_at": "2025-03-12T13:37:00Z",
+                            "ends_at": "2025-03-12T14:37:00Z"})"),
+                          request.zone, {QDate(2025, 3, 11), 630});
+    launch(showAgendaEventEditor(nav, *api, std::move(request)), u"test editor"_s);
+    EventEditor* ed = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+    nav->finishAnimations();
+    auto* from = ed->findChild<QComboBox*>(u"editorFrom"_s);
+    auto* to = ed->findChild<QComboBox*>(u"editorTo"_s);
+    EXPECT_EQ(from->currentIndex(), -1);
+    EXPECT_EQ(from->placeholderText(), u"14:37"_s);
+    EXPECT_EQ(to->currentIndex(), -1);
+    EXPECT_EQ(to->placeholderText(), u"15:37"_s);
+    EXPECT_EQ(ed->form().saveBody(u"Europe/Brussels"_s)["ends_at"], "2025-03-12T14:37:00.000Z");
+    // A quarter picked shows as any entry does.
+    from->setCurrentIndex(from->findData(15 * 60));
+    Q_EMIT from->activated(from->currentIndex());
+    EXPECT_EQ(to->currentText().left(5), u"16:00"_s);
 }
 
 TEST_F(AgendaScreenTest, TheEditorsDossierIsFoundByKeyboardAmongThreeHundred)
@@ -319,11 +402,125 @@ TEST_F(AgendaScreenTest, BelowTheSidebarTheToolbarTakesTheNewButtonTheDeadlinesA
         EXPECT_TRUE(shown("agendaViews")) << width;
         shoot(u"middle-"_s + QString::number(width));
     }
-    // The toolbar's switch loads as the sidebar's does.
+    // The toolbar's switch loads as the sidebar's does, and a tap on its words flips it too.
     QTest::mouseClick(screen->findChild<KvSwitch*>(u"agendaDeadlines"_s), Qt::LeftButton);
     settle();
     ASSERT_EQ(calls("GET").size(), 2u);
     EXPECT_EQ(calls("GET")[1].queryValue("deadlines"), std::optional<std::string>("0"));
+    QTest::mouseClick(screen->findChild<QWidget*>(u"agendaDeadlinesArea"_s)->findChild<QLabel*>(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(calls("GET").size(), 3u);
+    EXPECT_EQ(calls("GET")[2].queryValue("deadlines"), std::optional<std::string>("1"));
+    EXPECT_TRUE(screen->findChild<KvSwitch*>(u"agendaDeadlines"_s)->value());
+}
+
+// Between the phone's and the sidebar's widths the toolbar holds every control on one row where
+// they fit: the navigation, the title, the member filter, 8 px, the deadlines, 10 px, the views
+// and 10 px before the new-event button; the views give up their words, then the button, before
+// the row gives up; where even that leaves the title no room, the views and the filters go to a
+// row below.
+// Pictures at 720 (three rows), 950 (one row), 960 and 1280 px in both themes.
+TEST_F(AgendaScreenTest, TheMiddleToolbarHoldsEveryControlOnOneRowWhereTheyFit)
+{
+    open();
+    const auto box = [&](const char* name) {
+        QWidget* w = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        // The deadlines' switch stands inside its area with its label; the row places the area.
+        if (std::string_view(name) == "agendaDeadlines")
+            w = w->parentWidget();
+        return QRect(w->mapTo(screen, QPoint()), w->size());
+    };
+    auto* views = screen->findChild<SegmentedControl*>(u"agendaViews"_s);
+    const char* const order[] = {"agendaPrev",   "agendaToday",     "agendaNext",  "agendaTitle",
+                                 "agendaMember", "agendaDeadlines", "agendaViews", "agendaNew"};
+    bool seenOneRow = false;
+    for (const int width : {720, 800, 880, 930, 940, 950, 959}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        const QRect band = box("agendaToolbar");
+        const QRect title = box("agendaTitle");
+        const QRect titleRow(band.left(), title.top(), band.width(), title.height());
+        for (const char* name : order) {
+            EXPECT_TRUE(screen->findChild<QWidget*>(QString::fromLatin1(name))->isVisible()) << name << width;
+            EXPECT_GE(box(name).left(), band.left() + 14) << name << width;
+            EXPECT_LE(box(name).right(), band.right() - 14) << name << width;
+        }
+        EXPECT_GE(views->width(), views->sizeHint().width()) << width; // no segment cut
+        if (!box("agendaViews").intersects(titleRow)) {
+            EXPECT_FALSE(views->iconsOnly()) << width; // on a row of their own they keep their words
+            continue;
+        }
+        seenOneRow = true;
+        // Left to right on the title's row, with the row's gaps; the title keeps room to read.
+        QRect last;
+        int tallest = 0;
+        for (const char* name : order) {
+            EXPECT_TRUE(box(name).intersects(titleRow)) << name << width;
+            if (!last.isNull())
+                EXPECT_GT(box(name).left(), last.right()) << name << width;
+            last = box(name);
+            tallest = std::max(tallest, last.height());
+        }
+        EXPECT_EQ(title.left() - box("agendaNext").right() - 1, 10) << width;
+        EXPECT_GE(title.width(), 100) << width;
+        // The button gives up its words last, and says them in its tooltip then.
+        auto* add = screen->findChild<QPushButton*>(u"agendaNew"_s);
+        EXPECT_TRUE(views->iconsOnly() || !add->text().isEmpty()) << width;
+        EXPECT_EQ(add->text().isEmpty() ? add->toolTip() : add->text(), Strings::of(u"ag.new"_s)) << width;
+        EXPECT_EQ(box("agendaDeadlines").left() - box("agendaMember").right() - 1, 8) << width;
+        EXPECT_EQ(box("agendaViews").left() - box("agendaDeadlines").right() - 1, 10) << width;
+        EXPECT_EQ(box("agendaNew").left() - box("agendaViews").right() - 1, 10) << width;
+        EXPECT_EQ(band.height(), 8 + tallest + 8 + 1) << width; // one row, nothing below it
+    }
+    EXPECT_TRUE(seenOneRow); // just below the sidebar's width the row holds
+    for (const int width : {720, 950, 960, 1280}) {
+        window->resize(width, 800);
+        kvtest::drainEvents();
+        shoot(u"toolbar-"_s + QString::number(width));
+    }
+    // Back from the sidebar's width the row is made again, every control on it.
+    window->resize(959, 800);
+    kvtest::drainEvents();
+    const QRect title = box("agendaTitle");
+    for (const char* name : order) {
+        EXPECT_TRUE(screen->findChild<QWidget*>(QString::fromLatin1(name))->isVisible()) << name;
+        EXPECT_TRUE(box(name).intersects(QRect(0, title.top(), screen->width(), title.height()))) << name;
+    }
+}
+
+// Each thing of a painted view waits its own time before its tooltip: an event's block 400 ms,
+// a day's heading 700 ms, an empty slot 2 s, a cell of the team schedule 900 ms; moving from one
+// to another starts the other's wait.
+TEST_F(AgendaScreenTest, EachThingOfTheViewsWaitsItsOwnTimeBeforeItsTooltip)
+{
+    open();
+    const auto restOn = [](QWidget* w, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        const auto& tip = w->findChild<HoverTip*>()->pending();
+        return tip ? std::pair{tip->text, int(tip->after.count())} : std::pair{QString(), 0};
+    };
+    QWidget* body = screen->findChild<QWidget*>(u"agendaGridBody"_s);
+    QWidget* heading = screen->findChild<QWidget*>(u"agendaGridHeading"_s);
+    ASSERT_NE(body, nullptr);
+    const double day = (body->width() - grid::kGutter - grid::kSpacer) / 7.0;
+    const auto column = [&](int index) { return int(grid::kGutter + index * day + 4); };
+    // Tuesday 09:00 holds the team meeting; Sunday 03:00 nothing.
+    const auto [block, blockAfter] = restOn(body, QPoint(column(1), int(9 * grid::kHourHeight) + 10));
+    EXPECT_TRUE(block.startsWith(u"Réunion d'équipe\n09:00"_s)) << block.toStdString();
+    EXPECT_EQ(blockAfter, 400);
+    EXPECT_EQ(restOn(body, QPoint(column(6), int(3 * grid::kHourHeight))),
+              (std::pair{Strings::of(u"ag.click_to_create"_s), 2000}));
+    EXPECT_EQ(restOn(heading, QPoint(column(3) + 10, 30)), (std::pair{u"Jeudi 13 mars 2025"_s, 700}));
+
+    screen->setView(AgendaView::team);
+    settle();
+    QWidget* team = screen->findChild<QWidget*>(u"agendaTeam"_s);
+    const int wednesday = TeamScheduleView::kLabelWidth + 2 * TeamScheduleView::kDayWidth + 20;
+    EXPECT_EQ(restOn(team, QPoint(wednesday, TeamScheduleView::kHeading + 3)),
+              (std::pair{Strings::of(u"ag.new"_s), 900}));
+    EXPECT_EQ(restOn(team, QPoint(4, TeamScheduleView::kHeading + 3)), (std::pair{QString(), 0})); // the names
 }
 
 TEST_F(AgendaScreenTest, TheItemMenuRecoloursWithItsSwatchesAndDeletesWithItsSnack)
@@ -380,6 +577,44 @@ TEST_F(AgendaScreenTest, TheItemMenuRecoloursWithItsSwatchesAndDeletesWithItsSna
     settle();
     EXPECT_FALSE(titles().contains(u"Bilan annuel"_s));
     ASSERT_NE(MessageBar::current(screen), nullptr);
+}
+
+// A tile of the list opens its event when let go on it; held down as long as the system's
+// press-and-hold (a touch screen's long press) it offers its menu instead, and nothing opens.
+TEST_F(AgendaScreenTest, ATileOpensWhenLetGoAndOffersItsMenuWhenHeld)
+{
+    open();
+    screen->setView(AgendaView::list);
+    settle();
+    auto* list = qobject_cast<AgendaListView*>(screen->findChild<QScrollArea*>(u"agendaListScroll"_s)->widget());
+    ASSERT_NE(list, nullptr);
+    const auto tileOf = [&](const QString& title) {
+        for (const AgendaListView::Row& row : list->rows())
+            if (row.item && row.item->title() == title)
+                return list->rowBox(row).center().toPoint();
+        return QPoint(-1, -1);
+    };
+    const QPoint meeting = tileOf(u"Réunion d'équipe"_s);
+    ASSERT_GE(meeting.x(), 0);
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int hold = hints->mousePressAndHoldInterval();
+    hints->setMousePressAndHoldInterval(0);
+    QTest::mousePress(list, Qt::LeftButton, {}, meeting);
+    ListMenuPanel* menu = nullptr;
+    EXPECT_TRUE(kvtest::runUntil([&] { return (menu = kvtest::topmostOf<ListMenuPanel>(window.get(), nav)); }));
+    hints->setMousePressAndHoldInterval(hold);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->heading().text, u"Réunion d'équipe"_s);
+    QTest::mouseRelease(list, Qt::LeftButton, {}, meeting);
+    kvtest::drainEvents();
+    EXPECT_EQ(nav->routeOf(menu), nav->topmost()); // held: the menu stays on top, no editor opened
+    nav->pop();
+    nav->finishAnimations();
+
+    QTest::mouseClick(list, Qt::LeftButton, {}, tileOf(u"Réunion d'équipe"_s));
+    EventEditor* ed = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (ed = editor()) != nullptr; }));
+    EXPECT_EQ(ed->form().title, u"Réunion d'équipe"_s);
 }
 
 TEST_F(AgendaScreenTest, TheSlotMenuNamesItsSlotAndOpensTheEditorOnTheChosenKind)
@@ -446,6 +681,29 @@ TEST_F(AgendaScreenTest, AnExistingEventTakesASuggestedGuestAndSavesItsGuestsInO
     EXPECT_TRUE(input->text().isEmpty());
     EXPECT_FALSE(suggestions->isVisible());
     EXPECT_EQ(caption->text(), Strings::of(u"ag.notify_new"_s));
+    // A known guest's chip shows the member's name; the invited guest's chip is framed in green,
+    // the new one's in the line colour.
+    const auto chip = [&](const QString& address) {
+        return ed->findChild<QAbstractButton*>(u"editorGuest_"_s + address);
+    };
+    ASSERT_NE(chip(collaborator.toLower()), nullptr);
+    EXPECT_EQ(chip(collaborator.toLower())->text(), QString::fromStdString(seed().collaborator.name));
+    EXPECT_EQ(chip(u"Gerant@Boulangerie.be"_s)->text(), u"Gerant@Boulangerie.be"_s);
+    const auto greenFrame = [&](const QString& address) {
+        QWidget* c = chip(address);
+        const QColor top = c->grab().toImage().pixelColor(c->width() / 2, 0);
+        return top.green() > top.red() + 20 && top.green() > top.blue() + 20;
+    };
+    EXPECT_TRUE(greenFrame(u"Gerant@Boulangerie.be"_s));
+    EXPECT_FALSE(greenFrame(collaborator.toLower()));
+
+    // A press elsewhere in the form commits what the input holds.
+    QTest::keyClicks(input, u"Associe@Exemple.be"_s);
+    QTest::mouseClick(ed->findChild<QLabel*>(u"editorNotifyCaption"_s), Qt::LeftButton);
+    kvtest::drainEvents();
+    EXPECT_EQ(ed->form().attendees.size(), 3);
+    EXPECT_EQ(ed->form().attendees.last(), u"associe@exemple.be"_s);
+    EXPECT_TRUE(input->text().isEmpty());
 
     // A guest typed but not committed still goes with the save.
     QTest::keyClicks(input, u"Comptable@Exemple.be"_s);
@@ -453,7 +711,7 @@ TEST_F(AgendaScreenTest, AnExistingEventTakesASuggestedGuestAndSavesItsGuestsInO
     ASSERT_TRUE(kvtest::runUntil([&] { return calls("PATCH").size() == 1u; }));
     const kv::Json sent = kv::Json::parse(calls("PATCH")[0].body);
     EXPECT_EQ(sent["attendees"], kv::Json::parse(R"(["Gerant@Boulangerie.be",")" + collaborator.toLower().toStdString()
-                                                 + R"(","comptable@exemple.be"])"));
+                                                 + R"(","associe@exemple.be","comptable@exemple.be"])"));
     EXPECT_EQ(sent["notify"], true);
     EXPECT_EQ(sent["color"], "#123456"); // a colour outside the swatches stays
 }
