@@ -155,5 +155,65 @@ TEST_F(HelpJourney, ATourSkippedInADossierResumesFromItsSidebar)
         << "the tour did not resume where it stopped; log in " << program->logFile().toStdString();
 }
 
+// The whole tour on the demonstration: the question's first answer opens the demonstration
+// firm, the tour walks its 18 steps from the list through one of its dossiers with the arrow
+// key, and its last step ends it: the finished state reaches the service, the demonstration is
+// left, and the user is told they are back in their own firm, on their own dossier list.
+TEST_F(HelpJourney, TheWholeTourOnTheDemonstrationEndsBackInTheFirm)
+{
+    auto program = start({}, QStringLiteral("tour-demo"));
+    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
+    program->focus();
+    const qsizetype asked = program->logCount();
+    ASSERT_TRUE(
+        clickWhereShown(*program, QStringLiteral("tour offer start"), 0,
+                        [&] { return program->logged(QStringLiteral("kv\\.ui: route opened tour scope"), asked); }))
+        << "the offer's start button asked nothing; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown tour scope"), asked));
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("tour scope demo"), asked,
+                                [&] { return program->logged(QStringLiteral("kv\\.ui: tour step 1$"), asked); }))
+        << "the tour did not start on the demonstration; log in " << program->logFile().toStdString();
+    EXPECT_EQ(service.count("POST", "^/v1/auth/demo$"), 1) << "no demonstration was opened";
+    screenshotOnceSettled(QStringLiteral("tour-demo-01-on-the-list"));
+
+    for (int step = 2; step <= 18; ++step) {
+        const qsizetype before = program->logCount();
+        desktop.key(QStringLiteral("Right"));
+        ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tour step %1$").arg(step), before))
+            << "no step " << step << "; log in " << program->logFile().toStdString();
+        if (step == 5)
+            ASSERT_TRUE(program->logged(QStringLiteral("kv\\.ui: workspace tab "), asked))
+                << "no dossier of the demonstration opened";
+        if (step == 8 || step == 13)
+            screenshotOnceSettled(QStringLiteral("tour-demo-%1-step").arg(step, 2, 10, QLatin1Char('0')));
+    }
+    const int pushedBefore = service.count("PUT", "^/v1/me/ui-preferences$");
+    const qsizetype finished = program->logCount();
+    desktop.key(QStringLiteral("Right"));
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tour removed"), finished))
+        << "the last step did not end the tour; log in " << program->logFile().toStdString();
+    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tour message tour2\\.back$"), finished))
+        << "the user was not told they left the demonstration; log in " << program->logFile().toStdString();
+    EXPECT_FALSE(program->logged(QStringLiteral("kv\\.ui: tour message tour2\\.demo_failed"), asked));
+    EXPECT_GE(service.count("POST", "^/v1/auth/logout$"), 1) << "the demonstration's session was not ended";
+    EXPECT_TRUE(waitUntil([&] {
+        if (service.count("PUT", "^/v1/me/ui-preferences$") <= pushedBefore)
+            return false;
+        const std::vector<LoggedRequest> all = service.requests();
+        for (auto r = all.rbegin(); r != all.rend(); ++r)
+            if (r->method == "PUT" && r->path == "/v1/me/ui-preferences") {
+                const nlohmann::json body =
+                    nlohmann::json::parse(r->raw.value("body", std::string()), nullptr, false);
+                const nlohmann::json preferences =
+                    body.is_object() ? body.value("preferences", nlohmann::json()) : nlohmann::json();
+                const nlohmann::json tour = preferences.is_object() ? preferences.value("tour_state", nlohmann::json())
+                                                                    : nlohmann::json();
+                return tour.is_object() && tour.value("status", std::string()) == "done" && tour.value("step", -1) == 0;
+            }
+        return false;
+    })) << "the finished tour never reached the service";
+    screenshotOnceSettled(QStringLiteral("tour-demo-19-back-in-the-firm"));
+}
+
 } // namespace
 } // namespace kv::e2e

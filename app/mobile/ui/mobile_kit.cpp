@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/label_elider.h"
 #include "kit/icons/icon.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -143,6 +144,7 @@ MobileTile::MobileTile(Options options, QWidget* parent)
     row->setContentsMargins(kTileInset + kIconBox + kTileGap, 8, kTileInset, 8);
     row->setSpacing(kTileGap);
     auto* texts = new QVBoxLayout;
+    m_texts = texts;
     texts->setSpacing(2);
     m_title = new QLabel(options.title, this);
     m_title->setObjectName(u"mobileTileTitle"_s);
@@ -184,8 +186,29 @@ void MobileTile::setSelected(bool selected)
 
 void MobileTile::setSubtitle(const QString& text)
 {
-    m_subtitle->setText(text);
+    if (m_subtitle->wordWrap())
+        m_subtitle->setText(text);
+    else
+        setElidedText(m_subtitle, text);
     m_subtitle->setVisible(!text.isEmpty());
+}
+
+void MobileTile::keepLinesWhole(const QString& detail, const QColor& tone)
+{
+    m_subtitle->setWordWrap(false);
+    elideToWidth(m_title);
+    elideToWidth(m_subtitle);
+    if (detail.isEmpty())
+        return;
+    if (!m_detail) {
+        m_detail = new ElidedLabel(detail, this);
+        m_detail->setObjectName(u"mobileTileDetail"_s);
+        // Under the subtitle, before the closing stretch.
+        m_texts->insertWidget(m_texts->indexOf(m_subtitle) + 1, m_detail);
+    } else {
+        setElidedText(m_detail, detail);
+    }
+    setTextColour(m_detail, tone);
 }
 
 void MobileTile::paintEvent(QPaintEvent*)

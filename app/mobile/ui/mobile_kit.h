@@ -78,6 +78,11 @@ public:
     QLabel* titleLabel() const { return m_title; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     void setSubtitle(const QString& text);
+    // Keeps the title and subtitle on one line each, cut with an ellipsis when the row is too
+    // narrow (the whole text then in their tooltips), and adds `detail` as a third such line
+    // in `tone` when it is not empty: an account's name, address and firm, which never wrap.
+    void keepLinesWhole(const QString& detail, const QColor& tone);
+    QLabel* detailLabel() const { return m_detail; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,6 +90,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QVBoxLayout* m_texts = nullptr;
+    QLabel* m_detail = nullptr;
     QString m_icon;
     std::function<void()> m_onTap;
     bool m_danger = false;

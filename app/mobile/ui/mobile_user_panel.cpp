@@ -67,19 +67,9 @@ QWidget* accountRow(const SavedAccount& account, const QString& detail, bool cur
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(new MobileInitialsAvatar(account.initials(), 46, account.email, row));
     auto* body = new MobileTile(std::move(tile), row);
-    if (!detail.isEmpty()) {
-        // The address and the detail on a line each, the detail in its own colour; neither wraps,
-        // so a long one never grows the row past its outline.
-        QLabel* under = body->subtitleLabel();
-        const QColor tone = account.needsSignIn ? palette.warning() : palette.accent();
-        under->setTextFormat(Qt::RichText);
-        under->setWordWrap(false);
-        under->setText(account.email.toHtmlEscaped() + u"<br><span style=\"color:"_s + tone.name() + u"\">"_s
-                       + detail.toHtmlEscaped() + u"</span>"_s);
-        under->setMinimumHeight(2 * under->fontMetrics().lineSpacing());
-        // Rich text takes the mouse for its links; this one has none, and a tap is the row's.
-        under->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    // The name, the address and the detail on a line each, the detail in its own colour; none
+    // wraps, and a long one ends with an ellipsis instead of growing the row past its outline.
+    body->keepLinesWhole(detail, account.needsSignIn ? palette.warning() : palette.accent());
     line->addWidget(body, 1);
     if (onMore && !busy) {
         auto* more = new QPushButton(row);

@@ -458,7 +458,7 @@ TEST_F(MobileFrameScreensTest, ATapOnAnAccountsDetailStartsTheSwitch)
     panel.show();
     auto* row = panel.findChild<QWidget*>(u"mobileAccountRow_8"_s);
     ASSERT_NE(row, nullptr);
-    auto* detail = row->findChild<QLabel*>(u"mobileTileSubtitle"_s);
+    auto* detail = row->findChild<QLabel*>(u"mobileTileDetail"_s);
     ASSERT_NE(detail, nullptr);
     ASSERT_NE(panel.findChild<QWidget*>(u"mobileAccountRemove_8"_s), nullptr);
     QTest::mouseClick(detail->window()->windowHandle(), Qt::LeftButton, {},
@@ -472,6 +472,62 @@ TEST_F(MobileFrameScreensTest, ATapOnAnAccountsDetailStartsTheSwitch)
 
 // Below the accounts: the firms to choose from when there are several, the settings and devices
 // pages, the profile line with signing out when someone is signed in, and the version.
+// A name, an address or a firm longer than the phone is wide ends with an ellipsis inside its
+// row, its whole text in the tooltip; a short one shows whole. Nothing wraps or leaves the row.
+TEST_F(MobileFrameScreensTest, LongAccountLinesEndWithAnEllipsisInsideTheRow)
+{
+    kvtest::MemorySecretStore apiVault;
+    DeviceIdentity identity{apiVault, prefs};
+    ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+    const QString longName = u"Marie-Christine Vanden Bossche-Van Oudenhove"_s;
+    const QString longEmail = u"marie-christine.vandenbossche-vanoudenhove@comptabilite-generale-et-fiscale.example.be"_s;
+    const QString longFirm = u"Fiduciaire Vanden Bossche, Van Oudenhove et Associés SRL"_s;
+    vault.items.insert(AccountStore::kAccountsKey,
+                       QString::fromUtf8(QByteArray(R"([
+        {"id":"7","name":"Anne de Vries","email":"anne@example.be"},
+        {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud"},
+        {"id":"9","name":")") + longName.toUtf8() + R"(","email":")" + longEmail.toUtf8()
+                                         + R"(","firm":")" + longFirm.toUtf8() + R"("}])"));
+    prefs.setString(AccountStore::kActiveAccount, u"7"_s);
+    kvtest::run(frame->accounts().load());
+    for (const int width : {390, 360}) {
+        MobileUserPanel panel(*frame, api);
+        panel.resize(width, 844);
+        panel.show();
+        kvtest::drainEvents();
+        struct Line {
+            const char* name;
+            const char* row;
+            const char* label;
+            QString whole;
+            bool cut;
+        } lines[] = {
+            {"short name", "mobileAccountRow_8", "mobileTileTitle", u"Bruno Lemaire"_s, false},
+            {"short address", "mobileAccountRow_8", "mobileTileSubtitle", u"bruno@example.be"_s, false},
+            {"short firm", "mobileAccountRow_8", "mobileTileDetail", u"Cabinet Sud"_s, false},
+            {"long name", "mobileAccountRow_9", "mobileTileTitle", longName, true},
+            {"long address", "mobileAccountRow_9", "mobileTileSubtitle", longEmail, true},
+            {"long firm", "mobileAccountRow_9", "mobileTileDetail", longFirm, true},
+        };
+        for (const Line& l : lines) {
+            const auto* row = panel.findChild<QWidget*>(QString::fromLatin1(l.row));
+            ASSERT_NE(row, nullptr) << l.name;
+            const auto* label = row->findChild<QLabel*>(QString::fromLatin1(l.label));
+            ASSERT_NE(label, nullptr) << l.name;
+            EXPECT_FALSE(label->wordWrap()) << l.name;
+            EXPECT_EQ(label->text().endsWith(QChar(0x2026)), l.cut) << l.name << " at " << width << ": "
+                                                                    << label->text().toStdString();
+            if (l.cut)
+                EXPECT_EQ(label->toolTip(), l.whole) << l.name;
+            else
+                EXPECT_EQ(label->text(), l.whole) << l.name;
+            const QRect inPanel(label->mapTo(&panel, QPoint(0, 0)), label->size());
+            EXPECT_LE(inPanel.right(), row->mapTo(&panel, QPoint(row->width(), 0)).x()) << l.name << " leaves its row";
+        }
+    }
+    shoot(u"panel-long-lines"_s, [&]() -> QWidget* { return new MobileUserPanel(*frame, api); });
+}
+
 TEST_F(MobileFrameScreensTest, ThePanelOffersTheFirmsOfAUserWithSeveralAndTheProfileOfWhoIsSignedIn)
 {
     kvtest::MemorySecretStore apiVault;

@@ -116,6 +116,7 @@ QCoro::Task<std::optional<TourScope>> WindowTour::askScope()
     auto* demo = new PrimaryButton(Strings::of(u"tour2.scope.demo"_s), {},
                                    makeIcon(icon::science, PaletteRole::onAccent), content);
     demo->setObjectName(u"tour2-scope-demo"_s);
+    tracePlace(demo, u"tour scope demo"_s);
     auto* own = makeButton(u"tour2-scope-own"_s, ButtonVariant::Outlined, content);
     own->setText(Strings::of(u"tour2.scope.own"_s));
     tracePlace(own, u"tour scope own"_s);
@@ -175,6 +176,7 @@ QCoro::Task<void> WindowTour::exitDemo()
 
 void WindowTour::notify(const QString& key)
 {
+    qCDebug(lcUi).noquote() << "tour message" << key;
     if (m_shell)
         MessageBar::show(m_shell, Strings::of(key), kNeutralBarColour, std::chrono::seconds(4));
 }
