@@ -37,6 +37,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
+#include "support/theme_pictures.h"
 #include "support/wait.h"
 #include "util/async.h"
 #include "util/file_saver.h"
@@ -262,6 +263,7 @@ TEST_F(ExportFlowTest, ALongStepTakesTwoLinesAtMostAndKeepsItsWholeTextInItsTip)
     for (const QString& part : line->text().split(u'\n'))
         EXPECT_LE(metrics.horizontalAdvance(part), line->contentsRect().width()) << part.toStdString();
     EXPECT_TRUE(line->toolTip().contains(step.trimmed()));
+    kvtest::shootInThemes(window.get(), u"export-progress"_s, u"long-step"_s);
     release.finish();
     ASSERT_TRUE(kvtest::runUntil([&] { return ended; }));
 }
