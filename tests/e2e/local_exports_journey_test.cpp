@@ -58,7 +58,7 @@ protected:
             if (const auto known = m_pressesTo.find(code); known != m_pressesTo.end())
                 ahead = known->second - 3;
             if (ahead > 0) {
-                QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+                QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("2")};
                 for (int i = 0; i < ahead; ++i)
                     keys << QStringLiteral("Tab");
                 desktop.xdotool(keys);
