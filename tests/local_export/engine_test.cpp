@@ -222,10 +222,10 @@ TEST_F(LocalExportEngineTest, TheArchiveTakesTheYearsKeptDocumentFilesUpTo25MiB)
     ASSERT_TRUE(made.value && made.value->file);
     QFile archive(*made.value->file);
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
-    static const QRegularExpression pieceName(u"/\\d{8}_N(\\d+)_\\d+\\.pdf$"_s);
+    static const QRegularExpression documentFileName(u"/\\d{8}_N(\\d+)_\\d+\\.pdf$"_s);
     QSet<int> archived;
     for (const auto& [name, bytes] : kvtest::zipEntriesInOrder(archive.readAll()))
-        if (const QRegularExpressionMatch m = pieceName.match(name); m.hasMatch())
+        if (const QRegularExpressionMatch m = documentFileName.match(name); m.hasMatch())
             archived.insert(m.captured(1).toInt());
     for (const auto& d : documents)
         EXPECT_EQ(archived.contains(d.id), d.archived) << "document " << d.id;
