@@ -1,6 +1,7 @@
 #include "local_export/engine.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -23,6 +24,8 @@ using namespace Qt::StringLiterals;
 namespace kv {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLocalExport, "kv.local_export")
 
 // Document files above this size never go into the archive.
 constexpr qsizetype kLargestPiece = 25 * 1024 * 1024;
@@ -209,6 +212,9 @@ QCoro::Task<LocalExportResult> LocalExportEngine::produce(LocalExportRequest req
             made.pending = engineCount(answer, "pending");
             co_return made;
         }
+        // What the offline copy lacks, for whoever has to find out why a kept copy was needed.
+        qCDebug(lcLocalExport).noquote() << "device lacks" << textOfValue(json::at(answer, "missing")) << "for"
+                                         << request.type << request.format;
     }
     std::optional<CachedServerFile> copy =
         co_await serverCopy(request.companyToken, request.type, request.format, dataset.data(), request.fiscalYearId,

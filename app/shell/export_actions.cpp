@@ -236,8 +236,11 @@ QCoro::Task<bool> exportAndSave(QWidget* context, OfflineHub* hub, LocalExportRe
     const QString what = request.type + u' ' + request.format;
     const std::optional<ExportFlowResult> produced =
         co_await produceExport(context, hub, request, forceLocal, std::move(server), std::move(options));
-    if (!produced || !where)
+    if (!produced || !where) {
+        // Failed or cancelled: the user has been told.
+        qCDebug(lcUi).noquote() << "export" << what << "not-made";
         co_return false;
+    }
     const bool saved = co_await saveProduced(where, *produced);
     qCDebug(lcUi).noquote() << "export" << what << (saved ? "saved" : "not-saved")
                             << (produced->serverFile ? "service" : "device");

@@ -40,9 +40,17 @@ TEST(CsvWriterFields, QuotingRuleWithItsBackslash)
         {u"C:\\dir"_s, u"\"C:\\dir\""},
         {u"=SUM(A1)"_s, u"=SUM(A1)"}, // no formula escaping
         {u"Démo"_s, u"Démo"},
+        {u"Société Dupont"_s, u"\"Société Dupont\""}, // a letter past ASCII before the space
+        {u"n°\t12"_s, u"\"n°\t12\""},
+        {u"Facture n° 12 \"été\""_s, u"\"Facture n° 12 \"\"été\"\"\""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(CsvWriter::field(c.value), QString::fromUtf16(c.field)) << CsvWriter::field(c.value).toStdString();
+        // A line writes its fields straight into the file: the same rule.
+        CsvWriter line;
+        line.row(std::vector<ReportValue>{c.value});
+        EXPECT_EQ(line.bytes(), kBom + QString::fromUtf16(c.field).toUtf8() + '\n') << line.bytes().toStdString();
+    }
 }
 
 TEST(CsvWriterFields, RealNumbersAsTheServiceWritesThem)
@@ -82,6 +90,11 @@ TEST(CsvWriterNum2, TwoDecimalsWithACommaAndUnreadableAsZero)
         {1.005, "1,00"},
         {-0.004, "0,00"},
         {-0.0, "0,00"},
+        {-0.005, "-0,01"},
+        {0.01, "0,01"},
+        {-1234.56, "-1234,56"},
+        {9999999999999.99, "9999999999999,99"},
+        {1e13, "10000000000000,00"},
         {std::int64_t(5), "5,00"},
         {u"12.5"_s, "12,50"},
         {u" 7 "_s, "7,00"},

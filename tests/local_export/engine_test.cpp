@@ -7,14 +7,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include "l10n/strings.h"
 #include "local_export/cached_exports.h"
 #include "local_export/engine.h"
 #include "local_export/local_export.h"
+#include "offline/prefetch.h"
 #include "offline_fixture.h"
 #include "support/run_task.h"
 #include "support/wait.h"
+#include "zip_entries.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -156,6 +160,75 @@ TEST_F(LocalExportEngineTest, TheFullDossierInAPrivateFile)
     EXPECT_TRUE(codaMissing);
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front(), u"cache"_s);
+}
+
+TEST(LocalExportEngineLocale, TheCompanysLanguageThenTheInterfacesThenFrench)
+{
+    const struct {
+        const char* company; // none: the record has no "locale"
+        const char* interface;
+        const char* files;
+    } cases[] = {
+        {"de", "nl", "de"},    {"it", "nl", "nl"}, {"it", "it", "fr"},
+        {nullptr, "en", "en"}, {"NL", "it", "fr"}, {"", "de", "de"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.company ? c.company : "(none)") + " / " + c.interface);
+        Json company = Json::object();
+        if (c.company)
+            company["locale"] = c.company;
+        EXPECT_EQ(LocalExportEngine::localeOf(company, QString::fromLatin1(c.interface)), QString::fromLatin1(c.files));
+    }
+}
+
+// Of the documents the list names, the archive takes the files kept on the device for the
+// ones dated within the year, by their service address, up to 25 MiB each.
+TEST_F(LocalExportEngineTest, TheArchiveTakesTheYearsKeptDocumentFilesUpTo25MiB)
+{
+    constexpr qsizetype kLimit = 25 * 1024 * 1024;
+    const auto pdfOf = [](qsizetype size) {
+        QByteArray bytes("%PDF-1.4\n");
+        bytes.resize(size, '0');
+        return bytes;
+    };
+    const struct {
+        int id;
+        const char* date;
+        const char* address;
+        qsizetype kept; // 0: no file on the device
+        bool archived;
+    } documents[] = {
+        {1, "2024-03-15T00:00:00", "https://files.example/1.pdf", 100, true},
+        {2, "2024-03", "https://files.example/2.pdf", 100, false},    // no whole date
+        {3, "2023-12-31", "https://files.example/3.pdf", 100, false}, // the year before
+        {4, "2025-01-01", "https://files.example/4.pdf", 100, false}, // the year after
+        {5, "2024-06-01", "files.example/5.pdf", 100, false},         // no address of the service's
+        {6, "2024-07-01", "https://files.example/6.pdf", kLimit, true},
+        {7, "2024-08-01", "https://files.example/7.pdf", kLimit + 1, false},
+        {8, "2024-09-01", "https://files.example/8.pdf", 0, false},
+    };
+    Json list = Json::array();
+    for (const auto& d : documents) {
+        list.push_back(Json{
+            {"id", d.id}, {"number", "N" + std::to_string(d.id)}, {"document_date", d.date}, {"pdf_url", d.address}});
+        if (d.kept > 0)
+            keep(OfflinePrefetcher::fileKeyOf(QString::fromLatin1(d.address)), pdfOf(d.kept));
+    }
+    cache(u"/companies/ACME/documents"_s, {}, Json{{"data", list}, {"total", list.size()}});
+
+    LocalExportEngine engine(*hub, options);
+    ExportCancelToken token;
+    const auto made = kvtest::run(engine.fullDossier(u"ACME"_s, 12, token, {}));
+    ASSERT_TRUE(made.value && made.value->file);
+    QFile archive(*made.value->file);
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    static const QRegularExpression documentFileName(u"/\\d{8}_N(\\d+)_\\d+\\.pdf$"_s);
+    QSet<int> archived;
+    for (const auto& [name, bytes] : kvtest::zipEntriesInOrder(archive.readAll()))
+        if (const QRegularExpressionMatch m = documentFileName.match(name); m.hasMatch())
+            archived.insert(m.captured(1).toInt());
+    for (const auto& d : documents)
+        EXPECT_EQ(archived.contains(d.id), d.archived) << "document " << d.id;
 }
 
 TEST_F(StubDossierTest, NoArchiveOutlivesItsExport)

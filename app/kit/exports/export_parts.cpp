@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPixmap>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,6 +18,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
+#include "theme/theme.h"
 #include "util/async.h"
 #include "util/formats.h"
 
@@ -24,6 +27,34 @@ using namespace Qt::StringLiterals;
 namespace kv {
 
 namespace {
+
+// `text` as it shows in at most `lines` lines of `width` pixels in `font`: cut with an
+// ellipsis in its last line when it needs more. Whole when the width is not known yet.
+QString clampedToLines(const QString& text, const QFont& font, int width, int lines)
+{
+    if (width <= 0 || text.isEmpty())
+        return text;
+    QTextLayout layout(text, font);
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrapping);
+    layout.beginLayout();
+    QStringList shown;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i + 1 < lines) {
+            shown << text.mid(line.textStart(), line.textLength()).trimmed();
+            continue;
+        }
+        const QString rest = text.mid(line.textStart());
+        shown << QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, width);
+    }
+    layout.endLayout();
+    return shown.join(u'\n');
+}
 
 // The text of `key`, or none when the catalogues have none (the lookup gives the key back).
 std::optional<QString> textOf(const QString& key)
@@ -166,14 +197,18 @@ ExportProgressDialog::ExportProgressDialog(const QString& title, QWidget* parent
     m_bar->setTextVisible(false);
     m_bar->setRange(0, 0);
     column->addWidget(m_bar);
+    // The step line in small type, two lines at most: a long file name of the archive is cut.
     m_step = new QLabel(content);
     m_step->setObjectName(u"exportProgressStep"_s);
     m_step->setTextFormat(Qt::PlainText);
+    m_step->setFont(TextStyles::bodySmall());
     m_step->setWordWrap(true);
     setTextTone(m_step, TextTone::muted);
+    m_step->installEventFilter(this);
     column->addWidget(m_step);
     auto* hint = new QLabel(Strings::of(u"lx.progress.hint"_s), content);
     hint->setTextFormat(Qt::PlainText);
+    hint->setFont(TextStyles::bodySmall());
     hint->setWordWrap(true);
     setTextTone(hint, TextTone::muted);
     column->addWidget(hint);
@@ -189,8 +224,24 @@ void ExportProgressDialog::setProgress(double fraction, const QString& step)
     } else {
         m_bar->setRange(0, 0);
     }
-    m_step->setText(step.isEmpty() ? QString() : Strings::of(u"lx.progress.step"_s, {{u"step"_s, step}}));
+    m_stepText = step.isEmpty() ? QString() : Strings::of(u"lx.progress.step"_s, {{u"step"_s, step}});
+    showStep();
     qCDebug(lcUi).noquote() << "export progress" << int(std::max(fraction, 0.0) * 1000) << step;
+}
+
+void ExportProgressDialog::showStep()
+{
+    const QString shown = clampedToLines(m_stepText, m_step->font(), m_step->contentsRect().width(), 2);
+    m_step->setText(shown);
+    m_step->setToolTip(shown == m_stepText ? QString() : m_stepText);
+}
+
+bool ExportProgressDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_step && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent*>(event)->oldSize().width() != m_step->width())
+        showStep();
+    return AlertDialog::eventFilter(watched, event);
 }
 
 QPointer<ExportProgressDialog> openExportProgress(QWidget* context, const QString& title,

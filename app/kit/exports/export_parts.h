@@ -84,8 +84,15 @@ public:
     bool closed() const { return m_closed; }
     void markClosed() { m_closed = true; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The step's whole text, cut to the line's two lines as the line's width allows.
+    void showStep();
+
     bool m_closed = false;
+    QString m_stepText;
     QProgressBar* m_bar = nullptr;
     QLabel* m_step = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -1,6 +1,7 @@
 #include "local_export/writers/csv_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -13,25 +14,30 @@ namespace kv {
 
 namespace {
 
-// The characters that make a field quoted.
+// The characters that make a field quoted: ";", the double quote, the backslash, line feed,
+// carriage return, tab and space.
+constexpr std::array<bool, 128> kQuoting = [] {
+    std::array<bool, 128> table{};
+    for (const char c : {';', '"', '\\', '\n', '\r', '\t', ' '})
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool needsQuotes(QStringView text)
 {
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u';':
-        case u'"':
-        case u'\\':
-        case u'\n':
-        case u'\r':
-        case u'\t':
-        case u' ':
+    for (QChar c : text)
+        if (c.unicode() < 0x80 && kQuoting[c.unicode()])
             return true;
-        default:
-            break;
-        }
-    }
     return false;
 }
+
+// The characters a quoted field writes other than as themselves (or that end an ASCII run).
+constexpr std::array<bool, 128> kQuotedApart = [] {
+    std::array<bool, 128> table{};
+    for (const char c : {'"', '\\', '\n', '\r'})
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
 
 QString quoted(const QString& text)
 {
@@ -59,6 +65,24 @@ QString quoted(const QString& text)
 
 void appendNum2OfNumber(std::string& out, double number)
 {
+    // An amount made of cents is a whole number of hundredths below 1e13: its double lies so
+    // near them that the exact value rounds to them, and the digits come straight from the
+    // integer. Exact halves, NaN and the rest take the general rule.
+    const double scaled = std::nearbyint(number * 100.0);
+    if (std::fabs(scaled) < 1e15 && scaled / 100.0 == number) {
+        auto hundredths = static_cast<std::int64_t>(scaled);
+        if (hundredths < 0) {
+            out += '-';
+            hundredths = -hundredths;
+        }
+        char digits[24];
+        char* end = std::to_chars(digits, digits + 16, hundredths / 100).ptr;
+        *end++ = ',';
+        *end++ = static_cast<char>('0' + hundredths % 100 / 10);
+        *end++ = static_cast<char>('0' + hundredths % 10);
+        out.append(digits, std::size_t(end - digits));
+        return;
+    }
     const std::size_t start = out.size();
     appendFixed2(out, number);
     std::replace(out.begin() + std::ptrdiff_t(start), out.end(), '.', ',');
@@ -187,6 +211,31 @@ void CsvWriter::appendText(QStringView text)
     }
 }
 
+void CsvWriter::appendTextField(QStringView text)
+{
+    // Most texts are ASCII with nothing to quote: copied as they are read, in one pass.
+    const char16_t* data = text.utf16();
+    const qsizetype size = text.size();
+    const std::size_t start = m_buffer.size();
+    m_buffer.resize(start + std::size_t(size));
+    char* to = m_buffer.data() + start;
+    qsizetype i = 0;
+    while (i < size && data[i] < 0x80 && !kQuoting[data[i]]) {
+        to[i] = char(data[i]);
+        ++i;
+    }
+    if (i == size)
+        return;
+    const QStringView rest = text.sliced(i);
+    if (data[i] >= 0x80 && !needsQuotes(rest)) {
+        m_buffer.resize(start + std::size_t(i));
+        appendText(rest);
+        return;
+    }
+    m_buffer.resize(start);
+    appendQuoted(text);
+}
+
 void CsvWriter::appendQuoted(QStringView text)
 {
     // The field rule of field(): line breaks become spaces, then the text goes between double
@@ -196,6 +245,20 @@ void CsvWriter::appendQuoted(QStringView text)
     m_buffer += '"';
     bool escaped = false;
     for (qsizetype i = 0; i < size;) {
+        // A run of ASCII written as itself goes in at once (it clears the backslash's mark).
+        qsizetype run = i;
+        while (run < size && data[run] < 0x80 && !kQuotedApart[data[run]])
+            ++run;
+        if (run > i) {
+            const std::size_t at = m_buffer.size();
+            m_buffer.resize(at + std::size_t(run - i));
+            char* to = m_buffer.data() + at;
+            for (qsizetype j = i; j < run; ++j)
+                *to++ = char(data[j]);
+            escaped = false;
+            i = run;
+            continue;
+        }
         char16_t c = data[i];
         qsizetype taken = 1;
         if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n') {
@@ -231,11 +294,7 @@ void CsvWriter::appendField(const CellView& value)
     if (std::holds_alternative<std::monostate>(value))
         return;
     if (const QStringView* text = std::get_if<QStringView>(&value)) {
-        // Most texts have nothing to replace nor quote: straight into the buffer.
-        if (!needsQuotes(*text))
-            appendText(*text);
-        else
-            appendQuoted(*text);
+        appendTextField(*text);
     } else if (const double* d = std::get_if<double>(&value)) {
         appendPhpFloat(m_buffer, *d);
     } else if (const std::int64_t* i = std::get_if<std::int64_t>(&value)) {

@@ -51,6 +51,8 @@ public:
 private:
     void appendField(const CellView& value);
     void appendText(QStringView text);
+    // A text cell through the field rule: as it is, or quoted.
+    void appendTextField(QStringView text);
     void appendQuoted(QStringView text);
 
     // UTF-8 from the start: converting a whole UTF-16 file at the end cost as much as the

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QPromise>
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +37,7 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
+#include "support/theme_pictures.h"
 #include "support/wait.h"
 #include "util/async.h"
 #include "util/file_saver.h"
@@ -228,6 +229,41 @@ TEST_F(ExportFlowTest, TheProgressNamesTheReportByItsTitleNotItsCode)
     EXPECT_FALSE(title.isEmpty());
     EXPECT_TRUE(dialog->stepLine()->text().contains(title)) << dialog->stepLine()->text().toStdString();
     EXPECT_FALSE(dialog->stepLine()->text().contains(u"vat-summary"_s));
+    release.finish();
+    ASSERT_TRUE(kvtest::runUntil([&] { return ended; }));
+}
+
+TEST_F(ExportFlowTest, ALongStepTakesTwoLinesAtMostAndKeepsItsWholeTextInItsTip)
+{
+    QPromise<void> release;
+    release.start();
+    bool ended = false;
+    QString step;
+    for (int i = 0; i < 40; ++i)
+        step += u"06-Donnees-CSV/ACME_general-ledger_2024.csv "_s;
+    launch(
+        [&]() -> QCoro::Task<void> {
+            DeviceExportWork work = [&release, step](ExportProgress onProgress,
+                                                     ExportCancelToken&) -> QCoro::Task<LocalExportResult> {
+                onProgress(0.5, step.trimmed());
+                QFuture<void> gate = release.future();
+                co_await gate;
+                co_return LocalExportResult{};
+            };
+            co_await withExportProgress(nav, u"Export"_s, std::move(work));
+            ended = true;
+        },
+        u"long step"_s);
+    ExportProgressDialog* dialog = kvtest::topmostOf<ExportProgressDialog>(window.get(), nav);
+    ASSERT_NE(dialog, nullptr);
+    QLabel* line = dialog->stepLine();
+    ASSERT_TRUE(kvtest::runUntil([&] { return line->text().endsWith(u'\u2026'); })) << line->text().toStdString();
+    EXPECT_LE(line->text().count(u'\n'), 1);
+    const QFontMetrics metrics(line->font());
+    for (const QString& part : line->text().split(u'\n'))
+        EXPECT_LE(metrics.horizontalAdvance(part), line->contentsRect().width()) << part.toStdString();
+    EXPECT_TRUE(line->toolTip().contains(step.trimmed()));
+    kvtest::shootInThemes(window.get(), u"export-progress"_s, u"long-step"_s);
     release.finish();
     ASSERT_TRUE(kvtest::runUntil([&] { return ended; }));
 }
