@@ -72,22 +72,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-QString iconForName(const QString& name)
-{
-    const QString ext = extensionOf(name);
-    if (ext == u"pdf"_s)
-        return u"picture_as_pdf"_s;
-    if (QStringList{u"xls"_s, u"xlsx"_s, u"csv"_s}.contains(ext))
-        return u"table_chart"_s;
-    if (QStringList{u"doc"_s, u"docx"_s, u"txt"_s}.contains(ext))
-        return u"description"_s;
-    if (ext == u"zip"_s)
-        return u"folder_zip"_s;
-    if (QStringList{u"jpg"_s, u"jpeg"_s, u"png"_s, u"gif"_s, u"webp"_s, u"heic"_s, u"heif"_s}.contains(ext))
-        return u"image"_s;
-    return u"insert_drive_file"_s;
-}
-
 QWidget* fileRow(const Json& file, const QColor& colour, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -95,7 +79,7 @@ QWidget* fileRow(const Json& file, const QColor& colour, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 7, 10, 7);
     auto* glyph = new QLabel(row);
-    glyph->setPixmap(makeIcon(iconForName(text(file, "name")), colour).pixmap(22, 22));
+    glyph->setPixmap(makeIcon(fileIconOf(text(file, "name")), colour).pixmap(22, 22));
     layout->addWidget(glyph);
     auto* names = new QVBoxLayout();
     auto* name = plainLabel(text(file, "name"), row);
@@ -153,18 +137,50 @@ QString markedText(const QString& body, const QStringList& names, const QColor& 
 
 } // namespace
 
-MessengerBubble::MessengerBubble(MessengerThreadView& view, std::int64_t id, QWidget* parent)
-    : QWidget(parent), m_view(view), m_id(id)
+MessengerBubble::MessengerBubble(MessengerThreadView& view, std::int64_t id, QWidget* parent, int dormantHeight)
+    : QWidget(parent), m_view(view), m_id(id), m_awake(dormantHeight <= 0), m_dormantHeight(dormantHeight)
 {
     setObjectName(u"messengerBubble-%1"_s.arg(id));
+    if (m_awake)
+        build();
+    else
+        // A sleeping bubble draws nothing: the style has nothing to set up on it until it wakes,
+        // and a page of them polished for nothing costs more than the page itself.
+        setAttribute(Qt::WA_WState_Polished);
+}
+
+QSize MessengerBubble::sizeHint() const { return m_awake ? QWidget::sizeHint() : QSize(0, m_dormantHeight); }
+
+QSize MessengerBubble::minimumSizeHint() const
+{
+    return m_awake ? QWidget::minimumSizeHint() : QSize(0, m_dormantHeight);
+}
+
+void MessengerBubble::wake()
+{
+    if (m_awake)
+        return;
+    m_awake = true;
+    setAttribute(Qt::WA_WState_Polished, false);
+    build();
+    ensurePolished();
+    updateGeometry();
+}
+
+void MessengerBubble::build()
+{
+    const std::int64_t id = m_id;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 8, 0, 0);
     outer->setSpacing(2);
     m_separator = plainLabel(QString(), this);
     m_separator->setObjectName(u"messengerDaySeparator"_s);
     m_separator->setAlignment(Qt::AlignCenter);
-    m_separator->hide();
-    outer->addWidget(m_separator);
+    // What the thread decided while the bubble slept.
+    m_separator->setText(m_separatorText);
+    m_separator->setVisible(!m_separatorText.isNull());
+    // The day in a pill of its own width, centred over the thread.
+    outer->addWidget(m_separator, 0, Qt::AlignHCenter);
     m_author = plainLabel(QString(), this);
     m_author->setObjectName(u"messengerAuthor"_s);
     m_author->setIndent(40);
@@ -192,6 +208,10 @@ MessengerBubble::MessengerBubble(MessengerThreadView& view, std::int64_t id, QWi
 
 void MessengerBubble::setSeparator(const QString& day)
 {
+    if (!m_awake) {
+        m_separatorText = day;
+        return;
+    }
     if (day == m_separatorText && m_separator->isVisible() == !day.isNull())
         return;
     m_separatorText = day;
@@ -204,6 +224,8 @@ void MessengerBubble::setGrouped(bool grouped)
     if (grouped == m_grouped)
         return;
     m_grouped = grouped;
+    if (!m_awake)
+        return;
     if (const Json* m = m_view.thread().find(m_id))
         applyAuthor(*m);
 }
@@ -217,7 +239,13 @@ void MessengerBubble::applyAuthor(const Json& m)
     m_author->setVisible(!m_grouped && !m_mine);
     m_author->setText(firmName.isEmpty() ? author : author + u" · "_s + firmName);
     setTextColour(m_author, palette.inkMuted());
-    setTextColour(m_separator, palette.inkMuted());
+    applyStyle(m_separator, {StyleRule()
+                                 .color(palette.inkMuted())
+                                 .background(palette.surfaceAlt())
+                                 .radius(kSeparatorHeight / 2)
+                                 .padding(u"2px 10px"_s)
+                                 .fontSize(11)
+                                 .minHeight(kSeparatorHeight - 4)});
     const QString picture = text(m, "sender_avatar");
     const bool shown = !m_grouped && !m_mine;
     if (shown && !m_avatarPicture) {
@@ -238,7 +266,7 @@ void MessengerBubble::applyAuthor(const Json& m)
 
 void MessengerBubble::refresh()
 {
-    const Json* m = m_view.thread().find(m_id);
+    const Json* m = m_awake ? m_view.thread().find(m_id) : nullptr;
     if (!m)
         return;
     const Palette& palette = Palette::current();
@@ -542,6 +570,10 @@ QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& col
 
 void MessengerBubble::enterEvent(QEnterEvent* event)
 {
+    if (!m_awake) {
+        QWidget::enterEvent(event);
+        return;
+    }
     m_hover = true;
     showFileMenus(true);
     m_actions->setVisible(m_actions->layout()->count() > 0);
@@ -554,7 +586,8 @@ void MessengerBubble::enterEvent(QEnterEvent* event)
 void MessengerBubble::leaveEvent(QEvent* event)
 {
     m_hover = false;
-    m_actions->hide();
+    if (m_actions)
+        m_actions->hide();
     showFileMenus(false);
     QWidget::leaveEvent(event);
 }

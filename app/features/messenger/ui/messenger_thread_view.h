@@ -18,6 +18,7 @@
 #include "features/messenger/logic/messenger_composer.h"
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_thread.h"
+#include "features/messenger/logic/messenger_tips.h"
 #include "features/messenger/logic/typing_notice.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
 #include "util/async.h"
@@ -42,6 +43,7 @@ class ApiClient;
 class MessengerAvatar;
 class MessengerAvatarPictures;
 class MessengerBubble;
+class MessengerTipsBand;
 
 class MessengerThreadView : public QWidget {
     Q_OBJECT
@@ -63,8 +65,12 @@ public:
     static constexpr std::chrono::milliseconds kPollEvery{4000};
     static constexpr int kOlderTrigger = 120; // pixels from the top that fetch an older page
     static constexpr int kMaxLength = 5000;
-    static constexpr int kHeaderAvatar = 36;
-    static constexpr int kHitAvatar = 36;
+    static constexpr int kHeaderAvatar = 38;
+    static constexpr int kHitAvatar = 30;
+    static constexpr int kMentionAvatar = 26;
+    static constexpr int kChipHeight = 56;
+    static constexpr int kPictureChipWidth = 64;
+    static constexpr int kFileChipWidth = 170;
 
     MessengerThreadView(ApiClient& api, Options options, QWidget* parent = nullptr);
     ~MessengerThreadView() override;
@@ -120,7 +126,16 @@ private:
     void buildReady();
     void showState();
     void applyHeader();
+    // `atTop`: an older page, whose bubbles sleep until they come near the reader.
     void addBubbles(const std::vector<std::int64_t>& ids, bool atTop);
+    // Wakes the sleeping bubbles within a screen of the reader's place, once what was posted
+    // has been laid out; the reader's distance from the end holds meanwhile.
+    void queueWake();
+    void wakeInView();
+    // Wakes the message `id` and every message after it, so that the thread from there on is
+    // laid out as it will stay.
+    void wakeFrom(std::int64_t id);
+    int typicalBubbleHeight() const;
     void refreshBubble(std::int64_t id);
     void clearBubbles();
     // Separators, grouping and hiding follow the order; only changed bubbles are touched.
@@ -148,8 +163,13 @@ private:
     messenger::MentionMenuState m_mentions;
     QPointer<messenger::MessengerHandled> m_handled;
     QPointer<messenger::FilingPending> m_filingPending;
+    QPointer<messenger::MessengerTips> m_tips;
+    // Dismissed on this device, or in this view.
+    bool m_tipsHidden = true;
     std::unique_ptr<Ticker> m_pollTicker;
     std::map<std::int64_t, MessengerBubble*> m_bubbles;
+    std::size_t m_sleeping = 0;
+    bool m_wakeQueued = false;
     // The column holds the older button, the hidden notice and the empty line, then the blocks
     // of bubbles, then a stretch; the newest block takes what polls and sends add.
     static constexpr int kBeforeBlocks = 3;
@@ -189,6 +209,8 @@ private:
     QLabel* m_empty = nullptr;
     QLabel* m_typing = nullptr;
     QLabel* m_readOnly = nullptr;
+    QWidget* m_tipsArea = nullptr;
+    MessengerTipsBand* m_tipsBand = nullptr;
     QWidget* m_composer = nullptr;
     QLabel* m_replyBand = nullptr;
     QToolButton* m_replyClose = nullptr;
