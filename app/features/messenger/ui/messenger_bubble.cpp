@@ -1,5 +1,6 @@
 #include "features/messenger/ui/messenger_bubble.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -462,13 +463,15 @@ void MessengerBubble::rebuildContent()
     // that changes: the marks of every bubble are refreshed when one mark or a read mark moves.
     const Json* m = m_view.thread().find(m_id);
     const auto strictNow = m ? strictId(*m) : std::nullopt;
-    const QString key = !m || flag(*m, "is_deleted") ? u"none"_s
-                                                     : u"%1%2%3%4"_s.arg(m_view.canWrite() ? 1 : 0)
-                                                           .arg(json::absent(json::at(*m, "origin")) ? 1 : 0)
-                                                           .arg(!strictNow                              ? 2
-                                                                : m_view.handled().contains(*strictNow) ? 1
-                                                                                                        : 0)
-                                                           .arg(m_mine ? 1 : 0);
+    const QString key = !m || flag(*m, "is_deleted")
+                            ? u"none"_s
+                            : u"%1%2%3%4"_s.arg(m_view.canWrite() ? 1 : 0)
+                                      .arg(json::absent(json::at(*m, "origin")) ? 1 : 0)
+                                      .arg(!strictNow                              ? 2
+                                           : m_view.handled().contains(*strictNow) ? 1
+                                                                                   : 0)
+                                      .arg(m_mine ? 1 : 0)
+                                  + (text(*m, "message").trimmed().isEmpty() ? u"-"_s : u"c"_s);
     if (key == m_actionsKey)
         return;
     m_actionsKey = key;
@@ -493,6 +496,13 @@ void MessengerBubble::rebuildContent()
         add(u"messengerReply"_s, u"reply"_s, Strings::of(u"messenger.reply"_s), [view, id] {
             if (view)
                 view->replyTo(id);
+        });
+    // The whole text as written, spaces and all; a message of files alone has nothing to copy.
+    if (const QString written = text(*m, "message"); !written.trimmed().isEmpty())
+        add(u"messengerCopy"_s, u"content_copy"_s, Strings::of(u"messenger.copy"_s), [view, written] {
+            QGuiApplication::clipboard()->setText(written);
+            if (view)
+                view->notice(Strings::of(u"messenger.copied"_s));
         });
     if (const auto strict = strictId(*m)) {
         const bool handled = m_view.handled().contains(*strict);

@@ -1182,6 +1182,8 @@ void MessengerThreadView::refreshComposer()
         remove->setIcon(makeIcon(u"close"_s, PaletteRole::inkMuted));
         remove->setIconSize(QSize(12, 12));
         remove->setFixedSize(18, 18);
+        // A disc of the surface under the cross, so that it reads over a picture too.
+        applyStyle(remove, {StyleRule(u"QToolButton"_s).background(palette.surface()).noBorder().radius(9)});
         remove->setToolTip(Strings::of(u"messenger.delete_file"_s));
         remove->move(chip->width() - 20, 2);
         remove->setEnabled(!m_sending);
@@ -1297,7 +1299,7 @@ QCoro::Task<void> MessengerThreadView::admit(std::vector<PickedFile> files, bool
     if (report.full)
         toast(Strings::of(u"messenger.too_many_files"_s));
     if (announce && report.added > 1)
-        toast(Strings::of(u"mh.files_added_many"_s, {{u"n"_s, QString::number(report.added)}}));
+        notice(Strings::of(u"mh.files_added_many"_s, {{u"n"_s, QString::number(report.added)}}));
     m_input->setFocus();
 }
 
@@ -1542,6 +1544,11 @@ MessengerFilingChip::Options MessengerThreadView::filingOptions() const
 void MessengerThreadView::toast(const QString& text)
 {
     MessageBar::show(this, text, kErrorBarColour, std::chrono::seconds(4));
+}
+
+void MessengerThreadView::notice(const QString& text)
+{
+    MessageBar::show(this, text, kNeutralBarColour, std::chrono::seconds(4));
 }
 
 } // namespace kv

@@ -93,6 +93,8 @@ public:
     // made again (a file removed, a reload of its marks) shows it and not the one it came with.
     void keepFiling(std::int64_t id, std::int64_t attachment, const Json& filing);
     void toast(const QString& text);
+    // A plain notice (not a failure) in the same place.
+    void notice(const QString& text);
     // Files are dragged over the pane: the invitation shows while the user may write.
     void setDropHovering(bool hovering);
     QStringList mentionNames() const;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -1002,6 +1003,33 @@ TEST_F(MessengerViewTest, TheMentionMenuShowsEachPersonWithTheirPicture)
     auto* avatar = first->findChild<MessengerAvatar*>();
     QTest::mouseClick(first, Qt::LeftButton, {}, avatar->geometry().center());
     EXPECT_EQ(input->toPlainText(), u"@"_s + people.front().name + u" "_s);
+}
+
+// Every message with words offers to copy them, as written; a message of files alone, or a
+// deleted one, has nothing to copy.
+TEST_F(MessengerViewTest, AMessageWithWordsCopiesThemAsWritten)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    int withWords = 0;
+    int without = 0;
+    MessengerBubble* spoken = nullptr;
+    for (auto* bubble : view->findChildren<MessengerBubble*>()) {
+        const Json* m = view->thread().find(bubble->id());
+        if (!bubble->awake() || !m)
+            continue;
+        const bool words = !messenger::text(*m, "message").trimmed().isEmpty() && !messenger::flag(*m, "is_deleted");
+        (words ? withWords : without)++;
+        EXPECT_EQ(bubble->findChild<QToolButton*>(u"messengerCopy"_s) != nullptr, words) << bubble->id();
+        if (words && !spoken)
+            spoken = bubble;
+    }
+    ASSERT_GT(withWords, 0);
+    ASSERT_GT(without, 0) << "the thread holds a message of files alone";
+    QGuiApplication::clipboard()->clear();
+    spoken->findChild<QToolButton*>(u"messengerCopy"_s)->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), messenger::text(*view->thread().find(spoken->id()), "message"));
+    ASSERT_NE(MessageBar::current(view), nullptr);
+    EXPECT_EQ(MessageBar::current(view)->text(), Strings::of(u"messenger.copied"_s));
 }
 
 TEST_F(MessengerViewTest, PaneSwitchesToTheCompactBarBelow760)
