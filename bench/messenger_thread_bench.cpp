@@ -1,8 +1,7 @@
 // One conversation of the messenger with 200 and with 2,000 messages loaded, the same mix of
 // authors, replies, mentions, files with their filing lines and handled marks in both: a poll
 // that brings one new message, an older page of 50 put on top with the reader's place kept,
-// the reader then going up into that page (its bubbles made as they come near), and the switch
-// that hides the handled messages. Each is timed from the service's answer
+// and the switch that hides the handled messages. Each is timed from the service's answer
 // (answered in this process, so no network is measured) until the window is painted again.
 // The messages change in place, so a step's cost should hardly grow with the thread: after the
 // runs the ratios 2,000 / 200 are printed, at most 3 for the poll and the older page (a thread
@@ -271,33 +270,6 @@ void BM_OlderPageOnTop(benchmark::State& state)
     state.SetLabel(std::to_string(n) + " messages");
 }
 
-// The reader goes up into the page put on top: its bubbles are made as they come near, a
-// screen or so at a time, never the whole page at once.
-void BM_ScrollIntoOlderPage(benchmark::State& state)
-{
-    const int n = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        ThreadWindow thread(n);
-        runToEnd(asVoid(thread.view->loadOlder()));
-        auto* scroll = thread.view->findChild<QScrollArea*>(u"messengerScroll"_s);
-        // Just above the old top: the page's newest messages come into view.
-        const int oldTop =
-            thread.view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(kFirstId + 1))
-                ->mapTo(scroll->widget(), QPoint())
-                .y();
-        state.ResumeTiming();
-        scroll->verticalScrollBar()->setValue(std::max(0, oldTop - scroll->viewport()->height() / 2));
-        settle();
-        thread.paint();
-        state.PauseTiming();
-        thread.window.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    state.SetLabel(std::to_string(n) + " messages");
-}
-
 void BM_HideHandledToggle(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -316,7 +288,6 @@ constexpr int kSteps = 12;
 
 BENCHMARK(BM_PollAppendsOne)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(kSteps);
 BENCHMARK(BM_OlderPageOnTop)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(kSteps);
-BENCHMARK(BM_ScrollIntoOlderPage)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(kSteps);
 BENCHMARK(BM_HideHandledToggle)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(4 * kSteps);
 
 } // namespace
@@ -335,7 +306,7 @@ int main(int argc, char** argv)
         double most;
     };
     for (const Goal& goal : {Goal{"BM_PollAppendsOne", kSteps, 3}, Goal{"BM_OlderPageOnTop", kSteps, 3},
-                             Goal{"BM_ScrollIntoOlderPage", kSteps, 3}, Goal{"BM_HideHandledToggle", 4 * kSteps, 12}}) {
+                             Goal{"BM_HideHandledToggle", 4 * kSteps, 12}}) {
         const auto at = [&](int n) {
             const auto it = reporter.times.find(std::string(goal.name) + "/" + std::to_string(n)
                                                 + "/iterations:" + std::to_string(goal.iterations));

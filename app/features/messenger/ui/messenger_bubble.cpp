@@ -220,6 +220,29 @@ void MessengerBubble::setSeparator(const QString& day)
     m_separator->setVisible(!day.isNull());
 }
 
+void MessengerBubble::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    applyOutline();
+}
+
+void MessengerBubble::applyOutline()
+{
+    const Json* m = m_awake && m_body ? m_view.thread().find(m_id) : nullptr;
+    if (!m)
+        return;
+    // The message a jump led to stands out by a thicker accent line until the thread lets go.
+    const Palette& palette = Palette::current();
+    const bool firm = text(*m, "side") == u"firm"_s;
+    auto* body = static_cast<BubbleBody*>(m_body);
+    body->fill = m_mine ? palette.accent() : (firm ? palette.accentSoft() : palette.surfaceAlt());
+    body->line = m_highlighted ? palette.accent() : m_mine ? QColor(Qt::transparent) : palette.border();
+    body->lineWidth = m_highlighted ? 2 : 1;
+    body->update();
+}
+
 void MessengerBubble::setGrouped(bool grouped)
 {
     if (grouped == m_grouped)
@@ -293,10 +316,7 @@ void MessengerBubble::refresh()
         m_row->addStretch(1);
     }
 
-    auto* body = static_cast<BubbleBody*>(m_body);
-    body->fill = m_mine ? palette.accent() : (firm ? palette.accentSoft() : palette.surfaceAlt());
-    body->line = m_mine ? QColor(Qt::transparent) : palette.border();
-    body->update();
+    applyOutline();
 
     // The content is small; made afresh for this message only.
     clearLayout(m_content);

@@ -50,6 +50,9 @@ public:
     // The flags its neighbours decide; each does nothing when unchanged.
     void setSeparator(const QString& day); // empty: no separator
     void setGrouped(bool grouped);
+    // Drawn with the accent's thicker outline (the message a jump led to).
+    void setHighlighted(bool highlighted);
+    bool highlighted() const { return m_highlighted; }
     bool grouped() const { return m_grouped; }
     QString separator() const { return m_separatorText; }
 
@@ -67,12 +70,14 @@ private:
     void openFile(const nlohmann::ordered_json& file);
 
     void build();
+    void applyOutline();
 
     MessengerThreadView& m_view;
     std::int64_t m_id;
     bool m_awake = true;
     int m_dormantHeight = 0;
     bool m_grouped = false;
+    bool m_highlighted = false;
     bool m_mine = false;
     bool m_hover = false;
     QString m_separatorText;

@@ -210,6 +210,13 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     m_pollTicker = m_options.tickers ? m_options.tickers() : qtTickers()();
     connect(m_pollTicker.get(), &Ticker::tick, this, [this] { launch(poll(), u"messenger: poll"_s); });
     m_pollTicker->start(kPollEvery);
+    // One timer for the highlight: a later jump starts it again, so an earlier jump's end never
+    // clears the highlight of the message jumped to since.
+    m_highlightTicker = m_options.tickers ? m_options.tickers() : qtTickers()();
+    connect(m_highlightTicker.get(), &Ticker::tick, this, [this] {
+        m_highlightTicker->stop();
+        setHighlight(std::nullopt);
+    });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -646,11 +653,15 @@ void MessengerThreadView::wakeInView()
     QWidget* list = m_scroll->widget();
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const int screen = std::max(1, m_scroll->viewport()->height());
-    const int top = bar->value() - screen;
-    const int bottom = bar->value() + 2 * screen;
+    // What is in view and a quarter of a screen either side: a bubble is dear to make, and a
+    // pass runs again at every step of the scroll and once the woken ones are laid out.
+    const int top = bar->value() - screen / 4;
+    const int bottom = bar->value() + screen + screen / 4;
     std::vector<MessengerBubble*> near;
     for (auto& [id, bubble] : m_bubbles) {
-        if (bubble->awake() || bubble->isHidden())
+        // A bubble its block has not placed yet stands nowhere: the pass after the layout sees it.
+        if (bubble->awake() || bubble->isHidden() || !bubble->testAttribute(Qt::WA_Resized)
+            || !bubble->parentWidget()->testAttribute(Qt::WA_Resized))
             continue;
         const int y = bubble->mapTo(list, QPoint(0, 0)).y();
         if (y + bubble->height() >= top && y <= bottom)
@@ -1515,6 +1526,9 @@ QCoro::Task<void> MessengerThreadView::jumpTo(std::int64_t id)
         // From the hit to the end the thread stands as it will stay, so the hit lands where
         // it is put; what is older wakes as the reader goes up.
         wakeFrom(id);
+        setHighlight(id);
+        m_highlightTicker->stop();
+        m_highlightTicker->start(kHighlightFor);
         QPointer<MessengerBubble> bubble(it->second);
         tracePlace(bubble, u"messenger jumped %1"_s.arg(id));
         QTimer::singleShot(0, this, [self, bubble] {
@@ -1539,6 +1553,17 @@ MessengerFilingChip::Options MessengerThreadView::filingOptions() const
                 const QDateTime at = now ? now() : QDateTime::currentDateTimeUtc();
                 return std::chrono::milliseconds(at.toMSecsSinceEpoch());
             }};
+}
+
+void MessengerThreadView::setHighlight(std::optional<std::int64_t> id)
+{
+    if (m_highlight)
+        if (const auto it = m_bubbles.find(*m_highlight); it != m_bubbles.end())
+            it->second->setHighlighted(false);
+    m_highlight = id;
+    if (m_highlight)
+        if (const auto it = m_bubbles.find(*m_highlight); it != m_bubbles.end())
+            it->second->setHighlighted(true);
 }
 
 void MessengerThreadView::toast(const QString& text)

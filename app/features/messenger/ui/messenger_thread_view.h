@@ -119,6 +119,9 @@ public:
     // on its way (the reader scrolled up) is waited for, not counted as one that failed.
     QCoro::Task<void> jumpTo(std::int64_t id);
     static constexpr int kJumpPages = 40;
+    static constexpr std::chrono::milliseconds kHighlightFor{3000};
+    // The message a jump led to, highlighted for 3 s; none after.
+    std::optional<std::int64_t> highlighted() const { return m_highlight; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,7 +133,7 @@ private:
     void applyHeader();
     // `atTop`: an older page, whose bubbles sleep until they come near the reader.
     void addBubbles(const std::vector<std::int64_t>& ids, bool atTop);
-    // Wakes the sleeping bubbles within a screen of the reader's place, once what was posted
+    // Wakes the sleeping bubbles near the reader's place, once what was posted
     // has been laid out; the reader's distance from the end holds meanwhile.
     void queueWake();
     void wakeInView();
@@ -154,6 +157,7 @@ private:
     void settleSent(const messenger::SendAttempt& attempt, const QString& typed);
     QCoro::Task<void> pickFiles();
     void setSearchOpen(bool open);
+    void setHighlight(std::optional<std::int64_t> id);
     void onSearchText(const QString& value);
     void showHits();
 
@@ -169,6 +173,8 @@ private:
     // Dismissed on this device, or in this view.
     bool m_tipsHidden = true;
     std::unique_ptr<Ticker> m_pollTicker;
+    std::unique_ptr<Ticker> m_highlightTicker;
+    std::optional<std::int64_t> m_highlight;
     std::map<std::int64_t, MessengerBubble*> m_bubbles;
     std::size_t m_sleeping = 0;
     bool m_wakeQueued = false;

@@ -1032,6 +1032,34 @@ TEST_F(MessengerViewTest, AMessageWithWordsCopiesThemAsWritten)
     EXPECT_EQ(MessageBar::current(view)->text(), Strings::of(u"messenger.copied"_s));
 }
 
+// A jump outlines its message for 3 s; a later jump to another message moves the outline, and
+// the earlier jump's 3 s do not take it away.
+TEST_F(MessengerViewTest, AJumpOutlinesItsMessageForThreeSeconds)
+{
+    using namespace std::chrono_literals;
+    MessengerThreadView* view = openPane()->threadView();
+    const auto& messages = view->thread().messages();
+    ASSERT_GE(messages.size(), 2u);
+    const std::int64_t first = *messenger::tolerantId(json::at(messages.front(), "id"));
+    const std::int64_t second = *messenger::tolerantId(json::at(messages.back(), "id"));
+    const auto outlined = [&](std::int64_t id) {
+        auto* bubble = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(id));
+        return bubble && bubble->highlighted();
+    };
+    kvtest::run(view->jumpTo(first));
+    EXPECT_EQ(view->highlighted(), first);
+    EXPECT_TRUE(outlined(first));
+    clock.advance(2s);
+    kvtest::run(view->jumpTo(second));
+    EXPECT_FALSE(outlined(first));
+    EXPECT_TRUE(outlined(second));
+    clock.advance(2s);
+    EXPECT_EQ(view->highlighted(), second) << "3 s after the first jump, 2 s after the second";
+    clock.advance(1s);
+    EXPECT_EQ(view->highlighted(), std::nullopt);
+    EXPECT_FALSE(outlined(second));
+}
+
 TEST_F(MessengerViewTest, PaneSwitchesToTheCompactBarBelow760)
 {
     MessengerDossierPane* pane = openPane();
