@@ -6,7 +6,8 @@
 // The messages change in place, so a step's cost should hardly grow with the thread: after the
 // runs the ratios 2,000 / 200 are printed, at most 3 for the poll and the older page (a thread
 // that rebuilds every message scores about 10) and at most 12 for the switch, which shows or
-// hides messages all along the thread.
+// hides messages all along the thread. The older page, at 200 messages, takes at most 3 times
+// what one appended message takes.
 //
 //   bench_messenger_thread_bench [--benchmark_filter=...]
 #include <QApplication>
@@ -35,7 +36,6 @@ using namespace kv;
 using namespace Qt::StringLiterals;
 
 namespace {
-
 
 constexpr std::int64_t kFirstId = 10'000'000;
 constexpr int kPage = 50;
@@ -318,6 +318,14 @@ int main(int argc, char** argv)
         std::printf("%s: 2000 / 200 = %.2f (goal: at most %.0f) %s\n", goal.name, ratio, goal.most,
                     ratio <= goal.most ? "met" : "MISSED");
     }
+    // An older page against one message appended, at 200 messages: at most 3 times as long.
+    const auto at200 = [&](const char* name) {
+        const auto it = reporter.times.find(std::string(name) + "/200/iterations:" + std::to_string(kSteps));
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    if (const double poll = at200("BM_PollAppendsOne"), older = at200("BM_OlderPageOnTop"); poll > 0 && older > 0)
+        std::printf("BM_OlderPageOnTop / BM_PollAppendsOne at 200 = %.2f (goal: at most 3) %s\n", older / poll,
+                    older / poll <= 3 ? "met" : "MISSED");
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,7 @@ namespace kv::icon {
     X(add, "add")                                                                                                      \
     X(addBusiness, "add_business")                                                                                     \
     X(addCircleOutline, "add_circle_outline")                                                                          \
+    X(alternateEmail, "alternate_email")                                                                               \
     X(apartment, "apartment")                                                                                          \
     X(archive, "archive")                                                                                              \
     X(arrowBack, "arrow_back")                                                                                         \
@@ -199,6 +200,7 @@ namespace kv::icon {
     X(tag, "tag")                                                                                                      \
     X(taskAlt, "task_alt")                                                                                             \
     X(timer, "timer")                                                                                                  \
+    X(tipsAndUpdates, "tips_and_updates")                                                                              \
     X(toc, "toc")                                                                                                      \
     X(touchApp, "touch_app")                                                                                           \
     X(tune, "tune")                                                                                                    \

@@ -7,12 +7,14 @@
 #include <QVBoxLayout>
 
 #include "features/account_security/logic/devices_entry.h"
+#include "features/messenger/logic/messenger_avatar_entry.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "mobile/logic/mobile_data.h"
 #include "mobile/logic/mobile_lists.h"
@@ -310,7 +312,9 @@ QWidget* MobileUserPanel::profileLine()
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
     row->addWidget(new MobileInitialsAvatar(me.initials(), 44, me.email, line));
-    row->addWidget(new ProfileLink(me.name.isEmpty() ? me.email : me.name, [this] { openSettings(); }, line), 1);
+    row->addWidget(new ProfileLink(
+                       me.name.isEmpty() ? me.email : me.name, [this] { openSettings(); }, line),
+                   1);
     auto* leave = new QPushButton(line);
     leave->setObjectName(u"mobileSignOut"_s);
     leave->setIcon(makeIcon(u"logout", QColor::fromRgba(phone_tone::kSignOutRed)));
@@ -519,7 +523,7 @@ void MobileSettingsScreen::load()
 void MobileSettingsScreen::rebuild()
 {
     while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget(); w && w != m_profileCard)
             w->deleteLater();
         delete item;
     }
@@ -530,6 +534,7 @@ void MobileSettingsScreen::rebuild()
         return;
     }
     qCDebug(lcUi).noquote() << "phone settings lock" << (m_lockOn ? "on" : "off") << "delay" << m_delay;
+    addProfileSection();
     m_column->addWidget(new MobileSectionTitle(Strings::of(u"mob.section_lock"_s), this));
     auto* lockSwitch = new KvSwitch;
     lockSwitch->setObjectName(u"mobileLockSwitch"_s);
@@ -582,6 +587,27 @@ void MobileSettingsScreen::rebuild()
     addMobileLegalSection(m_column, this);
     addMobileHelpSection(m_column, this);
     m_column->addStretch();
+}
+
+void MobileSettingsScreen::addProfileSection()
+{
+    ApiClient* api = m_frame.api();
+    const auto* entry = FeatureRegistry::find<MessengerAvatarEntry>(this);
+    const std::optional<CurrentUser> user = api ? api->user() : std::nullopt;
+    const QString key = user ? QString::number(user->id) + u'|' + AppLocale::instance().code.value() : QString();
+    if (m_profileCard && key != m_profileKey) {
+        m_profileCard->deleteLater();
+        m_profileCard = nullptr;
+    }
+    if (!api || !user || !entry || !entry->card)
+        return;
+    if (!m_profileCard) {
+        m_profileCard = entry->card(*api, user->name, this);
+        m_profileKey = key;
+    }
+    m_column->addWidget(new MobileSectionTitle(Strings::of(u"mob.section_profile"_s), this));
+    // On its own, not in a card: the picture is the section.
+    m_column->addWidget(m_profileCard);
 }
 
 namespace {

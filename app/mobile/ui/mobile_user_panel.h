@@ -71,8 +71,15 @@ private:
     void changePin();
     void setHide(bool on);
 
+    // The signed-in user's messenger picture at the top; none while nobody is signed in.
+    void addProfileSection();
+
     MobileFrame& m_frame;
     QVBoxLayout* m_column = nullptr;
+    // Kept across the page's rebuilds (its state came from the service), made again for a new
+    // language or another user.
+    QPointer<QWidget> m_profileCard;
+    QString m_profileKey;
     bool m_loaded = false;
     bool m_lockOn = false;
     bool m_hide = true;

@@ -246,6 +246,49 @@ TEST_F(MobileSettingsSections, TheAccountRowsOpenTheSecurityPagesAndTheDeletion)
     EXPECT_EQ(service().requests().back().path.rfind(status, 0), 0u) << service().requests().back().path;
 }
 
+// The signed-in user's messenger picture heads the page, above the lock; the page made again
+// after a change of the lock keeps the card it had (and its answer from the service), a new
+// language makes it again in that language.
+TEST_F(MobileSettingsSections, TheProfileCardHeadsThePageAndOutlivesItsRebuilds)
+{
+    open();
+    QWidget* card = shown(u"MessengerAvatarCard"_s);
+    ASSERT_NE(card, nullptr);
+    auto* lockSwitch = shown<KvSwitch>(u"mobileLockSwitch"_s);
+    ASSERT_NE(lockSwitch, nullptr);
+    EXPECT_LT(card->mapTo(page, QPoint()).y(), lockSwitch->mapTo(page, QPoint()).y());
+    // The section's title stands right above the card.
+    const auto titled = [&](const QString& text, QWidget* under) {
+        for (auto* title : page->findChildren<MobileSectionTitle*>())
+            if (title->isVisibleTo(page) && title->text().compare(text, Qt::CaseInsensitive) == 0)
+                return title->mapTo(page, QPoint()).y() < under->mapTo(page, QPoint()).y();
+        return false;
+    };
+    EXPECT_TRUE(titled(u"Profil"_s, card));
+    ASSERT_TRUE(runUntil([&] { return !service().requestsTo("/v1/messenger/avatar").empty(); }));
+    settle();
+    const std::size_t asked = service().requestsTo("/v1/messenger/avatar").size();
+
+    QPointer<QWidget> kept(card);
+    AppLock l = frame->lock();
+    ASSERT_TRUE(*run(l.setPin(u"2468"_s)).value);
+    ASSERT_TRUE(*run(l.setEnabled()).value);
+    useTheme(u"encre"_s);
+    ASSERT_TRUE(runUntil([&] { return shown(u"mobileLockDelay"_s) != nullptr; }));
+    useTheme(u"papier"_s);
+    settle();
+    EXPECT_EQ(shown(u"MessengerAvatarCard"_s), kept.data());
+    EXPECT_EQ(service().requestsTo("/v1/messenger/avatar").size(), asked);
+
+    AppLocale::instance().code.set(u"nl"_s);
+    QWidget* remade = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        remade = shown(u"MessengerAvatarCard"_s);
+        return remade && remade != kept.data();
+    }));
+    EXPECT_TRUE(titled(u"Profiel"_s, remade));
+}
+
 // Every row opens its page of the web site in the interface language; the support row names
 // the mailbox.
 TEST_F(MobileSettingsSections, TheLegalRowsOpenTheirPagesInTheInterfaceLanguage)

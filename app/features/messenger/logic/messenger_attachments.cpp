@@ -20,6 +20,22 @@ QString extensionOf(const QString& name)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
+QString fileIconOf(const QString& name)
+{
+    const QString ext = extensionOf(name);
+    if (ext == u"pdf"_s)
+        return u"picture_as_pdf"_s;
+    if (QStringList{u"xls"_s, u"xlsx"_s, u"csv"_s}.contains(ext))
+        return u"table_chart"_s;
+    if (QStringList{u"doc"_s, u"docx"_s, u"txt"_s}.contains(ext))
+        return u"description"_s;
+    if (ext == u"zip"_s)
+        return u"folder_zip"_s;
+    if (QStringList{u"jpg"_s, u"jpeg"_s, u"png"_s, u"gif"_s, u"webp"_s, u"heic"_s, u"heif"_s}.contains(ext))
+        return u"image"_s;
+    return u"insert_drive_file"_s;
+}
+
 QString nameOfPath(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 const QStringList& acceptedExtensions()

@@ -24,6 +24,9 @@ constexpr int kMaxFiles = 10;
 
 // The text after the last "." of the name, in lower case; empty without a ".".
 QString extensionOf(const QString& name);
+// The icon a file is shown by, after its extension: a PDF, a table, a text, an archive, a
+// picture, or any file.
+QString fileIconOf(const QString& name);
 // The part of a path after its last "/".
 QString nameOfPath(const QString& path);
 bool acceptedExtension(const QString& extension);

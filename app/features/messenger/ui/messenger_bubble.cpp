@@ -1,5 +1,6 @@
 #include "features/messenger/ui/messenger_bubble.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,22 +73,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-QString iconForName(const QString& name)
-{
-    const QString ext = extensionOf(name);
-    if (ext == u"pdf"_s)
-        return u"picture_as_pdf"_s;
-    if (QStringList{u"xls"_s, u"xlsx"_s, u"csv"_s}.contains(ext))
-        return u"table_chart"_s;
-    if (QStringList{u"doc"_s, u"docx"_s, u"txt"_s}.contains(ext))
-        return u"description"_s;
-    if (ext == u"zip"_s)
-        return u"folder_zip"_s;
-    if (QStringList{u"jpg"_s, u"jpeg"_s, u"png"_s, u"gif"_s, u"webp"_s, u"heic"_s, u"heif"_s}.contains(ext))
-        return u"image"_s;
-    return u"insert_drive_file"_s;
-}
-
 QWidget* fileRow(const Json& file, const QColor& colour, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -95,7 +80,7 @@ QWidget* fileRow(const Json& file, const QColor& colour, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 7, 10, 7);
     auto* glyph = new QLabel(row);
-    glyph->setPixmap(makeIcon(iconForName(text(file, "name")), colour).pixmap(22, 22));
+    glyph->setPixmap(makeIcon(fileIconOf(text(file, "name")), colour).pixmap(22, 22));
     layout->addWidget(glyph);
     auto* names = new QVBoxLayout();
     auto* name = plainLabel(text(file, "name"), row);
@@ -153,18 +138,50 @@ QString markedText(const QString& body, const QStringList& names, const QColor& 
 
 } // namespace
 
-MessengerBubble::MessengerBubble(MessengerThreadView& view, std::int64_t id, QWidget* parent)
-    : QWidget(parent), m_view(view), m_id(id)
+MessengerBubble::MessengerBubble(MessengerThreadView& view, std::int64_t id, QWidget* parent, int dormantHeight)
+    : QWidget(parent), m_view(view), m_id(id), m_awake(dormantHeight <= 0), m_dormantHeight(dormantHeight)
 {
     setObjectName(u"messengerBubble-%1"_s.arg(id));
+    if (m_awake)
+        build();
+    else
+        // A sleeping bubble draws nothing: the style has nothing to set up on it until it wakes,
+        // and a page of them polished for nothing costs more than the page itself.
+        setAttribute(Qt::WA_WState_Polished);
+}
+
+QSize MessengerBubble::sizeHint() const { return m_awake ? QWidget::sizeHint() : QSize(0, m_dormantHeight); }
+
+QSize MessengerBubble::minimumSizeHint() const
+{
+    return m_awake ? QWidget::minimumSizeHint() : QSize(0, m_dormantHeight);
+}
+
+void MessengerBubble::wake()
+{
+    if (m_awake)
+        return;
+    m_awake = true;
+    setAttribute(Qt::WA_WState_Polished, false);
+    build();
+    ensurePolished();
+    updateGeometry();
+}
+
+void MessengerBubble::build()
+{
+    const std::int64_t id = m_id;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 8, 0, 0);
     outer->setSpacing(2);
     m_separator = plainLabel(QString(), this);
     m_separator->setObjectName(u"messengerDaySeparator"_s);
     m_separator->setAlignment(Qt::AlignCenter);
-    m_separator->hide();
-    outer->addWidget(m_separator);
+    // What the thread decided while the bubble slept.
+    m_separator->setText(m_separatorText);
+    m_separator->setVisible(!m_separatorText.isNull());
+    // The day in a pill of its own width, centred over the thread.
+    outer->addWidget(m_separator, 0, Qt::AlignHCenter);
     m_author = plainLabel(QString(), this);
     m_author->setObjectName(u"messengerAuthor"_s);
     m_author->setIndent(40);
@@ -192,6 +209,10 @@ MessengerBubble::MessengerBubble(MessengerThreadView& view, std::int64_t id, QWi
 
 void MessengerBubble::setSeparator(const QString& day)
 {
+    if (!m_awake) {
+        m_separatorText = day;
+        return;
+    }
     if (day == m_separatorText && m_separator->isVisible() == !day.isNull())
         return;
     m_separatorText = day;
@@ -199,11 +220,36 @@ void MessengerBubble::setSeparator(const QString& day)
     m_separator->setVisible(!day.isNull());
 }
 
+void MessengerBubble::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    applyOutline();
+}
+
+void MessengerBubble::applyOutline()
+{
+    const Json* m = m_awake && m_body ? m_view.thread().find(m_id) : nullptr;
+    if (!m)
+        return;
+    // The message a jump led to stands out by a thicker accent line until the thread lets go.
+    const Palette& palette = Palette::current();
+    const bool firm = text(*m, "side") == u"firm"_s;
+    auto* body = static_cast<BubbleBody*>(m_body);
+    body->fill = m_mine ? palette.accent() : (firm ? palette.accentSoft() : palette.surfaceAlt());
+    body->line = m_highlighted ? palette.accent() : m_mine ? QColor(Qt::transparent) : palette.border();
+    body->lineWidth = m_highlighted ? 2 : 1;
+    body->update();
+}
+
 void MessengerBubble::setGrouped(bool grouped)
 {
     if (grouped == m_grouped)
         return;
     m_grouped = grouped;
+    if (!m_awake)
+        return;
     if (const Json* m = m_view.thread().find(m_id))
         applyAuthor(*m);
 }
@@ -217,7 +263,13 @@ void MessengerBubble::applyAuthor(const Json& m)
     m_author->setVisible(!m_grouped && !m_mine);
     m_author->setText(firmName.isEmpty() ? author : author + u" · "_s + firmName);
     setTextColour(m_author, palette.inkMuted());
-    setTextColour(m_separator, palette.inkMuted());
+    applyStyle(m_separator, {StyleRule()
+                                 .color(palette.inkMuted())
+                                 .background(palette.surfaceAlt())
+                                 .radius(kSeparatorHeight / 2)
+                                 .padding(u"2px 10px"_s)
+                                 .fontSize(11)
+                                 .minHeight(kSeparatorHeight - 4)});
     const QString picture = text(m, "sender_avatar");
     const bool shown = !m_grouped && !m_mine;
     if (shown && !m_avatarPicture) {
@@ -238,7 +290,7 @@ void MessengerBubble::applyAuthor(const Json& m)
 
 void MessengerBubble::refresh()
 {
-    const Json* m = m_view.thread().find(m_id);
+    const Json* m = m_awake ? m_view.thread().find(m_id) : nullptr;
     if (!m)
         return;
     const Palette& palette = Palette::current();
@@ -264,10 +316,7 @@ void MessengerBubble::refresh()
         m_row->addStretch(1);
     }
 
-    auto* body = static_cast<BubbleBody*>(m_body);
-    body->fill = m_mine ? palette.accent() : (firm ? palette.accentSoft() : palette.surfaceAlt());
-    body->line = m_mine ? QColor(Qt::transparent) : palette.border();
-    body->update();
+    applyOutline();
 
     // The content is small; made afresh for this message only.
     clearLayout(m_content);
@@ -434,13 +483,15 @@ void MessengerBubble::rebuildContent()
     // that changes: the marks of every bubble are refreshed when one mark or a read mark moves.
     const Json* m = m_view.thread().find(m_id);
     const auto strictNow = m ? strictId(*m) : std::nullopt;
-    const QString key = !m || flag(*m, "is_deleted") ? u"none"_s
-                                                     : u"%1%2%3%4"_s.arg(m_view.canWrite() ? 1 : 0)
-                                                           .arg(json::absent(json::at(*m, "origin")) ? 1 : 0)
-                                                           .arg(!strictNow                              ? 2
-                                                                : m_view.handled().contains(*strictNow) ? 1
-                                                                                                        : 0)
-                                                           .arg(m_mine ? 1 : 0);
+    const QString key = !m || flag(*m, "is_deleted")
+                            ? u"none"_s
+                            : u"%1%2%3%4"_s.arg(m_view.canWrite() ? 1 : 0)
+                                      .arg(json::absent(json::at(*m, "origin")) ? 1 : 0)
+                                      .arg(!strictNow                              ? 2
+                                           : m_view.handled().contains(*strictNow) ? 1
+                                                                                   : 0)
+                                      .arg(m_mine ? 1 : 0)
+                                  + (text(*m, "message").trimmed().isEmpty() ? u"-"_s : u"c"_s);
     if (key == m_actionsKey)
         return;
     m_actionsKey = key;
@@ -465,6 +516,13 @@ void MessengerBubble::rebuildContent()
         add(u"messengerReply"_s, u"reply"_s, Strings::of(u"messenger.reply"_s), [view, id] {
             if (view)
                 view->replyTo(id);
+        });
+    // The whole text as written, spaces and all; a message of files alone has nothing to copy.
+    if (const QString written = text(*m, "message"); !written.trimmed().isEmpty())
+        add(u"messengerCopy"_s, u"content_copy"_s, Strings::of(u"messenger.copy"_s), [view, written] {
+            QGuiApplication::clipboard()->setText(written);
+            if (view)
+                view->notice(Strings::of(u"messenger.copied"_s));
         });
     if (const auto strict = strictId(*m)) {
         const bool handled = m_view.handled().contains(*strict);
@@ -542,6 +600,10 @@ QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& col
 
 void MessengerBubble::enterEvent(QEnterEvent* event)
 {
+    if (!m_awake) {
+        QWidget::enterEvent(event);
+        return;
+    }
     m_hover = true;
     showFileMenus(true);
     m_actions->setVisible(m_actions->layout()->count() > 0);
@@ -554,7 +616,8 @@ void MessengerBubble::enterEvent(QEnterEvent* event)
 void MessengerBubble::leaveEvent(QEvent* event)
 {
     m_hover = false;
-    m_actions->hide();
+    if (m_actions)
+        m_actions->hide();
     showFileMenus(false);
     QWidget::leaveEvent(event);
 }

@@ -31,10 +31,18 @@ public:
     static constexpr int kPictureHeight = 220;
     static constexpr qint64 kPictureBytes = 25 * 1024 * 1024;
     static constexpr int kAvatar = 32;
+    static constexpr int kSeparatorHeight = 20;
 
-    MessengerBubble(MessengerThreadView& view, std::int64_t id, QWidget* parent = nullptr);
+    // `dormantHeight` above 0: the bubble stands as an empty place of about that height until
+    // woken, so that a page put on top of the thread makes only the bubbles that come into view.
+    MessengerBubble(MessengerThreadView& view, std::int64_t id, QWidget* parent = nullptr, int dormantHeight = 0);
 
     std::int64_t id() const { return m_id; }
+    bool awake() const { return m_awake; }
+    // Makes the bubble's content from its record; nothing when it is already made.
+    void wake();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // Reads the message again and shows it as it stands.
     void refresh();
     // The handled mark, the read ticks and the actions that follow them, nothing else.
@@ -42,6 +50,9 @@ public:
     // The flags its neighbours decide; each does nothing when unchanged.
     void setSeparator(const QString& day); // empty: no separator
     void setGrouped(bool grouped);
+    // Drawn with the accent's thicker outline (the message a jump led to).
+    void setHighlighted(bool highlighted);
+    bool highlighted() const { return m_highlighted; }
     bool grouped() const { return m_grouped; }
     QString separator() const { return m_separatorText; }
 
@@ -58,9 +69,15 @@ private:
     // A PDF in the document preview, a picture in the viewer, anything else outside.
     void openFile(const nlohmann::ordered_json& file);
 
+    void build();
+    void applyOutline();
+
     MessengerThreadView& m_view;
     std::int64_t m_id;
+    bool m_awake = true;
+    int m_dormantHeight = 0;
     bool m_grouped = false;
+    bool m_highlighted = false;
     bool m_mine = false;
     bool m_hover = false;
     QString m_separatorText;
@@ -75,7 +92,7 @@ private:
     QLabel* m_handledBadge = nullptr;
     QLabel* m_tick = nullptr;
     std::vector<QPointer<QToolButton>> m_fileMenus;
-    QString m_actionsKey; // what the hover actions were made for
+    QString m_actionsKey;           // what the hover actions were made for
     std::optional<bool> m_tickRead; // what the tick shows
 };
 

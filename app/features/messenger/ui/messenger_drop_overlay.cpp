@@ -3,9 +3,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QVariantAnimation>
 
 #include "kit/controls/dashed_outline.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/motion.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 
@@ -18,7 +22,39 @@ MessengerDropOverlay::MessengerDropOverlay(QWidget* parent) : QWidget(parent)
     setObjectName(u"messengerDropOverlay"_s);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    m_fade = new QVariantAnimation(this);
+    m_fade->setEasingCurve(Motion::standardCurve());
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_reveal = value.toDouble();
+        update();
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        if (!m_shown)
+            hide();
+    });
     hide();
+}
+
+void MessengerDropOverlay::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    m_fade->stop();
+    const int ms = Motion::of(kFadeMs);
+    if (ms <= 0) {
+        m_reveal = shown ? 1 : 0;
+        setVisible(shown);
+        update();
+        return;
+    }
+    // From wherever a fade the other way had come, so a quick leave and come back never jumps.
+    if (shown)
+        show();
+    m_fade->setDuration(ms);
+    m_fade->setStartValue(m_reveal);
+    m_fade->setEndValue(shown ? 1.0 : 0.0);
+    m_fade->start();
 }
 
 void MessengerDropOverlay::setPending(int pending)
@@ -35,8 +71,10 @@ void MessengerDropOverlay::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
-    if (box.width() <= 0 || box.height() <= 0)
+    if (box.width() <= 0 || box.height() <= 0 || m_reveal <= 0)
         return;
+    p.setOpacity(m_reveal);
+    p.translate(0, kRise * (1 - m_reveal));
     // The tint shows through more on a dark ground than on a light one.
     const bool dark = palette.background().lightnessF() < 0.5;
     QColor ground = palette.background();
@@ -63,9 +101,19 @@ void MessengerDropOverlay::paintEvent(QPaintEvent*)
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF subMetrics(subFont);
     const double pillHeight = pill.isEmpty() ? 0 : subMetrics.height() + 8;
-    const double total = titleMetrics.height() + 6 + subMetrics.height() + (pill.isEmpty() ? 0 : 12 + pillHeight);
+    const double total =
+        kBadge + 12 + titleMetrics.height() + 6 + subMetrics.height() + (pill.isEmpty() ? 0 : 12 + pillHeight);
     double y = box.center().y() - total / 2;
     const QRectF inner = box.adjusted(16, 0, -16, 0);
+    // The round badge that says "down here", the accent faint behind its arrow.
+    const QRectF badge(box.center().x() - kBadge / 2, y, kBadge, kBadge);
+    QColor badgeGround = palette.accent();
+    badgeGround.setAlphaF(0.12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(badgeGround);
+    p.drawEllipse(badge);
+    drawIcon(p, badge.adjusted(11, 11, -11, -11), icon::download, palette.accent());
+    y += kBadge + 12;
     p.setFont(titleFont);
     p.setPen(palette.ink());
     p.drawText(QRectF(inner.left(), y, inner.width(), titleMetrics.height()), Qt::AlignCenter, title);

@@ -1,6 +1,7 @@
 #include "features/messenger/ui/messenger_thread_view.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,12 +31,14 @@
 #include "features/messenger/ui/messenger_bubble.h"
 #include "features/messenger/ui/messenger_drop_overlay.h"
 #include "features/messenger/ui/messenger_list_row.h"
+#include "features/messenger/ui/messenger_tips_band.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/text_limit.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
+#include "kit/icons/icon_mark.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -87,6 +90,18 @@ FilingPending* filingPendingOf(Session* session, QObject* owner)
         return &session->attach(std::make_unique<FilingPending>());
     }
     return new FilingPending(owner);
+}
+
+// Whether the tips were dismissed is the device's, read once per session; a view shown alone
+// keeps nothing on the device.
+MessengerTips* tipsOf(Session* session, QObject* owner)
+{
+    if (session) {
+        if (auto* found = session->attachment<MessengerTips>())
+            return found;
+        return &session->attach(std::make_unique<MessengerTips>(&Preferences::shared()));
+    }
+    return new MessengerTips(nullptr, owner);
 }
 
 QLabel* mutedLabel(const QString& name, QWidget* parent)
@@ -157,6 +172,8 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     m_pictures = new MessengerAvatarPictures(this);
     m_handled = handledOf(m_options.session, this);
     m_filingPending = filingPendingOf(m_options.session, this);
+    m_tips = tipsOf(m_options.session, this);
+    m_tipsHidden = m_tips->seen();
     connect(m_handled, &MessengerHandled::changed, this, [this] {
         for (auto& [id, bubble] : m_bubbles)
             bubble->refreshMarks();
@@ -175,7 +192,8 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     m_errorText->setAlignment(Qt::AlignCenter);
     failedColumn->addWidget(m_errorText);
     auto* retry = makeButton(u"messengerRetry"_s, ButtonVariant::Outlined, failed);
-    AppLocale::instance().code.listen(retry, [retry](const QString&) { retry->setText(Strings::of(u"messenger.retry"_s)); });
+    AppLocale::instance().code.listen(retry,
+                                      [retry](const QString&) { retry->setText(Strings::of(u"messenger.retry"_s)); });
     connect(retry, &QPushButton::clicked, this, [this] {
         m_error.clear();
         m_loading = true;
@@ -192,6 +210,13 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     m_pollTicker = m_options.tickers ? m_options.tickers() : qtTickers()();
     connect(m_pollTicker.get(), &Ticker::tick, this, [this] { launch(poll(), u"messenger: poll"_s); });
     m_pollTicker->start(kPollEvery);
+    // One timer for the highlight: a later jump starts it again, so an earlier jump's end never
+    // clears the highlight of the message jumped to since.
+    m_highlightTicker = m_options.tickers ? m_options.tickers() : qtTickers()();
+    connect(m_highlightTicker.get(), &Ticker::tick, this, [this] {
+        m_highlightTicker->stop();
+        setHighlight(std::nullopt);
+    });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -313,11 +338,13 @@ void MessengerThreadView::buildReady()
             m_scroll->verticalScrollBar()->setValue(maximum - *m_keepFromEnd);
         else if (m_stickToEnd)
             m_scroll->verticalScrollBar()->setValue(maximum);
+        queueWake();
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_keepFromEnd && value != m_scroll->verticalScrollBar()->maximum() - *m_keepFromEnd)
             m_keepFromEnd.reset();
         m_stickToEnd = m_scroll->verticalScrollBar()->maximum() - value < kOlderTrigger;
+        queueWake();
         if (value < kOlderTrigger && m_thread.hasMore() && !m_loadingOlder && !m_loading
             && m_scroll->verticalScrollBar()->maximum() > 0)
             launch(loadOlder(), u"messenger: older"_s);
@@ -355,6 +382,21 @@ void MessengerThreadView::buildReady()
     m_typing->setFont(italic);
     m_typing->hide();
     column->addWidget(m_typing);
+
+    // Above the composer, for those who may write, until dismissed once.
+    m_tipsArea = new QWidget(ready);
+    auto* tipsMargins = new QVBoxLayout(m_tipsArea);
+    tipsMargins->setContentsMargins(12, 6, 12, 2);
+    m_tipsBand = new MessengerTipsBand(
+        [this] {
+            m_tipsHidden = true;
+            if (m_tips)
+                m_tips->markSeen();
+            refreshComposer();
+        },
+        false, m_tipsArea);
+    tipsMargins->addWidget(m_tipsBand);
+    column->addWidget(m_tipsArea);
 
     m_readOnly = mutedLabel(u"messengerReadOnly"_s, ready);
     m_readOnly->setAlignment(Qt::AlignCenter);
@@ -442,6 +484,7 @@ void MessengerThreadView::buildReady()
 void MessengerThreadView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    queueWake();
     if (m_dropOverlay)
         m_dropOverlay->setGeometry(rect());
 }
@@ -451,8 +494,8 @@ void MessengerThreadView::setDropHovering(bool hovering)
     const bool shown = hovering && m_thread.canWrite() && !m_loading && m_error.isEmpty();
     m_dropOverlay->setPending(static_cast<int>(m_attachments.pending().size()));
     m_dropOverlay->setGeometry(rect());
-    const bool was = !m_dropOverlay->isHidden();
-    m_dropOverlay->setVisible(shown);
+    const bool was = m_dropOverlay->shown();
+    m_dropOverlay->setShown(shown);
     if (shown)
         m_dropOverlay->raise();
     // End-to-end runs hold a drag over the pane until the invitation is up.
@@ -517,7 +560,8 @@ void MessengerThreadView::applyHeader()
         const Json* shop = json::at(conversation, "shop");
         const QString name = shop ? text(*shop, "name") : QString();
         m_title->setText(name.isEmpty() ? m_options.dossierName : name);
-        m_subtitle->setText(Strings::plural(u"messenger.members"_s, qint64(participants.size()), {{u"n"_s, QString::number(participants.size())}}));
+        m_subtitle->setText(Strings::plural(u"messenger.members"_s, qint64(participants.size()),
+                                            {{u"n"_s, QString::number(participants.size())}}));
     }
     const bool hide = m_handled->hideHandled();
     m_handledToggle->setIcon(makeIcon(hide ? u"check_circle"_s : u"check_circle_outline"_s,
@@ -556,6 +600,9 @@ void MessengerThreadView::addBubbles(const std::vector<std::int64_t>& ids, bool 
     // page moves the blocks below it, not each of their bubbles.
     QWidget* block = atTop ? nullptr : m_tailBlock.data();
     int blockAt = kBeforeBlocks;
+    // An older page comes while the reader is anywhere: made whole, its fifty bubbles would cost
+    // more than everything else it does, though only those near the reader are ever seen.
+    const int sleeping = atTop && !m_bubbles.empty() ? typicalBubbleHeight() : 0;
     for (const std::int64_t id : ids) {
         if (m_bubbles.contains(id))
             continue;
@@ -566,15 +613,94 @@ void MessengerThreadView::addBubbles(const std::vector<std::int64_t>& ids, bool 
             if (!atTop || !m_tailBlock)
                 m_tailBlock = block;
         }
-        auto* bubble = new MessengerBubble(*this, id, block);
+        auto* bubble = new MessengerBubble(*this, id, block, sleeping);
         static_cast<QVBoxLayout*>(block->layout())->addWidget(bubble);
         m_bubbles.emplace(id, bubble);
+        if (sleeping > 0)
+            ++m_sleeping;
+    }
+    if (sleeping > 0)
+        queueWake();
+}
+
+int MessengerThreadView::typicalBubbleHeight() const
+{
+    // The newest block is awake: its bubbles' mean height stands for a message of this thread.
+    constexpr int kFallback = 72;
+    if (!m_tailBlock || m_tailBlock->layout()->count() == 0 || m_tailBlock->height() <= 0)
+        return kFallback;
+    return std::max(24, m_tailBlock->height() / m_tailBlock->layout()->count());
+}
+
+void MessengerThreadView::queueWake()
+{
+    if (m_sleeping == 0 || m_wakeQueued)
+        return;
+    m_wakeQueued = true;
+    QPointer<MessengerThreadView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_wakeQueued = false;
+        self->wakeInView();
+    });
+}
+
+void MessengerThreadView::wakeInView()
+{
+    if (m_sleeping == 0 || !m_scroll->widget())
+        return;
+    QWidget* list = m_scroll->widget();
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int screen = std::max(1, m_scroll->viewport()->height());
+    // What is in view and a quarter of a screen either side: a bubble is dear to make, and a
+    // pass runs again at every step of the scroll and once the woken ones are laid out.
+    const int top = bar->value() - screen / 4;
+    const int bottom = bar->value() + screen + screen / 4;
+    std::vector<MessengerBubble*> near;
+    for (auto& [id, bubble] : m_bubbles) {
+        // A bubble its block has not placed yet stands nowhere: the pass after the layout sees it.
+        if (bubble->awake() || bubble->isHidden() || !bubble->testAttribute(Qt::WA_Resized)
+            || !bubble->parentWidget()->testAttribute(Qt::WA_Resized))
+            continue;
+        const int y = bubble->mapTo(list, QPoint(0, 0)).y();
+        if (y + bubble->height() >= top && y <= bottom)
+            near.push_back(bubble);
+    }
+    if (near.empty())
+        return;
+    // What wakes above the reader grows above them: the distance from the end holds.
+    if (!m_keepFromEnd && !m_stickToEnd)
+        m_keepFromEnd = bar->maximum() - bar->value();
+    for (MessengerBubble* bubble : near) {
+        bubble->wake();
+        --m_sleeping;
+    }
+}
+
+void MessengerThreadView::wakeFrom(std::int64_t id)
+{
+    if (m_sleeping == 0)
+        return;
+    bool from = false;
+    for (const Json& m : m_thread.messages()) {
+        const auto each = tolerantId(json::at(m, "id"));
+        if (!each)
+            continue;
+        from = from || *each == id;
+        if (!from)
+            continue;
+        if (const auto it = m_bubbles.find(*each); it != m_bubbles.end() && !it->second->awake()) {
+            it->second->wake();
+            --m_sleeping;
+        }
     }
 }
 
 void MessengerThreadView::clearBubbles()
 {
     m_bubbles.clear();
+    m_sleeping = 0;
     m_tailBlock = nullptr;
     m_dayLabels.clear();
     for (int i = m_column->count() - 2; i >= kBeforeBlocks; --i)
@@ -615,7 +741,11 @@ void MessengerThreadView::relink()
             continue;
         const auto strict = strictId(m);
         const bool hide = m_handled->hideHandled() && strict && m_handled->contains(*strict);
-        it->second->setVisible(!hide);
+        // Shown by its block, hidden only when asked: showing a widget polishes it, and a page
+        // of new bubbles would be polished here once more for nothing.
+        if (MessengerBubble* bubble = it->second;
+            hide ? !bubble->isHidden() : bubble->testAttribute(Qt::WA_WState_ExplicitShowHide) && bubble->isHidden())
+            bubble->setVisible(!hide);
         if (hide) {
             ++hidden;
             continue;
@@ -647,6 +777,8 @@ void MessengerThreadView::relink()
     m_shownCount = static_cast<int>(m_bubbles.size()) - hidden;
     m_hiddenCount = hidden;
     traceShown();
+    // A message shown again may be one that still sleeps.
+    queueWake();
 }
 
 void MessengerThreadView::traceShown()
@@ -890,13 +1022,48 @@ void MessengerThreadView::refreshMentions()
         auto* row = new QPushButton(m_mentionBox);
         row->setObjectName(u"mention-"_s + QString::number(c.id));
         row->setFlat(true);
+        row->setAccessibleName(c.name);
         const QString side = c.side == u"firm"_s      ? Strings::of(u"mh.mention_firm"_s)
                              : c.side == u"company"_s ? Strings::of(u"mh.mention_company"_s)
                                                       : QString();
-        row->setText(side.isEmpty() ? c.name : c.name + u"  ·  "_s + side);
-        QFont f = row->font();
+        // The person's picture, their name and their side; the row itself takes the press.
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 3, 8, 3);
+        line->setSpacing(8);
+        auto* avatar = new MessengerAvatar(m_pictures,
+                                           {.url = c.avatar.value_or(QString()),
+                                            .name = c.name,
+                                            .initials = c.initials.value_or(QString()),
+                                            .size = kMentionAvatar},
+                                           row);
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(avatar);
+        auto* name = new QLabel(row);
+        name->setObjectName(u"messengerMentionName"_s);
+        name->setTextFormat(Qt::PlainText);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        name->setMinimumWidth(0);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QFont f = name->font();
         f.setWeight(i == m_mentions.index() ? QFont::DemiBold : QFont::Medium);
-        row->setFont(f);
+        name->setFont(f);
+        name->setText(name->fontMetrics().elidedText(c.name, Qt::ElideRight, 360));
+        line->addWidget(name, 1);
+        if (!side.isEmpty()) {
+            auto* sideLabel = mutedLabel(u"messengerMentionSide"_s, row);
+            sideLabel->setWordWrap(false);
+            sideLabel->setText(side);
+            sideLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            line->addWidget(sideLabel);
+        }
+        row->setMinimumHeight(kMentionAvatar + 6);
+        // The highlighted person on the soft accent tint, the others on the menu's ground.
+        StyleRule look(u"QPushButton"_s);
+        if (i == m_mentions.index())
+            look.background(Palette::current().accentSoft());
+        else
+            look.transparentBackground();
+        applyStyle(row, {look.noBorder().radius(6)});
         connect(row, &QPushButton::clicked, this, [this, c] {
             if (const auto edit = m_mentions.pick(c, m_input->toPlainText(), m_input->textCursor().position())) {
                 m_input->setPlainText(edit->text);
@@ -963,6 +1130,7 @@ void MessengerThreadView::refreshComposer()
 {
     const bool write = m_thread.canWrite();
     m_composer->setVisible(write && !m_loading);
+    m_tipsArea->setVisible(write && !m_loading && !m_tipsHidden);
     m_readOnly->setVisible(!write && !m_loading);
     const Json* reply = m_replyTo ? m_thread.find(*m_replyTo) : nullptr;
     m_replyBand->setVisible(reply != nullptr);
@@ -975,17 +1143,66 @@ void MessengerThreadView::refreshComposer()
     }
     QLayout* chips = m_pendingStrip->layout();
     clearLayout(chips);
+    const Palette& palette = Palette::current();
     for (const PendingFile& file : m_attachments.pending()) {
-        auto* chip = new QToolButton(m_pendingStrip);
+        // A picture shows itself (the preview of the last file of its name); any other file
+        // its type's icon and its name. The cross in the corner takes this very file away.
+        auto* chip = new QFrame(m_pendingStrip);
         chip->setObjectName(u"messengerPendingChip"_s);
-        chip->setText(file.file.name);
-        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        chip->setIcon(makeIcon(u"close"_s, PaletteRole::inkMuted));
-        chip->setEnabled(!m_sending);
+        applyStyle(chip, {StyleRule(u"QFrame#messengerPendingChip"_s).border(palette.border()).radius(8)});
+        chip->setFixedHeight(kChipHeight);
+        auto* inside = new QHBoxLayout(chip);
+        const auto preview = m_attachments.previews().constFind(file.file.name);
+        QPixmap picture;
+        if (preview != m_attachments.previews().constEnd())
+            picture.loadFromData(*preview);
+        if (!picture.isNull()) {
+            chip->setFixedWidth(kPictureChipWidth);
+            inside->setContentsMargins(2, 2, 2, 2);
+            auto* shown = new QLabel(chip);
+            shown->setObjectName(u"messengerPendingPicture"_s);
+            shown->setAlignment(Qt::AlignCenter);
+            shown->setPixmap(picture.scaled(QSize(kPictureChipWidth - 4, kChipHeight - 4) * devicePixelRatioF(),
+                                            Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            inside->addWidget(shown, 1);
+        } else {
+            chip->setFixedWidth(kFileChipWidth);
+            inside->setContentsMargins(8, 4, 22, 4);
+            inside->setSpacing(6);
+            inside->addWidget(new IconMark(fileIconOf(file.file.name), PaletteRole::accent, 20, chip));
+            auto* name = new QLabel(chip);
+            name->setObjectName(u"messengerPendingName"_s);
+            name->setTextFormat(Qt::PlainText);
+            name->setWordWrap(true);
+            const QFontMetrics metrics = name->fontMetrics();
+            const int room = kFileChipWidth - 8 - 22 - 26;
+            // Two lines at most, the second cut with an ellipsis.
+            QString first = file.file.name;
+            int cut = first.size();
+            while (cut > 1 && metrics.horizontalAdvance(first.left(cut)) > room)
+                --cut;
+            const QString rest = file.file.name.mid(cut);
+            name->setText(rest.isEmpty() ? first
+                                         : first.left(cut) + u'\n' + metrics.elidedText(rest, Qt::ElideRight, room));
+            name->setToolTip(file.file.name);
+            inside->addWidget(name, 1);
+        }
+        auto* remove = new QToolButton(chip);
+        remove->setObjectName(u"messengerPendingRemove"_s);
+        remove->setAutoRaise(true);
+        remove->setIcon(makeIcon(u"close"_s, PaletteRole::inkMuted));
+        remove->setIconSize(QSize(12, 12));
+        remove->setFixedSize(18, 18);
+        // A disc of the surface under the cross, so that it reads over a picture too.
+        applyStyle(remove, {StyleRule(u"QToolButton"_s).background(palette.surface()).noBorder().radius(9)});
+        remove->setToolTip(Strings::of(u"messenger.delete_file"_s));
+        remove->move(chip->width() - 20, 2);
+        remove->setEnabled(!m_sending);
         const std::uint64_t serial = file.serial;
-        connect(chip, &QToolButton::clicked, this, [this, serial] { m_attachments.remove(serial); });
+        connect(remove, &QToolButton::clicked, this, [this, serial] { m_attachments.remove(serial); });
         chips->addWidget(chip);
     }
+    static_cast<QBoxLayout*>(chips)->addStretch(1);
     m_pendingStrip->setVisible(!m_attachments.pending().empty());
     m_progressLabel->setVisible(m_sending && !m_attachments.pending().empty());
     m_progressLabel->setText(
@@ -1093,7 +1310,7 @@ QCoro::Task<void> MessengerThreadView::admit(std::vector<PickedFile> files, bool
     if (report.full)
         toast(Strings::of(u"messenger.too_many_files"_s));
     if (announce && report.added > 1)
-        toast(Strings::of(u"mh.files_added_many"_s, {{u"n"_s, QString::number(report.added)}}));
+        notice(Strings::of(u"mh.files_added_many"_s, {{u"n"_s, QString::number(report.added)}}));
     m_input->setFocus();
 }
 
@@ -1306,6 +1523,12 @@ QCoro::Task<void> MessengerThreadView::jumpTo(std::int64_t id)
     m_scroll->show();
     m_stickToEnd = false;
     if (const auto it = m_bubbles.find(id); it != m_bubbles.end()) {
+        // From the hit to the end the thread stands as it will stay, so the hit lands where
+        // it is put; what is older wakes as the reader goes up.
+        wakeFrom(id);
+        setHighlight(id);
+        m_highlightTicker->stop();
+        m_highlightTicker->start(kHighlightFor);
         QPointer<MessengerBubble> bubble(it->second);
         tracePlace(bubble, u"messenger jumped %1"_s.arg(id));
         QTimer::singleShot(0, this, [self, bubble] {
@@ -1332,9 +1555,25 @@ MessengerFilingChip::Options MessengerThreadView::filingOptions() const
             }};
 }
 
+void MessengerThreadView::setHighlight(std::optional<std::int64_t> id)
+{
+    if (m_highlight)
+        if (const auto it = m_bubbles.find(*m_highlight); it != m_bubbles.end())
+            it->second->setHighlighted(false);
+    m_highlight = id;
+    if (m_highlight)
+        if (const auto it = m_bubbles.find(*m_highlight); it != m_bubbles.end())
+            it->second->setHighlighted(true);
+}
+
 void MessengerThreadView::toast(const QString& text)
 {
     MessageBar::show(this, text, kErrorBarColour, std::chrono::seconds(4));
+}
+
+void MessengerThreadView::notice(const QString& text)
+{
+    MessageBar::show(this, text, kNeutralBarColour, std::chrono::seconds(4));
 }
 
 } // namespace kv

@@ -18,6 +18,7 @@
 #include "features/messenger/logic/messenger_composer.h"
 #include "features/messenger/logic/messenger_handled.h"
 #include "features/messenger/logic/messenger_thread.h"
+#include "features/messenger/logic/messenger_tips.h"
 #include "features/messenger/logic/typing_notice.h"
 #include "features/messenger/ui/messenger_filing_chip.h"
 #include "util/async.h"
@@ -42,6 +43,7 @@ class ApiClient;
 class MessengerAvatar;
 class MessengerAvatarPictures;
 class MessengerBubble;
+class MessengerTipsBand;
 
 class MessengerThreadView : public QWidget {
     Q_OBJECT
@@ -63,8 +65,12 @@ public:
     static constexpr std::chrono::milliseconds kPollEvery{4000};
     static constexpr int kOlderTrigger = 120; // pixels from the top that fetch an older page
     static constexpr int kMaxLength = 5000;
-    static constexpr int kHeaderAvatar = 36;
-    static constexpr int kHitAvatar = 36;
+    static constexpr int kHeaderAvatar = 38;
+    static constexpr int kHitAvatar = 30;
+    static constexpr int kMentionAvatar = 26;
+    static constexpr int kChipHeight = 56;
+    static constexpr int kPictureChipWidth = 64;
+    static constexpr int kFileChipWidth = 170;
 
     MessengerThreadView(ApiClient& api, Options options, QWidget* parent = nullptr);
     ~MessengerThreadView() override;
@@ -87,6 +93,8 @@ public:
     // made again (a file removed, a reload of its marks) shows it and not the one it came with.
     void keepFiling(std::int64_t id, std::int64_t attachment, const Json& filing);
     void toast(const QString& text);
+    // A plain notice (not a failure) in the same place.
+    void notice(const QString& text);
     // Files are dragged over the pane: the invitation shows while the user may write.
     void setDropHovering(bool hovering);
     QStringList mentionNames() const;
@@ -111,6 +119,9 @@ public:
     // on its way (the reader scrolled up) is waited for, not counted as one that failed.
     QCoro::Task<void> jumpTo(std::int64_t id);
     static constexpr int kJumpPages = 40;
+    static constexpr std::chrono::milliseconds kHighlightFor{3000};
+    // The message a jump led to, highlighted for 3 s; none after.
+    std::optional<std::int64_t> highlighted() const { return m_highlight; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,7 +131,16 @@ private:
     void buildReady();
     void showState();
     void applyHeader();
+    // `atTop`: an older page, whose bubbles sleep until they come near the reader.
     void addBubbles(const std::vector<std::int64_t>& ids, bool atTop);
+    // Wakes the sleeping bubbles near the reader's place, once what was posted
+    // has been laid out; the reader's distance from the end holds meanwhile.
+    void queueWake();
+    void wakeInView();
+    // Wakes the message `id` and every message after it, so that the thread from there on is
+    // laid out as it will stay.
+    void wakeFrom(std::int64_t id);
+    int typicalBubbleHeight() const;
     void refreshBubble(std::int64_t id);
     void clearBubbles();
     // Separators, grouping and hiding follow the order; only changed bubbles are touched.
@@ -137,6 +157,7 @@ private:
     void settleSent(const messenger::SendAttempt& attempt, const QString& typed);
     QCoro::Task<void> pickFiles();
     void setSearchOpen(bool open);
+    void setHighlight(std::optional<std::int64_t> id);
     void onSearchText(const QString& value);
     void showHits();
 
@@ -148,8 +169,15 @@ private:
     messenger::MentionMenuState m_mentions;
     QPointer<messenger::MessengerHandled> m_handled;
     QPointer<messenger::FilingPending> m_filingPending;
+    QPointer<messenger::MessengerTips> m_tips;
+    // Dismissed on this device, or in this view.
+    bool m_tipsHidden = true;
     std::unique_ptr<Ticker> m_pollTicker;
+    std::unique_ptr<Ticker> m_highlightTicker;
+    std::optional<std::int64_t> m_highlight;
     std::map<std::int64_t, MessengerBubble*> m_bubbles;
+    std::size_t m_sleeping = 0;
+    bool m_wakeQueued = false;
     // The column holds the older button, the hidden notice and the empty line, then the blocks
     // of bubbles, then a stretch; the newest block takes what polls and sends add.
     static constexpr int kBeforeBlocks = 3;
@@ -189,6 +217,8 @@ private:
     QLabel* m_empty = nullptr;
     QLabel* m_typing = nullptr;
     QLabel* m_readOnly = nullptr;
+    QWidget* m_tipsArea = nullptr;
+    MessengerTipsBand* m_tipsBand = nullptr;
     QWidget* m_composer = nullptr;
     QLabel* m_replyBand = nullptr;
     QToolButton* m_replyClose = nullptr;

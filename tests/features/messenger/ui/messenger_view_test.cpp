@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -32,6 +33,7 @@
 
 #include "features/messenger/logic/filing_pending.h"
 #include "features/messenger/logic/messenger_records.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_bubble.h"
 #include "features/messenger/ui/messenger_class_choice.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
@@ -908,6 +910,156 @@ TEST_F(MessengerViewTest, DraggedFilesShowTheInvitationUntilTheyLeaveOrDrop)
     EXPECT_FALSE(pane->threadView()->findChild<MessengerDropOverlay*>(u"messengerDropOverlay"_s)->isVisibleTo(pane));
 }
 
+// With motion on, the invitation rises into place as it fades in, and stays drawn while it
+// fades out after the drag left; it is gone only once faded.
+TEST_F(MessengerViewTest, TheInvitationFadesInAndOutWithMotion)
+{
+    useThemeWithMotion(u"papier"_s);
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    auto* overlay = view->findChild<MessengerDropOverlay*>(u"messengerDropOverlay"_s);
+    ASSERT_NE(overlay, nullptr);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(makeFile(u"scan.pdf"_s, "%PDF-1.4"))});
+    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane, &enter);
+    EXPECT_TRUE(overlay->isVisibleTo(view));
+    EXPECT_LT(overlay->reveal(), 1.0);
+    ASSERT_TRUE(kvtest::runUntil([&] { return overlay->reveal() == 1.0; }));
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(pane, &leave);
+    EXPECT_FALSE(overlay->shown());
+    EXPECT_TRUE(overlay->isVisibleTo(view)) << "fading out";
+    ASSERT_TRUE(kvtest::runUntil([&] { return !overlay->isVisibleTo(view); }));
+    EXPECT_EQ(overlay->reveal(), 0.0);
+    useTheme(u"papier"_s);
+}
+
+// A writer meets the tips above the composer, both of them, until "Compris"; the chevron only
+// folds them for as long as the band stands. Someone who only reads never sees the band.
+TEST_F(MessengerViewTest, TheTipsShowToAWriterUntilDismissed)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    auto* band = view->findChild<QWidget*>(u"messengerTipsBand"_s);
+    ASSERT_NE(band, nullptr);
+    EXPECT_TRUE(band->isVisibleTo(view));
+    auto* drop = band->findChild<QLabel*>(u"messengerTipDrop"_s);
+    auto* mention = band->findChild<QLabel*>(u"messengerTipMention"_s);
+    ASSERT_TRUE(drop && mention);
+    EXPECT_EQ(drop->text(), Strings::of(u"mh.tip_drop"_s));
+    EXPECT_EQ(mention->text(), Strings::of(u"mh.tip_mention"_s));
+    // Above the composer.
+    EXPECT_LT(band->mapTo(view, QPoint()).y(),
+              view->findChild<QWidget*>(u"messengerComposer"_s)->mapTo(view, QPoint()).y());
+    auto* toggle = band->findChild<QToolButton*>(u"messengerTipsToggle"_s);
+    toggle->click();
+    EXPECT_FALSE(mention->isVisibleTo(band));
+    EXPECT_TRUE(band->isVisibleTo(view));
+    toggle->click();
+    EXPECT_TRUE(mention->isVisibleTo(band));
+    band->findChild<QPushButton*>(u"messengerTipsGotIt"_s)->click();
+    EXPECT_FALSE(band->isVisibleTo(view));
+    EXPECT_TRUE(view->findChild<QWidget*>(u"messengerComposer"_s)->isVisibleTo(view));
+
+    nav->pop();
+    nav->finishAnimations();
+    ApiClient reader(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
+                     tokenFor(seed().collaborator.email));
+    MessengerThreadView* reading = openPaneOf(reader, company())->threadView();
+    EXPECT_FALSE(reading->findChild<QWidget*>(u"messengerTipsBand"_s)->isVisibleTo(reading));
+}
+
+// The people offered after "@" each show with their picture (initials until it comes) beside
+// their name and side, the highlighted one first.
+TEST_F(MessengerViewTest, TheMentionMenuShowsEachPersonWithTheirPicture)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    auto* input = view->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+    input->setFocus();
+    QTest::keyClicks(input, u"@"_s);
+    kvtest::drainEvents();
+    const std::vector<messenger::MentionCandidate> people = view->candidates();
+    ASSERT_FALSE(people.empty());
+    const std::size_t offered = std::min<std::size_t>(people.size(), 8);
+    for (std::size_t i = 0; i < offered; ++i) {
+        const messenger::MentionCandidate& person = people[i];
+        auto* row = view->findChild<QPushButton*>(u"mention-"_s + QString::number(person.id));
+        ASSERT_NE(row, nullptr) << person.name.toStdString();
+        EXPECT_TRUE(row->isVisibleTo(view));
+        auto* avatar = row->findChild<MessengerAvatar*>();
+        ASSERT_NE(avatar, nullptr) << person.name.toStdString();
+        EXPECT_EQ(avatar->sizeHint(), QSize(MessengerThreadView::kMentionAvatar, MessengerThreadView::kMentionAvatar));
+        auto* name = row->findChild<QLabel*>(u"messengerMentionName"_s);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->font().weight(), i == 0 ? QFont::DemiBold : QFont::Medium) << person.name.toStdString();
+        const QString side = person.side == u"firm"_s      ? Strings::of(u"mh.mention_firm"_s)
+                             : person.side == u"company"_s ? Strings::of(u"mh.mention_company"_s)
+                                                           : QString();
+        auto* sideLabel = row->findChild<QLabel*>(u"messengerMentionSide"_s);
+        EXPECT_EQ(sideLabel ? sideLabel->text() : QString(), side) << person.name.toStdString();
+    }
+    // A press on the row's picture picks the person, as a press on the row does.
+    auto* first = view->findChild<QPushButton*>(u"mention-"_s + QString::number(people.front().id));
+    auto* avatar = first->findChild<MessengerAvatar*>();
+    QTest::mouseClick(first, Qt::LeftButton, {}, avatar->geometry().center());
+    EXPECT_EQ(input->toPlainText(), u"@"_s + people.front().name + u" "_s);
+}
+
+// Every message with words offers to copy them, as written; a message of files alone, or a
+// deleted one, has nothing to copy.
+TEST_F(MessengerViewTest, AMessageWithWordsCopiesThemAsWritten)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    int withWords = 0;
+    int without = 0;
+    MessengerBubble* spoken = nullptr;
+    for (auto* bubble : view->findChildren<MessengerBubble*>()) {
+        const Json* m = view->thread().find(bubble->id());
+        if (!bubble->awake() || !m)
+            continue;
+        const bool words = !messenger::text(*m, "message").trimmed().isEmpty() && !messenger::flag(*m, "is_deleted");
+        (words ? withWords : without)++;
+        EXPECT_EQ(bubble->findChild<QToolButton*>(u"messengerCopy"_s) != nullptr, words) << bubble->id();
+        if (words && !spoken)
+            spoken = bubble;
+    }
+    ASSERT_GT(withWords, 0);
+    ASSERT_GT(without, 0) << "the thread holds a message of files alone";
+    QGuiApplication::clipboard()->clear();
+    spoken->findChild<QToolButton*>(u"messengerCopy"_s)->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), messenger::text(*view->thread().find(spoken->id()), "message"));
+    ASSERT_NE(MessageBar::current(view), nullptr);
+    EXPECT_EQ(MessageBar::current(view)->text(), Strings::of(u"messenger.copied"_s));
+}
+
+// A jump outlines its message for 3 s; a later jump to another message moves the outline, and
+// the earlier jump's 3 s do not take it away.
+TEST_F(MessengerViewTest, AJumpOutlinesItsMessageForThreeSeconds)
+{
+    using namespace std::chrono_literals;
+    MessengerThreadView* view = openPane()->threadView();
+    const auto& messages = view->thread().messages();
+    ASSERT_GE(messages.size(), 2u);
+    const std::int64_t first = *messenger::tolerantId(json::at(messages.front(), "id"));
+    const std::int64_t second = *messenger::tolerantId(json::at(messages.back(), "id"));
+    const auto outlined = [&](std::int64_t id) {
+        auto* bubble = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(id));
+        return bubble && bubble->highlighted();
+    };
+    kvtest::run(view->jumpTo(first));
+    EXPECT_EQ(view->highlighted(), first);
+    EXPECT_TRUE(outlined(first));
+    clock.advance(2s);
+    kvtest::run(view->jumpTo(second));
+    EXPECT_FALSE(outlined(first));
+    EXPECT_TRUE(outlined(second));
+    clock.advance(2s);
+    EXPECT_EQ(view->highlighted(), second) << "3 s after the first jump, 2 s after the second";
+    clock.advance(1s);
+    EXPECT_EQ(view->highlighted(), std::nullopt);
+    EXPECT_FALSE(outlined(second));
+}
+
 TEST_F(MessengerViewTest, PaneSwitchesToTheCompactBarBelow760)
 {
     MessengerDossierPane* pane = openPane();
@@ -1147,9 +1299,20 @@ TEST_F(MessengerFilingChipTest, ARemovedFilingIsFiledAgainWithoutAChoice)
 TEST_F(MessengerFilingChipTest, ALockedFilingSaysSoAndStaysAsItWas)
 {
     MessengerThreadView* view = openPane()->threadView();
-    // The document received twice stands on the second page.
-    while (!chipOf(view, u"duplicate"_s) && view->thread().hasMore())
+    // The document received twice stands on the second page: the reader goes to its message.
+    const auto duplicate = [&]() -> std::optional<std::int64_t> {
+        for (const Json& m : view->thread().messages())
+            for (const Json& file : messenger::objects(m, "attachments"))
+                if (const Json* filing = json::at(file, "filing");
+                    filing && messenger::text(*filing, "status") == u"duplicate"_s)
+                    return messenger::tolerantId(json::at(m, "id"));
+        return std::nullopt;
+    };
+    while (!duplicate() && view->thread().hasMore())
         ASSERT_TRUE(kvtest::run(view->loadOlder()).value.value_or(false));
+    ASSERT_TRUE(duplicate());
+    kvtest::run(view->jumpTo(*duplicate()));
+    kvtest::drainEvents();
     QPointer<MessengerFilingChip> chip(chipOf(view, u"duplicate"_s));
     ASSERT_TRUE(chip);
     const QString before = shown(chip);
@@ -1308,6 +1471,32 @@ TEST_F(MessengerViewTest, Pictures)
             shot(u"drop-overlay"_s);
             QDragLeaveEvent away;
             QCoreApplication::sendEvent(pane, &away);
+            // Two files waiting: a picture shows itself, a PDF its icon and its name.
+            QImage picture(96, 64, QImage::Format_RGB32);
+            picture.fill(QColor(0x2B, 0x6C, 0xB0));
+            const QString png = files.filePath(u"photo-du-ticket.png"_s);
+            picture.save(png);
+            MessengerThreadView* view = pane->threadView();
+            view->addDropped({{.name = u"photo-du-ticket.png"_s, .path = png},
+                              {.name = u"releve-bancaire-troisieme-trimestre.pdf"_s,
+                               .path = makeFile(u"releve-bancaire-troisieme-trimestre.pdf"_s, "%PDF-1.4")}});
+            kvtest::runUntil([&] { return view->attachments().pending().size() == 2; });
+            kvtest::drainEvents();
+            shot(u"pending-files"_s);
+            QCoreApplication::sendEvent(pane, &over);
+            kvtest::drainEvents();
+            shot(u"drop-overlay-pending"_s);
+            QCoreApplication::sendEvent(pane, &away);
+            // Taken away again by their crosses, one after the other.
+            for (int left = 2; left > 0; --left) {
+                for (auto* remove : view->findChildren<QToolButton*>(u"messengerPendingRemove"_s))
+                    if (remove->isVisibleTo(view)) {
+                        remove->click();
+                        break;
+                    }
+                kvtest::drainEvents();
+            }
+            EXPECT_TRUE(view->attachments().pending().empty());
         }
         window->resize(700, 760);
         kvtest::drainEvents();

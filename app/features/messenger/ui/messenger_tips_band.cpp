@@ -1,0 +1,127 @@
+#include "features/messenger/ui/messenger_tips_band.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kit/controls/buttons.h"
+#include "kit/controls/kit_style.h"
+#include "kit/controls/motion.h"
+#include "kit/icons/icon.h"
+#include "kit/icons/icon_mark.h"
+#include "kit/icons/icon_names.h"
+#include "l10n/app_locale.h"
+#include "l10n/strings.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kv {
+
+namespace {
+
+QLabel* tipLine(QWidget* parent, QStringView icon, QVBoxLayout* rows, const QString& name)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    row->addWidget(new IconMark(icon, PaletteRole::inkMuted, 14, parent), 0, Qt::AlignTop);
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(kit::font(12, 400));
+    row->addWidget(label, 1);
+    rows->addLayout(row);
+    return label;
+}
+
+} // namespace
+
+MessengerTipsBand::MessengerTipsBand(std::function<void()> onClose, bool compact, QWidget* parent)
+    : QWidget(parent), m_onClose(std::move(onClose))
+{
+    setObjectName(u"messengerTipsBand"_s);
+    setAttribute(Qt::WA_StyledBackground, false);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 6, 8, 8);
+    column->setSpacing(4);
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(8);
+    titleRow->addWidget(new IconMark(icon::tipsAndUpdates, PaletteRole::accent, 16, this));
+    m_title = new QLabel(this);
+    m_title->setObjectName(u"messengerTipsTitle"_s);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(kit::font(13, 600));
+    titleRow->addWidget(m_title, 1);
+    m_toggle = new QToolButton(this);
+    m_toggle->setObjectName(u"messengerTipsToggle"_s);
+    m_toggle->setAutoRaise(true);
+    connect(m_toggle, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
+    titleRow->addWidget(m_toggle);
+    m_gotIt = makeButton(u"messengerTipsGotIt"_s, ButtonVariant::Text, this);
+    connect(m_gotIt, &QPushButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose();
+    });
+    titleRow->addWidget(m_gotIt);
+    column->addLayout(titleRow);
+
+    m_tips = new QWidget(this);
+    auto* rows = new QVBoxLayout(m_tips);
+    rows->setContentsMargins(2, 0, 4, 2);
+    rows->setSpacing(4);
+    // On a phone nothing is dragged: that tip stays out of the compact form.
+    if (!compact)
+        m_dropTip = tipLine(m_tips, icon::download, rows, u"messengerTipDrop"_s);
+    m_mentionTip = tipLine(m_tips, icon::alternateEmail, rows, u"messengerTipMention"_s);
+    column->addWidget(m_tips);
+
+    applyTexts();
+    AppLocale::instance().code.listen(this, [this](const QString&) { applyTexts(); });
+}
+
+void MessengerTipsBand::applyTexts()
+{
+    m_title->setText(Strings::of(u"mh.tips_title"_s));
+    m_toggle->setToolTip(Strings::of(u"mh.tips_toggle"_s));
+    m_toggle->setIcon(makeIcon(m_expanded ? icon::expandLess : icon::expandMore, PaletteRole::inkMuted));
+    m_gotIt->setText(Strings::of(u"mh.tips_got_it"_s));
+    if (m_dropTip)
+        m_dropTip->setText(Strings::of(u"mh.tip_drop"_s));
+    m_mentionTip->setText(Strings::of(u"mh.tip_mention"_s));
+}
+
+void MessengerTipsBand::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    m_toggle->setIcon(makeIcon(m_expanded ? icon::expandLess : icon::expandMore, PaletteRole::inkMuted));
+    m_tips->setVisible(m_expanded);
+    // Unfolding grows the tips from the top edge; folding takes them away at once.
+    if (m_expanded)
+        Motion::unfold(m_tips, Motion::of(kUnfoldMs));
+}
+
+void MessengerTipsBand::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Palette::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, kRadius, kRadius);
+    QColor tint = palette.accent();
+    // The tint shows through more on a dark ground than on a light one.
+    tint.setAlphaF(palette.roles.dark ? 0.12 : 0.05);
+    p.fillPath(shape, tint);
+    p.setPen(QPen(palette.border(), 1));
+    p.drawPath(shape);
+}
+
+} // namespace kv

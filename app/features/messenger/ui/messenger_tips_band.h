@@ -1,0 +1,43 @@
+#pragma once
+// The small band of tips above the composer, until the user dismisses it once on this device:
+// files can be dragged into the conversation, and an at sign starts a mention. Its chevron folds
+// the tips away for as long as the band stands; a band made again starts unfolded.
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace kv {
+
+class MessengerTipsBand : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRadius = 10;
+    static constexpr int kUnfoldMs = 240;
+
+    // `compact`: the phone's form, without the tip on dropping files.
+    MessengerTipsBand(std::function<void()> onClose, bool compact, QWidget* parent = nullptr);
+
+    bool expanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyTexts();
+
+    std::function<void()> m_onClose;
+    bool m_expanded = true;
+    QLabel* m_title = nullptr;
+    QToolButton* m_toggle = nullptr;
+    QPushButton* m_gotIt = nullptr;
+    QWidget* m_tips = nullptr;
+    QLabel* m_dropTip = nullptr;
+    QLabel* m_mentionTip = nullptr;
+};
+
+} // namespace kv
