@@ -375,9 +375,9 @@ std::vector<std::int64_t> filteredEntryIds(Database& db, std::int64_t companyId,
 }
 
 // An entry as listed: what the tables hold, with the seeded differences laid over it.
-Json listedEntryJson(Database& db, std::int64_t entryId, bool patched)
+Json listedEntryJson(Database& db, JournalEntriesJson& entries, std::int64_t entryId, bool patched)
 {
-    Json entry = journalEntryJson(db, entryId);
+    Json entry = entries.entry(entryId);
     if (!patched)
         return entry;
     auto p = db.prepare("SELECT patch FROM entry_json_patches WHERE entry_id = ?;");
@@ -462,8 +462,9 @@ void listEntries(Database& db, const DossierContext& dossier, const httplib::Req
     const bool patched = hasEntryPatches(db);
     const std::int64_t total = rows.total;
     Json data = Json::array();
+    JournalEntriesJson entries(db);
     for (const std::int64_t id : rows.ids)
-        data.push_back(listedEntryJson(db, id, patched));
+        data.push_back(listedEntryJson(db, entries, id, patched));
     sendJson(res, 200,
              Json{{"data", data},
                   {"current_page", page},
@@ -500,8 +501,9 @@ void exportEntries(Database& db, const DossierContext& dossier, const httplib::R
     // finds the entries by them.
     const EntryListFilter filter = entryFilterOfBody(*body);
     const std::string prefix = filter.account.value_or(std::string());
+    JournalEntriesJson entries(db);
     for (const std::int64_t id : ids) {
-        const Json e = journalEntryJson(db, id);
+        const Json e = entries.entry(id);
         for (const Json& line : e["lines"]) {
             if (!prefix.empty() && line["account"].value("number", std::string()).rfind(prefix, 0) != 0)
                 continue;
