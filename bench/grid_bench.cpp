@@ -165,7 +165,9 @@ Times runPlain(const std::vector<Row>& data)
     const std::size_t before = heapInUse();
     QElapsedTimer timer;
     timer.start();
-    auto* model = new QStandardItemModel(kRows, kCols, &view);
+    // Left alive to the end of the program: taking 800,000 items down one by one, each telling
+    // the view's persistent indexes, costs minutes that nothing here measures.
+    auto* model = new QStandardItemModel(kRows, kCols);
     for (int r = 0; r < kRows; ++r) {
         const Row& row = data[std::size_t(r)];
         model->setItem(r, 0, new QStandardItem(row.label));

@@ -332,3 +332,37 @@ TEST_F(EntryRoutes, ANewPartyComesBackForTheForm)
 }
 
 } // namespace
+
+// A year asked for alone is paged from its date index; asked for with a filter that keeps every
+// entry of it, the same year goes through the filtered list. Both must give the same entries in
+// the same order, page after page, in every order the register asks for (the seeded year has
+// several entries a day, so a day's order counts).
+TEST_F(EntryRoutes, AYearPagedFromItsIndexListsWhatTheFilteredListDoes)
+{
+    const Json seed{{"company", dossier.token}, {"open_year_entries", 400}, {"closed_year_entries", 30}};
+    const auto seeded = client->Post("/__control/entries-register", seed.dump(), "application/json");
+    ASSERT_TRUE(seeded && seeded->status == 200);
+    const std::string year = std::to_string(Json::parse(seeded->body)["open_year"].get<std::int64_t>());
+
+    const auto pages = [&](const std::string& order, const std::string& filter) {
+        std::vector<std::int64_t> ids;
+        std::int64_t total = -1;
+        for (int page = 1;; ++page) {
+            const Json answer =
+                get("/entries?fiscal_year_id=" + year + "&per_page=37&page=" + std::to_string(page) + order + filter);
+            total = answer["total"].get<std::int64_t>();
+            EXPECT_EQ(answer["last_page"], (total + 36) / 37);
+            if (answer["data"].empty())
+                break;
+            for (const Json& e : answer["data"])
+                ids.push_back(e["id"].get<std::int64_t>());
+        }
+        EXPECT_EQ(std::int64_t(ids.size()), total) << order << filter;
+        return ids;
+    };
+    for (const std::string order : {"", "&dir=desc", "&sort=date&dir=asc", "&sort=date&dir=desc"}) {
+        const std::vector<std::int64_t> indexed = pages(order, "");
+        EXPECT_EQ(indexed.size(), 400u) << order;
+        EXPECT_EQ(indexed, pages(order, "&from=2022-01-01")) << order;
+    }
+}

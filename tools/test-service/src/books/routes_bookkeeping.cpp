@@ -375,9 +375,9 @@ std::vector<std::int64_t> filteredEntryIds(Database& db, std::int64_t companyId,
 }
 
 // An entry as listed: what the tables hold, with the seeded differences laid over it.
-Json listedEntryJson(Database& db, std::int64_t entryId, bool patched)
+Json listedEntryJson(Database& db, JournalEntriesJson& entries, std::int64_t entryId, bool patched)
 {
-    Json entry = journalEntryJson(db, entryId);
+    Json entry = entries.entry(entryId);
     if (!patched)
         return entry;
     auto p = db.prepare("SELECT patch FROM entry_json_patches WHERE entry_id = ?;");
@@ -405,16 +405,66 @@ bool hasEntryPatches(Database& db)
     return db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entry_json_patches';").step();
 }
 
+// One page of a whole year in date order, read from the year's date index: the register loads
+// a year page after page, and filtering and sorting the year again for each page made the
+// last pages of a large dossier cost as much as the whole year. Only the orders the index
+// holds are read this way (none when the filter asks for more than the year); the others go
+// through filteredEntryIds.
+struct EntryPage {
+    std::vector<std::int64_t> ids;
+    std::int64_t total = 0;
+};
+
+std::optional<EntryPage> indexedEntryPage(Database& db, std::int64_t companyId, const EntryListFilter& f,
+                                          std::int64_t offset, std::int64_t limit)
+{
+    const bool yearOnly = f.fiscalYear && !f.journal && !f.party && !f.from && !f.to && !f.account && !f.amountMin
+                          && !f.amountMax && !(f.q && !f.q->empty()) && f.ids.empty();
+    const std::string key = f.sort.value_or(std::string());
+    if (!yearOnly || !(key.empty() || key == "date"))
+        return std::nullopt;
+    // The orders of filteredEntryIds: without a key, date, number and id, all turned round for
+    // "desc"; by date, the dates alone turned round, a day's entries kept by number and id.
+    auto q = !f.descending ? db.prepare(R"sql(
+                 SELECT id FROM journal_entries WHERE company_id = ?1 AND fiscal_year_id = ?2
+                 ORDER BY entry_date, number, id LIMIT ?3 OFFSET ?4;)sql")
+             : key.empty() ? db.prepare(R"sql(
+                 SELECT id FROM journal_entries WHERE company_id = ?1 AND fiscal_year_id = ?2
+                 ORDER BY entry_date DESC, number DESC, id DESC LIMIT ?3 OFFSET ?4;)sql")
+                           : db.prepare(R"sql(
+                 SELECT id FROM journal_entries WHERE company_id = ?1 AND fiscal_year_id = ?2
+                 ORDER BY entry_date DESC, number, id LIMIT ?3 OFFSET ?4;)sql");
+    q.bind(1, companyId).bind(2, *f.fiscalYear).bind(3, limit).bind(4, offset);
+    EntryPage page;
+    while (q.step())
+        page.ids.push_back(q.integer(0));
+    auto count = db.prepare("SELECT COUNT(*) FROM journal_entries WHERE company_id = ? AND fiscal_year_id = ?;");
+    count.with(companyId, *f.fiscalYear).step();
+    page.total = count.integer(0);
+    return page;
+}
+
 void listEntries(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     const std::int64_t perPage = std::clamp<std::int64_t>(intParam(req, "per_page").value_or(100), 1, 500);
-    const std::int64_t page = std::max<std::int64_t>(intParam(req, "page").value_or(1), 1);
-    const std::vector<std::int64_t> ids = filteredEntryIds(db, dossier.companyId, entryFilterOfQuery(req));
+    // Bounded so that the offset below cannot overflow, however far a page is asked for.
+    const std::int64_t page = std::clamp<std::int64_t>(intParam(req, "page").value_or(1), 1, 1'000'000'000);
+    const EntryListFilter filter = entryFilterOfQuery(req);
+    EntryPage rows;
+    if (auto indexed = indexedEntryPage(db, dossier.companyId, filter, (page - 1) * perPage, perPage))
+        rows = std::move(*indexed);
+    else {
+        const std::vector<std::int64_t> ids = filteredEntryIds(db, dossier.companyId, filter);
+        rows.total = static_cast<std::int64_t>(ids.size());
+        for (std::int64_t i = (page - 1) * perPage; i < std::min(rows.total, page * perPage); ++i)
+            rows.ids.push_back(ids[static_cast<std::size_t>(i)]);
+    }
     const bool patched = hasEntryPatches(db);
-    const auto total = static_cast<std::int64_t>(ids.size());
+    const std::int64_t total = rows.total;
     Json data = Json::array();
-    for (std::int64_t i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
-        data.push_back(listedEntryJson(db, ids[static_cast<std::size_t>(i)], patched));
+    JournalEntriesJson entries(db);
+    for (const std::int64_t id : rows.ids)
+        data.push_back(listedEntryJson(db, entries, id, patched));
     sendJson(res, 200,
              Json{{"data", data},
                   {"current_page", page},
@@ -451,8 +501,9 @@ void exportEntries(Database& db, const DossierContext& dossier, const httplib::R
     // finds the entries by them.
     const EntryListFilter filter = entryFilterOfBody(*body);
     const std::string prefix = filter.account.value_or(std::string());
+    JournalEntriesJson entries(db);
     for (const std::int64_t id : ids) {
-        const Json e = journalEntryJson(db, id);
+        const Json e = entries.entry(id);
         for (const Json& line : e["lines"]) {
             if (!prefix.empty() && line["account"].value("number", std::string()).rfind(prefix, 0) != 0)
                 continue;

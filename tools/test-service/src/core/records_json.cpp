@@ -4,6 +4,7 @@
 #include "util/json_text.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -515,7 +516,30 @@ std::vector<Json> companyDocumentsJson(Database& db, std::int64_t companyId)
 #undef KV_DOCUMENT_COLUMNS
 #undef KV_DOCUMENT_LINE_COLUMNS
 
+namespace {
+
+Json entryJsonWith(Database& db, std::int64_t entryId, const std::function<Json(std::int64_t)>& journalOf);
+
+} // namespace
+
 Json journalEntryJson(Database& db, std::int64_t entryId)
+{
+    return entryJsonWith(db, entryId, [&db](std::int64_t journal) { return journalJson(db, journal); });
+}
+
+Json JournalEntriesJson::entry(std::int64_t entryId)
+{
+    return entryJsonWith(m_db, entryId, [this](std::int64_t journal) {
+        auto known = m_journals.find(journal);
+        if (known == m_journals.end())
+            known = m_journals.emplace(journal, journalJson(m_db, journal)).first;
+        return known->second;
+    });
+}
+
+namespace {
+
+Json entryJsonWith(Database& db, std::int64_t entryId, const std::function<Json(std::int64_t)>& journalOf)
 {
     auto q = db.prepare(R"sql(
         SELECT id, number, entry_date, due_date, label, journal_id, reference, third_party_id, status,
@@ -530,7 +554,7 @@ Json journalEntryJson(Database& db, std::int64_t entryId)
         {"entry_date", q.text(2)},
         {"due_date", textOrNull(q, 3)},
         {"label", q.text(4)},
-        {"journal", journalJson(db, q.integer(5))},
+        {"journal", journalOf(q.integer(5))},
         {"reference", textOrNull(q, 6)},
         {"third_party", partyRef(db, q.integerOrNull(7))},
     };
@@ -578,6 +602,8 @@ Json journalEntryJson(Database& db, std::int64_t entryId)
     entry["document"] = std::move(document);
     return entry;
 }
+
+} // namespace
 
 Json firmMemberJson(Database& db, std::int64_t firmId, std::int64_t userId, std::int64_t viewerId)
 {

@@ -7,6 +7,7 @@
 // instants as ISO 8601 texts in UTC. A writer given an id that does not exist throws
 // std::out_of_range; route handlers check existence (and access) before they write.
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,18 @@ Json documentJson(Database& db, std::int64_t documentId);
 // Every document of the dossier as documentJson writes it, newest document date first.
 std::vector<Json> companyDocumentsJson(Database& db, std::int64_t companyId);
 Json journalEntryJson(Database& db, std::int64_t entryId);
+// The same for a list of entries: each journal is written once for the whole list (with its
+// count of entries and next number, which walk every entry of the journal) and copied into the
+// entries that name it.
+class JournalEntriesJson {
+public:
+    explicit JournalEntriesJson(Database& db) : m_db(db) {}
+    Json entry(std::int64_t entryId);
+
+private:
+    Database& m_db;
+    std::map<std::int64_t, Json> m_journals;
+};
 
 // A firm as its administration screens see it; `viewerId` decides "can_manage" and the
 // password-reset permissions of its members.

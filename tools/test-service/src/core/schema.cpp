@@ -279,7 +279,12 @@ CREATE TABLE journal_entries (
     document_id       INTEGER
 );
 CREATE INDEX journal_entries_company ON journal_entries(company_id);
-CREATE INDEX journal_entries_journal ON journal_entries(journal_id);
+-- With the number, a journal's next number is read from the index's last entry rather than from
+-- every entry of the journal.
+CREATE INDEX journal_entries_journal ON journal_entries(journal_id, number);
+-- The register pages a year in date order, in either direction, straight from these.
+CREATE INDEX journal_entries_year_date ON journal_entries(company_id, fiscal_year_id, entry_date, number, id);
+CREATE INDEX journal_entries_year_date_desc ON journal_entries(company_id, fiscal_year_id, entry_date DESC, number, id);
 
 CREATE TABLE entry_lines (
     id                  INTEGER PRIMARY KEY,
