@@ -29,6 +29,7 @@ const char* const kDeviceTypes[] = {
     "aged-customers", "aged-suppliers",    "bank-statements",
     "fixed-assets",   "accounts",          "documents",
 };
+static_assert(std::size(kDeviceTypes) == 21, "the journeys below take the types seven at a time");
 
 class DeviceExportsJourney : public ProgramTest {
 protected:
@@ -176,6 +177,8 @@ protected:
         return addedFile(QStringLiteral("*.") + asked, earlier);
     }
 
+    void exportEach(const char* const* first, const char* const* last, const QString& name);
+
     QByteArray m_rules;
     bool m_fromTop = false;
     std::map<QString, int> m_pressesTo;
@@ -226,9 +229,11 @@ protected:
     }
 };
 
-TEST_F(DeviceExportsJourney, EveryTypeTheDeviceMakesComesInEachFormatItsRowOffers)
+// The types in three runs of seven, each from its own program, so that the runs can go side by
+// side: one walk through all 21 in every format takes some eight minutes.
+void DeviceExportsJourney::exportEach(const char* const* first, const char* const* last, const QString& name)
 {
-    auto program = start({}, QStringLiteral("device-exports"));
+    auto program = start({}, name);
     const QString dossier = signInAndOpen(*program, QStringLiteral("Van den Berg"));
     ASSERT_FALSE(dossier.isEmpty());
     const nlohmann::json yearId = fiscalYearId(dossier, "2024");
@@ -245,7 +250,8 @@ TEST_F(DeviceExportsJourney, EveryTypeTheDeviceMakesComesInEachFormatItsRowOffer
 
     int made = 0;
     int toldLacking = 0;
-    for (const char* type : kDeviceTypes) {
+    for (const char* const* each = first; each != last; ++each) {
+        const char* type = *each;
         const QString code = QString::fromLatin1(type);
         SCOPED_TRACE(type);
         // The first device entry of the menu, then every other format the row offers.
@@ -274,14 +280,29 @@ TEST_F(DeviceExportsJourney, EveryTypeTheDeviceMakesComesInEachFormatItsRowOffer
         } while (format);
         EXPECT_FALSE(asked.isEmpty()) << code.toStdString() << " offers nothing on the device";
     }
-    EXPECT_GE(made, int(std::size(kDeviceTypes))) << "fewer files than types";
+    EXPECT_GE(made, int(last - first)) << "fewer files than types";
     // Four balances of a past year, each in a format the download kept no copy of at most.
     EXPECT_LE(toldLacking, 4 * 3);
-    desktop.screenshot(QStringLiteral("device-exports-01-done"));
+    desktop.screenshot(name + QStringLiteral("-01-done"));
 
     program->focus();
     desktop.key(QStringLiteral("ctrl+q"));
     EXPECT_EQ(program->child().waitForExit(), 0);
+}
+
+TEST_F(DeviceExportsJourney, TheBooksLedgerAndTrialBalanceComeInEachFormatTheirRowsOffer)
+{
+    exportEach(std::begin(kDeviceTypes), std::begin(kDeviceTypes) + 7, QStringLiteral("device-exports-books"));
+}
+
+TEST_F(DeviceExportsJourney, ThePeriodsStatementsVatListingsAndPartiesComeInEachFormatTheirRowsOffer)
+{
+    exportEach(std::begin(kDeviceTypes) + 7, std::begin(kDeviceTypes) + 14, QStringLiteral("device-exports-vat"));
+}
+
+TEST_F(DeviceExportsJourney, TheBalancesBankAssetsAccountsAndDocumentsComeInEachFormatTheirRowsOffer)
+{
+    exportEach(std::begin(kDeviceTypes) + 14, std::end(kDeviceTypes), QStringLiteral("device-exports-rest"));
 }
 
 } // namespace
