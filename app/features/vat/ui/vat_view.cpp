@@ -30,6 +30,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/exports/export_parts.h"
 #include "kit/exports/export_request.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -217,7 +218,7 @@ QString vatActionLabel(VatAction action)
     case VatAction::xml:
         return Strings::of(u"vat.xml"_s) + u" ("_s + Strings::of(u"fd.beta.badge"_s) + u')';
     case VatAction::pdf:
-        return u"PDF"_s;
+        return exportFormatLabel(u"pdf"_s, true);
     case VatAction::markSubmitted:
         return Strings::of(u"vat.mark_submitted"_s);
     case VatAction::reopen:
