@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -731,6 +732,51 @@ TEST_F(VatViewTest, ThePdfIsSavedAndTheOfficialXmlRemindsItIsBetaOnlyOnceSaved)
     ASSERT_TRUE(settled());
     kvtest::drainEvents();
     EXPECT_EQ(MessageBar::current(view), nullptr);
+}
+
+// The XML menu's three ways of filing reach the file: the service chooses (this dossier gave
+// its firm no VAT mandate, so it files on its own), the dossier files itself, or the firm files
+// as its representative and the saved file names the firm.
+TEST_F(VatViewTest, TheXmlMenuFilesAsTheChosenWaySays)
+{
+    open(kvts::kVatQuarterlyDossier);
+    view->select(1);
+    ASSERT_TRUE(settled());
+    const struct {
+        const char* entry;
+        std::optional<std::string> sent;
+        bool byFirm;
+    } cases[] = {
+        {"fd.vat.xml_auto", std::nullopt, false},
+        {"fd.vat.xml_own", "0", false},
+        {"fd.vat.xml_rep", "1", true},
+    };
+    QFile saved(folder.filePath(u"saved.bin"_s));
+    for (const auto& c : cases) {
+        saved.remove();
+        auto* detail = view->findChild<QWidget*>(u"vatDetail"_s);
+        ASSERT_NE(detail, nullptr);
+        auto* menu = detail->findChild<QMenu*>(u"vatXmlMenu"_s);
+        ASSERT_NE(menu, nullptr);
+        QAction* entry = menu->findChild<QAction*>(QString::fromLatin1(c.entry));
+        ASSERT_NE(entry, nullptr) << c.entry;
+        const std::size_t before = service().requestsTo(path("/vat-declarations/20251/xml")).size();
+        entry->trigger();
+        ASSERT_TRUE(kvtest::runUntil([&] { return saved.exists() && saved.size() > 0; })) << c.entry;
+        ASSERT_TRUE(settled());
+        const auto asked = service().requestsTo(path("/vat-declarations/20251/xml"));
+        ASSERT_EQ(asked.size(), before + 1) << c.entry;
+        EXPECT_EQ(asked.back().queryValue("representative"), c.sent) << c.entry;
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray xml = saved.readAll();
+        saved.close();
+        EXPECT_TRUE(xml.contains("<ns2:VATConsignment")) << c.entry;
+        EXPECT_EQ(xml.contains("<ns2:Representative>"), c.byFirm) << c.entry << "\n" << xml.toStdString();
+        if (c.byFirm)
+            EXPECT_TRUE(xml.contains("<Name>Fiduciaire Delvaux &amp; Associ\xc3\xa9s</Name>")) << xml.toStdString();
+        MessageBar::hideCurrent(view);
+        kvtest::drainEvents();
+    }
 }
 
 // An action taken from the keyboard keeps the keyboard on its card or detail: its button turns
