@@ -7,12 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "features/dossiers/logic/dossier_list_rules.h"
 #include "features/vat/logic/vat_filing_entry.h"
@@ -21,6 +24,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/form_parts.h"
+#include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
@@ -81,6 +85,53 @@ QColor vatReadable(const QColor& colour)
     const Palette& palette = Palette::current();
     return readableOn(readableOn(colour, palette.background()), palette.surface());
 }
+
+// One way of filing in the XML menu, 48 high: its title and, for the automatic way, the line
+// that says what it chooses. The menu keeps the pointer and the keys (the row lets the mouse
+// through to it), so the row paints the menu's highlight itself.
+class VatXmlModeRow : public QWidget {
+public:
+    VatXmlModeRow(QMenu* menu, QAction* action, const QString& title, const QString& subtitle)
+        : m_menu(menu), m_action(action)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setMinimumHeight(48);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 4, 12, 4);
+        column->setSpacing(0);
+        column->addStretch(1);
+        auto* name = styledLabel(title, TextStyle::bodyMedium);
+        name->setObjectName(u"vatXmlModeTitle"_s);
+        column->addWidget(name);
+        if (!subtitle.isEmpty()) {
+            auto* hint = styledLabel(subtitle, TextStyle::bodySmall);
+            hint->setObjectName(u"vatXmlModeHint"_s);
+            setTextTone(hint, TextTone::muted);
+            column->addWidget(hint);
+        }
+        column->addStretch(1);
+        QObject::connect(menu, &QMenu::hovered, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_menu || m_menu->activeAction() != m_action)
+            return;
+        const Palette& palette = Palette::current();
+        QColor fill = palette.accentSoft();
+        fill.setAlphaF(palette.roles.dark ? 0.45f : 0.70f);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+
+private:
+    QPointer<QMenu> m_menu;
+    QAction* m_action;
+};
 
 QLabel* vatTone(const QString& text, const QColor& colour, TextStyle style)
 {
@@ -1075,10 +1126,12 @@ QWidget* VatView::actions(const VatPeriodCard& c, bool compact)
             const VatPeriodCard kept = c;
             menu->setToolTipsVisible(true);
             const auto entry = [&](const QString& key, std::optional<bool> representative, const QString& hint = {}) {
-                QAction* item = menu->addAction(Strings::of(key));
+                auto* item = new QWidgetAction(menu);
                 item->setObjectName(key);
-                if (!hint.isEmpty())
-                    item->setToolTip(Strings::of(hint));
+                item->setText(Strings::of(key));
+                item->setDefaultWidget(
+                    new VatXmlModeRow(menu, item, Strings::of(key), hint.isEmpty() ? QString() : Strings::of(hint)));
+                menu->addAction(item);
                 connect(item, &QAction::triggered, this,
                         [this, kept, representative] { launch(downloadXml(kept, representative), u"vat xml"_s); });
             };
