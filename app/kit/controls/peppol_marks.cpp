@@ -12,10 +12,10 @@
 
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
-#include "kit/controls/motion.h"
 #include "kit/icons/peppol_glyph.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -31,6 +31,8 @@ namespace kv {
 namespace {
 
 constexpr std::chrono::milliseconds kPeppolCopiedTime{3000};
+constexpr int kPeppolPulseMs = 900; // each way
+constexpr int kPeppolSwapMs = 420;
 
 QColor mutedInk() { return Palette::current().inkMuted(); }
 
@@ -105,13 +107,6 @@ QString animatedPeppolMarkTooltip(std::optional<bool> registered, bool pending)
         return Strings::of(u"peppol.lookup_unknown"_s);
     return Strings::of(*registered ? u"peppol.lookup_registered"_s : u"peppol.lookup_not_registered"_s);
 }
-
-namespace {
-
-constexpr int kPeppolPulseMs = 900;
-constexpr int kPeppolSwapMs = 420;
-
-} // namespace
 
 AnimatedPeppolMark::AnimatedPeppolMark(int size, std::optional<bool> registered, bool pending, QWidget* parent)
     : QWidget(parent), m_size(size), m_registered(registered), m_pending(pending)

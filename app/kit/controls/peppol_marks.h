@@ -12,6 +12,8 @@
 #include "models/peppol.h"
 #include "theme/theme.h"
 
+class QVariantAnimation;
+
 namespace kv {
 
 // Small muted text that wraps, and text in the amount font at a given size.
@@ -72,8 +74,8 @@ private:
     bool m_pending = false;
     // The mark being replaced while a swap runs.
     std::optional<std::optional<bool>> m_previous;
-    class QVariantAnimation* m_pulse = nullptr; // made at its first use
-    class QVariantAnimation* m_swap = nullptr;
+    QVariantAnimation* m_pulse = nullptr; // made at its first use
+    QVariantAnimation* m_swap = nullptr;
 };
 
 // Puts its text on the clipboard and says so.

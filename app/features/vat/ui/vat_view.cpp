@@ -76,6 +76,7 @@ constexpr int kVatGridNumberColumn = 36;
 constexpr int kVatGridAmountColumn = 130;
 constexpr int kVatTwoColumnWidth = 900;
 constexpr int kVatListingHeight = 260;
+constexpr int kVatXmlModeRowHeight = 48; // a way of filing: its title and the line under it
 
 QColor vatBorder() { return roleColour(ThemeHub::instance().palette(), PaletteRole::border); }
 
@@ -86,7 +87,7 @@ QColor vatReadable(const QColor& colour)
     return readableOn(readableOn(colour, palette.background()), palette.surface());
 }
 
-// One way of filing in the XML menu, 48 high: its title and, for the automatic way, the line
+// One way of filing in the XML menu, a two-line menu row: its title and, for the automatic way, the line
 // that says what it chooses. The menu keeps the pointer and the keys (the row lets the mouse
 // through to it), so the row paints the menu's highlight itself.
 class VatXmlModeRow : public QWidget {
@@ -95,9 +96,9 @@ public:
         : m_menu(menu), m_action(action)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setMinimumHeight(48);
+        setMinimumHeight(kVatXmlModeRowHeight);
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 4, 12, 4);
+        column->setContentsMargins(Insets::menuItemPadding, Spacing::tight, Insets::menuItemPadding, Spacing::tight);
         column->setSpacing(0);
         column->addStretch(1);
         auto* name = styledLabel(title, TextStyle::bodyMedium);
@@ -120,12 +121,13 @@ protected:
             return;
         const Palette& palette = Palette::current();
         QColor fill = palette.accentSoft();
+        // The style sheet's hover of menu entries.
         fill.setAlphaF(palette.roles.dark ? 0.45f : 0.70f);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        p.drawRoundedRect(QRectF(rect()), Radii::control, Radii::control);
     }
 
 private:
