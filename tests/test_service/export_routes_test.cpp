@@ -251,4 +251,44 @@ TEST_F(ExportRoutes, APdfShowsTheTableOfItsKind)
     EXPECT_NE(pdf->body.find(grid), std::string::npos) << grid;
 }
 
+// A VAT return's PDF speaks the language asked, its status in the words the VAT tab uses rather
+// than the service's code, with what is due and refundable.
+TEST_F(ExportRoutes, AVatReturnsPdfSpeaksTheLanguageAsked)
+{
+    Json draft = get("/vat-declarations/20251");
+    ASSERT_TRUE(draft.is_object());
+    ASSERT_EQ(draft["status"], "draft");
+    const double grid03 = draft["grids"]["03"].get<double>();
+    const struct {
+        const char* language;
+        const char* title;
+        const char* status;
+        const char* grid; // with the amount of grid 03
+        const char* due;  // with the amount due
+    } cases[] = {
+        {"fr", "T1 2025", "Statut : Brouillon", "Grille 03 : %.2f EUR", "TVA due : %.2f EUR"},
+        {"nl", "Btw-aangifte T1 2025", "Status: Ontwerp", "Rooster 03: %.2f EUR", "Verschuldigde btw: %.2f EUR"},
+        {"en", "VAT return T1 2025", "Status: Draft", "Grid 03: %.2f EUR", "VAT due: %.2f EUR"},
+        {"de", "Erkl", "Status: Entwurf", "Feld 03: %.2f EUR", "Geschuldete MwSt.: %.2f EUR"},
+    };
+    for (const auto& c : cases) {
+        httplib::Headers headers = auth;
+        headers.emplace("Accept-Language", c.language);
+        const auto pdf =
+            client->Get((dossier.path() + "/exports/vat-declaration?format=pdf&declaration_id=20251").c_str(), headers);
+        ASSERT_TRUE(pdf);
+        ASSERT_EQ(pdf->status, 200) << c.language;
+        const std::string& body = pdf->body;
+        EXPECT_EQ(body.rfind("%PDF-", 0), 0u) << c.language;
+        EXPECT_NE(body.find(c.title), std::string::npos) << c.language;
+        EXPECT_NE(body.find(c.status), std::string::npos) << c.language;
+        EXPECT_EQ(body.find("draft"), std::string::npos) << c.language;
+        char line[96];
+        std::snprintf(line, sizeof line, c.grid, grid03);
+        EXPECT_NE(body.find(line), std::string::npos) << line;
+        std::snprintf(line, sizeof line, c.due, draft["amount_due"].get<double>());
+        EXPECT_NE(body.find(line), std::string::npos) << line;
+    }
+}
+
 } // namespace

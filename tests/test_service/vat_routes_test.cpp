@@ -1,7 +1,7 @@
 // The stand-in's VAT returns: quarterly and monthly dossiers with a 2025 in every state, each
 // action remembered, refused steps as a "status" field error, the centralisation entry booked
 // and reversed outside the grids, and a draft that lags its books by a cent; the annual
-// listing of Belgian VAT-registered customers.
+// listing of Belgian VAT-registered customers; the official files of the returns and listings.
 #include "http_helpers.h"
 
 #include "support/test_service_fixture.h"
@@ -202,6 +202,169 @@ TEST_F(VatRoutes, TheOfficialFileDeclaresTheReturnsGrids)
         ++declared;
     }
     EXPECT_GT(declared, 0);
+}
+
+// Who files the return: the firm when asked (the client sends 1 or 0), the dossier itself when
+// told so, and without a word the firm exactly when the dossier gave it an active VAT mandate.
+// The representative block names the firm, never the dossier again.
+TEST_F(VatRoutes, TheOfficialFileNamesTheFirmAsRepresentativeWhenItFiles)
+{
+    const std::string dossier = dossierNamed(kvts::kVatQuarterlyDossier);
+    const struct {
+        bool mandate;
+        const char* query;
+        bool byFirm;
+    } cases[] = {
+        {false, "", false},
+        {false, "?representative=1", true},
+        {false, "?representative=true", true},
+        {false, "?representative=0", false},
+        {true, "", true},
+        {true, "?representative=0", false},
+        {true, "?representative=false", false},
+        {true, "?representative=maybe", true},
+    };
+    bool mandateGiven = false;
+    for (const auto& c : cases) {
+        if (c.mandate && !mandateGiven) {
+            const auto given = post(dossier + "/mandates", Json{{"type", "vat"}, {"status", "active"}});
+            ASSERT_TRUE(given && given->status == 201) << (given ? given->body : "no answer");
+            mandateGiven = true;
+        }
+        const auto file = client->Get((dossier + "/vat-declarations/20251/xml" + c.query).c_str(), bearer(token));
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->status, 200) << c.query;
+        const std::string& xml = file->body;
+        const std::size_t representative = xml.find("<ns2:Representative>");
+        EXPECT_EQ(representative != std::string::npos, c.byFirm) << c.mandate << c.query << "\n" << xml;
+        if (representative != std::string::npos) {
+            const std::string block = xml.substr(representative, xml.find("</ns2:Representative>") - representative);
+            EXPECT_NE(block.find("<Name>Fiduciaire Delvaux &amp; Associés</Name>"), std::string::npos) << block;
+            EXPECT_EQ(block.find(kvts::kVatQuarterlyDossier), std::string::npos) << block;
+            EXPECT_LT(representative, xml.find("<ns2:VATDeclaration ")) << xml;
+        }
+        EXPECT_NE(xml.find("<Name>" + std::string(kvts::kVatQuarterlyDossier) + "</Name>"), std::string::npos) << xml;
+    }
+}
+
+// The options saved for a return are what its file asks the administration for.
+TEST_F(VatRoutes, TheOfficialFileAsksWhatTheSavedOptionsSay)
+{
+    const std::string dossier = dossierNamed(kvts::kVatQuarterlyDossier);
+    const auto file = [&] {
+        const auto answer = client->Get((dossier + "/vat-declarations/20251/xml").c_str(), bearer(token));
+        return answer && answer->status == 200 ? answer->body : std::string();
+    };
+    EXPECT_NE(file().find("<ns2:Ask Restitution=\"NO\" Payment=\"NO\"/>"), std::string::npos);
+    const auto saved = client->Patch((dossier + "/vat-declarations/20251/options").c_str(), bearer(token),
+                                     Json{{"restitution", true}, {"client_listing_nihil", true}}.dump(),
+                                     "application/json");
+    ASSERT_TRUE(saved && saved->status == 200) << (saved ? saved->body : "no answer");
+    const std::string xml = file();
+    EXPECT_NE(xml.find("<ns2:Ask Restitution=\"YES\" Payment=\"NO\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<ns2:ClientListingNihil>YES</ns2:ClientListingNihil>"), std::string::npos) << xml;
+}
+
+// The listing file is the administration's consignment of the customers the listing declares,
+// their sums in its header, under the name the client saves it by; the firm's block only when
+// asked.
+TEST_F(VatRoutes, TheClientListingFileDeclaresTheListedCustomers)
+{
+    int files = 0;
+    for (const auto& d : seed().dossiers) {
+        if (d.countryPack != "BE")
+            continue;
+        const std::string path = "/v1/companies/" + d.publicToken + "/vat-declarations/client-listing/2024";
+        const Json listing = getJson(path);
+        std::vector<const Json*> declared;
+        for (const Json& c : listing["clients"])
+            if (c.value("declare", false))
+                declared.push_back(&c);
+        if (declared.empty())
+            continue;
+        ++files;
+        for (const bool byFirm : {false, true}) {
+            const auto file = client->Get((path + "?format=xml" + (byFirm ? "&representative=1" : "")).c_str(),
+                                          bearer(token));
+            ASSERT_TRUE(file);
+            ASSERT_EQ(file->status, 200) << d.name;
+            EXPECT_EQ(file->get_header_value("Content-Disposition"),
+                      "attachment; filename=\"listing_clients_2024.xml\"");
+            const std::string& xml = file->body;
+            EXPECT_NE(xml.find("<ns2:ClientListingConsignment xmlns=\"http://www.minfin.fgov.be/InputCommon\""),
+                      std::string::npos)
+                << xml;
+            EXPECT_NE(xml.find("ClientsNbr=\"" + std::to_string(declared.size()) + "\""), std::string::npos) << xml;
+            EXPECT_EQ(xml.find("<ns2:Representative>") != std::string::npos, byFirm) << xml;
+            double declaredSum = 0;
+            for (const Json* c : declared) {
+                const std::string number = (*c)["vat_number"].get<std::string>();
+                EXPECT_NE(xml.find("<ns2:CompanyVATNumber issuedBy=\"BE\">" + number.substr(2) + "<"),
+                          std::string::npos)
+                    << number << "\n"
+                    << xml;
+                declaredSum += (*c)["turnover"].get<double>();
+            }
+            char sum[48];
+            std::snprintf(sum, sizeof sum, "TurnOverSum=\"%.2f\"", declaredSum);
+            EXPECT_NE(xml.find(sum), std::string::npos) << sum << "\n" << xml;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+// The intra-Community file lists what the listing answers, customer by customer with its
+// country, code and amount, for the quarter asked.
+TEST_F(VatRoutes, TheIntraCommunityFileListsTheListedCustomers)
+{
+    const std::string dossier = dossierNamed(kvts::kVatQuarterlyDossier);
+    const std::string path = dossier + "/vat-declarations/intracom-listing?year=2025&period=2";
+    const Json listing = getJson(path);
+    ASSERT_FALSE(listing["clients"].empty()) << listing;
+    const auto file = client->Get((path + "&format=xml").c_str(), bearer(token));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->status, 200);
+    const std::string& xml = file->body;
+    EXPECT_NE(xml.find("<ns2:IntraConsignment xmlns=\"http://www.minfin.fgov.be/InputCommon\""), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<ns2:Quarter>2</ns2:Quarter>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("ClientsNbr=\"" + std::to_string(listing["clients"].size()) + "\""), std::string::npos) << xml;
+    for (const Json& c : listing["clients"]) {
+        const std::string number = c["vat_number"].get<std::string>();
+        char amount[48];
+        std::snprintf(amount, sizeof amount, "<ns2:Amount>%.2f</ns2:Amount>", c["amount"].get<double>());
+        const std::size_t at =
+            xml.find("<ns2:CompanyVATNumber issuedBy=\"" + number.substr(0, 2) + "\">" + number.substr(2) + "<");
+        ASSERT_NE(at, std::string::npos) << number << "\n" << xml;
+        const std::string client = xml.substr(at, xml.find("</ns2:IntraClient>", at) - at);
+        EXPECT_NE(client.find("<ns2:Code>" + c["code"].get<std::string>() + "</ns2:Code>"), std::string::npos)
+            << client;
+        EXPECT_NE(client.find(amount), std::string::npos) << client;
+    }
+}
+
+// A file read again comes back as sent, less its representative block unless it is kept.
+TEST_F(VatRoutes, ARereadFileComesBackWithoutItsRepresentativeUnlessKept)
+{
+    const std::string dossier = dossierNamed(kvts::kVatQuarterlyDossier);
+    const auto original = client->Get((dossier + "/vat-declarations/20251/xml?representative=1").c_str(), bearer(token));
+    ASSERT_TRUE(original && original->status == 200);
+    ASSERT_NE(original->body.find("<ns2:Representative>"), std::string::npos);
+    for (const bool keep : {false, true}) {
+        httplib::MultipartFormDataItems form = {{"file", original->body, "intervat_20251.xml", "application/xml"},
+                                                {"keep_self_representative", keep ? "1" : "0", "", ""}};
+        const auto file =
+            client->Post((dossier + "/intervat/regenerate?format=xml").c_str(), bearer(token), form);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->status, 200) << file->body;
+        const std::string& xml = file->body;
+        EXPECT_EQ(xml.find("Representative") != std::string::npos, keep) << xml;
+        if (keep) {
+            EXPECT_EQ(xml, original->body);
+        }
+        EXPECT_NE(xml.find("<ns2:Declarant>"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<ns2:Data>"), std::string::npos) << xml;
+    }
 }
 
 // The listing goes to the Belgian administration: customers abroad (a German one sits among

@@ -6,15 +6,18 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <chrono>
 
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/peppol_glyph.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -28,6 +31,8 @@ namespace kv {
 namespace {
 
 constexpr std::chrono::milliseconds kPeppolCopiedTime{3000};
+constexpr int kPeppolPulseMs = 900; // each way
+constexpr int kPeppolSwapMs = 420;
 
 QColor mutedInk() { return Palette::current().inkMuted(); }
 
@@ -92,6 +97,108 @@ void PeppolMark::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     paintPeppolGlyph(p, QRectF(0, 0, m_size, m_size), peppolMarkColour(m_registered));
+}
+
+QString animatedPeppolMarkTooltip(std::optional<bool> registered, bool pending)
+{
+    if (pending)
+        return Strings::of(u"peppol.lookup_pending"_s);
+    if (!registered)
+        return Strings::of(u"peppol.lookup_unknown"_s);
+    return Strings::of(*registered ? u"peppol.lookup_registered"_s : u"peppol.lookup_not_registered"_s);
+}
+
+AnimatedPeppolMark::AnimatedPeppolMark(int size, std::optional<bool> registered, bool pending, QWidget* parent)
+    : QWidget(parent), m_size(size), m_registered(registered), m_pending(pending)
+{
+    setObjectName(u"animatedPeppolMark"_s);
+    setFixedSize(size, size);
+    setToolTip(animatedPeppolMarkTooltip(m_registered, m_pending));
+    applyPulse();
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
+    AppLocale::instance().code.listen(
+        this, [this](const QString&) { setToolTip(animatedPeppolMarkTooltip(m_registered, m_pending)); });
+}
+
+bool AnimatedPeppolMark::pulsing() const { return m_pulse && m_pulse->state() == QAbstractAnimation::Running; }
+
+void AnimatedPeppolMark::setState(std::optional<bool> registered, bool pending)
+{
+    if (registered == m_registered && pending == m_pending)
+        return;
+    const int ms = Motion::of(kPeppolSwapMs);
+    if (ms > 0) {
+        m_previous = m_registered;
+        if (!m_swap) {
+            m_swap = new QVariantAnimation(this);
+            m_swap->setStartValue(0.0);
+            m_swap->setEndValue(1.0);
+            connect(m_swap, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+            connect(m_swap, &QVariantAnimation::finished, this, [this] {
+                m_previous.reset();
+                update();
+            });
+        }
+        m_swap->stop();
+        m_swap->setDuration(ms);
+        m_swap->start();
+    }
+    m_registered = registered;
+    m_pending = pending;
+    setToolTip(animatedPeppolMarkTooltip(m_registered, m_pending));
+    applyPulse();
+    update();
+}
+
+// A pending mark whose pulse is idle starts it; a mark no longer pending stops it at full
+// opacity.
+void AnimatedPeppolMark::applyPulse()
+{
+    const int ms = Motion::of(kPeppolPulseMs);
+    if (m_pending && ms > 0) {
+        if (!m_pulse) {
+            m_pulse = new QVariantAnimation(this);
+            m_pulse->setStartValue(0.25);
+            m_pulse->setEndValue(0.9);
+            m_pulse->setEasingCurve(QEasingCurve::InOutCubic);
+            connect(m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+            // Forwards, then backwards, without end.
+            connect(m_pulse, &QVariantAnimation::finished, this, [this] {
+                if (!m_pending)
+                    return;
+                m_pulse->setDirection(m_pulse->direction() == QAbstractAnimation::Forward
+                                          ? QAbstractAnimation::Backward
+                                          : QAbstractAnimation::Forward);
+                m_pulse->start();
+            });
+        }
+        m_pulse->setDuration(ms);
+        if (m_pulse->state() != QAbstractAnimation::Running)
+            m_pulse->start();
+    } else if (m_pulse && m_pulse->state() == QAbstractAnimation::Running) {
+        m_pulse->stop();
+        m_pulse->setDirection(QAbstractAnimation::Forward);
+    }
+}
+
+void AnimatedPeppolMark::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double opacity = pulsing() ? m_pulse->currentValue().toDouble() : 1.0;
+    const double swap = m_swap && m_swap->state() == QAbstractAnimation::Running ? m_swap->currentValue().toDouble()
+                                                                               : 1.0;
+    const QRectF box(0, 0, m_size, m_size);
+    if (m_previous && swap < 1.0) {
+        // The old mark leaves on an ease-in curve.
+        p.setOpacity(1.0 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(swap));
+        paintPeppolGlyph(p, box, peppolMarkColour(*m_previous));
+    }
+    // The new one grows from 60 % on an elastic curve as it fades in.
+    const double scale = 0.6 + 0.4 * QEasingCurve(QEasingCurve::OutElastic).valueForProgress(swap);
+    const double side = m_size * scale;
+    p.setOpacity(opacity * swap);
+    paintPeppolGlyph(p, QRectF((m_size - side) / 2, (m_size - side) / 2, side, side), peppolMarkColour(m_registered));
 }
 
 PeppolCopyButton::PeppolCopyButton(QString text, QWidget* parent) : QToolButton(parent), m_text(std::move(text))

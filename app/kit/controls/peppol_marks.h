@@ -12,6 +12,8 @@
 #include "models/peppol.h"
 #include "theme/theme.h"
 
+class QVariantAnimation;
+
 namespace kv {
 
 // Small muted text that wraps, and text in the amount font at a given size.
@@ -41,6 +43,39 @@ protected:
 private:
     int m_size;
     bool m_registered = false;
+};
+
+// What a party's mark says: a check queued or running, never checked, else registered or not.
+QString animatedPeppolMarkTooltip(std::optional<bool> registered, bool pending);
+
+// A party's Peppol mark while its state may still be coming: registered in violet, not
+// registered at 45 % of the muted ink, never checked (`registered` none) at 25 %. While a
+// check of the party is pending the mark pulses between 0.25 and 0.9 of its opacity, 0.9 s
+// each way; a change of state swaps the mark over 420 ms, the new one fading in and growing
+// from 60 % while the old one fades out. Under reduced motion it neither pulses nor swaps.
+class AnimatedPeppolMark : public QWidget {
+    Q_OBJECT
+public:
+    AnimatedPeppolMark(int size, std::optional<bool> registered, bool pending, QWidget* parent = nullptr);
+    void setState(std::optional<bool> registered, bool pending);
+    std::optional<bool> registered() const { return m_registered; }
+    bool pending() const { return m_pending; }
+    bool pulsing() const;
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyPulse();
+
+    int m_size;
+    std::optional<bool> m_registered;
+    bool m_pending = false;
+    // The mark being replaced while a swap runs.
+    std::optional<std::optional<bool>> m_previous;
+    QVariantAnimation* m_pulse = nullptr; // made at its first use
+    QVariantAnimation* m_swap = nullptr;
 };
 
 // Puts its text on the clipboard and says so.

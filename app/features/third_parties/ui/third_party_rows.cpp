@@ -12,10 +12,12 @@
 #include "kit/controls/drawn_looks.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/party_avatar.h"
+#include "kit/controls/peppol_marks.h"
 #include "kit/icons/country_flag.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/icons/intra_eu_vat_badge.h"
+#include "kit/icons/peppol_glyph.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -37,22 +39,15 @@ GridColumn partyColumn(const char* key, const char* labelKey, GridColumnKind kin
 
 bool partyHasVatNumber(const ThirdParty& p) { return !p.vatNumber.value_or(QString()).isEmpty(); }
 
-// A party's Peppol state as a small round mark: violet when it receives Peppol documents,
-// grey when it does not, faint while a check of it runs.
+// A party's Peppol mark: the network's glyph, violet when it receives Peppol documents, faint
+// grey when it does not, fainter still while a check of it runs.
 void paintPeppolState(QPainter& p, const QRectF& box, std::optional<bool> state, bool pending)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = state.value_or(false) ? toneColour(Tone::violet) : Palette::current().inkMuted();
     if (pending)
-        p.setOpacity(0.4);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kit::withAlpha(colour, 0.14));
-    p.drawEllipse(box);
-    p.setPen(colour);
-    QFont font = kit::font(int(box.height() * 0.6), 700);
-    p.setFont(font);
-    p.drawText(box, Qt::AlignCenter, state.value_or(false) ? u"P"_s : u"–"_s);
+        p.setOpacity(0.5);
+    paintPeppolGlyph(p, box, peppolMarkColour(state));
     p.restore();
 }
 
@@ -300,6 +295,11 @@ QString ThirdPartyRows::tooltip(int row, int column) const
         return partyKindTooltip(kindOfParty(p));
     if (key == u"iban"_s)
         return bankAccountTooltip(p);
+    if (key == u"peppol"_s) {
+        const auto state = peppolStateOf(p, m_peppol);
+        const bool pending = m_pending.contains(p.id);
+        return state || pending ? animatedPeppolMarkTooltip(state, pending) : QString();
+    }
     if (key == u"vat_number"_s && m_form == PartyTableForm::table && partyHasVatNumber(p)) {
         QStringList tips;
         for (const QString& tip : {registryTooltip(p, m_zone), viesTooltip(p, m_zone)})

@@ -7,12 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "features/dossiers/logic/dossier_list_rules.h"
 #include "features/vat/logic/vat_filing_entry.h"
@@ -21,6 +24,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/form_parts.h"
+#include "kit/controls/kit_style.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
@@ -30,6 +34,7 @@
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
 #include "kit/dialogs/alert_dialog.h"
+#include "kit/exports/export_parts.h"
 #include "kit/exports/export_request.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -71,6 +76,7 @@ constexpr int kVatGridNumberColumn = 36;
 constexpr int kVatGridAmountColumn = 130;
 constexpr int kVatTwoColumnWidth = 900;
 constexpr int kVatListingHeight = 260;
+constexpr int kVatXmlModeRowHeight = 48; // a way of filing: its title and the line under it
 
 QColor vatBorder() { return roleColour(ThemeHub::instance().palette(), PaletteRole::border); }
 
@@ -80,6 +86,54 @@ QColor vatReadable(const QColor& colour)
     const Palette& palette = Palette::current();
     return readableOn(readableOn(colour, palette.background()), palette.surface());
 }
+
+// One way of filing in the XML menu, a two-line menu row: its title and, for the automatic way, the line
+// that says what it chooses. The menu keeps the pointer and the keys (the row lets the mouse
+// through to it), so the row paints the menu's highlight itself.
+class VatXmlModeRow : public QWidget {
+public:
+    VatXmlModeRow(QMenu* menu, QAction* action, const QString& title, const QString& subtitle)
+        : m_menu(menu), m_action(action)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setMinimumHeight(kVatXmlModeRowHeight);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(Insets::menuItemPadding, Spacing::tight, Insets::menuItemPadding, Spacing::tight);
+        column->setSpacing(0);
+        column->addStretch(1);
+        auto* name = styledLabel(title, TextStyle::bodyMedium);
+        name->setObjectName(u"vatXmlModeTitle"_s);
+        column->addWidget(name);
+        if (!subtitle.isEmpty()) {
+            auto* hint = styledLabel(subtitle, TextStyle::bodySmall);
+            hint->setObjectName(u"vatXmlModeHint"_s);
+            setTextTone(hint, TextTone::muted);
+            column->addWidget(hint);
+        }
+        column->addStretch(1);
+        QObject::connect(menu, &QMenu::hovered, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_menu || m_menu->activeAction() != m_action)
+            return;
+        const Palette& palette = Palette::current();
+        QColor fill = palette.accentSoft();
+        // The style sheet's hover of menu entries.
+        fill.setAlphaF(palette.roles.dark ? 0.45f : 0.70f);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), Radii::control, Radii::control);
+    }
+
+private:
+    QPointer<QMenu> m_menu;
+    QAction* m_action;
+};
 
 QLabel* vatTone(const QString& text, const QColor& colour, TextStyle style)
 {
@@ -217,7 +271,7 @@ QString vatActionLabel(VatAction action)
     case VatAction::xml:
         return Strings::of(u"vat.xml"_s) + u" ("_s + Strings::of(u"fd.beta.badge"_s) + u')';
     case VatAction::pdf:
-        return u"PDF"_s;
+        return exportFormatLabel(u"pdf"_s, true);
     case VatAction::markSubmitted:
         return Strings::of(u"vat.mark_submitted"_s);
     case VatAction::reopen:
@@ -1074,10 +1128,12 @@ QWidget* VatView::actions(const VatPeriodCard& c, bool compact)
             const VatPeriodCard kept = c;
             menu->setToolTipsVisible(true);
             const auto entry = [&](const QString& key, std::optional<bool> representative, const QString& hint = {}) {
-                QAction* item = menu->addAction(Strings::of(key));
+                auto* item = new QWidgetAction(menu);
                 item->setObjectName(key);
-                if (!hint.isEmpty())
-                    item->setToolTip(Strings::of(hint));
+                item->setText(Strings::of(key));
+                item->setDefaultWidget(
+                    new VatXmlModeRow(menu, item, Strings::of(key), hint.isEmpty() ? QString() : Strings::of(hint)));
+                menu->addAction(item);
                 connect(item, &QAction::triggered, this,
                         [this, kept, representative] { launch(downloadXml(kept, representative), u"vat xml"_s); });
             };

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include "features/fiduciary/ui/fidu_kit.h"
 #include "features/fiduciary/ui/fiduciary_feature.h"
@@ -731,6 +733,92 @@ TEST_F(VatViewTest, ThePdfIsSavedAndTheOfficialXmlRemindsItIsBetaOnlyOnceSaved)
     ASSERT_TRUE(settled());
     kvtest::drainEvents();
     EXPECT_EQ(MessageBar::current(view), nullptr);
+}
+
+// The XML menu's three ways of filing reach the file: the service chooses (this dossier gave
+// its firm no VAT mandate, so it files on its own), the dossier files itself, or the firm files
+// as its representative and the saved file names the firm.
+TEST_F(VatViewTest, TheXmlMenuFilesAsTheChosenWaySays)
+{
+    open(kvts::kVatQuarterlyDossier);
+    view->select(1);
+    ASSERT_TRUE(settled());
+    const struct {
+        const char* entry;
+        std::optional<std::string> sent;
+        bool byFirm;
+    } cases[] = {
+        {"fd.vat.xml_auto", std::nullopt, false},
+        {"fd.vat.xml_own", "0", false},
+        {"fd.vat.xml_rep", "1", true},
+    };
+    // Each way is a row of its own, 48 high; the automatic one says what it chooses under its
+    // title.
+    {
+        auto* menu = view->findChild<QWidget*>(u"vatDetail"_s)->findChild<QMenu*>(u"vatXmlMenu"_s);
+        ASSERT_NE(menu, nullptr);
+        for (const auto& c : cases) {
+            auto* entry = qobject_cast<QWidgetAction*>(menu->findChild<QAction*>(QString::fromLatin1(c.entry)));
+            ASSERT_NE(entry, nullptr) << c.entry;
+            QWidget* row = entry->defaultWidget();
+            ASSERT_NE(row, nullptr);
+            EXPECT_GE(row->sizeHint().expandedTo(row->minimumSize()).height(), 48) << c.entry;
+            auto* hint = row->findChild<QLabel*>(u"vatXmlModeHint"_s);
+            EXPECT_EQ(hint != nullptr, std::string_view(c.entry) == "fd.vat.xml_auto") << c.entry;
+            if (hint)
+                EXPECT_EQ(hint->text(), u"Cabinet mandataire si un mandat TVA actif existe"_s);
+        }
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+                useTheme(theme);
+                menu->popup(view->mapToGlobal(QPoint(40, 40)));
+                kvtest::drainEvents();
+                menu->setActiveAction(menu->actions().at(1));
+                kvtest::drainEvents();
+                menu->grab().save(dir + u"/vat-xml-menu-"_s + theme + u".png"_s);
+                menu->hide();
+                kvtest::drainEvents();
+            }
+            useTheme(u"papier"_s);
+        }
+    }
+    QFile saved(folder.filePath(u"saved.bin"_s));
+    for (const auto& c : cases) {
+        saved.remove();
+        auto* detail = view->findChild<QWidget*>(u"vatDetail"_s);
+        ASSERT_NE(detail, nullptr);
+        auto* menu = detail->findChild<QMenu*>(u"vatXmlMenu"_s);
+        ASSERT_NE(menu, nullptr);
+        QAction* entry = menu->findChild<QAction*>(QString::fromLatin1(c.entry));
+        ASSERT_NE(entry, nullptr) << c.entry;
+        const std::size_t before = service().requestsTo(path("/vat-declarations/20251/xml")).size();
+        if (std::string_view(c.entry) == "fd.vat.xml_own") {
+            // By the keys: down to the second row, then Enter.
+            menu->popup(view->mapToGlobal(QPoint(40, 40)));
+            kvtest::drainEvents();
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Down);
+            EXPECT_EQ(menu->activeAction(), entry);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            entry->trigger();
+        }
+        ASSERT_TRUE(kvtest::runUntil([&] { return saved.exists() && saved.size() > 0; })) << c.entry;
+        ASSERT_TRUE(settled());
+        const auto asked = service().requestsTo(path("/vat-declarations/20251/xml"));
+        ASSERT_EQ(asked.size(), before + 1) << c.entry;
+        EXPECT_EQ(asked.back().queryValue("representative"), c.sent) << c.entry;
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray xml = saved.readAll();
+        saved.close();
+        EXPECT_TRUE(xml.contains("<ns2:VATConsignment")) << c.entry;
+        EXPECT_EQ(xml.contains("<ns2:Representative>"), c.byFirm) << c.entry << "\n" << xml.toStdString();
+        if (c.byFirm)
+            EXPECT_TRUE(xml.contains("<Name>Fiduciaire Delvaux &amp; Associ\xc3\xa9s</Name>")) << xml.toStdString();
+        MessageBar::hideCurrent(view);
+        kvtest::drainEvents();
+    }
 }
 
 // An action taken from the keyboard keeps the keyboard on its card or detail: its button turns

@@ -36,6 +36,7 @@
 #include "core/routes.h"
 #include "core/secrets.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 
 #include <httplib.h>
 
@@ -352,36 +353,69 @@ std::string entriesCsv(Database& db, std::int64_t companyId, const Json& filter)
     return out;
 }
 
-// The page of one VAT return: its period, its status and the amount of each of its grids.
+// The page of one VAT return in the language asked: its period, its status, what is due or
+// refundable and the amount of each of its grids.
 std::optional<std::pair<std::string, std::vector<std::string>>> vatReturnPage(Database& db, std::int64_t companyId,
-                                                                              const std::string& declarationId)
+                                                                              const std::string& declarationId,
+                                                                              const std::string& language)
 {
     const auto id = wholeNumber(declarationId);
     const auto span = id ? vatSpanOfId(db, companyId, *id) : std::nullopt;
     auto token = db.prepare("SELECT public_token, name FROM companies WHERE id = ?;");
     if (!span || !token.with(companyId).step())
         return std::nullopt;
-    const DossierContext dossier{.userId = 0, .companyId = companyId, .token = token.text(0)};
+    const DossierContext dossier{.userId = 0, .companyId = companyId, .token = token.text(0), .language = language};
     const Json ret = vatReturnJson(db, dossier, *span, true);
     if (!ret.is_object())
         return std::nullopt;
-    std::vector<std::string> lines = {token.text(1), "Période du " + span->startsOn + " au " + span->endsOn,
-                                      "Statut : " + memberText(ret, "status"), ""};
-    for (auto it = ret["grids"].begin(); it != ret["grids"].end(); ++it) {
-        char amount[48];
-        std::snprintf(amount, sizeof amount, "%.2f", it.value().is_number() ? it.value().get<double>() : 0.0);
-        lines.push_back("Grille " + it.key() + " : " + amount + " EUR");
-    }
-    return std::make_pair("Déclaration TVA " + span->label(), lines);
+    const auto amount = [](const Json& value) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%.2f", value.is_number() ? value.get<double>() : 0.0);
+        return std::string(text);
+    };
+    // The client's own words for the three states; any other reads as a draft, as it does there.
+    const std::string status = memberText(ret, "status");
+    const Wording statusWords = status == "validated"   ? Wording{"Validée", "Gevalideerd", "Validated", "Validiert"}
+                                : status == "submitted" ? Wording{"Déposée", "Ingediend", "Filed", "Eingereicht"}
+                                                        : Wording{"Brouillon", "Ontwerp", "Draft", "Entwurf"};
+    std::vector<std::string> lines = {
+        token.text(1),
+        worded(language,
+               {"Période du {from} au {to}", "Periode van {from} tot {to}", "Period from {from} to {to}",
+                "Zeitraum vom {from} bis {to}"},
+               {{"from", span->startsOn}, {"to", span->endsOn}}),
+        worded(language, {"Statut : {status}", "Status: {status}", "Status: {status}", "Status: {status}"},
+               {{"status", worded(language, statusWords)}}),
+        worded(language,
+               {"TVA due : {amount} EUR", "Verschuldigde btw: {amount} EUR", "VAT due: {amount} EUR",
+                "Geschuldete MwSt.: {amount} EUR"},
+               {{"amount", amount(ret.value("amount_due", Json(0)))}}),
+        worded(language,
+               {"TVA à récupérer : {amount} EUR", "Terug te vorderen btw: {amount} EUR",
+                "VAT refundable: {amount} EUR", "Erstattungsfähige MwSt.: {amount} EUR"},
+               {{"amount", amount(ret.value("amount_refund", Json(0)))}}),
+        ""};
+    if (ret.contains("grids") && ret["grids"].is_object())
+        for (auto it = ret["grids"].begin(); it != ret["grids"].end(); ++it)
+            lines.push_back(worded(language,
+                                   {"Grille {grid} : {amount} EUR", "Rooster {grid}: {amount} EUR",
+                                    "Grid {grid}: {amount} EUR", "Feld {grid}: {amount} EUR"},
+                                   {{"grid", it.key()}, {"amount", amount(it.value())}}));
+    const std::string title = worded(language,
+                                     {"Déclaration TVA {label}", "Btw-aangifte {label}", "VAT return {label}",
+                                      "MwSt-Erklärung {label}"},
+                                     {{"label", span->label()}});
+    return std::make_pair(title, lines);
 }
 
 // The file of one catalogue export, with its content type.
 std::pair<std::string, std::string> exportFile(Database& db, std::int64_t companyId, const ExportType& type,
-                                               const std::string& format, const Json& filter)
+                                               const std::string& format, const Json& filter,
+                                               const std::string& language)
 {
     const std::string code = type.code;
     if (format == "pdf" && code == "vat-declaration" && !memberText(filter, "declaration_id").empty())
-        if (auto page = vatReturnPage(db, companyId, memberText(filter, "declaration_id")))
+        if (auto page = vatReturnPage(db, companyId, memberText(filter, "declaration_id"), language))
             return {multiPagePdf(page->first, page->second, 1), "application/pdf"};
     if (format == "pdf") {
         // A page of what the export holds, under its title and dates.
@@ -722,7 +756,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
                    for (const char* key : {"from", "to", "declaration_id"})
                        if (const auto v = queryText(req, key))
                            filter[key] = *v;
-                   auto [bytes, contentType] = exportFile(db, access.companyId, *type, format, filter);
+                   auto [bytes, contentType] = exportFile(db, access.companyId, *type, format, filter, access.language);
                    const bool named = std::string_view(type->code) != "bank-statements";
                    sendFile(res, std::move(bytes), contentType,
                             named ? std::string(type->code) + "-" + companyCode(db, access.companyId).value_or("") + "."
@@ -788,7 +822,7 @@ void registerExportRoutes(Router& router, RouteContext& context)
                         content = dossierArchive(db, access.companyId, year.get<std::int64_t>());
                         fileName = "dossier-" + code + ".zip";
                     } else {
-                        content = exportFile(db, access.companyId, *type, format, params).first;
+                        content = exportFile(db, access.companyId, *type, format, params, access.language).first;
                         fileName = std::string(type->code) + "-" + code + "." + format;
                     }
                     const std::size_t size = content.size();

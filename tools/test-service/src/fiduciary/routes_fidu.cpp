@@ -15,6 +15,7 @@
 #include "core/wording.h"
 #include "fiduciary/firm_compliance.h"
 #include "fiduciary/large_firm.h"
+#include "vat/official_files.h"
 #include "vat/vat_returns.h"
 #include "workspace/routes_workspace.h"
 #include "workspace/workspace_items.h"
@@ -138,64 +139,6 @@ Json intracomListing(std::int64_t year, std::int64_t period, bool monthly, const
                 {"nothing_to_file", clients.empty()},
                 {"total", double(totalCents) / 100.0},
                 {"warnings", warnings}};
-}
-
-// The return as the administration takes it: an Intervat VAT consignment of one declaration,
-// its declarant (the dossier), its period and every grid that holds an amount.
-std::string vatDeclarationXml(Database& db, const DossierContext& dossier, const VatSpan& span, bool representative)
-{
-    const Json ret = vatReturnJson(db, dossier, span, true);
-    auto c = db.prepare(R"sql(
-        SELECT name, COALESCE(vat_number, enterprise_number, ''), COALESCE(street, ''), COALESCE(house_number, ''),
-               COALESCE(postal_code, ''), COALESCE(city, ''), COALESCE(country, country_pack), settings
-        FROM companies WHERE id = ?;)sql");
-    c.with(dossier.companyId).step();
-    std::string number;
-    for (const char ch : c.text(1))
-        if (ch >= '0' && ch <= '9')
-            number += ch;
-    const Json settings = Json::parse(c.text(7), nullptr, false);
-    const Json vat = settings.is_object() && settings.contains("vat") && settings["vat"].is_object() ? settings["vat"]
-                                                                                                     : Json::object();
-    const std::string email = vat.value("contact_email", Json(nullptr)).is_string()
-                                  ? vat["contact_email"].get<std::string>()
-                                  : std::string("comptabilite@example.be");
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<ns2:VATConsignment xmlns=\"http://www.minfin.fgov.be/InputCommon\" "
-                      "xmlns:ns2=\"http://www.minfin.fgov.be/VATConsignment\" VATDeclarationsNbr=\"1\">\n";
-    const auto declarant = [&](const char* element) {
-        xml += "    <ns2:" + std::string(element) + ">\n";
-        xml += "      <VATNumber>" + number + "</VATNumber>\n";
-        xml += "      <Name>" + xmlEscaped(c.text(0)) + "</Name>\n";
-        xml +=
-            "      <Street>" + xmlEscaped(c.text(3).empty() ? c.text(2) : c.text(2) + " " + c.text(3)) + "</Street>\n";
-        xml += "      <PostCode>" + xmlEscaped(c.text(4)) + "</PostCode>\n";
-        xml += "      <City>" + xmlEscaped(c.text(5)) + "</City>\n";
-        xml += "      <CountryCode>" + xmlEscaped(c.text(6)) + "</CountryCode>\n";
-        xml += "      <EmailAddress>" + xmlEscaped(email) + "</EmailAddress>\n";
-        xml += "    </ns2:" + std::string(element) + ">\n";
-    };
-    if (representative)
-        declarant("Representative");
-    xml += "  <ns2:VATDeclaration SequenceNumber=\"1\" DeclarantReference=\"" + std::to_string(span.id()) + "\">\n";
-    declarant("Declarant");
-    xml += "    <ns2:Period>\n      <ns2:" + std::string(span.monthly ? "Month" : "Quarter") + ">"
-           + std::to_string(span.period) + "</ns2:" + (span.monthly ? "Month" : "Quarter") + ">\n      <ns2:Year>"
-           + std::to_string(span.year) + "</ns2:Year>\n    </ns2:Period>\n";
-    xml += "    <ns2:Data>\n";
-    for (auto it = ret["grids"].begin(); it != ret["grids"].end(); ++it) {
-        const double amount = it.value().is_number() ? it.value().get<double>() : 0.0;
-        if (std::abs(amount) < 0.005)
-            continue;
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", amount);
-        xml += "      <ns2:Amount GridNumber=\"" + it.key() + "\">" + text + "</ns2:Amount>\n";
-    }
-    xml += "    </ns2:Data>\n";
-    xml += "    <ns2:ClientListingNihil>NO</ns2:ClientListingNihil>\n";
-    xml += "    <ns2:Ask Restitution=\"NO\" Payment=\"NO\"/>\n";
-    xml += "  </ns2:VATDeclaration>\n</ns2:VATConsignment>\n";
-    return xml;
 }
 
 std::string xmlSample(const std::string& root)
@@ -478,7 +421,8 @@ void dossierTools(Router& router, RouteContext& context)
             const auto file = req.get_file_value("file");
             const bool keep = formField(req, "keep_self_representative") == std::optional<std::string>("1");
             if (queryText(req, "format") == "xml") {
-                sendFileAnswer(db, req, res, "intervat_regenere.xml", xmlSample("VATConsignment"), "application/xml");
+                sendFileAnswer(db, req, res, "intervat_regenere.xml", regeneratedIntervatXml(file.content, keep),
+                               "application/xml");
                 return;
             }
             // What the file is, by its root element; its declarations; what the official
@@ -644,7 +588,10 @@ void dossierTools(Router& router, RouteContext& context)
                       if (!span)
                           return sendError(res, 404, "VAT return not found.", "not_found");
                       sendFileAnswer(db, req, res, "intervat_" + std::to_string(*id) + ".xml",
-                                     vatDeclarationXml(db, a, *span, queryText(req, "representative") == "true"),
+                                     vatDeclarationXml(db, a, *span,
+                                                       intervatFiledByFirm(db, a,
+                                                                           intervatFilingMode(
+                                                                               queryParam(req, "representative")))),
                                      "application/xml");
                   });
     onDossierPath(router, context, &Router::get, "/vat-declarations/intracom-listing",
@@ -657,11 +604,16 @@ void dossierTools(Router& router, RouteContext& context)
                       }
                       const std::string name =
                           "releve_intracom_" + std::to_string(*year) + "_" + std::to_string(*period) + ".xml";
+                      const bool monthly = monthlyVat(db, a.companyId);
+                      const Json listing = intracomListing(*year, *period, monthly, a.language);
                       if (queryText(req, "format") == "xml") {
-                          sendFileAnswer(db, req, res, name, xmlSample("IntraConsignment"), "application/xml");
+                          const bool byFirm =
+                              intervatFiledByFirm(db, a, intervatFilingMode(queryParam(req, "representative")));
+                          sendFileAnswer(db, req, res, name, intracomListingXml(db, a, listing, monthly, byFirm),
+                                         "application/xml");
                           return;
                       }
-                      sendJson(res, 200, intracomListing(*year, *period, monthlyVat(db, a.companyId), a.language));
+                      sendJson(res, 200, listing);
                   });
 
     onDossierPath(router, context, &Router::get, "/mandates",

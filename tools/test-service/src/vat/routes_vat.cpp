@@ -10,7 +10,8 @@
 // GET    vat-declarations/{id}/grids/{grid}/movements
 // GET    vat-declarations/grids/{grid}/movements?year&period
 // GET    vat-declarations/client-listing/{year}  the year's Belgian VAT-registered customers; a
-//                                                 customer abroad goes in the intra-Community listing
+//                                                 customer abroad goes in the intra-Community listing;
+//                                                 with "format" = "xml" the official listing file
 // GET    fiscal-years/{id}/biztax          the preparation as JSON, or CSV with "format" = "csv"
 // GET    peppol, peppol/logs, peppol/document-types, peppol/lookup, third-parties/{id}/peppol
 // POST   peppol/brevalund/request {"type"}, peppol/register, peppol/refresh
@@ -18,6 +19,7 @@
 #include "books/accounting_routes.h"
 #include "fiduciary/large_firm.h"
 #include "vat/biztax_demo.h"
+#include "vat/official_files.h"
 #include "vat/vat_returns.h"
 #include "workspace/workspace_items.h"
 
@@ -298,33 +300,16 @@ void registerVatRoutes(Router& router, RouteContext& context)
                       vat += q.integer(3);
                   }
                   if (queryParam(req, "format") == "xml") {
-                      // The file handed to the tax administration, in the shape of its listing.
-                      const auto text = [](const Json& v) {
-                          std::string out;
-                          for (char ch : v.is_string() ? v.get<std::string>() : v.dump()) {
-                              if (ch == '&')
-                                  out += "&amp;";
-                              else if (ch == '<')
-                                  out += "&lt;";
-                              else if (ch == '>')
-                                  out += "&gt;";
-                              else if (ch == '"')
-                                  out += "&quot;";
-                              else
-                                  out += ch;
-                          }
-                          return out;
-                      };
-                      std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ClientListing year=\"" + year
-                                        + "\" turnover=\"" + text(units(turnover)) + "\" vat=\"" + text(units(vat))
-                                        + "\">\n";
+                      // The file handed to the tax administration holds the customers to declare.
+                      Json declared = Json::array();
                       for (const Json& c : clients)
                           if (c.value("declare", false))
-                              xml += "  <Client vat=\"" + text(c.at("vat_number")) + "\" name=\"" + text(c.at("name"))
-                                     + "\" turnover=\"" + text(c.at("turnover")) + "\" vatAmount=\"" + text(c.at("vat"))
-                                     + "\"/>\n";
-                      xml += "</ClientListing>\n";
-                      res.set_content(xml, "application/xml");
+                              declared.push_back(c);
+                      const bool byFirm = intervatFilingMode(queryParam(req, "representative")).value_or(false);
+                      res.set_header("Content-Disposition",
+                                     "attachment; filename=\"listing_clients_" + year + ".xml\"");
+                      res.set_content(clientListingXml(db, dossier, std::stoi(year), declared, byFirm),
+                                      "application/xml");
                       return;
                   }
                   // The firm's checks: how many are declared, and the numbers that fail the
