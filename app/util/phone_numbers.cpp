@@ -1,8 +1,9 @@
 #include "util/phone_numbers.h"
 
-#include <QRegularExpression>
+#include "util/loadable_module.h"
+#include "util/phone_number_table.h"
 
-#include <phonenumbers/phonenumberutil.h>
+#include <QRegularExpression>
 
 namespace kv::phone {
 
@@ -87,26 +88,33 @@ QString digitsOf(const QString& text)
     return out;
 }
 
-using i18n::phonenumbers::PhoneNumber;
-using i18n::phonenumbers::PhoneNumberUtil;
+// A number as the phone number module read it: its E.164 form and whether it is in use.
+struct ReadNumber {
+    QString e164;
+    bool valid = false;
+};
+
+// The module is loaded the first time a number is read, not at start. Without it nothing
+// reads: a number then stays as typed and is not valid, which its callers show in error.
+const PhoneNumberTable* phoneTable()
+{
+    static const LoadableModule module(kPhoneNumberModuleFile, kPhoneNumberModuleEntry, kPhoneNumberTableVersion);
+    return static_cast<const PhoneNumberTable*>(module.table());
+}
 
 // The number libphonenumber reads in `text` ("+" and digits, or a national number of `region`).
 // It knows each country's trunk prefix: the 0 of a Belgian "0470" or of "+32 (0)470" goes, the
 // 0 that begins an Italian fixed line or a number of Côte d'Ivoire stays.
-std::optional<PhoneNumber> parsed(const QString& text, const QString& region)
+std::optional<ReadNumber> parsed(const QString& text, const QString& region)
 {
-    PhoneNumber number;
-    if (PhoneNumberUtil::GetInstance()->Parse(text.toStdString(), region.toStdString(), &number)
-        != PhoneNumberUtil::NO_PARSING_ERROR)
+    const PhoneNumberTable* table = phoneTable();
+    if (!table)
         return std::nullopt;
-    return number;
-}
-
-QString e164Of(const PhoneNumber& number)
-{
-    std::string out;
-    PhoneNumberUtil::GetInstance()->Format(number, PhoneNumberUtil::E164, &out);
-    return QString::fromStdString(out);
+    char out[64] = {};
+    int valid = 0;
+    if (table->read(text.toStdString().c_str(), region.toStdString().c_str(), out, sizeof out, &valid) != 1)
+        return std::nullopt;
+    return ReadNumber{QString::fromLatin1(out), valid == 1};
 }
 
 } // namespace
@@ -159,11 +167,11 @@ std::optional<QString> toE164(const DialCountry& country, const QString& text)
         if (digits.isEmpty())
             return std::nullopt;
         if (const auto number = parsed(u'+' + digits, QStringLiteral("ZZ")))
-            return e164Of(*number);
+            return number->e164;
         return u'+' + digits;
     }
     if (const auto number = parsed(s, country.code))
-        return e164Of(*number);
+        return number->e164;
     // Too short to read yet (a first digit typed): as it stands, without a trunk 0.
     if (s.startsWith(u'0'))
         s = s.mid(1);
@@ -177,7 +185,7 @@ bool isValidE164(const std::optional<QString>& number)
         return false;
     const auto read = parsed(*number, QStringLiteral("ZZ"));
     // Written back as it was read: "+320470123456" reads as a number, but is not its E.164 form.
-    return read && PhoneNumberUtil::GetInstance()->IsValidNumber(*read) && e164Of(*read) == *number;
+    return read && read->valid && read->e164 == *number;
 }
 
 QString nationalForm(const QString& number, const DialCountry& country)

@@ -30,6 +30,7 @@ std::optional<DialCountry> detectDialCountry(const QString& text, const QString&
 // ("+32 (0)470 12 34 56" is +32470123456).
 std::optional<QString> toE164(const DialCountry& country, const QString& text);
 // "+" then 7 to 15 digits, the first not 0, that make a number in use in its country's plan.
+// Where the phone number rules cannot be loaded no number can be checked: none is valid.
 bool isValidE164(const std::optional<QString>& number);
 // "470 12 34 56": the digits after the calling code, in pairs, a leading three when odd.
 QString nationalForm(const QString& number, const DialCountry& country);

@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QImage>
 
+#include <QTemporaryDir>
+
 #include "kit/controls/image_decode.h"
+#include "support/log_capture.h"
+#include "util/loadable_module.h"
 
 using namespace kv;
 
@@ -109,6 +113,26 @@ TEST(ImageDecode, ReadsHeicUnderTheSameCaps)
     };
     for (const auto& c : refused)
         EXPECT_FALSE(decodeImageCapped(c.bytes, c.limits)) << c.name;
+}
+
+// libheif lives in a module loaded when the first HEIF file comes. Without it a HEIC photo is
+// no picture and the log says so; the pictures Qt reads itself never needed it.
+TEST(ImageDecode, HeicIsNotDecodableWithoutItsModule)
+{
+    const QByteArray heic = decodeHeicFixture();
+    ASSERT_FALSE(heic.isEmpty());
+    QImage sound(8, 6, QImage::Format_ARGB32);
+    sound.fill(Qt::green);
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    {
+        const ModuleFolderOverride elsewhere(empty.path());
+        const kvtest::LogCapture log;
+        EXPECT_FALSE(decodeImageCapped(heic));
+        EXPECT_TRUE(log.contains(QStringLiteral("heif_pictures.so")));
+        EXPECT_TRUE(decodeImageCapped(decodePng(sound)));
+    }
+    EXPECT_TRUE(decodeImageCapped(heic));
 }
 
 } // namespace

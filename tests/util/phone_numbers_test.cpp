@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/log_capture.h"
 #include "support/phone_examples.h"
+#include "util/loadable_module.h"
 #include "util/phone_numbers.h"
 
 using namespace kv;
@@ -107,6 +113,44 @@ TEST(PhoneNumbers, CountryListAndFallback)
     EXPECT_EQ(dialOf(QStringLiteral("XX")).code, QStringLiteral("BE"));
     EXPECT_EQ(dialCountries().back().code, QStringLiteral("AU"));
     EXPECT_EQ(typedCharactersOnly(QStringLiteral("+32 (0)470/12.34-56 abc")), QStringLiteral("+32 (0)470/12.34-56 "));
+}
+
+// The rules live in a module loaded on first use. Where it is missing or is no module, no
+// number can be checked (each reads as invalid, as typed) and the log says which module; the
+// program goes on, and the module of the build tree answers again once it is found.
+TEST(PhoneNumbers, ReadAsNotCheckableWithoutTheirModule)
+{
+    const QString belgian = QStringLiteral("+32470123456");
+    ASSERT_TRUE(isValidE164(belgian)) << "the module of the build tree answers";
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString notAModule = folder.filePath(QStringLiteral("broken"));
+    ASSERT_TRUE(QDir().mkpath(notAModule));
+    QFile fake(notAModule + QStringLiteral("/phone_numbers.so"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("not a shared object");
+    fake.close();
+
+    struct {
+        const char* name;
+        QString folder;
+    } const cases[] = {
+        {"no such folder", folder.filePath(QStringLiteral("absent"))},
+        {"a folder without it", folder.path()},
+        {"a file that is no module", notAModule},
+    };
+    for (const auto& c : cases) {
+        const ModuleFolderOverride elsewhere(c.folder);
+        const kvtest::LogCapture log;
+        EXPECT_FALSE(isValidE164(belgian)) << c.name;
+        // Read as typed, its trunk 0 kept: nothing knows it is Belgium's.
+        EXPECT_EQ(toE164(dialOf(QStringLiteral("BE")), QStringLiteral("+32 (0)470 12 34 56")),
+                  QStringLiteral("+320470123456"))
+            << c.name;
+        EXPECT_TRUE(log.contains(QStringLiteral("phone_numbers.so"))) << c.name;
+    }
+    EXPECT_TRUE(isValidE164(belgian));
 }
 
 } // namespace

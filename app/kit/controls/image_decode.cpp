@@ -1,61 +1,45 @@
 #include "kit/controls/image_decode.h"
 
+#include "kit/controls/heif_picture_table.h"
+#include "util/loadable_module.h"
+
 #include <QBuffer>
 #include <QImageReader>
-
-#include <libheif/heif.h>
-
-#include <memory>
+#include <QLoggingCategory>
 
 namespace kv {
 
 namespace {
 
-bool looksLikeHeif(const QByteArray& bytes)
+Q_LOGGING_CATEGORY(lcPictures, "kv.pictures")
+
+// libheif and its codecs are loaded the first time a HEIF file comes, not at start.
+const HeifPictureTable* heifTable()
 {
-    const auto kind = heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()));
-    return kind == heif_filetype_yes_supported;
+    static const LoadableModule module(kHeifPictureModuleFile, kHeifPictureModuleEntry, kHeifPictureTableVersion);
+    return static_cast<const HeifPictureTable*>(module.table());
+}
+
+// Every HEIF file is an ISO media file, which starts with its "ftyp" box: nothing else needs
+// the module to tell it is no HEIF.
+bool mayBeHeif(const QByteArray& bytes)
+{
+    return bytes.size() >= 12 && bytes.mid(4, 4) == "ftyp";
 }
 
 // Qt 6.4 has no HEIC reader: libheif decodes the primary picture, after the same size check.
-std::optional<QImage> decodeHeif(const QByteArray& bytes, const ImageDecodeLimits& limits)
+// Without the module no HEIF file decodes.
+std::optional<QImage> decodeHeif(const HeifPictureTable& table, const QByteArray& bytes, const ImageDecodeLimits& limits)
 {
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
-    if (!context)
-        return std::nullopt;
-    heif_context_set_maximum_image_size_limit(context.get(), limits.maxSide);
-    if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), std::size_t(bytes.size()), nullptr)
-            .code
-        != heif_error_Ok)
-        return std::nullopt;
-    heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
-        return std::nullopt;
-    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
-                                                                                          heif_image_handle_release);
-    const int width = heif_image_handle_get_width(handle.get());
-    const int height = heif_image_handle_get_height(handle.get());
-    if (width <= 0 || height <= 0 || width > limits.maxSide || height > limits.maxSide
-        || qint64(width) * height * 4 > qint64(limits.maxAllocationMb) * 1024 * 1024)
-        return std::nullopt;
-    heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
-            != heif_error_Ok
-        || !rawImage)
-        return std::nullopt;
-    const std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
-    int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    // The plane's own size, not the one the file's header announced: a file may decode to a
-    // smaller picture than it says, and reading it at the announced size runs past its pixels.
-    const int planeWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int planeHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!pixels || planeWidth <= 0 || planeHeight <= 0 || planeWidth > limits.maxSide || planeHeight > limits.maxSide
-        || qint64(stride) < qint64(planeWidth) * 4)
-        return std::nullopt;
-    // A deep copy: the pixels belong to libheif's picture, released on return.
-    QImage out = QImage(pixels, planeWidth, planeHeight, stride, QImage::Format_RGBA8888).copy();
-    if (out.isNull())
+    QImage out;
+    const auto take = [](void* context, const unsigned char* pixels, int width, int height, int stride) {
+        // A deep copy: the pixels belong to libheif's picture, released on return.
+        *static_cast<QImage*>(context) = QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
+    };
+    if (table.decode(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()),
+                     limits.maxSide, limits.maxAllocationMb, take, &out)
+            != 1
+        || out.isNull())
         return std::nullopt;
     return out;
 }
@@ -66,8 +50,15 @@ std::optional<QImage> decodeImageCapped(const QByteArray& bytes, ImageDecodeLimi
 {
     if (bytes.isEmpty())
         return std::nullopt;
-    if (looksLikeHeif(bytes))
-        return decodeHeif(bytes, limits);
+    if (mayBeHeif(bytes)) {
+        const HeifPictureTable* table = heifTable();
+        if (!table) {
+            qCWarning(lcPictures) << "a HEIF picture cannot be decoded: its module is missing";
+            return std::nullopt;
+        }
+        if (table->isSupported(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size())) == 1)
+            return decodeHeif(*table, bytes, limits);
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
