@@ -452,7 +452,7 @@ std::pair<std::string, std::string> exportFile(Database& db, std::int64_t compan
 // The full dossier of a fiscal year as the service files it: each statement's PDF in the
 // numbered folder of its theme, a CSV copy of each in "06-Donnees-CSV", the dossier's bank
 // statement files, the documents' index, a cover that sums it up and a manifest naming every
-// file with its size and SHA-256.
+// file with its size and SHA-256. Filed in French, as its folders are named.
 std::string dossierArchive(Database& db, std::int64_t companyId, std::int64_t yearId)
 {
     auto c = db.prepare("SELECT COALESCE(code, public_token), name, legal_form, enterprise_number, vat_number, "
@@ -496,13 +496,13 @@ std::string dossierArchive(Database& db, std::int64_t companyId, std::int64_t ye
                 continue;
             const std::string name = code + "_" + typeCode + "_" + year;
             add(std::string(folder.name) + "/" + name + ".pdf", type->fr,
-                exportFile(db, companyId, *type, "pdf", filter).first);
+                exportFile(db, companyId, *type, "pdf", filter, "fr").first);
             copies.emplace_back(name, type);
         }
         summary.push_back(std::string(folder.name) + " : " + std::to_string(folder.types.size()) + " PDF");
     }
     for (const auto& [name, type] : copies)
-        add("06-Donnees-CSV/" + name + ".csv", type->fr, exportFile(db, companyId, *type, "csv", filter).first);
+        add("06-Donnees-CSV/" + name + ".csv", type->fr, exportFile(db, companyId, *type, "csv", filter, "fr").first);
     const std::vector<KeptRecord> coda = keptOfCompany(db, "coda_file", companyId);
     for (const KeptRecord& r : coda)
         add("07-Banque-CODA/" + memberText(r.body, "filename"), "", r.content);
