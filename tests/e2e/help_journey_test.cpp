@@ -11,7 +11,22 @@
 namespace kv::e2e {
 namespace {
 
-class HelpJourney : public ProgramTest {};
+class HelpJourney : public ProgramTest {
+protected:
+    // Signed in on the dossier list, the offer's start button asks where to take the tour;
+    // `asked` is where the log stood before the press.
+    void askTheTourFromItsOffer(Program& program, qsizetype& asked)
+    {
+        ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(program));
+        program.focus();
+        asked = program.logCount();
+        ASSERT_TRUE(
+            clickWhereShown(program, QStringLiteral("tour offer start"), 0,
+                            [&] { return program.logged(QStringLiteral("kv\\.ui: route opened tour scope"), asked); }))
+            << "the offer's start button asked nothing; log in " << program.logFile().toStdString();
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: route shown tour scope"), asked));
+    }
+};
 
 TEST_F(HelpJourney, F1ReadsTheTabsPageAndTheShortcutsOpenOverTheWindow)
 {
@@ -118,14 +133,8 @@ TEST_F(HelpJourney, TheAppearancePageChangesTheThemeAndTheDensity)
 TEST_F(HelpJourney, ATourSkippedInADossierResumesFromItsSidebar)
 {
     auto program = start({}, QStringLiteral("tour"));
-    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
-    program->focus();
-    const qsizetype asked = program->logCount();
-    ASSERT_TRUE(
-        clickWhereShown(*program, QStringLiteral("tour offer start"), 0,
-                        [&] { return program->logged(QStringLiteral("kv\\.ui: route opened tour scope"), asked); }))
-        << "the offer's start button asked nothing; log in " << program->logFile().toStdString();
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown tour scope"), asked));
+    qsizetype asked = 0;
+    ASSERT_NO_FATAL_FAILURE(askTheTourFromItsOffer(*program, asked));
     screenshotOnceSettled(QStringLiteral("tour-01-scope"));
     // The question's buttons were placed as it opened.
     ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("tour scope own"), asked,
@@ -162,14 +171,8 @@ TEST_F(HelpJourney, ATourSkippedInADossierResumesFromItsSidebar)
 TEST_F(HelpJourney, TheWholeTourOnTheDemonstrationEndsBackInTheFirm)
 {
     auto program = start({}, QStringLiteral("tour-demo"));
-    ASSERT_NO_FATAL_FAILURE(signInToTheDossierList(*program));
-    program->focus();
-    const qsizetype asked = program->logCount();
-    ASSERT_TRUE(
-        clickWhereShown(*program, QStringLiteral("tour offer start"), 0,
-                        [&] { return program->logged(QStringLiteral("kv\\.ui: route opened tour scope"), asked); }))
-        << "the offer's start button asked nothing; log in " << program->logFile().toStdString();
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: route shown tour scope"), asked));
+    qsizetype asked = 0;
+    ASSERT_NO_FATAL_FAILURE(askTheTourFromItsOffer(*program, asked));
     ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("tour scope demo"), asked,
                                 [&] { return program->logged(QStringLiteral("kv\\.ui: tour step 1$"), asked); }))
         << "the tour did not start on the demonstration; log in " << program->logFile().toStdString();

@@ -236,17 +236,8 @@ void DeviceExportsJourney::exportEach(const char* const* first, const char* cons
     auto program = start({}, name);
     const QString dossier = signInAndOpen(*program, QStringLiteral("Van den Berg"));
     ASSERT_FALSE(dossier.isEmpty());
-    const nlohmann::json yearId = fiscalYearId(dossier, "2024");
-    ASSERT_TRUE(yearId.is_number_integer()) << "the dossier has no 2024 year";
-    ASSERT_NO_FATAL_FAILURE(pickFiscalYear(*program, yearId.get<std::int64_t>()));
-    ASSERT_NO_FATAL_FAILURE(downloadForOffline(*program, dossier));
-    ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
-
-    const qsizetype before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+0"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab exports$"), before)) << "no exports tab";
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: exports catalogue [1-9]\\d* (device|service)"), before))
-        << "the exports tab offers nothing offline; log in " << program->logFile().toStdString();
+    ASSERT_NO_FATAL_FAILURE(takeTheYearAlong(*program, dossier, "2024"));
+    ASSERT_NO_FATAL_FAILURE(openTheExportsWithoutTheService(*program));
 
     int made = 0;
     int toldLacking = 0;

@@ -29,13 +29,9 @@ TEST_F(OfflineExportJourney, ADownloadedDossierZipsDocumentsCodaAndStatementsWit
     const QString dossier = signInAndOpen(*program, QStringLiteral("Van den Berg"));
     ASSERT_FALSE(dossier.isEmpty());
 
-    // The year the dossier's CODA files fall in, chosen while the service answers.
-    const nlohmann::json yearId = fiscalYearId(dossier, "2015");
-    ASSERT_TRUE(yearId.is_number_integer()) << "the dossier has no 2015 year";
-    ASSERT_NO_FATAL_FAILURE(pickFiscalYear(*program, yearId.get<std::int64_t>()));
-
-    // The panel's download takes the whole dossier onto the device.
-    ASSERT_NO_FATAL_FAILURE(downloadForOffline(*program, dossier));
+    // The year the dossier's CODA files fall in, chosen while the service answers; the panel's
+    // download takes the whole dossier onto the device.
+    ASSERT_NO_FATAL_FAILURE(takeTheYearAlong(*program, dossier, "2015"));
 
     // The service stops answering.
     ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);

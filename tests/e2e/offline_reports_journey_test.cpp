@@ -142,21 +142,13 @@ TEST_F(OfflineReportsJourney, ADownloadedYearMakesItsBooksBalancesAndVatOnTheDev
     ASSERT_FALSE(dossier.isEmpty());
 
     // The year of books the service keeps for the dossier, chosen while it answers.
-    const nlohmann::json yearId = fiscalYearId(dossier, "2024");
-    ASSERT_TRUE(yearId.is_number_integer()) << "the dossier has no 2024 year";
-    ASSERT_NO_FATAL_FAILURE(pickFiscalYear(*program, yearId.get<std::int64_t>()));
-    ASSERT_NO_FATAL_FAILURE(downloadForOffline(*program, dossier));
+    ASSERT_NO_FATAL_FAILURE(takeTheYearAlong(*program, dossier, "2024"));
     EXPECT_GE(service.count("GET", "/v1/companies/[^/]+/vat-declarations$", "(^|&)year=2024"), 1)
         << "the download did not keep the year's VAT returns";
-    ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
 
     // The Exports tab lists the catalogue the download kept (or, without it, what the device
     // makes); each row is made on the device.
-    qsizetype before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+0"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab exports$"), before)) << "no exports tab";
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: exports catalogue [1-9]\\d* (device|service)"), before))
-        << "the exports tab offers nothing offline; log in " << program->logFile().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheExportsWithoutTheService(*program));
     desktop.screenshot(QStringLiteral("offline-reports-01-catalogue"));
 
     const QString ledger = exportPdf(*program, QStringLiteral("general-ledger"));
@@ -189,17 +181,8 @@ TEST_F(OfflineReportsJourney, TheLedgerComesAsExcelThenCsvFromItsFormatsMenuOnTh
     auto program = start({}, QStringLiteral("offline-formats"));
     const QString dossier = signInAndOpen(*program, QStringLiteral("Van den Berg"));
     ASSERT_FALSE(dossier.isEmpty());
-    const nlohmann::json yearId = fiscalYearId(dossier, "2024");
-    ASSERT_TRUE(yearId.is_number_integer()) << "the dossier has no 2024 year";
-    ASSERT_NO_FATAL_FAILURE(pickFiscalYear(*program, yearId.get<std::int64_t>()));
-    ASSERT_NO_FATAL_FAILURE(downloadForOffline(*program, dossier));
-    ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
-
-    const qsizetype before = program->logCount();
-    desktop.key(QStringLiteral("ctrl+0"));
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: workspace tab exports$"), before)) << "no exports tab";
-    ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: exports catalogue [1-9]\\d* (device|service)"), before))
-        << "the exports tab offers nothing offline; log in " << program->logFile().toStdString();
+    ASSERT_NO_FATAL_FAILURE(takeTheYearAlong(*program, dossier, "2024"));
+    ASSERT_NO_FATAL_FAILURE(openTheExportsWithoutTheService(*program));
 
     const QString workbook = exportFromMenu(*program, QStringLiteral("general-ledger"), QStringLiteral("xlsx"));
     ASSERT_FALSE(workbook.isEmpty()) << "no workbook saved under " << desktop.folder().toStdString();

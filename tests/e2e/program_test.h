@@ -427,6 +427,29 @@ protected:
         return found;
     }
 
+    // The dossier's fiscal year `year` chosen while the service answers, then the whole dossier
+    // taken onto the device from the synchronisation panel.
+    void takeTheYearAlong(const Program& program, const QString& dossier, const char* year)
+    {
+        const nlohmann::json yearId = fiscalYearId(dossier, year);
+        ASSERT_TRUE(yearId.is_number_integer()) << "the dossier has no " << year << " year";
+        ASSERT_NO_FATAL_FAILURE(pickFiscalYear(program, yearId.get<std::int64_t>()));
+        ASSERT_NO_FATAL_FAILURE(downloadForOffline(program, dossier));
+    }
+
+    // The service stops answering, and the Exports tab shows what it offers then (the catalogue
+    // the download kept, or what the device makes).
+    void openTheExportsWithoutTheService(const Program& program)
+    {
+        ASSERT_EQ(service.control("/__control/drop", {{"path", "*"}}), 200);
+        const qsizetype before = program.logCount();
+        desktop.key(QStringLiteral("ctrl+0"));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: workspace tab exports$"), before)) << "no exports tab";
+        ASSERT_TRUE(
+            program.waitForLog(QStringLiteral("kv\\.ui: exports catalogue [1-9]\\d* (device|service)"), before))
+            << "the exports tab offers nothing offline; log in " << program.logFile().toStdString();
+    }
+
     // The synchronisation panel's download takes the whole dossier onto the device, without a
     // part missing; the panel is closed again.
     void downloadForOffline(const Program& program, const QString& dossier)

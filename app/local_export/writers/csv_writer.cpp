@@ -187,6 +187,16 @@ qsizetype appendUtf8At(std::string& out, const char16_t* data, qsizetype i, qsiz
     return 1;
 }
 
+// Copies the ASCII units [from, to) of `data` as they are, in one step.
+void appendAscii(std::string& out, const char16_t* data, qsizetype from, qsizetype to)
+{
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(to - from));
+    char* into = out.data() + at;
+    for (qsizetype j = from; j < to; ++j)
+        *into++ = char(data[j]);
+}
+
 } // namespace
 
 void CsvWriter::appendText(QStringView text)
@@ -199,11 +209,7 @@ void CsvWriter::appendText(QStringView text)
         while (run < size && data[run] < 0x80)
             ++run;
         if (run > i) {
-            const std::size_t at = m_buffer.size();
-            m_buffer.resize(at + std::size_t(run - i));
-            char* to = m_buffer.data() + at;
-            for (qsizetype j = i; j < run; ++j)
-                *to++ = char(data[j]);
+            appendAscii(m_buffer, data, i, run);
             i = run;
             continue;
         }
@@ -250,11 +256,7 @@ void CsvWriter::appendQuoted(QStringView text)
         while (run < size && data[run] < 0x80 && !kQuotedApart[data[run]])
             ++run;
         if (run > i) {
-            const std::size_t at = m_buffer.size();
-            m_buffer.resize(at + std::size_t(run - i));
-            char* to = m_buffer.data() + at;
-            for (qsizetype j = i; j < run; ++j)
-                *to++ = char(data[j]);
+            appendAscii(m_buffer, data, i, run);
             escaped = false;
             i = run;
             continue;

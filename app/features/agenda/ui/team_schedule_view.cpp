@@ -5,7 +5,7 @@
 
 #include "features/agenda/ui/agenda_actions.h"
 #include "features/agenda/ui/agenda_paint.h"
-#include "features/agenda/ui/hover_tip.h"
+#include "kit/controls/hover_tip.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"

@@ -30,7 +30,7 @@
 #include "features/agenda/ui/agenda_screen.h"
 #include "features/agenda/ui/agenda_sidebar_rows.h"
 #include "features/agenda/ui/event_editor.h"
-#include "features/agenda/ui/hover_tip.h"
+#include "kit/controls/hover_tip.h"
 #include "features/agenda/ui/month_grid_view.h"
 #include "features/agenda/ui/team_schedule_view.h"
 #include "features/agenda/ui/time_grid_view.h"

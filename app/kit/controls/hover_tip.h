@@ -29,8 +29,13 @@ public:
     HoverTip(QWidget* owner, std::function<std::optional<Tip>(QPoint)> at);
     // What the pointer rests on, waiting for its time or shown.
     const std::optional<Tip>& pending() const { return m_pending; }
+    QTimer& timer() { return m_timer; }
 
 protected:
+    // For an owner that shows one thing all over: the pointer's moves inside it need not be
+    // followed, only its coming and going.
+    enum class Follow { pointer, enterOnly };
+    HoverTip(QWidget* owner, std::function<std::optional<Tip>(QPoint)> at, Follow follow);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

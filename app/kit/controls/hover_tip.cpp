@@ -1,4 +1,4 @@
-#include "features/agenda/ui/hover_tip.h"
+#include "kit/controls/hover_tip.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -9,11 +9,17 @@
 namespace kv {
 
 HoverTip::HoverTip(QWidget* owner, std::function<std::optional<Tip>(QPoint)> at)
+    : HoverTip(owner, std::move(at), Follow::pointer)
+{
+}
+
+HoverTip::HoverTip(QWidget* owner, std::function<std::optional<Tip>(QPoint)> at, Follow follow)
     : QObject(owner), m_owner(owner), m_at(std::move(at))
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HoverTip::show);
-    owner->setMouseTracking(true);
+    if (follow == Follow::pointer)
+        owner->setMouseTracking(true);
     owner->installEventFilter(this);
 }
 
