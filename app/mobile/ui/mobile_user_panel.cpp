@@ -501,10 +501,18 @@ void MobileSettingsScreen::load()
             LockState state = LockState::unknown;
             bool hide = true;
             int delay = MobileSecurity::kDefaultDelay;
+            // Each step goes on only while the page is shown: a page closed half way stops
+            // reading, rather than asking the lock and the keychain for a page that is gone.
             try {
                 state = co_await lock.state();
+                if (!self)
+                    co_return;
                 co_await loadMobileBiometrics(lock, self);
+                if (!self)
+                    co_return;
                 hide = co_await frame->security().hideInSwitcher();
+                if (!self)
+                    co_return;
                 delay = co_await frame->security().lockDelay();
             } catch (const std::exception&) {
                 // An unreadable keychain reads as the defaults.
