@@ -557,7 +557,9 @@ TEST_F(NavigatorTest, AnOpenDialogTakesTheHeightOfWhatItsContentShowsNow)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new QLabel(QStringLiteral("Reason")));
-    auto* extra = new QLineEdit;
+    // A plain part that shows: the theme's style sheet holds line edits at its own height, so
+    // a tall line edit here would measure the style sheet rather than the dialog.
+    auto* extra = new QWidget;
     extra->setMinimumHeight(120);
     extra->hide();
     column->addWidget(extra);
