@@ -2,6 +2,10 @@
 
 #include <QTimeZone>
 
+#include <cstdio>
+#include <limits>
+#include <string>
+
 #include "json_text.h"
 #include "models/json_read.h"
 #include "models/paged_result.h"
@@ -294,3 +298,168 @@ TEST(PagedResultRead, DefaultsAndFailures)
 }
 
 } // namespace
+
+namespace {
+
+// A read date as the records keep it: its wall clock, whether it is local or UTC, and the
+// offset it stands at (the tests' zone is Brussels), or "none".
+std::string described(const std::optional<QDateTime>& d)
+{
+    if (!d)
+        return "none";
+    const QDate day = d->date();
+    const QTime time = d->time();
+    const char* spec = d->timeSpec() == Qt::LocalTime ? "local" : d->timeSpec() == Qt::UTC ? "utc" : "other";
+    char text[96];
+    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d.%03d %s%+d%s", day.year(), day.month(), day.day(),
+                  time.hour(), time.minute(), time.second(), time.msec(), spec, d->offsetFromUtc(),
+                  d->isValid() ? "" : " invalid");
+    return text;
+}
+
+} // namespace
+
+TEST(JsonReadDate, EveryFormKeepsItsWallClockZoneAndRefusals)
+{
+    struct C {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // Days: local midnight, on either side of the changes of hour.
+        {"2024-03-31", "2024-03-31 00:00:00.000 local+3600"},
+        {"2024-10-27", "2024-10-27 00:00:00.000 local+7200"},
+        {"2024-07-01", "2024-07-01 00:00:00.000 local+7200"},
+        {"2024-02-29", "2024-02-29 00:00:00.000 local+3600"},
+        {"2024-02-30", "2024-03-01 00:00:00.000 local+3600"},
+        {"2023-02-29", "2023-03-01 00:00:00.000 local+3600"},
+        {"20240331", "2024-03-31 00:00:00.000 local+3600"},
+        {"2024-0331", "2024-03-31 00:00:00.000 local+3600"},
+        {"202403-31", "2024-03-31 00:00:00.000 local+3600"},
+        {"+002024-01-01", "2024-01-01 00:00:00.000 local+3600"},
+        // The longest year that leaves a month and a day is taken first.
+        {"2024033112T00Z", "202405-07-12 00:00:00.000 utc+0"},
+        {"12345-01-01T00:00Z", "12345-01-01 00:00:00.000 utc+0"},
+        {"-0001-06-15T12:00Z", "-1-06-15 12:00:00.000 utc+0"},
+        // Parts out of range roll over into the next unit.
+        {"2024-13-01", "2025-01-01 00:00:00.000 local+3600"},
+        {"2024-00-00", "2023-11-30 00:00:00.000 local+3600"},
+        {"2024-99-99", "2032-06-07 00:00:00.000 local+7200"},
+        {"2024-03-31T24:00:00", "2024-04-01 00:00:00.000 local+7200"},
+        {"2024-03-31T99:99:99", "2024-04-04 04:40:39.000 local+7200"},
+        {"2016-12-31T23:59:60Z", "2017-01-01 00:00:00.000 utc+0"},
+        {"2024-03-31T08:15+99:99", "2024-03-27 03:36:00.000 utc+0"},
+        // Local wall-clock times, in every spelling.
+        {"2024-03-31 08:15", "2024-03-31 08:15:00.000 local+7200"},
+        {"2024-03-31T0815", "2024-03-31 08:15:00.000 local+7200"},
+        {"2024-03-31T08", "2024-03-31 08:00:00.000 local+7200"},
+        {"2024-03-31T081530.5", "2024-03-31 08:15:30.500 local+7200"},
+        {"2024-03-31T01:59:59", "2024-03-31 01:59:59.000 local+3600"},
+        // A time the change of hour skips is kept as written, and invalid; one it repeats is
+        // taken in winter time.
+        {"2024-03-31T02:30:00", "2024-03-31 02:30:00.000 local+0 invalid"},
+        {"2024-10-27T02:30:00", "2024-10-27 02:30:00.000 local+3600"},
+        {"2024-10-27T03:30", "2024-10-27 03:30:00.000 local+3600"},
+        // Zones: UTC, offsets with and without their colon, a blank before them.
+        {"2024-03-31T08:15:30Z", "2024-03-31 08:15:30.000 utc+0"},
+        {"2024-03-31T08:15:30z", "2024-03-31 08:15:30.000 utc+0"},
+        {"2024-03-31T08:15:30 Z", "2024-03-31 08:15:30.000 utc+0"},
+        {"2024-03-31T08:15:30+01:00", "2024-03-31 07:15:30.000 utc+0"},
+        {"2024-03-31T08:15:30+0100", "2024-03-31 07:15:30.000 utc+0"},
+        {"2024-03-31T08:15:30+01", "2024-03-31 07:15:30.000 utc+0"},
+        {"2024-03-31T08:15:30 -0130", "2024-03-31 09:45:30.000 utc+0"},
+        {"2024-03-31T08:15+14:00", "2024-03-30 18:15:00.000 utc+0"},
+        {"2024-03-31T08Z", "2024-03-31 08:00:00.000 utc+0"},
+        // Fractions: cut to the millisecond, never rounded; a comma as well as a point.
+        {"2024-03-31T08:15:30.1Z", "2024-03-31 08:15:30.100 utc+0"},
+        {"2024-03-31T08:15:30.12Z", "2024-03-31 08:15:30.120 utc+0"},
+        {"2024-03-31T08:15:30.1239Z", "2024-03-31 08:15:30.123 utc+0"},
+        {"2024-03-31T08:15:30,5Z", "2024-03-31 08:15:30.500 utc+0"},
+        {"2024-03-31T08:15:30.999999+01:00", "2024-03-31 07:15:30.999 utc+0"},
+        // Refused: no year 0, too few or too many digits, other scripts, junk around the text.
+        {"0000-01-01", "none"},
+        {"0000-12-31", "none"},
+        {"0001-00-01", "none"},
+        {"-0001-13-01", "none"},
+        {"1234567-01-01", "none"},
+        {"123-01-01", "none"},
+        {"2024-3-31", "none"},
+        {"\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa4-03-31", "none"},
+        {"", "none"},
+        {" 2024-03-31", "none"},
+        {"2024-03-31 ", "none"},
+        {"2024-03-31T", "none"},
+        {"2024-03-31TT08", "none"},
+        {"2024-03-31T08:", "none"},
+        {"2024-03-31T08:15:", "none"},
+        {"2024-03-31T08:15.5Z", "none"},
+        {"2024-03-31T08:15:30.Z", "none"},
+        {"2024-03-31T08:15:30Z ", "none"},
+        {"2024-03-31T08:15:30ZZ", "none"},
+        {"2024-03-31T08:15:30+1", "none"},
+        {"2024-03-31T08:15:30+01:", "none"},
+        {"2024-03-31T08:15:30+01:00Z", "none"},
+        {"2024/03/31", "none"},
+        {"2024-03-31x", "none"},
+        {"2024-03-31T08h15", "none"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(described(parseIsoDate(QString::fromUtf8(c.text))), c.expected) << c.text;
+}
+
+TEST(JsonReadNum, NumberTextsKeepTheirKindSignAndRange)
+{
+    const auto i = [](std::int64_t v) { return std::optional<JsonNumber>(JsonNumber(v)); };
+    const auto d = [](double v) { return std::optional<JsonNumber>(JsonNumber(v)); };
+    const std::optional<JsonNumber> none;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct C {
+        const char* text;
+        std::optional<JsonNumber> expected;
+    } cases[] = {
+        {"3", i(3)},
+        {"3.0", d(3.0)},
+        {"3.", d(3.0)},
+        {"-3", i(-3)},
+        {"+3", i(3)},
+        {"-0", i(0)},
+        {"00012", i(12)},
+        {" 3 ", i(3)},
+        {"\t3\n", i(3)},
+        {"1e3", d(1000.0)},
+        {"1E+3", d(1000.0)},
+        {"-1.5e-3", d(-0.0015)},
+        {"+.5", d(0.5)},
+        {"9223372036854775807", i(std::numeric_limits<std::int64_t>::max())},
+        {"-9223372036854775808", i(std::numeric_limits<std::int64_t>::min())},
+        // Past 64 bits an integer text reads as the nearest double, not as a wrapped integer.
+        {"9223372036854775808", d(9223372036854775808.0)},
+        {"-9223372036854775809", d(-9223372036854775808.0)},
+        {"1e400", d(inf)},
+        {"-1e400", d(-inf)},
+        {"1e-400", d(0.0)},
+        {"0x1F", i(31)},
+        {"0X10", i(16)},
+        {"-0x10", i(-16)},
+        {"-0x8000000000000000", i(std::numeric_limits<std::int64_t>::min())},
+        {"0x8000000000000000", none},
+        {"0x", none},
+        {"0x1g", none},
+        {"1,5", none},
+        {"1 5", none},
+        {"1_000", none},
+        {"--3", none},
+        {"", none},
+        {" ", none},
+        {"Infinity", none},
+        {"NaN", none},
+        {"\xd9\xa3", none},
+    };
+    for (const auto& c : cases) {
+        const auto n = parseNumber(QString::fromUtf8(c.text));
+        EXPECT_EQ(n.has_value(), c.expected.has_value()) << c.text;
+        if (n && c.expected) {
+            EXPECT_EQ(n->isInteger(), c.expected->isInteger()) << c.text;
+            EXPECT_EQ(*n, *c.expected) << c.text;
+        }
+    }
+}
