@@ -1,13 +1,16 @@
 #include "models/json_read.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QTime>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace kv {
 
@@ -34,6 +37,9 @@ Decimal JsonNumber::toDecimal() const
 namespace json {
 
 namespace {
+
+// An ISO 8601 date or date-time in UTF-8, read as parseIsoDate reads its text.
+std::optional<QDateTime> readDate(std::string_view utf8);
 
 constexpr double kInt64Limit = 9223372036854775808.0; // 2^63
 
@@ -293,10 +299,9 @@ std::optional<QDateTime> dateOrNull_(const Json* v)
 {
     if (absent(v))
         return std::nullopt;
-    const QString t = textOf(v);
-    if (t.isEmpty())
-        return std::nullopt;
-    return parseIsoDate(t);
+    if (v->is_string())
+        return readDate(v->get_ref<const std::string&>());
+    return parseIsoDate(textOf(v));
 }
 
 std::optional<Json> mapOrNull_(const Json* v)
@@ -370,132 +375,274 @@ bool statusActive_(std::optional<bool> active, const std::optional<QString>& sta
 
 namespace {
 
-// The form the service writes its instants in, "2025-03-11T09:30:00.000Z" or with an offset
-// ("+01:00") and without the fraction, read without the regular expression: an answer holds
-// thousands of them. Anything else (another form, a part out of range that rolls over) is
-// left to the full reading: none.
-std::optional<QDateTime> readServiceInstant(QStringView t)
-{
-    const auto number = [&](qsizetype at, qsizetype length, int& out) {
-        out = 0;
-        for (qsizetype i = at; i < at + length; ++i) {
-            if (i >= t.size() || t[i].unicode() < u'0' || t[i].unicode() > u'9')
-                return false;
-            out = out * 10 + (t[i].unicode() - '0');
+// Local midnights, the dates of most records, by day: making one asks the C library for the
+// zone's offset (mktime), which with TZ unset looks at /etc/localtime again on every call.
+// Each thread keeps the days it made, for the zone named in TZ when it made them: a change
+// of TZ empties it. The table holds the very values the C library gave, so a day read twice
+// is the same value both times.
+class LocalMidnights {
+public:
+    QDateTime of(const QDate& date)
+    {
+        followZone();
+        const qint64 day = date.toJulianDay(); // never kNoDay: the date is a valid one
+        Slot& slot = m_slots[static_cast<std::size_t>(day) % m_slots.size()];
+        if (slot.day != day) {
+            slot.value = QDateTime(date, QTime(0, 0), Qt::LocalTime);
+            slot.day = day;
         }
-        return true;
+        return slot.value;
+    }
+
+private:
+    static constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
+    struct Slot {
+        qint64 day = kNoDay;
+        QDateTime value;
     };
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
-    if (t.size() < 20 || !number(0, 4, year) || t[4] != u'-' || !number(5, 2, month) || t[7] != u'-'
-        || !number(8, 2, day) || t[10] != u'T' || !number(11, 2, hour) || t[13] != u':' || !number(14, 2, minute)
-        || t[16] != u':' || !number(17, 2, second))
-        return std::nullopt;
-    qsizetype at = 19;
-    if (t[at] == u'.') {
-        if (!number(at + 1, 3, millis))
-            return std::nullopt;
-        at += 4;
+
+    void followZone()
+    {
+        const char* zone = std::getenv("TZ");
+        if ((zone != nullptr) == m_zoneSet && (zone == nullptr || m_zone == zone))
+            return;
+        m_zoneSet = zone != nullptr;
+        m_zone = zone != nullptr ? zone : "";
+        for (Slot& slot : m_slots)
+            slot = Slot();
     }
-    int zoneMinutes = 0;
-    if (t.size() == at + 1 && t[at] == u'Z') {
-        // UTC
-    } else if (int zh = 0, zm = 0; t.size() == at + 6 && (t[at] == u'+' || t[at] == u'-') && number(at + 1, 2, zh)
-                                   && t[at + 3] == u':' && number(at + 4, 2, zm)) {
-        zoneMinutes = (t[at] == u'-' ? -1 : 1) * (zh * 60 + zm);
-    } else {
-        return std::nullopt;
-    }
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, millis);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, Qt::UTC).addSecs(-qint64(zoneMinutes) * 60);
+
+    bool m_zoneSet = false;
+    std::string m_zone;
+    std::array<Slot, 512> m_slots;
+};
+
+QDateTime localDateTime(const QDate& date, const QTime& time)
+{
+    if (time.msecsSinceStartOfDay() != 0)
+        return QDateTime(date, time, Qt::LocalTime);
+    thread_local LocalMidnights midnights;
+    return midnights.of(date);
 }
 
-// A day, "2025-03-11", or a local wall-clock time, "2025-03-11T09:30:00", both in range:
-// the dates of documents and entries, read without the regular expression. A part out of
-// range, which the full reading rolls over, is left to it: none.
-std::optional<QDateTime> readPlainLocal(QStringView t)
-{
-    if (t.size() != 10 && t.size() != 19)
-        return std::nullopt;
-    const auto number = [&](qsizetype at, qsizetype length, int& out) {
-        out = 0;
-        for (qsizetype i = at; i < at + length; ++i) {
-            if (t[i].unicode() < u'0' || t[i].unicode() > u'9')
-                return false;
-            out = out * 10 + (t[i].unicode() - '0');
+} // namespace
+
+namespace {
+
+// The dates are read by hand, in one pass, from UTF-8 bytes or from UTF-16 alike: an answer
+// holds thousands of them. The forms read are those of ISO 8601 as the service and the
+// files it passes on write them:
+//
+//   [+-]YYYY[YY] [-] MM [-] DD [ (' '|T) hh [[:] mm [[:] ss [(.|,) fraction]]] [zone] ]
+//   zone: [' '] (Z | z | (+|-) hh [[:] mm])
+//
+// with ASCII digits only. The year takes the most digits (six, five, then four) that still
+// leave a month and a day behind it, so "2024033112" is the 12th of month 31 of year 202403.
+// Parts out of range roll over into the next unit (the 30th of February reads as early
+// March, 24:00 as the next midnight); a text with nothing to read, or that rolls into year 0,
+// is none. A time with a zone is UTC; without one it is the local wall clock as written.
+template <typename Char>
+class DateText {
+public:
+    DateText(const Char* text, qsizetype size) : m_t(text), m_n(size) {}
+
+    std::optional<QDateTime> read()
+    {
+        if (auto quick = serviceInstant())
+            return quick;
+        if (auto quick = plainLocal())
+            return quick;
+        qsizetype p = 0;
+        bool negative = false;
+        if (p < m_n && (m_t[p] == '+' || m_t[p] == '-')) {
+            negative = m_t[p] == '-';
+            ++p;
         }
-        return true;
+        qsizetype run = 0;
+        while (p + run < m_n && isDigit(p + run))
+            ++run;
+        for (qsizetype yearDigits = std::min<qsizetype>(run, 6); yearDigits >= 4; --yearDigits) {
+            Parts parts;
+            parts.year = number(p, yearDigits);
+            if (negative)
+                parts.year = -parts.year;
+            if (rest(p + yearDigits, parts))
+                return parts.value();
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Parts {
+        qint64 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+        bool hasZone = false;
+        qint64 zoneMinutes = 0;
+
+        std::optional<QDateTime> value() const
+        {
+            const qint64 monthIndex = year * 12 + (month - 1);
+            const qint64 normYear = monthIndex >= 0 ? monthIndex / 12 : -((-monthIndex + 11) / 12);
+            const int normMonth = static_cast<int>(monthIndex - normYear * 12) + 1;
+            const QDate first(static_cast<int>(normYear), normMonth, 1);
+            if (!first.isValid())
+                return std::nullopt;
+            const QDate date = first.addDays(day - 1);
+            const qint64 offsetMs = ((hour * 60 + minute) * 60 + second) * 1000 + millis;
+            // Local times are built from their wall-clock parts, not by adding elapsed time to
+            // midnight, so that a time on a daylight-saving day reads as written.
+            const qint64 dayMs = 24LL * 3600 * 1000;
+            const QTime wallTime = QTime::fromMSecsSinceStartOfDay(static_cast<int>(offsetMs % dayMs));
+            const QDate wallDate = date.addDays(offsetMs / dayMs);
+            if (hasZone)
+                return QDateTime(wallDate, wallTime, Qt::UTC).addSecs(-zoneMinutes * 60);
+            return localDateTime(wallDate, wallTime);
+        }
     };
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!number(0, 4, year) || t[4] != u'-' || !number(5, 2, month) || t[7] != u'-' || !number(8, 2, day))
-        return std::nullopt;
-    if (t.size() == 19
-        && (t[10] != u'T' || !number(11, 2, hour) || t[13] != u':' || !number(14, 2, minute) || t[16] != u':'
-            || !number(17, 2, second)))
-        return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, Qt::LocalTime);
+
+    bool isDigit(qsizetype at) const { return at < m_n && m_t[at] >= '0' && m_t[at] <= '9'; }
+    bool is(qsizetype at, char c) const { return at < m_n && m_t[at] == c; }
+    bool twoDigits(qsizetype at) const { return isDigit(at) && isDigit(at + 1); }
+    // The value of `length` digits at `at`, all checked beforehand.
+    qint64 number(qsizetype at, qsizetype length) const
+    {
+        qint64 out = 0;
+        for (qsizetype i = at; i < at + length; ++i)
+            out = out * 10 + (m_t[i] - '0');
+        return out;
+    }
+    // `length` digits at `at` into `out`, or false.
+    bool digits(qsizetype at, qsizetype length, int& out) const
+    {
+        for (qsizetype i = at; i < at + length; ++i)
+            if (!isDigit(i))
+                return false;
+        out = static_cast<int>(number(at, length));
+        return true;
+    }
+    // Two digits, with the colon before them that may be left out.
+    bool pair(qsizetype& p, qint64& out) const
+    {
+        const qsizetype at = is(p, ':') ? p + 1 : p;
+        if (!twoDigits(at))
+            return false;
+        out = number(at, 2);
+        p = at + 2;
+        return true;
+    }
+
+    // Everything after the year, to the end of the text.
+    bool rest(qsizetype p, Parts& parts) const
+    {
+        if (is(p, '-'))
+            ++p;
+        if (!twoDigits(p))
+            return false;
+        parts.month = number(p, 2);
+        p += 2;
+        if (is(p, '-'))
+            ++p;
+        if (!twoDigits(p))
+            return false;
+        parts.day = number(p, 2);
+        p += 2;
+        if (p == m_n)
+            return true;
+        if (!is(p, ' ') && !is(p, 'T'))
+            return false;
+        if (!twoDigits(++p))
+            return false;
+        parts.hour = number(p, 2);
+        p += 2;
+        if (pair(p, parts.minute) && pair(p, parts.second) && (is(p, '.') || is(p, ',')) && isDigit(p + 1)) {
+            // Only the milliseconds count: the fraction is cut, never rounded.
+            const qsizetype from = ++p;
+            while (isDigit(p))
+                ++p;
+            for (qsizetype i = 0; i < 3; ++i)
+                parts.millis = parts.millis * 10 + (from + i < p ? m_t[from + i] - '0' : 0);
+        }
+        qsizetype q = is(p, ' ') ? p + 1 : p;
+        if (is(q, 'Z') || is(q, 'z')) {
+            parts.hasZone = true;
+            p = q + 1;
+        } else if ((is(q, '+') || is(q, '-')) && twoDigits(q + 1)) {
+            const bool behind = is(q, '-');
+            qint64 minutes = 0;
+            qsizetype at = q + 3;
+            pair(at, minutes);
+            parts.hasZone = true;
+            parts.zoneMinutes = (behind ? -1 : 1) * (number(q + 1, 2) * 60 + minutes);
+            p = at;
+        }
+        return p == m_n;
+    }
+
+    // The form the service writes its instants in, "2025-03-11T09:30:00.000Z" or with an offset
+    // ("+01:00") and without the fraction, in range: read in a few steps. Anything else is left
+    // to the full reading.
+    std::optional<QDateTime> serviceInstant() const
+    {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+        if (m_n < 20 || !digits(0, 4, year) || !is(4, '-') || !digits(5, 2, month) || !is(7, '-')
+            || !digits(8, 2, day) || !is(10, 'T') || !digits(11, 2, hour) || !is(13, ':') || !digits(14, 2, minute)
+            || !is(16, ':') || !digits(17, 2, second))
+            return std::nullopt;
+        qsizetype at = 19;
+        if (is(at, '.')) {
+            if (!digits(at + 1, 3, millis))
+                return std::nullopt;
+            at += 4;
+        }
+        int zoneMinutes = 0;
+        if (m_n == at + 1 && is(at, 'Z')) {
+            // UTC
+        } else if (int zh = 0, zm = 0; m_n == at + 6 && (is(at, '+') || is(at, '-')) && digits(at + 1, 2, zh)
+                                       && is(at + 3, ':') && digits(at + 4, 2, zm)) {
+            zoneMinutes = (is(at, '-') ? -1 : 1) * (zh * 60 + zm);
+        } else {
+            return std::nullopt;
+        }
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second, millis);
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        return QDateTime(date, time, Qt::UTC).addSecs(-qint64(zoneMinutes) * 60);
+    }
+
+    // A day, "2025-03-11", or a local wall-clock time, "2025-03-11T09:30:00", both in range:
+    // the dates of documents and entries. Anything else is left to the full reading.
+    std::optional<QDateTime> plainLocal() const
+    {
+        if (m_n != 10 && m_n != 19)
+            return std::nullopt;
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        if (!digits(0, 4, year) || !is(4, '-') || !digits(5, 2, month) || !is(7, '-') || !digits(8, 2, day))
+            return std::nullopt;
+        if (m_n == 19
+            && (!is(10, 'T') || !digits(11, 2, hour) || !is(13, ':') || !digits(14, 2, minute) || !is(16, ':')
+                || !digits(17, 2, second)))
+            return std::nullopt;
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second);
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        return localDateTime(date, time);
+    }
+
+    const Char* m_t;
+    qsizetype m_n;
+};
+
+std::optional<QDateTime> readDate(std::string_view utf8)
+{
+    return DateText<char>(utf8.data(), static_cast<qsizetype>(utf8.size())).read();
 }
 
 } // namespace
 
 std::optional<QDateTime> parseIsoDate(const QString& text)
 {
-    if (auto quick = readServiceInstant(text))
-        return quick;
-    if (auto quick = readPlainLocal(text))
-        return quick;
-    static const QRegularExpression re(
-        QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"                         // date
-                       "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?" // time
-                       "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));              // zone
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-
-    const qint64 year = m.captured(1).toLongLong();
-    const qint64 month = m.captured(2).toLongLong();
-    const qint64 day = m.captured(3).toLongLong();
-    const qint64 hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toLongLong();
-    const qint64 minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toLongLong();
-    const qint64 second = m.captured(6).isEmpty() ? 0 : m.captured(6).toLongLong();
-    qint64 millis = 0;
-    if (!m.captured(7).isEmpty())
-        millis = m.captured(7).left(3).leftJustified(3, u'0').toLongLong();
-
-    // Out-of-range parts roll over into the next unit (Feb 30 reads as early March).
-    const qint64 monthIndex = year * 12 + (month - 1);
-    const qint64 normYear = monthIndex >= 0 ? monthIndex / 12 : -((-monthIndex + 11) / 12);
-    const int normMonth = static_cast<int>(monthIndex - normYear * 12) + 1;
-    const QDate first(static_cast<int>(normYear), normMonth, 1);
-    if (!first.isValid())
-        return std::nullopt;
-    const QDate date = first.addDays(day - 1);
-    const qint64 offsetMs = ((hour * 60 + minute) * 60 + second) * 1000 + millis;
-
-    // Local times are built from their wall-clock parts, not by adding elapsed time to
-    // midnight, so that a time on a daylight-saving day reads as written.
-    const qint64 dayMs = 24LL * 3600 * 1000;
-    const qint64 extraDays = offsetMs / dayMs;
-    const QTime wallTime = QTime::fromMSecsSinceStartOfDay(static_cast<int>(offsetMs % dayMs));
-    const QDate wallDate = date.addDays(extraDays);
-
-    const bool hasZone = !m.captured(8).isEmpty();
-    if (hasZone) {
-        qint64 zoneMinutes = 0;
-        if (!m.captured(9).isEmpty()) {
-            zoneMinutes = m.captured(10).toLongLong() * 60 + m.captured(11).toLongLong();
-            if (m.captured(9) == u"-")
-                zoneMinutes = -zoneMinutes;
-        }
-        return QDateTime(wallDate, wallTime, Qt::UTC).addSecs(-zoneMinutes * 60);
-    }
-    return QDateTime(wallDate, wallTime, Qt::LocalTime);
+    return DateText<char16_t>(reinterpret_cast<const char16_t*>(text.utf16()), text.size()).read();
 }
 
 // ---- reading rules ------------------------------------------------------------
@@ -559,7 +706,7 @@ std::optional<QDateTime> strictDate(const Json& obj, std::string_view key)
         return std::nullopt;
     if (!v->is_string())
         fail(key, "a date text");
-    return parseIsoDate(fromUtf8(v->get_ref<const std::string&>()));
+    return readDate(v->get_ref<const std::string&>());
 }
 
 QDateTime requiredDate(const Json& obj, std::string_view key)
@@ -567,7 +714,7 @@ QDateTime requiredDate(const Json& obj, std::string_view key)
     const Json* v = at(obj, key);
     if (!v || !v->is_string())
         fail(key, "a date text");
-    auto d = parseIsoDate(fromUtf8(v->get_ref<const std::string&>()));
+    auto d = readDate(v->get_ref<const std::string&>());
     if (!d)
         fail(key, "an ISO 8601 date");
     return *d;
@@ -578,6 +725,8 @@ std::optional<QDateTime> lenientDate(const Json& obj, std::string_view key)
     const Json* v = at(obj, key);
     if (!v)
         return std::nullopt;
+    if (v->is_string())
+        return readDate(v->get_ref<const std::string&>());
     return parseIsoDate(textOf(v));
 }
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "json_text.h"
 #include "models/json_read.h"
 #include "models/paged_result.h"
+#include "support/pinned_zone.h"
 
 using namespace kv;
 using namespace kv::json;
@@ -383,7 +387,8 @@ TEST(JsonReadDate, EveryFormKeepsItsWallClockZoneAndRefusals)
         {"1234567-01-01", "none"},
         {"123-01-01", "none"},
         {"2024-3-31", "none"},
-        {"\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa4-03-31", "none"},
+        {"2024-0\xd9\xa3-31", "none"},
+        {"2024-03-31T08:15:30.1\xd9\xa3Z", "none"},
         {"", "none"},
         {" 2024-03-31", "none"},
         {"2024-03-31 ", "none"},
@@ -462,4 +467,102 @@ TEST(JsonReadNum, NumberTextsKeepTheirKindSignAndRange)
             EXPECT_EQ(*n, *c.expected) << c.text;
         }
     }
+}
+
+// The day a record reads is local midnight in the zone of the moment it is read, however
+// often the same day was read before in another zone: in São Paulo the clocks went from
+// midnight to one on 4 November 2018, so that midnight did not exist there.
+TEST(JsonReadDate, LocalDaysFollowAChangeOfZone)
+{
+    struct C {
+        const char* zone;
+        const char* day;
+        const char* expected;
+    } steps[] = {
+        {"Europe/Brussels", "2018-11-04", "2018-11-04 00:00:00.000 local+3600"},
+        {"Europe/Brussels", "2024-07-01", "2024-07-01 00:00:00.000 local+7200"},
+        {"America/Sao_Paulo", "2018-11-04", "2018-11-04 00:00:00.000 local+0 invalid"},
+        {"America/Sao_Paulo", "2018-11-05", "2018-11-05 00:00:00.000 local-7200"},
+        {"America/New_York", "2024-07-01", "2024-07-01 00:00:00.000 local-14400"},
+        {"America/New_York", "2018-11-04", "2018-11-04 00:00:00.000 local-14400"},
+        {"Europe/Brussels", "2018-11-04", "2018-11-04 00:00:00.000 local+3600"},
+    };
+    for (const auto& c : steps) {
+        kvtest::MachineZone zone(c.zone);
+        const Json record = {{"day", c.day}};
+        // Twice: the second read finds the day the first one made.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(described(strictDate(record, "day")), c.expected) << c.zone << " " << c.day;
+            EXPECT_EQ(described(dateOrNull_(at(record, "day"))), c.expected) << c.zone << " " << c.day;
+        }
+    }
+}
+
+namespace {
+
+// The grammar of the ISO dates as one regular expression, and what its parts make: the
+// reading the hand-written one must match text for text.
+std::optional<QDateTime> readByExpression(const QString& text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
+                       "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+                       "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const auto part = [&](int i) { return m.captured(i).isEmpty() ? 0 : m.captured(i).toLongLong(); };
+    const qint64 monthIndex = part(1) * 12 + (part(2) - 1);
+    const qint64 year = monthIndex >= 0 ? monthIndex / 12 : -((-monthIndex + 11) / 12);
+    const QDate first(static_cast<int>(year), static_cast<int>(monthIndex - year * 12) + 1, 1);
+    if (!first.isValid())
+        return std::nullopt;
+    const qint64 millis = m.captured(7).isEmpty() ? 0 : m.captured(7).left(3).leftJustified(3, u'0').toLongLong();
+    const qint64 ms = ((part(4) * 60 + part(5)) * 60 + part(6)) * 1000 + millis;
+    const qint64 dayMs = 24LL * 3600 * 1000;
+    const QDate date = first.addDays(part(3) - 1 + ms / dayMs);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % dayMs));
+    if (m.captured(8).isEmpty())
+        return QDateTime(date, time, Qt::LocalTime);
+    const qint64 zone = (m.captured(9) == u"-" ? -1 : 1) * (part(10) * 60 + part(11));
+    return QDateTime(date, time, Qt::UTC).addSecs(-zone * 60);
+}
+
+} // namespace
+
+// Texts near the forms the service writes, changed a few characters at a time from the
+// characters the forms are made of, read both ways: the same dates and the same refusals.
+TEST(JsonReadDate, ReadsEveryTextAsTheGrammarDoes)
+{
+    const char* const seeds[] = {"2024-03-31T08:15:30.123+01:00", "2024-03-31", "20240331T081530Z",
+                                 "+002024-02-29 23:59:59,5 -0130", "2024-10-27T02:30", "2023-12-31T24:00:00Z"};
+    const std::string alphabet = "0123456789-+:.,TZz 9";
+    std::mt19937 random(20240331u);
+    int accepted = 0;
+    for (int n = 0; n < 20000; ++n) {
+        std::string text = seeds[random() % std::size(seeds)];
+        for (unsigned edits = 1 + random() % 4; edits > 0; --edits) {
+            const std::size_t at = text.empty() ? 0 : random() % (text.size() + 1);
+            const char c = alphabet[random() % alphabet.size()];
+            switch (random() % 3) {
+            case 0:
+                text.insert(at, 1, c);
+                break;
+            case 1:
+                if (at < text.size())
+                    text.erase(at, 1);
+                break;
+            default:
+                if (at < text.size())
+                    text[at] = c;
+            }
+        }
+        const QString qtext = QString::fromStdString(text);
+        const auto expected = readByExpression(qtext);
+        accepted += expected.has_value();
+        ASSERT_EQ(described(parseIsoDate(qtext)), described(expected)) << text;
+        ASSERT_EQ(described(dateOrNull_(Json(text))), text.empty() ? "none" : described(expected)) << text;
+    }
+    // The changes keep enough texts readable for both sides of the comparison to count.
+    EXPECT_GT(accepted, 2000);
 }
