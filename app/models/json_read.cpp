@@ -121,14 +121,69 @@ bool isDecimalText(QStringView t)
 
 } // namespace
 
+namespace {
+
+// Where the next key of the objects being read most likely stands. A record's reader asks
+// for its keys mostly in the order the service writes them, so the key asked for is most
+// often the one just after the key found before it: it is tried first, then the rest of the
+// object from there on, wrapping round. A few objects are followed at once, as a record reads
+// its nested ones (a document's lines, their accounts) between two keys of its own. Keys are
+// unique in a tree (both parsers keep a repeated key once), so the key found from the cursor
+// is the one a search from the start would find; an object gone and another made at the same
+// address only costs a search.
+class KeyCursors {
+public:
+    const Json* find(const Json::object_t& map, std::string_view key)
+    {
+        const std::size_t size = map.size();
+        if (size == 0)
+            return nullptr;
+        Cursor& cursor = cursorOf(&map);
+        std::size_t at = cursor.next < size ? cursor.next : 0;
+        for (std::size_t seen = 0; seen < size; ++seen) {
+            const auto& [name, value] = map.begin()[static_cast<std::ptrdiff_t>(at)];
+            if (name.size() == key.size() && name == key) {
+                cursor.next = at + 1;
+                return &value;
+            }
+            if (++at == size)
+                at = 0;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Cursor {
+        const Json::object_t* map = nullptr;
+        std::size_t next = 0;
+    };
+
+    Cursor& cursorOf(const Json::object_t* map)
+    {
+        for (Cursor& c : m_cursors)
+            if (c.map == map)
+                return c;
+        Cursor& taken = m_cursors[m_oldest];
+        m_oldest = (m_oldest + 1) % m_cursors.size();
+        taken = Cursor{map, 0};
+        return taken;
+    }
+
+    std::array<Cursor, 4> m_cursors{};
+    std::size_t m_oldest = 0;
+};
+
+} // namespace
+
 const Json* at(const Json& obj, std::string_view key)
 {
     if (!obj.is_object())
         return nullptr;
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
+    thread_local KeyCursors cursors;
+    const Json* v = cursors.find(obj.get_ref<const Json::object_t&>(), key);
+    if (v == nullptr || v->is_null())
         return nullptr;
-    return &*it;
+    return v;
 }
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }

@@ -566,3 +566,43 @@ TEST(JsonReadDate, ReadsEveryTextAsTheGrammarDoes)
     // The changes keep enough texts readable for both sides of the comparison to count.
     EXPECT_GT(accepted, 2000);
 }
+
+// Keys asked for in any order, across nested objects and objects changed between two
+// questions, are found as a search from the start finds them; null and missing are absent.
+TEST(JsonReadAccess, FindsEveryKeyInAnyOrder)
+{
+    Json page = parse(R"({"data": [
+        {"id": 1, "type": "invoices", "note": null, "lines": [{"id": 10, "type": "line"}], "total": 3.0},
+        {"total": 4, "id": 2, "lines": [], "type": "purchases"},
+        {}
+    ], "id": 99, "type": "page"})");
+    const char* const keys[] = {"id", "type", "note", "lines", "total", "missing", "data", ""};
+    const auto expected = [](const Json& obj, const char* key) -> const Json* {
+        const auto it = obj.find(key);
+        return it == obj.end() || it->is_null() ? nullptr : &*it;
+    };
+    std::vector<const Json*> objects{&page};
+    for (const Json& record : page["data"]) {
+        objects.push_back(&record);
+        if (const auto lines = record.find("lines"); lines != record.end())
+            for (const Json& line : *lines)
+                objects.push_back(&line);
+    }
+    std::mt19937 random(7u);
+    for (int n = 0; n < 4000; ++n) {
+        const Json& obj = *objects[random() % objects.size()];
+        const char* key = keys[random() % std::size(keys)];
+        ASSERT_EQ(at(obj, key), expected(obj, key)) << obj.dump() << " " << key;
+    }
+    // The same object with a key taken out and one put back at its end.
+    Json& first = page["data"][0];
+    EXPECT_EQ(textOf(at(first, "type")), QStringLiteral("invoices"));
+    first.erase("id");
+    EXPECT_EQ(at(first, "id"), nullptr);
+    EXPECT_EQ(textOf(at(first, "lines")), QStringLiteral(R"([{"id":10,"type":"line"}])"));
+    first["id"] = 5;
+    EXPECT_EQ(int_(at(first, "id")), 5);
+    EXPECT_EQ(textOf(at(first, "type")), QStringLiteral("invoices"));
+    EXPECT_EQ(at(parse("[1]"), "id"), nullptr);
+    EXPECT_EQ(at(parse("{}"), "id"), nullptr);
+}
