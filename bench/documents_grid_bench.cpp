@@ -213,8 +213,8 @@ std::unique_ptr<DataGrid> firstPaint(const std::string& text, Reader read)
 {
     Env& e = env();
     const Json json = read(text);
-    const auto page = PagedResult<ImportedDocument>::fromJson(json);
-    std::unique_ptr<DataGrid> grid(makeDocumentsGrid(*e.state, *e.actions, page, nullptr, nullptr));
+    auto page = PagedResult<ImportedDocument>::fromJson(json);
+    std::unique_ptr<DataGrid> grid(makeDocumentsGrid(*e.state, *e.actions, std::move(page.data), nullptr, nullptr));
     grid->resize(1400, 800);
     grid->show();
     QImage frame = grid->viewport()->grab().toImage();
