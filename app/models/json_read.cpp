@@ -90,28 +90,29 @@ QString doubleText(double d)
 
 // [+-] digits [. digits] [e [+-] digits], or [+-] . digits [e ...]: a decimal in the form
 // the service writes, ASCII digits only; checked by hand, as an answer holds thousands.
-bool isDecimalText(QStringView t)
+template <typename Char>
+bool isDecimalText(std::basic_string_view<Char> t)
 {
-    qsizetype i = 0;
+    std::size_t i = 0;
     const auto digits = [&] {
-        const qsizetype from = i;
-        while (i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9')
+        const std::size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
             ++i;
         return i - from;
     };
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
         ++i;
-    const qsizetype whole = digits();
-    qsizetype fraction = 0;
-    if (i < t.size() && t[i] == u'.') {
+    const std::size_t whole = digits();
+    std::size_t fraction = 0;
+    if (i < t.size() && t[i] == '.') {
         ++i;
         fraction = digits();
     }
     if (whole == 0 && fraction == 0)
         return false;
-    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
             ++i;
         if (digits() == 0)
             return false;
@@ -214,34 +215,63 @@ QString textOf(const Json* v)
     }
 }
 
-std::optional<std::int64_t> parseInteger(const QString& text)
+namespace {
+
+template <typename Char>
+using TextView = std::basic_string_view<Char>;
+
+TextView<char16_t> viewOf(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// The ASCII text without the blanks around it, as QString::trimmed cuts them.
+TextView<char> asciiTrimmed(TextView<char> t)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!t.empty() && blank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && blank(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
+
+bool isAscii(std::string_view t)
+{
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A whole integer, already trimmed: optional sign, decimal digits or 0x hex, in 64 bits.
+template <typename Char>
+std::optional<std::int64_t> integerText(TextView<Char> t)
+{
+    if (t.empty())
         return std::nullopt;
     bool negative = false;
-    if (t.front() == u'+' || t.front() == u'-') {
-        negative = t.front() == u'-';
-        t.remove(0, 1);
+    if (t.front() == '+' || t.front() == '-') {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
     }
     int base = 10;
-    if (t.size() > 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
         base = 16;
-        t.remove(0, 2);
+        t.remove_prefix(2);
     }
-    if (t.isEmpty())
+    if (t.empty())
         return std::nullopt;
-    for (QChar c : t) {
-        const bool ok = base == 10 ? (c >= u'0' && c <= u'9')
-                                   : ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
-        if (!ok)
-            return std::nullopt;
-    }
     // Accumulate as unsigned magnitude so that the most negative value still fits.
     const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
     std::uint64_t magnitude = 0;
-    for (QChar c : t) {
-        const int digit = c.isDigit() ? c.unicode() - u'0' : (c.toLower().unicode() - u'a' + 10);
+    for (const Char c : t) {
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         if (magnitude > (limit - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(base))
             return std::nullopt;
         magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
@@ -252,23 +282,65 @@ std::optional<std::int64_t> parseInteger(const QString& text)
     return static_cast<std::int64_t>(magnitude);
 }
 
-std::optional<JsonNumber> parseNumber(const QString& text)
+// An integer as above or a decimal with an optional exponent, already trimmed.
+template <typename Char>
+std::optional<JsonNumber> numberText(TextView<Char> t)
 {
-    if (auto i = parseInteger(text))
+    if (auto i = integerText(t))
         return JsonNumber(*i);
-    const QString t = text.trimmed();
     if (!isDecimalText(t))
         return std::nullopt;
-    const std::string s = toUtf8(t.front() == u'+' ? t.mid(1) : t);
+    if (t.front() == '+')
+        t.remove_prefix(1);
+    // Only ASCII is left: the decimal's own characters.
+    char buf[64];
+    std::string longer;
+    const char* from = buf;
+    if (t.size() < sizeof buf) {
+        std::copy(t.begin(), t.end(), buf);
+        buf[t.size()] = '\0';
+    } else {
+        longer.assign(t.begin(), t.end());
+        from = longer.c_str();
+    }
     double d = 0;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), d);
+    const auto res = std::from_chars(from, from + t.size(), d);
     if (res.ec == std::errc::result_out_of_range) {
         // Out of double range: keep the sign and magnitude as the service's parser would.
-        d = std::strtod(s.c_str(), nullptr);
-    } else if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
+        d = std::strtod(from, nullptr);
+    } else if (res.ec != std::errc() || res.ptr != from + t.size()) {
         return std::nullopt;
     }
     return JsonNumber(d);
+}
+
+// A number's text in UTF-8, read as parseNumber reads its text.
+std::optional<JsonNumber> readNumber(std::string_view utf8)
+{
+    if (isAscii(utf8))
+        return numberText(asciiTrimmed(utf8));
+    return parseNumber(fromUtf8(std::string(utf8)));
+}
+
+std::optional<std::int64_t> readInteger(std::string_view utf8)
+{
+    if (isAscii(utf8))
+        return integerText(asciiTrimmed(utf8));
+    return parseInteger(fromUtf8(std::string(utf8)));
+}
+
+} // namespace
+
+std::optional<std::int64_t> parseInteger(const QString& text)
+{
+    const QString t = text.trimmed();
+    return integerText(viewOf(t));
+}
+
+std::optional<JsonNumber> parseNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    return numberText(viewOf(t));
 }
 
 std::int64_t int_(const Json* v)
@@ -283,6 +355,8 @@ std::int64_t int_(const Json* v)
                        : static_cast<std::int64_t>(u);
         }
     }
+    if (!absent(v) && v->is_string())
+        return readInteger(v->get_ref<const std::string&>()).value_or(0);
     return parseInteger(absent(v) ? QString() : textOf(v)).value_or(0);
 }
 
@@ -300,7 +374,7 @@ std::optional<std::int64_t> intOrNull_(const Json* v)
         return v->get<std::int64_t>();
     if (v->is_number_float())
         return roundToInt(v->get<double>());
-    const auto n = parseNumber(textOf(v));
+    const auto n = v->is_string() ? readNumber(v->get_ref<const std::string&>()) : parseNumber(textOf(v));
     if (!n)
         return std::nullopt;
     if (n->isInteger())
@@ -322,6 +396,8 @@ JsonNumber num_(const Json* v)
         if (v->is_number_float())
             return JsonNumber(v->get<double>());
     }
+    if (!absent(v) && v->is_string())
+        return readNumber(v->get_ref<const std::string&>()).value_or(JsonNumber(std::int64_t(0)));
     return parseNumber(absent(v) ? QString() : textOf(v)).value_or(JsonNumber(std::int64_t(0)));
 }
 

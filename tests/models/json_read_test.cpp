@@ -458,6 +458,13 @@ TEST(JsonReadNum, NumberTextsKeepTheirKindSignAndRange)
         {"Infinity", none},
         {"NaN", none},
         {"\xd9\xa3", none},
+        // Blanks of other scripts around the number are cut as well.
+        {"\xc2\xa0" "3", i(3)},
+        {"2.5\xe2\x80\x83", d(2.5)},
+        {"3\xc2\xa0" "0", none},
+        // Texts longer than any number the service writes.
+        {"0.0000000000000000000000000000000000000000000000000000000000000000000001", d(1e-70)},
+        {"1000000000000000000000000000000000000000000000000000000000000000000000", d(1e69)},
     };
     for (const auto& c : cases) {
         const auto n = parseNumber(QString::fromUtf8(c.text));
@@ -466,6 +473,13 @@ TEST(JsonReadNum, NumberTextsKeepTheirKindSignAndRange)
             EXPECT_EQ(n->isInteger(), c.expected->isInteger()) << c.text;
             EXPECT_EQ(*n, *c.expected) << c.text;
         }
+        // The tolerant readers read a JSON text the same way, zero for what is no number.
+        const Json text(c.text);
+        const JsonNumber read = num_(text);
+        const JsonNumber wanted = c.expected.value_or(JsonNumber(std::int64_t(0)));
+        EXPECT_EQ(read.isInteger(), wanted.isInteger()) << c.text;
+        EXPECT_EQ(read, wanted) << c.text;
+        EXPECT_EQ(int_(text), c.expected && c.expected->isInteger() ? c.expected->toInt() : 0) << c.text;
     }
 }
 
