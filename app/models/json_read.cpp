@@ -567,15 +567,20 @@ namespace {
 //   [+-]YYYY[YY] [-] MM [-] DD [ (' '|T) hh [[:] mm [[:] ss [(.|,) fraction]]] [zone] ]
 //   zone: [' '] (Z | z | (+|-) hh [[:] mm])
 //
-// with ASCII digits only. The year takes the most digits (six, five, then four) that still
-// leave a month and a day behind it, so "2024033112" is the 12th of month 31 of year 202403.
+// with ASCII digits only, and one line feed after it at most. The year takes the most digits
+// (six, five, then four) that still leave a month and a day behind it, so "2024033112" is
+// the 12th of month 31 of year 202403.
 // Parts out of range roll over into the next unit (the 30th of February reads as early
 // March, 24:00 as the next midnight); a text with nothing to read, or that rolls into year 0,
 // is none. A time with a zone is UTC; without one it is the local wall clock as written.
 template <typename Char>
 class DateText {
 public:
-    DateText(const Char* text, qsizetype size) : m_t(text), m_n(size) {}
+    // One line feed at the very end is let through, as dates have always been read: a text
+    // taken from a file or a form may end with one.
+    DateText(const Char* text, qsizetype size) : m_t(text), m_n(size > 0 && text[size - 1] == '\n' ? size - 1 : size)
+    {
+    }
 
     std::optional<QDateTime> read()
     {

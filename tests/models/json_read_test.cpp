@@ -404,6 +404,11 @@ TEST(JsonReadDate, EveryFormKeepsItsWallClockZoneAndRefusals)
         {"2024-03-31T08:15:30+01:", "none"},
         {"2024-03-31T08:15:30+01:00Z", "none"},
         {"2024/03/31", "none"},
+        {"2024-03-31\n", "2024-03-31 00:00:00.000 local+3600"},
+        {"2024-03-31T08:15:30Z\n", "2024-03-31 08:15:30.000 utc+0"},
+        {"2024-03-31\n\n", "none"},
+        {"2024-03-31\nZ", "none"},
+        {"\n", "none"},
         {"2024-03-31x", "none"},
         {"2024-03-31T08h15", "none"},
     };
@@ -550,7 +555,7 @@ TEST(JsonReadDate, ReadsEveryTextAsTheGrammarDoes)
 {
     const char* const seeds[] = {"2024-03-31T08:15:30.123+01:00", "2024-03-31", "20240331T081530Z",
                                  "+002024-02-29 23:59:59,5 -0130", "2024-10-27T02:30", "2023-12-31T24:00:00Z"};
-    const std::string alphabet = "0123456789-+:.,TZz 9";
+    const std::string alphabet = "0123456789-+:.,TZz 9\n\r\t";
     std::mt19937 random(20240331u);
     int accepted = 0;
     for (int n = 0; n < 20000; ++n) {
