@@ -6,7 +6,9 @@
 // underneath) and by nlohmann's own parser, the reading parseJson replaced ("Nlohmann").
 // After the runs it prints the ratios 10,000 / 1,000 (ten times the documents: at most 12 for
 // linear growth), first paint / parse only (at most 2.5: the page must cost little more than
-// reading the text) and nlohmann's first paint / parseJson's (at least 2).
+// reading the text) and nlohmann's first paint / parseJson's (at least 2), each with its two
+// sides. The zone is pinned as in the tests; one run of 10,000 documents has TZ unset, as a
+// desktop starts the program, and is printed against the pinned one.
 #include <QApplication>
 #include <QStringList>
 
@@ -16,6 +18,7 @@
 #include "support/screen_bench.h"
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,7 +40,6 @@
 #include "util/doc_selection.h"
 #include "util/json_reference_reader.h"
 #include "util/json_text.h"
-#include "util/machine_zone.h"
 #include "util/preferences.h"
 
 using namespace kv;
@@ -211,8 +213,8 @@ std::unique_ptr<DataGrid> firstPaint(const std::string& text, Reader read)
 {
     Env& e = env();
     const Json json = read(text);
-    const auto page = PagedResult<ImportedDocument>::fromJson(json);
-    std::unique_ptr<DataGrid> grid(makeDocumentsGrid(*e.state, *e.actions, page, nullptr, nullptr));
+    auto page = PagedResult<ImportedDocument>::fromJson(json);
+    std::unique_ptr<DataGrid> grid(makeDocumentsGrid(*e.state, *e.actions, std::move(page.data), nullptr, nullptr));
     grid->resize(1400, 800);
     grid->show();
     QImage frame = grid->viewport()->grab().toImage();
@@ -246,6 +248,18 @@ void answerToFirstPaint(benchmark::State& state, Reader read)
     state.SetLabel(std::to_string(state.range(0)) + " documents");
 }
 void BM_AnswerToFirstPaint(benchmark::State& state) { answerToFirstPaint(state, readFast); }
+
+// The same with TZ unset, as a desktop starts the program: the dates without a time are made
+// in the machine's zone, however the C library finds it, and nothing may ask for it per date.
+void BM_AnswerToFirstPaintZoneUnset(benchmark::State& state)
+{
+    const QByteArray pinned = qgetenv("TZ");
+    qunsetenv("TZ");
+    tzset();
+    answerToFirstPaint(state, readFast);
+    qputenv("TZ", pinned);
+    tzset();
+}
 void BM_AnswerToFirstPaintNlohmann(benchmark::State& state) { answerToFirstPaint(state, readNlohmann); }
 
 void BM_SelectAllRepaint(benchmark::State& state)
@@ -274,10 +288,14 @@ void BM_SelectAllRepaint(benchmark::State& state)
     state.SetLabel(std::to_string(n) + " documents");
 }
 
-// Three seconds at least: at 10,000 documents one second held three runs, too few to steady a ratio.
-BENCHMARK(BM_ParseOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Three seconds at least: at 10,000 documents one second held three runs, too few to steady a ratio;
+// the 10,000 documents run three times over, and their median counts.
+BENCHMARK(BM_ParseOnly)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ParseOnly)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(3.0)->Repetitions(3);
 BENCHMARK(BM_ParseOnlyNlohmann)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_AnswerToFirstPaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_AnswerToFirstPaint)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_AnswerToFirstPaint)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(3.0)->Repetitions(3);
+BENCHMARK(BM_AnswerToFirstPaintZoneUnset)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(3.0)->Repetitions(3);
 BENCHMARK(BM_AnswerToFirstPaintNlohmann)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SelectAllRepaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -285,30 +303,32 @@ BENCHMARK(BM_SelectAllRepaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    // Dates without a time read as local midnight: the zone is read as the program reads it
-    // (run it with TZ unset, as a desktop has it, to see what that costs).
-    kv::readMachineZoneOnce();
+    // Dates without a time read as local midnight: in the zone the tests pin, but for the one run
+    // with TZ unset.
+    qputenv("TZ", "Europe/Brussels");
+    tzset();
     return kvbench::runOffscreenBenchmarks(argc, argv, [](const kvbench::RunTimesReporter& reporter) {
+        // Each ratio with both its sides, in milliseconds.
+        const auto ratio = [](const char* what, double over, double under, const char* goal) {
+            if (over > 0 && under > 0)
+                std::printf("%s = %.1f / %.1f ms = %.2f%s\n", what, over, under, over / under, goal);
+        };
         for (const char* name : {"BM_AnswerToFirstPaint", "BM_SelectAllRepaint", "BM_ParseOnly"}) {
-            const double small = reporter.time(name, 1000);
-            const double large = reporter.time(name, 10000);
-            if (small > 0 && large > 0)
-                std::printf("%s: 10000 / 1000 = %.2f (at most 12 for linear growth)\n", name, large / small);
+            const std::string what = std::string(name) + ": 10000 / 1000";
+            ratio(what.c_str(), reporter.time(name, 10000), reporter.time(name, 1000), " (at most 12 for linear growth)");
         }
         for (const int n : {1000, 10000}) {
             const double parse = reporter.time("BM_ParseOnly", n);
             const double parseNlohmann = reporter.time("BM_ParseOnlyNlohmann", n);
             const double paint = reporter.time("BM_AnswerToFirstPaint", n);
             const double paintNlohmann = reporter.time("BM_AnswerToFirstPaintNlohmann", n);
-            if (parse > 0 && paint > 0)
-                std::printf("first paint / parse only at %d documents = %.2f (at most 2.5)\n", n, paint / parse);
-            if (parseNlohmann > 0 && paint > 0)
-                std::printf("first paint / nlohmann's parse only at %d documents = %.2f\n", n, paint / parseNlohmann);
-            if (paint > 0 && paintNlohmann > 0)
-                std::printf("nlohmann's first paint / parseJson's at %d documents = %.2f (at least 2)\n", n,
-                            paintNlohmann / paint);
-            if (parse > 0 && parseNlohmann > 0)
-                std::printf("nlohmann's parse / parseJson's at %d documents = %.2f\n", n, parseNlohmann / parse);
+            const std::string at = " at " + std::to_string(n) + " documents";
+            ratio(("first paint / parse only" + at).c_str(), paint, parse, " (at most 2.5)");
+            ratio(("first paint / nlohmann's parse only" + at).c_str(), paint, parseNlohmann, "");
+            ratio(("nlohmann's first paint / parseJson's" + at).c_str(), paintNlohmann, paint, " (at least 2)");
+            ratio(("nlohmann's parse / parseJson's" + at).c_str(), parseNlohmann, parse, "");
         }
+        ratio("first paint at 10000 documents, TZ unset / TZ pinned", reporter.time("BM_AnswerToFirstPaintZoneUnset", 10000),
+              reporter.time("BM_AnswerToFirstPaint", 10000), "");
     });
 }

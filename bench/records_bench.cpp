@@ -391,8 +391,8 @@ public:
         const auto u = m_times.find(under);
         if (o == m_times.end() || u == m_times.end() || u->second.first <= 0 || u->second.second <= 0)
             return; // filtered out on the command line
-        std::printf("%-10s %s = %.2f wall, %.2f CPU\n", name, what, o->second.first / u->second.first,
-                    o->second.second / u->second.second);
+        std::printf("%-10s %s = %.1f / %.1f ms = %.2f wall, %.2f CPU\n", name, what, o->second.first,
+                    u->second.first, o->second.first / u->second.first, o->second.second / u->second.second);
     }
 
 private:

@@ -1,13 +1,16 @@
 #include "models/json_read.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QTime>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace kv {
 
@@ -34,6 +37,9 @@ Decimal JsonNumber::toDecimal() const
 namespace json {
 
 namespace {
+
+// An ISO 8601 date or date-time in UTF-8, read as parseIsoDate reads its text.
+std::optional<QDateTime> readDate(std::string_view utf8);
 
 constexpr double kInt64Limit = 9223372036854775808.0; // 2^63
 
@@ -84,28 +90,29 @@ QString doubleText(double d)
 
 // [+-] digits [. digits] [e [+-] digits], or [+-] . digits [e ...]: a decimal in the form
 // the service writes, ASCII digits only; checked by hand, as an answer holds thousands.
-bool isDecimalText(QStringView t)
+template <typename Char>
+bool isDecimalText(std::basic_string_view<Char> t)
 {
-    qsizetype i = 0;
+    std::size_t i = 0;
     const auto digits = [&] {
-        const qsizetype from = i;
-        while (i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9')
+        const std::size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
             ++i;
         return i - from;
     };
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
         ++i;
-    const qsizetype whole = digits();
-    qsizetype fraction = 0;
-    if (i < t.size() && t[i] == u'.') {
+    const std::size_t whole = digits();
+    std::size_t fraction = 0;
+    if (i < t.size() && t[i] == '.') {
         ++i;
         fraction = digits();
     }
     if (whole == 0 && fraction == 0)
         return false;
-    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
             ++i;
         if (digits() == 0)
             return false;
@@ -115,14 +122,69 @@ bool isDecimalText(QStringView t)
 
 } // namespace
 
+namespace {
+
+// Where the next key of the objects being read most likely stands. A record's reader asks
+// for its keys mostly in the order the service writes them, so the key asked for is most
+// often the one just after the key found before it: it is tried first, then the rest of the
+// object from there on, wrapping round. A few objects are followed at once, as a record reads
+// its nested ones (a document's lines, their accounts) between two keys of its own. Keys are
+// unique in a tree (both parsers keep a repeated key once), so the key found from the cursor
+// is the one a search from the start would find; an object gone and another made at the same
+// address only costs a search.
+class KeyCursors {
+public:
+    const Json* find(const Json::object_t& map, std::string_view key)
+    {
+        const std::size_t size = map.size();
+        if (size == 0)
+            return nullptr;
+        Cursor& cursor = cursorOf(&map);
+        std::size_t at = cursor.next < size ? cursor.next : 0;
+        for (std::size_t seen = 0; seen < size; ++seen) {
+            const auto& [name, value] = map.begin()[static_cast<std::ptrdiff_t>(at)];
+            if (name.size() == key.size() && name == key) {
+                cursor.next = at + 1;
+                return &value;
+            }
+            if (++at == size)
+                at = 0;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Cursor {
+        const Json::object_t* map = nullptr;
+        std::size_t next = 0;
+    };
+
+    Cursor& cursorOf(const Json::object_t* map)
+    {
+        for (Cursor& c : m_cursors)
+            if (c.map == map)
+                return c;
+        Cursor& taken = m_cursors[m_oldest];
+        m_oldest = (m_oldest + 1) % m_cursors.size();
+        taken = Cursor{map, 0};
+        return taken;
+    }
+
+    std::array<Cursor, 4> m_cursors{};
+    std::size_t m_oldest = 0;
+};
+
+} // namespace
+
 const Json* at(const Json& obj, std::string_view key)
 {
     if (!obj.is_object())
         return nullptr;
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
+    thread_local KeyCursors cursors;
+    const Json* v = cursors.find(obj.get_ref<const Json::object_t&>(), key);
+    if (v == nullptr || v->is_null())
         return nullptr;
-    return &*it;
+    return v;
 }
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -153,34 +215,63 @@ QString textOf(const Json* v)
     }
 }
 
-std::optional<std::int64_t> parseInteger(const QString& text)
+namespace {
+
+template <typename Char>
+using TextView = std::basic_string_view<Char>;
+
+TextView<char16_t> viewOf(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// The ASCII text without the blanks around it, as QString::trimmed cuts them.
+TextView<char> asciiTrimmed(TextView<char> t)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!t.empty() && blank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && blank(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
+
+bool isAscii(std::string_view t)
+{
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A whole integer, already trimmed: optional sign, decimal digits or 0x hex, in 64 bits.
+template <typename Char>
+std::optional<std::int64_t> integerText(TextView<Char> t)
+{
+    if (t.empty())
         return std::nullopt;
     bool negative = false;
-    if (t.front() == u'+' || t.front() == u'-') {
-        negative = t.front() == u'-';
-        t.remove(0, 1);
+    if (t.front() == '+' || t.front() == '-') {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
     }
     int base = 10;
-    if (t.size() > 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
         base = 16;
-        t.remove(0, 2);
+        t.remove_prefix(2);
     }
-    if (t.isEmpty())
+    if (t.empty())
         return std::nullopt;
-    for (QChar c : t) {
-        const bool ok = base == 10 ? (c >= u'0' && c <= u'9')
-                                   : ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
-        if (!ok)
-            return std::nullopt;
-    }
     // Accumulate as unsigned magnitude so that the most negative value still fits.
     const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
     std::uint64_t magnitude = 0;
-    for (QChar c : t) {
-        const int digit = c.isDigit() ? c.unicode() - u'0' : (c.toLower().unicode() - u'a' + 10);
+    for (const Char c : t) {
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         if (magnitude > (limit - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(base))
             return std::nullopt;
         magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
@@ -191,23 +282,65 @@ std::optional<std::int64_t> parseInteger(const QString& text)
     return static_cast<std::int64_t>(magnitude);
 }
 
-std::optional<JsonNumber> parseNumber(const QString& text)
+// An integer as above or a decimal with an optional exponent, already trimmed.
+template <typename Char>
+std::optional<JsonNumber> numberText(TextView<Char> t)
 {
-    if (auto i = parseInteger(text))
+    if (auto i = integerText(t))
         return JsonNumber(*i);
-    const QString t = text.trimmed();
     if (!isDecimalText(t))
         return std::nullopt;
-    const std::string s = toUtf8(t.front() == u'+' ? t.mid(1) : t);
+    if (t.front() == '+')
+        t.remove_prefix(1);
+    // Only ASCII is left: the decimal's own characters.
+    char buf[64];
+    std::string longer;
+    const char* from = buf;
+    if (t.size() < sizeof buf) {
+        std::copy(t.begin(), t.end(), buf);
+        buf[t.size()] = '\0';
+    } else {
+        longer.assign(t.begin(), t.end());
+        from = longer.c_str();
+    }
     double d = 0;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), d);
+    const auto res = std::from_chars(from, from + t.size(), d);
     if (res.ec == std::errc::result_out_of_range) {
         // Out of double range: keep the sign and magnitude as the service's parser would.
-        d = std::strtod(s.c_str(), nullptr);
-    } else if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
+        d = std::strtod(from, nullptr);
+    } else if (res.ec != std::errc() || res.ptr != from + t.size()) {
         return std::nullopt;
     }
     return JsonNumber(d);
+}
+
+// A number's text in UTF-8, read as parseNumber reads its text.
+std::optional<JsonNumber> readNumber(std::string_view utf8)
+{
+    if (isAscii(utf8))
+        return numberText(asciiTrimmed(utf8));
+    return parseNumber(fromUtf8(std::string(utf8)));
+}
+
+std::optional<std::int64_t> readInteger(std::string_view utf8)
+{
+    if (isAscii(utf8))
+        return integerText(asciiTrimmed(utf8));
+    return parseInteger(fromUtf8(std::string(utf8)));
+}
+
+} // namespace
+
+std::optional<std::int64_t> parseInteger(const QString& text)
+{
+    const QString t = text.trimmed();
+    return integerText(viewOf(t));
+}
+
+std::optional<JsonNumber> parseNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    return numberText(viewOf(t));
 }
 
 std::int64_t int_(const Json* v)
@@ -222,6 +355,8 @@ std::int64_t int_(const Json* v)
                        : static_cast<std::int64_t>(u);
         }
     }
+    if (!absent(v) && v->is_string())
+        return readInteger(v->get_ref<const std::string&>()).value_or(0);
     return parseInteger(absent(v) ? QString() : textOf(v)).value_or(0);
 }
 
@@ -239,7 +374,7 @@ std::optional<std::int64_t> intOrNull_(const Json* v)
         return v->get<std::int64_t>();
     if (v->is_number_float())
         return roundToInt(v->get<double>());
-    const auto n = parseNumber(textOf(v));
+    const auto n = v->is_string() ? readNumber(v->get_ref<const std::string&>()) : parseNumber(textOf(v));
     if (!n)
         return std::nullopt;
     if (n->isInteger())
@@ -261,6 +396,8 @@ JsonNumber num_(const Json* v)
         if (v->is_number_float())
             return JsonNumber(v->get<double>());
     }
+    if (!absent(v) && v->is_string())
+        return readNumber(v->get_ref<const std::string&>()).value_or(JsonNumber(std::int64_t(0)));
     return parseNumber(absent(v) ? QString() : textOf(v)).value_or(JsonNumber(std::int64_t(0)));
 }
 
@@ -293,10 +430,9 @@ std::optional<QDateTime> dateOrNull_(const Json* v)
 {
     if (absent(v))
         return std::nullopt;
-    const QString t = textOf(v);
-    if (t.isEmpty())
-        return std::nullopt;
-    return parseIsoDate(t);
+    if (v->is_string())
+        return readDate(v->get_ref<const std::string&>());
+    return parseIsoDate(textOf(v));
 }
 
 std::optional<Json> mapOrNull_(const Json* v)
@@ -370,132 +506,279 @@ bool statusActive_(std::optional<bool> active, const std::optional<QString>& sta
 
 namespace {
 
-// The form the service writes its instants in, "2025-03-11T09:30:00.000Z" or with an offset
-// ("+01:00") and without the fraction, read without the regular expression: an answer holds
-// thousands of them. Anything else (another form, a part out of range that rolls over) is
-// left to the full reading: none.
-std::optional<QDateTime> readServiceInstant(QStringView t)
-{
-    const auto number = [&](qsizetype at, qsizetype length, int& out) {
-        out = 0;
-        for (qsizetype i = at; i < at + length; ++i) {
-            if (i >= t.size() || t[i].unicode() < u'0' || t[i].unicode() > u'9')
-                return false;
-            out = out * 10 + (t[i].unicode() - '0');
+// Local midnights, the dates of most records, by day: making one asks the C library for the
+// zone's offset (mktime), which with TZ unset looks at /etc/localtime again on every call.
+// Each thread keeps the days it made, for the zone named in TZ when it made them: a change
+// of TZ empties it. The table holds the very values the C library gave, so a day read twice
+// is the same value both times.
+class LocalMidnights {
+public:
+    QDateTime of(const QDate& date)
+    {
+        followZone();
+        const qint64 day = date.toJulianDay(); // never kNoDay: the date is a valid one
+        Slot& slot = m_slots[static_cast<std::size_t>(day) % m_slots.size()];
+        if (slot.day != day) {
+            slot.value = QDateTime(date, QTime(0, 0), Qt::LocalTime);
+            slot.day = day;
         }
-        return true;
+        return slot.value;
+    }
+
+private:
+    static constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
+    struct Slot {
+        qint64 day = kNoDay;
+        QDateTime value;
     };
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
-    if (t.size() < 20 || !number(0, 4, year) || t[4] != u'-' || !number(5, 2, month) || t[7] != u'-'
-        || !number(8, 2, day) || t[10] != u'T' || !number(11, 2, hour) || t[13] != u':' || !number(14, 2, minute)
-        || t[16] != u':' || !number(17, 2, second))
-        return std::nullopt;
-    qsizetype at = 19;
-    if (t[at] == u'.') {
-        if (!number(at + 1, 3, millis))
-            return std::nullopt;
-        at += 4;
+
+    void followZone()
+    {
+        const char* zone = std::getenv("TZ");
+        if ((zone != nullptr) == m_zoneSet && (zone == nullptr || m_zone == zone))
+            return;
+        m_zoneSet = zone != nullptr;
+        m_zone = zone != nullptr ? zone : "";
+        for (Slot& slot : m_slots)
+            slot = Slot();
     }
-    int zoneMinutes = 0;
-    if (t.size() == at + 1 && t[at] == u'Z') {
-        // UTC
-    } else if (int zh = 0, zm = 0; t.size() == at + 6 && (t[at] == u'+' || t[at] == u'-') && number(at + 1, 2, zh)
-                                   && t[at + 3] == u':' && number(at + 4, 2, zm)) {
-        zoneMinutes = (t[at] == u'-' ? -1 : 1) * (zh * 60 + zm);
-    } else {
-        return std::nullopt;
-    }
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, millis);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, Qt::UTC).addSecs(-qint64(zoneMinutes) * 60);
+
+    bool m_zoneSet = false;
+    std::string m_zone;
+    std::array<Slot, 512> m_slots;
+};
+
+QDateTime localDateTime(const QDate& date, const QTime& time)
+{
+    if (time.msecsSinceStartOfDay() != 0)
+        return QDateTime(date, time, Qt::LocalTime);
+    thread_local LocalMidnights midnights;
+    return midnights.of(date);
 }
 
-// A day, "2025-03-11", or a local wall-clock time, "2025-03-11T09:30:00", both in range:
-// the dates of documents and entries, read without the regular expression. A part out of
-// range, which the full reading rolls over, is left to it: none.
-std::optional<QDateTime> readPlainLocal(QStringView t)
-{
-    if (t.size() != 10 && t.size() != 19)
-        return std::nullopt;
-    const auto number = [&](qsizetype at, qsizetype length, int& out) {
-        out = 0;
-        for (qsizetype i = at; i < at + length; ++i) {
-            if (t[i].unicode() < u'0' || t[i].unicode() > u'9')
-                return false;
-            out = out * 10 + (t[i].unicode() - '0');
+} // namespace
+
+namespace {
+
+// The dates are read by hand, in one pass, from UTF-8 bytes or from UTF-16 alike: an answer
+// holds thousands of them. The forms read are those of ISO 8601 as the service and the
+// files it passes on write them:
+//
+//   [+-]YYYY[YY] [-] MM [-] DD [ (' '|T) hh [[:] mm [[:] ss [(.|,) fraction]]] [zone] ]
+//   zone: [' '] (Z | z | (+|-) hh [[:] mm])
+//
+// with ASCII digits only, and one line feed after it at most. The year takes the most digits
+// (six, five, then four) that still leave a month and a day behind it, so "2024033112" is
+// the 12th of month 31 of year 202403.
+// Parts out of range roll over into the next unit (the 30th of February reads as early
+// March, 24:00 as the next midnight); a text with nothing to read, or that rolls into year 0,
+// is none. A time with a zone is UTC; without one it is the local wall clock as written.
+template <typename Char>
+class DateText {
+public:
+    // One line feed at the very end is let through, as dates have always been read: a text
+    // taken from a file or a form may end with one.
+    DateText(const Char* text, qsizetype size) : m_t(text), m_n(size > 0 && text[size - 1] == '\n' ? size - 1 : size)
+    {
+    }
+
+    std::optional<QDateTime> read()
+    {
+        if (auto quick = serviceInstant())
+            return quick;
+        if (auto quick = plainLocal())
+            return quick;
+        qsizetype p = 0;
+        bool negative = false;
+        if (p < m_n && (m_t[p] == '+' || m_t[p] == '-')) {
+            negative = m_t[p] == '-';
+            ++p;
         }
-        return true;
+        qsizetype run = 0;
+        while (p + run < m_n && isDigit(p + run))
+            ++run;
+        for (qsizetype yearDigits = std::min<qsizetype>(run, 6); yearDigits >= 4; --yearDigits) {
+            Parts parts;
+            parts.year = number(p, yearDigits);
+            if (negative)
+                parts.year = -parts.year;
+            if (rest(p + yearDigits, parts))
+                return parts.value();
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Parts {
+        qint64 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+        bool hasZone = false;
+        qint64 zoneMinutes = 0;
+
+        std::optional<QDateTime> value() const
+        {
+            const qint64 monthIndex = year * 12 + (month - 1);
+            const qint64 normYear = monthIndex >= 0 ? monthIndex / 12 : -((-monthIndex + 11) / 12);
+            const int normMonth = static_cast<int>(monthIndex - normYear * 12) + 1;
+            const QDate first(static_cast<int>(normYear), normMonth, 1);
+            if (!first.isValid())
+                return std::nullopt;
+            const QDate date = first.addDays(day - 1);
+            const qint64 offsetMs = ((hour * 60 + minute) * 60 + second) * 1000 + millis;
+            // Local times are built from their wall-clock parts, not by adding elapsed time to
+            // midnight, so that a time on a daylight-saving day reads as written.
+            const qint64 dayMs = 24LL * 3600 * 1000;
+            const QTime wallTime = QTime::fromMSecsSinceStartOfDay(static_cast<int>(offsetMs % dayMs));
+            const QDate wallDate = date.addDays(offsetMs / dayMs);
+            if (hasZone)
+                return QDateTime(wallDate, wallTime, Qt::UTC).addSecs(-zoneMinutes * 60);
+            return localDateTime(wallDate, wallTime);
+        }
     };
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!number(0, 4, year) || t[4] != u'-' || !number(5, 2, month) || t[7] != u'-' || !number(8, 2, day))
-        return std::nullopt;
-    if (t.size() == 19
-        && (t[10] != u'T' || !number(11, 2, hour) || t[13] != u':' || !number(14, 2, minute) || t[16] != u':'
-            || !number(17, 2, second)))
-        return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, Qt::LocalTime);
+
+    bool isDigit(qsizetype at) const { return at < m_n && m_t[at] >= '0' && m_t[at] <= '9'; }
+    bool is(qsizetype at, char c) const { return at < m_n && m_t[at] == c; }
+    bool twoDigits(qsizetype at) const { return isDigit(at) && isDigit(at + 1); }
+    // The value of `length` digits at `at`, all checked beforehand.
+    qint64 number(qsizetype at, qsizetype length) const
+    {
+        qint64 out = 0;
+        for (qsizetype i = at; i < at + length; ++i)
+            out = out * 10 + (m_t[i] - '0');
+        return out;
+    }
+    // `length` digits at `at` into `out`, or false.
+    bool digits(qsizetype at, qsizetype length, int& out) const
+    {
+        for (qsizetype i = at; i < at + length; ++i)
+            if (!isDigit(i))
+                return false;
+        out = static_cast<int>(number(at, length));
+        return true;
+    }
+    // Two digits, with the colon before them that may be left out.
+    bool pair(qsizetype& p, qint64& out) const
+    {
+        const qsizetype at = is(p, ':') ? p + 1 : p;
+        if (!twoDigits(at))
+            return false;
+        out = number(at, 2);
+        p = at + 2;
+        return true;
+    }
+
+    // Everything after the year, to the end of the text.
+    bool rest(qsizetype p, Parts& parts) const
+    {
+        if (is(p, '-'))
+            ++p;
+        if (!twoDigits(p))
+            return false;
+        parts.month = number(p, 2);
+        p += 2;
+        if (is(p, '-'))
+            ++p;
+        if (!twoDigits(p))
+            return false;
+        parts.day = number(p, 2);
+        p += 2;
+        if (p == m_n)
+            return true;
+        if (!is(p, ' ') && !is(p, 'T'))
+            return false;
+        if (!twoDigits(++p))
+            return false;
+        parts.hour = number(p, 2);
+        p += 2;
+        if (pair(p, parts.minute) && pair(p, parts.second) && (is(p, '.') || is(p, ',')) && isDigit(p + 1)) {
+            // Only the milliseconds count: the fraction is cut, never rounded.
+            const qsizetype from = ++p;
+            while (isDigit(p))
+                ++p;
+            for (qsizetype i = 0; i < 3; ++i)
+                parts.millis = parts.millis * 10 + (from + i < p ? m_t[from + i] - '0' : 0);
+        }
+        qsizetype q = is(p, ' ') ? p + 1 : p;
+        if (is(q, 'Z') || is(q, 'z')) {
+            parts.hasZone = true;
+            p = q + 1;
+        } else if ((is(q, '+') || is(q, '-')) && twoDigits(q + 1)) {
+            const bool behind = is(q, '-');
+            qint64 minutes = 0;
+            qsizetype at = q + 3;
+            pair(at, minutes);
+            parts.hasZone = true;
+            parts.zoneMinutes = (behind ? -1 : 1) * (number(q + 1, 2) * 60 + minutes);
+            p = at;
+        }
+        return p == m_n;
+    }
+
+    // The form the service writes its instants in, "2025-03-11T09:30:00.000Z" or with an offset
+    // ("+01:00") and without the fraction, in range: read in a few steps. Anything else is left
+    // to the full reading.
+    std::optional<QDateTime> serviceInstant() const
+    {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+        if (m_n < 20 || !digits(0, 4, year) || !is(4, '-') || !digits(5, 2, month) || !is(7, '-')
+            || !digits(8, 2, day) || !is(10, 'T') || !digits(11, 2, hour) || !is(13, ':') || !digits(14, 2, minute)
+            || !is(16, ':') || !digits(17, 2, second))
+            return std::nullopt;
+        qsizetype at = 19;
+        if (is(at, '.')) {
+            if (!digits(at + 1, 3, millis))
+                return std::nullopt;
+            at += 4;
+        }
+        int zoneMinutes = 0;
+        if (m_n == at + 1 && is(at, 'Z')) {
+            // UTC
+        } else if (int zh = 0, zm = 0; m_n == at + 6 && (is(at, '+') || is(at, '-')) && digits(at + 1, 2, zh)
+                                       && is(at + 3, ':') && digits(at + 4, 2, zm)) {
+            zoneMinutes = (is(at, '-') ? -1 : 1) * (zh * 60 + zm);
+        } else {
+            return std::nullopt;
+        }
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second, millis);
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        return QDateTime(date, time, Qt::UTC).addSecs(-qint64(zoneMinutes) * 60);
+    }
+
+    // A day, "2025-03-11", or a local wall-clock time, "2025-03-11T09:30:00", both in range:
+    // the dates of documents and entries. Anything else is left to the full reading.
+    std::optional<QDateTime> plainLocal() const
+    {
+        if (m_n != 10 && m_n != 19)
+            return std::nullopt;
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        if (!digits(0, 4, year) || !is(4, '-') || !digits(5, 2, month) || !is(7, '-') || !digits(8, 2, day))
+            return std::nullopt;
+        if (m_n == 19
+            && (!is(10, 'T') || !digits(11, 2, hour) || !is(13, ':') || !digits(14, 2, minute) || !is(16, ':')
+                || !digits(17, 2, second)))
+            return std::nullopt;
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second);
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        return localDateTime(date, time);
+    }
+
+    const Char* m_t;
+    qsizetype m_n;
+};
+
+std::optional<QDateTime> readDate(std::string_view utf8)
+{
+    return DateText<char>(utf8.data(), static_cast<qsizetype>(utf8.size())).read();
 }
 
 } // namespace
 
 std::optional<QDateTime> parseIsoDate(const QString& text)
 {
-    if (auto quick = readServiceInstant(text))
-        return quick;
-    if (auto quick = readPlainLocal(text))
-        return quick;
-    static const QRegularExpression re(
-        QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"                         // date
-                       "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?" // time
-                       "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));              // zone
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-
-    const qint64 year = m.captured(1).toLongLong();
-    const qint64 month = m.captured(2).toLongLong();
-    const qint64 day = m.captured(3).toLongLong();
-    const qint64 hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toLongLong();
-    const qint64 minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toLongLong();
-    const qint64 second = m.captured(6).isEmpty() ? 0 : m.captured(6).toLongLong();
-    qint64 millis = 0;
-    if (!m.captured(7).isEmpty())
-        millis = m.captured(7).left(3).leftJustified(3, u'0').toLongLong();
-
-    // Out-of-range parts roll over into the next unit (Feb 30 reads as early March).
-    const qint64 monthIndex = year * 12 + (month - 1);
-    const qint64 normYear = monthIndex >= 0 ? monthIndex / 12 : -((-monthIndex + 11) / 12);
-    const int normMonth = static_cast<int>(monthIndex - normYear * 12) + 1;
-    const QDate first(static_cast<int>(normYear), normMonth, 1);
-    if (!first.isValid())
-        return std::nullopt;
-    const QDate date = first.addDays(day - 1);
-    const qint64 offsetMs = ((hour * 60 + minute) * 60 + second) * 1000 + millis;
-
-    // Local times are built from their wall-clock parts, not by adding elapsed time to
-    // midnight, so that a time on a daylight-saving day reads as written.
-    const qint64 dayMs = 24LL * 3600 * 1000;
-    const qint64 extraDays = offsetMs / dayMs;
-    const QTime wallTime = QTime::fromMSecsSinceStartOfDay(static_cast<int>(offsetMs % dayMs));
-    const QDate wallDate = date.addDays(extraDays);
-
-    const bool hasZone = !m.captured(8).isEmpty();
-    if (hasZone) {
-        qint64 zoneMinutes = 0;
-        if (!m.captured(9).isEmpty()) {
-            zoneMinutes = m.captured(10).toLongLong() * 60 + m.captured(11).toLongLong();
-            if (m.captured(9) == u"-")
-                zoneMinutes = -zoneMinutes;
-        }
-        return QDateTime(wallDate, wallTime, Qt::UTC).addSecs(-zoneMinutes * 60);
-    }
-    return QDateTime(wallDate, wallTime, Qt::LocalTime);
+    return DateText<char16_t>(reinterpret_cast<const char16_t*>(text.utf16()), text.size()).read();
 }
 
 // ---- reading rules ------------------------------------------------------------
@@ -559,7 +842,7 @@ std::optional<QDateTime> strictDate(const Json& obj, std::string_view key)
         return std::nullopt;
     if (!v->is_string())
         fail(key, "a date text");
-    return parseIsoDate(fromUtf8(v->get_ref<const std::string&>()));
+    return readDate(v->get_ref<const std::string&>());
 }
 
 QDateTime requiredDate(const Json& obj, std::string_view key)
@@ -567,7 +850,7 @@ QDateTime requiredDate(const Json& obj, std::string_view key)
     const Json* v = at(obj, key);
     if (!v || !v->is_string())
         fail(key, "a date text");
-    auto d = parseIsoDate(fromUtf8(v->get_ref<const std::string&>()));
+    auto d = readDate(v->get_ref<const std::string&>());
     if (!d)
         fail(key, "an ISO 8601 date");
     return *d;
@@ -578,6 +861,8 @@ std::optional<QDateTime> lenientDate(const Json& obj, std::string_view key)
     const Json* v = at(obj, key);
     if (!v)
         return std::nullopt;
+    if (v->is_string())
+        return readDate(v->get_ref<const std::string&>());
     return parseIsoDate(textOf(v));
 }
 

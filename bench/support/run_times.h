@@ -3,8 +3,10 @@
 // the ratios between its sizes once every run is over.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvbench {
@@ -15,17 +17,27 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration) {
                 times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_runs[{run.run_name.function_name, run.run_name.args}].push_back(run.GetAdjustedRealTime());
+            }
     }
-    // The time of `name` at the argument `n`, run with a minimum time of one second; 0 when
-    // it did not run.
+    // The time of `name` at the argument `n`, whatever its minimum time: the median of its
+    // repetitions when it has several; 0 when it did not run.
     double time(const char* name, int n) const
     {
-        const auto it = times.find(std::string(name) + "/" + std::to_string(n) + "/min_time:1.000");
-        return it == times.end() ? 0.0 : it->second;
+        const auto it = m_runs.find({std::string(name), std::to_string(n)});
+        if (it == m_runs.end() || it->second.empty())
+            return 0.0;
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
     }
+    // Every run's time by its full name (minimum time and repetitions included).
     std::map<std::string, double> times;
+
+private:
+    std::map<std::pair<std::string, std::string>, std::vector<double>> m_runs;
 };
 
 } // namespace kvbench

@@ -41,9 +41,12 @@ enum DocumentGridAction : int { kDocActPreview, kDocActPdf, kDocActEdit, kDocAct
 // The fourteen grid columns of a documents page (grid id "documents").
 QList<GridColumn> documentGridColumns(DocumentsState& state, DocumentActions& actions);
 // The rows of a page for the grid (records, row keys "document:<id>", row marks).
-std::shared_ptr<const GridRows> documentGridRows(const std::vector<ImportedDocument>& documents, QDate today);
+std::shared_ptr<const GridRows> documentGridRows(std::vector<ImportedDocument> documents, QDate today);
 // The grid with its columns, selection column, callbacks and row actions for one page;
-// `footer` is the pagination bar.
+// `footer` is the pagination bar. The rows keep their documents: hand them over when the
+// page is not read again, or let them be copied from the page.
+DataGrid* makeDocumentsGrid(DocumentsState& state, DocumentActions& actions, std::vector<ImportedDocument> documents,
+                            QWidget* footer, QWidget* parent);
 DataGrid* makeDocumentsGrid(DocumentsState& state, DocumentActions& actions, const DocumentsPage& page, QWidget* footer,
                             QWidget* parent);
 

@@ -52,7 +52,8 @@ std::optional<QDate> gridDay(const std::optional<QDateTime>& value)
 // One page of documents as the grid reads it; every text is worked out once per page.
 class DocumentGridRowsImpl final : public GridRows {
 public:
-    DocumentGridRowsImpl(const std::vector<ImportedDocument>& documents, QDate today)
+    // Takes the page's documents: a row keeps its document, moved in rather than copied.
+    DocumentGridRowsImpl(std::vector<ImportedDocument> documents, QDate today)
     {
         m_rows.reserve(documents.size());
         // A page holds a handful of types, directions and statuses: each is worded once, not
@@ -64,9 +65,8 @@ public:
                 it = memo.insert(word, word_it());
             return *it;
         };
-        for (const ImportedDocument& d : documents) {
+        for (ImportedDocument& d : documents) {
             Row r;
-            r.document = d;
             r.mark = rowMark(d, today);
             r.overdue = isOverdue(d, today);
             r.subject = rowSubject(d);
@@ -79,6 +79,7 @@ public:
             else
                 r.statusLabel = d.status;
             r.chip = JournalChip::lookFor(d.journalType(), std::nullopt, std::nullopt);
+            r.document = std::move(d);
             m_rows.push_back(std::move(r));
         }
     }
@@ -334,13 +335,19 @@ QList<GridColumn> documentGridColumns(DocumentsState&, DocumentActions&)
     return c;
 }
 
-std::shared_ptr<const GridRows> documentGridRows(const std::vector<ImportedDocument>& documents, QDate today)
+std::shared_ptr<const GridRows> documentGridRows(std::vector<ImportedDocument> documents, QDate today)
 {
-    return std::make_shared<DocumentGridRowsImpl>(documents, today);
+    return std::make_shared<DocumentGridRowsImpl>(std::move(documents), today);
 }
 
 DataGrid* makeDocumentsGrid(DocumentsState& state, DocumentActions& actions, const DocumentsPage& page, QWidget* footer,
                             QWidget* parent)
+{
+    return makeDocumentsGrid(state, actions, std::vector<ImportedDocument>(page.data), footer, parent);
+}
+
+DataGrid* makeDocumentsGrid(DocumentsState& state, DocumentActions& actions, std::vector<ImportedDocument> documents,
+                            QWidget* footer, QWidget* parent)
 {
     auto* grid = new DataGrid(parent);
     grid->setObjectName(u"documentsGrid"_s);
@@ -348,7 +355,7 @@ DataGrid* makeDocumentsGrid(DocumentsState& state, DocumentActions& actions, con
     grid->setColumns(documentGridColumns(state, actions));
     grid->setDefaultSort(GridSort{u"date"_s, false});
     // Today is taken once per build of the grid, by the state's clock.
-    auto rows = std::make_shared<DocumentGridRowsImpl>(page.data, state.today());
+    auto rows = std::make_shared<DocumentGridRowsImpl>(std::move(documents), state.today());
     grid->setRows(rows);
     grid->setEmptyText(Strings::of(u"documents.empty"_s));
     grid->setActionsWidth(kDocumentGridActionsWidth);

@@ -224,7 +224,8 @@ DocumentsPageView::DocumentsPageView(DocumentsState& state, DocumentActions& act
 
     m_pager = new DocumentsPaginationBar(state, page, compact, nullptr);
     if (gridMode && !compact) {
-        m_grid = makeDocumentsGrid(state, actions, page, m_pager, this);
+        // The grid's rows keep the documents from here on: only the list reads them again.
+        m_grid = makeDocumentsGrid(state, actions, std::move(m_page.data), m_pager, this);
         column->addWidget(m_grid, 1);
         return;
     }
