@@ -1,6 +1,8 @@
 #include "features/help/logic/help_html.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -77,14 +79,33 @@ const QList<QString>& knownNames()
     return names;
 }
 
+// The listed text that is `name` in lower case; none when it is none of them. The names the
+// parser reads are ASCII (the pattern of a tag's and of an attribute's name).
+const QString* knownName(QStringView name)
+{
+    static const QHash<QStringView, const QString*> byName = [] {
+        QHash<QStringView, const QString*> all;
+        for (const QString& known : knownNames())
+            all.insert(QStringView(known), &known);
+        return all;
+    }();
+    constexpr qsizetype kLongest = 16;
+    if (name.isEmpty() || name.size() > kLongest)
+        return nullptr;
+    char16_t lower[kLongest];
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    const auto found = byName.constFind(QStringView(lower, name.size()));
+    return found == byName.constEnd() ? nullptr : found.value();
+}
+
 // `name` in lower case: the listed text when it is one of them (no copy made), else a new one.
 QString sharedName(QStringView name)
 {
-    const QList<QString>& names = knownNames();
-    for (const QString& known : names)
-        if (known.size() == name.size() && QStringView(known).compare(name, Qt::CaseInsensitive) == 0)
-            return known;
-    return name.toString().toLower();
+    const QString* known = knownName(name);
+    return known ? *known : name.toString().toLower();
 }
 
 // Runs of white space between blocks are most of a page's text nodes; the usual ones share a
@@ -200,16 +221,25 @@ struct HtmlTree {
     QString source;
     ChunkPool<HtmlNode> nodes;
     ChunkPool<HtmlAttribute> attributes;
+    ChunkPool<QString> names; // the tags that are none of the listed names
+    std::atomic<int> holders{1}; // the root and its copies
 };
+
+const QString& HtmlTag::none()
+{
+    static const QString empty;
+    return empty;
+}
 
 class HtmlTreeBuilder {
 public:
-    explicit HtmlTreeBuilder(const QString& html) : m_tree(std::make_shared<HtmlTree>())
+    explicit HtmlTreeBuilder(const QString& html) : m_tree(std::make_unique<HtmlTree>())
     {
         // A text that is itself a view into its caller's storage would not outlive it: it is copied.
         m_tree->source = html.data_ptr().isMutable() ? html : QString(html.constData(), html.size());
-        m_root.tag = QStringLiteral("#root");
-        m_stack.push_back(&m_root);
+        static const QString root = QStringLiteral("#root");
+        m_root.tag = HtmlTag(&root);
+        m_stack.push_back({&m_root, nullptr});
     }
 
     HtmlNode run()
@@ -255,7 +285,7 @@ public:
     }
 
 private:
-    HtmlNode& top() { return *m_stack.back(); }
+    HtmlNode& top() { return *m_stack.back().node; }
 
     static HtmlNode textNode(QString text)
     {
@@ -274,13 +304,13 @@ private:
     HtmlNode* append(HtmlNode&& node)
     {
         HtmlNode* added = m_tree->nodes.add(std::move(node));
-        HtmlChildren& children = top().children;
-        if (children.m_last)
-            const_cast<HtmlNode*>(children.m_last)->m_next = added;
+        Open& open = m_stack.back();
+        if (open.last)
+            open.last->m_next = added;
         else
-            children.m_first = added;
-        children.m_last = added;
-        ++children.m_count;
+            open.node->children.m_first = added;
+        open.last = added;
+        ++open.node->children.m_count;
         return added;
     }
 
@@ -303,7 +333,7 @@ private:
         addText(pos, end);
         m_stack.clear();
         HtmlNode root = std::move(m_root);
-        root.m_tree = std::move(m_tree);
+        root.m_tree = m_tree.release();
         return root;
     }
 
@@ -337,8 +367,8 @@ private:
             }
         // The open tags are in lower case already.
         for (size_t i = m_stack.size(); i-- > 1;)
-            if (m_stack[i]->tag.size() == name.size()
-                && QStringView(m_stack[i]->tag).compare(name, Qt::CaseInsensitive) == 0) {
+            if (m_stack[i].node->tag.size() == name.size()
+                && QStringView(m_stack[i].node->tag.name()).compare(name, Qt::CaseInsensitive) == 0) {
                 m_stack.resize(i);
                 return;
             }
@@ -391,7 +421,8 @@ private:
         while (n < inner.size()
                && (isAsciiLetter(inner.at(n)) || (n > 0 && (isAsciiDigit(inner.at(n)) || inner.at(n) == u'-'))))
             ++n;
-        const QString name = sharedName(inner.left(n));
+        const QString* known = knownName(inner.left(n));
+        const QString& name = known ? *known : *m_tree->names.add(inner.left(n).toString().toLower());
         QStringView rest = inner.mid(n);
         const bool selfClosing = inner.endsWith(u'/');
         if (selfClosing)
@@ -406,7 +437,7 @@ private:
             return gt < 0 ? html.size() : gt + 1;
         }
         HtmlNode node;
-        node.tag = name;
+        node.tag = HtmlTag(&name);
         node.attributes = readAttributes(rest);
         while (m_stack.size() > 1 && closedBy(top().tag, name))
             m_stack.pop_back();
@@ -417,14 +448,18 @@ private:
         }
         HtmlNode* added = append(std::move(node));
         if (opens)
-            m_stack.push_back(added);
+            m_stack.push_back({added, nullptr});
         return after;
     }
 
-    std::shared_ptr<HtmlTree> m_tree;
+    std::unique_ptr<HtmlTree> m_tree;
     HtmlNode m_root;
-    // The open elements, the root first.
-    std::vector<HtmlNode*> m_stack;
+    // The open elements, the root first, each with its last child so far.
+    struct Open {
+        HtmlNode* node;
+        HtmlNode* last;
+    };
+    std::vector<Open> m_stack;
     QHash<QString, int> m_swallowed;
     std::vector<HtmlAttribute> m_attributes; // a tag's, while it is read
 };
@@ -442,6 +477,49 @@ void appendInnerText(const HtmlNode& node, QString& out)
 }
 
 } // namespace
+
+HtmlNode::HtmlNode(const HtmlNode& other)
+    : tag(other.tag), attributes(other.attributes), text(other.text), children(other.children), m_next(other.m_next),
+      m_tree(other.m_tree)
+{
+    if (m_tree)
+        ++m_tree->holders;
+}
+
+HtmlNode::HtmlNode(HtmlNode&& other) noexcept
+    : tag(other.tag), attributes(other.attributes), text(std::move(other.text)), children(other.children),
+      m_next(other.m_next), m_tree(std::exchange(other.m_tree, nullptr))
+{
+}
+
+HtmlNode& HtmlNode::operator=(const HtmlNode& other)
+{
+    if (this != &other)
+        *this = HtmlNode(other);
+    return *this;
+}
+
+HtmlNode& HtmlNode::operator=(HtmlNode&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    // `other` may live in the tree this node held: it is read before that tree goes.
+    HtmlTree* held = std::exchange(m_tree, std::exchange(other.m_tree, nullptr));
+    tag = other.tag;
+    attributes = other.attributes;
+    text = std::move(other.text);
+    children = other.children;
+    m_next = other.m_next;
+    if (held && --held->holders == 0)
+        delete held;
+    return *this;
+}
+
+HtmlNode::~HtmlNode()
+{
+    if (m_tree && --m_tree->holders == 0)
+        delete m_tree;
+}
 
 QString HtmlNode::innerText() const
 {

@@ -21,7 +21,6 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
-#include <memory>
 
 namespace kv {
 
@@ -129,22 +128,52 @@ public:
     bool empty() const { return m_count == 0; }
     std::size_t size() const { return m_count; }
     const HtmlNode& front() const { return *m_first; }
-    const HtmlNode& back() const { return *m_last; }
+    inline const HtmlNode& back() const;
     const_iterator begin() const { return const_iterator(m_first); }
     const_iterator end() const { return const_iterator(); }
 
 private:
     friend class HtmlTreeBuilder;
     const HtmlNode* m_first = nullptr;
-    const HtmlNode* m_last = nullptr;
     std::size_t m_count = 0;
 };
 
+// An element's name in lower case, empty for a text node: one of the names the pages use, shared
+// by every element that has it, or one its tree keeps.
+class HtmlTag {
+public:
+    HtmlTag() = default;
+    const QString& name() const { return m_name ? *m_name : none(); }
+    operator const QString&() const { return name(); }
+    bool isEmpty() const { return !m_name || m_name->isEmpty(); }
+    qsizetype size() const { return name().size(); }
+    QChar at(qsizetype i) const { return name().at(i); }
+    bool operator==(QStringView other) const { return QStringView(name()) == other; }
+    template <std::size_t N>
+    bool operator==(const char16_t (&literal)[N]) const
+    {
+        return *this == QStringView(literal, qsizetype(N - 1));
+    }
+
+private:
+    friend class HtmlTreeBuilder;
+    explicit HtmlTag(const QString* name) : m_name(name) {}
+    static const QString& none();
+    const QString* m_name = nullptr;
+};
+
 struct HtmlNode {
-    QString tag; // lower case; empty for a text node; "#root" for the root
+    HtmlTag tag; // "#root" for the root
     HtmlAttributes attributes;
     QString text; // a text node's decoded text, white space as written
     HtmlChildren children;
+
+    HtmlNode() = default;
+    HtmlNode(const HtmlNode& other);
+    HtmlNode(HtmlNode&& other) noexcept;
+    HtmlNode& operator=(const HtmlNode& other);
+    HtmlNode& operator=(HtmlNode&& other) noexcept;
+    ~HtmlNode();
 
     bool isText() const { return tag.isEmpty(); }
     QString id() const { return attributes.value(u"id"); }
@@ -155,15 +184,24 @@ struct HtmlNode {
 
 private:
     friend class HtmlTreeBuilder;
+    friend class HtmlChildren;
     friend class HtmlChildren::const_iterator;
     const HtmlNode* m_next = nullptr; // the next sibling
-    std::shared_ptr<const HtmlTree> m_tree; // held by the root: the storage its nodes live in
+    HtmlTree* m_tree = nullptr; // a root's: the storage its nodes live in, shared by its copies
 };
 
 inline HtmlChildren::const_iterator& HtmlChildren::const_iterator::operator++()
 {
     m_at = m_at->m_next;
     return *this;
+}
+
+inline const HtmlNode& HtmlChildren::back() const
+{
+    const HtmlNode* last = m_first;
+    while (last->m_next)
+        last = last->m_next;
+    return *last;
 }
 
 bool isHelpBlockTag(const QString& tag);
