@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QHash>
