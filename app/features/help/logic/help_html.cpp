@@ -155,7 +155,8 @@ bool closedBy(const QString& open, const QString& name)
 
 // Objects in chunks of some tens of kilobytes, side by side in order: their addresses stay put
 // as more are added, and a page's tree takes a few large blocks instead of one per object.
-template <typename T>
+// Objects that own nothing (`owning` false) are let go with their chunks, unvisited.
+template <typename T, bool owning = true>
 class ChunkPool {
 public:
     ChunkPool() = default;
@@ -164,7 +165,8 @@ public:
     ~ChunkPool()
     {
         for (const Chunk& chunk : m_chunks) {
-            std::destroy_n(chunk.items, chunk.used);
+            if constexpr (owning)
+                std::destroy_n(chunk.items, chunk.used);
             std::allocator<T>().deallocate(chunk.items, chunk.capacity);
         }
     }
@@ -219,9 +221,13 @@ private:
 struct HtmlTree {
     // The page's text: the texts it writes without references are views into it.
     QString source;
-    ChunkPool<HtmlNode> nodes;
+    // A node in the tree owns nothing: its tag, attributes, children and sibling are references
+    // into the tree, its text a view into the source, into a decoded text below, or a static
+    // text. A large page's nodes are then not walked once more as they go.
+    ChunkPool<HtmlNode, false> nodes;
     ChunkPool<HtmlAttribute> attributes;
     ChunkPool<QString> names; // the tags that are none of the listed names
+    ChunkPool<QString> decoded; // the texts written with references, decoded
     std::atomic<int> holders{1}; // the root and its copies
 };
 
@@ -300,9 +306,18 @@ private:
         return QString::fromRawData(m_tree->source.constData() + from, to - from);
     }
 
+    // A view of `text`, which the tree keeps.
+    QString kept(QString text)
+    {
+        const QString* stored = m_tree->decoded.add(std::move(text));
+        return QString::fromRawData(stored->constData(), stored->size());
+    }
+
     // `node` as the last child of the open element on top; where it now lives.
     HtmlNode* append(HtmlNode&& node)
     {
+        // The tree lets its nodes go unvisited: none may own its text.
+        Q_ASSERT(!node.text.data_ptr().isMutable());
         HtmlNode* added = m_tree->nodes.add(std::move(node));
         Open& open = m_stack.back();
         if (open.last)
@@ -323,7 +338,7 @@ private:
         if (!shared.isNull())
             append(textNode(std::move(shared)));
         else if (text.contains(QLatin1Char('&')))
-            append(textNode(decodeHtmlEntities(text.toString())));
+            append(textNode(kept(decodeHtmlEntities(text.toString()))));
         else
             append(textNode(view(from, to)));
     }
