@@ -7,10 +7,10 @@
 // renderer's walk over the tree stays within the stack.
 //
 // A large page makes hundreds of thousands of nodes. They live in a few large blocks the root
-// owns (nodes and attributes in chunks, a node's children linked in order, a text the page
-// writes without references a view into the page's own text, which the root keeps), not one
-// small block per node, child list, attribute table and text: the allocator then neither walks
-// nor hands back and maps again a multitude of blocks for each page.
+// owns (nodes and attributes in chunks, a node's children linked in order, a text a view into
+// the page's own text, which the root keeps, or into the decoded texts kept beside the nodes),
+// not one small block per node, child list, attribute table and text: the allocator then
+// neither walks nor hands back and maps again a multitude of blocks for each page.
 //
 // So the root owns the tree and every other node is a view into it: a node and its `text` are
 // read while the root (or a copy of it) lives; a text kept longer is copied out (`innerText()`
