@@ -1,6 +1,10 @@
 #include "features/help/logic/help_html.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <QHash>
 #include <QList>
@@ -75,14 +79,33 @@ const QList<QString>& knownNames()
     return names;
 }
 
+// The listed text that is `name` in lower case; none when it is none of them. The names the
+// parser reads are ASCII (the pattern of a tag's and of an attribute's name).
+const QString* knownName(QStringView name)
+{
+    static const QHash<QStringView, const QString*> byName = [] {
+        QHash<QStringView, const QString*> all;
+        for (const QString& known : knownNames())
+            all.insert(QStringView(known), &known);
+        return all;
+    }();
+    constexpr qsizetype kLongest = 16;
+    if (name.isEmpty() || name.size() > kLongest)
+        return nullptr;
+    char16_t lower[kLongest];
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    const auto found = byName.constFind(QStringView(lower, name.size()));
+    return found == byName.constEnd() ? nullptr : found.value();
+}
+
 // `name` in lower case: the listed text when it is one of them (no copy made), else a new one.
 QString sharedName(QStringView name)
 {
-    const QList<QString>& names = knownNames();
-    for (const QString& known : names)
-        if (known.size() == name.size() && QStringView(known).compare(name, Qt::CaseInsensitive) == 0)
-            return known;
-    return name.toString().toLower();
+    const QString* known = knownName(name);
+    return known ? *known : name.toString().toLower();
 }
 
 // Runs of white space between blocks are most of a page's text nodes; the usual ones share a
@@ -130,69 +153,135 @@ bool closedBy(const QString& open, const QString& name)
     return false;
 }
 
-QMap<QString, QString> readAttributes(QStringView rest)
-{
-    if (isBlank(rest))
-        return {};
-    static const QRegularExpression pattern(
-        QStringLiteral(R"re(([A-Za-z_:@][A-Za-z0-9_:.\-]*)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))?)re"));
-    QMap<QString, QString> attributes;
-    auto it = pattern.globalMatch(rest);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        QString value;
-        for (int group = 2; group <= 4; ++group)
-            if (match.capturedStart(group) >= 0) {
-                value = match.captured(group);
-                break;
-            }
-        if (value.contains(QLatin1Char('&')))
-            value = decodeHtmlEntities(value);
-        attributes.insert(sharedName(match.capturedView(1)), value);
+// Objects in chunks of some tens of kilobytes, side by side in order: their addresses stay put
+// as more are added, and a page's tree takes a few large blocks instead of one per object.
+// Objects that own nothing (`owning` false) are let go with their chunks, unvisited.
+template <typename T, bool owning = true>
+class ChunkPool {
+public:
+    ChunkPool() = default;
+    ChunkPool(const ChunkPool&) = delete;
+    ChunkPool& operator=(const ChunkPool&) = delete;
+    ~ChunkPool()
+    {
+        for (const Chunk& chunk : m_chunks) {
+            if constexpr (owning)
+                std::destroy_n(chunk.items, chunk.used);
+            std::allocator<T>().deallocate(chunk.items, chunk.capacity);
+        }
     }
-    return attributes;
+
+    T* add(T&& value)
+    {
+        T* at = room(1);
+        new (at) T(std::move(value));
+        ++m_chunks.back().used;
+        return at;
+    }
+
+    // `values` moved in, side by side; their first (none when there are none).
+    T* addRun(std::vector<T>& values)
+    {
+        if (values.empty())
+            return nullptr;
+        T* first = room(values.size());
+        Chunk& chunk = m_chunks.back();
+        for (T& value : values) {
+            new (chunk.items + chunk.used) T(std::move(value));
+            ++chunk.used;
+        }
+        return first;
+    }
+
+private:
+    // Below the size from which the allocator maps each block apart.
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+
+    struct Chunk {
+        T* items = nullptr;
+        std::size_t used = 0;
+        std::size_t capacity = 0;
+    };
+
+    // Where `count` more fit side by side.
+    T* room(std::size_t count)
+    {
+        if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().used < count) {
+            const std::size_t capacity = std::max(count, std::max<std::size_t>(1, kChunkBytes / sizeof(T)));
+            m_chunks.push_back({std::allocator<T>().allocate(capacity), 0, capacity});
+        }
+        return m_chunks.back().items + m_chunks.back().used;
+    }
+
+    std::vector<Chunk> m_chunks;
+};
+
+} // namespace
+
+struct HtmlTree {
+    // The page's text: the texts it writes without references are views into it.
+    QString source;
+    // A node in the tree owns nothing: its tag, attributes, children and sibling are references
+    // into the tree, its text a view into the source, into a decoded text below, or a static
+    // text. A large page's nodes are then not walked once more as they go.
+    ChunkPool<HtmlNode, false> nodes;
+    ChunkPool<HtmlAttribute> attributes;
+    ChunkPool<QString> names; // the tags that are none of the listed names
+    ChunkPool<QString> decoded; // the texts written with references, decoded
+    std::atomic<int> holders{1}; // the root and its copies
+};
+
+const QString& HtmlTag::none()
+{
+    static const QString empty;
+    return empty;
 }
 
-class Parser {
+class HtmlTreeBuilder {
 public:
-    explicit Parser(const QString& html) : m_html(html)
+    explicit HtmlTreeBuilder(const QString& html) : m_tree(std::make_unique<HtmlTree>())
     {
-        m_root.tag = QStringLiteral("#root");
-        m_stack.push_back(&m_root);
+        // A text that is itself a view into its caller's storage would not outlive it: it is copied.
+        m_tree->source = html.data_ptr().isMutable() ? html : QString(html.constData(), html.size());
+        static const QString root = QStringLiteral("#root");
+        m_root.tag = HtmlTag(&root);
+        m_stack.push_back({&m_root, nullptr});
     }
 
     HtmlNode run()
     {
-        const qsizetype end = m_html.size();
+        const QString& html = m_tree->source;
+        const qsizetype end = html.size();
         qsizetype pos = 0;
         while (pos < end) {
-            const qsizetype lt = m_html.indexOf(QLatin1Char('<'), pos);
+            const qsizetype lt = html.indexOf(QLatin1Char('<'), pos);
             if (lt < 0)
                 break;
             addText(pos, lt);
-            if (QStringView(m_html).mid(lt).startsWith(u"<!--")) {
-                const qsizetype close = m_html.indexOf(u"-->"_s, lt + 4);
+            if (QStringView(html).mid(lt).startsWith(u"<!--")) {
+                const qsizetype close = html.indexOf(u"-->"_s, lt + 4);
                 pos = close < 0 ? end : close + 3;
                 continue;
             }
-            const QChar next = lt + 1 < end ? m_html.at(lt + 1) : QChar();
+            const QChar next = lt + 1 < end ? html.at(lt + 1) : QChar();
             if (lt + 1 >= end || !(isAsciiLetter(next) || next == u'/' || next == u'!' || next == u'?')) {
-                top().children.push_back(HtmlNode::textNode(QStringLiteral("<")));
+                static const QString lessThan = u"<"_s;
+                append(textNode(lessThan));
                 pos = lt + 1;
                 continue;
             }
             if (next == u'!' || next == u'?') {
-                const qsizetype close = m_html.indexOf(QLatin1Char('>'), lt + 1);
+                const qsizetype close = html.indexOf(QLatin1Char('>'), lt + 1);
                 pos = close < 0 ? end : close + 1;
                 continue;
             }
             const qsizetype close = tagEnd(lt + 1);
             if (close < 0) {
-                top().children.push_back(HtmlNode::textNode(m_html.mid(lt)));
+                append(textNode(view(lt, end)));
                 return finish(end, end);
             }
             pos = close + 1;
-            const QStringView inner = QStringView(m_html).mid(lt + 1, close - lt - 1);
+            const QStringView inner = QStringView(html).mid(lt + 1, close - lt - 1);
             if (inner.startsWith(u'/'))
                 endTag(inner.mid(1).trimmed());
             else
@@ -202,31 +291,74 @@ public:
     }
 
 private:
-    HtmlNode& top() { return *m_stack.back(); }
+    HtmlNode& top() { return *m_stack.back().node; }
+
+    static HtmlNode textNode(QString text)
+    {
+        HtmlNode node;
+        node.text = std::move(text);
+        return node;
+    }
+
+    // The page's text from `from` to `to`, without a copy.
+    QString view(qsizetype from, qsizetype to) const
+    {
+        return QString::fromRawData(m_tree->source.constData() + from, to - from);
+    }
+
+    // A view of `text`, which the tree keeps.
+    QString kept(QString text)
+    {
+        const QString* stored = m_tree->decoded.add(std::move(text));
+        return QString::fromRawData(stored->constData(), stored->size());
+    }
+
+    // `node` as the last child of the open element on top; where it now lives.
+    HtmlNode* append(HtmlNode&& node)
+    {
+        // The tree lets its nodes go unvisited: none may own its text.
+        Q_ASSERT(!node.text.data_ptr().isMutable());
+        HtmlNode* added = m_tree->nodes.add(std::move(node));
+        Open& open = m_stack.back();
+        if (open.last)
+            open.last->m_next = added;
+        else
+            open.node->children.m_first = added;
+        open.last = added;
+        ++open.node->children.m_count;
+        return added;
+    }
 
     void addText(qsizetype from, qsizetype to)
     {
         if (to <= from)
             return;
-        const QStringView text = QStringView(m_html).mid(from, to - from);
+        const QStringView text = QStringView(m_tree->source).mid(from, to - from);
         QString shared = sharedBlank(text);
-        top().children.push_back(
-            HtmlNode::textNode(shared.isNull() ? decodeHtmlEntities(text.toString()) : std::move(shared)));
+        if (!shared.isNull())
+            append(textNode(std::move(shared)));
+        else if (text.contains(QLatin1Char('&')))
+            append(textNode(kept(decodeHtmlEntities(text.toString()))));
+        else
+            append(textNode(view(from, to)));
     }
 
     HtmlNode finish(qsizetype pos, qsizetype end)
     {
         addText(pos, end);
         m_stack.clear();
-        return std::move(m_root);
+        HtmlNode root = std::move(m_root);
+        root.m_tree = m_tree.release();
+        return root;
     }
 
     // The ">" that ends a tag begun before `from`, quoted parts passed over; -1 when none.
     qsizetype tagEnd(qsizetype from) const
     {
+        const QString& html = m_tree->source;
         QChar quote;
-        for (qsizetype i = from; i < m_html.size(); ++i) {
-            const QChar c = m_html.at(i);
+        for (qsizetype i = from; i < html.size(); ++i) {
+            const QChar c = html.at(i);
             if (!quote.isNull()) {
                 if (c == quote)
                     quote = QChar();
@@ -250,21 +382,62 @@ private:
             }
         // The open tags are in lower case already.
         for (size_t i = m_stack.size(); i-- > 1;)
-            if (m_stack[i]->tag.size() == name.size()
-                && QStringView(m_stack[i]->tag).compare(name, Qt::CaseInsensitive) == 0) {
+            if (m_stack[i].node->tag.size() == name.size()
+                && QStringView(m_stack[i].node->tag.name()).compare(name, Qt::CaseInsensitive) == 0) {
                 m_stack.resize(i);
                 return;
             }
     }
 
+    // The attributes written in `rest`, side by side in the tree, in the order of their names.
+    HtmlAttributes readAttributes(QStringView rest)
+    {
+        if (isBlank(rest))
+            return {};
+        static const QRegularExpression pattern(
+            QStringLiteral(R"re(([A-Za-z_:@][A-Za-z0-9_:.\-]*)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))?)re"));
+        m_attributes.clear();
+        auto it = pattern.globalMatch(rest);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            QString value;
+            for (int group = 2; group <= 4; ++group)
+                if (match.capturedStart(group) >= 0) {
+                    value = match.captured(group);
+                    break;
+                }
+            if (value.contains(QLatin1Char('&')))
+                value = decodeHtmlEntities(value);
+            m_attributes.push_back({sharedName(match.capturedView(1)), std::move(value)});
+        }
+        // One value per name, the last one written.
+        std::stable_sort(m_attributes.begin(), m_attributes.end(),
+                         [](const HtmlAttribute& a, const HtmlAttribute& b) { return a.name < b.name; });
+        size_t kept = 0;
+        for (size_t i = 0; i < m_attributes.size(); ++i) {
+            if (i + 1 < m_attributes.size() && m_attributes[i + 1].name == m_attributes[i].name)
+                continue;
+            if (kept != i)
+                m_attributes[kept] = std::move(m_attributes[i]);
+            ++kept;
+        }
+        m_attributes.resize(kept);
+        HtmlAttributes attributes;
+        attributes.m_first = m_tree->attributes.addRun(m_attributes);
+        attributes.m_count = m_attributes.size();
+        return attributes;
+    }
+
     // Answers where reading goes on.
     qsizetype startTag(QStringView inner, qsizetype after)
     {
+        const QString& html = m_tree->source;
         qsizetype n = 0;
         while (n < inner.size()
                && (isAsciiLetter(inner.at(n)) || (n > 0 && (isAsciiDigit(inner.at(n)) || inner.at(n) == u'-'))))
             ++n;
-        const QString name = sharedName(inner.left(n));
+        const QString* known = knownName(inner.left(n));
+        const QString& name = known ? *known : *m_tree->names.add(inner.left(n).toString().toLower());
         QStringView rest = inner.mid(n);
         const bool selfClosing = inner.endsWith(u'/');
         if (selfClosing)
@@ -272,13 +445,15 @@ private:
         if (skippedTags().contains(name)) {
             if (selfClosing)
                 return after;
-            const qsizetype endTag = m_html.indexOf(QStringLiteral("</") + name, after, Qt::CaseInsensitive);
+            const qsizetype endTag = html.indexOf(QStringLiteral("</") + name, after, Qt::CaseInsensitive);
             if (endTag < 0)
-                return m_html.size();
-            const qsizetype gt = m_html.indexOf(QLatin1Char('>'), endTag);
-            return gt < 0 ? m_html.size() : gt + 1;
+                return html.size();
+            const qsizetype gt = html.indexOf(QLatin1Char('>'), endTag);
+            return gt < 0 ? html.size() : gt + 1;
         }
-        HtmlNode node = HtmlNode::element(name, readAttributes(rest));
+        HtmlNode node;
+        node.tag = HtmlTag(&name);
+        node.attributes = readAttributes(rest);
         while (m_stack.size() > 1 && closedBy(top().tag, name))
             m_stack.pop_back();
         const bool opens = !selfClosing && !voidTags().contains(name);
@@ -286,44 +461,86 @@ private:
             ++m_swallowed[name];
             return after;
         }
-        top().children.push_back(std::move(node));
+        HtmlNode* added = append(std::move(node));
         if (opens)
-            m_stack.push_back(&top().children.back());
+            m_stack.push_back({added, nullptr});
         return after;
     }
 
-    const QString& m_html;
+    std::unique_ptr<HtmlTree> m_tree;
     HtmlNode m_root;
-    // The open elements, the root first. A child is pushed only after its parent's last
-    // sibling was added, so the pointers into the children stay valid while they are open.
-    std::vector<HtmlNode*> m_stack;
+    // The open elements, the root first, each with its last child so far.
+    struct Open {
+        HtmlNode* node;
+        HtmlNode* last;
+    };
+    std::vector<Open> m_stack;
     QHash<QString, int> m_swallowed;
+    std::vector<HtmlAttribute> m_attributes; // a tag's, while it is read
 };
+
+namespace {
+
+void appendInnerText(const HtmlNode& node, QString& out)
+{
+    if (node.isText()) {
+        out.append(node.text.constData(), node.text.size());
+        return;
+    }
+    for (const HtmlNode& child : node.children)
+        appendInnerText(child, out);
+}
 
 } // namespace
 
-HtmlNode HtmlNode::element(QString tag, QMap<QString, QString> attributes)
+HtmlNode::HtmlNode(const HtmlNode& other)
+    : tag(other.tag), attributes(other.attributes), text(other.text), children(other.children), m_next(other.m_next),
+      m_tree(other.m_tree)
 {
-    HtmlNode node;
-    node.tag = std::move(tag);
-    node.attributes = std::move(attributes);
-    return node;
+    if (m_tree)
+        ++m_tree->holders;
 }
 
-HtmlNode HtmlNode::textNode(QString text)
+HtmlNode::HtmlNode(HtmlNode&& other) noexcept
+    : tag(other.tag), attributes(other.attributes), text(std::move(other.text)), children(other.children),
+      m_next(other.m_next), m_tree(std::exchange(other.m_tree, nullptr))
 {
-    HtmlNode node;
-    node.text = std::move(text);
-    return node;
+}
+
+HtmlNode& HtmlNode::operator=(const HtmlNode& other)
+{
+    if (this != &other)
+        *this = HtmlNode(other);
+    return *this;
+}
+
+HtmlNode& HtmlNode::operator=(HtmlNode&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    // `other` may live in the tree this node held: it is read before that tree goes.
+    HtmlTree* held = std::exchange(m_tree, std::exchange(other.m_tree, nullptr));
+    tag = other.tag;
+    attributes = other.attributes;
+    text = std::move(other.text);
+    children = other.children;
+    m_next = other.m_next;
+    if (held && --held->holders == 0)
+        delete held;
+    return *this;
+}
+
+HtmlNode::~HtmlNode()
+{
+    if (m_tree && --m_tree->holders == 0)
+        delete m_tree;
 }
 
 QString HtmlNode::innerText() const
 {
-    if (isText())
-        return text;
+    // Copied out of the tree: the answer may outlive it.
     QString all;
-    for (const HtmlNode& child : children)
-        all += child.innerText();
+    appendInnerText(*this, all);
     return all;
 }
 
@@ -340,7 +557,7 @@ const HtmlNode* HtmlNode::firstWhere(const std::function<bool(const HtmlNode&)>&
 
 bool isHelpBlockTag(const QString& tag) { return blockTags().contains(tag); }
 
-HtmlNode parseHelpHtml(const QString& html) { return Parser(html).run(); }
+HtmlNode parseHelpHtml(const QString& html) { return HtmlTreeBuilder(html).run(); }
 
 QString decodeHtmlEntities(const QString& text)
 {

@@ -527,17 +527,16 @@ private:
             // The item's first line carries its marker; its inline start goes there, its
             // blocks (nested lists among them) follow.
             std::vector<const HtmlNode*> inlineStart;
-            size_t i = 0;
-            for (; i < item.children.size(); ++i) {
-                const HtmlNode& child = item.children[i];
-                if (!child.isText() && isHelpBlockTag(child.tag))
+            auto child = item.children.begin();
+            for (; child != item.children.end(); ++child) {
+                if (!child->isText() && isHelpBlockTag(child->tag))
                     break;
-                inlineStart.push_back(&child);
+                inlineStart.push_back(&*child);
             }
             inlineInto(inlineStart, style);
             std::vector<const HtmlNode*> rest;
-            for (; i < item.children.size(); ++i)
-                rest.push_back(&item.children[i]);
+            for (; child != item.children.end(); ++child)
+                rest.push_back(&*child);
             if (!rest.empty()) {
                 ++m_listDepth;
                 blocks(rest, style);

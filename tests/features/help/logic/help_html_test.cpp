@@ -2,6 +2,9 @@
 // references decode, and that nesting from outside stays within the bound without losing text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "features/help/logic/help_html.h"
 
 using namespace Qt::StringLiterals;
@@ -98,3 +101,72 @@ TEST(HelpHtml, KeepsDeepNestingWithinItsBoundAndItsTextWhole)
 }
 
 } // namespace
+
+namespace {
+
+// What a reader asks of an element: its name, one attribute, its text.
+struct Asked {
+    QString html;
+    QString tag;
+    QString attribute;
+    QString value;
+    QString text;
+};
+
+} // namespace
+
+TEST(HelpHtml, NamesAndAttributesAsTheReaderAsksForThem)
+{
+    const Asked cases[] = {
+        // The last value written for a name counts, whatever case either was written in.
+        {u"<p ID=a class=x id=b>t</p>"_s, u"p"_s, u"id"_s, u"b"_s, u"t"_s},
+        {u"<P CLASS='tip'>t"_s, u"p"_s, u"class"_s, u"tip"_s, u"t"_s},
+        {u"<a href=x HREF=y>l</a>"_s, u"a"_s, u"href"_s, u"y"_s, u"l"_s},
+        // Names no page is known to use are kept all the same.
+        {u"<Custom-Box Data-Kind=k>in</custom-box>"_s, u"custom-box"_s, u"data-kind"_s, u"k"_s, u"in"_s},
+        {u"<blockquote cite=\"s&amp;t\">q&eacute;</BLOCKQUOTE>"_s, u"blockquote"_s, u"cite"_s, u"s&t"_s, u"qé"_s},
+        {u"<span>no attributes</span>"_s, u"span"_s, u"id"_s, QString(), u"no attributes"_s},
+    };
+    for (const Asked& c : cases) {
+        const HtmlNode root = parseHelpHtml(c.html);
+        ASSERT_EQ(root.children.size(), 1U) << c.html.toStdString();
+        const HtmlNode& element = root.children.front();
+        EXPECT_EQ(element.tag.name(), c.tag) << c.html.toStdString();
+        EXPECT_EQ(element.attributes.value(c.attribute), c.value) << c.html.toStdString();
+        EXPECT_EQ(element.attributes.contains(c.attribute), !c.value.isNull()) << c.html.toStdString();
+        EXPECT_EQ(element.innerText(), c.text) << c.html.toStdString();
+    }
+}
+
+TEST(HelpHtml, TreeKeepsItsTextsWhenThePageAndTheFirstRootAreGone)
+{
+    // A page in storage of its caller's, changed once it is read, then a page of the usual kind
+    // that goes: the texts of the tree, held by a copy of its root, stay those read.
+    char16_t borrowed[] = u"<p id=one>alpha</p>beta";
+    HtmlNode fromBorrowed = parseHelpHtml(QString::fromRawData(reinterpret_cast<const QChar*>(borrowed),
+                                                               qsizetype(std::size(borrowed) - 1)));
+    std::fill(std::begin(borrowed), std::end(borrowed) - 1, u'x');
+
+    HtmlNode copy;
+    {
+        QString page = u"<h2>gamma <em>delta</em></h2>epsilon"_s;
+        const HtmlNode first = parseHelpHtml(page);
+        page.fill(u'x');
+        copy = first;
+    }
+    const struct {
+        const HtmlNode* root;
+        QString first;
+        QString all;
+    } cases[] = {
+        {&fromBorrowed, u"alpha"_s, u"alphabeta"_s},
+        {&copy, u"gamma delta"_s, u"gamma deltaepsilon"_s},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.root->children.size(), 2U);
+        EXPECT_EQ(c.root->children.front().innerText(), c.first);
+        EXPECT_EQ(c.root->innerText(), c.all);
+        EXPECT_EQ(c.root->children.back().text, c.all.mid(c.first.size()));
+    }
+    EXPECT_EQ(fromBorrowed.children.front().id(), u"one"_s);
+}

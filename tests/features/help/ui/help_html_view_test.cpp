@@ -78,6 +78,27 @@ TEST_F(HelpHtmlViewTest, ShowsWhatThePageSays)
     }
 }
 
+TEST_F(HelpHtmlViewTest, GivesAnItemItsLineThenWhatItHoldsBelow)
+{
+    // An item's text up to its first block is its marked line; its blocks, and the text after
+    // them, follow in order.
+    const struct {
+        QString html;
+        QString text;
+    } cases[] = {
+        {u"<ul><li>haut <b>gras</b><ul><li>bas</ul>fin</li><li>suite</ul>"_s, u"haut gras|bas|fin|suite"_s},
+        {u"<ol><li>un<ol><li>a<li>b</ol><li>deux</ol>"_s, u"1. un|1. a|2. b|2. deux"_s},
+        {u"<ul><li>seul</ul>"_s, u"seul"_s},
+    };
+    for (const auto& c : cases) {
+        QStringList lines;
+        for (const QString& line : shown(c.html).split(u'\n'))
+            if (!line.trimmed().isEmpty())
+                lines << line.trimmed();
+        EXPECT_EQ(lines.join(u'|'), c.text) << c.html.toStdString();
+    }
+}
+
 TEST_F(HelpHtmlViewTest, PutsCodeInAViewOfItsOwnThatDoesNotWrap)
 {
     view.setPage(u"<p>avant</p><pre>\r\nligne 1\r\n  ligne 2   \n</pre><p>après</p>"_s, {});
