@@ -4,12 +4,15 @@
 
 #include "features/messenger/logic/messenger_avatar_entry.h"
 #include "features/messenger/logic/messenger_inbox_entry.h"
+#include "features/messenger/logic/messenger_screens.h"
 #include "features/messenger/ui/messenger_avatar_card.h"
 #include "features/messenger/ui/messenger_dossier_pane.h"
 #include "features/messenger/ui/messenger_inbox_button.h"
 #include "features/messenger/ui/messenger_inbox_screen.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
+#include "models/json_read.h"
+#include "services/endpoints/messenger.h"
 #include "session/session.h"
 #include "session/session_keeper.h"
 #include "shell/feature_registry.h"
@@ -19,6 +22,34 @@
 using namespace Qt::StringLiterals;
 
 namespace kv {
+
+namespace {
+
+// A conversation link from outside: the service resolves a shop and fid into the dossier, then
+// the inbox opens on it (unresolved: on every conversation).
+QCoro::Task<void> openConversation(LinkScope scope, QxOpenTarget target)
+{
+    std::optional<QString> company = target.company;
+    std::optional<QString> name;
+    if (!company) {
+        try {
+            ApiClientMessenger& messenger = scope.api.messenger();
+            const Json answer = co_await messenger.messengerResolve(target.fid, target.shop.value_or(QString()));
+            company = json::strOrNull_(json::at(answer, "company"));
+            name = json::strOrNull_(json::at(answer, "name"));
+        } catch (const std::exception&) {
+            company.reset(); // not resolved: the inbox opens without a dossier
+        }
+    }
+    co_await scope.sleep(kConversationLinkPause);
+    ScreenArguments arguments;
+    arguments.company = company;
+    arguments.name = name;
+    scope.handDown(arguments);
+    scope.openPage(scope.features.screenOrPlaceholder(screen_names::messenger, scope.api, arguments), u"messenger"_s);
+}
+
+} // namespace
 
 void registerMessengerFeature(FeatureRegistry& registry)
 {
@@ -63,6 +94,7 @@ void registerMessengerFeature(FeatureRegistry& registry)
                                    scope.features.screenOrPlaceholder(screen_names::messenger, scope.api, arguments),
                                    u"messenger"_s);
                            }});
+    registry.setOpenLinkRoute({.handle = &openConversation});
 }
 
 } // namespace kv

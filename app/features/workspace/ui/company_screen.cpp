@@ -18,6 +18,7 @@
 #include "features/workspace/logic/sibling_activation_entry.h"
 #include "features/workspace/logic/sidebar_address_entry.h"
 #include "features/workspace/logic/workspace_offline.h"
+#include "features/workspace/logic/workspace_screens.h"
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_bar.h"
 #include "features/workspace/ui/workspace_views.h"
