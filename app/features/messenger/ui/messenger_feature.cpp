@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "features/messenger/logic/messenger_avatar_entry.h"
+#include "features/messenger/logic/messenger_events.h"
 #include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/messenger/logic/messenger_screens.h"
 #include "features/messenger/ui/messenger_avatar_card.h"
@@ -63,14 +64,15 @@ void registerMessengerFeature(FeatureRegistry& registry)
                      .view = [](ApiClient& api, WorkspaceContext& context) -> QWidget* {
                          // The workspace's search of its cloud documents, while it is there.
                          QPointer<WorkspaceContext> workspace(&context);
-                         return new MessengerDossierPane(api, {.company = context.company().publicToken,
-                                                               .dossierName = context.company().name,
-                                                               .onOpenFiled =
-                                                                   [workspace](const QString& search) {
-                                                                       if (workspace)
-                                                                           workspace->openCloudSearch(search);
-                                                                   },
-                                                               .session = context.scope().session});
+                         return new MessengerDossierPane(api,
+                                                         {.company = context.company().publicToken,
+                                                          .dossierName = context.company().name,
+                                                          .onOpenFiled =
+                                                              [workspace](const QString& search) {
+                                                                  if (workspace)
+                                                                      workspace->publish(CloudSearchRequested{search});
+                                                              },
+                                                          .session = context.scope().session});
                      }});
     // The user's own picture, shown on the account's security page.
     registry.provide(MessengerAvatarEntry{.card = [](ApiClient& api, const QString& name, QWidget* parent) -> QWidget* {
