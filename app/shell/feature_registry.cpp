@@ -146,6 +146,7 @@ void FeatureRegistry::clear()
     m_accountMenuRows.clear();
     m_commands.clear();
     m_linkRoutes.clear();
+    m_openLinkRoute = {};
     m_companyLinkListeners.clear();
     m_entryPoints.clear();
     m_sheetReopeners.clear();

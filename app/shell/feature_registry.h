@@ -42,7 +42,10 @@ struct OfflineContract;
 class Session;
 class SessionKeeper;
 
-// The screens the shell asks for by name (root view, link handlers, dossier list).
+// The screens the root view itself opens by name: the home screens, the start animation, and
+// what a sign-on link or a sign-in waiting for this device's approval opens. A feature's other
+// screens are named in that feature's logic/ (under the same namespace), where those who open
+// them find the name.
 namespace screen_names {
 inline constexpr QStringView login = u"login";
 inline constexpr QStringView passwordChange = u"passwordChange";
@@ -51,11 +54,7 @@ inline constexpr QStringView companies = u"companies";
 // deleted once done, or closes when it emits QObject::destroyed).
 inline constexpr QStringView splash = u"splash";
 inline constexpr QStringView sso = u"sso";
-inline constexpr QStringView messenger = u"messenger";
-inline constexpr QStringView company = u"company";
 inline constexpr QStringView approveLogin = u"approveLogin";
-// The firm's compliance dashboard, for the firm in ScreenArguments::firm (none: the user's).
-inline constexpr QStringView complianceAlerts = u"complianceAlerts";
 } // namespace screen_names
 
 // What a screen is opened with; each screen takes the part it needs.
@@ -183,6 +182,10 @@ public:
     // The route whose pattern `path` matches (the first registered), or none.
     const LinkRoute* linkRoute(QStringView path) const;
     const std::vector<LinkRoute>& linkRoutes() const { return m_linkRoutes; }
+    // The handler of conversation links from outside (link_route.h); a second replaces the first.
+    void setOpenLinkRoute(OpenLinkRoute route) { m_openLinkRoute = std::move(route); }
+    // None while nobody registered one.
+    const OpenLinkRoute* openLinkRoute() const { return m_openLinkRoute.handle ? &m_openLinkRoute : nullptr; }
 
     // Account menu rows, shown by rising order.
     void addAccountMenuRow(int order, AccountMenuRow row);
@@ -250,6 +253,7 @@ private:
     std::multimap<int, AccountMenuRow> m_accountMenuRows;
     std::vector<CommandSpec> m_commands;
     std::vector<LinkRoute> m_linkRoutes;
+    OpenLinkRoute m_openLinkRoute;
     std::vector<CompanyLinkListener> m_companyLinkListeners;
     std::map<std::type_index, std::shared_ptr<const void>> m_entryPoints;
     std::map<QString, SheetReopener> m_sheetReopeners;

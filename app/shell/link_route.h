@@ -8,7 +8,10 @@
 
 #include <functional>
 
+#include <QCoro/QCoroTask>
+
 #include "security/signin_links.h"
+#include "util/clock.h"
 
 class QWidget;
 
@@ -20,7 +23,8 @@ class Session;
 struct ScreenArguments;
 
 // What a link's handler works with: the window's client, the signed-in session, the registry,
-// and the root view's two moves.
+// the root view's two moves and its pause. A handler that waits holds the session no longer than
+// its first await (it may end meanwhile); the two moves do nothing once the window is gone.
 struct LinkScope {
     ApiClient& api;
     Session& session;
@@ -30,6 +34,8 @@ struct LinkScope {
     std::function<void(ScreenArguments& arguments)> handDown;
     // Opens `screen` as a page of the window, under the route name `name`.
     std::function<void(QWidget* screen, const QString& name)> openPage;
+    // How a handler waits (tests make it instant).
+    SleepFor sleep;
 };
 
 struct LinkRoute {
@@ -37,6 +43,13 @@ struct LinkRoute {
     // ("company/*": a dossier's link, whose token the target carries).
     QString pattern;
     std::function<void(const LinkScope& scope, const QxPanelTarget& link)> handle;
+};
+
+// A conversation link from outside (`QxOpenTarget`: a dossier, or the shop and fid the service
+// resolves into one). The root view waits for it as for a panel link, without going back, and
+// hands it to the one handler a feature registers; nobody registered: it is dropped.
+struct OpenLinkRoute {
+    std::function<QCoro::Task<void>(LinkScope scope, QxOpenTarget link)> handle;
 };
 
 // The path a parsed link stands for: its action, then the dossier's token when it names one

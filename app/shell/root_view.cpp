@@ -23,7 +23,6 @@
 #include "security/signin_link_hub.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
-#include "services/endpoints/messenger.h"
 #include "session/session_keeper.h"
 #include "session/sign_out_work.h"
 #include "shell/app_lock_gate.h"
@@ -135,26 +134,26 @@ RootView::RootView(ApiClient& api, FeatureRegistry& features, SessionServices se
     chooseHomeNow();
 
     // Links: each handler runs when its pending value changes, when the gate or the session
-    // changes, and once after the first frame (sign-on, messenger, panel, in that order).
+    // changes, and once after the first frame (sign-on, conversation, panel, in that order).
     // Links for a signed-in user wait in that user's session (the keeper hands them over).
     SignInLinkHub& links = SignInLinkHub::instance();
     connect(&links.ssoPending, &NotifierBase::changed, this, &RootView::openSsoLink);
     connect(m_sessions, &SessionKeeper::sessionChanged, this, [this](Session* session) {
         if (!session)
             return;
-        connect(&session->links().openPending, &NotifierBase::changed, this, &RootView::openMessengerLink);
+        connect(&session->links().openPending, &NotifierBase::changed, this, &RootView::openConversationLink);
         connect(&session->links().panelPending, &NotifierBase::changed, this, &RootView::openPanelLink);
-        openMessengerLink();
+        openConversationLink();
         openPanelLink();
     });
     if (Session* session = m_sessions->current()) {
-        connect(&session->links().openPending, &NotifierBase::changed, this, &RootView::openMessengerLink);
+        connect(&session->links().openPending, &NotifierBase::changed, this, &RootView::openConversationLink);
         connect(&session->links().panelPending, &NotifierBase::changed, this, &RootView::openPanelLink);
     }
     connect(&links.gateOpen, &NotifierBase::changed, this, &RootView::runLinkHandlers);
     connect(&links.gateOpen, &NotifierBase::changed, this, &RootView::startSplash);
     connect(&m_api.loggedIn(), &NotifierBase::changed, this, [this] {
-        openMessengerLink();
+        openConversationLink();
         openPanelLink();
     });
     QTimer::singleShot(0, this, [this] {
@@ -369,7 +368,7 @@ void RootView::startSplash()
 void RootView::runLinkHandlers()
 {
     openSsoLink();
-    openMessengerLink();
+    openConversationLink();
     openPanelLink();
 }
 
@@ -392,7 +391,7 @@ void RootView::openSsoLink()
     nav->open(RouteKind::page, screen, options);
 }
 
-void RootView::openMessengerLink()
+void RootView::openConversationLink()
 {
     Session* session = this->session();
     if (!session)
@@ -401,39 +400,12 @@ void RootView::openMessengerLink()
     const std::optional<QxOpenTarget> target = links.openPending.value();
     if (!target || !SignInLinkHub::instance().gateOpen.value() || !m_api.loggedIn().value() || !navigator())
         return;
-    // Cleared before the first await, so a handler that runs again meanwhile opens nothing.
+    // Cleared before the handler's first await, so a handler that runs again meanwhile opens nothing.
     links.openPending.set(std::nullopt);
-    QPointer<RootView> self(this);
-    ApiClient* api = &m_api;
-    SleepFor sleep = m_sleep;
-    launch(
-        [self, api, sleep, target]() -> QCoro::Task<void> {
-            std::optional<QString> company = target->company;
-            std::optional<QString> name;
-            if (!company) {
-                try {
-                    ApiClientMessenger& messenger = api->messenger();
-                    const Json answer =
-                        co_await messenger.messengerResolve(target->fid, target->shop.value_or(QString()));
-                    company = json::strOrNull_(json::at(answer, "company"));
-                    name = json::strOrNull_(json::at(answer, "name"));
-                } catch (const std::exception&) {
-                    company.reset(); // not resolved: the inbox opens without a dossier
-                }
-            }
-            co_await sleep(kMessengerPause);
-            if (!self || !self->navigator())
-                co_return;
-            ScreenArguments arguments;
-            arguments.company = company;
-            arguments.name = name;
-            self->handDown(arguments);
-            QWidget* inbox = self->m_features.screenOrPlaceholder(screen_names::messenger, *api, arguments);
-            DialogOptions options;
-            options.name = u"messenger"_s;
-            self->navigator()->open(RouteKind::page, inbox, options);
-        },
-        u"messenger link"_s);
+    const OpenLinkRoute* route = m_features.openLinkRoute();
+    if (!route)
+        return;
+    launch(route->handle(linkScope(*session), *target), u"conversation link"_s);
 }
 
 void RootView::openPanelLink()
@@ -452,18 +424,30 @@ void RootView::openPanelLink()
     const LinkRoute* route = m_features.linkRoute(linkPath(*target));
     if (!route)
         return;
-    QPointer<Navigator> pages(nav);
-    const LinkScope scope{m_api, *session, m_features, [this](ScreenArguments& arguments) { handDown(arguments); },
-                          [pages](QWidget* screen, const QString& name) {
-                              if (!pages) {
-                                  delete screen;
-                                  return;
-                              }
-                              DialogOptions options;
-                              options.name = name;
-                              pages->open(RouteKind::page, screen, options);
-                          }};
-    route->handle(scope, *target);
+    route->handle(linkScope(*session), *target);
+}
+
+LinkScope RootView::linkScope(Session& session)
+{
+    QPointer<RootView> self(this);
+    QPointer<Navigator> pages(navigator());
+    return LinkScope{m_api,
+                     session,
+                     m_features,
+                     [self](ScreenArguments& arguments) {
+                         if (self)
+                             self->handDown(arguments);
+                     },
+                     [pages](QWidget* screen, const QString& name) {
+                         if (!pages) {
+                             delete screen;
+                             return;
+                         }
+                         DialogOptions options;
+                         options.name = name;
+                         pages->open(RouteKind::page, screen, options);
+                     },
+                     m_sleep};
 }
 
 } // namespace kv

@@ -32,6 +32,7 @@ class QxPanelBridge;
 class Session;
 class SessionKeeper;
 class SheetDock;
+struct LinkScope;
 struct ScreenArguments;
 
 enum class HomeChoice { login, passwordChange, companies };
@@ -42,8 +43,6 @@ HomeChoice chooseHome(bool loggedIn, bool demoActive, bool passwordChangeRequire
 class RootView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kMessengerPause{400};
-
     // What the device session and the quick panel work with; each absent one is the
     // process-wide one (desktop notices on the session bus, the polkit owner check, the
     // keychain's saved login, real timers, the host's panel channel).
@@ -77,12 +76,12 @@ public:
     DeviceSession* deviceSession() const { return m_deviceSession; }
     // The home screen on the first route.
     QWidget* homeScreen() const { return m_home; }
-    // The pause before the messenger inbox opens (tests make it instant).
+    // How the link handlers wait (tests make it instant).
     void setSleep(SleepFor sleep) { m_sleep = std::move(sleep); }
 
     // The link handlers; each runs again whenever what it waits for changes.
     void openSsoLink();
-    void openMessengerLink();
+    void openConversationLink();
     void openPanelLink();
 
 protected:
@@ -104,6 +103,8 @@ private:
     void startSplash();
     // What every screen this view makes is handed: the session's keeper, the offline layer.
     void handDown(ScreenArguments& arguments) const;
+    // What a link's handler is handed, for `session`.
+    LinkScope linkScope(Session& session);
 
     ApiClient& m_api;
     FeatureRegistry& m_features;

@@ -1,15 +1,17 @@
 #pragma once
 // What the workspace of an open dossier hands each of its views: the dossier's scope (which
-// dossier and fiscal year, whose session and dock) and the moves of the workspace a view may
-// ask for (show another tab, tell that an entry was booked, that the forms went to the dock,
-// that the year was closed or the dossier changed). A view takes what it needs and holds no
-// callback of the workspace's; the workspace hears the context's signals.
+// dossier and fiscal year, whose session and dock), the move to another tab, and the events a
+// view tells (an entry was booked, the year was closed...). An event is a type its feature
+// declares in its logic/, published and listened to through the context by that type, so a new
+// one adds nothing here. A view takes what it needs and holds no callback of the workspace's.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <typeindex>
+#include <vector>
 
 #include <QCoro/QCoroTask>
 
@@ -67,30 +69,37 @@ public:
 
     // What a view asks of the workspace.
     void open(const QString& tab) { Q_EMIT openRequested(tab); }
-    void openCloudSearch(const QString& text) { Q_EMIT cloudSearchRequested(text); }
-    void reportEntryBooked() { Q_EMIT entryBooked(); }
-    void reportFormsMinimised() { Q_EMIT formsMinimised(); }
-    void reportYearClosed(const FiscalYear& next) { Q_EMIT yearClosed(next); }
-    void reportDossierChanged(const Company& company) { Q_EMIT dossierChanged(company); }
-    void reportDraftMandateLost() { Q_EMIT draftMandateLost(); }
+
+    // Tells every listener of `Event`, in the order they began listening, at once. A listener may
+    // close the workspace: the ones after it are not called then.
+    template <class Event>
+    void publish(const Event& event)
+    {
+        deliver(std::type_index(typeid(Event)), &event);
+    }
+    // Calls `handler(const Event&)` with every `Event` published from now on, while `receiver`
+    // lives.
+    template <class Event, class Handler>
+    void listen(QObject* receiver, Handler handler)
+    {
+        addListener(std::type_index(typeid(Event)), receiver,
+                    [handler = std::move(handler)](const void* event) { handler(*static_cast<const Event*>(event)); });
+    }
 
 Q_SIGNALS:
     // Show this tab of the workspace.
     void openRequested(const QString& tab);
-    // Show the cloud tab searching for `text`.
-    void cloudSearchRequested(const QString& text);
-    // An entry was booked: the view shown is made afresh.
-    void entryBooked();
-    // The entry forms went to the dock: back to the dashboard.
-    void formsMinimised();
-    // A year-end closing finished; the workspace moves to `next`.
-    void yearClosed(const kv::FiscalYear& next);
-    // The dossier's settings changed the dossier.
-    void dossierChanged(const kv::Company& company);
-    // The drafts view lost its mandate.
-    void draftMandateLost();
 
 private:
+    struct Listener {
+        std::type_index event;
+        QPointer<QObject> receiver;
+        std::function<void(const void* event)> call;
+    };
+    void deliver(std::type_index event, const void* value);
+    void addListener(std::type_index event, QObject* receiver, std::function<void(const void*)> call);
+
+    std::vector<Listener> m_listeners;
     DossierScope m_scope;
     const FeatureRegistry* m_features = nullptr;
     TabViewInputs m_inputs;

@@ -425,6 +425,86 @@ TEST(ScreenCatches, TheServicesFailureAloneIsRefused)
     }
 }
 
+// The shell names only the screens it opens itself, and the workspace context it hands the views
+// announces no feature's event of its own. One fake file per case: the line under test on line 2,
+// below the line that opens the namespace or the section it stands in.
+TEST(ShellSeams, AFeaturesScreenOrEventInTheShellIsReported)
+{
+    const struct {
+        const char* file;
+        const char* opening;
+        const char* line;
+        const char* rule; // a word of the broken rule's name; nullptr: allowed
+    } cases[] = {
+        {"shell/feature_registry.h", "namespace screen_names {",
+         "inline constexpr QStringView messenger = u\"messenger\";", "names only the screens"},
+        {"shell/root_view.h", "namespace kv::screen_names {", "constexpr QStringView complianceAlerts = u\"x\";",
+         "names only the screens"},
+        {"shell/feature_registry.h", "namespace screen_names {", "inline constexpr QStringView login = u\"login\";",
+         nullptr},
+        // A screen name in a feature's logic is where it belongs; a view name elsewhere in the shell is no screen.
+        {"features/messenger/logic/messenger_screens.h", "namespace screen_names {",
+         "inline constexpr QStringView messenger = u\"messenger\";", nullptr},
+        {"shell/app_shell.cpp", "namespace {", "constexpr QStringView kDock = u\"dock\";", nullptr},
+        {"shell/workspace_context.h", "Q_SIGNALS:", "    void entryBooked();", "no signal for a feature"},
+        {"shell/workspace_context.h", "signals:", "    void yearClosed(const kv::FiscalYear& next);",
+         "no signal for a feature"},
+        {"shell/workspace_context.h", "Q_SIGNALS:", "    void openRequested(const QString& tab);", nullptr},
+        {"shell/workspace_context.h", "public:", "    void publish(const Event& event) const;", nullptr},
+        {"shell/app_shell.h", "Q_SIGNALS:", "    void sessionChanged(kv::Session* session);", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.line);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QString::fromUtf8(c.file)), QByteArray(c.opening) + '\n' + QByteArray(c.line) + "\n}\n");
+        const std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
+        expectReported(found, c.file, c.rule);
+        EXPECT_LE(found.size(), 1u);
+    }
+}
+
+// A feature's ui makes its labels with the kit's factory; only the listed helpers (icons, chips)
+// make their own. One fake file per case, the line under test on line 2.
+TEST(LabelHelpers, OnlyTheListedOnesMakeTheirOwnLabel)
+{
+    const struct {
+        const char* file;
+        const char* line;
+        const char* rule; // a word of the broken rule's name; nullptr: allowed
+    } cases[] = {
+        {"features/bank/ui/bank_rows.cpp", "QLabel* rowText(const QString& text)", "kit's factory"},
+        {"features/bank/ui/bank_rows.cpp", "static QLabel *caption(QWidget* parent)", "kit's factory"},
+        {"features/bank/ui/bank_labels.h", "inline QLabel* bankLabel(const QString& text)", "kit's factory"},
+        // A declaration in a header is judged where it is defined; a class's member is not read.
+        {"features/bank/ui/bank_labels.h", "QLabel* bankLabel(const QString& text);", nullptr},
+        {"features/bank/ui/bank_rows.cpp", "QLabel* BankRow::title() const { return m_title; }", nullptr},
+        {"features/bank/ui/bank_rows.cpp", "    QLabel* label = styledLabel(text, TextStyle::bodySmall);", nullptr},
+        {"features/bank/logic/rules.cpp", "QLabel* rowText(const QString& text)", nullptr},
+        // Listed by file and name: the same name elsewhere is refused.
+        {"features/books/ui/history_view.cpp", "QLabel* historyIconLabel(QStringView name, PaletteRole role)", nullptr},
+        {"features/books/ui/journals_view.cpp", "QLabel* historyIconLabel(QStringView name, PaletteRole role)",
+         "kit's factory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.line);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QString::fromUtf8(c.file)),
+                  "// a file of the fixture tree\n" + QByteArray(c.line) + "\n");
+        const std::vector<layout::Violation> found = layout::check(dir.path(), layout::GuiHeaders());
+        expectReported(found, c.file, c.rule);
+        EXPECT_LE(found.size(), 1u);
+    }
+    // Every listed helper still exists: a list that outlives its helpers would let the next one in.
+    const QString appRoot = QString::fromUtf8(KV_SOURCE_ROOT) + u"/app/"_s;
+    for (const layout::AllowedLabelHelper& allowed : layout::allowedLabelHelpers()) {
+        QFile file(appRoot + allowed.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << allowed.file.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(u"QLabel* "_s + allowed.name + u'('))
+            << allowed.file.toStdString() << ": " << allowed.name.toStdString();
+        EXPECT_FALSE(allowed.reason.isEmpty());
+    }
+}
+
 TEST(IncludeRules, QtsGuiFolderAddsItsClasses)
 {
     const layout::GuiHeaders gui = guiHeaders();

@@ -18,6 +18,9 @@ Place placeInTree(const QString& path);
 
 namespace {
 
+// The workspace context's own move: showing another of its tabs.
+const QStringList kWorkspaceSignals{u"openRequested"_s};
+
 const QStringList& headlessLayers()
 {
     static const QStringList layers{u"util"_s,     u"l10n"_s,    u"models"_s,  u"services"_s,
@@ -253,6 +256,66 @@ void checkServicePaths(const QString& path, const QString& relative, std::vector
     });
 }
 
+// The shell's seams it keeps closed: it names only the screens it opens itself (a feature's
+// screen is named in that feature's logic/), and the workspace context it hands the views has no
+// signal for a feature's event (the features declare their events as types in their logic/ and
+// publish them through the context).
+void checkShellSeams(const QString& path, const QString& relative, std::vector<Violation>& out)
+{
+    static const QRegularExpression screenNames(uR"(\bnamespace\s+(?:\w+::)*screen_names\b)"_s);
+    static const QRegularExpression screenName(uR"(\bconstexpr\s+QStringView\s+(\w+)\s*=)"_s);
+    static const QRegularExpression signal(uR"(^\s*void\s+(\w+)\s*\()"_s);
+    static const QRegularExpression section(uR"(^\s*(Q_SIGNALS|signals|public|protected|private)\b[^:]*:)"_s);
+    const bool context = relative.endsWith(u"/workspace_context.h");
+    bool inScreenNames = false;
+    bool inSignals = false;
+    eachCodeLine(path, [&](int line, const QString& code) {
+        if (screenNames.match(code).hasMatch())
+            inScreenNames = true;
+        else if (code.trimmed().startsWith(u'}'))
+            inScreenNames = false;
+        if (inScreenNames) {
+            const QRegularExpressionMatch m = screenName.match(code);
+            if (m.hasMatch() && !shellScreenNames().contains(m.captured(1)))
+                out.push_back({relative, line,
+                               u"the shell names only the screens it opens itself: a feature names its own in "
+                               u"its logic/"_s,
+                               m.captured(1)});
+        }
+        if (!context)
+            return;
+        if (const QRegularExpressionMatch m = section.match(code); m.hasMatch())
+            inSignals = m.captured(1) == u"Q_SIGNALS" || m.captured(1) == u"signals";
+        else if (inSignals) {
+            const QRegularExpressionMatch v = signal.match(code);
+            if (v.hasMatch() && !kWorkspaceSignals.contains(v.captured(1)))
+                out.push_back({relative, line,
+                               u"the workspace context has no signal for a feature's event: the feature "
+                               u"declares an event type in its logic/ and publishes it through the context"_s,
+                               v.captured(1)});
+        }
+    });
+}
+
+// A function of a feature's ui/ that makes a label of its own beside the kit's factory: a
+// definition at the start of a line answering `QLabel*` (a class's members are not read).
+void checkLabelHelpers(const QString& path, const QString& relative, std::vector<Violation>& out)
+{
+    static const QRegularExpression helper(uR"(^(?:static\s+)?(?:inline\s+)?QLabel\s*\*\s*(\w+)\s*\()"_s);
+    const auto& allowed = allowedLabelHelpers();
+    eachCodeLine(path, [&](int line, const QString& code) {
+        const QRegularExpressionMatch m = helper.match(code);
+        if (!m.hasMatch() || (relative.endsWith(u".h") && !code.startsWith(u"inline")))
+            return;
+        const QString name = m.captured(1);
+        if (std::none_of(allowed.begin(), allowed.end(),
+                         [&](const AllowedLabelHelper& a) { return a.file == relative && a.name == name; }))
+            out.push_back({relative, line,
+                           u"a feature makes its labels with the kit's factory (kit/controls/styled_label.h)"_s,
+                           name + u"()"_s});
+    });
+}
+
 // The position just past the bracket that closes the one at `open` ('{' or '('), or -1.
 qsizetype pastClosing(const QString& text, qsizetype open)
 {
@@ -341,6 +404,69 @@ void checkScreenCatches(const QString& path, const QString& relative, std::vecto
 }
 
 } // namespace
+
+const QStringList& shellScreenNames()
+{
+    // The home screens and the start animation, which the root view chooses between, and what a
+    // sign-on link or a sign-in waiting for this device's approval opens before any feature's
+    // screen is shown.
+    static const QStringList names{u"login"_s, u"passwordChange"_s, u"companies"_s, u"splash"_s,
+                                   u"sso"_s,   u"approveLogin"_s};
+    return names;
+}
+
+const std::vector<AllowedLabelHelper>& allowedLabelHelpers()
+{
+    static const std::vector<AllowedLabelHelper> helpers{
+        {u"features/vat/ui/vat_view.cpp"_s, u"vatChip"_s, u"a status chip: tinted ground, rounded, padded"_s},
+        {u"features/vat/ui/biztax_view.cpp"_s, u"biztaxChip"_s, u"a status chip: tinted ground, rounded, padded"_s},
+        {u"features/vat/ui/peppol_parts.cpp"_s, u"iconLabel"_s, u"an icon, not a text"_s},
+        {u"features/agenda/ui/agenda_sidebar.cpp"_s, u"heading"_s,
+         u"a sidebar heading in the inherited face at its own size, inset to the calendars"_s},
+        {u"features/dossiers/ui/company_lookup_field.cpp"_s, u"chip"_s, u"an outlined chip"_s},
+        {u"features/compliance/ui/audit_trail_view.cpp"_s, u"label"_s,
+         u"a text of the trail that may shrink to nothing in its column"_s},
+        {u"features/compliance/ui/audit_trail_view.cpp"_s, u"cell"_s,
+         u"an elided cell that names itself whole in a delayed tip"_s},
+        {u"features/exports/ui/exports_view.cpp"_s, u"iconLabel"_s, u"an icon, not a text"_s},
+        {u"features/fiduciary/ui/fidu_kit.cpp"_s, u"fiduRefusal"_s, u"a refusal note, hidden until the form refuses"_s},
+        {u"features/signin/ui/login_approval_screen.cpp"_s, u"iconLabel"_s, u"an icon, not a text"_s},
+        {u"features/integrations/ui/partner/brevalund_document_history.cpp"_s, u"historyPill"_s,
+         u"a status chip: tinted ground, rounded, padded"_s},
+        {u"features/integrations/ui/partner/brevalund_document_history.cpp"_s, u"struck"_s,
+         u"strikes a reverted line through"_s},
+        {u"features/integrations/ui/overview_panel.cpp"_s, u"txt"_s,
+         u"a cell of the overview table, made from its Cell"_s},
+        {u"features/imports/ui/import_review_dialog.cpp"_s, u"revSectionTitle"_s,
+         u"a section title with its own margins"_s},
+        {u"features/imports/ui/import_review_dialog.cpp"_s, u"revIcon"_s, u"an icon, not a text"_s},
+        {u"features/sync/ui/sync_panel.cpp"_s, u"syncPanelIcon"_s, u"an icon, not a text"_s},
+        {u"features/sync/ui/offline_settings_card.cpp"_s, u"offlineCardWords"_s,
+         u"puts its text afresh when the language changes"_s},
+        {u"features/help/ui/help_centre_panel.cpp"_s, u"homeHeading"_s,
+         u"a section heading in spaced capitals with its own margins"_s},
+        {u"features/help/ui/about_panel.cpp"_s, u"pill"_s, u"a bordered pill"_s},
+        {u"features/help/ui/shortcuts_dialog.cpp"_s, u"keycap"_s, u"a key cap"_s},
+        {u"features/dashboard/ui/fixed_assets_view.cpp"_s, u"statusChip"_s,
+         u"a status chip: tinted ground, rounded, padded"_s},
+        {u"features/account_security/ui/account_deletion_flow.cpp"_s, u"notice"_s, u"a tinted, bordered notice box"_s},
+        {u"features/account_security/ui/security_parts.cpp"_s, u"sessionTagLabel"_s, u"a tag chip"_s},
+        {u"features/account_security/ui/profile_dialog.cpp"_s, u"profileRowIcon"_s, u"an icon, not a text"_s},
+        {u"features/messenger/ui/messenger_tips_band.cpp"_s, u"tipLine"_s, u"a tip's row, laid out with its icon"_s},
+        {u"features/books/ui/entries_view.cpp"_s, u"entriesBadge"_s,
+         u"a status chip: tinted ground, rounded, padded"_s},
+        {u"features/books/ui/history_view.cpp"_s, u"historyIconLabel"_s, u"an icon, not a text"_s},
+        {u"features/documents/ui/document_list_row.cpp"_s, u"headerLabel"_s,
+         u"an elided column heading in spaced capitals that follows the language"_s},
+        {u"features/documents/ui/duplicate_visuals.cpp"_s, u"dupMenuLabel"_s,
+         u"a menu row's text that lets the clicks through to its row"_s},
+        {u"features/documents/ui/documents_export_dialog.cpp"_s, u"exportGlyph"_s, u"an icon, not a text"_s},
+        {u"features/documents/ui/document_details.cpp"_s, u"detailsColouredLabel"_s,
+         u"coloured through its palette as well, for the details' print"_s},
+        {u"features/documents/ui/document_details.cpp"_s, u"detailsIcon"_s, u"an icon, not a text"_s},
+    };
+    return helpers;
+}
 
 const std::vector<SourceRule>& featureSourceRules()
 {
@@ -658,6 +784,10 @@ std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui)
         const Place place = placeOf(relative);
         if (place.layer == u"features" || place.layer == u"mobile")
             checkFeatureSource(root.filePath(relative), relative, out);
+        if (place.layer == u"features" && place.half == u"ui")
+            checkLabelHelpers(root.filePath(relative), relative, out);
+        if (place.layer == u"shell")
+            checkShellSeams(root.filePath(relative), relative, out);
         if (place.layer == u"offline")
             checkServicePaths(root.filePath(relative), relative, out);
         if (relative.endsWith(u".cpp")

@@ -79,7 +79,20 @@ struct AllowedStatic {
 };
 const std::vector<AllowedStatic>& allowedStatics();
 
+// The functions of a feature's ui/ that may make a QLabel themselves (icons, chips and notices
+// with a look of their own), by file and name, each with its reason; any other goes through the
+// kit's label factory (kit/controls/styled_label.h).
+struct AllowedLabelHelper {
+    QString file; // relative to the application's root
+    QString name;
+    QString reason;
+};
+const std::vector<AllowedLabelHelper>& allowedLabelHelpers();
+
 const std::vector<Rule>& rules();
+
+// The screens the shell itself opens by name, the only ones it may name (shell/feature_registry.h).
+const QStringList& shellScreenNames();
 
 struct Violation {
     QString file; // relative to the application's root
@@ -101,7 +114,9 @@ const std::vector<SourceRule>& featureSourceRules();
 // Reads every .h and .cpp under `appRoot` and checks each include against every rule, the
 // declared feature graph for cycles, the headers for process-wide `instance()` objects, the
 // features' sources against the source rules, the offline engine's sources for literals
-// naming a service path (outside comments), and the screens' sources (features' ui/, the shell)
+// naming a service path (outside comments), the features' ui for label helpers of their own, the
+// shell for the names of features' screens and the
+// workspace context for signals of features' events, and the screens' sources (features' ui/, the shell)
 // for a try block that catches the service's failure and nothing wider.
 std::vector<Violation> check(const QString& appRoot, const GuiHeaders& gui);
 

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "features/messenger/logic/messenger_screens.h"
+#include "features/workspace/logic/workspace_screens.h"
 #include "l10n/app_locale.h"
 #include "security/device_identity.h"
 #include "security/signin_link_hub.h"
@@ -79,6 +81,8 @@ inline void registerFakeScreens()
     kvtest::registerLinkedFeatures(everything);
     for (const kv::LinkRoute& route : everything.linkRoutes())
         screens.addLinkRoute(route);
+    if (const kv::OpenLinkRoute* route = everything.openLinkRoute())
+        screens.setOpenLinkRoute(*route);
 }
 
 // A client whose service is out of reach (nothing in these tests goes to the network).

@@ -315,7 +315,7 @@ TEST_F(RootViewTest, LinksWaitForTheGateSignOnLinksIncluded)
     EXPECT_EQ(names, (std::vector<QString>{u"homeHost"_s, u"fakeCompany"_s, u"fakeInbox"_s}));
     EXPECT_EQ(nav->routes()[1]->content()->property("company").toString(), u"tokA"_s);
     EXPECT_EQ(nav->routes()[2]->content()->property("company").toString(), u"tokB"_s);
-    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{RootView::kMessengerPause}));
+    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{kv::kConversationLinkPause}));
 }
 
 TEST_F(RootViewTest, SignOnLinkOpensAtOnceWhileSignedOutButOtherLinksWaitForASession)

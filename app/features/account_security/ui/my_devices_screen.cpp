@@ -52,16 +52,6 @@ constexpr std::size_t kMostRows = 100;
 
 QString t(const char16_t* key) { return Strings::of(QString::fromUtf16(key)); }
 
-QLabel* small(const QString& text, const QString& name = {})
-{
-    auto* label = styledLabel(text, TextStyle::bodySmall);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    setTextColour(label, roleColour(Palette::current(), PaletteRole::inkMuted));
-    return label;
-}
-
 QString jsonText(const Json& object, std::string_view key)
 {
     const Json* v = object.is_object() ? json::at(object, key) : nullptr;
@@ -216,10 +206,16 @@ void MyDevicesScreen::rebuild()
         });
         card->addControl(tile);
         card->addControl(
-            small(Strings::of(u"da.option.trusted_count"_s, {{u"count"_s, QString::number(option.trusted)}}),
-                  u"deviceTrustedCount"_s));
+            styledLabel(Strings::of(u"da.option.trusted_count"_s, {{u"count"_s, QString::number(option.trusted)}}),
+                        TextStyle::bodySmall,
+                        {.name = u"deviceTrustedCount"_s,
+                         .wrap = true,
+                         .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
         if (option.noTrusted)
-            card->addControl(small(t(u"da.option.no_trusted"), u"deviceNoTrusted"_s));
+            card->addControl(styledLabel(t(u"da.option.no_trusted"), TextStyle::bodySmall,
+                                         {.name = u"deviceNoTrusted"_s,
+                                          .wrap = true,
+                                          .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
         if (option.trustButton) {
             auto* trustButton = makeButton(u"deviceTrust"_s, ButtonVariant::Outlined);
             trustButton->setText(t(u"da.trust.button"));
@@ -231,7 +227,10 @@ void MyDevicesScreen::rebuild()
             card->addControl(trustButton);
         }
         if (option.browserNote)
-            card->addControl(small(t(u"da.option.browser_note"), u"deviceBrowserNote"_s));
+            card->addControl(styledLabel(t(u"da.option.browser_note"), TextStyle::bodySmall,
+                                         {.name = u"deviceBrowserNote"_s,
+                                          .wrap = true,
+                                          .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
         m_column->addWidget(card);
     }
 
@@ -256,7 +255,9 @@ void MyDevicesScreen::rebuild()
         card->addHelp(t(u"da.devices.linked_help"));
         const std::vector<DeviceRow> rows = deviceRows(answer);
         if (rows.empty())
-            card->addControl(small(t(u"da.devices.none")));
+            card->addControl(
+                styledLabel(t(u"da.devices.none"), TextStyle::bodySmall,
+                            {.wrap = true, .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
         for (std::size_t i = 0; i < rows.size() && i < kMostRows; ++i) {
             const DeviceRow& device = rows[i];
             EntryRow::Content content{
@@ -366,7 +367,9 @@ void MyDevicesScreen::rebuild()
     {
         auto* card = new SecurityCard(u"historyCard"_s, u"history", t(u"da.history.title"));
         if (m_history.empty())
-            card->addControl(small(t(u"da.history.none")));
+            card->addControl(
+                styledLabel(t(u"da.history.none"), TextStyle::bodySmall,
+                            {.wrap = true, .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
         for (std::size_t i = 0; i < m_history.size() && i < kMostRows; ++i) {
             const Json& entry = m_history[i];
             auto* row = new EntryRow(
@@ -571,7 +574,10 @@ QCoro::Task<void> MyDevicesScreen::showEvent(Json row)
         line->setTextFormat(Qt::PlainText);
         column->addWidget(line);
     }
-    column->addWidget(small(sessionDetails(row), u"signInEventDetails"_s));
+    column->addWidget(styledLabel(sessionDetails(row), TextStyle::bodySmall,
+                                  {.name = u"signInEventDetails"_s,
+                                   .wrap = true,
+                                   .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
     dialog->setContent(content);
     dialog->addAnswer(t(u"common.close"), u"signInEventClose"_s, true, QVariant(true));
     DialogOptions options;

@@ -20,6 +20,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/dialogs/file_dialogs.h"
 #include "kit/fields/phone_field.h"
@@ -74,19 +75,6 @@ QLabel* profileRowIcon(QStringView name, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setPixmap(makeIcon(name, PaletteRole::inkMuted).pixmap(kProfileRowIcon, kProfileRowIcon));
     label->setFixedSize(kProfileRowIcon, kProfileRowIcon);
-    return label;
-}
-
-// Values come from the service: plain text, selectable where someone may want to copy them.
-QLabel* profileValue(const QString& text, const QString& name, bool selectable, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(TextStyles::bodyMedium());
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
@@ -225,13 +213,17 @@ ProfileDialog::ProfileDialog(ApiClient& api, ProfileDialogOptions options, QWidg
     auto* reading = new QVBoxLayout(m_reading);
     reading->setContentsMargins(0, 0, 0, 0);
     reading->setSpacing(2);
-    m_name = profileValue(QString(), u"profileName"_s, false, m_reading);
+    m_name =
+        styledLabel(QString(), TextStyle::bodyMedium, {.name = u"profileName"_s, .wrap = true, .parent = m_reading});
     QFont bold = TextStyles::titleMedium();
     bold.setBold(true);
     m_name->setFont(bold);
-    m_email = profileValue(QString(), u"profileEmail"_s, true, m_reading);
-    m_admin = profileValue(QString(), u"profileAdmin"_s, false, m_reading);
-    m_demo = profileValue(QString(), u"profileDemo"_s, false, m_reading);
+    m_email = styledLabel(QString(), TextStyle::bodyMedium,
+                          {.name = u"profileEmail"_s, .wrap = true, .selectable = true, .parent = m_reading});
+    m_admin =
+        styledLabel(QString(), TextStyle::bodyMedium, {.name = u"profileAdmin"_s, .wrap = true, .parent = m_reading});
+    m_demo =
+        styledLabel(QString(), TextStyle::bodyMedium, {.name = u"profileDemo"_s, .wrap = true, .parent = m_reading});
     for (QLabel* l : {m_name, m_email, m_admin, m_demo})
         reading->addWidget(l);
     reading->addStretch(1);
@@ -392,7 +384,7 @@ void ProfileDialog::fillRows()
     int row = 0;
     const auto addRow = [&](QStringView icon, const QString& labelKey, QWidget* value) {
         m_grid->addWidget(profileRowIcon(icon, m_rows), row, 0, Qt::AlignTop);
-        auto* label = profileValue(Strings::of(labelKey), QString(), false, m_rows);
+        auto* label = styledLabel(Strings::of(labelKey), TextStyle::bodyMedium, {.wrap = true, .parent = m_rows});
         label->setFixedWidth(kProfileLabelWidth);
         setProfileColour(label, pal.inkMuted());
         m_grid->addWidget(label, row, 1, Qt::AlignTop);
@@ -405,7 +397,8 @@ void ProfileDialog::fillRows()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         if (!user || !user->phone) {
-            line->addWidget(profileValue(Strings::of(u"pf.phone_none"_s), u"profilePhone"_s, false, value));
+            line->addWidget(styledLabel(Strings::of(u"pf.phone_none"_s), TextStyle::bodyMedium,
+                                        {.name = u"profilePhone"_s, .wrap = true, .parent = value}));
         } else {
             const QString preferred = user->phoneCountry.value_or(QString());
             if (const auto country = phone::detectDialCountry(*user->phone, preferred)) {
@@ -413,8 +406,9 @@ void ProfileDialog::fillRows()
                 flag->setObjectName(u"profilePhoneFlag"_s);
                 line->addWidget(flag, 0, Qt::AlignVCenter);
             }
-            line->addWidget(
-                profileValue(profile_rules::formatPhone(*user->phone, preferred), u"profilePhone"_s, true, value), 1);
+            line->addWidget(styledLabel(profile_rules::formatPhone(*user->phone, preferred), TextStyle::bodyMedium,
+                                        {.name = u"profilePhone"_s, .wrap = true, .selectable = true, .parent = value}),
+                            1);
         }
         addRow(QStringView(u"phone"), u"pf.phone"_s, value);
     }
@@ -426,13 +420,17 @@ void ProfileDialog::fillRows()
                 text += u" \u00b7 "_s + Strings::of(u"team.role."_s + *firm.role);
             lines << text;
         }
-        addRow(icon::domain, u"pf.firms"_s, profileValue(lines.join(u'\n'), u"profileFirms"_s, true, m_rows));
+        addRow(icon::domain, u"pf.firms"_s,
+               styledLabel(lines.join(u'\n'), TextStyle::bodyMedium,
+                           {.name = u"profileFirms"_s, .wrap = true, .selectable = true, .parent = m_rows}));
     }
     const bool totp = user && user->totpEnabled;
     addRow(totp ? icon::verifiedUser : QStringView(u"gpp_maybe"), u"security.title"_s,
-           profileValue(Strings::of(totp ? u"pf.totp_on"_s : u"pf.totp_off"_s), u"profileTotp"_s, false, m_rows));
+           styledLabel(Strings::of(totp ? u"pf.totp_on"_s : u"pf.totp_off"_s), TextStyle::bodyMedium,
+                       {.name = u"profileTotp"_s, .wrap = true, .parent = m_rows}));
     addRow(icon::language, u"pf.language"_s,
-           profileValue(languageOwnName(AppLocale::instance().code.value()), u"profileLanguage"_s, false, m_rows));
+           styledLabel(languageOwnName(AppLocale::instance().code.value()), TextStyle::bodyMedium,
+                       {.name = u"profileLanguage"_s, .wrap = true, .parent = m_rows}));
 }
 
 void ProfileDialog::refresh()

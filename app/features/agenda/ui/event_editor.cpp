@@ -25,6 +25,7 @@
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/styled_label.h"
 #include "kit/fields/date_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -52,13 +53,6 @@ using namespace agenda;
 namespace {
 
 const int kReminders[] = {-1, 0, 10, 30, 60, 1440};
-
-QLabel* caption(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QString dateText(QDate day) { return formatSkeleton(agendaui::formattingLocale(), DateSkeleton::yMMMEd, day); }
 
@@ -574,7 +568,7 @@ void EventEditor::words(std::function<void()> say)
 
 QLabel* EventEditor::captioned(const QString& key, QWidget* parent)
 {
-    QLabel* label = caption(parent);
+    QLabel* label = textLabel(QString(), {.parent = parent});
     words([label, key] { label->setText(Strings::of(key)); });
     return label;
 }

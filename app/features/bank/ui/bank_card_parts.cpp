@@ -11,6 +11,7 @@
 #include "features/bank/ui/bank_chip.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/segmented_control.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 
@@ -50,14 +51,6 @@ private:
     QList<QPoint> m_tracedAt;
 };
 } // namespace
-
-QLabel* bankCardLabel(const QString& text, QWidget* parent, TextTone tone, int px, int weight)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(kit::font(px, weight));
-    setTextTone(label, tone);
-    return label;
-}
 
 QToolButton* bankCardIconButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent)
 {

@@ -27,8 +27,6 @@ namespace kv {
 inline constexpr int kBankCardIcon = 18;
 inline constexpr int kBankCardSpinner = 16;
 
-QLabel* bankCardLabel(const QString& text, QWidget* parent, TextTone tone = TextTone::ink, int px = 13,
-                      int weight = 400);
 QToolButton* bankCardIconButton(const QString& name, const QString& icon, const QString& tip, QWidget* parent);
 // The chips side by side, going on to further lines when the width runs out.
 QWidget* bankChipFlow(const std::vector<BankChip>& chips, QWidget* parent);

@@ -28,6 +28,7 @@
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/fields/account_picker.h"
@@ -71,15 +72,6 @@ constexpr int kBankSkippedHeight = 260;
 constexpr double kBankGridActionsWidth = 80;
 
 QString bankLanguage() { return AppLocale::instance().code.value(); }
-
-QLabel* bankPlainLabel(const QString& text, QWidget* parent, const QString& name = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
 
 AlertDialog* bankDialog(const QString& name, const QString& title)
 {
@@ -136,7 +128,7 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, Sessi
         auto* icon = new QLabel(m_activeLine);
         icon->setPixmap(makeIcon(u"filter_list", PaletteRole::inkMuted).pixmap(16, 16));
         row->addWidget(icon);
-        m_activeText = bankPlainLabel({}, m_activeLine, u"bankActiveFiltersText"_s);
+        m_activeText = textLabel({}, {.name = u"bankActiveFiltersText"_s, .parent = m_activeLine});
         m_activeText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(m_activeText, 1);
         auto* reset = makeButton(u"bankResetFilters"_s, ButtonVariant::Text, m_activeLine);
@@ -165,10 +157,10 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, Sessi
     m_cardStatementsCard->setObjectName(u"bankCardStatementsCard"_s);
     m_column->addWidget(m_cardStatementsCard);
 
-    m_listError = bankPlainLabel({}, this, u"bankListError"_s);
+    m_listError = textLabel({}, {.name = u"bankListError"_s, .parent = this});
     m_listError->setWordWrap(true);
     m_column->addWidget(m_listError);
-    m_empty = bankPlainLabel(Strings::of(u"bank.empty"_s), this, u"bankEmpty"_s);
+    m_empty = textLabel(Strings::of(u"bank.empty"_s), {.name = u"bankEmpty"_s, .parent = this});
     m_empty->setAlignment(Qt::AlignCenter);
     m_column->addWidget(m_empty, 1);
     m_table = makeBankTable(this);
@@ -255,7 +247,7 @@ QWidget* BankView::buildHeader()
     auto* row = new QHBoxLayout(header);
     m_headerSearchRow = row;
     row->setContentsMargins(0, 0, 0, 0);
-    auto* title = bankPlainLabel(Strings::of(u"bank.title"_s), header, u"bankTitle"_s);
+    auto* title = textLabel(Strings::of(u"bank.title"_s), {.name = u"bankTitle"_s, .parent = header});
     QFont titleFont = TextStyles::titleLarge();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
@@ -429,7 +421,7 @@ QWidget* BankView::buildFilterBar()
     row->addWidget(m_period);
     row->addWidget(m_account);
     row->addWidget(m_amountMin);
-    row->addWidget(bankPlainLabel(u"–"_s, bar));
+    row->addWidget(textLabel(u"–"_s, {.parent = bar}));
     row->addWidget(m_amountMax);
     row->addStretch();
     return bar;
@@ -445,7 +437,7 @@ QWidget* BankView::buildPhoneHeader()
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     column->addLayout(row);
-    auto* title = bankPlainLabel(Strings::of(u"bank.title"_s), header);
+    auto* title = textLabel(Strings::of(u"bank.title"_s), {.parent = header});
     QFont titleFont = TextStyles::titleLarge();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
@@ -531,7 +523,7 @@ QCoro::Task<void> BankView::filtersSheetFlow()
     content->setObjectName(u"bankFiltersSheet"_s);
     auto* column = new QVBoxLayout(content);
     auto* top = new QHBoxLayout;
-    auto* title = bankPlainLabel(Strings::of(u"flt.filters"_s), content);
+    auto* title = textLabel(Strings::of(u"flt.filters"_s), {.parent = content});
     title->setFont(TextStyles::titleMedium());
     top->addWidget(title);
     top->addStretch();
@@ -542,7 +534,7 @@ QCoro::Task<void> BankView::filtersSheetFlow()
     column->addLayout(top);
     const FilterControls c = makeFilterControls(content);
     const auto section = [&](const QString& key, const QList<QWidget*>& widgets) {
-        auto* label = bankPlainLabel(Strings::of(key), content);
+        auto* label = textLabel(Strings::of(key), {.parent = content});
         label->setFont(TextStyles::labelLarge());
         column->addWidget(label);
         auto* line = new QHBoxLayout;
@@ -557,7 +549,7 @@ QCoro::Task<void> BankView::filtersSheetFlow()
     column->addWidget(c.unjustified, 0, Qt::AlignLeft);
     section(u"flt.period"_s, {c.period});
     section(u"flt2.booked_account"_s, {c.account});
-    section(u"flt.amount"_s, {c.amountMin, bankPlainLabel(u"–"_s, content), c.amountMax});
+    section(u"flt.amount"_s, {c.amountMin, textLabel(u"–"_s, {.parent = content}), c.amountMax});
     auto* close = makeButton(u"bankSheetClose"_s, ButtonVariant::Filled, content);
     close->setText(Strings::of(u"flt.close"_s));
     column->addWidget(close);
@@ -814,7 +806,7 @@ QWidget* BankView::rowActions(const BankTransaction& transaction)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     if (m_model->busyId() == transaction.id) {
-        row->addWidget(bankPlainLabel(u"…"_s, box, u"bankRowBusy"_s));
+        row->addWidget(textLabel(u"…"_s, {.name = u"bankRowBusy"_s, .parent = box}));
         return box;
     }
     if (transaction.isBooked())
@@ -910,8 +902,8 @@ QCoro::Task<void> BankView::bookMatchedFlow()
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* text =
-        bankPlainLabel(Strings::of(u"bank.book_matched_confirm"_s, {{u"count"_s, QString::number(count)}}), content);
+    auto* text = textLabel(Strings::of(u"bank.book_matched_confirm"_s, {{u"count"_s, QString::number(count)}}),
+                           {.parent = content});
     text->setWordWrap(true);
     column->addWidget(text);
     auto* medium = new QCheckBox(Strings::of(u"bank.include_medium"_s), content);
@@ -943,7 +935,7 @@ QCoro::Task<void> BankView::bookMatchedFlow()
         box->setFixedWidth(kBankSkippedWidth);
         auto* lines = new QVBoxLayout(box);
         lines->setContentsMargins(0, 0, 0, 0);
-        auto* title = bankPlainLabel(Strings::of(u"bank.book_matched_skipped_title"_s), box);
+        auto* title = textLabel(Strings::of(u"bank.book_matched_skipped_title"_s), {.parent = box});
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
@@ -952,7 +944,7 @@ QCoro::Task<void> BankView::bookMatchedFlow()
         auto* listRows = new QVBoxLayout(list);
         listRows->setContentsMargins(0, 0, 0, 0);
         for (const SkippedBankTransaction& s : result.skipped)
-            listRows->addWidget(bankPlainLabel(bankSkippedLine(s), list, u"bankSkippedRow"_s));
+            listRows->addWidget(textLabel(bankSkippedLine(s), {.name = u"bankSkippedRow"_s, .parent = list}));
         auto* scroll = new QScrollArea(box);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -1025,7 +1017,7 @@ QCoro::Task<std::optional<BankManualBooking>> BankView::askManualBooking(BankTra
     content->setFixedWidth(kBankManualWidth);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* hint = bankPlainLabel(Strings::of(u"bank.book_manual_hint"_s), content);
+    auto* hint = textLabel(Strings::of(u"bank.book_manual_hint"_s), {.parent = content});
     hint->setWordWrap(true);
     hint->setFont(TextStyles::bodySmall());
     column->addWidget(hint);
@@ -1035,8 +1027,8 @@ QCoro::Task<std::optional<BankManualBooking>> BankView::askManualBooking(BankTra
                         formatAmount(transaction.amount.toDecimal(), AppPreferences::instance().current().numberFormat,
                                      bankLanguage())};
     summary.removeAll(QString());
-    column->addWidget(bankPlainLabel(summary.join(u" · "_s), content, u"bankManualSummary"_s));
-    auto* accountLabel = bankPlainLabel(Strings::of(u"bank.book_account"_s), content);
+    column->addWidget(textLabel(summary.join(u" · "_s), {.name = u"bankManualSummary"_s, .parent = content}));
+    auto* accountLabel = textLabel(Strings::of(u"bank.book_account"_s), {.parent = content});
     QFont bold = accountLabel->font();
     bold.setBold(true);
     accountLabel->setFont(bold);
@@ -1057,7 +1049,7 @@ QCoro::Task<std::optional<BankManualBooking>> BankView::askManualBooking(BankTra
     picker->setFixedWidth(kBankPickerWidth);
     column->addWidget(picker);
 
-    column->addWidget(bankPlainLabel(Strings::of(u"bank.book_third_party"_s), content));
+    column->addWidget(textLabel(Strings::of(u"bank.book_third_party"_s), {.parent = content}));
     auto* party = new SelectField(content);
     party->setObjectName(u"bankManualThirdParty"_s);
     {
@@ -1078,7 +1070,7 @@ QCoro::Task<std::optional<BankManualBooking>> BankView::askManualBooking(BankTra
     });
     column->addWidget(party);
 
-    column->addWidget(bankPlainLabel(Strings::of(u"bank.book_label"_s), content));
+    column->addWidget(textLabel(Strings::of(u"bank.book_label"_s), {.parent = content}));
     auto* label = new QLineEdit(transaction.counterpartName.value_or(QString()), content);
     label->setObjectName(u"bankManualLabel"_s);
     column->addWidget(label);

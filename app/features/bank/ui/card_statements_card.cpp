@@ -17,12 +17,13 @@
 #include "features/bank/ui/bank_cards.h"
 #include "features/bank/ui/bank_chip.h"
 #include "features/bank/ui/bank_row_check.h"
-#include "kit/controls/layout_clearing.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
@@ -73,7 +74,7 @@ public:
         m_icon = new QLabel(header);
         m_icon->setPixmap(makeIcon(u"credit_card", PaletteRole::ink).pixmap(kBankCardIcon, kBankCardIcon));
         row->addWidget(m_icon);
-        m_title = bankCardLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
+        m_title = styledLabel({}, kit::font(14, QFont::DemiBold), {.tone = TextTone::ink, .parent = header});
         m_title->setObjectName(u"bankCardsTitle"_s);
         row->addWidget(m_title);
         row->addStretch(1);
@@ -154,14 +155,16 @@ private:
             m_bodyLayout->addWidget(filter);
         }
         if (m_state.error()) {
-            QLabel* error = bankCardLabel(*m_state.error(), m_body, TextTone::error);
+            QLabel* error =
+                styledLabel(*m_state.error(), kit::font(13, 400), {.tone = TextTone::error, .parent = m_body});
             error->setObjectName(u"bankCardsError"_s);
             error->setWordWrap(true);
             m_bodyLayout->addWidget(error);
             return;
         }
         if (m_state.answered() && shown.empty()) {
-            QLabel* empty = bankCardLabel(Strings::of(u"cards.empty"_s), m_body, TextTone::muted);
+            QLabel* empty = styledLabel(Strings::of(u"cards.empty"_s), kit::font(13, 400),
+                                        {.tone = TextTone::muted, .parent = m_body});
             empty->setObjectName(u"bankCardsEmpty"_s);
             m_bodyLayout->addWidget(empty);
             return;
@@ -175,7 +178,8 @@ private:
         lines->setSpacing(0);
         for (const CardYearGroup& group : cardYearGroups(shown)) {
             if (group.year) {
-                QLabel* year = bankCardLabel(QString::number(*group.year), list, TextTone::ink, 12, QFont::Bold);
+                QLabel* year = styledLabel(QString::number(*group.year), kit::font(12, QFont::Bold),
+                                           {.tone = TextTone::ink, .parent = list});
                 year->setObjectName(u"cardsYear_"_s + QString::number(*group.year));
                 year->setContentsMargins(4, 6, 4, 2);
                 lines->addWidget(year);
@@ -211,7 +215,8 @@ private:
         line->setContentsMargins(4, 4, 4, 4);
         line->addWidget(new BankRowCheck(m_host.selection(), key, row));
 
-        QLabel* period = bankCardLabel(statement.periodLabel(), row);
+        QLabel* period =
+            styledLabel(statement.periodLabel(), kit::font(13, 400), {.tone = TextTone::ink, .parent = row});
         period->setObjectName(u"cardPeriod"_s);
         period->setFixedWidth(kCardsPeriodWidth);
         line->addWidget(period);
@@ -233,7 +238,8 @@ private:
         QWidget* chips = bankChipFlow(statementChips(statement, cardsLanguage()), middle);
         chips->setObjectName(u"cardChips"_s);
         middleColumn->addWidget(chips);
-        QLabel* summary = bankCardLabel(statementSummaryText(statement), middle, TextTone::muted, 11);
+        QLabel* summary = styledLabel(statementSummaryText(statement), kit::font(11, 400),
+                                      {.tone = TextTone::muted, .parent = middle});
         summary->setWordWrap(true);
         middleColumn->addWidget(summary);
         line->addWidget(middle, 1);
@@ -290,13 +296,15 @@ private:
             return bar;
         }
         if (detail->error) {
-            QLabel* error = bankCardLabel(*detail->error, parent, TextTone::error);
+            QLabel* error =
+                styledLabel(*detail->error, kit::font(13, 400), {.tone = TextTone::error, .parent = parent});
             error->setObjectName(u"cardLinesError_"_s + QString::number(id));
             return error;
         }
         const std::vector<CardStatementLine>& rows = detail->statement->lines;
         if (rows.empty()) {
-            QLabel* none = bankCardLabel(Strings::of(u"cards.no_lines"_s), parent, TextTone::muted);
+            QLabel* none = styledLabel(Strings::of(u"cards.no_lines"_s), kit::font(13, 400),
+                                       {.tone = TextTone::muted, .parent = parent});
             none->setObjectName(u"cardLinesEmpty_"_s + QString::number(id));
             return none;
         }

@@ -23,6 +23,7 @@
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
@@ -109,7 +110,7 @@ private:
         m_icon = new QLabel(header);
         m_icon->setPixmap(makeIcon(u"description", PaletteRole::ink).pixmap(kBankCardIcon, kBankCardIcon));
         row->addWidget(m_icon);
-        m_title = bankCardLabel({}, header, TextTone::ink, 14, QFont::DemiBold);
+        m_title = styledLabel({}, kit::font(14, QFont::DemiBold), {.tone = TextTone::ink, .parent = header});
         m_title->setObjectName(u"bankCodaTitle"_s);
         row->addWidget(m_title);
         m_summary = new QScrollArea(header);
@@ -189,8 +190,10 @@ private:
                 inside->addWidget(codaJournalChip(*chip.file.journal, box));
             else if (chip.file.accountIban)
                 // An account no journal holds is still told apart from the others by its number.
-                inside->addWidget(bankCardLabel(*chip.file.accountIban, box, TextTone::muted, 12));
-            inside->addWidget(bankCardLabel(chip.text, box, TextTone::ink, 12));
+                inside->addWidget(styledLabel(*chip.file.accountIban, kit::font(12, 400),
+                                              {.tone = TextTone::muted, .parent = box}));
+            inside->addWidget(
+                styledLabel(chip.text, kit::font(12, 400), {.tone = TextTone::ink, .parent = box}));
             row->addWidget(box);
         }
         row->addStretch(1);
@@ -206,14 +209,16 @@ private:
         if (!m_state.expanded())
             return;
         if (m_state.error()) {
-            QLabel* error = bankCardLabel(*m_state.error(), m_body, TextTone::error);
+            QLabel* error =
+                styledLabel(*m_state.error(), kit::font(13, 400), {.tone = TextTone::error, .parent = m_body});
             error->setObjectName(u"bankCodaError"_s);
             error->setWordWrap(true);
             m_bodyLayout->addWidget(error);
             return;
         }
         if (m_state.answered() && files.empty()) {
-            QLabel* empty = bankCardLabel(Strings::of(u"bank.coda_empty"_s), m_body, TextTone::muted);
+            QLabel* empty = styledLabel(Strings::of(u"bank.coda_empty"_s), kit::font(13, 400),
+                                        {.tone = TextTone::muted, .parent = m_body});
             empty->setObjectName(u"bankCodaEmpty"_s);
             m_bodyLayout->addWidget(empty);
             return;
@@ -300,24 +305,28 @@ private:
     {
         if (file.journal)
             return codaJournalChip(*file.journal, parent);
-        QLabel* iban = bankCardLabel(file.accountIban.value_or(QString()), parent, TextTone::ink, 11);
+        QLabel* iban = styledLabel(file.accountIban.value_or(QString()), kit::font(11, 400),
+                                   {.tone = TextTone::ink, .parent = parent});
         iban->setObjectName(u"codaIban"_s);
         return iban;
     }
 
     QLabel* balancesOf(const CodaFile& file, QWidget* parent)
     {
-        QLabel* balances = bankCardLabel(u"<span>"_s + Strings::of(u"bank.coda_balance"_s).toHtmlEscaped()
-                                             + u" </span>"_s + codaBalancesText(file, codaLanguage()).toHtmlEscaped(),
-                                         parent);
+        QLabel* balances = styledLabel(u"<span>"_s + Strings::of(u"bank.coda_balance"_s).toHtmlEscaped() + u" </span>"_s
+                                           + codaBalancesText(file, codaLanguage()).toHtmlEscaped(),
+                                       kit::font(13, 400), {.tone = TextTone::ink, .parent = parent});
         balances->setObjectName(u"codaBalances"_s);
+        // Marked up from escaped texts, so the caption and the figures can differ in weight.
+        balances->setTextFormat(Qt::RichText);
         return balances;
     }
 
     // From 980 pixels: one line of fixed columns.
     void addWideTexts(const CodaFile& file, QWidget* row, QHBoxLayout* line)
     {
-        QLabel* period = bankCardLabel(codaPeriodText(file, datePatternFor(codaLanguage())), row);
+        QLabel* period = styledLabel(codaPeriodText(file, datePatternFor(codaLanguage())), kit::font(13, 400),
+                                     {.tone = TextTone::ink, .parent = row});
         period->setObjectName(u"codaPeriod"_s);
         period->setFixedWidth(kCodaPeriodWidth);
         line->addWidget(period);
@@ -330,7 +339,8 @@ private:
         accountLayout->addStretch(1);
         line->addWidget(accountSlot);
 
-        QLabel* reference = bankCardLabel(codaReferenceText(file), row, TextTone::ink, 12);
+        QLabel* reference =
+            styledLabel(codaReferenceText(file), kit::font(12, 400), {.tone = TextTone::ink, .parent = row});
         line->addWidget(reference, 1);
 
         QLabel* balances = balancesOf(file, row);
@@ -338,12 +348,14 @@ private:
         balances->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(balances);
 
-        QLabel* count = bankCardLabel(codaCountText(file.transactionsCount), row, TextTone::muted, 12);
+        QLabel* count = styledLabel(codaCountText(file.transactionsCount), kit::font(12, 400),
+                                    {.tone = TextTone::muted, .parent = row});
         count->setFixedWidth(kCodaCountWidth);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(count);
 
-        QLabel* status = bankCardLabel(codaStatusText(file.status), row, TextTone::muted, 12);
+        QLabel* status = styledLabel(codaStatusText(file.status), kit::font(12, 400),
+                                     {.tone = TextTone::muted, .parent = row});
         status->setObjectName(u"codaStatus"_s);
         status->setFixedWidth(kCodaStatusWidth);
         line->addWidget(status);
@@ -359,14 +371,15 @@ private:
         column->setSpacing(2);
         auto* head = new QWidget(texts);
         auto* flow = new FlowLayout(kCodaNarrowGap, head);
-        QLabel* period = bankCardLabel(codaPeriodText(file, datePatternFor(codaLanguage())), head, TextTone::ink, 13,
-                                       QFont::DemiBold);
+        QLabel* period = styledLabel(codaPeriodText(file, datePatternFor(codaLanguage())),
+                                     kit::font(13, QFont::DemiBold), {.tone = TextTone::ink, .parent = head});
         period->setObjectName(u"codaPeriod"_s);
         flow->addWidget(period);
         flow->addWidget(accountOf(file, head));
         column->addWidget(head);
         column->addWidget(balancesOf(file, texts));
-        QLabel* detail = bankCardLabel(codaNarrowDetailText(file), texts, TextTone::muted, 12);
+        QLabel* detail = styledLabel(codaNarrowDetailText(file), kit::font(12, 400),
+                                     {.tone = TextTone::muted, .parent = texts});
         detail->setObjectName(u"codaDetail"_s);
         detail->setWordWrap(true);
         column->addWidget(detail);

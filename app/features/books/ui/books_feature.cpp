@@ -11,6 +11,7 @@
 #include "features/books/ui/trash_snack.h"
 #include "features/third_parties/logic/subject_history_entry.h"
 #include "features/third_parties/logic/trash_offer_entry.h"
+#include "features/workspace/logic/workspace_events.h"
 #include "kit/dock/sheet_dock.h"
 #include "offline/offline_hub.h"
 #include "session/session.h"
@@ -26,7 +27,7 @@ std::function<void()> afterEntry(WorkspaceContext& context)
 {
     return [context = QPointer<WorkspaceContext>(&context)] {
         if (context)
-            context->reportEntryBooked();
+            context->publish(EntryBooked{});
     };
 }
 
@@ -34,7 +35,7 @@ std::function<void()> onMinimised(WorkspaceContext& context)
 {
     return [context = QPointer<WorkspaceContext>(&context)] {
         if (context)
-            context->reportFormsMinimised();
+            context->publish(FormsMinimised{});
     };
 }
 

@@ -29,6 +29,7 @@
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/fields/date_picker_model.h"
@@ -38,9 +39,9 @@
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/quick_open.h"
+#include "kit/navigation/tour_anchor.h"
 #include "kit/navigation/ui_trace.h"
 #include "kit/selection/scroll_room.h"
-#include "kit/navigation/tour_anchor.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "offline/offline_hub.h"
@@ -98,16 +99,9 @@ QString entriesDate(const QDateTime& day)
     return QLocale(intlTagFor(language)).toString(day.date(), datePatternFor(language));
 }
 
-QLabel* entriesLabel(const QString& text, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel* entriesBadge(const QString& text, const QColor& colour)
 {
-    auto* badge = entriesLabel(text);
+    auto* badge = textLabel(text);
     QColor tint = colour;
     tint.setAlphaF(0.12);
     applyStyle(badge,
@@ -274,7 +268,7 @@ void EntriesView::runAction(std::function<QCoro::Task<void>()> action, QString w
 void EntriesView::buildHeader(QVBoxLayout* column)
 {
     auto* row = new QHBoxLayout;
-    auto* title = entriesLabel(Strings::of(u"entries.title"_s, {{u"code"_s, m_year.code}}));
+    auto* title = textLabel(Strings::of(u"entries.title"_s, {{u"code"_s, m_year.code}}));
     title->setObjectName(u"entriesTitle"_s);
     QFont f = title->font();
     f.setPixelSize(20);
@@ -435,7 +429,7 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
     connect(m_min, &QLineEdit::editingFinished, this, [this] { m_state->commitAmount(true, m_min->text()); });
     connect(m_max, &QLineEdit::editingFinished, this, [this] { m_state->commitAmount(false, m_max->text()); });
     bar->addWidget(m_min);
-    auto* dash = entriesLabel(u"–"_s);
+    auto* dash = textLabel(u"–"_s);
     setTextColour(dash, roleColour(Palette::current(), PaletteRole::inkMuted));
     bar->addWidget(dash);
     bar->addWidget(m_max);
@@ -448,7 +442,7 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
     auto* icon = new QLabel;
     icon->setPixmap(makeIcon(u"filter_list", PaletteRole::inkMuted).pixmap(16, 16));
     line->addWidget(icon);
-    m_activeText = entriesLabel(QString());
+    m_activeText = textLabel(QString());
     m_activeText->setObjectName(u"entriesActiveText"_s);
     line->addWidget(m_activeText, 1);
     auto* reset = new QPushButton(Strings::of(u"flt.reset"_s));
@@ -558,7 +552,7 @@ QWidget* EntriesView::buildBody()
     if (m_state->gridMode())
         return buildGrid();
     if (m_state->visibleRows().empty()) {
-        auto* empty = entriesLabel(Strings::of(u"entries.empty"_s));
+        auto* empty = textLabel(Strings::of(u"entries.empty"_s));
         empty->setObjectName(u"entriesEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
         return empty;
@@ -587,7 +581,7 @@ QWidget* EntriesView::buildList()
         icon->setPixmap(makeIcon(u"check_circle", PaletteRole::accent).pixmap(18, 18));
         row->addWidget(icon);
         auto* count =
-            entriesLabel(Strings::of(u"ent.sel_count"_s, {{u"count"_s, QString::number(m_state->selection().size())}}));
+            textLabel(Strings::of(u"ent.sel_count"_s, {{u"count"_s, QString::number(m_state->selection().size())}}));
         count->setObjectName(u"entriesSelectionCount"_s);
         QFont f = count->font();
         f.setWeight(QFont::DemiBold);
@@ -727,7 +721,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
         lock->setToolTip(Strings::of(u"imports.period_closed_tooltip"_s));
         dateRow->addWidget(lock);
     }
-    dateRow->addWidget(entriesLabel(entriesDate(entry.entryDate)));
+    dateRow->addWidget(textLabel(entriesDate(entry.entryDate)));
     dateRow->addStretch(1);
     h->addWidget(date);
 
@@ -739,7 +733,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     chipRow->addStretch(1);
     h->addWidget(chipBox);
 
-    auto* number = entriesLabel(entry.formattedNumber());
+    auto* number = textLabel(entry.formattedNumber());
     number->setFixedWidth(kEntriesNumberWidth);
     number->setToolTip(entry.formattedNumber());
     h->addWidget(number);
@@ -752,7 +746,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     const auto stripped = entries::labelWithoutParty(entry.label, entry.thirdPartyName);
     const QString reference = entry.reference.value_or(QString()).trimmed();
     const QString shown = stripped ? *stripped : (!reference.isEmpty() ? reference : entry.label);
-    auto* label = entriesLabel(shown);
+    auto* label = textLabel(shown);
     label->setObjectName(u"entryLabel"_s);
     label->setToolTip(entry.label);
     QFont lf = label->font();
@@ -814,7 +808,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
     partyBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(partyBox, 3);
 
-    auto* total = entriesLabel(entriesAmount(entry.total()));
+    auto* total = textLabel(entriesAmount(entry.total()));
     total->setObjectName(u"entryTotal"_s);
     total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     total->setFixedWidth(kEntriesTotalWidth);
@@ -875,17 +869,17 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
     column->setSpacing(2);
     for (const EntryLine& line : entry.lines) {
         auto* row = new QHBoxLayout;
-        auto* number = entriesLabel(line.account.number);
+        auto* number = textLabel(line.account.number);
         number->setFixedWidth(70);
         QFont mono(AppPreferences::instance().state.value().monoFontFamily);
         number->setFont(mono);
         row->addWidget(number);
-        row->addWidget(entriesLabel(line.account.label), 2);
-        auto* lineLabel = entriesLabel(line.label.value_or(QString()));
+        row->addWidget(textLabel(line.account.label), 2);
+        auto* lineLabel = textLabel(line.label.value_or(QString()));
         setTextColour(lineLabel, muted);
         row->addWidget(lineLabel, 2);
         for (const Decimal& amount : {line.debit.toDecimal(), line.credit.toDecimal()}) {
-            auto* cell = entriesLabel(entriesAmount(amount, true));
+            auto* cell = textLabel(entriesAmount(amount, true));
             cell->setFixedWidth(110);
             cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row->addWidget(cell);
@@ -895,10 +889,10 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
     auto* footer = new QHBoxLayout;
     if (entry.postedAt) {
         const QString when = dateTimeFormat(Session::zoneOf(m_session)).format(*entry.postedAt);
-        footer->addWidget(entriesLabel(Strings::of(u"entries.posted_at"_s, {{u"date"_s, when}})));
+        footer->addWidget(textLabel(Strings::of(u"entries.posted_at"_s, {{u"date"_s, when}})));
     }
     if (entry.createdBy) {
-        auto* author = entriesLabel(entries::authorText(*entry.createdBy, m_users));
+        auto* author = textLabel(entries::authorText(*entry.createdBy, m_users));
         author->setObjectName(u"entryAuthor"_s);
         author->setProperty("userId", qint64(*entry.createdBy));
         footer->addWidget(author);
@@ -906,7 +900,7 @@ QWidget* EntriesView::buildDetails(const JournalEntry& entry)
     }
     footer->addStretch(1);
     if (entry.reference && !entry.reference->isEmpty())
-        footer->addWidget(entriesLabel(Strings::of(u"entries.reference"_s, {{u"ref"_s, *entry.reference}})));
+        footer->addWidget(textLabel(Strings::of(u"entries.reference"_s, {{u"ref"_s, *entry.reference}})));
     const std::int64_t id = entry.id;
     if (entry.document && entry.document->pdfUrl) {
         auto* preview = new QPushButton(makeIcon(u"visibility", PaletteRole::accent),
@@ -1064,8 +1058,8 @@ QWidget* EntriesView::buildFooter()
     row->setContentsMargins(0, 4, 0, 4);
     row->addStretch(1);
     if (m_state->loadingAll()) {
-        auto* text = entriesLabel(
-            Strings::of(u"grid.loading_pages"_s, {{u"n"_s, QString::number(m_state->visibleRows().size())}}));
+        auto* text =
+            textLabel(Strings::of(u"grid.loading_pages"_s, {{u"n"_s, QString::number(m_state->visibleRows().size())}}));
         text->setObjectName(u"entriesLoadingPages"_s);
         row->addWidget(text);
     } else {

@@ -10,6 +10,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -43,19 +44,19 @@ AlertDialog* revertDialog(const RevertTarget& target, QPlainTextEdit** reasonOut
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (const QString subject = revertSubjectLine(target); !subject.isEmpty()) {
-        auto* line = plainLabel(subject, u"revertSubject"_s);
+        auto* line = textLabel(subject, {.name = u"revertSubject"_s});
         QFont bold = line->font();
         bold.setBold(true);
         line->setFont(bold);
         column->addWidget(line);
     }
-    auto* body = plainLabel(revertExplanation(target), u"revertExplanation"_s);
+    auto* body = textLabel(revertExplanation(target), {.name = u"revertExplanation"_s});
     body->setWordWrap(true);
     column->addWidget(body);
     auto* traced = mutedLabel(Strings::of(u"history.revert_traced"_s), u"revertTraced"_s, TextStyle::bodySmall);
     traced->setWordWrap(true);
     column->addWidget(traced);
-    auto* caption = plainLabel(Strings::of(u"history.reason"_s), u"revertReasonLabel"_s);
+    auto* caption = textLabel(Strings::of(u"history.reason"_s), {.name = u"revertReasonLabel"_s});
     column->addWidget(caption);
     auto* reason = new QPlainTextEdit;
     reason->setObjectName(u"revertReason"_s);

@@ -14,6 +14,7 @@
 #include "kit/controls/motion.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
@@ -163,7 +164,7 @@ QWidget* RevisionTile::buildChanges()
         auto* arrow = new QLabel;
         arrow->setPixmap(makeIcon(icon::arrowForward, PaletteRole::inkMuted).pixmap(14, 14));
         grid->addWidget(arrow, rowIndex, 2);
-        auto* after = plainLabel(historyValueText(change.newValue), u"newValue"_s);
+        auto* after = textLabel(historyValueText(change.newValue), {.name = u"newValue"_s});
         QFont strong = TextStyles::font(TextStyle::bodySmall);
         strong.setBold(true);
         after->setFont(strong);

@@ -26,6 +26,7 @@
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -342,7 +343,7 @@ HistoryView::HistoryView(ApiClient& api, Company company, Session* session, QWid
 
     auto* header = new QHBoxLayout;
     header->setSpacing(16);
-    auto* title = plainLabel(Strings::of(u"history.title"_s), u"historyTitle"_s);
+    auto* title = textLabel(Strings::of(u"history.title"_s), {.name = u"historyTitle"_s});
     title->setFont(TextStyles::font(TextStyle::titleLarge));
     header->addWidget(title);
     m_tabs = new QTabBar;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "kit/controls/buttons.h"
+#include "kit/controls/styled_label.h"
 #include "kit/fields/date_range_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -32,15 +33,6 @@ QToolButton* refreshButton(const QString& objectName)
     refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
     refresh->setToolTip(Strings::of(u"common.refresh"_s));
     return refresh;
-}
-
-QLabel* plainLabel(const QString& text, const QString& objectName)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
 }
 
 QColor mutedInk() { return roleColour(ThemeHub::instance().palette(), PaletteRole::inkMuted); }

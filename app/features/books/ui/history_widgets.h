@@ -49,8 +49,6 @@ struct HistoryWidths {
     static constexpr int activityDevice = 170;
 };
 
-// A plain-text label (it may show the service's or the user's words).
-QLabel* plainLabel(const QString& text, const QString& objectName = {});
 // The toolbar's refresh button of the history, trash and activity tabs.
 QToolButton* refreshButton(const QString& objectName);
 // A plain-text label in the muted ink, in `style`.

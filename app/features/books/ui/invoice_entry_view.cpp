@@ -24,6 +24,7 @@
 #include "kit/controls/reachability.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dock/docked_sheet.h"
 #include "kit/dock/minimize_button.h"
 #include "kit/dock/sheet_dock.h"
@@ -62,13 +63,6 @@ const QColor kInvCredit = toneColour(Tone::violet);
 constexpr qint64 kInvNoVat = 0; // the "(sans TVA)" item: service ids start at 1
 
 QString invTr(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
-
-QLabel* invText(const QString& text, TextStyle style, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(TextStyles::font(style));
-    return label;
-}
 
 void invColour(QWidget* widget, const QColor& colour) { setTextColour(widget, colour); }
 
@@ -130,7 +124,7 @@ InvoiceEntryView::InvoiceEntryView(ApiClient& api, Company company, SheetDock* d
     m_failurePage = new QWidget;
     auto* failureColumn = new QVBoxLayout(m_failurePage);
     failureColumn->addStretch();
-    m_failureText = invText(QString(), TextStyle::bodyMedium);
+    m_failureText = styledLabel(QString(), TextStyle::bodyMedium);
     m_failureText->setObjectName(u"invoiceLoadFailure"_s);
     m_failureText->setAlignment(Qt::AlignCenter);
     m_failureText->setWordWrap(true);
@@ -270,7 +264,7 @@ void InvoiceEntryView::buildForm()
 
     // Title row.
     auto* titleRow = new QHBoxLayout;
-    auto* title = invText(invTr(u"invoice.title"_s), TextStyle::titleLarge);
+    auto* title = styledLabel(invTr(u"invoice.title"_s), TextStyle::titleLarge);
     QFont semiBold = title->font();
     semiBold.setWeight(QFont::DemiBold);
     title->setFont(semiBold);
@@ -343,7 +337,7 @@ void InvoiceEntryView::buildForm()
     first->addWidget(invLabelled(m_partyLabel, partyRow), 1);
     headerColumn->addLayout(first);
 
-    m_retainment = invText(QString(), TextStyle::bodyMedium);
+    m_retainment = styledLabel(QString(), TextStyle::bodyMedium);
     m_retainment->setObjectName(u"invoiceRetainment"_s);
     m_retainment->setWordWrap(true);
     const QColor warning = roleColour(ThemeHub::instance().palette(), PaletteRole::warning);
@@ -402,14 +396,14 @@ void InvoiceEntryView::buildForm()
         refresh();
     });
     third->addWidget(invLabelled(new QLabel(invTr(u"invoice.total_incl_input"_s)), m_total, 170));
-    m_remaining = invText(QString(), TextStyle::amount);
+    m_remaining = styledLabel(QString(), TextStyle::amount);
     m_remaining->setObjectName(u"invoiceRemaining"_s);
     m_remaining->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_remaining->setMinimumHeight(32);
     third->addWidget(invLabelled(new QLabel(invTr(u"invoice.to_allocate"_s)), m_remaining, 150));
     headerColumn->addLayout(third);
 
-    m_facts = invText(QString(), TextStyle::bodySmall);
+    m_facts = styledLabel(QString(), TextStyle::bodySmall);
     m_facts->setObjectName(u"invoiceFacts"_s);
     headerColumn->addWidget(m_facts);
     column->addWidget(header);
@@ -426,7 +420,7 @@ void InvoiceEntryView::buildForm()
                                                         {u"invoice.label", 0},      {u"invoice.base", 130},
                                                         {u"invoice.vat_code", 170}, {u"invoice.vat", 90}};
     for (int i = 0; i < 6; ++i) {
-        auto* head = invText(invTr(QString::fromUtf16(headKeys[i].first)), TextStyle::labelMedium);
+        auto* head = styledLabel(invTr(QString::fromUtf16(headKeys[i].first)), TextStyle::labelMedium);
         if (headKeys[i].second)
             head->setFixedWidth(headKeys[i].second);
         if (i >= 3)
@@ -439,7 +433,7 @@ void InvoiceEntryView::buildForm()
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setSpacing(6);
     linesColumn->addLayout(m_rowsLayout);
-    m_sideNote = invText(QString(), TextStyle::bodySmall);
+    m_sideNote = styledLabel(QString(), TextStyle::bodySmall);
     m_sideNote->setObjectName(u"invoiceSideNote"_s);
     setTextTone(m_sideNote, TextTone::muted);
     linesColumn->addWidget(m_sideNote);
@@ -459,10 +453,10 @@ void InvoiceEntryView::buildForm()
     totalsRow->addStretch();
     const auto total = [&](const QString& key, QLabel*& value, bool large) {
         auto* box = new QVBoxLayout;
-        auto* caption = invText(invTr(key), TextStyle::labelSmall);
+        auto* caption = styledLabel(invTr(key), TextStyle::labelSmall);
         setTextTone(caption, TextTone::muted);
         caption->setAlignment(Qt::AlignRight);
-        value = invText(QString(), large ? TextStyle::titleMedium : TextStyle::amount);
+        value = styledLabel(QString(), large ? TextStyle::titleMedium : TextStyle::amount);
         value->setAlignment(Qt::AlignRight);
         if (large) {
             QFont bold = value->font();
@@ -488,7 +482,7 @@ void InvoiceEntryView::buildForm()
     m_summary->setFixedWidth(320);
     auto* summaryColumn = new QVBoxLayout(m_summary);
     summaryColumn->setContentsMargins(16, 12, 16, 12);
-    auto* summaryTitle = invText(invTr(u"invoice.vat_summary"_s), TextStyle::titleSmall);
+    auto* summaryTitle = styledLabel(invTr(u"invoice.vat_summary"_s), TextStyle::titleSmall);
     summaryColumn->addWidget(summaryTitle);
     m_summaryRows = new QVBoxLayout;
     summaryColumn->addLayout(m_summaryRows);
@@ -512,7 +506,7 @@ void InvoiceEntryView::buildForm()
     m_save->setToolTip(Shortcuts::tip(invTr(u"invoice.save"_s), u"save"_s));
     actions->addWidget(m_save);
     column->addLayout(actions);
-    m_autoNote = invText(QString(), TextStyle::bodySmall);
+    m_autoNote = styledLabel(QString(), TextStyle::bodySmall);
     setTextTone(m_autoNote, TextTone::muted);
     column->addWidget(m_autoNote, 0, Qt::AlignRight);
     column->addStretch();
@@ -526,7 +520,7 @@ InvoiceLineRow* InvoiceEntryView::makeRow()
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    row->side = invText(QString(), TextStyle::labelMedium, row);
+    row->side = styledLabel(QString(), TextStyle::labelMedium, {.parent = row});
     row->side->setFixedWidth(36);
     row->side->setAlignment(Qt::AlignCenter);
     line->addWidget(row->side);
@@ -574,7 +568,7 @@ InvoiceLineRow* InvoiceEntryView::makeRow()
         refresh();
     });
     line->addWidget(row->vatCode);
-    row->vat = invText(QString(), TextStyle::amount, row);
+    row->vat = styledLabel(QString(), TextStyle::amount, {.parent = row});
     row->vat->setFixedWidth(90);
     row->vat->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(row->vat);
@@ -778,7 +772,7 @@ void InvoiceEntryView::refreshSummary()
                                                               : left->isZero() ? invTr(u"invoice.balanced"_s)
                                                                                : u"open"_s);
     if (groups.empty()) {
-        auto* empty = invText(invTr(u"invoice.vat_summary_empty"_s), TextStyle::bodySmall);
+        auto* empty = styledLabel(invTr(u"invoice.vat_summary_empty"_s), TextStyle::bodySmall);
         empty->setWordWrap(true);
         setTextTone(empty, TextTone::muted);
         m_summaryRows->addWidget(empty);
@@ -790,7 +784,7 @@ void InvoiceEntryView::refreshSummary()
     int r = 0;
     const auto cell = [&](const QString& text, int col, TextStyle style, bool bold = false,
                           std::optional<QColor> colour = std::nullopt) {
-        auto* label = invText(text, style);
+        auto* label = styledLabel(text, style);
         if (bold) {
             QFont f = label->font();
             f.setBold(true);

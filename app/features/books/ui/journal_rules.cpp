@@ -6,11 +6,12 @@
 #include <QVBoxLayout>
 
 #include "features/books/logic/journals_model.h"
-#include "kit/controls/journal_chip.h"
 #include "features/books/ui/journals_view.h"
+#include "kit/controls/journal_chip.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
@@ -22,16 +23,6 @@ using namespace Qt::StringLiterals;
 namespace kv {
 
 namespace {
-
-QLabel* ruleCell(const QString& text, TextStyle style, int width = 0)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    if (width > 0)
-        label->setFixedWidth(width);
-    return label;
-}
 
 QWidget* ruleLine(const QList<QWidget*>& cells, int stretchIndex)
 {
@@ -51,7 +42,7 @@ QWidget* journalRulesSection(const std::vector<JournalRule>& rules, const Journa
 {
     QList<QWidget*> children;
     if (rules.empty()) {
-        auto* empty = ruleCell(Strings::of(u"journals.rules_empty"_s), TextStyle::bodySmall);
+        auto* empty = styledLabel(Strings::of(u"journals.rules_empty"_s), TextStyle::bodySmall);
         empty->setObjectName(u"rulesEmpty"_s);
         empty->setWordWrap(true);
         children.append(empty);
@@ -62,11 +53,12 @@ QWidget* journalRulesSection(const std::vector<JournalRule>& rules, const Journa
     auto* actionsHeader = new QWidget;
     actionsHeader->setFixedWidth(W::actions);
     children.append(
-        ruleLine({ruleCell(Strings::of(u"journals.col_priority"_s), TextStyle::labelSmall, W::priority),
-                  ruleCell(Strings::of(u"journals.col_direction"_s), TextStyle::labelSmall, W::direction),
-                  ruleCell(Strings::of(u"journals.col_field"_s), TextStyle::labelSmall, W::criterion),
-                  ruleCell(Strings::of(u"journals.col_value"_s), TextStyle::labelSmall),
-                  ruleCell(Strings::of(u"journals.col_journal"_s), TextStyle::labelSmall, W::journal), actionsHeader},
+        ruleLine({styledLabel(Strings::of(u"journals.col_priority"_s), TextStyle::labelSmall, {.width = W::priority}),
+                  styledLabel(Strings::of(u"journals.col_direction"_s), TextStyle::labelSmall, {.width = W::direction}),
+                  styledLabel(Strings::of(u"journals.col_field"_s), TextStyle::labelSmall, {.width = W::criterion}),
+                  styledLabel(Strings::of(u"journals.col_value"_s), TextStyle::labelSmall),
+                  styledLabel(Strings::of(u"journals.col_journal"_s), TextStyle::labelSmall, {.width = W::journal}),
+                  actionsHeader},
                  3));
     for (const JournalRule& rule : journals::ruleOrder(rules)) {
         children.append(new Hairline);
@@ -76,7 +68,7 @@ QWidget* journalRulesSection(const std::vector<JournalRule>& rules, const Journa
         journalRow->setContentsMargins(0, 0, 0, 0);
         journalRow->setSpacing(6);
         journalRow->addWidget(new JournalChip(rule.journal.code, rule.journal.type));
-        auto* journalLabel = ruleCell(rule.journal.label, TextStyle::bodySmall);
+        auto* journalLabel = styledLabel(rule.journal.label, TextStyle::bodySmall);
         journalLabel->setMinimumWidth(0);
         journalLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         journalLabel->setToolTip(rule.journal.label);
@@ -103,11 +95,12 @@ QWidget* journalRulesSection(const std::vector<JournalRule>& rules, const Journa
         controls.emplace_back(rule.id, toggle);
         controls.emplace_back(rule.id, remove);
 
-        auto* line = ruleLine({ruleCell(QString::number(rule.priority), TextStyle::amount, W::priority),
-                               ruleCell(journals::directionLabel(rule.direction), TextStyle::bodySmall, W::direction),
-                               ruleCell(journals::fieldLabel(rule.matchField), TextStyle::bodyMedium, W::criterion),
-                               ruleCell(journals::ruleValueText(rule), TextStyle::amount), journal, actions},
-                              3);
+        auto* line = ruleLine(
+            {styledLabel(QString::number(rule.priority), TextStyle::amount, {.width = W::priority}),
+             styledLabel(journals::directionLabel(rule.direction), TextStyle::bodySmall, {.width = W::direction}),
+             styledLabel(journals::fieldLabel(rule.matchField), TextStyle::bodyMedium, {.width = W::criterion}),
+             styledLabel(journals::ruleValueText(rule), TextStyle::amount), journal, actions},
+            3);
         line->setObjectName(u"ruleLine"_s);
         line->setProperty("ruleId", QVariant::fromValue<qint64>(rule.id));
         children.append(line);

@@ -21,6 +21,7 @@
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
@@ -58,16 +59,6 @@ const QColor kSaleInk = toneColour(Tone::green);
 const QColor kPurchaseInk = toneColour(Tone::amber);
 
 QColor journalsMutedInk() { return roleColour(ThemeHub::instance().palette(), PaletteRole::inkMuted); }
-
-QLabel* jvText(const QString& text, TextStyle style, int width = 0)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    if (width > 0)
-        label->setFixedWidth(width);
-    return label;
-}
 
 ToneLabel* jvTone(const QString& text, std::function<QColor()> colour, TextStyle style, int width = 0)
 {
@@ -161,7 +152,7 @@ QWidget* journalsSectionCard(const QString& title, const QString& hint, const QL
     const int pad = Spacing::card();
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(4);
-    auto* heading = jvText(title, TextStyle::titleMedium);
+    auto* heading = styledLabel(title, TextStyle::titleMedium);
     heading->setObjectName(u"sectionTitle"_s);
     column->addWidget(heading);
     if (!hint.isEmpty()) {
@@ -188,7 +179,7 @@ JournalsView::JournalsView(ApiClient& api, Company company, OfflineHub* offline,
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    auto* title = jvText(Strings::of(u"journals.title"_s), TextStyle::titleLarge);
+    auto* title = styledLabel(Strings::of(u"journals.title"_s), TextStyle::titleLarge);
     title->setObjectName(u"journalsTitle"_s);
     QFont semiBold = title->font();
     semiBold.setWeight(QFont::DemiBold);
@@ -747,7 +738,7 @@ QWidget* JournalsView::seriesSection(const JournalsData& data)
 {
     QList<QWidget*> children;
     if (data.series.empty()) {
-        auto* empty = jvText(Strings::of(u"journals.series_empty"_s), TextStyle::bodySmall);
+        auto* empty = styledLabel(Strings::of(u"journals.series_empty"_s), TextStyle::bodySmall);
         empty->setObjectName(u"seriesEmpty"_s);
         children.append(empty);
         return journalsSectionCard(Strings::of(u"journals.series_title"_s), Strings::of(u"journals.series_hint"_s),
@@ -766,7 +757,7 @@ QWidget* JournalsView::seriesSection(const JournalsData& data)
         return w;
     };
     auto header = [](const char* key, int width, bool right = false) {
-        auto* label = jvText(Strings::of(QString::fromLatin1(key)), TextStyle::labelSmall, width);
+        auto* label = styledLabel(Strings::of(QString::fromLatin1(key)), TextStyle::labelSmall, {.width = width});
         if (right)
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return label;
@@ -789,9 +780,11 @@ QWidget* JournalsView::seriesSection(const JournalsData& data)
         setTextColour(direction, readableOn(sale ? kSaleInk : kPurchaseInk, Palette::current().surface()));
         direction->setFixedWidth(90);
         direction->setWordWrap(true); // "Notes de crédit ventes" takes two lines rather than being cut
-        auto* numbers = jvText(series.numberSeries.isEmpty() ? u"-"_s : series.numberSeries, TextStyle::amount, 110);
-        auto* provider = jvText(journals::providerName(series.paymentProvider), TextStyle::bodyMedium, 130);
-        auto* documents = jvText(QString::number(series.documents), TextStyle::amount, 90);
+        auto* numbers = styledLabel(series.numberSeries.isEmpty() ? u"-"_s : series.numberSeries, TextStyle::amount,
+                                    {.width = 110});
+        auto* provider =
+            styledLabel(journals::providerName(series.paymentProvider), TextStyle::bodyMedium, {.width = 130});
+        auto* documents = styledLabel(QString::number(series.documents), TextStyle::amount, {.width = 90});
         documents->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* pending = jvTone(QString::number(series.pending),
                                series.pending >= 1 ? std::function<QColor()>([] { return kPurchaseInk; })
@@ -810,7 +803,7 @@ QWidget* JournalsView::seriesSection(const JournalsData& data)
         journalLine->setSpacing(6);
         if (series.journal) {
             journalLine->addWidget(new JournalChip(series.journal->code, series.journal->type));
-            auto* name = jvText(series.journal->label, TextStyle::bodySmall);
+            auto* name = styledLabel(series.journal->label, TextStyle::bodySmall);
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             journalLine->addWidget(name, 1);
         } else {

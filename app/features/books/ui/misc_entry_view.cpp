@@ -10,12 +10,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "features/books/ui/date_field.h"
 #include "features/books/ui/balance_line.h"
+#include "features/books/ui/date_field.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dock/minimize_button.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/fields/account_picker.h"
@@ -74,16 +75,6 @@ QLineEdit* miscAmountEdit(const QString& name)
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->setPlaceholderText(miscAmount(Decimal()));
     return edit;
-}
-
-QLabel* miscHead(const QString& key, Qt::Alignment align = Qt::AlignLeft)
-{
-    auto* label = new QLabel(Strings::of(key));
-    QFont font = label->font();
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    label->setAlignment(align | Qt::AlignVCenter);
-    return label;
 }
 
 } // namespace
@@ -278,13 +269,21 @@ void MiscEntryView::buildForm()
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     auto* heads = new QHBoxLayout;
-    heads->addWidget(miscHead(u"misc.account"_s), 5);
-    heads->addWidget(miscHead(u"misc.third_party"_s), 3);
-    heads->addWidget(miscHead(u"misc.label"_s), 4);
-    auto* debitHead = miscHead(u"misc.debit"_s, Qt::AlignRight);
+    heads->addWidget(textLabel(Strings::of(u"misc.account"_s),
+                               {.weight = QFont::DemiBold, .align = Qt::AlignLeft | Qt::AlignVCenter}),
+                     5);
+    heads->addWidget(textLabel(Strings::of(u"misc.third_party"_s),
+                               {.weight = QFont::DemiBold, .align = Qt::AlignLeft | Qt::AlignVCenter}),
+                     3);
+    heads->addWidget(
+        textLabel(Strings::of(u"misc.label"_s), {.weight = QFont::DemiBold, .align = Qt::AlignLeft | Qt::AlignVCenter}),
+        4);
+    auto* debitHead = textLabel(Strings::of(u"misc.debit"_s),
+                                {.weight = QFont::DemiBold, .align = Qt::AlignRight | Qt::AlignVCenter});
     debitHead->setFixedWidth(kMiscAmountWidth);
     heads->addWidget(debitHead);
-    auto* creditHead = miscHead(u"misc.credit"_s, Qt::AlignRight);
+    auto* creditHead = textLabel(Strings::of(u"misc.credit"_s),
+                                 {.weight = QFont::DemiBold, .align = Qt::AlignRight | Qt::AlignVCenter});
     creditHead->setFixedWidth(kMiscAmountWidth);
     heads->addWidget(creditHead);
     heads->addSpacing(kMiscRemoveWidth);

@@ -22,6 +22,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/icons/icon.h"
@@ -59,17 +60,6 @@ QString recurringAmount(const Decimal& value, bool blankIfZero = false)
 {
     return formatAmount(value, AppPreferences::instance().state.value().numberFormat,
                         AppLocale::instance().code.value(), blankIfZero);
-}
-
-QLabel* recurringLabel(const QString& text, TextStyle style, int width = 0, Qt::Alignment align = Qt::AlignLeft)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    label->setAlignment(align | Qt::AlignVCenter);
-    if (width > 0)
-        label->setFixedWidth(width);
-    return label;
 }
 
 ToneLabel* recurringMuted(const QString& text, TextStyle style, int width = 0, Qt::Alignment align = Qt::AlignLeft)
@@ -283,7 +273,7 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
 
     auto* labels = new QVBoxLayout;
     labels->setSpacing(2);
-    auto* title = recurringLabel(entry.label, TextStyle::titleSmall);
+    auto* title = styledLabel(entry.label, TextStyle::titleSmall, {.align = Qt::AlignLeft | Qt::AlignVCenter});
     title->setObjectName(u"recurringLabel"_s);
     title->setMinimumWidth(40);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -297,7 +287,8 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
     }
     line->addLayout(labels, 4);
 
-    auto* frequency = recurringLabel(recurringFrequencyText(entry.frequency), TextStyle::bodySmall, 90);
+    auto* frequency = styledLabel(recurringFrequencyText(entry.frequency), TextStyle::bodySmall,
+                                  {.align = Qt::AlignLeft | Qt::AlignVCenter, .width = 90});
     frequency->setObjectName(u"recurringFrequency"_s);
     line->addWidget(frequency);
 
@@ -320,13 +311,14 @@ QWidget* RecurringEntriesPanel::row(const RecurringEntry& entry)
     next->addWidget(date);
     line->addLayout(next);
 
-    auto* total = recurringLabel(recurringAmount(entry.total()), TextStyle::amount, 100, Qt::AlignRight);
+    auto* total = styledLabel(recurringAmount(entry.total()), TextStyle::amount,
+                              {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 100});
     total->setObjectName(u"recurringTotal"_s);
     line->addWidget(total);
 
     auto* count =
-        recurringLabel(Strings::of(u"recurring.generated_count"_s, {{u"n"_s, QString::number(entry.generatedCount)}}),
-                       TextStyle::bodySmall, 70, Qt::AlignRight);
+        styledLabel(Strings::of(u"recurring.generated_count"_s, {{u"n"_s, QString::number(entry.generatedCount)}}),
+                    TextStyle::bodySmall, {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 70});
     count->setObjectName(u"recurringCount"_s);
     line->addWidget(count);
 
@@ -389,17 +381,19 @@ QWidget* RecurringEntriesPanel::details(const RecurringEntry& entry)
     for (const RecurringLine& l : entry.lines) {
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
-        line->addWidget(recurringLabel(recurringLineAccount(l), TextStyle::amount, 80));
-        auto* account = recurringLabel(l.accountLabel.value_or(QString()), TextStyle::bodySmall);
+        line->addWidget(styledLabel(recurringLineAccount(l), TextStyle::amount,
+                                    {.align = Qt::AlignLeft | Qt::AlignVCenter, .width = 80}));
+        auto* account = styledLabel(l.accountLabel.value_or(QString()), TextStyle::bodySmall,
+                                    {.align = Qt::AlignLeft | Qt::AlignVCenter});
         account->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(account, 3);
         auto* label = recurringMuted(l.label.value_or(QString()), TextStyle::bodySmall);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(label, 3);
-        line->addWidget(
-            recurringLabel(recurringAmount(l.debit.toDecimal(), true), TextStyle::amount, 100, Qt::AlignRight));
-        line->addWidget(
-            recurringLabel(recurringAmount(l.credit.toDecimal(), true), TextStyle::amount, 100, Qt::AlignRight));
+        line->addWidget(styledLabel(recurringAmount(l.debit.toDecimal(), true), TextStyle::amount,
+                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 100}));
+        line->addWidget(styledLabel(recurringAmount(l.credit.toDecimal(), true), TextStyle::amount,
+                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .width = 100}));
         column->addLayout(line);
     }
     if (entry.lastGeneratedOn || entry.endDate) {

@@ -10,12 +10,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "features/books/ui/date_field.h"
 #include "features/books/ui/balance_line.h"
+#include "features/books/ui/date_field.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/journal_chip.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/account_picker.h"
@@ -57,15 +58,6 @@ QString rteAmount(const Decimal& value)
                         AppLocale::instance().code.value());
 }
 
-QLabel* rteText(const QString& text, TextStyle style, Qt::Alignment align = Qt::AlignLeft)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    label->setAlignment(align | Qt::AlignVCenter);
-    return label;
-}
-
 // A field with its caption above it.
 QWidget* rteLabelled(const QString& caption, QWidget* field, int width = 0)
 {
@@ -73,7 +65,7 @@ QWidget* rteLabelled(const QString& caption, QWidget* field, int width = 0)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(rteText(caption, TextStyle::labelMedium));
+    column->addWidget(styledLabel(caption, TextStyle::labelMedium, {.align = Qt::AlignLeft | Qt::AlignVCenter}));
     column->addWidget(field);
     if (width > 0)
         box->setFixedWidth(width);
@@ -282,10 +274,15 @@ void RecurringTemplateEditor::buildForm()
     // Column headings.
     auto* headings = new QHBoxLayout;
     headings->setSpacing(8);
-    headings->addWidget(rteText(Strings::of(u"misc.account"_s), TextStyle::titleSmall), 5);
-    headings->addWidget(rteText(Strings::of(u"misc.label"_s), TextStyle::titleSmall), 4);
+    headings->addWidget(
+        styledLabel(Strings::of(u"misc.account"_s), TextStyle::titleSmall, {.align = Qt::AlignLeft | Qt::AlignVCenter}),
+        5);
+    headings->addWidget(
+        styledLabel(Strings::of(u"misc.label"_s), TextStyle::titleSmall, {.align = Qt::AlignLeft | Qt::AlignVCenter}),
+        4);
     for (const QString& key : {u"misc.debit"_s, u"misc.credit"_s}) {
-        auto* heading = rteText(Strings::of(key), TextStyle::titleSmall, Qt::AlignRight);
+        auto* heading =
+            styledLabel(Strings::of(key), TextStyle::titleSmall, {.align = Qt::AlignRight | Qt::AlignVCenter});
         heading->setFixedWidth(kRteAmountWidth);
         headings->addWidget(heading);
     }
@@ -326,11 +323,11 @@ void RecurringTemplateEditor::buildForm()
     totals->addStretch(1);
     QFont bold = TextStyles::font(TextStyle::amount);
     bold.setBold(true);
-    m_totalDebit = rteText({}, TextStyle::amount, Qt::AlignRight);
+    m_totalDebit = styledLabel({}, TextStyle::amount, {.align = Qt::AlignRight | Qt::AlignVCenter});
     m_totalDebit->setObjectName(u"recurringEditorTotalDebit"_s);
     m_totalDebit->setFont(bold);
     m_totalDebit->setFixedWidth(kRteAmountWidth);
-    m_totalCredit = rteText({}, TextStyle::amount, Qt::AlignRight);
+    m_totalCredit = styledLabel({}, TextStyle::amount, {.align = Qt::AlignRight | Qt::AlignVCenter});
     m_totalCredit->setObjectName(u"recurringEditorTotalCredit"_s);
     m_totalCredit->setFont(bold);
     m_totalCredit->setFixedWidth(kRteAmountWidth);
@@ -344,13 +341,13 @@ void RecurringTemplateEditor::buildForm()
 
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addStretch(1);
-    m_badge = rteText({}, TextStyle::labelLarge);
+    m_badge = styledLabel({}, TextStyle::labelLarge, {.align = Qt::AlignLeft | Qt::AlignVCenter});
     m_badge->setObjectName(u"recurringEditorBadge"_s);
     m_badge->setContentsMargins(10, 4, 10, 4);
     badgeRow->addWidget(m_badge);
     column->addLayout(badgeRow);
 
-    m_error = rteText({}, TextStyle::bodyMedium, Qt::AlignRight);
+    m_error = styledLabel({}, TextStyle::bodyMedium, {.align = Qt::AlignRight | Qt::AlignVCenter});
     m_error->setObjectName(u"recurringEditorError"_s);
     m_error->setWordWrap(true);
     QPalette red = m_error->palette();

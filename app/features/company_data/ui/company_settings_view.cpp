@@ -15,6 +15,7 @@
 #include "features/company_data/logic/fiscal_year_rows.h"
 #include "features/company_data/logic/settings_sections.h"
 #include "features/dossiers/logic/company_fields_entry.h"
+#include "features/workspace/logic/workspace_events.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/company_sheet_card.h"
 #include "kit/controls/form_parts.h"
@@ -362,7 +363,7 @@ void CompanySettingsView::adoptCompany(const Company& company)
     m_company = company;
     Q_EMIT companyChanged(company);
     if (m_context)
-        m_context->reportDossierChanged(company);
+        m_context->publish(DossierChanged{company});
 }
 
 // ---- fiscal years -----------------------------------------------------------------------

@@ -1,10 +1,11 @@
 #include "features/compliance/ui/compliance_feature.h"
 
-#include "shell/compliance_door.h"
 #include "features/compliance/ui/compliance_alerts_screen.h"
 #include "features/compliance/ui/compliance_bell.h"
 #include "features/compliance/ui/compliance_view.h"
+#include "features/workspace/logic/workspace_screens.h"
 #include "session/session_keeper.h"
+#include "shell/compliance_door.h"
 #include "shell/workspace_context.h"
 
 using namespace Qt::StringLiterals;

@@ -22,6 +22,7 @@
 #include "kit/controls/peppol_marks.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/fields/lookup_source_badge.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
@@ -72,16 +73,6 @@ CpRow* rowOf(const CpRowText& text, QWidget* below = nullptr, QWidget* leading =
                       .below = below});
 }
 
-QLabel* mutedLine(const QString& text, const QString& name)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::bodySmall());
-    setTextTone(label, TextTone::muted);
-    return label;
-}
-
 } // namespace
 
 ComplianceView::ComplianceView(ApiClient& api, Company company, Session* session, bool withTitle, QWidget* parent)
@@ -116,7 +107,8 @@ ComplianceView::ComplianceView(ApiClient& api, Company company, Session* session
     header->addWidget(m_refresh);
     column->addLayout(header);
     column->addSpacing(4);
-    auto* subtitle = mutedLine(Strings::of(u"cp.subtitle"_s), u"cpSubtitle"_s);
+    auto* subtitle = styledLabel(Strings::of(u"cp.subtitle"_s), TextStyle::bodySmall,
+                                 {.name = u"cpSubtitle"_s, .tone = TextTone::muted});
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
     column->addSpacing(16);
@@ -267,8 +259,10 @@ void ComplianceView::rebuildBody()
     headingLine->addStretch(1);
     lines->addLayout(headingLine);
     if (!card.numbers.isEmpty())
-        lines->addWidget(mutedLine(card.numbers, u"cpNumbers"_s));
-    lines->addWidget(mutedLine(card.checkLine, u"cpCheckLine"_s));
+        lines->addWidget(
+            styledLabel(card.numbers, TextStyle::bodySmall, {.name = u"cpNumbers"_s, .tone = TextTone::muted}));
+    lines->addWidget(
+        styledLabel(card.checkLine, TextStyle::bodySmall, {.name = u"cpCheckLine"_s, .tone = TextTone::muted}));
     identity->addLayout(lines, 1);
     column->addLayout(identity);
 
@@ -311,11 +305,13 @@ void ComplianceView::rebuildBody()
     if (card.peppolAccessPoint)
         peppol->addRow(new CpRow({.icon = u"dns"_s,
                                   .label = Strings::of(u"cp.pp.access_point"_s),
-                                  .trailing = mutedLine(*card.peppolAccessPoint, u"cpAccessPoint"_s)}));
+                                  .trailing = styledLabel(*card.peppolAccessPoint, TextStyle::bodySmall,
+                                                          {.name = u"cpAccessPoint"_s, .tone = TextTone::muted})}));
     if (card.showsDocumentTypes) {
         QWidget* types = nullptr;
         if (card.documentTypes.isEmpty()) {
-            types = mutedLine(Strings::of(u"cp.pp.none"_s), u"cpDocTypesNone"_s);
+            types = styledLabel(Strings::of(u"cp.pp.none"_s), TextStyle::bodySmall,
+                                {.name = u"cpDocTypesNone"_s, .tone = TextTone::muted});
         } else {
             types = new QWidget;
             types->setObjectName(u"cpDocTypes"_s);

@@ -15,6 +15,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -42,16 +43,6 @@ constexpr int kContentWidth = 720;
 constexpr int kListMaxHeight = 460;
 constexpr auto kSnack = std::chrono::seconds(4);
 
-QLabel* line(const QString& value, TextStyle style, bool muted = false)
-{
-    auto* label = new QLabel(value);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    if (muted)
-        setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
-
 QColor badgeColour(std::int64_t score)
 {
     return pairTone(score) == DuplicateLevelTone::error ? Palette::current().error() : Palette::current().warning();
@@ -73,7 +64,7 @@ DuplicatePairsDialog::DuplicatePairsDialog(ApiClient& api, Company company, QWid
     auto* icon = new QLabel;
     icon->setPixmap(makeIcon(u"difference", PaletteRole::warning).pixmap(20, 20));
     titleRow->addWidget(icon);
-    auto* title = line(Strings::of(u"quality.pairs.title"_s), TextStyle::titleMedium);
+    auto* title = styledLabel(Strings::of(u"quality.pairs.title"_s), TextStyle::titleMedium);
     title->setObjectName(u"pairsTitle"_s);
     titleRow->addWidget(title, 1);
     m_refresh = makeButton(u"pairsRefresh"_s, ButtonVariant::Text);
@@ -146,7 +137,8 @@ void DuplicatePairsDialog::showState()
     m_body->setContentsMargins(0, 0, 0, 0);
     qCDebug(lcUi).noquote() << "quality pairs shown" << m_pairs->size();
     if (m_pairs->empty()) {
-        auto* empty = line(Strings::of(u"quality.pairs.empty"_s), TextStyle::bodyMedium, true);
+        auto* empty = styledLabel(Strings::of(u"quality.pairs.empty"_s), TextStyle::bodyMedium,
+                                  {.colour = Palette::current().inkMuted()});
         empty->setObjectName(u"pairsEmpty"_s);
         m_body->addWidget(empty);
         return;
@@ -175,13 +167,14 @@ void DuplicatePairsDialog::showState()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         for (const ImportedDocument* document : {&pair.a, &pair.b}) {
-            auto* label = line(pairDocumentLabel(*document, formats), TextStyle::bodyMedium);
+            auto* label = styledLabel(pairDocumentLabel(*document, formats), TextStyle::bodyMedium);
             label->setObjectName(u"pairDocument"_s);
             label->setMinimumWidth(1);
             texts->addWidget(label);
         }
         if (!pair.reasons.isEmpty()) {
-            auto* reasons = line(pairReasonsLine(pair.reasons), TextStyle::bodySmall, true);
+            auto* reasons = styledLabel(pairReasonsLine(pair.reasons), TextStyle::bodySmall,
+                                        {.colour = Palette::current().inkMuted()});
             reasons->setObjectName(u"pairReasons"_s);
             reasons->setMinimumWidth(1);
             texts->addWidget(reasons);

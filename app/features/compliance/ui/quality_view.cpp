@@ -18,10 +18,11 @@
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/focus_path.h"
-#include "kit/navigation/ui_trace.h"
 #include "kit/navigation/tour_anchor.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -56,17 +57,6 @@ QColor tinted(QColor colour, double alpha)
 {
     colour.setAlphaF(alpha);
     return colour;
-}
-
-QLabel* text(const QString& value, TextStyle style, bool muted = false)
-{
-    auto* label = new QLabel(value);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    label->setWordWrap(true);
-    if (muted)
-        setTextColour(label, Palette::current().inkMuted());
-    return label;
 }
 
 // The score as a ring that fills to its share of the checks.
@@ -180,7 +170,7 @@ QualityView::QualityView(ApiClient& api, Company company, QString zone, OpenTab 
     const int margin = Spacing::page();
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(14);
-    auto* title = text(QString(), TextStyle::titleLarge);
+    auto* title = styledLabel(QString(), TextStyle::titleLarge, {.wrap = true});
     // The rows follow a change of language by themselves (LiveResults); the title with them.
     AppLocale::instance().code.listen(title, [title](const QString&) { title->setText(Strings::of(u"quality.title"_s)); });
     QFont semiBold = title->font();
@@ -288,24 +278,24 @@ QWidget* QualityView::summary(const QualityReport& report, int open)
                                  QString::number(report.score) + u'/' + QString::number(report.total), colour));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* heading = text(Strings::of(u"quality.score_title"_s), TextStyle::titleMedium);
+    auto* heading = styledLabel(Strings::of(u"quality.score_title"_s), TextStyle::titleMedium, {.wrap = true});
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     texts->addWidget(heading);
-    texts->addWidget(text(
+    texts->addWidget(styledLabel(
         Strings::plural(u"quality.summary_score"_s, report.score,
                         {{u"score"_s, QString::number(report.score)}, {u"total"_s, QString::number(report.total)}}),
-        TextStyle::bodyMedium));
-    auto* openLine = text(open > 0 ? Strings::of(u"quality.open_points"_s, {{u"n"_s, QString::number(open)}})
-                                   : Strings::of(u"quality.all_ok"_s),
-                          TextStyle::bodyMedium, true);
+        TextStyle::bodyMedium, {.wrap = true}));
+    auto* openLine = styledLabel(open > 0 ? Strings::of(u"quality.open_points"_s, {{u"n"_s, QString::number(open)}})
+                                          : Strings::of(u"quality.all_ok"_s),
+                                 TextStyle::bodyMedium, {.wrap = true, .colour = Palette::current().inkMuted()});
     openLine->setObjectName(u"qualityOpenLine"_s);
     texts->addWidget(openLine);
     if (report.checkedAt) {
-        auto* checked =
-            text(Strings::of(u"quality.last_check"_s, {{u"date"_s, dateTimeFormat(m_zone).format(*report.checkedAt)}}),
-                 TextStyle::bodySmall, true);
+        auto* checked = styledLabel(
+            Strings::of(u"quality.last_check"_s, {{u"date"_s, dateTimeFormat(m_zone).format(*report.checkedAt)}}),
+            TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
         checked->setObjectName(u"qualityLastCheck"_s);
         texts->addWidget(checked);
     }
@@ -372,7 +362,8 @@ void QualityView::fillRows()
     const Lists lists = listsOf(m_report);
     const std::vector<QualityCheck> shown = lists.shown(m_filter);
     if (shown.empty()) {
-        auto* empty = text(Strings::of(u"quality.filter_empty"_s), TextStyle::bodyMedium, true);
+        auto* empty = styledLabel(Strings::of(u"quality.filter_empty"_s), TextStyle::bodyMedium,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()});
         empty->setObjectName(u"qualityFilterEmpty"_s);
         m_list->addWidget(empty);
         return;
@@ -381,7 +372,7 @@ void QualityView::fillRows()
         if (checks.empty())
             return;
         if (headed) {
-            auto* heading = text(Strings::of(key), TextStyle::labelMedium);
+            auto* heading = styledLabel(Strings::of(key), TextStyle::labelMedium, {.wrap = true});
             QFont bold = heading->font();
             bold.setBold(true);
             heading->setFont(bold);
@@ -441,12 +432,13 @@ QWidget* QualityView::tile(const QualityCheck& check)
     row->addSpacing(14);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = text(titleOf(check), TextStyle::bodyMedium);
+    auto* title = styledLabel(titleOf(check), TextStyle::bodyMedium, {.wrap = true});
     QFont semiBold = title->font();
     semiBold.setWeight(QFont::DemiBold);
     title->setFont(semiBold);
     texts->addWidget(title);
-    auto* hint = text(hintOf(check), TextStyle::bodySmall, true);
+    auto* hint =
+        styledLabel(hintOf(check), TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
     hint->setObjectName(u"qualityHint"_s);
     texts->addWidget(hint);
     if (detailed || (action && opens)) {
@@ -510,19 +502,22 @@ QWidget* QualityView::detailPanel(const QualityCheck& check)
     column->setContentsMargins(pad + kSeverityIcon + 14, 8, pad, pad);
     column->setSpacing(4);
     if (lines.error)
-        column->addWidget(text(*lines.error, TextStyle::bodySmall, true));
+        column->addWidget(
+            styledLabel(*lines.error, TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()}));
     if (!lines.facts.isEmpty())
-        column->addWidget(text(lines.facts.join(u" · "_s), TextStyle::bodySmall, true));
+        column->addWidget(styledLabel(lines.facts.join(u" · "_s), TextStyle::bodySmall,
+                                      {.wrap = true, .colour = Palette::current().inkMuted()}));
     if (!lines.samples.isEmpty()) {
-        auto* heading = text(Strings::plural(u"quality.detail.sample"_s, qint64(lines.samples.size()),
-                                             {{u"n"_s, QString::number(lines.samples.size())}}),
-                             TextStyle::bodySmall, true);
+        auto* heading = styledLabel(Strings::plural(u"quality.detail.sample"_s, qint64(lines.samples.size()),
+                                                    {{u"n"_s, QString::number(lines.samples.size())}}),
+                                    TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
         QFont semiBold = heading->font();
         semiBold.setWeight(QFont::DemiBold);
         heading->setFont(semiBold);
         column->addWidget(heading);
         for (const QString& sample : lines.samples) {
-            auto* line = text(sample, TextStyle::bodySmall, true);
+            auto* line =
+                styledLabel(sample, TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
             line->setObjectName(u"qualitySample"_s);
             // The amount face keeps figures in columns from one sample to the next.
             QFont tabular = TextStyles::font(TextStyle::amount);

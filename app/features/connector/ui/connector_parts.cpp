@@ -12,14 +12,15 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "shell/account_menu.h"
-#include "shell/page_bar.h"
 #include "shell/demo_widgets.h"
+#include "shell/page_bar.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
@@ -36,20 +37,6 @@ constexpr std::chrono::seconds kSnackTime{5};
 constexpr int kQuestionWidth = 460;
 
 } // namespace
-
-QLabel* connectorLabel(const QString& text, TextTone tone, bool bold)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    setTextTone(label, tone);
-    if (bold) {
-        QFont font = label->font();
-        font.setWeight(QFont::Bold);
-        label->setFont(font);
-    }
-    return label;
-}
 
 QColor roleColour(Role role)
 {
@@ -95,7 +82,7 @@ QCoro::Task<bool> askConnectorQuestion(QWidget* context, QString name, QString t
     dialog->setTone(DialogTone::neutral);
     dialog->setIcon(makeIcon(icon, PaletteRole::accent));
     dialog->setTitle(title);
-    auto* body = connectorLabel(text, TextTone::ink);
+    auto* body = textLabel(text, {.wrap = true, .tone = TextTone::ink});
     body->setMaximumWidth(kQuestionWidth);
     dialog->setContent(body);
     dialog->addAnswer(Strings::of(u"wav.cancel"_s), u"cancel"_s, false, false);

@@ -22,7 +22,6 @@ namespace kv {
 class Session;
 class StatusBadge;
 
-QLabel* connectorLabel(const QString& text, TextTone tone = TextTone::ink, bool bold = false);
 QColor roleColour(connector::Role role);
 StatusBadge* statusPill(const connector::AccountStatus& status);
 void connectorSnack(QWidget* context, const QString& text, bool error = false);

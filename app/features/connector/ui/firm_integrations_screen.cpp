@@ -18,6 +18,7 @@
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -79,7 +80,7 @@ QWidget* categoryLine(const QString& category)
     mark->setPixmap(makeIcon(catalogueCategoryIcon(category), PaletteRole::inkMuted).pixmap(14, 14));
     mark->setToolTip(Strings::of(categoryLabelKey(category)));
     line->addWidget(mark);
-    line->addWidget(connectorLabel(Strings::of(categoryLabelKey(category)), TextTone::muted), 1);
+    line->addWidget(textLabel(Strings::of(categoryLabelKey(category)), {.wrap = true, .tone = TextTone::muted}), 1);
     return row;
 }
 
@@ -226,7 +227,7 @@ QWidget* FirmIntegrationsScreen::entryCard(const QString& slug)
     logo->setToolTip(name);
     top->addWidget(logo, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(connectorLabel(name, TextTone::ink, true));
+    titles->addWidget(textLabel(name, {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
     titles->addWidget(categoryLine(entry->category));
     top->addLayout(titles, 1);
     if (entry->live) {
@@ -237,7 +238,7 @@ QWidget* FirmIntegrationsScreen::entryCard(const QString& slug)
         top->addWidget(soonPill(), 0, Qt::AlignTop);
     }
     column->addLayout(top);
-    auto* description = connectorLabel(Strings::of(entry->descriptionKey()), TextTone::muted);
+    auto* description = textLabel(Strings::of(entry->descriptionKey()), {.wrap = true, .tone = TextTone::muted});
     column->addWidget(description);
     column->addStretch(1);
     auto* bottom = new QHBoxLayout;
@@ -247,7 +248,8 @@ QWidget* FirmIntegrationsScreen::entryCard(const QString& slug)
                                               Palette::current().accent(), makeIcon(u"folder", PaletteRole::accent)));
     bottom->addStretch(1);
     if (entry->live) {
-        auto* configure = connectorLabel(Strings::of(u"fcat.configure"_s), TextTone::ink, true);
+        auto* configure =
+            textLabel(Strings::of(u"fcat.configure"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold});
         bottom->addWidget(configure);
     } else {
         auto* info = new QLabel;
@@ -276,7 +278,7 @@ void FirmIntegrationsScreen::rebuild()
         Q_EMIT rebuilt();
         return;
     }
-    m_column->addWidget(connectorLabel(Strings::of(u"fi.intro"_s), TextTone::muted));
+    m_column->addWidget(textLabel(Strings::of(u"fi.intro"_s), {.wrap = true, .tone = TextTone::muted}));
     if (const auto* card = FeatureRegistry::find<McpEntryCard>(this); card && card->make)
         if (QWidget* w = card->make(m_api, m_firm, false, nullptr))
             m_column->addWidget(w);
@@ -286,7 +288,7 @@ void FirmIntegrationsScreen::rebuild()
     const bool narrow = width() < Responsive::phoneBreakpoint;
     m_columns = gridColumns(m_body->width(), narrow);
     if (shown.empty()) {
-        auto* empty = connectorLabel(Strings::of(u"fcat.empty"_s), TextTone::muted);
+        auto* empty = textLabel(Strings::of(u"fcat.empty"_s), {.wrap = true, .tone = TextTone::muted});
         empty->setObjectName(u"catalogueEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
         m_column->addWidget(empty);
@@ -339,27 +341,28 @@ QCoro::Task<void> FirmIntegrationsScreen::open(QString slug)
             m_openCard = card;
             column->addWidget(card);
         } else {
-            column->addWidget(connectorLabel(m_error, TextTone::muted));
+            column->addWidget(textLabel(m_error, {.wrap = true, .tone = TextTone::muted}));
         }
     } else {
         auto* top = new QHBoxLayout;
         top->addWidget(new PartnerLogo(slug, 52));
         auto* titles = new QVBoxLayout;
         auto* nameLine = new QHBoxLayout;
-        nameLine->addWidget(connectorLabel(Strings::of(entry->nameKey()), TextTone::ink, true));
+        nameLine->addWidget(
+            textLabel(Strings::of(entry->nameKey()), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
         nameLine->addWidget(soonPill());
         nameLine->addStretch(1);
         titles->addLayout(nameLine);
         titles->addWidget(categoryLine(entry->category));
         top->addLayout(titles, 1);
         column->addLayout(top);
-        column->addWidget(connectorLabel(Strings::of(entry->descriptionKey())));
+        column->addWidget(textLabel(Strings::of(entry->descriptionKey()), {.wrap = true, .tone = TextTone::ink}));
         auto* note = new FormCard;
         auto* noteLine = new QHBoxLayout(note);
         auto* clock = new QLabel;
         clock->setPixmap(makeIcon(u"schedule", PaletteRole::accent).pixmap(18, 18));
         noteLine->addWidget(clock, 0, Qt::AlignTop);
-        noteLine->addWidget(connectorLabel(Strings::of(u"fcat.soon_body"_s)), 1);
+        noteLine->addWidget(textLabel(Strings::of(u"fcat.soon_body"_s), {.wrap = true, .tone = TextTone::ink}), 1);
         column->addWidget(note);
     }
     dialog->setContent(content);

@@ -12,6 +12,7 @@
 #include "kit/controls/form_parts.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
@@ -82,7 +83,7 @@ WinauditorFirmCard::WinauditorFirmCard(ApiClient& api, QString firm, Json item, 
     auto* lock = new QLabel;
     lock->setPixmap(makeIcon(u"lock", PaletteRole::inkMuted).pixmap(16, 16));
     note->addWidget(lock, 0, Qt::AlignTop);
-    note->addWidget(connectorLabel(Strings::of(u"fi.security_note"_s), TextTone::muted), 1);
+    note->addWidget(textLabel(Strings::of(u"fi.security_note"_s), {.wrap = true, .tone = TextTone::muted}), 1);
     m_column->addLayout(note);
     m_banner = new QWidget;
     new QVBoxLayout(m_banner);
@@ -134,7 +135,8 @@ void WinauditorFirmCard::rebuild()
     head->addWidget(new PartnerLogo(u"winauditor"_s, 44), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     auto* titleLine = new QHBoxLayout;
-    titleLine->addWidget(connectorLabel(Strings::of(u"fi.wa_label"_s), TextTone::ink, true));
+    titleLine->addWidget(
+        textLabel(Strings::of(u"fi.wa_label"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
     auto* status = statusPill(accountStatus(s));
     status->setObjectName(u"waStatus"_s);
     titleLine->addWidget(status);
@@ -143,7 +145,7 @@ void WinauditorFirmCard::rebuild()
                                              Palette::current().accent(), makeIcon(u"folder", PaletteRole::accent)));
     titleLine->addStretch(1);
     titles->addLayout(titleLine);
-    titles->addWidget(connectorLabel(Strings::of(u"fi.wa_desc"_s), TextTone::muted));
+    titles->addWidget(textLabel(Strings::of(u"fi.wa_desc"_s), {.wrap = true, .tone = TextTone::muted}));
     head->addLayout(titles, 1);
     m_header->layout()->addWidget(headRow);
 
@@ -171,15 +173,15 @@ void WinauditorFirmCard::rebuild()
         mark->setPixmap(
             makeIcon(ok ? u"check_circle" : u"error", ok ? PaletteRole::success : PaletteRole::error).pixmap(18, 18));
         line->addWidget(mark);
-        auto* text = connectorLabel(Strings::of(ok ? u"fi.test_ok"_s : u"fi.test_ko"_s) + u" · "_s + message,
-                                    ok ? TextTone::success : TextTone::error);
+        auto* text = textLabel(Strings::of(ok ? u"fi.test_ok"_s : u"fi.test_ko"_s) + u" · "_s + message,
+                               {.wrap = true, .tone = ok ? TextTone::success : TextTone::error});
         text->setObjectName(u"testText"_s);
         line->addWidget(text, 1);
         m_banner->layout()->addWidget(banner);
         if (!m_testMessage && lastInstant)
-            m_banner->layout()->addWidget(connectorLabel(
-                Strings::of(u"fi.last_test"_s, {{u"date"_s, dateTimeFormat(m_zone).format(*lastInstant)}}),
-                TextTone::muted));
+            m_banner->layout()->addWidget(
+                textLabel(Strings::of(u"fi.last_test"_s, {{u"date"_s, dateTimeFormat(m_zone).format(*lastInstant)}}),
+                          {.wrap = true, .tone = TextTone::muted}));
     }
     m_delete->setVisible(isConfigured);
     m_test->setVisible(isConfigured);

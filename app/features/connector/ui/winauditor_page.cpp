@@ -28,6 +28,7 @@
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/select_field.h"
@@ -475,7 +476,7 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
     connect(m_headerCheck, &QCheckBox::clicked, this, [this] { toggleAllVisible(); });
     header->addWidget(m_headerCheck);
     header->addStretch(1);
-    m_resultCount = connectorLabel({}, TextTone::muted);
+    m_resultCount = textLabel({}, {.wrap = true, .tone = TextTone::muted});
     m_resultCount->setObjectName(u"resultCount"_s);
     m_resultCount->setWordWrap(false);
     header->addWidget(m_resultCount);
@@ -514,7 +515,7 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
         openRow(rowKey(*row));
     });
     column->addWidget(m_table, 1);
-    m_empty = connectorLabel(Strings::of(u"wav.empty"_s), TextTone::muted);
+    m_empty = textLabel(Strings::of(u"wav.empty"_s), {.wrap = true, .tone = TextTone::muted});
     m_empty->setObjectName(u"documentsEmpty"_s);
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty);
@@ -534,7 +535,8 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
     if (const auto* overview = FeatureRegistry::find<IntegrationOverviewEntry>(parent); overview && overview->make)
         m_comparisonTab = overview->make(m_api, m_company, u"winauditor"_s, Session::zoneOf(m_session.data()), nullptr);
     if (!m_comparisonTab) {
-        m_comparisonTab = connectorLabel(Strings::of(u"wav.comparison_unavailable"_s), TextTone::muted);
+        m_comparisonTab =
+            textLabel(Strings::of(u"wav.comparison_unavailable"_s), {.wrap = true, .tone = TextTone::muted});
         static_cast<QLabel*>(m_comparisonTab)->setAlignment(Qt::AlignCenter);
     }
     stack->addWidget(m_comparisonTab);
@@ -683,9 +685,9 @@ QWidget* WinauditorPage::connectionCard(const Json& answer)
     mark->setPixmap(makeIcon(u"circle", roleColour(dot)).pixmap(10, 10));
     head->addWidget(mark);
     auto* title =
-        connectorLabel(Strings::of(!connected ? u"wav.disconnected"_s
-                                              : (found.isEmpty() ? u"wav.connected"_s : u"wav.connected_problem"_s)),
-                       TextTone::ink, true);
+        textLabel(Strings::of(!connected ? u"wav.disconnected"_s
+                                         : (found.isEmpty() ? u"wav.connected"_s : u"wav.connected_problem"_s)),
+                  {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold});
     title->setObjectName(u"connectionTitle"_s);
     head->addWidget(title);
     const Palette& palette = Palette::current();
@@ -709,8 +711,9 @@ QWidget* WinauditorPage::connectionCard(const Json& answer)
         glyph->setPixmap(makeIcon(icon, PaletteRole::inkMuted).pixmap(16, 16));
         line->addWidget(glyph, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(connectorLabel(label, TextTone::muted));
-        texts->addWidget(connectorLabel(value.isEmpty() ? u"-"_s : value, TextTone::ink, true));
+        texts->addWidget(textLabel(label, {.wrap = true, .tone = TextTone::muted}));
+        texts->addWidget(
+            textLabel(value.isEmpty() ? u"-"_s : value, {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
         line->addLayout(texts, 1);
         flow->addWidget(box);
     };
@@ -738,7 +741,7 @@ QWidget* WinauditorPage::connectionCard(const Json& answer)
         auto* glyph = new QLabel;
         glyph->setPixmap(makeIcon(u"error_outline", PaletteRole::error).pixmap(18, 18));
         line->addWidget(glyph, 0, Qt::AlignTop);
-        line->addWidget(connectorLabel(problem, TextTone::error), 1);
+        line->addWidget(textLabel(problem, {.wrap = true, .tone = TextTone::error}), 1);
         column->addWidget(box);
     }
     return card;
@@ -758,8 +761,9 @@ QWidget* WinauditorPage::statusBanner(const Json& answer)
                          .pixmap(28, 28));
     line->addWidget(glyph, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    auto* title = connectorLabel(Strings::of(upToDate ? u"wav.up_to_date"_s : u"wav.not_up_to_date"_s),
-                                 upToDate ? TextTone::success : TextTone::ink, true);
+    auto* title =
+        textLabel(Strings::of(upToDate ? u"wav.up_to_date"_s : u"wav.not_up_to_date"_s),
+                  {.wrap = true, .tone = upToDate ? TextTone::success : TextTone::ink, .weight = QFont::Bold});
     title->setObjectName(u"bannerTitle"_s);
     texts->addWidget(title);
     QString detail;
@@ -776,10 +780,10 @@ QWidget* WinauditorPage::statusBanner(const Json& answer)
             todo << Strings::of(u"wav.last_sync_on"_s, {{u"date"_s, date}});
         detail = todo.join(u" · "_s);
     }
-    texts->addWidget(connectorLabel(detail, TextTone::muted));
+    texts->addWidget(textLabel(detail, {.wrap = true, .tone = TextTone::muted}));
     if (const auto duplicates = integerOf(at(counts, "duplicate")); duplicates > 0)
-        texts->addWidget(
-            connectorLabel(Strings::of(u"wav.dup_hint"_s, {{u"n"_s, QString::number(duplicates)}}), TextTone::error));
+        texts->addWidget(textLabel(Strings::of(u"wav.dup_hint"_s, {{u"n"_s, QString::number(duplicates)}}),
+                                   {.wrap = true, .tone = TextTone::error}));
     line->addLayout(texts, 1);
     return tinted(u"statusBanner"_s, content);
 }
@@ -801,11 +805,11 @@ QWidget* WinauditorPage::progressBox()
     } else {
         top->addWidget(new Spinner(14));
     }
-    auto* label = connectorLabel(progress.label, TextTone::ink, true);
+    auto* label = textLabel(progress.label, {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold});
     label->setObjectName(u"progressLabel"_s);
     top->addWidget(label, 1);
-    auto* percent =
-        connectorLabel(QString::number(progress.percent) + u" %"_s, failed ? TextTone::error : TextTone::ink, true);
+    auto* percent = textLabel(QString::number(progress.percent) + u" %"_s,
+                              {.wrap = true, .tone = failed ? TextTone::error : TextTone::ink, .weight = QFont::Bold});
     percent->setObjectName(u"progressPercent"_s);
     top->addWidget(percent);
     column->addLayout(top);
@@ -816,7 +820,7 @@ QWidget* WinauditorPage::progressBox()
     bar->setMaximumHeight(6);
     column->addWidget(bar);
     for (const QString& entry : progress.log)
-        column->addWidget(connectorLabel(entry, TextTone::muted));
+        column->addWidget(textLabel(entry, {.wrap = true, .tone = TextTone::muted}));
     return tinted(u"progressBox"_s, content);
 }
 
@@ -844,7 +848,7 @@ QWidget* WinauditorPage::counters(const Json& answer)
         auto* glyph = new QLabel;
         glyph->setPixmap(makeIcon(categoryIcon(value), roleColour(categoryRole(value))).pixmap(14, 14));
         top->addWidget(glyph, 0, Qt::AlignTop);
-        auto* label = connectorLabel(Strings::of(u"wav.cat."_s + value), TextTone::muted);
+        auto* label = textLabel(Strings::of(u"wav.cat."_s + value), {.wrap = true, .tone = TextTone::muted});
         // Two lines at most: a narrow tile's third line would be cut through its letters.
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setMaximumHeight(2 * label->fontMetrics().lineSpacing());
@@ -852,7 +856,9 @@ QWidget* WinauditorPage::counters(const Json& answer)
         top->addWidget(label, 1);
         inside->addLayout(top);
         // The count in the tile's colour (the ink for "all"), muted while there is none.
-        auto* number = connectorLabel(QString::number(count), count < 1 ? TextTone::muted : TextTone::ink, true);
+        auto* number =
+            textLabel(QString::number(count),
+                      {.wrap = true, .tone = count < 1 ? TextTone::muted : TextTone::ink, .weight = QFont::Bold});
         if (count >= 1 && colour.isValid())
             setTextColour(number, colour);
         number->setObjectName(u"tileCount"_s);
@@ -963,8 +969,8 @@ void WinauditorPage::rebuildSelectionBar()
         return;
     const SelectionSummary summary = summarise(*m_documents->value(), m_items, m_selected);
     auto* layout = m_selectionBar->layout();
-    auto* count = connectorLabel(Strings::of(u"wav.selected"_s, {{u"n"_s, QString::number(summary.selected)}}),
-                                 TextTone::ink, true);
+    auto* count = textLabel(Strings::of(u"wav.selected"_s, {{u"n"_s, QString::number(summary.selected)}}),
+                            {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold});
     count->setObjectName(u"selectedCount"_s);
     count->setWordWrap(false);
     layout->addWidget(count);
@@ -996,13 +1002,13 @@ void WinauditorPage::rebuildSelectionBar()
     });
     layout->addWidget(clear);
     if (summary.overLimit()) {
-        auto* hint =
-            connectorLabel(Strings::of(u"wav.send_max"_s, {{u"n"_s, QString::number(summary.limit)}}), TextTone::error);
+        auto* hint = textLabel(Strings::of(u"wav.send_max"_s, {{u"n"_s, QString::number(summary.limit)}}),
+                               {.wrap = true, .tone = TextTone::error});
         hint->setObjectName(u"sendMaxHint"_s);
         layout->addWidget(hint);
     }
     if (summary.blockedHint()) {
-        auto* hint = connectorLabel(Strings::of(u"wav.send_blocked"_s), TextTone::error);
+        auto* hint = textLabel(Strings::of(u"wav.send_blocked"_s), {.wrap = true, .tone = TextTone::error});
         hint->setObjectName(u"sendBlockedHint"_s);
         layout->addWidget(hint);
     }
@@ -1058,7 +1064,8 @@ QWidget* WinauditorPage::detailPanel(const Json& row, std::function<void()> clos
     glyph->setPixmap(makeIcon(categoryIcon(category), roleColour(categoryRole(category))).pixmap(20, 20));
     head->addWidget(glyph);
     const QString number = textOf(at(row, "number"));
-    auto* title = connectorLabel(number.isEmpty() ? Strings::of(u"wav.document"_s) : number, TextTone::ink, true);
+    auto* title = textLabel(number.isEmpty() ? Strings::of(u"wav.document"_s) : number,
+                            {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold});
     title->setObjectName(u"detailTitle"_s);
     head->addWidget(title, 1);
     auto* close = new QToolButton;
@@ -1080,25 +1087,27 @@ QWidget* WinauditorPage::detailPanel(const Json& row, std::function<void()> clos
     pills->addStretch(1);
     column->addLayout(pills);
     if (isKnownCategory(category) && category != u"duplicate" && category != u"ignored")
-        column->addWidget(connectorLabel(Strings::of(u"wav.cat_help."_s + category), TextTone::muted));
-    auto* amount = connectorLabel(amountText(at(row, "amount")), TextTone::ink, true);
+        column->addWidget(
+            textLabel(Strings::of(u"wav.cat_help."_s + category), {.wrap = true, .tone = TextTone::muted}));
+    auto* amount =
+        textLabel(amountText(at(row, "amount")), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold});
     amount->setObjectName(u"detailAmount"_s);
     QFont big = amount->font();
     big.setPointSizeF(big.pointSizeF() * 1.8);
     amount->setFont(big);
     column->addWidget(amount);
     if (at(row, "amount_net"))
-        column->addWidget(connectorLabel(Strings::of(u"wav.net"_s) + u' ' + amountText(at(row, "amount_net")) + u" · "_s
-                                             + Strings::of(u"wav.vat"_s) + u' ' + amountText(at(row, "amount_vat")),
-                                         TextTone::muted));
+        column->addWidget(textLabel(Strings::of(u"wav.net"_s) + u' ' + amountText(at(row, "amount_net")) + u" · "_s
+                                        + Strings::of(u"wav.vat"_s) + u' ' + amountText(at(row, "amount_vat")),
+                                    {.wrap = true, .tone = TextTone::muted}));
     const auto field = [column](const QString& label, const QString& value) {
         if (value.isEmpty())
             return;
         auto* line = new QHBoxLayout;
-        auto* name = connectorLabel(label, TextTone::muted);
+        auto* name = textLabel(label, {.wrap = true, .tone = TextTone::muted});
         name->setFixedWidth(kDetailLabelWidth);
         line->addWidget(name, 0, Qt::AlignTop);
-        auto* text = connectorLabel(value);
+        auto* text = textLabel(value, {.wrap = true, .tone = TextTone::ink});
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->addWidget(text, 1);
         column->addLayout(line);
@@ -1113,20 +1122,20 @@ QWidget* WinauditorPage::detailPanel(const Json& row, std::function<void()> clos
     if (const auto annexes = integerOf(at(row, "annexes")); annexes > 0)
         field(Strings::of(u"wav.annexes"_s), QString::number(annexes));
     if (const QString reason = textOf(at(row, "reason")); !reason.isEmpty()) {
-        auto* box = connectorLabel(reason, category == u"error" ? TextTone::error : TextTone::muted);
+        auto* box = textLabel(reason, {.wrap = true, .tone = category == u"error" ? TextTone::error : TextTone::muted});
         box->setObjectName(u"detailReason"_s);
         column->addWidget(box);
     }
     if (hasDuplicate(row)) {
         const Json duplicate = mapOf(at(row, "duplicate"));
-        column->addWidget(connectorLabel(
+        column->addWidget(textLabel(
             Strings::of(textOf(at(duplicate, "kind")) == u"accountant" ? u"wav.dup_accountant"_s : u"wav.dup_local"_s),
-            TextTone::ink, true));
-        column->addWidget(connectorLabel(
+            {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
+        column->addWidget(textLabel(
             joined({textOf(at(duplicate, "number")), dateText(at(duplicate, "date")), textOf(at(duplicate, "party")),
                     at(duplicate, "amount") ? amountText(at(duplicate, "amount")) : QString(),
                     textOf(at(duplicate, "ref"))}),
-            TextTone::muted));
+            {.wrap = true, .tone = TextTone::muted}));
         if (const QString other = textOf(at(duplicate, "other_key")); !other.isEmpty()) {
             auto* open = makeButton(u"openOther"_s, ButtonVariant::Text);
             open->setText(Strings::of(u"wav.dup_open"_s));
@@ -1141,12 +1150,13 @@ QWidget* WinauditorPage::detailPanel(const Json& row, std::function<void()> clos
     }
     const std::vector<Json> lines = objectsOf(at(row, "lines"));
     if (!lines.empty()) {
-        column->addWidget(connectorLabel(Strings::of(u"wav.lines"_s), TextTone::ink, true));
+        column->addWidget(
+            textLabel(Strings::of(u"wav.lines"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
         for (const Json& entry : lines)
-            column->addWidget(connectorLabel(joined({textOf(at(entry, "account")), textOf(at(entry, "label")),
-                                                     at(entry, "vat") ? textOf(at(entry, "vat")) + u" %"_s : QString(),
-                                                     textOf(at(entry, "dc")) + u' ' + amountText(at(entry, "amount"))}),
-                                             TextTone::muted));
+            column->addWidget(textLabel(joined({textOf(at(entry, "account")), textOf(at(entry, "label")),
+                                                at(entry, "vat") ? textOf(at(entry, "vat")) + u" %"_s : QString(),
+                                                textOf(at(entry, "dc")) + u' ' + amountText(at(entry, "amount"))}),
+                                        {.wrap = true, .tone = TextTone::muted}));
     }
     column->addStretch(1);
     auto* actions = new QWidget;

@@ -23,20 +23,21 @@
 
 #include "features/dashboard/logic/annual_accounts_rules.h"
 #include "features/dashboard/logic/year_end_rules.h"
+#include "features/dashboard/ui/kpi_card.h"
 #include "features/third_parties/logic/third_party_entries.h"
 #include "features/vat/logic/biztax_entry.h"
-#include "kit/controls/layout_clearing.h"
-#include "kit/controls/status_parts.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/journal_chip.h"
-#include "features/dashboard/ui/kpi_card.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/exports/annual_accounts_export_bar.h"
 #include "kit/exports/export_parts.h"
@@ -81,20 +82,6 @@ constexpr int kOutsideHeight = 460;
 constexpr int kAmountColumn = 110;
 constexpr int kStagger = 40; // ms between the statements' cards
 constexpr int kCheckIcon = 28;
-
-QLabel* annualText(const QString& text, TextStyle style, std::optional<QColor> colour = std::nullopt,
-                   QFont::Weight weight = QFont::Normal)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = TextStyles::font(style);
-    if (weight != QFont::Normal)
-        font.setWeight(weight);
-    label->setFont(font);
-    if (colour)
-        setTextColour(label, *colour);
-    return label;
-}
 
 QWidget* centred(QWidget* child)
 {
@@ -352,12 +339,12 @@ QWidget* AnnualAccountsView::buildHeader()
     auto* row = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(Spacing::tight);
-    auto* title = annualText(Strings::of(u"annual.title"_s, {{u"code"_s, m_year.code}}), TextStyle::titleLarge,
-                             std::nullopt, QFont::DemiBold);
+    auto* title = styledLabel(Strings::of(u"annual.title"_s, {{u"code"_s, m_year.code}}), TextStyle::titleLarge,
+                              {.weight = QFont::DemiBold});
     title->setObjectName(u"annualTitle"_s);
     titles->addWidget(title);
-    auto* scheme = annualText(Strings::of(u"annual.scheme"_s, {{u"scheme"_s, m_company.countryPack}}),
-                              TextStyle::bodySmall, Palette::current().inkMuted());
+    auto* scheme = styledLabel(Strings::of(u"annual.scheme"_s, {{u"scheme"_s, m_company.countryPack}}),
+                               TextStyle::bodySmall, {.colour = Palette::current().inkMuted()});
     scheme->setObjectName(u"annualScheme"_s);
     titles->addWidget(scheme);
     row->addLayout(titles);
@@ -431,7 +418,8 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
     auto* asOfColumn = new QVBoxLayout(asOfBox);
     asOfColumn->setContentsMargins(0, 0, 0, 0);
     asOfColumn->setSpacing(Spacing::tight);
-    asOfColumn->addWidget(annualText(Strings::of(u"annual.as_of"_s), TextStyle::labelMedium, palette.inkMuted()));
+    asOfColumn->addWidget(
+        styledLabel(Strings::of(u"annual.as_of"_s), TextStyle::labelMedium, {.colour = palette.inkMuted()}));
     auto* asOfRow = new QHBoxLayout;
     auto* asOf = new QPushButton(dates.format(m_asOf.value_or(m_year.endsOn.date())));
     asOf->setObjectName(u"annualAsOf"_s);
@@ -477,7 +465,8 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
     column->addWidget(top);
 
     auto* noteRow = new QHBoxLayout;
-    auto* note = annualText(annual::yearsNote(statements, m_year, dates), TextStyle::bodySmall, palette.inkMuted());
+    auto* note =
+        styledLabel(annual::yearsNote(statements, m_year, dates), TextStyle::bodySmall, {.colour = palette.inkMuted()});
     note->setObjectName(u"annualYearsNote"_s);
     note->setWordWrap(true);
     noteRow->addWidget(note, 1);
@@ -490,7 +479,8 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
     const auto headers = [&](QGridLayout* grid, int row) {
         const QStringList texts = annual::amountHeaders(m_year.code, statements.previousFiscalYearCode);
         for (int i = 0; i < 2; ++i) {
-            auto* header = annualText(texts[i], TextStyle::labelMedium, palette.inkMuted(), QFont::DemiBold);
+            auto* header = styledLabel(texts[i], TextStyle::labelMedium,
+                                       {.colour = palette.inkMuted(), .weight = QFont::DemiBold});
             header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             header->setWordWrap(true);
             header->setMaximumHeight(header->fontMetrics().lineSpacing() * 2 + 2);
@@ -503,7 +493,7 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
         auto* inner = new QVBoxLayout(card);
         const int pad = Spacing::card();
         inner->setContentsMargins(pad, pad, pad, pad);
-        inner->addWidget(annualText(title, TextStyle::titleSmall, std::nullopt, QFont::Bold));
+        inner->addWidget(styledLabel(title, TextStyle::titleSmall, {.weight = QFont::Bold}));
         grid = new QGridLayout;
         grid->setHorizontalSpacing(Spacing::gap());
         grid->setVerticalSpacing(Spacing::tight);
@@ -517,8 +507,9 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
         return card;
     };
     const auto amountLabel = [&](const QString& text, bool bold, bool muted, std::optional<QColor> colour = {}) {
-        auto* label = annualText(text, TextStyle::amount, muted ? std::optional(palette.inkMuted()) : colour,
-                                 bold ? QFont::Bold : QFont::Normal);
+        auto* label = styledLabel(text, TextStyle::amount,
+                                  {.colour = muted ? std::optional(palette.inkMuted()) : colour,
+                                   .weight = bold ? QFont::Bold : QFont::Normal});
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return label;
     };
@@ -531,9 +522,9 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
         for (const StatementLine& line : lines) {
             if (line.group && row > 2)
                 grid->setRowMinimumHeight(row++, Spacing::tight);
-            grid->addWidget(annualText(line.code, TextStyle::labelSmall, palette.inkMuted()), row, 0);
+            grid->addWidget(styledLabel(line.code, TextStyle::labelSmall, {.colour = palette.inkMuted()}), row, 0);
             auto* label =
-                annualText(line.label, TextStyle::bodyMedium, std::nullopt, line.group ? QFont::Bold : QFont::Normal);
+                styledLabel(line.label, TextStyle::bodyMedium, {.weight = line.group ? QFont::Bold : QFont::Normal});
             label->setWordWrap(true);
             if (!line.group)
                 label->setIndent(Spacing::gap());
@@ -543,7 +534,7 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
             ++row;
         }
         grid->addWidget(new Hairline, row++, 0, 1, 4);
-        grid->addWidget(annualText(Strings::of(totalKey), TextStyle::bodyLarge, std::nullopt, QFont::Bold), row, 0, 1,
+        grid->addWidget(styledLabel(Strings::of(totalKey), TextStyle::bodyLarge, {.weight = QFont::Bold}), row, 0, 1,
                         2);
         auto* totalLabel = amountLabel(shownAmount(total.toDecimal()), true, false);
         totalLabel->setObjectName(name + u"Total"_s);
@@ -571,10 +562,10 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
                 {StyleRule(u"QFrame#annualSubtotalBand"_s).background(palette.surfaceAlt()).radius(Radii::badge)});
             incomeGrid->addWidget(band, row, 0, 1, 4);
         }
-        incomeGrid->addWidget(annualText(line.code, TextStyle::labelSmall, palette.inkMuted()), row, 0);
-        auto* label = annualText(line.label, TextStyle::bodyMedium,
-                                 look.detail ? std::optional(palette.inkMuted()) : std::nullopt,
-                                 look.detail ? QFont::Normal : QFont::DemiBold);
+        incomeGrid->addWidget(styledLabel(line.code, TextStyle::labelSmall, {.colour = palette.inkMuted()}), row, 0);
+        auto* label = styledLabel(line.label, TextStyle::bodyMedium,
+                                  {.colour = look.detail ? std::optional(palette.inkMuted()) : std::nullopt,
+                                   .weight = look.detail ? QFont::Normal : QFont::DemiBold});
         label->setWordWrap(true);
         label->setIndent(look.detail ? Spacing::gap() * 2 : Spacing::tight);
         incomeGrid->addWidget(label, row, 1);
@@ -641,8 +632,8 @@ void AnnualAccountsView::setAsOf(std::optional<QDate> date)
 QWidget* AnnualAccountsView::buildPeriods(const PeriodBalance& balance)
 {
     if (balance.accounts.empty()) {
-        auto* empty =
-            annualText(Strings::of(u"annual.periods_empty"_s), TextStyle::bodyMedium, Palette::current().inkMuted());
+        auto* empty = styledLabel(Strings::of(u"annual.periods_empty"_s), TextStyle::bodyMedium,
+                                  {.colour = Palette::current().inkMuted()});
         empty->setObjectName(u"annualPeriodsEmpty"_s);
         return centred(empty);
     }
@@ -835,11 +826,11 @@ void AnnualAccountsView::refreshYearEnd()
         introColumn->setContentsMargins(pad, pad, pad, pad);
         introColumn->setSpacing(Spacing::tight * 2);
         auto* heading =
-            annualText(Strings::of(u"annual.year_end_intro"_s), TextStyle::bodyLarge, std::nullopt, QFont::DemiBold);
+            styledLabel(Strings::of(u"annual.year_end_intro"_s), TextStyle::bodyLarge, {.weight = QFont::DemiBold});
         heading->setWordWrap(true);
         introColumn->addWidget(heading);
         for (const auto& key : {u"annual.year_end_step1"_s, u"annual.year_end_step2"_s, u"annual.year_end_step3"_s}) {
-            auto* step = annualText(Strings::of(key), TextStyle::bodyMedium, palette.inkMuted());
+            auto* step = styledLabel(Strings::of(key), TextStyle::bodyMedium, {.colour = palette.inkMuted()});
             step->setWordWrap(true);
             introColumn->addWidget(step);
         }
@@ -885,7 +876,7 @@ void AnnualAccountsView::refreshYearEnd()
     closingColumn->addWidget(button, 0, Qt::AlignLeft);
     if (m_year.isClosed) {
         auto* closed =
-            annualText(closedLine(m_year, dateFormat(), m_zone), TextStyle::bodySmall, palette.inkMuted());
+            styledLabel(closedLine(m_year, dateFormat(), m_zone), TextStyle::bodySmall, {.colour = palette.inkMuted()});
         closed->setObjectName(u"annualClosedOn"_s);
         closingColumn->addWidget(closed);
     }
@@ -1041,13 +1032,14 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
         row->addWidget(glyph, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Spacing::tight);
-        texts->addWidget(annualText(check.title, TextStyle::bodyLarge, std::nullopt, QFont::DemiBold));
-        auto* text = annualText(check.text, TextStyle::bodySmall, palette.inkMuted());
+        texts->addWidget(styledLabel(check.title, TextStyle::bodyLarge, {.weight = QFont::DemiBold}));
+        auto* text = styledLabel(check.text, TextStyle::bodySmall, {.colour = palette.inkMuted()});
         text->setObjectName(name + u"-text"_s);
         texts->addWidget(text);
         row->addLayout(texts, 1);
         if (check.opensList) {
-            auto* see = annualText(Strings::of(u"ent.see"_s), TextStyle::labelLarge, palette.accent(), QFont::DemiBold);
+            auto* see = styledLabel(Strings::of(u"ent.see"_s), TextStyle::labelLarge,
+                                    {.colour = palette.accent(), .weight = QFont::DemiBold});
             see->setObjectName(u"annualSee"_s);
             row->addWidget(see);
             auto* chevron = new QLabel;
@@ -1064,7 +1056,7 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
             for (const NumberingGap& gap : report.missingNumbers) {
                 auto* line = new QHBoxLayout;
                 line->addWidget(new JournalChip(gap.journal, QString()));
-                auto* text = annualText(gapDetail(gap), TextStyle::bodyMedium);
+                auto* text = styledLabel(gapDetail(gap), TextStyle::bodyMedium);
                 text->setObjectName(u"annualGap"_s);
                 text->setWordWrap(true);
                 line->addWidget(text, 1);
@@ -1087,8 +1079,9 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
                 line->addWidget(glyph);
                 auto* texts = new QVBoxLayout;
                 texts->setSpacing(0);
-                texts->addWidget(annualText(mismatch.reference, TextStyle::amount));
-                auto* sub = annualText(mismatchDetail(mismatch, dates), TextStyle::bodySmall, palette.inkMuted());
+                texts->addWidget(styledLabel(mismatch.reference, TextStyle::amount));
+                auto* sub =
+                    styledLabel(mismatchDetail(mismatch, dates), TextStyle::bodySmall, {.colour = palette.inkMuted()});
                 sub->setObjectName(u"annualMismatchDetail"_s);
                 texts->addWidget(sub);
                 line->addLayout(texts, 1);
@@ -1101,7 +1094,7 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
                     tracePlace(item, u"annual first mismatch"_s);
             }
             if (const QString more = mismatchesNotListed(report.periodMismatches.size()); !more.isEmpty()) {
-                auto* rest = annualText(more, TextStyle::bodySmall, palette.inkMuted());
+                auto* rest = styledLabel(more, TextStyle::bodySmall, {.colour = palette.inkMuted()});
                 rest->setObjectName(u"annualMismatchMore"_s);
                 inner->addWidget(rest);
             }
@@ -1197,8 +1190,8 @@ void AnnualAccountsView::fillOutsideList(QWidget* content, const std::vector<Jou
     auto* column = static_cast<QVBoxLayout*>(content->layout());
     clearLayout(column);
     if (failure || entries.empty()) {
-        auto* text = annualText(failure.value_or(Strings::of(u"ent.none"_s)), TextStyle::bodyMedium,
-                                failure ? toneColour(Tone::red) : palette.inkMuted());
+        auto* text = styledLabel(failure.value_or(Strings::of(u"ent.none"_s)), TextStyle::bodyMedium,
+                                 {.colour = failure ? toneColour(Tone::red) : palette.inkMuted()});
         text->setObjectName(u"annualOutsideMessage"_s);
         text->setWordWrap(true);
         column->addWidget(centred(text));
@@ -1230,9 +1223,10 @@ void AnnualAccountsView::fillOutsideList(QWidget* content, const std::vector<Jou
         auto* label = new ElidedLabel(entry.label);
         label->setFont(TextStyles::font(TextStyle::bodyMedium));
         texts->addWidget(label);
-        texts->addWidget(annualText(annual::outsideEntryLine(entry, dates), TextStyle::bodySmall, palette.inkMuted()));
+        texts->addWidget(
+            styledLabel(annual::outsideEntryLine(entry, dates), TextStyle::bodySmall, {.colour = palette.inkMuted()}));
         line->addLayout(texts, 1);
-        line->addWidget(annualText(shownAmount(entry.total()), TextStyle::amount));
+        line->addWidget(styledLabel(shownAmount(entry.total()), TextStyle::amount));
         auto* chevron = new QLabel;
         chevron->setPixmap(
             makeIcon(icon::chevronRight, PaletteRole::inkMuted).pixmap(IconSizes::menu, IconSizes::menu));

@@ -6,6 +6,7 @@
 #include "features/dashboard/ui/dashboard_view.h"
 #include "features/dashboard/ui/fixed_assets_view.h"
 #include "features/dashboard/ui/trial_balance_view.h"
+#include "features/workspace/logic/workspace_events.h"
 #include "session/session.h"
 
 namespace kv {
@@ -43,7 +44,7 @@ void registerDashboardFeature(FeatureRegistry& registry)
                          QPointer<WorkspaceContext> workspace(&context);
                          return new FixedAssetsView(api, context.company(), [workspace] {
                              if (workspace)
-                                 workspace->reportEntryBooked();
+                                 workspace->publish(EntryBooked{});
                          });
                      }});
     registry.addTab({.id = u"balance"_s,
@@ -71,7 +72,7 @@ void registerDashboardFeature(FeatureRegistry& registry)
                              api, context.company(), context.fiscalYear().value_or(FiscalYear()),
                              [workspace](const FiscalYear& next) {
                                  if (workspace)
-                                     workspace->reportYearClosed(next);
+                                     workspace->publish(YearClosed{next});
                              },
                              context.scope().offline, std::nullopt, nullptr,
                              Session::zoneOf(context.scope().session));

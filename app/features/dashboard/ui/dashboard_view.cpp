@@ -10,12 +10,13 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include "features/dashboard/ui/kpi_card.h"
 #include "features/dashboard/ui/monthly_chart.h"
 #include "kit/controls/flow_layout.h"
-#include "features/dashboard/ui/kpi_card.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/fields/date_range_picker.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
@@ -51,15 +52,6 @@ constexpr int kChartHeight = 220;
 constexpr int kSideBySideWidth = 900;
 constexpr int kTopBarHeight = 5;
 constexpr int kChipGap = 8;
-
-QLabel* dashText(const QString& text, TextStyle style, std::optional<QColor> colour = std::nullopt)
-{
-    auto* label = new QLabel(text);
-    label->setFont(TextStyles::font(style));
-    if (colour)
-        setTextColour(label, *colour);
-    return label;
-}
 
 // The chosen chip or chart type stands out in the accent's soft tint.
 void markable(QAbstractButton* button)
@@ -128,7 +120,7 @@ QWidget* topList(const QString& name, const QString& title, const Json& rows, co
     const int pad = Spacing::card();
     column->setContentsMargins(pad, pad, pad, pad);
     auto* header = new QHBoxLayout;
-    auto* heading = dashText(title, TextStyle::titleSmall);
+    auto* heading = styledLabel(title, TextStyle::titleSmall);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -140,8 +132,8 @@ QWidget* topList(const QString& name, const QString& title, const Json& rows, co
     header->addWidget(more);
     column->addLayout(header);
     if (rows.empty()) {
-        column->addWidget(
-            dashText(Strings::of(u"dash.top_empty"_s), TextStyle::bodySmall, Palette::current().inkMuted()));
+        column->addWidget(styledLabel(Strings::of(u"dash.top_empty"_s), TextStyle::bodySmall,
+                                      {.colour = Palette::current().inkMuted()}));
         return box;
     }
     Decimal scale;
@@ -150,9 +142,9 @@ QWidget* topList(const QString& name, const QString& title, const Json& rows, co
     for (const auto& row : rows) {
         const Decimal amount = readDecimal(row.value("amount", Json()));
         auto* line = new QHBoxLayout;
-        auto* partyName = dashText(readText(row.value("name", Json())), TextStyle::bodyMedium);
+        auto* partyName = styledLabel(readText(row.value("name", Json())), TextStyle::bodyMedium);
         line->addWidget(partyName, 1);
-        line->addWidget(dashText(shownAmount(amount), TextStyle::amount));
+        line->addWidget(styledLabel(shownAmount(amount), TextStyle::amount));
         column->addLayout(line);
         auto* bar = new QProgressBar;
         bar->setTextVisible(false);
@@ -183,12 +175,12 @@ DashboardView::DashboardView(ApiClient& api, Company company, FiscalYear fiscalY
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    auto* title = dashText(Strings::of(u"dash.title"_s), TextStyle::headlineSmall);
+    auto* title = styledLabel(Strings::of(u"dash.title"_s), TextStyle::headlineSmall);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     titles->addWidget(title);
-    m_subtitle = dashText({}, TextStyle::bodyMedium, Palette::current().inkMuted());
+    m_subtitle = styledLabel({}, TextStyle::bodyMedium, {.colour = Palette::current().inkMuted()});
     m_subtitle->setObjectName(u"dashSubtitle"_s);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
@@ -403,7 +395,7 @@ QWidget* DashboardView::buildBody(const Json& answer)
     const int pad = Spacing::card();
     chartColumn->setContentsMargins(pad, pad, pad, pad);
     auto* chartHeader = new QHBoxLayout;
-    auto* chartTitle = dashText(Strings::of(u"dash.chart_title"_s), TextStyle::titleSmall);
+    auto* chartTitle = styledLabel(Strings::of(u"dash.chart_title"_s), TextStyle::titleSmall);
     chartHeader->addWidget(chartTitle);
     chartHeader->addSpacing(kKpiSpacing);
     for (const auto& [key, colour] : {std::pair{u"dash.legend_revenue"_s, palette.success()},
@@ -412,7 +404,7 @@ QWidget* DashboardView::buildBody(const Json& answer)
         dot->setFixedSize(10, 10);
         applyStyle(dot, {StyleRule(u"QLabel"_s).background(colour).radius(3)});
         chartHeader->addWidget(dot);
-        chartHeader->addWidget(dashText(Strings::of(key), TextStyle::labelMedium, palette.inkMuted()));
+        chartHeader->addWidget(styledLabel(Strings::of(key), TextStyle::labelMedium, {.colour = palette.inkMuted()}));
     }
     chartHeader->addStretch(1);
     auto* chartSlot = new QVBoxLayout;

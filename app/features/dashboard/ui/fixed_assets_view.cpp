@@ -19,6 +19,7 @@
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
@@ -98,29 +99,6 @@ QLabel* statusChip(const QString& status)
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
 }
-
-QLabel* cellLabel(const QString& text, TextStyle style, int width = 0, Qt::Alignment align = Qt::AlignLeft,
-                  bool semiBold = false)
-{
-    auto* label = new QLabel(text);
-    QFont font = TextStyles::font(style);
-    if (semiBold)
-        font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    label->setAlignment(align | Qt::AlignVCenter);
-    if (width > 0)
-        label->setFixedWidth(width);
-    return label;
-}
-
-// The theme's style sheet sets label colours, so a colour of our own goes through a sheet too.
-QLabel* coloured(QLabel* label, const QColor& colour)
-{
-    setTextColour(label, colour);
-    return label;
-}
-
-QLabel* muted(QLabel* label) { return coloured(label, Palette::current().inkMuted()); }
 
 // A list row that reports a click anywhere on it.
 class TapRow : public QWidget {
@@ -308,9 +286,11 @@ void FixedAssetsView::updateHeader() { m_periodButton->setEnabled(!m_periodRunni
 QWidget* FixedAssetsView::buildList(const std::vector<FixedAsset>& assets)
 {
     if (assets.empty()) {
-        auto* empty = cellLabel(Strings::of(u"assets.empty"_s), TextStyle::bodyMedium, 0, Qt::AlignHCenter);
+        auto* empty =
+            styledLabel(Strings::of(u"assets.empty"_s), TextStyle::bodyMedium,
+                        {.colour = Palette::current().inkMuted(), .align = Qt::AlignHCenter | Qt::AlignVCenter});
         empty->setObjectName(u"assetsEmpty"_s);
-        return muted(empty);
+        return empty;
     }
     if (AppPreferences::instance().current().gridMode)
         return buildGrid(assets);
@@ -429,7 +409,9 @@ void FixedAssetsView::refill()
     line->setContentsMargins(16, 10, 16, 10);
     line->setSpacing(8);
     const auto headCell = [&](const QString& key, int width, Qt::Alignment align, int stretch = 0) {
-        auto* label = muted(cellLabel(Strings::of(key), TextStyle::labelSmall, width, align));
+        auto* label =
+            styledLabel(Strings::of(key), TextStyle::labelSmall,
+                        {.colour = Palette::current().inkMuted(), .align = align | Qt::AlignVCenter, .width = width});
         line->addWidget(label, stretch);
     };
     headCell(u"assets.col_name"_s, 0, Qt::AlignLeft, 4);
@@ -487,16 +469,24 @@ QWidget* FixedAssetsView::row(const FixedAsset& asset)
         second << *asset.reference;
     if (asset.source == u"brevalund")
         second << Strings::of(u"assets.source_brevalund"_s);
-    names->addWidget(muted(cellLabel(second.join(u" · "_s), TextStyle::bodySmall)));
+    names->addWidget(styledLabel(second.join(u" · "_s), TextStyle::bodySmall,
+                                 {.colour = Palette::current().inkMuted(), .align = Qt::AlignLeft | Qt::AlignVCenter}));
     line->addWidget(nameBox, 4);
-    line->addWidget(cellLabel(assetCategoryText(asset.category), TextStyle::bodySmall), 2);
-    line->addWidget(cellLabel(dateFormat().format(asset.acquisitionDate), TextStyle::amount, kDateWidth));
-    line->addWidget(
-        cellLabel(shownAmount(asset.acquisitionCost.toDecimal()), TextStyle::amount, kCostWidth, Qt::AlignRight));
-    line->addWidget(cellLabel(Strings::plural(u"assets.years"_s, asset.usefulLifeYears, {{u"n"_s, QString::number(asset.usefulLifeYears)}}),
-                              TextStyle::amount, kLifeWidth, Qt::AlignRight));
-    line->addWidget(cellLabel(assetMethodText(asset.method), TextStyle::bodySmall, kMethodWidth));
-    auto* net = cellLabel(shownAmount(asset.netBookValue()), TextStyle::amount, kCostWidth, Qt::AlignRight, true);
+    line->addWidget(styledLabel(assetCategoryText(asset.category), TextStyle::bodySmall,
+                                {.align = Qt::AlignLeft | Qt::AlignVCenter}),
+                    2);
+    line->addWidget(styledLabel(dateFormat().format(asset.acquisitionDate), TextStyle::amount,
+                                {.align = Qt::AlignLeft | Qt::AlignVCenter, .width = kDateWidth}));
+    line->addWidget(styledLabel(shownAmount(asset.acquisitionCost.toDecimal()), TextStyle::amount,
+                                {.align = Qt::AlignRight | Qt::AlignVCenter, .width = kCostWidth}));
+    line->addWidget(styledLabel(
+        Strings::plural(u"assets.years"_s, asset.usefulLifeYears, {{u"n"_s, QString::number(asset.usefulLifeYears)}}),
+        TextStyle::amount, {.align = Qt::AlignRight | Qt::AlignVCenter, .width = kLifeWidth}));
+    line->addWidget(styledLabel(assetMethodText(asset.method), TextStyle::bodySmall,
+                                {.align = Qt::AlignLeft | Qt::AlignVCenter, .width = kMethodWidth}));
+    auto* net =
+        styledLabel(shownAmount(asset.netBookValue()), TextStyle::amount,
+                    {.weight = QFont::DemiBold, .align = Qt::AlignRight | Qt::AlignVCenter, .width = kCostWidth});
     net->setObjectName(u"assetNetValue"_s);
     line->addWidget(net);
     line->addSpacing(kGap);
@@ -532,10 +522,11 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
     const auto number = [](const std::optional<AccountRef>& account) {
         return account && !account->number.isEmpty() ? account->number : u"-"_s;
     };
-    column->addWidget(muted(cellLabel(Strings::of(u"assets.accounts"_s, {{u"asset"_s, number(asset.assetAccount)},
-                                                                         {u"dep"_s, number(asset.depreciationAccount)},
-                                                                         {u"exp"_s, number(asset.expenseAccount)}}),
-                                      TextStyle::bodySmall)));
+    column->addWidget(styledLabel(
+        Strings::of(u"assets.accounts"_s, {{u"asset"_s, number(asset.assetAccount)},
+                                           {u"dep"_s, number(asset.depreciationAccount)},
+                                           {u"exp"_s, number(asset.expenseAccount)}}),
+        TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .align = Qt::AlignLeft | Qt::AlignVCenter}));
 
     auto* actions = new QHBoxLayout;
     const QString disposed = disposalText(asset);
@@ -569,45 +560,55 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
 
     auto* head = new QHBoxLayout;
     head->setSpacing(0);
-    head->addWidget(muted(cellLabel(Strings::of(u"assets.sched_year"_s), TextStyle::labelSmall, kSchedYear)));
-    head->addWidget(
-        muted(cellLabel(Strings::of(u"assets.start_date"_s) + u" → "_s, TextStyle::labelSmall, kSchedPeriod)));
-    head->addWidget(
-        muted(cellLabel(Strings::of(u"assets.sched_amount"_s), TextStyle::labelSmall, kSchedAmount, Qt::AlignRight)));
-    head->addWidget(muted(
-        cellLabel(Strings::of(u"assets.sched_cumulative"_s), TextStyle::labelSmall, kSchedAmount, Qt::AlignRight)));
-    head->addWidget(muted(
-        cellLabel(Strings::of(u"assets.sched_remaining"_s), TextStyle::labelSmall, kSchedRemaining, Qt::AlignRight)));
+    head->addWidget(styledLabel(
+        Strings::of(u"assets.sched_year"_s), TextStyle::labelSmall,
+        {.colour = Palette::current().inkMuted(), .align = Qt::AlignLeft | Qt::AlignVCenter, .width = kSchedYear}));
+    head->addWidget(styledLabel(
+        Strings::of(u"assets.start_date"_s) + u" → "_s, TextStyle::labelSmall,
+        {.colour = Palette::current().inkMuted(), .align = Qt::AlignLeft | Qt::AlignVCenter, .width = kSchedPeriod}));
+    head->addWidget(styledLabel(
+        Strings::of(u"assets.sched_amount"_s), TextStyle::labelSmall,
+        {.colour = Palette::current().inkMuted(), .align = Qt::AlignRight | Qt::AlignVCenter, .width = kSchedAmount}));
+    head->addWidget(styledLabel(
+        Strings::of(u"assets.sched_cumulative"_s), TextStyle::labelSmall,
+        {.colour = Palette::current().inkMuted(), .align = Qt::AlignRight | Qt::AlignVCenter, .width = kSchedAmount}));
+    head->addWidget(styledLabel(Strings::of(u"assets.sched_remaining"_s), TextStyle::labelSmall,
+                                {.colour = Palette::current().inkMuted(),
+                                 .align = Qt::AlignRight | Qt::AlignVCenter,
+                                 .width = kSchedRemaining}));
     head->addSpacing(kSchedGap);
-    head->addWidget(muted(cellLabel(Strings::of(u"assets.sched_status"_s), TextStyle::labelSmall)), 1);
+    head->addWidget(styledLabel(Strings::of(u"assets.sched_status"_s), TextStyle::labelSmall,
+                                {.colour = Palette::current().inkMuted(), .align = Qt::AlignLeft | Qt::AlignVCenter}),
+                    1);
     column->addLayout(head);
     column->addWidget(new Hairline);
 
     for (const DepreciationLine& entry : asset.lines) {
         auto* line = new QHBoxLayout;
         line->setSpacing(0);
-        line->addWidget(cellLabel(QString::number(entry.year), TextStyle::amount, kSchedYear));
+        line->addWidget(styledLabel(QString::number(entry.year), TextStyle::amount,
+                                    {.align = Qt::AlignLeft | Qt::AlignVCenter, .width = kSchedYear}));
         line->addWidget(
-            cellLabel(dateFormat().format(entry.periodStart) + u" → "_s + dateFormat().format(entry.periodEnd),
-                      TextStyle::bodySmall, kSchedPeriod));
-        line->addWidget(
-            cellLabel(shownAmount(entry.amount.toDecimal()), TextStyle::amount, kSchedAmount, Qt::AlignRight));
-        line->addWidget(cellLabel(shownAmount(entry.cumulativeAmount.toDecimal()), TextStyle::amount, kSchedAmount,
-                                  Qt::AlignRight));
-        line->addWidget(cellLabel(shownAmount(entry.remainingValue.toDecimal()), TextStyle::amount, kSchedRemaining,
-                                  Qt::AlignRight));
+            styledLabel(dateFormat().format(entry.periodStart) + u" → "_s + dateFormat().format(entry.periodEnd),
+                        TextStyle::bodySmall, {.align = Qt::AlignLeft | Qt::AlignVCenter, .width = kSchedPeriod}));
+        line->addWidget(styledLabel(shownAmount(entry.amount.toDecimal()), TextStyle::amount,
+                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .width = kSchedAmount}));
+        line->addWidget(styledLabel(shownAmount(entry.cumulativeAmount.toDecimal()), TextStyle::amount,
+                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .width = kSchedAmount}));
+        line->addWidget(styledLabel(shownAmount(entry.remainingValue.toDecimal()), TextStyle::amount,
+                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .width = kSchedRemaining}));
         line->addSpacing(kSchedGap);
         const QString statusText =
             entry.status == u"partial"
                 ? Strings::of(u"assets.sched.partial"_s, {{u"booked"_s, shownAmount(entry.bookedAmount.toDecimal())},
                                                           {u"total"_s, shownAmount(entry.amount.toDecimal())}})
                 : lineStatusText(entry.status);
-        auto* status = cellLabel(statusText, TextStyle::bodySmall);
+        auto* status = styledLabel(statusText, TextStyle::bodySmall, {.align = Qt::AlignLeft | Qt::AlignVCenter});
         status->setObjectName(u"scheduleStatus-%1"_s.arg(entry.year));
         if (const auto tone = lineStatusTone(entry.status))
-            coloured(status, toneText(*tone));
+            setTextColour(status, toneText(*tone));
         else
-            muted(status);
+            setTextColour(status, Palette::current().inkMuted());
         line->addWidget(status, 1);
         if (offersYearBooking(asset, entry, m_company.fiscalYears)) {
             auto* book = makeButton(u"assetBookYear-%1"_s.arg(entry.year), ButtonVariant::Text);

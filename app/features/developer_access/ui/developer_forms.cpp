@@ -22,6 +22,7 @@
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -47,25 +48,6 @@ constexpr int kTokenDialogWidth = 460;
 constexpr int kWebhookDialogWidth = 520;
 constexpr int kDeliveriesWidth = 640;
 constexpr int kCompaniesHeight = 220;
-
-QLabel* heading(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setWeight(QFont::Bold);
-    label->setFont(font);
-    return label;
-}
-
-QLabel* mutedText(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    setTextTone(label, TextTone::muted);
-    return label;
-}
 
 WideAlertDialog* formDialog(const QString& name, const QString& title, QStringView icon)
 {
@@ -162,7 +144,7 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
     name->edit()->setPlaceholderText(Strings::of(u"dev.tokens.name_hint"_s));
     column->addWidget(name);
 
-    column->addWidget(heading(Strings::of(u"dev.tokens.abilities"_s)));
+    column->addWidget(textLabel(Strings::of(u"dev.tokens.abilities"_s), {.weight = QFont::Bold}));
     auto* abilitiesError = messageLabel(u"abilitiesError"_s, TextTone::error);
     for (const QString& ability : knownAbilities()) {
         auto* box = new QCheckBox(Strings::of(u"dev.tokens.ability."_s + ability));
@@ -175,7 +157,8 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
             showMessage(abilitiesError, {});
         });
         column->addWidget(box);
-        column->addWidget(mutedText(Strings::of(u"dev.tokens.ability."_s + ability + u"_hint"_s)));
+        column->addWidget(textLabel(Strings::of(u"dev.tokens.ability."_s + ability + u"_hint"_s),
+                                    {.wrap = true, .tone = TextTone::muted}));
     }
     column->addWidget(abilitiesError);
 
@@ -191,19 +174,19 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
         form->expiryDays = days > 0 ? std::optional(days) : std::nullopt;
         expiry->setValue(days);
     });
-    column->addWidget(heading(Strings::of(u"dev.tokens.expiry"_s)));
+    column->addWidget(textLabel(Strings::of(u"dev.tokens.expiry"_s), {.weight = QFont::Bold}));
     column->addWidget(expiry);
 
-    column->addWidget(heading(Strings::of(u"dev.tokens.scope"_s)));
+    column->addWidget(textLabel(Strings::of(u"dev.tokens.scope"_s), {.weight = QFont::Bold}));
     auto* all = new QRadioButton(Strings::of(u"dev.tokens.scope_all"_s));
     all->setObjectName(u"scopeAll"_s);
     all->setChecked(true);
     auto* some = new QRadioButton(Strings::of(u"dev.tokens.scope_some"_s));
     some->setObjectName(u"scopeSome"_s);
     column->addWidget(all);
-    column->addWidget(mutedText(Strings::of(u"dev.tokens.scope_all_hint"_s)));
+    column->addWidget(textLabel(Strings::of(u"dev.tokens.scope_all_hint"_s), {.wrap = true, .tone = TextTone::muted}));
     column->addWidget(some);
-    column->addWidget(mutedText(Strings::of(u"dev.tokens.scope_some_hint"_s)));
+    column->addWidget(textLabel(Strings::of(u"dev.tokens.scope_some_hint"_s), {.wrap = true, .tone = TextTone::muted}));
 
     chooser->panel = new QWidget;
     chooser->panel->setObjectName(u"companyChooser"_s);
@@ -214,7 +197,7 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
     chooser->search->setPlaceholderText(Strings::of(u"dev.tokens.scope_search"_s));
     panel->addWidget(chooser->search);
     auto* countLine = new QHBoxLayout;
-    chooser->count = mutedText({});
+    chooser->count = textLabel({}, {.wrap = true, .tone = TextTone::muted});
     chooser->count->setObjectName(u"companyCount"_s);
     countLine->addWidget(chooser->count, 1);
     auto* selectShown = makeButton(u"selectShown"_s, ButtonVariant::Text);
@@ -262,7 +245,7 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
             chooser->list->addWidget(box);
             if (company->vatNumber && !company->vatNumber->isEmpty()) {
                 // Under the name, where the box's label begins.
-                QLabel* vat = mutedText(*company->vatNumber);
+                QLabel* vat = textLabel(*company->vatNumber, {.wrap = true, .tone = TextTone::muted});
                 vat->setObjectName(u"companyVat"_s);
                 const int indent = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box)
                                    + box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
@@ -341,7 +324,7 @@ QCoro::Task<std::optional<Json>> askWebhook(QWidget* context, std::optional<Firm
     url->edit()->setText(form->url);
     url->edit()->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     column->addWidget(url);
-    column->addWidget(heading(Strings::of(u"dev.webhooks.events"_s)));
+    column->addWidget(textLabel(Strings::of(u"dev.webhooks.events"_s), {.weight = QFont::Bold}));
     auto* eventsError = messageLabel(u"eventsError"_s, TextTone::error);
     for (const QString& event : offered) {
         auto* chip = new QCheckBox(event);
@@ -402,7 +385,7 @@ QCoro::Task<void> showWebhookDeliveries(QWidget* context, ApiClient& api, QStrin
     content->setMaximumWidth(kDeliveriesWidth);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(mutedText(webhook.url));
+    column->addWidget(textLabel(webhook.url, {.wrap = true, .tone = TextTone::muted}));
     auto* rows = new QVBoxLayout;
     column->addLayout(rows);
     dialog->setContent(content);
@@ -423,7 +406,7 @@ QCoro::Task<void> showWebhookDeliveries(QWidget* context, ApiClient& api, QStrin
             }
         }
         if (status && notEnabled(*status)) {
-            rows->addWidget(mutedText(Strings::of(u"dev.soon_hint"_s)));
+            rows->addWidget(textLabel(Strings::of(u"dev.soon_hint"_s), {.wrap = true, .tone = TextTone::muted}));
             return;
         }
         if (!state->deliveries) {
@@ -437,7 +420,7 @@ QCoro::Task<void> showWebhookDeliveries(QWidget* context, ApiClient& api, QStrin
             return;
         }
         if (state->deliveries->empty()) {
-            rows->addWidget(mutedText(Strings::of(u"dev.deliveries.empty"_s)));
+            rows->addWidget(textLabel(Strings::of(u"dev.deliveries.empty"_s), {.wrap = true, .tone = TextTone::muted}));
             return;
         }
         const Palette& palette = Palette::current();
@@ -456,9 +439,11 @@ QCoro::Task<void> showWebhookDeliveries(QWidget* context, ApiClient& api, QStrin
             event->setTextFormat(Qt::PlainText);
             line->addWidget(event, 1);
             line->addWidget(
-                mutedText(Strings::of(u"dev.deliveries.attempt"_s, {{u"n"_s, QString::number(delivery.attempt)}})));
+                textLabel(Strings::of(u"dev.deliveries.attempt"_s, {{u"n"_s, QString::number(delivery.attempt)}}),
+                          {.wrap = true, .tone = TextTone::muted}));
             if (delivery.deliveredAt)
-                line->addWidget(mutedText(dateTimeFormat(zone).format(*delivery.deliveredAt)));
+                line->addWidget(textLabel(dateTimeFormat(zone).format(*delivery.deliveredAt),
+                                          {.wrap = true, .tone = TextTone::muted}));
             rows->addWidget(row);
         }
     };

@@ -16,6 +16,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/help_link.h"
 #include "kit/navigation/ui_trace.h"
@@ -43,27 +44,6 @@ bool notEnabledFailure(std::exception_ptr failure)
 {
     const auto status = failureStatus(failure);
     return status && notEnabled(*status);
-}
-
-QLabel* muted(const QString& text, const QString& name = {})
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    setTextTone(label, TextTone::muted);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
-QLabel* bold(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setWeight(QFont::Bold);
-    label->setFont(font);
-    return label;
 }
 
 // A bordered box of the block's width.
@@ -160,7 +140,8 @@ void DevelopersSection::rebuild()
     auto* inside = new QVBoxLayout(card);
     inside->addWidget(header());
     if (m_session && m_session->demo().active.value())
-        inside->addWidget(muted(Strings::of(u"dev.demo_limit"_s), u"developersDemo"_s));
+        inside->addWidget(textLabel(Strings::of(u"dev.demo_limit"_s),
+                                    {.name = u"developersDemo"_s, .wrap = true, .tone = TextTone::muted}));
     inside->addWidget(tokensBlock());
     if (!m_tokensOnly) {
         inside->addSpacing(kBlockGap);
@@ -183,8 +164,8 @@ QWidget* DevelopersSection::header()
     mark->setPixmap(makeIcon(u"code", PaletteRole::accent).pixmap(22, 22));
     line->addWidget(mark, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(bold(Strings::of(u"dev.title"_s)));
-    texts->addWidget(muted(Strings::of(u"dev.subtitle"_s)));
+    texts->addWidget(textLabel(Strings::of(u"dev.title"_s), {.weight = QFont::Bold}));
+    texts->addWidget(textLabel(Strings::of(u"dev.subtitle"_s), {.wrap = true, .tone = TextTone::muted}));
     line->addLayout(texts, 1);
     auto* docs = makeButton(u"apiDocs"_s, ButtonVariant::Text);
     docs->setText(Strings::of(u"dev.api_docs"_s));
@@ -204,13 +185,13 @@ QWidget* blockHeader(const QString& title, const QString& hint, const QString& h
     line->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     auto* titleLine = new QHBoxLayout;
-    titleLine->addWidget(bold(title));
+    titleLine->addWidget(textLabel(title, {.weight = QFont::Bold}));
     auto* help = iconButton(u"help"_s, u"help_outline", PaletteRole::inkMuted, Strings::of(u"dev.learn_more"_s));
     QObject::connect(help, &QToolButton::clicked, row, [helpPage] { openHelpPage(helpPage); });
     titleLine->addWidget(help);
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
-    texts->addWidget(muted(hint));
+    texts->addWidget(textLabel(hint, {.wrap = true, .tone = TextTone::muted}));
     line->addLayout(texts, 1);
     if (action)
         line->addWidget(action, 0, Qt::AlignTop);
@@ -239,14 +220,16 @@ QWidget* DevelopersSection::blockState(std::exception_ptr failure, bool loaded, 
         auto* line = new QHBoxLayout(box);
         line->addWidget(new StatusBadge(Strings::of(u"dev.soon"_s), Palette::current().accent(),
                                         makeIcon(u"schedule", PaletteRole::accent)));
-        line->addWidget(muted(Strings::of(u"dev.soon_hint"_s)), 1);
+        line->addWidget(textLabel(Strings::of(u"dev.soon_hint"_s), {.wrap = true, .tone = TextTone::muted}), 1);
         return box;
     }
     if (loaded) {
         if (!empty)
             return nullptr;
         auto* box = stateBox(u"emptyBlock"_s);
-        (new QVBoxLayout(box))->addWidget(muted(Strings::of(emptyKey), u"emptyText"_s));
+        (new QVBoxLayout(box))
+            ->addWidget(
+                textLabel(Strings::of(emptyKey), {.name = u"emptyText"_s, .wrap = true, .tone = TextTone::muted}));
         return box;
     }
     if (!failure) {
@@ -306,14 +289,15 @@ QWidget* DevelopersSection::tokenRow(const IntegrationToken& token)
     line->addWidget(key);
     auto* texts = new QVBoxLayout;
     auto* top = new QHBoxLayout;
-    auto* name = bold(token.title());
+    auto* name = textLabel(token.title(), {.weight = QFont::Bold});
     name->setObjectName(u"tokenName"_s);
     top->addWidget(name);
     for (const QString& ability : token.abilities)
         top->addWidget(new StatusBadge(abilityLabel(ability), abilityColour(ability)));
     top->addStretch(1);
     texts->addLayout(top);
-    auto* detail = muted(token.detail(now, Session::zoneOf(m_session)), u"tokenDetail"_s);
+    auto* detail = textLabel(token.detail(now, Session::zoneOf(m_session)),
+                             {.name = u"tokenDetail"_s, .wrap = true, .tone = TextTone::muted});
     if (expired)
         setTextTone(detail, TextTone::error);
     texts->addWidget(detail);
@@ -391,7 +375,8 @@ QWidget* DevelopersSection::webhookRow(const FirmWebhook& webhook)
         new StatusBadge(Strings::of(webhook.isActive ? u"dev.webhooks.active"_s : u"dev.webhooks.inactive"_s),
                         webhook.isActive ? palette.success() : palette.inkMuted()));
     auto* events =
-        muted(Strings::of(u"dev.webhooks.events_count"_s, {{u"n"_s, QString::number(webhook.events.size())}}));
+        textLabel(Strings::of(u"dev.webhooks.events_count"_s, {{u"n"_s, QString::number(webhook.events.size())}}),
+                  {.wrap = true, .tone = TextTone::muted});
     events->setToolTip(webhook.events.join(u'\n'));
     under->addWidget(events);
     under->addStretch(1);

@@ -18,6 +18,7 @@
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -43,22 +44,6 @@ namespace {
 
 constexpr int kViewWidth = 900;
 constexpr int kMcpTokenDialogWidth = 460;
-
-QLabel* plain(const QString& text, TextTone tone = TextTone::ink, bool boldText = false, const QString& name = {})
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    setTextTone(label, tone);
-    if (boldText) {
-        QFont font = label->font();
-        font.setWeight(QFont::Bold);
-        label->setFont(font);
-    }
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
 
 QColor levelColour(const QString& level)
 {
@@ -88,8 +73,8 @@ Card card(const QString& name, QStringView icon, const QString& title, const QSt
     mark->setPixmap(makeIcon(icon, PaletteRole::accent).pixmap(22, 22));
     top->addWidget(mark, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(plain(title, TextTone::ink, true));
-    texts->addWidget(plain(hint, TextTone::muted));
+    texts->addWidget(textLabel(title, {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
+    texts->addWidget(textLabel(hint, {.wrap = true, .tone = TextTone::muted}));
     top->addLayout(texts, 1);
     if (action)
         top->addWidget(action, 0, Qt::AlignTop);
@@ -120,7 +105,8 @@ QCoro::Task<std::optional<McpTokenRequest>> askMcpToken(QWidget* context)
     auto* name = new FormField(u"mcpTokenName"_s);
     name->setLabel(Strings::of(u"mcp.tokens.name"_s));
     column->addWidget(name);
-    column->addWidget(plain(Strings::of(u"mcp.tokens.access"_s), TextTone::ink, true));
+    column->addWidget(
+        textLabel(Strings::of(u"mcp.tokens.access"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
     auto* read = new QRadioButton(Strings::of(u"mcp.tokens.scope_read"_s));
     read->setObjectName(u"scopeRead"_s);
     read->setChecked(true);
@@ -143,7 +129,8 @@ QCoro::Task<std::optional<McpTokenRequest>> askMcpToken(QWidget* context)
         request->days = value.isValid() ? value.toInt() : 90;
         expiry->setValue(request->days);
     });
-    column->addWidget(plain(Strings::of(u"mcp.tokens.expiry"_s), TextTone::ink, true));
+    column->addWidget(
+        textLabel(Strings::of(u"mcp.tokens.expiry"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
     column->addWidget(expiry);
     dialog->setContent(content);
     auto submit = [request, name, guard] {
@@ -212,7 +199,7 @@ QWidget* McpView::loadState(std::exception_ptr failure, bool present, std::funct
         auto* line = new QHBoxLayout(box);
         line->addWidget(new StatusBadge(Strings::of(u"dev.soon"_s), Palette::current().accent(),
                                         makeIcon(u"schedule", PaletteRole::accent)));
-        line->addWidget(plain(Strings::of(u"mcp.soon"_s), TextTone::muted), 1);
+        line->addWidget(textLabel(Strings::of(u"mcp.soon"_s), {.wrap = true, .tone = TextTone::muted}), 1);
         return box;
     }
     if (present)
@@ -231,7 +218,8 @@ void McpView::rebuild()
     clearLayout(m_column);
     m_column->addWidget(headerCard());
     if (m_session && m_session->demo().active.value())
-        m_column->addWidget(plain(Strings::of(u"mcp.demo"_s), TextTone::muted, false, u"mcpDemo"_s));
+        m_column->addWidget(
+            textLabel(Strings::of(u"mcp.demo"_s), {.name = u"mcpDemo"_s, .wrap = true, .tone = TextTone::muted}));
     m_column->addWidget(statusCard());
     m_column->addWidget(howToCard());
     m_column->addWidget(tokensCard(false));
@@ -263,9 +251,10 @@ QWidget* McpView::headerCard()
                             ? readStatus(*m_status->value(), m_firm, ApiClientMcp::demoServerUrl()).serverUrl
                             : ApiClientMcp::demoServerUrl();
     Card c = card(u"mcpHeader"_s, u"auto_awesome", Strings::of(u"mcp.title"_s), Strings::of(u"mcp.intro"_s));
-    c.body->addWidget(plain(Strings::of(u"mcp.server_url"_s), TextTone::ink, true));
+    c.body->addWidget(
+        textLabel(Strings::of(u"mcp.server_url"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
     auto* line = new QHBoxLayout;
-    auto* address = plain(url, TextTone::ink, false, u"serverUrl"_s);
+    auto* address = textLabel(url, {.name = u"serverUrl"_s, .wrap = true, .tone = TextTone::ink});
     address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     line->addWidget(address, 1);
     auto* copyButton = new QToolButton;
@@ -302,13 +291,14 @@ QWidget* McpView::statusCard()
     const McpStatus status = readStatus(*m_status->value(), m_firm, ApiClientMcp::demoServerUrl());
     const Palette& palette = Palette::current();
     if (status.firms.empty())
-        c.body->addWidget(plain(Strings::of(u"mcp.status.no_firm"_s), TextTone::muted, false, u"noFirm"_s));
+        c.body->addWidget(textLabel(Strings::of(u"mcp.status.no_firm"_s),
+                                    {.name = u"noFirm"_s, .wrap = true, .tone = TextTone::muted}));
     for (const McpFirmStatus& firm : status.firms) {
         auto* row = new QWidget;
         row->setObjectName(u"firmStatus"_s);
         auto* column = new QVBoxLayout(row);
         auto* top = new QHBoxLayout;
-        top->addWidget(plain(firm.name, TextTone::ink, true));
+        top->addWidget(textLabel(firm.name, {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
         top->addWidget(firm.enabled ? new StatusBadge(Strings::of(u"mcp.status.enabled"_s), palette.success(),
                                                       makeIcon(u"check_circle", PaletteRole::success))
                                     : new StatusBadge(Strings::of(u"mcp.status.disabled"_s), palette.inkMuted(),
@@ -317,23 +307,25 @@ QWidget* McpView::statusCard()
         column->addLayout(top);
         auto* second = new QHBoxLayout;
         if (!firm.myRole.isEmpty())
-            second->addWidget(
-                plain(Strings::of(u"mcp.status.role"_s, {{u"role"_s, roleLabel(firm.myRole)}}), TextTone::muted));
+            second->addWidget(textLabel(Strings::of(u"mcp.status.role"_s, {{u"role"_s, roleLabel(firm.myRole)}}),
+                                        {.wrap = true, .tone = TextTone::muted}));
         const QString level = firm.shownLevel();
         second->addWidget(new StatusBadge(
             Strings::of(u"mcp.status.level"_s, {{u"level"_s, Strings::of(levelKey(level))}}), levelColour(level)));
         second->addStretch(1);
         column->addLayout(second);
         if (!firm.enabled)
-            column->addWidget(plain(Strings::of(u"mcp.status.ask_admin"_s), TextTone::muted));
+            column->addWidget(
+                textLabel(Strings::of(u"mcp.status.ask_admin"_s), {.wrap = true, .tone = TextTone::muted}));
         c.body->addWidget(row);
     }
     if (status.independentDossiers > 0)
         c.body->addWidget(
-            plain(Strings::of(u"mcp.status.independent"_s, {{u"n"_s, QString::number(status.independentDossiers)}}),
-                  TextTone::muted));
+            textLabel(Strings::of(u"mcp.status.independent"_s, {{u"n"_s, QString::number(status.independentDossiers)}}),
+                      {.wrap = true, .tone = TextTone::muted}));
     if (status.noAccess)
-        c.body->addWidget(plain(Strings::of(u"mcp.status.no_access"_s), TextTone::error, false, u"noAccess"_s));
+        c.body->addWidget(textLabel(Strings::of(u"mcp.status.no_access"_s),
+                                    {.name = u"noAccess"_s, .wrap = true, .tone = TextTone::error}));
     return c.frame;
 }
 
@@ -346,11 +338,14 @@ QWidget* McpView::howToCard()
     const QString steps[] = {u"mcp.howto.step1"_s, u"mcp.howto.step2"_s, u"mcp.howto.step3"_s, u"mcp.howto.step4"_s,
                              u"mcp.howto.step5"_s};
     for (int step = 0; step < 5; ++step)
-        c.body->addWidget(plain(QString::number(step + 1) + u". "_s + Strings::of(steps[step], {{u"url"_s, url}})));
-    c.body->addWidget(plain(Strings::of(u"mcp.howto.writes"_s), TextTone::muted));
-    c.body->addWidget(plain(Strings::of(u"mcp.howto.alt_title"_s), TextTone::ink, true));
-    c.body->addWidget(plain(Strings::of(u"mcp.howto.alt"_s), TextTone::muted));
-    c.body->addWidget(plain(u"Authorization: Bearer kvm_…"_s, TextTone::ink, false, u"bearerExample"_s));
+        c.body->addWidget(textLabel(QString::number(step + 1) + u". "_s + Strings::of(steps[step], {{u"url"_s, url}}),
+                                    {.wrap = true, .tone = TextTone::ink}));
+    c.body->addWidget(textLabel(Strings::of(u"mcp.howto.writes"_s), {.wrap = true, .tone = TextTone::muted}));
+    c.body->addWidget(
+        textLabel(Strings::of(u"mcp.howto.alt_title"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
+    c.body->addWidget(textLabel(Strings::of(u"mcp.howto.alt"_s), {.wrap = true, .tone = TextTone::muted}));
+    c.body->addWidget(
+        textLabel(u"Authorization: Bearer kvm_…"_s, {.name = u"bearerExample"_s, .wrap = true, .tone = TextTone::ink}));
     return c.frame;
 }
 
@@ -388,7 +383,8 @@ QWidget* McpView::tokensCard(bool apps)
         auto* line = new QHBoxLayout(row);
         auto* texts = new QVBoxLayout;
         auto* top = new QHBoxLayout;
-        top->addWidget(plain(token.label().isEmpty() ? u"#"_s + token.id : token.label(), TextTone::ink, true));
+        top->addWidget(textLabel(token.label().isEmpty() ? u"#"_s + token.id : token.label(),
+                                 {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
         top->addWidget(
             new StatusBadge(Strings::of(token.canWrite() ? u"mcp.tokens.scope_write"_s : u"mcp.tokens.scope_read"_s),
                             levelColour(token.canWrite() ? u"write"_s : u"read"_s)));
@@ -405,7 +401,8 @@ QWidget* McpView::tokensCard(bool apps)
         parts << (token.lastUsedAt ? Strings::of(u"dev.tokens.last_used"_s,
                                                  {{u"date"_s, dateTimeFormat(zone).format(*token.lastUsedAt)}})
                                    : Strings::of(u"dev.tokens.never_used"_s));
-        texts->addWidget(plain(parts.join(u" · "_s), token.expired(now) ? TextTone::error : TextTone::muted));
+        texts->addWidget(textLabel(parts.join(u" · "_s),
+                                   {.wrap = true, .tone = token.expired(now) ? TextTone::error : TextTone::muted}));
         line->addLayout(texts, 1);
         if (!token.id.isEmpty()) {
             auto* remove = new QToolButton;
@@ -421,8 +418,8 @@ QWidget* McpView::tokensCard(bool apps)
         c.body->addWidget(row);
     }
     if (shown == 0)
-        c.body->addWidget(plain(Strings::of(apps ? u"mcp.apps.empty"_s : u"mcp.tokens.empty"_s), TextTone::muted, false,
-                                u"emptyText"_s));
+        c.body->addWidget(textLabel(Strings::of(apps ? u"mcp.apps.empty"_s : u"mcp.tokens.empty"_s),
+                                    {.name = u"emptyText"_s, .wrap = true, .tone = TextTone::muted}));
     return c.frame;
 }
 
@@ -538,7 +535,7 @@ void McpPolicyCard::rebuild()
     m_column->addWidget(c.frame);
     const auto status = failureStatus(m_failure);
     if (status && notEnabled(*status)) {
-        c.body->addWidget(plain(Strings::of(u"mcp.soon"_s), TextTone::muted));
+        c.body->addWidget(textLabel(Strings::of(u"mcp.soon"_s), {.wrap = true, .tone = TextTone::muted}));
         Q_EMIT rebuilt();
         return;
     }
@@ -558,8 +555,10 @@ void McpPolicyCard::rebuild()
     const bool editable = policy.canManage && policy.enabled && !m_saving;
     auto* enableLine = new QHBoxLayout;
     auto* enableTexts = new QVBoxLayout;
-    enableTexts->addWidget(plain(Strings::of(u"mcp.policy.enable"_s), TextTone::ink, true));
-    enableTexts->addWidget(plain(Strings::of(u"mcp.policy.enable_hint"_s), TextTone::muted));
+    enableTexts->addWidget(
+        textLabel(Strings::of(u"mcp.policy.enable"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
+    enableTexts->addWidget(
+        textLabel(Strings::of(u"mcp.policy.enable_hint"_s), {.wrap = true, .tone = TextTone::muted}));
     enableLine->addLayout(enableTexts, 1);
     auto* enabled = new KvSwitch;
     enabled->setObjectName(u"policyEnabled"_s);
@@ -570,16 +569,18 @@ void McpPolicyCard::rebuild()
     enableLine->addWidget(enabled);
     c.body->addLayout(enableLine);
     if (!policy.canManage)
-        c.body->addWidget(plain(Strings::of(u"mcp.policy.admins_only"_s), TextTone::muted, false, u"adminsOnly"_s));
+        c.body->addWidget(textLabel(Strings::of(u"mcp.policy.admins_only"_s),
+                                    {.name = u"adminsOnly"_s, .wrap = true, .tone = TextTone::muted}));
 
     auto* rest = new QWidget;
     rest->setEnabled(editable);
     auto* restColumn = new QVBoxLayout(rest);
     restColumn->setContentsMargins(0, 0, 0, 0);
-    restColumn->addWidget(plain(Strings::of(u"mcp.policy.roles"_s), TextTone::ink, true));
+    restColumn->addWidget(
+        textLabel(Strings::of(u"mcp.policy.roles"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
     for (const QString& role : policy.roleOrder) {
         auto* line = new QHBoxLayout;
-        line->addWidget(plain(roleLabel(role), TextTone::ink, true), 1);
+        line->addWidget(textLabel(roleLabel(role), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}), 1);
         auto* levels = new SegmentedControl;
         levels->setObjectName(u"role_"_s + role);
         QList<Segment> segments;
@@ -597,15 +598,19 @@ void McpPolicyCard::rebuild()
         line->addWidget(levels);
         restColumn->addLayout(line);
     }
-    restColumn->addWidget(plain(Strings::of(u"mcp.policy.members"_s), TextTone::ink, true));
-    restColumn->addWidget(plain(Strings::of(u"mcp.policy.members_hint"_s), TextTone::muted));
+    restColumn->addWidget(
+        textLabel(Strings::of(u"mcp.policy.members"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
+    restColumn->addWidget(
+        textLabel(Strings::of(u"mcp.policy.members_hint"_s), {.wrap = true, .tone = TextTone::muted}));
     if (policy.members.empty())
-        restColumn->addWidget(plain(Strings::of(u"mcp.policy.no_members"_s), TextTone::muted));
+        restColumn->addWidget(
+            textLabel(Strings::of(u"mcp.policy.no_members"_s), {.wrap = true, .tone = TextTone::muted}));
     for (const McpMember& member : policy.members) {
         auto* line = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         auto* top = new QHBoxLayout;
-        top->addWidget(plain(member.name.isEmpty() ? member.email : member.name, TextTone::ink, true));
+        top->addWidget(textLabel(member.name.isEmpty() ? member.email : member.name,
+                                 {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
         top->addWidget(new StatusBadge(Strings::of(levelKey(member.effective, true)), levelColour(member.effective)));
         top->addStretch(1);
         texts->addLayout(top);
@@ -614,7 +619,7 @@ void McpPolicyCard::rebuild()
             under << member.email;
         if (!member.role.isEmpty())
             under << roleLabel(member.role);
-        texts->addWidget(plain(under.join(u" · "_s), TextTone::muted));
+        texts->addWidget(textLabel(under.join(u" · "_s), {.wrap = true, .tone = TextTone::muted}));
         line->addLayout(texts, 1);
         auto* choice = new SelectField;
         choice->setObjectName(u"member_"_s + QString::number(member.userId));
@@ -716,9 +721,10 @@ QWidget* makeMcpEntryCard(ApiClient& api, const QString& firm, bool compact, QWi
     mark->setPixmap(makeIcon(u"auto_awesome", PaletteRole::accent).pixmap(22, 22));
     line->addWidget(mark);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(plain(Strings::of(u"mcp.title"_s), TextTone::ink, true));
+    texts->addWidget(
+        textLabel(Strings::of(u"mcp.title"_s), {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold}));
     if (!compact)
-        texts->addWidget(plain(Strings::of(u"mcp.card_hint"_s), TextTone::muted));
+        texts->addWidget(textLabel(Strings::of(u"mcp.card_hint"_s), {.wrap = true, .tone = TextTone::muted}));
     line->addLayout(texts, 1);
     auto* open = makeButton(u"openMcp"_s, ButtonVariant::Tonal);
     open->setText(Strings::of(u"mcp.open"_s));

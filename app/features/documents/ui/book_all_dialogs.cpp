@@ -7,6 +7,7 @@
 
 #include "features/documents/logic/document_details_rules.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -30,16 +31,6 @@ AlertDialog* bookAllDialog(const char* name)
     dialog->setIcon(makeIcon(u"description", PaletteRole::accent));
     dialog->setTitle(Strings::of(u"documents.book_all"_s));
     return dialog;
-}
-
-QLabel* bookAllLabel(const QString& text, const QFont& font, QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
 }
 
 // As tall as its list, up to the cap; then it scrolls.
@@ -79,16 +70,16 @@ QWidget* bookAllResultContent(const BookAllResult& result)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(
-        bookAllLabel(Strings::of(u"documents.book_all_result"_s, {{u"booked"_s, QString::number(result.booked)},
-                                                                  {u"skipped"_s, QString::number(result.skipped)}}),
-                     TextStyles::bodyMedium(), content, "bookAllCounts"));
+        styledLabel(Strings::of(u"documents.book_all_result"_s, {{u"booked"_s, QString::number(result.booked)},
+                                                                 {u"skipped"_s, QString::number(result.skipped)}}),
+                    TextStyles::bodyMedium(), {.name = u"bookAllCounts"_s, .wrap = true, .parent = content}));
     if (result.skippedDocuments.empty())
         return content;
 
     QFont titleFont = TextStyles::bodyMedium();
     titleFont.setWeight(QFont::DemiBold);
-    column->addWidget(
-        bookAllLabel(Strings::of(u"documents.book_all_skipped_title"_s), titleFont, content, "bookAllSkippedTitle"));
+    column->addWidget(styledLabel(Strings::of(u"documents.book_all_skipped_title"_s), titleFont,
+                                  {.name = u"bookAllSkippedTitle"_s, .wrap = true, .parent = content}));
     auto* list = new QWidget;
     list->setObjectName(u"bookAllSkippedList"_s);
     auto* rows = new QVBoxLayout(list);
@@ -99,7 +90,8 @@ QWidget* bookAllResultContent(const BookAllResult& result)
         if (!first)
             rows->addWidget(new Hairline(list));
         first = false;
-        rows->addWidget(bookAllLabel(docdetails::skippedLine(skipped), TextStyles::bodySmall(), list, "skippedRow"));
+        rows->addWidget(styledLabel(docdetails::skippedLine(skipped), TextStyles::bodySmall(),
+                                    {.name = u"skippedRow"_s, .wrap = true, .parent = list}));
     }
     auto* scroll = new BookAllSkippedScroll(content);
     scroll->setObjectName(u"bookAllSkippedScroll"_s);

@@ -10,11 +10,12 @@
 #include "features/documents/logic/document_details_rules.h"
 #include "features/documents/ui/document_actions.h"
 #include "features/documents/ui/duplicate_section.h"
+#include "features/documents/ui/third_party_warning.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/status_parts.h"
-#include "features/documents/ui/third_party_warning.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/account_picker.h"
 #include "kit/icons/icon.h"
@@ -41,21 +42,11 @@ constexpr int kDetailsChipHeight = 28;
 constexpr int kDetailsChipMaxWidth = 280;
 constexpr int kDetailsSmallIcon = 16;
 
-QLabel* detailsLabel(const QString& text, const QFont& font, QWidget* parent, const char* name = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (name)
-        label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
 // A label drawn in one fixed colour (amber, violet, green), the same in every theme.
 QLabel* detailsColouredLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
                              const char* name = nullptr)
 {
-    QLabel* label = detailsLabel(text, font, parent, name);
+    QLabel* label = styledLabel(text, font, {.name = QString::fromLatin1(name), .parent = parent});
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, colour);
     label->setPalette(pal);
@@ -204,7 +195,7 @@ DocumentDetails::DocumentDetails(DocumentActions& actions, ImportedDocument docu
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         row->addWidget(detailsIcon(u"traceIcon", makeIcon(u"how_to_reg", PaletteRole::accent), {}, this));
-        row->addWidget(detailsLabel(trace, TextStyles::bodySmall(), this, "traceLine"), 1);
+        row->addWidget(styledLabel(trace, TextStyles::bodySmall(), {.name = u"traceLine"_s, .parent = this}), 1);
         column->addLayout(row);
     }
     column->addWidget(footer());
@@ -232,7 +223,7 @@ QWidget* DocumentDetails::linesTable()
 
     const QFont headFont = TextStyles::labelSmall();
     auto head = [&](const QString& key, int col, Qt::Alignment align) {
-        QLabel* label = detailsLabel(Strings::of(key), headFont, table);
+        QLabel* label = styledLabel(Strings::of(key), headFont, {.parent = table});
         setTextTone(label, TextTone::muted);
         grid->addWidget(label, 0, col, align | Qt::AlignVCenter);
     };
@@ -254,27 +245,31 @@ QWidget* DocumentDetails::linesTable()
         auto* stack = new QVBoxLayout(described);
         stack->setContentsMargins(0, 0, 8, 0);
         stack->setSpacing(1);
-        QLabel* description = detailsLabel(texts.description, TextStyles::bodyMedium(), described, "lineDescription");
+        QLabel* description = styledLabel(texts.description, TextStyles::bodyMedium(),
+                                          {.name = u"lineDescription"_s, .parent = described});
         description->setWordWrap(true);
         stack->addWidget(description);
-        QLabel* qtyPrice = detailsLabel(texts.qtyPrice, TextStyles::bodySmall(), described, "lineQtyPrice");
+        QLabel* qtyPrice =
+            styledLabel(texts.qtyPrice, TextStyles::bodySmall(), {.name = u"lineQtyPrice"_s, .parent = described});
         setTextTone(qtyPrice, TextTone::muted);
         stack->addWidget(qtyPrice);
         grid->addWidget(described, row, 0, Qt::AlignTop);
 
-        grid->addWidget(detailsLabel(texts.net, TextStyles::amount(), table, "lineNet"), row, 1,
+        grid->addWidget(styledLabel(texts.net, TextStyles::amount(), {.name = u"lineNet"_s, .parent = table}), row, 1,
                         Qt::AlignRight | Qt::AlignTop);
-        grid->addWidget(detailsLabel(texts.taxRate, TextStyles::bodySmall(), table, "lineTaxRate"), row, 2,
-                        Qt::AlignRight | Qt::AlignTop);
-        QLabel* recorded = texts.recordedMissing
-                               ? detailsColouredLabel(texts.recorded, TextStyles::bodySmall(), toneColour(Tone::amber),
-                                                      table, "lineRecorded")
-                               : detailsLabel(texts.recorded, TextStyles::bodySmall(), table, "lineRecorded");
+        grid->addWidget(
+            styledLabel(texts.taxRate, TextStyles::bodySmall(), {.name = u"lineTaxRate"_s, .parent = table}), row, 2,
+            Qt::AlignRight | Qt::AlignTop);
+        QLabel* recorded = texts.recordedMissing ? detailsColouredLabel(texts.recorded, TextStyles::bodySmall(),
+                                                                        toneColour(Tone::amber), table, "lineRecorded")
+                                                 : styledLabel(texts.recorded, TextStyles::bodySmall(),
+                                                               {.name = u"lineRecorded"_s, .parent = table});
         recorded->setWordWrap(true);
         grid->addWidget(recorded, row, 4, Qt::AlignTop);
 
         if (texts.accountIsText) {
-            QLabel* account = detailsLabel(texts.accountText, TextStyles::bodySmall(), table, "lineAccount");
+            QLabel* account =
+                styledLabel(texts.accountText, TextStyles::bodySmall(), {.name = u"lineAccount"_s, .parent = table});
             account->setWordWrap(true);
             grid->addWidget(account, row, 6, Qt::AlignTop);
         } else {
@@ -315,7 +310,7 @@ DocumentDetails::ChipSection DocumentDetails::chipSection(const QString& objectN
     auto* column = new QVBoxLayout(out.section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    QLabel* title = detailsLabel(Strings::of(titleKey), TextStyles::labelSmall(), out.section);
+    QLabel* title = styledLabel(Strings::of(titleKey), TextStyles::labelSmall(), {.parent = out.section});
     setTextTone(title, TextTone::muted);
     column->addWidget(title);
     out.chips = new QWidget(out.section);
@@ -388,7 +383,8 @@ QWidget* DocumentDetails::warningLine()
     row->addWidget(detailsIcon(u"warningIcon", makeIcon(u"warning_amber", PaletteRole::warning), {}, box));
     QFont font = TextStyles::bodySmall();
     font.setWeight(QFont::DemiBold);
-    QLabel* text = detailsLabel(thirdPartyWarningMessage(*m_document.thirdPartyWarning), font, box, "warningText");
+    QLabel* text = styledLabel(thirdPartyWarningMessage(*m_document.thirdPartyWarning), font,
+                               {.name = u"warningText"_s, .parent = box});
     text->setWordWrap(true);
     auto applyColour = [text] { setTextColour(text, ThemeHub::instance().palette().warning()); };
     applyColour();
@@ -414,25 +410,26 @@ QWidget* DocumentDetails::footer()
         auto* merged = new QHBoxLayout;
         merged->setSpacing(4);
         merged->addWidget(detailsIcon(u"mergedIcon", makeIcon(u"call_merge", PaletteRole::inkMuted), {}, footer));
-        QLabel* text = detailsLabel(*plan.mergedInto, TextStyles::bodySmall(), footer, "mergedInto");
+        QLabel* text =
+            styledLabel(*plan.mergedInto, TextStyles::bodySmall(), {.name = u"mergedInto"_s, .parent = footer});
         setTextTone(text, TextTone::muted);
         merged->addWidget(text);
         facts->addLayout(merged);
     }
     if (plan.due)
-        facts->addWidget(detailsLabel(*plan.due, TextStyles::bodySmall(), footer, "dueDate"));
+        facts->addWidget(styledLabel(*plan.due, TextStyles::bodySmall(), {.name = u"dueDate"_s, .parent = footer}));
     if (plan.paid)
         facts->addWidget(detailsColouredLabel(Strings::of(u"documents.paid"_s), TextStyles::bodySmall(),
                                               toneColour(Tone::green), footer, "paid"));
     if (plan.communication) {
         QFont font = TextStyles::amount();
         font.setPixelSize(11);
-        QLabel* communication = detailsLabel(*plan.communication, font, footer, "communication");
+        QLabel* communication = styledLabel(*plan.communication, font, {.name = u"communication"_s, .parent = footer});
         communication->setTextInteractionFlags(Qt::TextSelectableByMouse);
         facts->addWidget(communication);
     }
     facts->addStretch(1);
-    facts->addWidget(detailsLabel(plan.totals, TextStyles::amount(), footer, "totals"));
+    facts->addWidget(styledLabel(plan.totals, TextStyles::amount(), {.name = u"totals"_s, .parent = footer}));
     column->addLayout(facts);
 
     auto* buttons = new QWidget(footer);

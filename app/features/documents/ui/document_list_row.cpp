@@ -26,6 +26,7 @@
 #include "kit/controls/party_avatar.h"
 #include "kit/controls/press_tracker.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -91,15 +92,6 @@ QString amountText(const JsonNumber& value)
 {
     return formatAmount(value.toDecimal(), AppPreferences::instance().current().numberFormat,
                         AppLocale::instance().code.value());
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    l->setText(text);
-    return l;
 }
 
 // The rows' one-line texts, cut with an ellipsis (and named whole by their tooltip) when short
@@ -570,7 +562,7 @@ private:
         row->addWidget(lockSlot);
 
         // 3. Date.
-        auto* date = plainLabel(documentDateText(d.documentDate), TextStyles::amount(), m_line);
+        auto* date = styledLabel(documentDateText(d.documentDate), TextStyles::amount(), {.parent = m_line});
         date->setFixedWidth(kDateSlot);
         row->addWidget(date);
 
@@ -661,7 +653,7 @@ private:
         row->addWidget(subject, 2);
 
         // 10. Gross amount.
-        auto* gross = plainLabel(amountText(d.amountGross), TextStyles::amount(), m_line);
+        auto* gross = styledLabel(amountText(d.amountGross), TextStyles::amount(), {.parent = m_line});
         gross->setObjectName(u"gross"_s);
         gross->setFixedWidth(kGrossSlot);
         gross->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -724,7 +716,7 @@ private:
 
         auto* top = new QHBoxLayout;
         top->setSpacing(0);
-        auto* date = plainLabel(documentDateText(d.documentDate), TextStyles::amount(), m_line);
+        auto* date = styledLabel(documentDateText(d.documentDate), TextStyles::amount(), {.parent = m_line});
         setMuted(date);
         top->addWidget(date);
         top->addSpacing(kBadgeGap);
@@ -732,7 +724,7 @@ private:
         top->addStretch(1);
         QFont grossFont = TextStyles::amount();
         grossFont.setWeight(QFont::DemiBold);
-        auto* gross = plainLabel(amountText(d.amountGross), grossFont, m_line);
+        auto* gross = styledLabel(amountText(d.amountGross), grossFont, {.parent = m_line});
         gross->setObjectName(u"gross"_s);
         top->addWidget(gross);
         main->addLayout(top);

@@ -9,6 +9,7 @@
 
 #include "features/documents/logic/documents_export_rules.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -31,16 +32,6 @@ constexpr int kExportRowGap = 6;
 constexpr int kExportRowRadius = 8;
 constexpr int kExportRowPadding = 12;
 
-QLabel* exportLabel(const QString& text, const QFont& font, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
 QLabel* exportGlyph(QStringView name, int size, QWidget* parent)
 {
     auto* glyph = new QLabel(parent);
@@ -62,11 +53,12 @@ QWidget* exportChoiceContent(AlertDialog* dialog, const std::vector<docexport::E
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (const QString& line : lines)
-        column->addWidget(exportLabel(line, TextStyles::bodyMedium(), content, u"exportSummary"_s));
+        column->addWidget(
+            styledLabel(line, TextStyles::bodyMedium(), {.name = u"exportSummary"_s, .wrap = true, .parent = content}));
     if (warnNone) {
         column->addSpacing(6);
-        QLabel* none =
-            exportLabel(Strings::of(u"flt.export_none"_s), TextStyles::bodySmall(), content, u"exportNone"_s);
+        QLabel* none = styledLabel(Strings::of(u"flt.export_none"_s), TextStyles::bodySmall(),
+                                   {.name = u"exportNone"_s, .wrap = true, .parent = content});
         setTextColour(none, roleColour(ThemeHub::instance().palette(), PaletteRole::warning));
         column->addWidget(none);
     }
@@ -74,7 +66,8 @@ QWidget* exportChoiceContent(AlertDialog* dialog, const std::vector<docexport::E
         column->addSpacing(14);
         QFont labelFont = TextStyles::bodyMedium();
         labelFont.setWeight(QFont::DemiBold);
-        column->addWidget(exportLabel(Strings::of(u"flt.export_choose"_s), labelFont, content, u"exportChoose"_s));
+        column->addWidget(styledLabel(Strings::of(u"flt.export_choose"_s), labelFont,
+                                      {.name = u"exportChoose"_s, .wrap = true, .parent = content}));
         column->addSpacing(8);
     }
     bool first = true;
@@ -131,8 +124,9 @@ ExportOptionRow::ExportOptionRow(const docexport::ExportFormat& format, QWidget*
     texts->setSpacing(2);
     QFont titleFont = TextStyles::bodyMedium();
     titleFont.setWeight(QFont::DemiBold);
-    QLabel* title = exportLabel(text(), titleFont, this, u"exportFormatTitle"_s);
-    QLabel* hint = exportLabel(Strings::of(format.hintKey), TextStyles::bodySmall(), this, u"exportFormatHint"_s);
+    QLabel* title = styledLabel(text(), titleFont, {.name = u"exportFormatTitle"_s, .wrap = true, .parent = this});
+    QLabel* hint = styledLabel(Strings::of(format.hintKey), TextStyles::bodySmall(),
+                               {.name = u"exportFormatHint"_s, .wrap = true, .parent = this});
     setTextTone(hint, TextTone::muted);
     for (QLabel* label : {title, hint}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -22,6 +22,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -46,16 +47,6 @@ namespace {
 
 constexpr int kResolverMaxWidth = 1040;
 constexpr int kResolverLabelWidth = 138;
-
-QLabel* resolverLabel(const QString& text, const QFont& font, QWidget* parent, const QString& name = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
 
 QToolButton* resolverIconButton(QStringView icon, const QString& tooltip, const QString& name, QWidget* parent)
 {
@@ -282,9 +273,10 @@ QWidget* DuplicateResolverDialog::buildHeader()
                                               : u"imports.duplicate.title"_s;
     QFont titleFont = TextStyles::titleMedium();
     titleFont.setWeight(QFont::DemiBold);
-    titles->addWidget(resolverLabel(Strings::of(titleKey), titleFont, header, u"resolverTitle"_s));
+    titles->addWidget(styledLabel(Strings::of(titleKey), titleFont, {.name = u"resolverTitle"_s, .parent = header}));
     if (const auto c = chosen()) {
-        QLabel* line = resolverLabel(describeDuplicate(*c), TextStyles::bodySmall(), header, u"resolverSubtitle"_s);
+        QLabel* line = styledLabel(describeDuplicate(*c), TextStyles::bodySmall(),
+                                   {.name = u"resolverSubtitle"_s, .parent = header});
         setTextTone(line, TextTone::muted);
         line->setMinimumWidth(40);
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -339,8 +331,8 @@ QWidget* DuplicateResolverDialog::buildBody()
         auto* spinner = new Spinner(26, body);
         column->addStretch(1);
         column->addWidget(spinner, 0, Qt::AlignHCenter);
-        QLabel* text = resolverLabel(Strings::of(u"imports.duplicate.loading"_s), TextStyles::bodyMedium(), body,
-                                     u"loadingText"_s);
+        QLabel* text = styledLabel(Strings::of(u"imports.duplicate.loading"_s), TextStyles::bodyMedium(),
+                                   {.name = u"loadingText"_s, .parent = body});
         setTextTone(text, TextTone::muted);
         column->addWidget(text, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -351,8 +343,8 @@ QWidget* DuplicateResolverDialog::buildBody()
         auto* mark = new QLabel(body);
         mark->setPixmap(makeIcon(u"check_circle", PaletteRole::success).pixmap(44, 44));
         column->addWidget(mark, 0, Qt::AlignHCenter);
-        QLabel* text = resolverLabel(m_error ? *m_error : Strings::of(u"imports.duplicate.none"_s),
-                                     TextStyles::bodyMedium(), body, u"noneText"_s);
+        QLabel* text = styledLabel(m_error ? *m_error : Strings::of(u"imports.duplicate.none"_s),
+                                   TextStyles::bodyMedium(), {.name = u"noneText"_s, .parent = body});
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignHCenter);
         column->addWidget(text);
@@ -380,7 +372,7 @@ QWidget* DuplicateResolverDialog::buildBody()
         auto* icon = new QLabel(box);
         icon->setPixmap(makeIcon(u"error_outline", PaletteRole::error).pixmap(18, 18));
         row->addWidget(icon, 0, Qt::AlignTop);
-        QLabel* text = resolverLabel(*m_error, TextStyles::bodySmall(), box, u"errorText"_s);
+        QLabel* text = styledLabel(*m_error, TextStyles::bodySmall(), {.name = u"errorText"_s, .parent = box});
         text->setWordWrap(true);
         setTextTone(text, TextTone::error);
         row->addWidget(text, 1);
@@ -413,8 +405,8 @@ QWidget* DuplicateResolverDialog::buildBody()
             .pixmap(16, 16));
     hint->addWidget(hintIcon);
     QLabel* hintText =
-        resolverLabel(Strings::of(same ? u"imports.duplicate.identical_hint"_s : u"imports.duplicate.diff_hint"_s),
-                      TextStyles::bodySmall(), body, u"diffHint"_s);
+        styledLabel(Strings::of(same ? u"imports.duplicate.identical_hint"_s : u"imports.duplicate.diff_hint"_s),
+                    TextStyles::bodySmall(), {.name = u"diffHint"_s, .parent = body});
     setTextTone(hintText, TextTone::muted);
     hint->addWidget(hintText, 1);
     column->addLayout(hint);
@@ -432,7 +424,7 @@ QWidget* DuplicateResolverDialog::columnHeader(const DuplicateSide& side, const 
     column->setSpacing(6);
     QFont bold = TextStyles::bodyMedium();
     bold.setWeight(QFont::Bold);
-    column->addWidget(resolverLabel(side.title, bold, box, u"sideTitle"_s));
+    column->addWidget(styledLabel(side.title, bold, {.name = u"sideTitle"_s, .parent = box}));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(new DuplicateThumbnail(m_api, m_company.publicToken, side, box), 0, Qt::AlignTop);
@@ -454,7 +446,7 @@ QWidget* DuplicateResolverDialog::columnHeader(const DuplicateSide& side, const 
     } else {
         QFont semi = TextStyles::bodySmall();
         semi.setWeight(QFont::DemiBold);
-        QLabel* subtitle = resolverLabel(side.subtitle, semi, box, u"sideSubtitle"_s);
+        QLabel* subtitle = styledLabel(side.subtitle, semi, {.name = u"sideSubtitle"_s, .parent = box});
         subtitle->setWordWrap(true);
         subtitle->setMaximumHeight(QFontMetrics(semi).lineSpacing() * 2 + 2);
         right->addWidget(subtitle);
@@ -477,9 +469,9 @@ QWidget* DuplicateResolverDialog::columnHeader(const DuplicateSide& side, const 
         badges->addStretch(1);
         right->addLayout(badges);
         if (picker) {
-            QLabel* count = resolverLabel(
+            QLabel* count = styledLabel(
                 Strings::of(u"imports.duplicate.candidates"_s, {{u"n"_s, QString::number(m_candidates.size())}}),
-                TextStyles::labelSmall(), box, u"candidateCount"_s);
+                TextStyles::labelSmall(), {.name = u"candidateCount"_s, .parent = box});
             setTextTone(count, TextTone::muted);
             right->addWidget(count);
         }
@@ -489,7 +481,7 @@ QWidget* DuplicateResolverDialog::columnHeader(const DuplicateSide& side, const 
             auto* check = new QLabel(box);
             check->setPixmap(makeIcon(u"check", PaletteRole::inkMuted).pixmap(12, 12));
             line->addWidget(check);
-            QLabel* text = resolverLabel(reason, TextStyles::labelSmall(), box, u"reasonLine"_s);
+            QLabel* text = styledLabel(reason, TextStyles::labelSmall(), {.name = u"reasonLine"_s, .parent = box});
             setTextTone(text, TextTone::muted);
             line->addWidget(text, 1);
             right->addLayout(line);
@@ -523,8 +515,8 @@ QWidget* DuplicateResolverDialog::compareRow(const QString& field, const Duplica
     }
     QFont labelFont = TextStyles::labelSmall();
     labelFont.setWeight(differs ? QFont::Bold : QFont::Medium);
-    QLabel* label =
-        resolverLabel(Strings::of(u"imports.duplicate.field."_s + field), labelFont, labelBox, u"fieldLabel"_s);
+    QLabel* label = styledLabel(Strings::of(u"imports.duplicate.field."_s + field), labelFont,
+                                {.name = u"fieldLabel"_s, .parent = labelBox});
     setTextTone(label, TextTone::muted);
     labelRow->addWidget(label, 1);
     row->addWidget(labelBox);
@@ -544,8 +536,8 @@ QWidget* DuplicateResolverDialog::compareRow(const QString& field, const Duplica
             line->addWidget(lock);
         }
         const QString text = side.display(field);
-        QLabel* value = resolverLabel(
-            text, amountLike.contains(field) ? TextStyles::amount() : TextStyles::bodyMedium(), box, u"value"_s);
+        QLabel* value = styledLabel(text, amountLike.contains(field) ? TextStyles::amount() : TextStyles::bodyMedium(),
+                                    {.name = u"value"_s, .parent = box});
         value->setWordWrap(true);
         value->setMaximumHeight(QFontMetrics(value->font()).lineSpacing() * 2 + 2);
         if (text == u"-")
@@ -576,7 +568,8 @@ QWidget* DuplicateResolverDialog::buildSettings()
     row->setContentsMargins(20, 10, 20, 10);
     row->setSpacing(12);
     if (linesChoice) {
-        row->addWidget(resolverLabel(Strings::of(u"imports.merge.keep_lines"_s), TextStyles::bodySmall(), panel));
+        row->addWidget(
+            styledLabel(Strings::of(u"imports.merge.keep_lines"_s), TextStyles::bodySmall(), {.parent = panel}));
         auto* segments = new SegmentedControl(panel);
         segments->setObjectName(u"keepLines"_s);
         segments->setSegments(

@@ -31,6 +31,7 @@
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
@@ -69,16 +70,6 @@ void pendingSnack(QWidget* context, const QString& text, const QColor& colour,
 {
     if (context)
         MessageBar::show(context, text, colour, time);
-}
-
-QLabel* pendingLabel(const QString& text, const QFont& font, QWidget* parent, const QString& objectName = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
 }
 
 std::optional<DocumentImport> pendingRowCopy(DocumentsState& state, std::int64_t importId)
@@ -471,24 +462,25 @@ QWidget* pendingRow(DocumentsState& state, QPointer<QWidget> host, const Documen
     line->setSpacing(Spacing::gap());
     const QString key = pendingimports::importKey(imp.id);
     line->addWidget(new SelectionCheck(state.selection(), key, dm::pendingCheck, row));
-    auto* date = pendingLabel(pendingDateText(imp, Session::zoneOf(state.session())), TextStyles::amount(), row);
+    auto* date =
+        styledLabel(pendingDateText(imp, Session::zoneOf(state.session())), TextStyles::amount(), {.parent = row});
     date->setFixedWidth(dm::pendingDate);
     line->addWidget(date);
     line->addWidget(new ImportKindTile(imp.kind, dm::pendingTile, row));
-    auto* numberLabel = pendingLabel(pendingNumber(imp), TextStyles::amount(), row);
+    auto* numberLabel = styledLabel(pendingNumber(imp), TextStyles::amount(), {.parent = row});
     setTextTone(numberLabel, TextTone::muted);
     elideToWidth(numberLabel);
     numberLabel->setFixedWidth(dm::pendingNumber);
     numberLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     line->addWidget(numberLabel);
-    auto* party = pendingLabel(pendingParty(imp), TextStyles::bodyMedium(), row);
+    auto* party = styledLabel(pendingParty(imp), TextStyles::bodyMedium(), {.parent = row});
     elideToWidth(party);
     line->addWidget(party, 2);
-    auto* file = pendingLabel(imp.originalName, TextStyles::bodySmall(), row);
+    auto* file = styledLabel(imp.originalName, TextStyles::bodySmall(), {.parent = row});
     setTextTone(file, TextTone::muted);
     elideToWidth(file);
     line->addWidget(file, 2);
-    auto* grossLabel = pendingLabel(pendingGross(imp), TextStyles::amount(), row);
+    auto* grossLabel = styledLabel(pendingGross(imp), TextStyles::amount(), {.parent = row});
     grossLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grossLabel->setFixedWidth(dm::pendingGross);
     line->addWidget(grossLabel);
@@ -522,26 +514,27 @@ QWidget* phonePendingRow(DocumentsState& state, QPointer<QWidget> host, const Do
     top->addWidget(
         new SelectionCheck(state.selection(), pendingimports::importKey(imp.id), dm::pendingPhoneCheck, row));
     top->addWidget(new ImportKindTile(imp.kind, dm::pendingPhoneTile, row));
-    auto* date = pendingLabel(pendingDateText(imp, Session::zoneOf(state.session())), TextStyles::amount(), row);
+    auto* date =
+        styledLabel(pendingDateText(imp, Session::zoneOf(state.session())), TextStyles::amount(), {.parent = row});
     setTextTone(date, TextTone::muted);
     top->addWidget(date, 1);
     QFont grossFont = TextStyles::amount();
     grossFont.setWeight(QFont::DemiBold);
-    auto* gross = pendingLabel(pendingGross(imp), grossFont, row);
+    auto* gross = styledLabel(pendingGross(imp), grossFont, {.parent = row});
     gross->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     top->addWidget(gross);
     column->addLayout(top);
     const QString party = pendingParty(imp);
     QFont titleFont = TextStyles::bodyMedium();
     titleFont.setWeight(QFont::DemiBold);
-    auto* title = pendingLabel(party.isEmpty() ? imp.originalName : party, titleFont, row);
+    auto* title = styledLabel(party.isEmpty() ? imp.originalName : party, titleFont, {.parent = row});
     elideToWidth(title);
     column->addWidget(title);
     QStringList detail;
     if (const QString number = pendingNumber(imp); !number.isEmpty())
         detail << number;
     detail << imp.originalName;
-    auto* sub = pendingLabel(detail.join(u" · "_s), TextStyles::bodySmall(), row);
+    auto* sub = styledLabel(detail.join(u" · "_s), TextStyles::bodySmall(), {.parent = row});
     setTextTone(sub, TextTone::muted);
     elideToWidth(sub);
     column->addWidget(sub);
@@ -872,8 +865,8 @@ QWidget* makeImportsToValidateList(DocumentsState& state, bool compact, bool gri
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(0);
             if (shown.empty()) {
-                auto* empty = pendingLabel(Strings::of(u"imports.to_validate_empty"_s), TextStyles::bodyMedium(), box,
-                                           u"importsToValidateEmpty"_s);
+                auto* empty = styledLabel(Strings::of(u"imports.to_validate_empty"_s), TextStyles::bodyMedium(),
+                                          {.name = u"importsToValidateEmpty"_s, .parent = box});
                 empty->setAlignment(Qt::AlignCenter);
                 setTextTone(empty, TextTone::muted);
                 column->addStretch(1);
@@ -883,8 +876,8 @@ QWidget* makeImportsToValidateList(DocumentsState& state, bool compact, bool gri
                 return box;
             }
             auto* count =
-                pendingLabel(Strings::of(u"imports.to_validate_count"_s, {{u"count"_s, QString::number(shown.size())}}),
-                             TextStyles::bodySmall(), box, u"importsToValidateCount"_s);
+                styledLabel(Strings::of(u"imports.to_validate_count"_s, {{u"count"_s, QString::number(shown.size())}}),
+                            TextStyles::bodySmall(), {.name = u"importsToValidateCount"_s, .parent = box});
             setTextTone(count, TextTone::muted);
             column->addWidget(count);
             column->addSpacing(Spacing::gap() / 2);
@@ -941,8 +934,8 @@ QWidget* makeAiBanner(std::function<void()> openSettings, QWidget* parent)
     auto* icon = new QLabel(banner);
     icon->setPixmap(makeIcon(u"info_outline", PaletteRole::warning).pixmap(dm::bannerIcon, dm::bannerIcon));
     line->addWidget(icon);
-    auto* text =
-        pendingLabel(Strings::of(u"imports.ai_not_configured"_s), TextStyles::bodySmall(), banner, u"aiBannerText"_s);
+    auto* text = styledLabel(Strings::of(u"imports.ai_not_configured"_s), TextStyles::bodySmall(),
+                             {.name = u"aiBannerText"_s, .parent = banner});
     text->setWordWrap(true);
     line->addWidget(text, 1);
     auto* settings = makeButton(u"aiBannerSettings"_s, ButtonVariant::Text, banner);

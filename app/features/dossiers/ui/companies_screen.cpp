@@ -23,6 +23,7 @@
 #include "features/dossiers/ui/new_company_dialog.h"
 #include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/workspace/logic/dossier_opener.h"
+#include "features/workspace/logic/workspace_screens.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/offline_marks.h"
 #include "kit/controls/small_controls.h"

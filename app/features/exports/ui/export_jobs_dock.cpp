@@ -22,6 +22,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/motion.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -189,13 +190,6 @@ QFrame* dockCard(const QString& name, QWidget* parent)
     colours.setColor(QPalette::Window, Palette::current().surface());
     frame->setPalette(colours);
     return frame;
-}
-
-QLabel* dockText(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 // A form of the dock coming in or leaving: its picture, faded and scaled between 0.85 and 1.0
@@ -481,7 +475,7 @@ QWidget* ExportJobsDock::makePill()
         text = Strings::of(u"xj.pill_ready"_s, {{u"n"_s, QString::number(summary.count)}});
         break;
     }
-    auto* label = dockText(text, pill);
+    auto* label = textLabel(text, {.parent = pill});
     label->setObjectName(u"exportJobsPillText"_s);
     QFont bold = label->font();
     bold.setWeight(QFont::DemiBold);
@@ -513,7 +507,7 @@ QWidget* ExportJobsDock::makePanel()
     auto* rocket = new QLabel(panel);
     rocket->setPixmap(makeIcon(u"rocket_launch", PaletteRole::accent).pixmap(20, 20));
     header->addWidget(rocket);
-    auto* title = dockText(Strings::of(u"xj.title"_s), panel);
+    auto* title = textLabel(Strings::of(u"xj.title"_s), {.parent = panel});
     // The title gives way to the buttons and is cut rather than overlapped.
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setToolTip(title->text());
@@ -546,7 +540,7 @@ QWidget* ExportJobsDock::makePanel()
     });
     header->addWidget(hide);
     column->addLayout(header);
-    auto* hint = dockText(Strings::of(u"xj.background_hint"_s), panel);
+    auto* hint = textLabel(Strings::of(u"xj.background_hint"_s), {.parent = panel});
     hint->setWordWrap(true);
     setTextTone(hint, TextTone::muted);
     column->addWidget(hint);
@@ -583,7 +577,7 @@ QWidget* ExportJobsDock::makeRow(const ExportJobInfo& job)
     auto* line = new QHBoxLayout(row);
     line->addWidget(new JobBadge(job, row), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    auto* title = dockText(job.isDossier() ? Strings::of(u"xj.dossier"_s) : job.label(), row);
+    auto* title = textLabel(job.isDossier() ? Strings::of(u"xj.dossier"_s) : job.label(), {.parent = row});
     title->setObjectName(u"exportJobTitle"_s);
     QFont bold = title->font();
     bold.setWeight(QFont::DemiBold);
@@ -594,7 +588,7 @@ QWidget* ExportJobsDock::makeRow(const ExportJobInfo& job)
         subtitle << *company;
     if (!job.format().isEmpty())
         subtitle << job.format().toUpper();
-    auto* sub = dockText(subtitle.join(u" · "_s), row);
+    auto* sub = textLabel(subtitle.join(u" · "_s), {.parent = row});
     setTextTone(sub, TextTone::muted);
     column->addWidget(sub);
     if (job.isActive()) {
@@ -604,7 +598,7 @@ QWidget* ExportJobsDock::makeRow(const ExportJobInfo& job)
         bar->setTextVisible(false);
         bar->setFixedHeight(kBarHeight);
         column->addWidget(bar);
-        auto* waiting = dockText(QString(), row);
+        auto* waiting = textLabel(QString(), {.parent = row});
         waiting->setObjectName(u"exportJobWaiting_"_s + id);
         QFont italic = waiting->font();
         italic.setItalic(true);
@@ -618,7 +612,7 @@ QWidget* ExportJobsDock::makeRow(const ExportJobInfo& job)
                                  {{u"size"_s, export_dock::sizeText(job.size())}});
         else
             status = job.error().value_or(Strings::of(u"xj.failed"_s));
-        auto* text = dockText(status, row);
+        auto* text = textLabel(status, {.parent = row});
         text->setObjectName(u"exportJobStatus"_s);
         text->setWordWrap(true);
         setTextTone(text, job.isDone() ? TextTone::success : TextTone::error);

@@ -10,27 +10,29 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "features/company_data/logic/dossier_import_entry.h"
 #include "features/documents/logic/send_documents_entry.h"
 #include "features/exports/logic/export_jobs.h"
-#include "kit/controls/layout_clearing.h"
+#include "features/exports/ui/sync_folder_controls.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
-#include "features/exports/ui/sync_folder_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/exports/annual_accounts_export_bar.h"
 #include "kit/exports/export_parts.h"
 #include "kit/fields/date_range_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
-#include "kit/navigation/ui_trace.h"
 #include "kit/navigation/tour_anchor.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "local_export/local_export.h"
@@ -39,7 +41,6 @@
 #include "services/endpoints/exports.h"
 #include "services/endpoints/reports.h"
 #include "session/session.h"
-#include "features/company_data/logic/dossier_import_entry.h"
 #include "shell/export_actions.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
@@ -112,23 +113,6 @@ QString exportIcon(const QString& code)
     return icons.value(code, u"insert_drive_file"_s);
 }
 
-QLabel* plain(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// A label in the weight of a title.
-QLabel* strongText(const QString& text, QWidget* parent)
-{
-    auto* label = plain(text, parent);
-    QFont bold = label->font();
-    bold.setWeight(QFont::DemiBold);
-    label->setFont(bold);
-    return label;
-}
-
 // A block of the page named `name`, its column without margins.
 QWidget* block(const QString& name, QVBoxLayout*& column)
 {
@@ -146,7 +130,7 @@ QHBoxLayout* sectionHeader(const QString& icon, const QString& title, QWidget* p
 {
     auto* header = new QHBoxLayout;
     header->addWidget(iconLabel(icon, PaletteRole::accent, 18, parent));
-    header->addWidget(strongText(title, parent));
+    header->addWidget(textLabel(title, {.weight = QFont::DemiBold, .parent = parent}));
     auto* rule = new QFrame(parent);
     rule->setFrameShape(QFrame::HLine);
     header->addWidget(rule, 1);
@@ -166,18 +150,6 @@ QFrame* card(const QString& name, QWidget* parent)
     frame->setObjectName(name);
     frame->setFrameShape(QFrame::StyledPanel);
     return frame;
-}
-
-// The formats a row offers, in small muted capitals.
-QLabel* chip(const QString& text, QWidget* parent)
-{
-    auto* label = plain(text, parent);
-    label->setObjectName(u"exportFormatChip"_s);
-    QFont small = label->font();
-    small.setWeight(QFont::DemiBold);
-    label->setFont(small);
-    setTextTone(label, TextTone::muted);
-    return label;
 }
 
 QString dateText(QDate date)
@@ -504,7 +476,7 @@ QWidget* ExportsView::makeHeader()
     QWidget* header = block(u"exportsHeader"_s, column);
     auto* line = new QWidget(header);
     auto* flow = new FlowLayout(12, line, 6);
-    auto* title = plain(Strings::of(u"exports.title"_s), line);
+    auto* title = textLabel(Strings::of(u"exports.title"_s), {.parent = line});
     title->setObjectName(u"exportsTitle"_s);
     QFont big = title->font();
     big.setWeight(QFont::Bold);
@@ -520,15 +492,15 @@ QWidget* ExportsView::makeHeader()
     badge->setObjectName(u"exportsStatus"_s);
     flow->addWidget(badge);
     auto* range =
-        plain(Strings::of(u"exports.fiscal_year_range"_s, {{u"code"_s, m_fiscalYear.code},
-                                                           {u"from"_s, dateText(m_fiscalYear.startsOn.date())},
-                                                           {u"to"_s, dateText(m_fiscalYear.endsOn.date())}}),
-              line);
+        textLabel(Strings::of(u"exports.fiscal_year_range"_s, {{u"code"_s, m_fiscalYear.code},
+                                                               {u"from"_s, dateText(m_fiscalYear.startsOn.date())},
+                                                               {u"to"_s, dateText(m_fiscalYear.endsOn.date())}}),
+                  {.parent = line});
     setTextTone(range, TextTone::muted);
     flow->addWidget(range);
     column->addWidget(line);
-    auto* hint =
-        plain(Strings::of(closed ? u"exports.status_final_hint"_s : u"exports.status_provisional_hint"_s), header);
+    auto* hint = textLabel(Strings::of(closed ? u"exports.status_final_hint"_s : u"exports.status_provisional_hint"_s),
+                           {.parent = header});
     hint->setWordWrap(true);
     setTextTone(hint, TextTone::muted);
     column->addWidget(hint);
@@ -545,12 +517,12 @@ QWidget* ExportsView::makeBanner()
     auto* top = new QHBoxLayout;
     top->addWidget(iconLabel(u"archive"_s, PaletteRole::accent, 28, banner), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    auto* title = strongText(Strings::of(u"exports.dossier_title"_s) + u" · "_s
-                                 + Strings::of(u"company.fiscal_year"_s, {{u"code"_s, m_fiscalYear.code}}),
-                             banner);
+    auto* title = textLabel(Strings::of(u"exports.dossier_title"_s) + u" · "_s
+                                + Strings::of(u"company.fiscal_year"_s, {{u"code"_s, m_fiscalYear.code}}),
+                            {.weight = QFont::DemiBold, .parent = banner});
     title->setObjectName(u"exportsDossierTitle"_s);
     texts->addWidget(title);
-    auto* desc = plain(Strings::of(u"exports.dossier_desc"_s), banner);
+    auto* desc = textLabel(Strings::of(u"exports.dossier_desc"_s), {.parent = banner});
     desc->setWordWrap(true);
     setTextTone(desc, TextTone::muted);
     texts->addWidget(desc);
@@ -562,7 +534,7 @@ QWidget* ExportsView::makeBanner()
         row->setContentsMargins(6, 2, 6, 2);
         row->setSpacing(4);
         row->addWidget(iconLabel(u"check"_s, PaletteRole::success, 14, one));
-        row->addWidget(plain(Strings::of(u"exports.dossier_item."_s + QString::fromLatin1(item)), one));
+        row->addWidget(textLabel(Strings::of(u"exports.dossier_item."_s + QString::fromLatin1(item)), {.parent = one}));
         chipFlow->addWidget(one);
     }
     texts->addWidget(chips);
@@ -643,7 +615,7 @@ QWidget* ExportsView::makeFilters()
             self->setPeriod(std::nullopt);
     });
     flow->addWidget(period);
-    auto* hint = plain(Strings::of(u"flt2.exports_period_hint"_s), first);
+    auto* hint = textLabel(Strings::of(u"flt2.exports_period_hint"_s), {.parent = first});
     hint->setWordWrap(true);
     hint->setMaximumWidth(kHintWidth);
     setTextTone(hint, TextTone::muted);
@@ -686,11 +658,11 @@ QWidget* ExportsView::makeFilters()
     connect(&saver.alwaysDownloads, &NotifierBase::changed, toggle,
             [toggle, &saver] { toggle->setValue(saver.alwaysDownloads.value()); });
     row->addWidget(toggle);
-    row->addWidget(plain(Strings::of(u"exports.always_folder"_s), second));
+    row->addWidget(textLabel(Strings::of(u"exports.always_folder"_s), {.parent = second}));
     if (saver.alwaysDownloads.value()) {
         row->addWidget(new SyncFolderControls(SyncFolderControls::Form::plain, second));
     } else {
-        auto* off = plain(Strings::of(u"exports.always_downloads_hint"_s), second);
+        auto* off = textLabel(Strings::of(u"exports.always_downloads_hint"_s), {.parent = second});
         setTextTone(off, TextTone::muted);
         row->addWidget(off);
     }
@@ -721,7 +693,7 @@ QWidget* ExportsView::makeCatalogArea()
         return area;
     }
     if (m_catalog->definitions.empty()) {
-        auto* empty = plain(Strings::of(u"exports.catalog_empty"_s), area);
+        auto* empty = textLabel(Strings::of(u"exports.catalog_empty"_s), {.parent = area});
         empty->setObjectName(u"exportsCatalogEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);
@@ -741,7 +713,7 @@ QWidget* ExportsView::makeCatalogArea()
         auto* line = new QHBoxLayout(notice);
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(iconLabel(u"info_outline"_s, PaletteRole::inkMuted, 16, notice));
-        auto* text = plain(Strings::of(u"exports.legacy_notice"_s), notice);
+        auto* text = textLabel(Strings::of(u"exports.legacy_notice"_s), {.parent = notice});
         text->setObjectName(u"exportsLegacyNotice"_s);
         line->addWidget(text, 1);
         column->addWidget(notice);
@@ -772,7 +744,7 @@ QWidget* ExportsView::makeCatalogArea()
     });
     column->addWidget(filter, 0, Qt::AlignLeft);
     if (listed.isEmpty() && !software) {
-        auto* none = plain(Strings::of(u"flt2.no_exports_in_group"_s), area);
+        auto* none = textLabel(Strings::of(u"flt2.no_exports_in_group"_s), {.parent = area});
         none->setObjectName(u"exportsNoneInGroup"_s);
         setTextTone(none, TextTone::muted);
         column->addWidget(none);
@@ -846,7 +818,7 @@ QWidget* ExportsView::makeRow(const ExportDefinition& definition)
     top->addWidget(iconLabel(exportIcon(definition.code), PaletteRole::accent, 20, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* titleLine = new QHBoxLayout;
-    auto* title = strongText(labelOf(definition), row);
+    auto* title = textLabel(labelOf(definition), {.weight = QFont::DemiBold, .parent = row});
     title->setObjectName(u"exportRowLabel"_s);
     titleLine->addWidget(title);
     if (definition.dated) {
@@ -861,7 +833,7 @@ QWidget* ExportsView::makeRow(const ExportDefinition& definition)
                                                    ? std::optional(definition.description)
                                                    : known(u"exports.desc."_s + definition.code);
     if (description) {
-        auto* desc = plain(*description, row);
+        auto* desc = textLabel(*description, {.parent = row});
         desc->setObjectName(u"exportRowDescription"_s);
         desc->setWordWrap(true);
         setTextTone(desc, TextTone::muted);
@@ -881,7 +853,9 @@ QWidget* ExportsView::makeRow(const ExportDefinition& definition)
     QStringList shortLabels;
     for (const QString& offered : definition.formats)
         shortLabels << exportFormatLabel(offered, true).toUpper();
-    tailFlow->addWidget(chip(shortLabels.join(u" · "_s), tail));
+    tailFlow->addWidget(
+        textLabel(shortLabels.join(u" · "_s),
+                  {.name = u"exportFormatChip"_s, .tone = TextTone::muted, .weight = QFont::DemiBold, .parent = tail}));
     QPointer<ExportsView> self(this);
     if (definition.hasPdf()) {
         QPushButton* preview = makeButton(u"exportRowPreview"_s, ButtonVariant::Outlined, tail);
@@ -1010,7 +984,7 @@ QWidget* ExportsView::makeParamField(const ExportDefinition& definition, const E
     column->setSpacing(2);
     switch (exports_rules::paramKind(param)) {
     case exports_rules::ParamKind::segments: {
-        column->addWidget(plain(label, holder));
+        column->addWidget(textLabel(label, {.parent = holder}));
         auto* segments = new SegmentedControl(holder);
         segments->setObjectName(u"exportParamSegments"_s);
         segments->setGroupLabel(label);
@@ -1024,7 +998,7 @@ QWidget* ExportsView::makeParamField(const ExportDefinition& definition, const E
         break;
     }
     case exports_rules::ParamKind::select: {
-        column->addWidget(plain(label, holder));
+        column->addWidget(textLabel(label, {.parent = holder}));
         auto* select = new SelectField(holder);
         select->setObjectName(u"exportParamSelect"_s);
         select->setFixedWidth(kSelectWidth);
@@ -1049,7 +1023,7 @@ QWidget* ExportsView::makeParamField(const ExportDefinition& definition, const E
         break;
     }
     case exports_rules::ParamKind::text: {
-        column->addWidget(plain(fieldLabel, holder));
+        column->addWidget(textLabel(fieldLabel, {.parent = holder}));
         auto* edit = new QLineEdit(holder);
         edit->setObjectName(u"exportParamText"_s);
         edit->setFixedWidth(kTextWidth);
@@ -1071,20 +1045,22 @@ QWidget* ExportsView::makeSoftware()
     QVBoxLayout* column = nullptr;
     QWidget* section = block(u"exportsSoftware"_s, column);
     column->addLayout(sectionHeader(u"import_export"_s, Strings::of(u"flt2.software_title"_s), section));
-    auto* hint = plain(Strings::of(u"flt2.software_hint"_s), section);
+    auto* hint = textLabel(Strings::of(u"flt2.software_hint"_s), {.parent = section});
     setTextTone(hint, TextTone::muted);
     column->addWidget(hint);
     QFrame* box = card(u"exportsWingsCard"_s, section);
     auto* line = new QHBoxLayout(box);
     line->addWidget(iconLabel(u"import_export"_s, PaletteRole::accent, 20, box), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(strongText(Strings::of(u"integrations.wings_export"_s), box));
-    auto* desc = plain(Strings::of(u"flt2.wings_desc"_s), box);
+    texts->addWidget(
+        textLabel(Strings::of(u"integrations.wings_export"_s), {.weight = QFont::DemiBold, .parent = box}));
+    auto* desc = textLabel(Strings::of(u"flt2.wings_desc"_s), {.parent = box});
     desc->setWordWrap(true);
     setTextTone(desc, TextTone::muted);
     texts->addWidget(desc);
     line->addLayout(texts, 1);
-    line->addWidget(chip(u"ZIP"_s, box));
+    line->addWidget(textLabel(
+        u"ZIP"_s, {.name = u"exportFormatChip"_s, .tone = TextTone::muted, .weight = QFont::DemiBold, .parent = box}));
     const bool busy = m_busy.contains(kWingsKey);
     QPushButton* wings = makeButton(u"exportsWingsDownload"_s, ButtonVariant::Tonal, box);
     wings->setText(Strings::of(busy ? u"exports.downloading"_s : u"flt2.download_zip"_s));
@@ -1099,7 +1075,7 @@ QWidget* ExportsView::makeSoftware()
     column->addWidget(box);
     auto* connectors = new QHBoxLayout;
     connectors->addWidget(iconLabel(u"info_outline"_s, PaletteRole::inkMuted, 14, section));
-    auto* others = plain(Strings::of(u"flt2.software_connectors"_s), section);
+    auto* others = textLabel(Strings::of(u"flt2.software_connectors"_s), {.parent = section});
     others->setWordWrap(true);
     setTextTone(others, TextTone::muted);
     connectors->addWidget(others, 1);

@@ -27,6 +27,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/controls/text_limit.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/date_picker.h"
@@ -101,22 +102,6 @@ SelectItem mailItem(const QVariant& value, const QString& label)
     return item;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QLabel* mutedLabel(const QString& text, QWidget* parent = nullptr)
-{
-    QLabel* label = plainLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(TextStyles::bodySmall());
-    setTextTone(label, TextTone::muted);
-    return label;
-}
-
 QToolButton* iconButton(const QString& name, QStringView icon, const QString& tip)
 {
     auto* button = new QToolButton;
@@ -167,13 +152,13 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         const QString label = mailWord(def, "label");
-        QLabel* title = plainLabel(label.isEmpty() ? key : label);
+        QLabel* title = textLabel(label.isEmpty() ? key : label);
         title->setFont(TextStyles::titleSmall());
         title->setWordWrap(true);
         texts->addWidget(title);
         const QString description = mailWord(def, "description");
         if (!description.isEmpty()) {
-            QLabel* about = mutedLabel(description);
+            QLabel* about = styledLabel(description, TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted});
             // Three lines at most: the card's height stays that of its neighbours.
             about->setMaximumHeight(QFontMetrics(about->font()).lineSpacing() * 3);
             texts->addWidget(about);
@@ -218,7 +203,7 @@ QWidget* recipientChip(const QString& name, QStringView icon, const QString& tex
     auto* mark = new QLabel;
     mark->setPixmap(makeIcon(icon, PaletteRole::accent).pixmap(IconSizes::button, IconSizes::button));
     row->addWidget(mark);
-    QLabel* label = plainLabel(text);
+    QLabel* label = textLabel(text);
     label->setFont(TextStyles::bodySmall());
     row->addWidget(label);
     QToolButton* cross = iconButton(name + u"Remove"_s, u"close", Strings::of(u"common.cancel"_s));
@@ -421,7 +406,7 @@ QWidget* MailReportDialog::buildHeader()
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* title = plainLabel(Strings::of(u"mailrep.title"_s));
+    QLabel* title = textLabel(Strings::of(u"mailrep.title"_s));
     title->setObjectName(u"mailReportTitle"_s);
     title->setFont(TextStyles::titleMedium());
     texts->addWidget(title);
@@ -448,7 +433,7 @@ QWidget* MailReportDialog::buildFooter()
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(20, 12, 20, 16);
     row->setSpacing(8);
-    m_footerText = plainLabel(QString());
+    m_footerText = textLabel(QString());
     m_footerText->setObjectName(u"mailReportFooterText"_s);
     m_footerText->setWordWrap(true);
     row->addWidget(m_footerText, 1);
@@ -474,7 +459,7 @@ QWidget* MailReportDialog::section(const QString& titleKey, QWidget* body)
 {
     auto* block = new QWidget;
     auto* column = bareColumn(block, 8);
-    QLabel* title = plainLabel(Strings::of(titleKey));
+    QLabel* title = textLabel(Strings::of(titleKey));
     title->setFont(TextStyles::titleSmall());
     column->addWidget(title);
     column->addWidget(body);
@@ -486,7 +471,7 @@ QWidget* MailReportDialog::errorBox(const QString& message, std::function<void()
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->addStretch();
-    QLabel* text = plainLabel(message);
+    QLabel* text = textLabel(message);
     text->setObjectName(u"mailReportError"_s);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
@@ -716,7 +701,8 @@ QWidget* MailReportDialog::buildFormColumn()
     m_recipientRows = new QWidget;
     auto* rowsColumn = bareColumn(m_recipientRows, 2);
     listColumn->addWidget(m_recipientRows);
-    m_noRecipients = mutedLabel(Strings::of(u"mailrep.no_recipients_found"_s));
+    m_noRecipients = styledLabel(Strings::of(u"mailrep.no_recipients_found"_s), TextStyle::bodySmall,
+                                 {.wrap = true, .tone = TextTone::muted});
     m_noRecipients->setObjectName(u"mailReportNoRecipients"_s);
     m_noRecipients->setAlignment(Qt::AlignCenter);
     m_noRecipients->hide();
@@ -751,7 +737,8 @@ QWidget* MailReportDialog::buildFormColumn()
     auto* messageColumn = bareColumn(message, 4);
     m_message = longText(u"mailReportMessage"_s, 3, 6, &mailreport::MailReportForm::message);
     messageColumn->addWidget(m_message);
-    messageColumn->addWidget(mutedLabel(Strings::of(u"mailrep.message_hint"_s)));
+    messageColumn->addWidget(styledLabel(Strings::of(u"mailrep.message_hint"_s), TextStyle::bodySmall,
+                                         {.wrap = true, .tone = TextTone::muted}));
     column->addWidget(section(u"mailrep.message"_s, message));
 
     auto* language = new QWidget;
@@ -873,7 +860,7 @@ void MailReportDialog::fillParams()
     QPointer<MailReportDialog> self(this);
 
     const auto fieldLabel = [](const QString& textKey) {
-        QLabel* label = plainLabel(Strings::of(textKey));
+        QLabel* label = textLabel(Strings::of(textKey));
         label->setFont(TextStyles::labelMedium());
         return label;
     };
@@ -946,8 +933,9 @@ void MailReportDialog::fillParams()
         const std::size_t count = ids && ids->is_array() ? ids->size() : 0;
         QLabel* line =
             count == 0
-                ? mutedLabel(Strings::of(u"mailrep.documents_none"_s))
-                : plainLabel(Strings::of(u"mailrep.documents_selected"_s, {{u"count"_s, QString::number(count)}}));
+                ? styledLabel(Strings::of(u"mailrep.documents_none"_s), TextStyle::bodySmall,
+                              {.wrap = true, .tone = TextTone::muted})
+                : textLabel(Strings::of(u"mailrep.documents_selected"_s, {{u"count"_s, QString::number(count)}}));
         line->setObjectName(u"mailReportDocuments"_s);
         column->addWidget(line);
         column->addWidget(paramChoice(
@@ -1127,7 +1115,7 @@ QWidget* MailReportDialog::buildPreviewPane()
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    QLabel* title = plainLabel(Strings::of(u"mailrep.preview"_s));
+    QLabel* title = textLabel(Strings::of(u"mailrep.preview"_s));
     title->setFont(TextStyles::titleSmall());
     header->addWidget(title);
     m_previewSpinner = new Spinner(14);
@@ -1139,7 +1127,7 @@ QWidget* MailReportDialog::buildPreviewPane()
     connect(m_refresh, &QToolButton::clicked, this, [this] { schedulePreview(true); });
     header->addWidget(m_refresh);
     column->addLayout(header);
-    m_previewSubject = plainLabel(QString());
+    m_previewSubject = textLabel(QString());
     m_previewSubject->setObjectName(u"mailReportPreviewSubject"_s);
     m_previewSubject->setFont(TextStyles::titleSmall());
     m_previewSubject->setWordWrap(true);
@@ -1149,11 +1137,12 @@ QWidget* MailReportDialog::buildPreviewPane()
     m_previewExtras->setObjectName(u"mailReportPreviewExtras"_s);
     auto* extras = bareColumn(m_previewExtras, 4);
     column->addWidget(m_previewExtras);
-    m_previewState = plainLabel(QString());
+    m_previewState = textLabel(QString());
     m_previewState->setObjectName(u"mailReportPreviewState"_s);
     m_previewState->setWordWrap(true);
     column->addWidget(m_previewState, 1);
-    m_previewNote = mutedLabel(Strings::of(u"mailrep.preview_text_only"_s));
+    m_previewNote = styledLabel(Strings::of(u"mailrep.preview_text_only"_s), TextStyle::bodySmall,
+                                {.wrap = true, .tone = TextTone::muted});
     m_previewNote->setObjectName(u"mailReportPreviewNote"_s);
     column->addWidget(m_previewNote);
     m_previewText = new QPlainTextEdit;
@@ -1323,7 +1312,7 @@ QCoro::Task<void> MailReportDialog::runConfirmAndSend()
     body->setFixedWidth(kConfirmWidth);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    QLabel* sentence = plainLabel(Strings::of(u"mailrep.confirm_body"_s, {{u"template"_s, m_form.templateLabel()}}));
+    QLabel* sentence = textLabel(Strings::of(u"mailrep.confirm_body"_s, {{u"template"_s, m_form.templateLabel()}}));
     sentence->setWordWrap(true);
     column->addWidget(sentence);
     auto* lines = new QWidget;
@@ -1332,7 +1321,7 @@ QCoro::Task<void> MailReportDialog::runConfirmAndSend()
     if (m_form.ccMe)
         shown.append(Strings::of(u"mailrep.cc_me"_s));
     for (const QString& line : shown) {
-        QLabel* label = plainLabel(line);
+        QLabel* label = textLabel(line);
         label->setObjectName(u"mailReportConfirmLine"_s);
         label->setFont(TextStyles::bodySmall());
         linesColumn->addWidget(label);
@@ -1456,7 +1445,8 @@ void MailReportDialog::showHistory()
         return;
     }
     if (m_history->empty()) {
-        QLabel* empty = mutedLabel(Strings::of(u"mailrep.history_empty"_s));
+        QLabel* empty = styledLabel(Strings::of(u"mailrep.history_empty"_s), TextStyle::bodySmall,
+                                    {.wrap = true, .tone = TextTone::muted});
         empty->setObjectName(u"mailReportHistoryEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
         page->addWidget(empty);
@@ -1492,7 +1482,7 @@ void MailReportDialog::showHistory()
         status->setObjectName(u"mailReportHistoryStatus"_s);
         top->addWidget(status);
         inside->addLayout(top);
-        QLabel* meta = mutedLabel(line.meta);
+        QLabel* meta = styledLabel(line.meta, TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted});
         meta->setObjectName(u"mailReportHistoryMeta"_s);
         inside->addWidget(meta);
         const std::vector<Json> recipients =

@@ -67,13 +67,6 @@ QToolButton* iconButton(const QString& name, QStringView iconName, const QString
     return button;
 }
 
-QLabel* caption(const QString& key)
-{
-    auto* label = styledLabel(Strings::of(key), TextStyle::labelMedium);
-    setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
-
 QLineEdit* lineField(const QString& name, const QString& text = {}, const QString& hint = {})
 {
     auto* field = new QLineEdit(text);
@@ -98,7 +91,7 @@ QWidget* labelled(const QString& key, QWidget* field)
     auto* holder = new QWidget;
     auto* column = fiduColumn(holder);
     column->setSpacing(2);
-    column->addWidget(caption(key));
+    column->addWidget(styledLabel(Strings::of(key), TextStyle::labelMedium, {.colour = Palette::current().inkMuted()}));
     column->addWidget(field);
     return holder;
 }
@@ -122,7 +115,8 @@ QWidget* listRow(QStringView iconName, QColor colour, const QString& title, cons
     head->setObjectName(u"fiduRowTitle"_s);
     column->addWidget(head);
     if (!subtitle.isEmpty()) {
-        auto* sub = fiduNote(subtitle);
+        auto* sub =
+            styledLabel(subtitle, TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
         sub->setTextFormat(Qt::PlainText);
         sub->setObjectName(u"fiduRowSubtitle"_s);
         column->addWidget(sub);
@@ -213,7 +207,8 @@ void MandatesPane::reload()
 QWidget* MandatesPane::list(const Json& rows)
 {
     if (!rows.is_array() || rows.empty()) {
-        auto* empty = fiduNote(Strings::of(u"fd.mandates.empty"_s));
+        auto* empty = styledLabel(Strings::of(u"fd.mandates.empty"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()});
         empty->setObjectName(u"fiduMandatesEmpty"_s);
         return empty;
     }
@@ -286,7 +281,8 @@ QCoro::Task<void> MandatesPane::edit(std::optional<Json> mandate)
     column->addWidget(labelled(u"fd.mandates.ends_on"_s, ends));
     column->addWidget(labelled(u"fd.mandates.reference"_s, reference));
     column->addWidget(labelled(u"fd.mandates.notes"_s, notes));
-    column->addWidget(fiduNote(Strings::of(u"fd.mandates.csam_hint"_s)));
+    column->addWidget(styledLabel(Strings::of(u"fd.mandates.csam_hint"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
     dialog->setContent(content);
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, QVariant());
     auto* save = new QPushButton(Strings::of(u"common.save"_s));
@@ -411,7 +407,8 @@ void AmlPane::buildForm()
     identity->addWidget(fields);
     m_purpose = twoLines(u"fiduAmlPurpose"_s);
     identity->addWidget(labelled(u"fd.aml.purpose"_s, m_purpose));
-    identity->addWidget(fiduNote(Strings::of(u"fd.aml.no_upload"_s)));
+    identity->addWidget(styledLabel(Strings::of(u"fd.aml.no_upload"_s), TextStyle::bodySmall,
+                                    {.wrap = true, .colour = Palette::current().inkMuted()}));
     auto* buttons = new QWidget;
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
@@ -539,14 +536,16 @@ void AmlPane::redraw()
     warnings->setObjectName(u"fiduAmlMissing"_s);
     m_status->addWidget(warnings);
     const QString lang = cabinetLanguage();
-    m_status->addWidget(fiduNote(
+    m_status->addWidget(styledLabel(
         Strings::of(u"fd.aml.dates"_s, {{u"verified"_s, fdDate(json::at(file, "verified_at"), lang, m_zone)},
                                         {u"review"_s, fdDate(json::at(status, "next_review_on"), lang, m_zone)},
-                                        {u"purge"_s, fdDate(json::at(status, "purge_due_on"), lang, m_zone)}})));
+                                        {u"purge"_s, fdDate(json::at(status, "purge_due_on"), lang, m_zone)}}),
+        TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()}));
 
     clearLayout(m_ownersBox);
     if (m_owners.empty())
-        m_ownersBox->addWidget(fiduNote(Strings::of(u"fd.aml.owners_empty"_s)));
+        m_ownersBox->addWidget(styledLabel(Strings::of(u"fd.aml.owners_empty"_s), TextStyle::bodySmall,
+                                           {.wrap = true, .colour = Palette::current().inkMuted()}));
     for (int i = 0; i < int(m_owners.size()); ++i) {
         auto* remove = iconButton(u"fiduAmlOwnerRemove"_s, u"delete_outline", u"common.delete"_s);
         remove->setEnabled(!m_busy);
@@ -582,7 +581,8 @@ void AmlPane::redraw()
         result->setWordWrap(true);
         m_riskBox->addWidget(result);
     }
-    m_riskBox->addWidget(fiduNote(Strings::of(u"fd.aml.risk_notice"_s)));
+    m_riskBox->addWidget(styledLabel(Strings::of(u"fd.aml.risk_notice"_s), TextStyle::bodySmall,
+                                     {.wrap = true, .colour = Palette::current().inkMuted()}));
 }
 
 QCoro::Task<void> AmlPane::load()
@@ -708,7 +708,8 @@ QCoro::Task<void> AmlPane::addOwner()
     column->addWidget(labelled(u"fd.aml.owner_nationality"_s, nationality));
     column->addWidget(labelled(u"fd.aml.owner_pct"_s, pct));
     column->addWidget(labelled(u"fd.aml.owner_control"_s, control));
-    auto* refusal = fiduNote(Strings::of(u"fd.aml.owner_invalid"_s));
+    auto* refusal = styledLabel(Strings::of(u"fd.aml.owner_invalid"_s), TextStyle::bodySmall,
+                                {.wrap = true, .colour = Palette::current().inkMuted()});
     refusal->setObjectName(u"fiduOwnerInvalid"_s);
     setTextColour(refusal, Palette::current().error());
     refusal->hide();
@@ -788,7 +789,8 @@ LetterPane::LetterPane(ApiClient& api, Company company, QString zone, QWidget* p
         }
     }
     form->insertWidget(0, short_);
-    auto* noticeError = fiduNote(Strings::of(u"fd.letter.notice_invalid"_s));
+    auto* noticeError = styledLabel(Strings::of(u"fd.letter.notice_invalid"_s), TextStyle::bodySmall,
+                                    {.wrap = true, .colour = Palette::current().inkMuted()});
     noticeError->setObjectName(u"fiduLetterNoticeInvalid"_s);
     setTextColour(noticeError, Palette::current().error());
     noticeError->hide();
@@ -826,7 +828,8 @@ QWidget* LetterPane::list(const Json& answer)
     const Json* listed = json::at(answer, "engagement_letters");
     const std::vector<Json> letters = listed ? fdList(*listed) : std::vector<Json>{};
     if (letters.empty()) {
-        auto* empty = fiduNote(Strings::of(u"fd.letter.empty"_s));
+        auto* empty = styledLabel(Strings::of(u"fd.letter.empty"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()});
         empty->setObjectName(u"fiduLettersEmpty"_s);
         return empty;
     }

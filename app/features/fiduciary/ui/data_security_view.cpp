@@ -55,14 +55,6 @@ QString countText(const Json& map, const char* key)
     return text.isEmpty() ? u"0"_s : text;
 }
 
-QLabel* resultTitle(const QString& text)
-{
-    auto* title = weightedLabel(styledLabel(text, TextStyle::titleSmall), QFont::DemiBold);
-    title->setObjectName(u"fiduResultTitle"_s);
-    title->setWordWrap(true);
-    return title;
-}
-
 } // namespace
 
 // ---- the view -----------------------------------------------------------------------------------
@@ -116,7 +108,8 @@ void BankFilePane::redraw()
 {
     setFiduBusy(m_upload, m_busy);
     clearLayout(m_body);
-    m_body->addWidget(fiduNote(Strings::of(u"fd.bank.hint"_s)));
+    m_body->addWidget(styledLabel(Strings::of(u"fd.bank.hint"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
     if (m_notConnected) {
         m_body->addWidget(new FiduWarnings({Strings::of(u"fd.bank.not_connected"_s)}, false));
         auto* activate =
@@ -128,8 +121,10 @@ void BankFilePane::redraw()
         return;
     const Json& result = *m_result;
     m_body->addSpacing(Spacing::gap());
-    m_body->addWidget(resultTitle(Strings::of(
-        u"fd.bank.result"_s, {{u"file"_s, m_fileName.value_or(QString())}, {u"kind"_s, fdText(result, "kind")}})));
+    m_body->addWidget(
+        styledLabel(Strings::of(u"fd.bank.result"_s,
+                                {{u"file"_s, m_fileName.value_or(QString())}, {u"kind"_s, fdText(result, "kind")}}),
+                    TextStyle::titleSmall, {.name = u"fiduResultTitle"_s, .wrap = true, .weight = QFont::DemiBold}));
     m_body->addWidget(new FiduKv(Strings::of(u"fd.bank.created"_s), countText(result, "transactions_created"), true));
     m_body->addWidget(new FiduKv(Strings::of(u"fd.bank.duplicates"_s), countText(result, "transactions_duplicates")));
     const Json* statements = json::at(result, "statements");
@@ -143,7 +138,8 @@ void BankFilePane::redraw()
     }
     m_body->addWidget(new FiduWarnings(fdStringsAt(result, "errors"), true));
     m_body->addWidget(new FiduWarnings(fdStringsAt(result, "warnings"), false));
-    m_body->addWidget(fiduNote(Strings::of(u"fd.bank.next"_s)));
+    m_body->addWidget(styledLabel(Strings::of(u"fd.bank.next"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
 }
 
 QCoro::Task<void> BankFilePane::upload()
@@ -300,7 +296,8 @@ void MigrationPane::redraw()
     const QString file = m_file ? m_file->name : QString();
     m_body->addSpacing(Spacing::gap());
     m_body->addWidget(
-        resultTitle(Strings::of(committed ? u"fd.mig.committed"_s : u"fd.mig.preview"_s, {{u"file"_s, file}})));
+        styledLabel(Strings::of(committed ? u"fd.mig.committed"_s : u"fd.mig.preview"_s, {{u"file"_s, file}}),
+                    TextStyle::titleSmall, {.name = u"fiduResultTitle"_s, .wrap = true, .weight = QFont::DemiBold}));
     for (const auto& [label, value] : migrationCounts(report))
         m_body->addWidget(new FiduKv(label, value));
     if (json::at(report, "total_debit")) {
@@ -319,13 +316,16 @@ void MigrationPane::redraw()
                                      balanced ? std::nullopt : std::optional<QColor>(Palette::current().error())));
     }
     if (const Json* headers = json::at(report, "headers"); headers && headers->is_array())
-        m_body->addWidget(fiduNote(Strings::of(u"fd.mig.headers"_s, {{u"list"_s, fdStrings(*headers).join(u", "_s)}})));
+        m_body->addWidget(
+            styledLabel(Strings::of(u"fd.mig.headers"_s, {{u"list"_s, fdStrings(*headers).join(u", "_s)}}),
+                        TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()}));
     auto* errors = new FiduWarnings(migrationErrorLines(report), true);
     errors->setObjectName(u"fiduMigErrors"_s);
     m_body->addWidget(errors);
     if (const Json* notice = json::at(report, "notice"))
-        m_body->addWidget(fiduNote(notice->is_string() ? json::fromUtf8(notice->get_ref<const std::string&>())
-                                                       : json::textOf(notice)));
+        m_body->addWidget(styledLabel(notice->is_string() ? json::fromUtf8(notice->get_ref<const std::string&>())
+                                                          : json::textOf(notice),
+                                      TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()}));
     if (!committed) {
         auto* commit = fiduButton(u"fiduMigCommit"_s, u"fd.mig.commit"_s, u"done", ButtonVariant::Filled);
         commit->setEnabled(!m_busy && !migrationHasErrors(report));
@@ -423,7 +423,8 @@ void IntegrityPane::redraw()
     setFiduBusy(m_verify, m_busy);
     clearLayout(m_body);
     if (!m_result) {
-        m_body->addWidget(fiduNote(Strings::of(u"fd.integrity.hint"_s)));
+        m_body->addWidget(styledLabel(Strings::of(u"fd.integrity.hint"_s), TextStyle::bodySmall,
+                                      {.wrap = true, .colour = Palette::current().inkMuted()}));
         return;
     }
     const Json& result = *m_result;
@@ -490,7 +491,8 @@ QWidget* accessLogPane(ApiClient& api, const Company& company, const QString& zo
         },
         [zone](const Json& rows, std::function<void()>) -> QWidget* {
             if (!rows.is_array() || rows.empty()) {
-                auto* empty = fiduNote(Strings::of(u"fd.access.empty"_s));
+                auto* empty = styledLabel(Strings::of(u"fd.access.empty"_s), TextStyle::bodySmall,
+                                          {.wrap = true, .colour = Palette::current().inkMuted()});
                 empty->setObjectName(u"fiduAccessEmpty"_s);
                 return empty;
             }
@@ -675,7 +677,8 @@ QWidget* backupsPane(ApiClient& api, const Company& company, const QString& zone
             const Json* schedule = json::at(answer, "schedule");
             const QString time = schedule ? fdText(fdMap(*schedule), "backup") : QString();
             auto* planned =
-                fiduNote(Strings::of(u"fd.backups.schedule"_s, {{u"time"_s, time.isEmpty() ? u"01:10"_s : time}}));
+                styledLabel(Strings::of(u"fd.backups.schedule"_s, {{u"time"_s, time.isEmpty() ? u"01:10"_s : time}}),
+                            TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
             planned->setObjectName(u"fiduBackupsSchedule"_s);
             lines->addWidget(planned);
             return holder;

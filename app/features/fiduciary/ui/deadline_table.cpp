@@ -8,6 +8,7 @@
 
 #include "features/fiduciary/logic/obligations_rules.h"
 #include "features/fiduciary/ui/fidu_kit.h"
+#include "kit/controls/styled_label.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
 #include "l10n/app_locale.h"
@@ -108,7 +109,8 @@ DeadlineTable::DeadlineTable(const std::vector<Json>& rows, bool showCompany,
     setObjectName(u"deadlineTable"_s);
     auto* column = fiduColumn(this);
     if (rows.empty()) {
-        auto* empty = fiduNote(Strings::of(u"fd.deadlines.empty"_s));
+        auto* empty = styledLabel(Strings::of(u"fd.deadlines.empty"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()});
         empty->setObjectName(u"deadlinesEmpty"_s);
         empty->setContentsMargins(0, 8, 0, 8);
         column->addWidget(empty);

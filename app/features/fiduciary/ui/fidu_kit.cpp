@@ -481,17 +481,10 @@ void setFiduBusy(QPushButton* button, bool busy)
     delete spinner;
 }
 
-QLabel* fiduNote(const QString& text)
-{
-    auto* label = styledLabel(text, TextStyle::bodySmall);
-    label->setWordWrap(true);
-    setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
-
 QLabel* fiduRefusal(const QString& name, const QString& key)
 {
-    auto* note = fiduNote(Strings::of(key));
+    auto* note =
+        styledLabel(Strings::of(key), TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
     note->setObjectName(name);
     setTextColour(note, toneColour(Tone::red));
     note->hide();

@@ -152,8 +152,6 @@ QPushButton* fiduButton(const QString& name, const QString& labelKey, QStringVie
 // Marks `button` busy: disabled, its icon giving way to a small turning spinner; and back.
 void setFiduBusy(QPushButton* button, bool busy);
 
-// A small muted note that wraps.
-QLabel* fiduNote(const QString& text);
 // The red note under a form whose typed values do not all read; hidden until shown.
 QLabel* fiduRefusal(const QString& name, const QString& key);
 // A column without margins in `holder`.

@@ -14,6 +14,7 @@
 #include "features/fiduciary/ui/vat_fidu_cards.h"
 #include "features/fiduciary/ui/vat_filing_dialogs.h"
 #include "features/vat/logic/vat_filing_entry.h"
+#include "features/workspace/logic/workspace_events.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
 #include "session/session.h"
@@ -72,7 +73,7 @@ void registerFiduciaryFeature(FeatureRegistry& registry)
                                  return;
                              if (*shown)
                                  workspace->setProperty(kObligationsTabBooked, (*shown)->tabs()->currentTab());
-                             workspace->reportEntryBooked();
+                             workspace->publish(EntryBooked{});
                          });
                          *shown = view;
                          const QString booked = context.property(kObligationsTabBooked).toString();

@@ -280,14 +280,16 @@ VatBatchPane::VatBatchPane(ApiClient& api, QString firm, QDate today, QWidget* p
     m_reference->setFixedWidth(220);
     flow->addWidget(m_reference);
     column->addWidget(row);
-    column->addWidget(fiduNote(Strings::of(u"fd.batch.period_hint"_s)));
+    column->addWidget(styledLabel(Strings::of(u"fd.batch.period_hint"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
     auto* listHolder = new QWidget;
     m_area = fiduColumn(listHolder);
     column->addWidget(listHolder);
     m_generate = fiduButton(u"batch-generate"_s, u"fd.batch.generate"_s, u"download", ButtonVariant::Filled);
     connect(m_generate, &QPushButton::clicked, this, [this] { launch(generate(), u"fidu vat batch"_s); });
     column->addWidget(m_generate, 0, Qt::AlignLeft);
-    column->addWidget(fiduNote(Strings::of(u"fd.batch.mandate_hint"_s)));
+    column->addWidget(styledLabel(Strings::of(u"fd.batch.mandate_hint"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
     auto* pane = fiduPaneColumn(this);
     pane->addWidget(
         new FiduSection(u"layers", Strings::of(u"fd.batch.title"_s), Strings::of(u"fd.batch.subtitle"_s), {}, body));
@@ -682,7 +684,8 @@ QWidget* FirmAmlPane::body(const Json& loaded)
     auto* settings = fiduColumn(settingsBody);
     settings->setSpacing(8);
     if (json::absent(json::at(profile, "compliance_settings"))) {
-        auto* notice = fiduNote(Strings::of(u"fd.firm_aml.managers_only"_s));
+        auto* notice = styledLabel(Strings::of(u"fd.firm_aml.managers_only"_s), TextStyle::bodySmall,
+                                   {.wrap = true, .colour = Palette::current().inkMuted()});
         notice->setObjectName(u"fiduManagersOnly"_s);
         settings->addWidget(notice);
     } else {
@@ -715,7 +718,8 @@ QWidget* FirmAmlPane::body(const Json& loaded)
             auto* box = new QWidget;
             auto* boxColumn = fiduColumn(box);
             boxColumn->setSpacing(2);
-            boxColumn->addWidget(fiduNote(Strings::of(u"fd.firm_aml."_s + key)));
+            boxColumn->addWidget(styledLabel(Strings::of(u"fd.firm_aml."_s + key), TextStyle::bodySmall,
+                                             {.wrap = true, .colour = Palette::current().inkMuted()}));
             boxColumn->addWidget(field);
             countsFlow->addWidget(box);
         }
@@ -737,7 +741,8 @@ QWidget* FirmAmlPane::body(const Json& loaded)
     auto* rows = fiduColumn(reportBody);
     rows->setSpacing(0);
     if (!hasAssessment) {
-        auto* notice = fiduNote(Strings::of(u"fd.firm_aml.admin_only"_s));
+        auto* notice = styledLabel(Strings::of(u"fd.firm_aml.admin_only"_s), TextStyle::bodySmall,
+                                   {.wrap = true, .colour = Palette::current().inkMuted()});
         notice->setObjectName(u"fiduAdminOnly"_s);
         rows->addWidget(notice);
     } else {
@@ -757,7 +762,8 @@ QWidget* FirmAmlPane::body(const Json& loaded)
               std::pair{"atypical_reports", u"fd.firm_aml.atypical"_s},
               std::pair{"ctif_reports", u"fd.firm_aml.ctif"_s}})
             rows->addWidget(new FiduKv(Strings::of(label), count(report, key)));
-        auto* beta = fiduNote(Strings::of(u"fd.firm_aml.report_beta"_s));
+        auto* beta = styledLabel(Strings::of(u"fd.firm_aml.report_beta"_s), TextStyle::bodySmall,
+                                 {.wrap = true, .colour = Palette::current().inkMuted()});
         setTextColour(beta, toneColour(Tone::amber));
         rows->addWidget(beta);
     }
@@ -777,7 +783,8 @@ QWidget* FirmAmlPane::body(const Json& loaded)
         auto* globalBody = new QWidget;
         auto* global = fiduColumn(globalBody);
         global->setSpacing(6);
-        global->addWidget(fiduNote(Strings::of(u"fd.firm_aml.global_content"_s)));
+        global->addWidget(styledLabel(Strings::of(u"fd.firm_aml.global_content"_s), TextStyle::bodySmall,
+                                      {.wrap = true, .colour = Palette::current().inkMuted()}));
         auto* editor = new QPlainTextEdit(m_content);
         editor->setObjectName(u"fiduFirmAmlAssessment"_s);
         editor->setTabChangesFocus(true);
@@ -905,7 +912,8 @@ QWidget* AtypicalPane::body(const Json& answer)
 {
     const Json* registerValue = json::at(answer, "register");
     if (!registerValue || !registerValue->is_object()) {
-        auto* notice = fiduNote(Strings::of(u"fd.atypical.amlco_only"_s));
+        auto* notice = styledLabel(Strings::of(u"fd.atypical.amlco_only"_s), TextStyle::bodySmall,
+                                   {.wrap = true, .colour = Palette::current().inkMuted()});
         notice->setObjectName(u"fiduAmlcoOnly"_s);
         return notice;
     }
@@ -914,7 +922,8 @@ QWidget* AtypicalPane::body(const Json& answer)
     column->setSpacing(8);
     const std::vector<Json> operations = fdListAt(*registerValue, "data");
     if (operations.empty())
-        column->addWidget(fiduNote(Strings::of(u"fd.atypical.empty"_s)));
+        column->addWidget(styledLabel(Strings::of(u"fd.atypical.empty"_s), TextStyle::bodySmall,
+                                      {.wrap = true, .colour = Palette::current().inkMuted()}));
     const QString language = AppLocale::instance().code.value();
     for (const Json& operation : operations) {
         auto* row = new QWidget;
@@ -938,7 +947,7 @@ QWidget* AtypicalPane::body(const Json& answer)
                          + fdCodeLabel(u"fd.atypical.decision."_s, decision);
         if (const QString reference = fdText(operation, "ctif_reference"); !reference.isEmpty())
             second += u" · "_s + reference;
-        auto* sub = fiduNote(second);
+        auto* sub = styledLabel(second, TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
         sub->setTextFormat(Qt::PlainText);
         textColumn->addWidget(sub);
         line->addWidget(texts, 1);
@@ -953,9 +962,11 @@ QWidget* AtypicalPane::body(const Json& answer)
     };
     m_description = lines(u"fiduAtypicalDescription"_s, 2);
     m_analysis = lines(u"fiduAtypicalAnalysis"_s, 3);
-    column->addWidget(fiduNote(Strings::of(u"fd.atypical.description"_s)));
+    column->addWidget(styledLabel(Strings::of(u"fd.atypical.description"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
     column->addWidget(m_description);
-    column->addWidget(fiduNote(Strings::of(u"fd.atypical.analysis"_s)));
+    column->addWidget(styledLabel(Strings::of(u"fd.atypical.analysis"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
     column->addWidget(m_analysis);
     auto* row = new QWidget;
     auto* flow = new FlowLayout(12, row);
@@ -978,7 +989,8 @@ QWidget* AtypicalPane::body(const Json& answer)
     m_add = add;
     flow->addWidget(add);
     column->addWidget(row);
-    column->addWidget(fiduNote(Strings::of(u"fd.atypical.notice"_s)));
+    column->addWidget(styledLabel(Strings::of(u"fd.atypical.notice"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
     return holder;
 }
 
@@ -1036,7 +1048,8 @@ QWidget* LetterTemplatePane::body(const Json& profile)
 {
     const Json* settings = json::at(profile, "compliance_settings");
     if (json::absent(settings)) {
-        auto* notice = fiduNote(Strings::of(u"fd.firm_aml.managers_only"_s));
+        auto* notice = styledLabel(Strings::of(u"fd.firm_aml.managers_only"_s), TextStyle::bodySmall,
+                                   {.wrap = true, .colour = Palette::current().inkMuted()});
         notice->setObjectName(u"fiduManagersOnly"_s);
         return notice;
     }
@@ -1056,7 +1069,8 @@ QWidget* LetterTemplatePane::body(const Json& profile)
     }
     m_editor = editor;
     column->addWidget(editor);
-    column->addWidget(fiduNote(Strings::of(u"fd.letter_tpl.placeholders"_s)));
+    column->addWidget(styledLabel(Strings::of(u"fd.letter_tpl.placeholders"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
     auto* save = fiduButton(u"fiduLetterTemplateSave"_s, u"common.save"_s, u"save", ButtonVariant::Filled);
     connect(save, &QPushButton::clicked, this, [this] { launch(this->save(), u"fidu letter template"_s); });
     column->addWidget(save, 0, Qt::AlignLeft);

@@ -179,7 +179,8 @@ AnnualAccountsPane::AnnualAccountsPane(ApiClient& api, ObligationsScope scope, Q
     flow->addWidget(labelledField(Strings::of(u"fd.bnb.r8912"_s), m_r8912));
     flow->addWidget(labelledField(Strings::of(u"fd.bnb.r8913"_s), m_r8913));
     column->addWidget(row);
-    column->addWidget(fiduNote(Strings::of(u"fd.bnb.settings_hint"_s)));
+    column->addWidget(styledLabel(Strings::of(u"fd.bnb.settings_hint"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
     m_refusal = fiduRefusal(u"fiduBnbRefusal"_s, u"fd.obl.unreadable"_s);
     column->addWidget(m_refusal);
     auto* buttons = new QWidget;
@@ -201,9 +202,11 @@ AnnualAccountsPane::AnnualAccountsPane(ApiClient& api, ObligationsScope scope, Q
     auto* stepColumn = fiduColumn(steps);
     for (const QString& key :
          {u"fd.bnb.filing_step1"_s, u"fd.bnb.filing_step2"_s, u"fd.bnb.filing_step3"_s, u"fd.bnb.filing_step4"_s})
-        stepColumn->addWidget(fiduNote(Strings::of(key)));
+        stepColumn->addWidget(styledLabel(Strings::of(key), TextStyle::bodySmall,
+                                          {.wrap = true, .colour = Palette::current().inkMuted()}));
     stepColumn->addSpacing(6);
-    stepColumn->addWidget(fiduNote(Strings::of(u"fd.bnb.filing_test"_s)));
+    stepColumn->addWidget(styledLabel(Strings::of(u"fd.bnb.filing_test"_s), TextStyle::bodySmall,
+                                      {.wrap = true, .colour = Palette::current().inkMuted()}));
 
     auto* pane = fiduPaneColumn(this);
     pane->addWidget(new FiduSection(u"account_balance",
@@ -272,11 +275,13 @@ void AnnualAccountsPane::showVerdict()
             const QString text = fdText(map, key);
             return text.isEmpty() ? u"0"_s : text;
         };
-        m_verdict->addWidget(fiduNote(Strings::of(u"fd.bnb.controls_summary"_s)
-                                          .replace(u"{evaluated}"_s, count(controls, "evaluated"))
-                                          .replace(u"{legal}"_s, count(controls, "failed_legal"))
-                                          .replace(u"{complementary}"_s, count(controls, "failed_complementary"))
-                                          .replace(u"{skipped}"_s, count(fdMapAt(controls, "not_executed"), "nbb"))));
+        m_verdict->addWidget(styledLabel(Strings::of(u"fd.bnb.controls_summary"_s)
+                                             .replace(u"{evaluated}"_s, count(controls, "evaluated"))
+                                             .replace(u"{legal}"_s, count(controls, "failed_legal"))
+                                             .replace(u"{complementary}"_s, count(controls, "failed_complementary"))
+                                             .replace(u"{skipped}"_s, count(fdMapAt(controls, "not_executed"), "nbb")),
+                                         TextStyle::bodySmall,
+                                         {.wrap = true, .colour = Palette::current().inkMuted()}));
     }
     QStringList facts;
     if (const QString language = fdText(result, "language"); !language.isEmpty())
@@ -284,7 +289,8 @@ void AnnualAccountsPane::showVerdict()
     if (const QString name = fdText(result, "file_name"); !name.isEmpty())
         facts << Strings::of(u"fd.bnb.file_name"_s).replace(u"{name}"_s, name);
     if (!facts.isEmpty())
-        m_verdict->addWidget(fiduNote(facts.join(u"   "_s)));
+        m_verdict->addWidget(styledLabel(facts.join(u"   "_s), TextStyle::bodySmall,
+                                         {.wrap = true, .colour = Palette::current().inkMuted()}));
     QStringList errors, warnings;
     for (const Json& issue : fdListAt(result, "issues"))
         (fdText(issue, "level") == u"error" ? errors : warnings) << fdText(issue, "message");
@@ -400,7 +406,8 @@ QWidget* beneficiariesTable(const Json& answer)
 {
     std::vector<Json> rows = fdListAt(answer, "beneficiaries");
     if (rows.empty()) {
-        auto* empty = fiduNote(Strings::of(u"fd.belcotax.empty"_s));
+        auto* empty = styledLabel(Strings::of(u"fd.belcotax.empty"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted()});
         empty->setObjectName(u"fiduBelcotaxEmpty"_s);
         return empty;
     }
@@ -652,7 +659,8 @@ void CorporateTaxPane::showSimulation()
         m_result->addWidget(row);
     }
     if (const QString note = fdText(answer, "note"); !note.isEmpty())
-        m_result->addWidget(fiduNote(note));
+        m_result->addWidget(
+            styledLabel(note, TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()}));
     qCDebug(lcUi).noquote() << "fidu simulation plans" << plans.size();
 }
 
@@ -785,7 +793,8 @@ QWidget* taxDepreciationPane(ApiClient& api, const ObligationsScope& scope)
             const Json answer = fdMap(raw);
             std::vector<Json> rows = fdListAt(answer, "rows");
             if (rows.empty()) {
-                auto* empty = fiduNote(Strings::of(u"fd.taxdep.empty"_s));
+                auto* empty = styledLabel(Strings::of(u"fd.taxdep.empty"_s), TextStyle::bodySmall,
+                                          {.wrap = true, .colour = Palette::current().inkMuted()});
                 empty->setObjectName(u"fiduTaxDepEmpty"_s);
                 return empty;
             }

@@ -86,14 +86,6 @@ QWidget* column(QVBoxLayout** layout)
     return holder;
 }
 
-QLabel* smallMuted(const QString& text)
-{
-    auto* label = styledLabel(text, TextStyle::bodySmall);
-    label->setWordWrap(true);
-    setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
-
 // The card itself fills its holder.
 void holdSection(QWidget* holder, FiduSection* section)
 {
@@ -136,7 +128,8 @@ QWidget* ClientListingExtras::body(const Json& answer)
     const QStringList warnings = fdStringsAt(answer, "warnings");
     lines->addWidget(new FiduWarnings(warnings, false));
     if (warnings.isEmpty()) {
-        auto* none = smallMuted(Strings::of(u"fd.listing.no_warning"_s));
+        auto* none = styledLabel(Strings::of(u"fd.listing.no_warning"_s), TextStyle::bodySmall,
+                                 {.wrap = true, .colour = Palette::current().inkMuted()});
         none->setObjectName(u"fiduListingNoWarning"_s);
         lines->addWidget(none);
     }
@@ -264,7 +257,8 @@ QWidget* IntracomListingCard::body(const Json& answer)
     QVBoxLayout* lines = nullptr;
     QWidget* holder = column(&lines);
     if (fdTrue(answer, "nothing_to_file")) {
-        auto* nothing = smallMuted(Strings::of(u"fd.intracom.nothing"_s));
+        auto* nothing = styledLabel(Strings::of(u"fd.intracom.nothing"_s), TextStyle::bodySmall,
+                                    {.wrap = true, .colour = Palette::current().inkMuted()});
         nothing->setObjectName(u"fiduIntracomNothing"_s);
         lines->addWidget(nothing);
     }

@@ -38,13 +38,6 @@ constexpr int kReplaceWidth = 440;
 constexpr int kConfirmWidth = 420;
 constexpr int kOptionsMaxHeight = 520;
 
-QLabel* fieldCaption(const QString& key)
-{
-    auto* label = styledLabel(Strings::of(key), TextStyle::labelMedium);
-    setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
-
 // A text area as high as `lines` lines, where Tab leaves and Return starts a new line.
 QPlainTextEdit* linesField(const QString& name, int lines)
 {
@@ -134,16 +127,19 @@ VatOptionsDialog::VatOptionsDialog(ApiClient& api, Company company, std::int64_t
     m_nihil =
         tile(u"vatOptNihil"_s, u"fd.vat.opt.nihil"_s, u"fd.vat.opt.nihil_hint"_s, &VatFilingOptions::nilClientListing);
 
-    fields->addWidget(fieldCaption(u"fd.vat.opt.replaced"_s));
+    fields->addWidget(styledLabel(Strings::of(u"fd.vat.opt.replaced"_s), TextStyle::labelMedium,
+                                  {.colour = Palette::current().inkMuted()}));
     m_replaced = new QLineEdit;
     m_replaced->setObjectName(u"vatOptReplaced"_s);
     m_replaced->setPlaceholderText(u"1-0123456789-123456"_s);
     fields->addWidget(m_replaced);
-    fields->addWidget(fieldCaption(u"fd.vat.opt.justification"_s));
+    fields->addWidget(styledLabel(Strings::of(u"fd.vat.opt.justification"_s), TextStyle::labelMedium,
+                                  {.colour = Palette::current().inkMuted()}));
     m_justification = linesField(u"vatOptJustification"_s, 3);
     limitLength(m_justification, kVatJustificationLimit);
     fields->addWidget(m_justification);
-    fields->addWidget(fieldCaption(u"fd.vat.opt.comment"_s));
+    fields->addWidget(styledLabel(Strings::of(u"fd.vat.opt.comment"_s), TextStyle::labelMedium,
+                                  {.colour = Palette::current().inkMuted()}));
     m_comment = linesField(u"vatOptComment"_s, 2);
     fields->addWidget(m_comment);
     auto* failures = new QWidget;
@@ -289,7 +285,8 @@ QCoro::Task<std::optional<QString>> askVatReplacementReference(QWidget* context,
     auto* body = styledLabel(Strings::of(u"fd.vat.replace_body"_s), TextStyle::bodyMedium);
     body->setWordWrap(true);
     column->addWidget(body);
-    column->addWidget(fieldCaption(u"fd.vat.replace_reference"_s));
+    column->addWidget(styledLabel(Strings::of(u"fd.vat.replace_reference"_s), TextStyle::labelMedium,
+                                  {.colour = Palette::current().inkMuted()}));
     auto* field = new QLineEdit(current.value_or(QString()));
     field->setObjectName(u"vatReplaceReference"_s);
     field->setPlaceholderText(u"1-0123456789-123456"_s);

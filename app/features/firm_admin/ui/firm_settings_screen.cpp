@@ -21,6 +21,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -146,12 +147,12 @@ QWidget* FirmSettingsScreen::header(const Firm& firm)
     auto* texts = new QVBoxLayout;
     QFont nameFont = TextStyles::headlineSmall();
     nameFont.setBold(true);
-    auto* name = teamLabel(firm.name, nameFont);
+    auto* name = styledLabel(firm.name, nameFont, {.wrap = true, .tone = TextTone::ink});
     name->setObjectName(u"firmName"_s);
     texts->addWidget(name);
     const QString headerLine = firm_settings::headerLine(firm);
     if (!headerLine.isEmpty()) {
-        auto* l = teamLabel(headerLine, TextStyles::bodyMedium(), TextTone::muted);
+        auto* l = styledLabel(headerLine, TextStyles::bodyMedium(), {.wrap = true, .tone = TextTone::muted});
         l->setObjectName(u"headerLine"_s);
         texts->addWidget(l);
     }
@@ -177,8 +178,8 @@ QWidget* FirmSettingsScreen::header(const Firm& firm)
     }
     texts->addWidget(badges);
     if (firm.itaaQuality) {
-        auto* q = teamLabel(*firm.itaaQuality, TextStyles::bodySmall(),
-                            firm.itaaFound() ? TextTone::success : TextTone::muted);
+        auto* q = styledLabel(*firm.itaaQuality, TextStyles::bodySmall(),
+                              {.wrap = true, .tone = firm.itaaFound() ? TextTone::success : TextTone::muted});
         q->setObjectName(u"itaaQuality"_s);
         texts->addWidget(q);
     }
@@ -187,8 +188,8 @@ QWidget* FirmSettingsScreen::header(const Firm& firm)
         const QString day =
             UserDateFormat(datePatternFor(language), QLocale(intlTagFor(language)), Session::zoneOf(m_scope.session()))
                 .format(*firm.syncedAt);
-        auto* synced =
-            teamLabel(Strings::of(u"team.synced"_s, {{u"date"_s, day}}), TextStyles::bodySmall(), TextTone::muted);
+        auto* synced = styledLabel(Strings::of(u"team.synced"_s, {{u"date"_s, day}}), TextStyles::bodySmall(),
+                                   {.wrap = true, .tone = TextTone::muted});
         synced->setObjectName(u"synced"_s);
         texts->addWidget(synced);
     }
@@ -211,9 +212,9 @@ QWidget* FirmSettingsScreen::formCard(const Firm& firm)
     column->setContentsMargins(Spacing::card(), Spacing::card(), Spacing::card(), Spacing::card());
     QFont titleFont = TextStyles::titleMedium();
     titleFont.setBold(true);
-    column->addWidget(teamLabel(Strings::of(u"firm.identity"_s), titleFont));
-    auto* hint = teamLabel(Strings::of(firm.canManage ? u"firm.identity_hint"_s : u"firm.readonly_hint"_s),
-                           TextStyles::bodySmall(), TextTone::muted);
+    column->addWidget(styledLabel(Strings::of(u"firm.identity"_s), titleFont, {.wrap = true, .tone = TextTone::ink}));
+    auto* hint = styledLabel(Strings::of(firm.canManage ? u"firm.identity_hint"_s : u"firm.readonly_hint"_s),
+                             TextStyles::bodySmall(), {.wrap = true, .tone = TextTone::muted});
     hint->setObjectName(u"formHint"_s);
     column->addWidget(hint);
 
@@ -230,8 +231,8 @@ QWidget* FirmSettingsScreen::formCard(const Firm& firm)
             if (field == u"country_code"_s || field == u"locale"_s) {
                 const bool country = field == u"country_code"_s;
                 auto* cell = new QVBoxLayout;
-                cell->addWidget(
-                    teamLabel(Strings::of(u"firm.field."_s + field), TextStyles::labelSmall(), TextTone::muted));
+                cell->addWidget(styledLabel(Strings::of(u"firm.field."_s + field), TextStyles::labelSmall(),
+                                            {.wrap = true, .tone = TextTone::muted}));
                 auto* select = new SelectField;
                 select->setObjectName(field);
                 QList<SelectItem> items;

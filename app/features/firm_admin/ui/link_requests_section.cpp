@@ -18,6 +18,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -201,13 +202,14 @@ void LinkRequestsSection::rebuild()
     auto* titleRow = new QHBoxLayout;
     QFont bold = TextStyles::titleSmall();
     bold.setBold(true);
-    titleRow->addWidget(teamLabel(Strings::of(u"lr.title"_s), bold));
+    titleRow->addWidget(styledLabel(Strings::of(u"lr.title"_s), bold, {.wrap = true, .tone = TextTone::ink}));
     auto* count = new StatusBadge(QString::number(n), Palette::current().accent());
     count->setObjectName(u"count"_s);
     titleRow->addWidget(count);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* subtitle = teamLabel(link_requests::subtitle(n), TextStyles::bodySmall(), TextTone::muted);
+    auto* subtitle =
+        styledLabel(link_requests::subtitle(n), TextStyles::bodySmall(), {.wrap = true, .tone = TextTone::muted});
     subtitle->setObjectName(u"subtitle"_s);
     texts->addWidget(subtitle);
     head->addLayout(texts, 1);
@@ -222,7 +224,8 @@ void LinkRequestsSection::rebuild()
         auto* info = new QLabel;
         info->setPixmap(makeIcon(u"info_outline", PaletteRole::inkMuted).pixmap(14, 14));
         foot->addWidget(info);
-        auto* only = teamLabel(Strings::of(u"lr.managers_only"_s), TextStyles::bodySmall(), TextTone::muted);
+        auto* only = styledLabel(Strings::of(u"lr.managers_only"_s), TextStyles::bodySmall(),
+                                 {.wrap = true, .tone = TextTone::muted});
         only->setObjectName(u"managersOnly"_s);
         foot->addWidget(only, 1);
         column->addLayout(foot);
@@ -243,10 +246,10 @@ QWidget* LinkRequestsSection::row(const link_requests::Request& request)
     auto* texts = new QVBoxLayout;
     QFont semi = TextStyles::bodyMedium();
     semi.setWeight(QFont::DemiBold);
-    texts->addWidget(teamLabel(request.shopName, semi));
+    texts->addWidget(styledLabel(request.shopName, semi, {.wrap = true, .tone = TextTone::ink}));
     const QString detail = link_requests::detailLine(request, Session::zoneOf(m_scope.session()));
     if (!detail.isEmpty()) {
-        auto* d = teamLabel(detail, TextStyles::bodySmall(), TextTone::muted);
+        auto* d = styledLabel(detail, TextStyles::bodySmall(), {.wrap = true, .tone = TextTone::muted});
         d->setObjectName(u"detail"_s);
         texts->addWidget(d);
     }

@@ -22,6 +22,7 @@
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/secret_clipboard.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/wide_alert_dialog.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -47,16 +48,6 @@ constexpr int kPasswordWidth = 480;
 constexpr int kLabelColumn = 120;
 constexpr int kDialogThumb = 28;
 constexpr auto kCopiedFor = std::chrono::seconds(2);
-
-QLabel* mutedLabel(const QString& text, QWidget* parent = nullptr)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(TextStyles::bodySmall());
-    setTextTone(l, TextTone::muted);
-    return l;
-}
 
 QList<SelectItem> roleItems(const QStringList& roles, const QString& prefix)
 {
@@ -108,7 +99,7 @@ QWidget* checkRow(const QString& objectName, const QString& title, const QString
         setTextTone(name, TextTone::muted);
     texts->addWidget(name);
     if (!subtitle.isEmpty())
-        texts->addWidget(mutedLabel(subtitle));
+        texts->addWidget(styledLabel(subtitle, TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted}));
     line->addLayout(texts, 1);
     if (trailing)
         line->addWidget(trailing);
@@ -199,12 +190,14 @@ QCoro::Task<std::optional<Json>> askMember(QWidget* context, Firm firm, std::opt
                      [form](const QString& t) { form->password = t; });
     column->addWidget(password);
 
-    auto* roleLabel = mutedLabel(Strings::of(u"team.role"_s));
+    auto* roleLabel =
+        styledLabel(Strings::of(u"team.role"_s), TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted});
     column->addWidget(roleLabel);
     auto* role = roleSelect(team::firmRoles(), u"team.role."_s, form->role(), content);
     role->setObjectName(u"role"_s);
     column->addWidget(role);
-    auto* managerHint = mutedLabel(Strings::of(u"team.manager_hint"_s));
+    auto* managerHint =
+        styledLabel(Strings::of(u"team.manager_hint"_s), TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted});
     managerHint->setObjectName(u"managerHint"_s);
     column->addWidget(managerHint);
 
@@ -237,7 +230,8 @@ QCoro::Task<std::optional<Json>> askMember(QWidget* context, Firm firm, std::opt
         checklist->setObjectName(u"checklist"_s);
         auto* list = new QVBoxLayout(checklist);
         list->setContentsMargins(0, 0, 0, 0);
-        list->addWidget(mutedLabel(Strings::of(u"team.tab_companies"_s)));
+        list->addWidget(styledLabel(Strings::of(u"team.tab_companies"_s), TextStyle::bodySmall,
+                                    {.wrap = true, .tone = TextTone::muted}));
         auto [scroll, rows] = scrollingColumn(kChecklistHeight);
         for (const FirmCompany& c : firm.companies)
             rows->addWidget(checkRow(u"company_"_s + c.publicToken, c.name, c.code.value_or(QString()), false, false,
@@ -300,7 +294,8 @@ QCoro::Task<std::optional<MemberCompaniesChoice>> askMemberCompanies(QWidget* co
     content->setMinimumWidth(kMemberCompaniesWidth);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(mutedLabel(Strings::of(u"team.company_role"_s)));
+    column->addWidget(styledLabel(Strings::of(u"team.company_role"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .tone = TextTone::muted}));
     auto* role = roleSelect(team::dossierRoles(), u"team.company_role."_s, form->role(), content);
     role->setObjectName(u"role"_s);
     QObject::connect(role, &SelectField::changeRequested, content, [form, role](const QVariant& v) {
@@ -309,7 +304,8 @@ QCoro::Task<std::optional<MemberCompaniesChoice>> askMemberCompanies(QWidget* co
     });
     column->addWidget(role);
     if (firm.companies.empty()) {
-        auto* empty = mutedLabel(Strings::of(u"team.empty_companies"_s));
+        auto* empty = styledLabel(Strings::of(u"team.empty_companies"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .tone = TextTone::muted});
         empty->setObjectName(u"empty"_s);
         column->addWidget(empty);
     } else {
@@ -367,7 +363,8 @@ QCoro::Task<std::optional<Json>> askCompanyMembers(QWidget* context, Firm firm, 
                                  }));
     }
     if (listed.assignable.empty()) {
-        auto* none = mutedLabel(Strings::of(u"team.no_members"_s));
+        auto* none = styledLabel(Strings::of(u"team.no_members"_s), TextStyle::bodySmall,
+                                 {.wrap = true, .tone = TextTone::muted});
         none->setObjectName(u"noMembers"_s);
         rows->addWidget(none);
     }
@@ -400,7 +397,7 @@ QCoro::Task<bool> askTeamQuestion(QWidget* context, TeamQuestion question)
     body->setWordWrap(true);
     column->addWidget(body);
     if (!question.note.isEmpty())
-        column->addWidget(mutedLabel(question.note));
+        column->addWidget(styledLabel(question.note, TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted}));
     if (question.width > 0)
         content->setMaximumWidth(question.width);
     dialog->setContent(content);
@@ -454,7 +451,7 @@ QCoro::Task<void> showTemporaryPassword(QWidget* context, TemporaryPasswordView 
     }
     auto labelled = [column](const QString& objectName, const QString& label, const QString& value) {
         auto* line = new QHBoxLayout;
-        auto* l = mutedLabel(label);
+        auto* l = styledLabel(label, TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted});
         l->setFixedWidth(kLabelColumn);
         line->addWidget(l);
         auto* v = new QLabel(value);
@@ -469,7 +466,8 @@ QCoro::Task<void> showTemporaryPassword(QWidget* context, TemporaryPasswordView 
     };
     labelled(u"login"_s, Strings::of(u"mpw.login_label"_s), view.member.email);
     labelled(u"link"_s, Strings::of(u"mpw.link_label"_s), view.webApp);
-    column->addWidget(mutedLabel(Strings::of(u"mpw.password_label"_s)));
+    column->addWidget(styledLabel(Strings::of(u"mpw.password_label"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .tone = TextTone::muted}));
 
     auto* box = new QFrame;
     box->setObjectName(u"passwordBox"_s);
@@ -493,7 +491,8 @@ QCoro::Task<void> showTemporaryPassword(QWidget* context, TemporaryPasswordView 
 
     const QString expiry = temp_password::expiryText(view.expiresAt, view.zone);
     if (view.expiresAt) {
-        auto* expires = mutedLabel(Strings::of(u"mpw.expires"_s, {{u"date"_s, expiry}, {u"name"_s, view.member.name}}));
+        auto* expires = styledLabel(Strings::of(u"mpw.expires"_s, {{u"date"_s, expiry}, {u"name"_s, view.member.name}}),
+                                    TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted});
         expires->setObjectName(u"expires"_s);
         column->addWidget(expires);
     }
@@ -501,7 +500,9 @@ QCoro::Task<void> showTemporaryPassword(QWidget* context, TemporaryPasswordView 
     auto* eye = new QLabel;
     eye->setPixmap(makeIcon(u"visibility_off", warningAmber(Palette::current().roles.dark)).pixmap(16, 16));
     onceLine->addWidget(eye);
-    onceLine->addWidget(mutedLabel(Strings::of(u"mpw.result_once"_s)), 1);
+    onceLine->addWidget(
+        styledLabel(Strings::of(u"mpw.result_once"_s), TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted}),
+        1);
     column->addLayout(onceLine);
     dialog->setContent(content);
 

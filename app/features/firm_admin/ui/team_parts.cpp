@@ -13,6 +13,7 @@
 
 #include "kit/controls/kit_style.h"
 #include "kit/controls/remote_image.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -80,16 +81,6 @@ CentredColumn centredColumn(int maxWidth, const QString& objectName)
     centre->addWidget(out.body, 1);
     out.scroll->setWidget(page);
     return out;
-}
-
-QLabel* teamLabel(const QString& text, const QFont& font, TextTone tone, bool wrap)
-{
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(wrap);
-    l->setFont(font);
-    setTextTone(l, tone);
-    return l;
 }
 
 void TeamCard::paintEvent(QPaintEvent*)

@@ -38,9 +38,6 @@ struct CentredColumn {
 };
 CentredColumn centredColumn(int maxWidth, const QString& objectName);
 
-// A plain-text label (text from the service or the user stays text) in a style and a tone.
-QLabel* teamLabel(const QString& text, const QFont& font, TextTone tone = TextTone::ink, bool wrap = true);
-
 // A card on the raised surface, in the theme's line, with rounded corners.
 class TeamCard : public QWidget {
 public:

@@ -22,6 +22,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/country_flag.h"
 #include "kit/icons/icon.h"
@@ -201,7 +202,9 @@ void TeamScreen::rebuild()
         auto* lock = new QLabel;
         lock->setPixmap(makeIcon(u"lock", PaletteRole::inkMuted).pixmap(16, 16));
         line->addWidget(lock);
-        line->addWidget(teamLabel(Strings::of(u"team.readonly_hint"_s), TextStyles::bodySmall(), TextTone::muted), 1);
+        line->addWidget(styledLabel(Strings::of(u"team.readonly_hint"_s), TextStyles::bodySmall(),
+                                    {.wrap = true, .tone = TextTone::muted}),
+                        1);
         m_column->addWidget(hint);
     }
     m_lists[std::size_t(m_tab)] = m_tab == 0 ? membersList(firm) : companiesList(firm);
@@ -250,8 +253,8 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
     auto* nameRow = new QHBoxLayout;
     // On one line where the card has the room: a wrapping label in a row asks only for its
     // narrowest width, and the name broke in two beside empty space.
-    auto* name =
-        teamLabel(firm.name, compact ? TextStyles::titleMedium() : TextStyles::titleLarge(), TextTone::ink, compact);
+    auto* name = styledLabel(firm.name, compact ? TextStyles::titleMedium() : TextStyles::titleLarge(),
+                             {.wrap = compact, .tone = TextTone::ink});
     name->setObjectName(u"firmName"_s);
     QFont f = name->font();
     f.setBold(true);
@@ -265,7 +268,8 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
     const auto active =
         std::count_if(firm.members.begin(), firm.members.end(), [](const FirmMember& m) { return m.isActive; });
     auto counter = [&](const QString& icon, const QString& text, const QString& objectName, bool green) {
-        auto* l = teamLabel(text, TextStyles::bodySmall(), green ? TextTone::success : TextTone::muted);
+        auto* l = styledLabel(text, TextStyles::bodySmall(),
+                              {.wrap = true, .tone = green ? TextTone::success : TextTone::muted});
         l->setObjectName(objectName);
         auto* ic = new QLabel;
         ic->setPixmap(makeIcon(icon, green ? PaletteRole::success : PaletteRole::inkMuted).pixmap(14, 14));
@@ -298,13 +302,15 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
             auto* cellColumn = new QVBoxLayout(cell);
             cellColumn->setContentsMargins(0, 0, 0, 0);
             cellColumn->setSpacing(2);
-            cellColumn->addWidget(teamLabel(Strings::of(d.labelKey), TextStyles::labelSmall(), TextTone::muted));
+            cellColumn->addWidget(styledLabel(Strings::of(d.labelKey), TextStyles::labelSmall(),
+                                              {.wrap = true, .tone = TextTone::muted}));
             auto* valueRow = new QHBoxLayout;
             using K = team::FirmDetail::Kind;
             if (d.kind == K::enterpriseNumber || d.kind == K::vatNumber) {
                 const EnterpriseNumber number = EnterpriseNumber::parse(d.value, firm.countryCode);
                 valueRow->addWidget(new CountryFlag(number.country, 18));
-                valueRow->addWidget(teamLabel(number.display(), TextStyles::amount()));
+                valueRow->addWidget(
+                    styledLabel(number.display(), TextStyles::amount(), {.wrap = true, .tone = TextTone::ink}));
                 auto* copy = iconButton(u"copy"_s, u"content_copy"_s, Strings::of(u"tv.copy_number"_s),
                                         makeIcon(u"content_copy", PaletteRole::inkMuted));
                 const QString compactNumber = number.compact();
@@ -315,9 +321,10 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
                 valueRow->addWidget(copy);
             } else if (d.kind == K::country) {
                 valueRow->addWidget(new CountryFlag(d.value, 18));
-                valueRow->addWidget(teamLabel(d.value, TextStyles::bodyMedium()));
+                valueRow->addWidget(
+                    styledLabel(d.value, TextStyles::bodyMedium(), {.wrap = true, .tone = TextTone::ink}));
             } else {
-                auto* mail = teamLabel(d.value, TextStyles::bodyMedium(), TextTone::ink, false);
+                auto* mail = styledLabel(d.value, TextStyles::bodyMedium(), {.tone = TextTone::ink});
                 mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 valueRow->addWidget(mail);
             }
@@ -328,8 +335,8 @@ QWidget* TeamScreen::firmCard(const Firm& firm)
         column->addWidget(row);
     }
     if (firm.syncedAt) {
-        auto* synced = teamLabel(Strings::of(u"team.synced"_s, {{u"date"_s, dayText(*firm.syncedAt, zone())}}),
-                                 TextStyles::bodySmall(), TextTone::muted);
+        auto* synced = styledLabel(Strings::of(u"team.synced"_s, {{u"date"_s, dayText(*firm.syncedAt, zone())}}),
+                                   TextStyles::bodySmall(), {.wrap = true, .tone = TextTone::muted});
         synced->setObjectName(u"synced"_s);
         column->addWidget(synced);
     }
@@ -368,9 +375,11 @@ QWidget* TeamScreen::membersList(const Firm& firm)
     holder->setObjectName(u"membersList"_s);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(teamLabel(Strings::of(u"team.manager_hint"_s), TextStyles::bodySmall(), TextTone::muted));
+    column->addWidget(styledLabel(Strings::of(u"team.manager_hint"_s), TextStyles::bodySmall(),
+                                  {.wrap = true, .tone = TextTone::muted}));
     if (firm.members.empty()) {
-        auto* empty = teamLabel(Strings::of(u"tv.empty_members"_s), TextStyles::bodyMedium(), TextTone::muted);
+        auto* empty = styledLabel(Strings::of(u"tv.empty_members"_s), TextStyles::bodyMedium(),
+                                  {.wrap = true, .tone = TextTone::muted});
         empty->setObjectName(u"empty"_s);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);
@@ -387,7 +396,8 @@ QWidget* TeamScreen::membersList(const Firm& firm)
         h->setContentsMargins(0, 0, 0, Spacing::tight);
         h->setSpacing(0);
         auto col = [&](const QString& key, int width, Qt::Alignment align = Qt::AlignLeft) {
-            auto* l = teamLabel(Strings::of(key).toUpper(), TextStyles::labelSmall(), TextTone::muted);
+            auto* l = styledLabel(Strings::of(key).toUpper(), TextStyles::labelSmall(),
+                                  {.wrap = true, .tone = TextTone::muted});
             l->setAlignment(align);
             if (width > 0)
                 l->setFixedWidth(width);
@@ -456,7 +466,8 @@ QWidget* TeamScreen::companiesList(const Firm& firm)
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     if (firm.companies.empty()) {
-        auto* empty = teamLabel(Strings::of(u"team.empty_companies"_s), TextStyles::bodyMedium(), TextTone::muted);
+        auto* empty = styledLabel(Strings::of(u"team.empty_companies"_s), TextStyles::bodyMedium(),
+                                  {.wrap = true, .tone = TextTone::muted});
         empty->setObjectName(u"empty"_s);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);

@@ -48,13 +48,6 @@ constexpr int kFactColumn = 130;
 constexpr int kThumbHeight = 420;
 constexpr int kLinkTileCap = 200;
 
-QLabel* plainLabel(const QString& text, TextStyle style)
-{
-    QLabel* label = styledLabel(text, style);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 // A mark painted in place: the kind's icon on its tinted square.
 class KindMark : public QWidget {
 public:
@@ -222,10 +215,10 @@ GraphDetailsPanel::GraphDetailsPanel(ApiClient& api, Company company, std::share
     facts->setVerticalSpacing(6);
     int row = 0;
     for (const Fact& fact : nodeFacts(n, &amountText)) {
-        QLabel* name = plainLabel(Strings::of(fact.labelKey), TextStyle::bodySmall);
+        QLabel* name = styledLabel(Strings::of(fact.labelKey), TextStyle::bodySmall);
         setTextColour(name, ThemeHub::instance().palette().inkMuted());
         name->setFixedWidth(kFactColumn);
-        QLabel* value = plainLabel(fact.value, TextStyle::bodyMedium);
+        QLabel* value = styledLabel(fact.value, TextStyle::bodyMedium);
         value->setObjectName(u"graphFact_"_s + fact.labelKey.section(u'.', 1));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
@@ -285,8 +278,8 @@ GraphDetailsPanel::GraphDetailsPanel(ApiClient& api, Company company, std::share
 
     list->addSpacing(18);
     const std::vector<NodeLink> links = nodeLinks(*m_data, m_node, kLinkTileCap);
-    QLabel* heading = plainLabel(Strings::of(u"graph.connections"_s, {{u"n"_s, QString::number(links.size())}}),
-                                 TextStyle::titleSmall);
+    QLabel* heading = styledLabel(Strings::of(u"graph.connections"_s, {{u"n"_s, QString::number(links.size())}}),
+                                  TextStyle::titleSmall);
     heading->setObjectName(u"graphConnections"_s);
     weightedLabel(heading, QFont::Bold);
     list->addWidget(heading);
@@ -319,7 +312,7 @@ QWidget* GraphDetailsPanel::header()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString typeKey = typeLabelKey(n, [](const QString& key) { return Strings::of(key) != key; });
-    QLabel* type = plainLabel(Strings::of(typeKey).toUpper(), TextStyle::labelSmall);
+    QLabel* type = styledLabel(Strings::of(typeKey).toUpper(), TextStyle::labelSmall);
     type->setObjectName(u"graphPanelType"_s);
     QFont typeFont = type->font();
     typeFont.setWeight(QFont::Bold);
@@ -327,14 +320,14 @@ QWidget* GraphDetailsPanel::header()
     type->setFont(typeFont);
     setTextColour(type, kindColour(n.kind, darkTheme()));
     texts->addWidget(type);
-    QLabel* label = plainLabel(n.label, TextStyle::titleMedium);
+    QLabel* label = styledLabel(n.label, TextStyle::titleMedium);
     label->setObjectName(u"graphPanelLabel"_s);
     weightedLabel(label, QFont::Bold);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(label);
     if (!n.sublabel.isEmpty()) {
-        QLabel* sub = plainLabel(n.sublabel, TextStyle::bodySmall);
+        QLabel* sub = styledLabel(n.sublabel, TextStyle::bodySmall);
         setTextColour(sub, ThemeHub::instance().palette().inkMuted());
         sub->setWordWrap(true);
         texts->addWidget(sub);
@@ -375,7 +368,7 @@ QWidget* GraphDetailsPanel::pdfPreview()
         auto* icon = new QLabel(none);
         icon->setPixmap(makeIcon(icon::pictureAsPdf, PaletteRole::inkMuted).pixmap(22, 22));
         row->addWidget(icon);
-        QLabel* text = plainLabel(Strings::of(u"graph.no_pdf"_s), TextStyle::bodyMedium);
+        QLabel* text = styledLabel(Strings::of(u"graph.no_pdf"_s), TextStyle::bodyMedium);
         text->setObjectName(u"graphNoPdf"_s);
         row->addWidget(text, 1);
         none->setAutoFillBackground(true);
@@ -403,7 +396,7 @@ QWidget* GraphDetailsPanel::pdfPreview()
     const Json* generated = json::at(n.meta, "pdf_generated");
     if (generated && generated->is_boolean() && generated->get<bool>()) {
         column->addSpacing(6);
-        QLabel* note = plainLabel(Strings::of(u"graph.pdf_generated"_s), TextStyle::bodySmall);
+        QLabel* note = styledLabel(Strings::of(u"graph.pdf_generated"_s), TextStyle::bodySmall);
         setTextColour(note, palette.inkMuted());
         column->addWidget(note);
     }

@@ -73,13 +73,6 @@ struct PreparedGraph {
     std::exception_ptr failure;
 };
 
-QLabel* plainLabel(const QString& text, TextStyle style)
-{
-    QLabel* label = styledLabel(text, style);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QPushButton* chip(const QString& name, QWidget* parent)
 {
     QPushButton* button = makeButton(name, ButtonVariant::Outlined, parent);
@@ -209,10 +202,10 @@ QWidget* GraphView::makeMessagePage(const QString& name, const QString& icon, QL
     column->setSpacing(8);
     column->addStretch(1);
     column->addWidget(new IconMark(icon, PaletteRole::inkMuted, 44, page), 0, Qt::AlignHCenter);
-    *title = plainLabel(QString(), TextStyle::titleMedium);
+    *title = styledLabel(QString(), TextStyle::titleMedium);
     (*title)->setAlignment(Qt::AlignHCenter);
     column->addWidget(*title);
-    *text = plainLabel(QString(), TextStyle::bodySmall);
+    *text = styledLabel(QString(), TextStyle::bodySmall);
     (*text)->setObjectName(name + u"Text"_s);
     (*text)->setAlignment(Qt::AlignHCenter);
     (*text)->setWordWrap(true);
@@ -262,10 +255,10 @@ QWidget* GraphView::makeToolbar()
     top->addWidget(new GraphMark(bar));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    QLabel* title = plainLabel(Strings::of(u"graph.title"_s), TextStyle::titleMedium);
+    QLabel* title = styledLabel(Strings::of(u"graph.title"_s), TextStyle::titleMedium);
     weightedLabel(title, QFont::Bold);
     titles->addWidget(title);
-    m_subtitle = plainLabel(QString(), TextStyle::bodySmall);
+    m_subtitle = styledLabel(QString(), TextStyle::bodySmall);
     m_subtitle->setObjectName(u"graphSubtitle"_s);
     setTextColour(m_subtitle, ThemeHub::instance().palette().inkMuted());
     titles->addWidget(m_subtitle);
@@ -281,7 +274,7 @@ QWidget* GraphView::makeToolbar()
     m_search->addAction(makeIcon(u"search", PaletteRole::inkMuted), QLineEdit::LeadingPosition);
     m_search->setMaxLength(200);
     searchRow->addWidget(m_search, 1);
-    m_searchCounter = plainLabel(QString(), TextStyle::bodySmall);
+    m_searchCounter = styledLabel(QString(), TextStyle::bodySmall);
     m_searchCounter->setObjectName(u"graphSearchCounter"_s);
     searchRow->addWidget(m_searchCounter);
     searchBox->setFixedWidth(kSearchWidth);
@@ -405,7 +398,7 @@ QWidget* GraphView::makeCanvasArea()
     });
     m_zoomCard->adjustSize();
 
-    m_caption = plainLabel(QString(), TextStyle::bodySmall);
+    m_caption = styledLabel(QString(), TextStyle::bodySmall);
     m_caption->setParent(m_canvasArea);
     m_caption->setObjectName(u"graphCaption"_s);
     m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -10,9 +10,9 @@
 
 #include "features/help/logic/legal_links.h"
 #include "features/help/ui/help_actions.h"
-#include "features/help/ui/help_labels.h"
 #include "features/help/ui/help_services.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
@@ -31,17 +31,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel* text(const QString& value, const QString& name, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    return helpLabel(value, name, font, colour, parent);
-}
-
 QLabel* pill(const QString& value, const QString& name, QWidget* parent)
 {
     const Palette& palette = Palette::current();
     QFont font = TextStyles::labelSmall();
     font.setWeight(QFont::DemiBold);
-    QLabel* label = text(value, name, font, palette.ink(), parent);
+    QLabel* label = styledLabel(value, font, {.name = name, .wrap = true, .colour = palette.ink(), .parent = parent});
     label->setWordWrap(false);
     applyStyle(label, {StyleRule(u"QLabel"_s)
                            .background(palette.surface())
@@ -109,7 +104,8 @@ VersionCard::VersionCard(HelpRuntime& help, QString zone, QWidget* parent)
     header->addWidget(logo);
     QFont titleFont = TextStyles::titleMedium();
     titleFont.setWeight(QFont::DemiBold);
-    QLabel* title = text(u"Kestravon "_s + buildLabel(), u"about-version"_s, titleFont, palette.ink(), this);
+    QLabel* title = styledLabel(u"Kestravon "_s + buildLabel(), titleFont,
+                                {.name = u"about-version"_s, .wrap = true, .colour = palette.ink(), .parent = this});
     title->setWordWrap(false);
     header->addWidget(title, 1);
     header->addWidget(pill(Strings::of(u"ap2.build"_s) + u' ' + SessionContext::kBuildToken, u"about-build"_s, this));
@@ -128,17 +124,24 @@ VersionCard::VersionCard(HelpRuntime& help, QString zone, QWidget* parent)
     QFont valueFont = TextStyles::bodyMedium();
     valueFont.setWeight(QFont::DemiBold);
     const auto row = [&](int at, const QString& key, QLabel* value) {
-        QLabel* label = text(Strings::of(key), u"aboutRowLabel"_s, TextStyles::bodySmall(), palette.inkMuted(), this);
+        QLabel* label =
+            styledLabel(Strings::of(key), TextStyles::bodySmall(),
+                        {.name = u"aboutRowLabel"_s, .wrap = true, .colour = palette.inkMuted(), .parent = this});
         rows->addWidget(label, at, 0, Qt::AlignTop);
         rows->addWidget(value, at, 1);
         return label;
     };
     row(0, u"ap2.version"_s,
-        text(SessionContext::appVersion(), u"about-app-version"_s, valueFont, palette.ink(), this));
-    row(1, u"ap2.build"_s, text(SessionContext::kBuildToken, u"about-build-token"_s, valueFont, palette.ink(), this));
-    m_buildDate = text({}, u"about-build-date"_s, valueFont, palette.ink(), this);
+        styledLabel(SessionContext::appVersion(), valueFont,
+                    {.name = u"about-app-version"_s, .wrap = true, .colour = palette.ink(), .parent = this}));
+    row(1, u"ap2.build"_s,
+        styledLabel(SessionContext::kBuildToken, valueFont,
+                    {.name = u"about-build-token"_s, .wrap = true, .colour = palette.ink(), .parent = this}));
+    m_buildDate = styledLabel({}, valueFont,
+                              {.name = u"about-build-date"_s, .wrap = true, .colour = palette.ink(), .parent = this});
     m_buildDateLabel = row(2, u"ap2.build_date"_s, m_buildDate);
-    m_platforms = text({}, u"about-platforms"_s, valueFont, palette.ink(), this);
+    m_platforms = styledLabel({}, valueFont,
+                              {.name = u"about-platforms"_s, .wrap = true, .colour = palette.ink(), .parent = this});
     row(3, u"ap2.platforms"_s, m_platforms);
     column->addLayout(rows);
     column->addSpacing(4);
@@ -225,23 +228,28 @@ AboutPanel::AboutPanel(HelpRuntime& help, QString zone, QWidget* parent) : QWidg
     serviceRow->addWidget(badge);
     QFont strong = TextStyles::bodyMedium();
     strong.setWeight(QFont::DemiBold);
-    serviceRow->addWidget(text(Strings::of(u"about.service_of"_s), u"about-service-of"_s, strong, palette.ink(), this),
-                          1);
+    serviceRow->addWidget(
+        styledLabel(Strings::of(u"about.service_of"_s), strong,
+                    {.name = u"about-service-of"_s, .wrap = true, .colour = palette.ink(), .parent = this}),
+        1);
     column->addLayout(serviceRow);
     column->addSpacing(4);
     QLabel* publisher =
-        text(Strings::of(u"about.publisher"_s), u"aboutPublisher"_s, TextStyles::bodySmall(), palette.inkMuted(), this);
+        styledLabel(Strings::of(u"about.publisher"_s), TextStyles::bodySmall(),
+                    {.name = u"aboutPublisher"_s, .wrap = true, .colour = palette.inkMuted(), .parent = this});
     publisher->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(publisher);
     column->addSpacing(16);
-    column->addWidget(text(Strings::of(u"about.versions"_s), u"aboutVersionsHeading"_s, TextStyles::labelLarge(),
-                           palette.ink(), this));
+    column->addWidget(
+        styledLabel(Strings::of(u"about.versions"_s), TextStyles::labelLarge(),
+                    {.name = u"aboutVersionsHeading"_s, .wrap = true, .colour = palette.ink(), .parent = this}));
     column->addSpacing(8);
     m_card = new VersionCard(help, std::move(zone), this);
     column->addWidget(m_card);
     column->addSpacing(16);
     column->addWidget(
-        text(Strings::of(u"about.legal"_s), u"aboutLegalHeading"_s, TextStyles::labelLarge(), palette.ink(), this));
+        styledLabel(Strings::of(u"about.legal"_s), TextStyles::labelLarge(),
+                    {.name = u"aboutLegalHeading"_s, .wrap = true, .colour = palette.ink(), .parent = this}));
     column->addSpacing(4);
 
     const QString lang = AppLocale::instance().code.value();
@@ -259,9 +267,11 @@ AboutPanel::AboutPanel(HelpRuntime& help, QString zone, QWidget* parent) : QWidg
     column->addWidget(support);
     column->addSpacing(10);
     const HelpAddresses& addresses = help.addresses();
-    QLabel* contact = text(Strings::of(u"about.contact"_s) + u" : "_s + addresses.supportMail + u" · "_s
-                               + addresses.privacyMail + u" · "_s + addresses.phone,
-                           u"aboutContact"_s, TextStyles::bodySmall(), palette.inkMuted(), this);
+    QLabel* contact =
+        styledLabel(Strings::of(u"about.contact"_s) + u" : "_s + addresses.supportMail + u" · "_s
+                        + addresses.privacyMail + u" · "_s + addresses.phone,
+                    TextStyles::bodySmall(),
+                    {.name = u"aboutContact"_s, .wrap = true, .colour = palette.inkMuted(), .parent = this});
     contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(contact);
 }

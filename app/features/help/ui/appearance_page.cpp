@@ -26,6 +26,7 @@
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/segmented_control.h"
+#include "kit/controls/styled_label.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -58,17 +59,6 @@ namespace {
 AppPreferences& prefs() { return AppPreferences::instance(); }
 
 int windowWidthOf(const QWidget* w) { return w->window() ? w->window()->width() : w->width(); }
-
-QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent, bool muted = false)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (muted)
-        setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
 
 // A miniature window painted in one theme's own colours.
 void paintThumbnail(QPainter& p, const QRectF& box, const ThemeSpec& theme)
@@ -364,14 +354,15 @@ QWidget* scaleEditor(const QString& name, double value, double min, double max, 
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto* small = textLabel(u"A"_s, TextStyles::font(TextStyle::bodySmall), row);
+    auto* small = styledLabel(u"A"_s, TextStyles::font(TextStyle::bodySmall), {.wrap = true, .parent = row});
     auto* slider = new QSlider(Qt::Horizontal, row);
     slider->setObjectName(name);
     const int steps = int(std::lround((max - min) / 0.05));
     slider->setRange(0, steps);
     slider->setValue(int(std::lround((value - min) / 0.05)));
-    auto* large = textLabel(u"A"_s, TextStyles::font(TextStyle::bodyLarge), row);
-    auto* badge = textLabel(rules::percent(value), TextStyles::font(TextStyle::amount), row);
+    auto* large = styledLabel(u"A"_s, TextStyles::font(TextStyle::bodyLarge), {.wrap = true, .parent = row});
+    auto* badge =
+        styledLabel(rules::percent(value), TextStyles::font(TextStyle::amount), {.wrap = true, .parent = row});
     badge->setObjectName(name + u"Value"_s);
     badge->setFixedWidth(56);
     badge->setAlignment(Qt::AlignCenter);
@@ -484,25 +475,29 @@ QWidget* gridEditor(const AppPreferencesState& state, bool narrow, bool wasOn)
             slider->setFixedWidth(220);
     const QFont label = TextStyles::font(TextStyle::bodyMedium);
     if (narrow) {
-        column->addWidget(textLabel(Strings::of(u"appearance.grid_density"_s), label, editor));
+        column->addWidget(
+            styledLabel(Strings::of(u"appearance.grid_density"_s), label, {.wrap = true, .parent = editor}));
         column->addWidget(density);
-        column->addWidget(textLabel(Strings::of(u"appearance.grid_font"_s), label, editor));
+        column->addWidget(styledLabel(Strings::of(u"appearance.grid_font"_s), label, {.wrap = true, .parent = editor}));
         column->addWidget(scale);
     } else {
         auto* densityRow = new QHBoxLayout;
-        densityRow->addWidget(textLabel(Strings::of(u"appearance.grid_density"_s), label, editor), 1);
+        densityRow->addWidget(
+            styledLabel(Strings::of(u"appearance.grid_density"_s), label, {.wrap = true, .parent = editor}), 1);
         densityRow->addWidget(density);
         column->addLayout(densityRow);
         auto* fontRow = new QHBoxLayout;
-        fontRow->addWidget(textLabel(Strings::of(u"appearance.grid_font"_s), label, editor), 1);
+        fontRow->addWidget(styledLabel(Strings::of(u"appearance.grid_font"_s), label, {.wrap = true, .parent = editor}),
+                           1);
         fontRow->addWidget(scale);
         column->addLayout(fontRow);
     }
-    column->addWidget(
-        textLabel(Strings::of(u"appearance.grid_font_hint"_s), TextStyles::font(TextStyle::bodySmall), editor, true));
+    column->addWidget(styledLabel(Strings::of(u"appearance.grid_font_hint"_s), TextStyles::font(TextStyle::bodySmall),
+                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = editor}));
     column->addWidget(previews::grid(state, editor));
-    column->addWidget(textLabel(Strings::of(u"appearance.grid_preview_hint"_s), TextStyles::font(TextStyle::bodySmall),
-                                editor, true));
+    column->addWidget(styledLabel(Strings::of(u"appearance.grid_preview_hint"_s),
+                                  TextStyles::font(TextStyle::bodySmall),
+                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = editor}));
     editor->setEnabled(state.gridMode);
     const double off = 0.55;
     const double to = state.gridMode ? 1.0 : off;
@@ -630,8 +625,10 @@ QWidget* AppearancePage::section(const QString& icon, const QString& titleKey, c
     header->addWidget(new AccentTile(icon, 34, 10, 18, card), 0, inlineTrailing ? Qt::AlignVCenter : Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(Strings::of(titleKey), TextStyles::font(TextStyle::titleSmall), card));
-    texts->addWidget(textLabel(Strings::of(hintKey), TextStyles::font(TextStyle::bodySmall), card, true));
+    texts->addWidget(
+        styledLabel(Strings::of(titleKey), TextStyles::font(TextStyle::titleSmall), {.wrap = true, .parent = card}));
+    texts->addWidget(styledLabel(Strings::of(hintKey), TextStyles::font(TextStyle::bodySmall),
+                                 {.wrap = true, .colour = Palette::current().inkMuted(), .parent = card}));
     header->addLayout(texts, 1);
     const bool stack = trailing && !inlineTrailing && rules::stacked(windowWidthOf(this));
     if (trailing && !stack)
@@ -689,7 +686,8 @@ void AppearancePage::rebuild()
     auto* titleIcon = new QLabel(columnWidget);
     titleIcon->setPixmap(makeIcon(icon::palette, PaletteRole::accent).pixmap(20, 20));
     bar->addWidget(titleIcon);
-    auto* title = textLabel(Strings::of(u"appearance.title"_s), TextStyles::font(TextStyle::titleLarge), columnWidget);
+    auto* title = styledLabel(Strings::of(u"appearance.title"_s), TextStyles::font(TextStyle::titleLarge),
+                              {.wrap = true, .parent = columnWidget});
     title->setWordWrap(false);
     bar->addWidget(title, 1);
     auto* resetAll = makeButton(u"appearanceResetAll"_s, ButtonVariant::Text, columnWidget);
@@ -701,8 +699,8 @@ void AppearancePage::rebuild()
     connect(resetAll, &QPushButton::clicked, this, [] { prefs().resetAll(); });
     bar->addWidget(resetAll);
     column->addLayout(bar);
-    column->addWidget(
-        textLabel(Strings::of(u"appearance.subtitle"_s), TextStyles::font(TextStyle::bodySmall), columnWidget, true));
+    column->addWidget(styledLabel(Strings::of(u"appearance.subtitle"_s), TextStyles::font(TextStyle::bodySmall),
+                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = columnWidget}));
     // The signed-in user's time zone (none signed out: there is nobody's to set).
     if (Session* session = AppShell::sessionOf(this))
         if (const auto* zone = FeatureRegistry::find<TimeZoneTileEntry>(this); zone && zone->make)
@@ -843,10 +841,10 @@ void AppearancePage::rebuild()
           std::pair{NumberFormatStyle::continental, u"continental"_s}, std::pair{NumberFormatStyle::anglo, u"anglo"_s}})
         formats.append({QVariant(int(f)), Strings::of(u"ap2.number_format."_s + name), {}, {}, {}});
     const QString language = AppLocale::instance().code.value();
-    auto* sample = textLabel(Strings::of(u"ap2.number_format_preview"_s) + u"  "_s
-                                 + formatAmount(QVariant(1234567.89), state.numberFormat, language) + u"   "_s
-                                 + formatAmount(QVariant(-250.50), state.numberFormat, language),
-                             TextStyles::font(TextStyle::amount), nullptr);
+    auto* sample = styledLabel(Strings::of(u"ap2.number_format_preview"_s) + u"  "_s
+                                   + formatAmount(QVariant(1234567.89), state.numberFormat, language) + u"   "_s
+                                   + formatAmount(QVariant(-250.50), state.numberFormat, language),
+                               TextStyles::font(TextStyle::amount), {.wrap = true});
     sample->setObjectName(u"numberFormatPreview"_s);
     auto* numbers = new QWidget;
     auto* numbersColumn = new QVBoxLayout(numbers);

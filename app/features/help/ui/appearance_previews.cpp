@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "features/help/logic/appearance_rules.h"
+#include "kit/controls/styled_label.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
@@ -130,16 +131,6 @@ private:
     bool m_cellLines;
 };
 
-QLabel* line(const QString& text, const QFont& font, QWidget* parent, std::optional<QColor> colour = std::nullopt)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (colour)
-        setTextColour(label, *colour);
-    return label;
-}
-
 QFont scaled(TextStyle style, double size, bool bold = false)
 {
     QFont font = TextStyles::font(style);
@@ -217,13 +208,14 @@ QWidget* fontSpecimen(const QString& family, bool mono, QWidget* parent)
     const double scale = TextStyles::current().scale;
     QFont specimen = fontFor(family, TextStyles::font(TextStyle::bodyMedium), mono);
     specimen.setPixelSize(std::max(1, int(std::lround((mono ? 15 : 16) * scale))));
-    auto* first = line(Strings::of(mono ? u"appearance.specimen_mono"_s : u"appearance.specimen"_s), specimen, frame);
+    auto* first = styledLabel(Strings::of(mono ? u"appearance.specimen_mono"_s : u"appearance.specimen"_s), specimen,
+                              {.parent = frame});
     first->setObjectName(u"fontSpecimenText"_s);
     column->addWidget(first);
     if (!mono) {
-        auto* second =
-            line(u"AaBbCc 0123456789 \u00e0\u00e9\u00e8\u00ee\u00f6\u00fc"_s,
-                 fontFor(family, TextStyles::font(TextStyle::bodyMedium), false), frame, Palette::current().inkMuted());
+        auto* second = styledLabel(u"AaBbCc 0123456789 \u00e0\u00e9\u00e8\u00ee\u00f6\u00fc"_s,
+                                   fontFor(family, TextStyles::font(TextStyle::bodyMedium), false),
+                                   {.colour = Palette::current().inkMuted(), .parent = frame});
         second->setObjectName(u"fontSpecimenLetters"_s);
         column->addWidget(second);
     }
@@ -235,13 +227,15 @@ QWidget* fontSizeLines(QWidget* parent)
     QWidget* frame = sampleBox(parent, u"fontSizePreview"_s);
     auto* column = static_cast<QVBoxLayout*>(frame->layout());
     column->setSpacing(2);
-    column->addWidget(
-        line(Strings::of(u"appearance.preview_title"_s), TextStyles::font(TextStyle::titleMedium), frame));
+    column->addWidget(styledLabel(Strings::of(u"appearance.preview_title"_s), TextStyles::font(TextStyle::titleMedium),
+                                  {.parent = frame}));
     column->addSpacing(2);
-    column->addWidget(line(Strings::of(u"appearance.specimen"_s), TextStyles::font(TextStyle::bodyMedium), frame));
-    column->addWidget(line(Strings::of(u"appearance.specimen_mono"_s), TextStyles::font(TextStyle::amount), frame));
-    column->addWidget(line(Strings::of(u"appearance.font_size_hint"_s), TextStyles::font(TextStyle::bodySmall), frame,
-                           Palette::current().inkMuted()));
+    column->addWidget(
+        styledLabel(Strings::of(u"appearance.specimen"_s), TextStyles::font(TextStyle::bodyMedium), {.parent = frame}));
+    column->addWidget(styledLabel(Strings::of(u"appearance.specimen_mono"_s), TextStyles::font(TextStyle::amount),
+                                  {.parent = frame}));
+    column->addWidget(styledLabel(Strings::of(u"appearance.font_size_hint"_s), TextStyles::font(TextStyle::bodySmall),
+                                  {.colour = Palette::current().inkMuted(), .parent = frame}));
     return frame;
 }
 
@@ -260,8 +254,8 @@ QWidget* amountLines(const AppPreferencesState&, QWidget* parent)
             text.setBold(true);
             figure.setBold(true);
         }
-        row->addWidget(line(Strings::of(key), text, lines), 1);
-        auto* value = line(amountText(amount), figure, lines);
+        row->addWidget(styledLabel(Strings::of(key), text, {.parent = lines}), 1);
+        auto* value = styledLabel(amountText(amount), figure, {.parent = lines});
         value->setObjectName(u"amountPreviewValue"_s);
         row->addWidget(value);
         column->addLayout(row);
@@ -278,9 +272,10 @@ QWidget* contrast(QWidget* parent)
     const Palette& palette = Palette::current();
     QWidget* frame = box(parent, u"contrastPreview"_s);
     auto* column = static_cast<QVBoxLayout*>(frame->layout());
-    column->addWidget(line(Strings::of(u"appearance.specimen"_s), TextStyles::font(TextStyle::bodyMedium), frame));
-    column->addWidget(line(Strings::of(u"ap2.contrast_preview"_s), TextStyles::font(TextStyle::bodySmall), frame,
-                           palette.inkMuted()));
+    column->addWidget(
+        styledLabel(Strings::of(u"appearance.specimen"_s), TextStyles::font(TextStyle::bodyMedium), {.parent = frame}));
+    column->addWidget(styledLabel(Strings::of(u"ap2.contrast_preview"_s), TextStyles::font(TextStyle::bodySmall),
+                                  {.colour = palette.inkMuted(), .parent = frame}));
     column->addWidget(divider(17, frame));
     auto* bars = new QHBoxLayout;
     bars->setSpacing(8);
@@ -338,8 +333,8 @@ QWidget* contentWidth(const AppPreferencesState& state, int windowWidth, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(new WidthBar(rules::widthFactor(state.contentMaxWidth, windowWidth), preview));
-    column->addWidget(line(Strings::of(u"ap2.content_width_preview"_s), TextStyles::font(TextStyle::bodySmall), preview,
-                           Palette::current().inkMuted()));
+    column->addWidget(styledLabel(Strings::of(u"ap2.content_width_preview"_s), TextStyles::font(TextStyle::bodySmall),
+                                  {.colour = Palette::current().inkMuted(), .parent = preview}));
     return preview;
 }
 

@@ -16,10 +16,10 @@
 #include "features/help/logic/help_topics.h"
 #include "features/help/ui/help_actions.h"
 #include "features/help/ui/help_html_view.h"
-#include "features/help/ui/help_labels.h"
 #include "features/help/ui/help_services.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/ui_trace.h"
@@ -125,8 +125,9 @@ QLabel* homeHeading(const QString& key, QWidget* parent)
     QFont font = TextStyles::labelSmall();
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    auto* label =
-        helpLabel(Strings::of(key).toUpper(), u"helpHomeHeading"_s, font, Palette::current().inkMuted(), parent);
+    auto* label = styledLabel(
+        Strings::of(key).toUpper(), font,
+        {.name = u"helpHomeHeading"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = parent});
     label->setContentsMargins(0, Spacing::gap(), 0, Spacing::gap() / 2);
     return label;
 }
@@ -303,9 +304,12 @@ QWidget* HelpCentrePanel::buildReader()
     pageColumn->setSpacing(Spacing::gap() / 2);
     QFont titleFont = TextStyles::titleLarge();
     titleFont.setBold(true);
-    m_pageTitle = helpLabel({}, u"helpPageTitle"_s, titleFont, Palette::current().ink(), page);
+    m_pageTitle = styledLabel(
+        {}, titleFont, {.name = u"helpPageTitle"_s, .wrap = true, .colour = Palette::current().ink(), .parent = page});
     m_pageTitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_pageDetails = helpLabel({}, u"helpPageDetails"_s, TextStyles::bodySmall(), Palette::current().inkMuted(), page);
+    m_pageDetails = styledLabel(
+        {}, TextStyles::bodySmall(),
+        {.name = u"helpPageDetails"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = page});
     m_pageState = new QWidget(page);
     m_pageStateColumn = new QVBoxLayout(m_pageState);
     m_pageStateColumn->setContentsMargins(0, 0, 0, 0);
@@ -556,7 +560,9 @@ QWidget* HelpCentrePanel::message(const QString& glyph, const QString& text, boo
     mark->setPixmap(makeIcon(glyph, PaletteRole::inkMuted).pixmap(40, 40));
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark);
-    QLabel* label = helpLabel(text, u"helpMessageText"_s, TextStyles::bodyMedium(), Palette::current().inkMuted(), box);
+    QLabel* label = styledLabel(
+        text, TextStyles::bodyMedium(),
+        {.name = u"helpMessageText"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = box});
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
     if (withActions) {
@@ -769,15 +775,20 @@ void HelpCentrePanel::renderResults()
             QFont font = TextStyles::labelSmall();
             font.setBold(true);
             font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-            row->add(helpLabel(entry.section().toUpper(), u"helpResultSection"_s, font, palette.inkMuted(), row));
+            row->add(styledLabel(
+                entry.section().toUpper(), font,
+                {.name = u"helpResultSection"_s, .wrap = true, .colour = palette.inkMuted(), .parent = row}));
         }
         QFont titleFont = TextStyles::bodyMedium();
         titleFont.setWeight(QFont::DemiBold);
-        row->add(helpLabel(entry.title(), u"helpResultTitle"_s, titleFont, palette.accent(), row));
+        row->add(styledLabel(entry.title(), titleFont,
+                             {.name = u"helpResultTitle"_s, .wrap = true, .colour = palette.accent(), .parent = row}));
         if (!entry.excerpt().isEmpty()) {
             const QString excerpt =
                 fontMetrics().elidedText(entry.excerpt(), Qt::ElideRight, 2 * std::max(200, width() - 40));
-            row->add(helpLabel(excerpt, u"helpResultExcerpt"_s, TextStyles::bodySmall(), palette.inkMuted(), row));
+            row->add(styledLabel(
+                excerpt, TextStyles::bodySmall(),
+                {.name = u"helpResultExcerpt"_s, .wrap = true, .colour = palette.inkMuted(), .parent = row}));
         }
         applyStyle(row, {StyleRule(u"QPushButton"_s)
                              .transparentBackground()

@@ -16,6 +16,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/fields/account_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
@@ -56,14 +57,6 @@ QChar linesDecimalMark()
         amountLocaleTag(AppPreferences::instance().state.value().numberFormat, AppLocale::instance().code.value()));
     const QString point = locale.decimalPoint();
     return point.isEmpty() ? u'.' : point.front();
-}
-
-QLabel* linesLabel(TextStyle style, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    return label;
 }
 
 void linesRepolish(QWidget* w)
@@ -116,7 +109,7 @@ ImportLineEditor::ImportLineEditor(ImportLines& lines, std::int64_t lineId, QWid
 
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
-    m_descriptionLabel = linesLabel(TextStyle::labelSmall, frame);
+    m_descriptionLabel = styledLabel(QString(), TextStyle::labelSmall, {.parent = frame});
     m_description = new QLineEdit(frame);
     m_description->setObjectName(u"description"_s);
     connect(m_description, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -125,7 +118,7 @@ ImportLineEditor::ImportLineEditor(ImportLines& lines, std::int64_t lineId, QWid
     });
     first->addWidget(linesLabelled(m_descriptionLabel, m_description, frame), 1);
 
-    m_quantityLabel = linesLabel(TextStyle::labelSmall, frame);
+    m_quantityLabel = styledLabel(QString(), TextStyle::labelSmall, {.parent = frame});
     m_quantity = numberField(u"quantity"_s, kLinesQuantityWidth);
     connect(m_quantity, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_lines.setQuantity(m_id, text);
@@ -133,7 +126,7 @@ ImportLineEditor::ImportLineEditor(ImportLines& lines, std::int64_t lineId, QWid
     });
     first->addWidget(linesLabelled(m_quantityLabel, m_quantity, frame));
 
-    m_unitPriceLabel = linesLabel(TextStyle::labelSmall, frame);
+    m_unitPriceLabel = styledLabel(QString(), TextStyle::labelSmall, {.parent = frame});
     m_unitPrice = numberField(u"unitPrice"_s, kLinesPriceWidth);
     connect(m_unitPrice, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_lines.setUnitPrice(m_id, text);
@@ -141,7 +134,7 @@ ImportLineEditor::ImportLineEditor(ImportLines& lines, std::int64_t lineId, QWid
     });
     first->addWidget(linesLabelled(m_unitPriceLabel, m_unitPrice, frame));
 
-    m_vatRateLabel = linesLabel(TextStyle::labelSmall, frame);
+    m_vatRateLabel = styledLabel(QString(), TextStyle::labelSmall, {.parent = frame});
     m_vatRate = numberField(u"vatRate"_s, kLinesRateWidth);
     connect(m_vatRate, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_lines.setVatRate(m_id, text);
@@ -149,7 +142,7 @@ ImportLineEditor::ImportLineEditor(ImportLines& lines, std::int64_t lineId, QWid
     });
     first->addWidget(linesLabelled(m_vatRateLabel, m_vatRate, frame));
 
-    m_amountNetLabel = linesLabel(TextStyle::labelSmall, frame);
+    m_amountNetLabel = styledLabel(QString(), TextStyle::labelSmall, {.parent = frame});
     m_amountNet = numberField(u"amountNet"_s, kLinesNetWidth);
     tracePlace(m_amountNet, u"importReview place amountNet-%1"_s.arg(lineId));
     connect(m_amountNet, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -161,7 +154,7 @@ ImportLineEditor::ImportLineEditor(ImportLines& lines, std::int64_t lineId, QWid
 
     auto* second = new QHBoxLayout;
     second->setSpacing(8);
-    m_accountLabel = linesLabel(TextStyle::labelSmall, frame);
+    m_accountLabel = styledLabel(QString(), TextStyle::labelSmall, {.parent = frame});
     m_account = new AccountPicker(
         m_lines.accounts(),
         [this](const Account& account) {
@@ -173,7 +166,7 @@ ImportLineEditor::ImportLineEditor(ImportLines& lines, std::int64_t lineId, QWid
     m_account->setObjectName(u"account"_s);
     second->addWidget(linesLabelled(m_accountLabel, m_account, frame), 3);
 
-    m_vatCodeLabel = linesLabel(TextStyle::labelSmall, frame);
+    m_vatCodeLabel = styledLabel(QString(), TextStyle::labelSmall, {.parent = frame});
     m_vatCode = new SelectField(frame);
     m_vatCode->setObjectName(u"vatCode"_s);
     m_vatCode->setSearchThreshold(8);
@@ -297,7 +290,7 @@ ImportTotalsPanel::ImportTotalsPanel(ImportLines& lines, QWidget* parent) : QWid
     grid->setColumnStretch(0, 1);
     const QString columns[] = {u"computed"_s, u"read"_s, u"gap"_s};
     for (int c = 0; c < 3; ++c) {
-        auto* title = linesLabel(TextStyle::labelSmall, this);
+        auto* title = styledLabel(QString(), TextStyle::labelSmall, {.parent = this});
         title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         title->setFixedWidth(kLinesTotalsColumn);
         setTextTone(title, TextTone::muted);
@@ -311,7 +304,7 @@ ImportTotalsPanel::ImportTotalsPanel(ImportLines& lines, QWidget* parent) : QWid
         if (strong) {
             grid->addWidget(new Hairline(this), gridRow++, 0, 1, 4);
         }
-        auto* name = linesLabel(strong ? TextStyle::labelLarge : TextStyle::bodyMedium, this);
+        auto* name = styledLabel(QString(), strong ? TextStyle::labelLarge : TextStyle::bodyMedium, {.parent = this});
         name->setObjectName(u"total-%1-label"_s.arg(row));
         m_cells[row + u"-label"_s] = name;
         grid->addWidget(name, gridRow, 0);
@@ -389,7 +382,7 @@ ImportLinesSection::ImportLinesSection(ImportLines& lines, QWidget* parent) : QW
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_title = linesLabel(TextStyle::titleSmall, this);
+    m_title = styledLabel(QString(), TextStyle::titleSmall, {.parent = this});
     m_title->setObjectName(u"importLinesTitle"_s);
     column->addWidget(m_title);
     m_editorsLayout = new QVBoxLayout;

@@ -30,6 +30,7 @@
 #include "kit/controls/motion.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dock/minimize_button.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/fields/date_picker.h"
@@ -73,17 +74,6 @@ struct RevSizes {
 
 QString revTr(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
 
-QLabel* revLabel(const QString& text, const QFont& font, QWidget* parent, const QString& objectName = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
-}
-
 // The label's text in `colour` (banner titles and values take their banner's colour).
 void revTint(QLabel* label, const QColor& colour)
 {
@@ -96,7 +86,7 @@ QLabel* revSectionTitle(const QString& key, QWidget* parent)
 {
     QFont font = TextStyles::labelLarge();
     font.setBold(true);
-    auto* label = revLabel(revTr(key), font, parent);
+    auto* label = styledLabel(revTr(key), font, {.wrap = true, .parent = parent});
     label->setContentsMargins(0, RevSizes::pad, 0, RevSizes::small);
     return label;
 }
@@ -292,11 +282,13 @@ QWidget* ImportReviewDialog::buildHeader()
 
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
-    titles->addWidget(revLabel(revTr(u"imports.review_title"_s), TextStyles::titleMedium(), header, u"reviewTitle"_s));
+    titles->addWidget(styledLabel(revTr(u"imports.review_title"_s), TextStyles::titleMedium(),
+                                  {.name = u"reviewTitle"_s, .wrap = true, .parent = header}));
     QString file = imp.originalName;
     if (imp.size > 0)
         file += u" · "_s + formatFileSize(imp.size);
-    auto* fileLabel = revLabel(file, TextStyles::bodySmall(), header, u"reviewFile"_s);
+    auto* fileLabel =
+        styledLabel(file, TextStyles::bodySmall(), {.name = u"reviewFile"_s, .wrap = true, .parent = header});
     fileLabel->setWordWrap(false);
     setTextTone(fileLabel, TextTone::muted);
     titles->addWidget(fileLabel);
@@ -325,7 +317,8 @@ QWidget* ImportReviewDialog::labelled(const QString& labelKey, QWidget* control,
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(RevSizes::tiny);
-    auto* label = revLabel(revTr(labelKey), TextStyles::labelSmall(), box, control->objectName() + u"Label"_s);
+    auto* label = styledLabel(revTr(labelKey), TextStyles::labelSmall(),
+                              {.name = control->objectName() + u"Label"_s, .wrap = true, .parent = box});
     label->setWordWrap(false);
     setTextTone(label, TextTone::muted);
     label->setBuddy(control);
@@ -484,7 +477,8 @@ QWidget* ImportReviewDialog::buildOptions()
         refreshShortcuts();
     });
     column->addWidget(m_book);
-    auto* bookHint = revLabel(revTr(u"imports.book_now_hint"_s), TextStyles::bodySmall(), box);
+    auto* bookHint =
+        styledLabel(revTr(u"imports.book_now_hint"_s), TextStyles::bodySmall(), {.wrap = true, .parent = box});
     setTextTone(bookHint, TextTone::muted);
     column->addWidget(bookHint);
 
@@ -499,8 +493,9 @@ QWidget* ImportReviewDialog::buildOptions()
         refreshShortcuts();
     });
     column->addWidget(m_push);
-    auto* pushHint = revLabel(revTr(linked ? u"imports.push_brevalund_hint"_s : u"imports.push_brevalund_unlinked"_s),
-                              TextStyles::bodySmall(), box);
+    auto* pushHint =
+        styledLabel(revTr(linked ? u"imports.push_brevalund_hint"_s : u"imports.push_brevalund_unlinked"_s),
+                    TextStyles::bodySmall(), {.wrap = true, .parent = box});
     setTextTone(pushHint, TextTone::muted);
     column->addWidget(pushHint);
     return box;
@@ -517,7 +512,8 @@ void ImportReviewDialog::rebuildBanners()
         auto* box = revTintedBox(palette.error(), m_banners, u"reviewError"_s);
         auto* row = new QHBoxLayout(box);
         row->addWidget(revIcon(u"error_outline", palette.error(), box));
-        auto* text = revLabel(*s.error, TextStyles::bodyMedium(), box, u"reviewErrorText"_s);
+        auto* text = styledLabel(*s.error, TextStyles::bodyMedium(),
+                                 {.name = u"reviewErrorText"_s, .wrap = true, .parent = box});
         row->addWidget(text, 1);
         column->addWidget(box);
         qCDebug(lcUi).noquote() << "importReview error" << *s.error;
@@ -547,12 +543,14 @@ void ImportReviewDialog::rebuildBanners()
                                                              : u"imports.duplicate.banner_possible"_s;
             body = revTr(bodyKey, {{u"label"_s, label}});
         }
-        auto* titleLabel = revLabel(title, titleFont, box, u"duplicateTitle"_s);
+        auto* titleLabel = styledLabel(title, titleFont, {.name = u"duplicateTitle"_s, .wrap = true, .parent = box});
         revTint(titleLabel, colour);
         texts->addWidget(titleLabel);
-        texts->addWidget(revLabel(body, TextStyles::bodySmall(), box, u"duplicateText"_s));
+        texts->addWidget(
+            styledLabel(body, TextStyles::bodySmall(), {.name = u"duplicateText"_s, .wrap = true, .parent = box}));
         if (!s.force && (level == u"exact"_s || level == u"probable"_s)) {
-            auto* hint = revLabel(revTr(u"imports.duplicate.banner_resolve_hint"_s), TextStyles::bodySmall(), box);
+            auto* hint = styledLabel(revTr(u"imports.duplicate.banner_resolve_hint"_s), TextStyles::bodySmall(),
+                                     {.wrap = true, .parent = box});
             setTextTone(hint, TextTone::muted);
             texts->addWidget(hint);
         }
@@ -577,7 +575,8 @@ void ImportReviewDialog::rebuildBanners()
                               : *confidence >= 0.5 ? palette.warning()
                                                    : palette.error();
         line->addWidget(revIcon(u"auto_awesome", colour, row));
-        auto* label = revLabel(revTr(u"imports.confidence"_s), TextStyles::bodySmall(), row);
+        auto* label =
+            styledLabel(revTr(u"imports.confidence"_s), TextStyles::bodySmall(), {.wrap = true, .parent = row});
         label->setWordWrap(false);
         setTextTone(label, TextTone::muted);
         line->addWidget(label);
@@ -611,7 +610,8 @@ void ImportReviewDialog::rebuildBanners()
         if (confidence) {
             QFont font = TextStyles::amount();
             font.setBold(true);
-            auto* percent = revLabel(QString::number(qRound(*confidence * 100)) + u" %"_s, font, row, u"confidence"_s);
+            auto* percent = styledLabel(QString::number(qRound(*confidence * 100)) + u" %"_s, font,
+                                        {.name = u"confidence"_s, .wrap = true, .parent = row});
             percent->setWordWrap(false);
             revTint(percent, colour);
             line->addWidget(percent);
@@ -629,13 +629,13 @@ void ImportReviewDialog::rebuildBanners()
         auto* texts = new QVBoxLayout();
         QFont bold = TextStyles::bodyMedium();
         bold.setBold(true);
-        texts->addWidget(revLabel(revTr(u"imports.warnings"_s), bold, box));
+        texts->addWidget(styledLabel(revTr(u"imports.warnings"_s), bold, {.wrap = true, .parent = box}));
         for (const QString& warning : s.imp().warnings) {
             // A line of its own: it starts as a sentence, where the panel runs it on after a dot.
             QString text = importWarningText(warning);
             if (!text.isEmpty())
                 text[0] = text[0].toUpper();
-            texts->addWidget(revLabel(text, TextStyles::bodySmall(), box));
+            texts->addWidget(styledLabel(text, TextStyles::bodySmall(), {.wrap = true, .parent = box}));
         }
         row->addLayout(texts, 1);
         column->addWidget(box);
@@ -662,7 +662,7 @@ void ImportReviewDialog::rebuildThirdParty()
         font.setWeight(QFont::DemiBold);
         const QString text =
             detected ? revTr(u"imports.detected_via."_s + *s.detectedVia) : revTr(u"imports.detected_none"_s);
-        auto* label = revLabel(text, font, box, u"detectionText"_s);
+        auto* label = styledLabel(text, font, {.name = u"detectionText"_s, .wrap = true, .parent = box});
         revTint(label, colour);
         row->addWidget(label, 1);
         column->addWidget(box);
@@ -750,8 +750,9 @@ void ImportReviewDialog::rebuildThirdParty()
         else if (read.enterpriseNumber && !read.enterpriseNumber->isEmpty())
             parts << *read.enterpriseNumber;
         if (!parts.isEmpty()) {
-            auto* readLine = revLabel(revTr(u"imports.read_on_document"_s, {{u"value"_s, parts.join(u" · "_s)}}),
-                                      TextStyles::bodySmall(), m_thirdPartyBox, u"readOnDocument"_s);
+            auto* readLine = styledLabel(revTr(u"imports.read_on_document"_s, {{u"value"_s, parts.join(u" · "_s)}}),
+                                         TextStyles::bodySmall(),
+                                         {.name = u"readOnDocument"_s, .wrap = true, .parent = m_thirdPartyBox});
             setTextTone(readLine, TextTone::muted);
             column->addWidget(readLine);
         }
@@ -760,7 +761,8 @@ void ImportReviewDialog::rebuildThirdParty()
 
     auto* hintRow = new QHBoxLayout();
     hintRow->addWidget(revIcon(u"person_add", palette.inkMuted(), m_thirdPartyBox));
-    auto* hint = revLabel(revTr(u"imports.new_third_party_hint"_s), TextStyles::bodySmall(), m_thirdPartyBox);
+    auto* hint = styledLabel(revTr(u"imports.new_third_party_hint"_s), TextStyles::bodySmall(),
+                             {.wrap = true, .parent = m_thirdPartyBox});
     setTextTone(hint, TextTone::muted);
     hintRow->addWidget(hint, 1);
     auto* useExisting = makeButton(u"useExisting"_s, ButtonVariant::Text, m_thirdPartyBox);

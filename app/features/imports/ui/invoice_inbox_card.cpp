@@ -19,6 +19,7 @@
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/ui_trace.h"
@@ -45,17 +46,6 @@ constexpr int kInboxAllowedLines = 3;
 
 QString inboxTr(const QString& key) { return Strings::of(key); }
 
-QLabel* inboxLabel(TextStyle style, QWidget* parent, TextTone tone = TextTone::ink)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(TextStyles::font(style));
-    if (tone != TextTone::ink)
-        setTextTone(label, tone);
-    return label;
-}
-
 } // namespace
 
 InvoiceInboxCard::InvoiceInboxCard(ApiClient& api, Company company, QWidget* parent)
@@ -80,7 +70,7 @@ InvoiceInboxCard::InvoiceInboxCard(ApiClient& api, Company company, QWidget* par
 
     m_errorPage = new QWidget(m_stack);
     auto* errorLayout = new QVBoxLayout(m_errorPage);
-    m_error = inboxLabel(TextStyle::bodyMedium, m_errorPage);
+    m_error = styledLabel(QString(), TextStyle::bodyMedium, {.wrap = true, .parent = m_errorPage});
     m_error->setObjectName(u"inboxError"_s);
     m_error->setAlignment(Qt::AlignCenter);
     errorLayout->addStretch();
@@ -113,7 +103,7 @@ void InvoiceInboxCard::buildSettings()
     auto* mail = new QLabel(content);
     mail->setPixmap(makeIcon(icon::outgoingMail, PaletteRole::accent).pixmap(22, 22));
     header->addWidget(mail);
-    m_title = inboxLabel(TextStyle::titleMedium, content);
+    m_title = styledLabel(QString(), TextStyle::titleMedium, {.wrap = true, .parent = content});
     header->addWidget(m_title, 1);
     m_enabled = new KvSwitch(content);
     m_enabled->setObjectName(u"inboxEnabled"_s);
@@ -125,10 +115,10 @@ void InvoiceInboxCard::buildSettings()
     header->addWidget(m_enabled);
     column->addLayout(header);
 
-    m_help = inboxLabel(TextStyle::bodySmall, content, TextTone::muted);
+    m_help = styledLabel(QString(), TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted, .parent = content});
     column->addWidget(m_help);
 
-    m_addressesTitle = inboxLabel(TextStyle::labelLarge, content);
+    m_addressesTitle = styledLabel(QString(), TextStyle::labelLarge, {.wrap = true, .parent = content});
     column->addWidget(m_addressesTitle);
     m_journalRows = new QVBoxLayout;
     m_journalRows->setSpacing(4);
@@ -137,16 +127,17 @@ void InvoiceInboxCard::buildSettings()
     // The theme's hairline: a framed line would be drawn in the style's dark shade.
     column->addWidget(new Hairline(content));
 
-    m_forwardLabel = inboxLabel(TextStyle::labelMedium, content);
+    m_forwardLabel = styledLabel(QString(), TextStyle::labelMedium, {.wrap = true, .parent = content});
     column->addWidget(m_forwardLabel);
     m_forward = new QLineEdit(content);
     m_forward->setObjectName(u"inboxForward"_s);
     m_forward->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     column->addWidget(m_forward);
-    m_forwardHelp = inboxLabel(TextStyle::bodySmall, content, TextTone::muted);
+    m_forwardHelp =
+        styledLabel(QString(), TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted, .parent = content});
     column->addWidget(m_forwardHelp);
 
-    m_allowedLabel = inboxLabel(TextStyle::labelMedium, content);
+    m_allowedLabel = styledLabel(QString(), TextStyle::labelMedium, {.wrap = true, .parent = content});
     column->addWidget(m_allowedLabel);
     m_allowed = new QPlainTextEdit(content);
     m_allowed->setObjectName(u"inboxAllowed"_s);
@@ -155,7 +146,8 @@ void InvoiceInboxCard::buildSettings()
     m_allowed->setFixedHeight(lineHeight * kInboxAllowedLines
                               + 2 * static_cast<int>(m_allowed->document()->documentMargin()) + 6);
     column->addWidget(m_allowed);
-    m_allowedHelp = inboxLabel(TextStyle::bodySmall, content, TextTone::muted);
+    m_allowedHelp =
+        styledLabel(QString(), TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted, .parent = content});
     column->addWidget(m_allowedHelp);
 
     auto* actions = new QHBoxLayout;
@@ -195,7 +187,8 @@ void InvoiceInboxCard::showJournals()
         delete item;
     }
     if (m_journals.empty()) {
-        auto* none = inboxLabel(TextStyle::bodyMedium, m_settingsPage, TextTone::muted);
+        auto* none = styledLabel(QString(), TextStyle::bodyMedium,
+                                 {.wrap = true, .tone = TextTone::muted, .parent = m_settingsPage});
         none->setObjectName(u"inboxNoJournals"_s);
         none->setText(inboxTr(u"inbox.no_journals"_s));
         m_journalRows->addWidget(none);
@@ -206,12 +199,12 @@ void InvoiceInboxCard::showJournals()
         row->setObjectName(u"inboxJournal-"_s + code);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* codeLabel = inboxLabel(TextStyle::labelLarge, row);
+        auto* codeLabel = styledLabel(QString(), TextStyle::labelLarge, {.wrap = true, .parent = row});
         codeLabel->setWordWrap(false);
         codeLabel->setText(code);
         codeLabel->setFixedWidth(kInboxCodeWidth);
         line->addWidget(codeLabel);
-        auto* addressLabel = inboxLabel(TextStyle::bodyMedium, row);
+        auto* addressLabel = styledLabel(QString(), TextStyle::bodyMedium, {.wrap = true, .parent = row});
         QFont mono = TextStyles::amount();
         mono.setPixelSize(kInboxAddressPixels);
         addressLabel->setFont(mono);

@@ -18,6 +18,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
@@ -44,19 +45,6 @@ namespace {
 constexpr int kConnectWidth = 520;
 constexpr int kConnectLogo = 40;
 constexpr auto kConnectBarTime = std::chrono::seconds(4);
-
-QLabel* text(const QString& value, bool muted, QWidget* parent, const QColor* colour = nullptr)
-{
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(TextStyles::font(TextStyle::bodyMedium));
-    if (colour)
-        setTextColour(label, *colour);
-    else if (muted)
-        setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
 
 QHBoxLayout* iconLine(const QString& iconName, QLabel* label)
 {
@@ -152,7 +140,10 @@ void ConnectClientDialog::refresh()
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
     head->addWidget(new IntegrationLogo(m_integration, kConnectLogo, m_body), 0, Qt::AlignTop);
-    head->addWidget(text(Strings::of(u"disc.int.connect_intro"_s, {{u"name"_s, m_integration.name}}), true, m_body), 1);
+    head->addWidget(styledLabel(Strings::of(u"disc.int.connect_intro"_s, {{u"name"_s, m_integration.name}}),
+                                TextStyle::bodyMedium,
+                                {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body}),
+                    1);
     m_column->addLayout(head);
     const QColor error = pal.error();
     m_consent = nullptr;
@@ -173,20 +164,25 @@ void ConnectClientDialog::refresh()
             QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
         });
         boxRow->addWidget(m_consent, 0, Qt::AlignTop);
-        auto* label = text(Strings::of(u"disc.int.consent_label"_s, {{u"name"_s, m_integration.name}}), false, box);
+        auto* label = styledLabel(Strings::of(u"disc.int.consent_label"_s, {{u"name"_s, m_integration.name}}),
+                                  TextStyle::bodyMedium, {.wrap = true, .parent = box});
         label->setObjectName(u"consentLabel"_s);
         boxRow->addWidget(label, 1);
         m_column->addWidget(box);
         if (m_consentMissing) {
-            auto* missing = text(Strings::of(u"disc.int.consent_required"_s), false, m_body, &error);
+            auto* missing = styledLabel(Strings::of(u"disc.int.consent_required"_s), TextStyle::bodyMedium,
+                                        {.wrap = true, .colour = error, .parent = m_body});
             missing->setObjectName(u"consentRequired"_s);
             m_column->addWidget(missing);
         }
-        m_column->addLayout(iconLine(u"shield"_s, text(Strings::of(u"disc.int.consent_note"_s), true, m_body)));
+        m_column->addLayout(iconLine(
+            u"shield"_s, styledLabel(Strings::of(u"disc.int.consent_note"_s), TextStyle::bodyMedium,
+                                     {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body})));
         if (!m_integration.configSchema.empty())
             m_column->addLayout(iconLine(
-                u"key"_s,
-                text(Strings::of(u"disc.int.credentials_hint"_s, {{u"name"_s, m_integration.name}}), true, m_body)));
+                u"key"_s, styledLabel(Strings::of(u"disc.int.credentials_hint"_s, {{u"name"_s, m_integration.name}}),
+                                      TextStyle::bodyMedium,
+                                      {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body})));
     } else {
         const ConnectState s = state();
         QString label;
@@ -213,12 +209,16 @@ void ConnectClientDialog::refresh()
         statusRow->addWidget(badge);
         if (m_busy) {
             statusRow->addWidget(new Spinner(16, m_body));
-            statusRow->addWidget(text(Strings::of(u"disc.int.test_running"_s), true, m_body));
+            statusRow->addWidget(
+                styledLabel(Strings::of(u"disc.int.test_running"_s), TextStyle::bodyMedium,
+                            {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body}));
         }
         statusRow->addStretch(1);
         m_column->addLayout(statusRow);
         if (!s.connected && m_lastTest && !m_lastTest->message.isEmpty()) {
-            auto* message = text(m_lastTest->message, true, m_body, m_lastTest->ok ? nullptr : &error);
+            auto* message = styledLabel(
+                m_lastTest->message, TextStyle::bodyMedium,
+                {.wrap = true, .colour = m_lastTest->ok ? Palette::current().inkMuted() : error, .parent = m_body});
             message->setObjectName(u"testMessage"_s);
             m_column->addWidget(message);
         }
@@ -230,7 +230,8 @@ void ConnectClientDialog::refresh()
             applyStyle(box, {StyleRule(u"QFrame#authorizeBox"_s).background(shade).radius(8)});
             auto* boxColumn = new QVBoxLayout(box);
             boxColumn->setContentsMargins(12, 10, 12, 10);
-            boxColumn->addWidget(text(Strings::of(u"disc.int.oauth_hint"_s, {{u"name"_s, m_integration.name}}), false, box));
+            boxColumn->addWidget(styledLabel(Strings::of(u"disc.int.oauth_hint"_s, {{u"name"_s, m_integration.name}}),
+                                             TextStyle::bodyMedium, {.wrap = true, .parent = box}));
             auto* buttons = new QHBoxLayout;
             auto* openButton = makeButton(u"oauthOpen"_s, ButtonVariant::Outlined, box);
             openButton->setText(Strings::of(u"disc.int.oauth_open"_s));
@@ -255,22 +256,24 @@ void ConnectClientDialog::refresh()
         }
         if (s.connected && m_integration.connection) {
             const IntegrationConnection& c = *m_integration.connection;
-            m_column->addWidget(text(c.lastSyncAt ? Strings::of(u"integrations.last_sync"_s,
-                                                                 {{u"date"_s, dateTimeFormat(m_zone).format(*c.lastSyncAt)}})
-                                                  : Strings::of(u"integrations.never_synced"_s),
-                                     true, m_body));
+            m_column->addWidget(styledLabel(
+                c.lastSyncAt ? Strings::of(u"integrations.last_sync"_s,
+                                           {{u"date"_s, dateTimeFormat(m_zone).format(*c.lastSyncAt)}})
+                             : Strings::of(u"integrations.never_synced"_s),
+                TextStyle::bodyMedium, {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body}));
             const UserDateFormat day(dateFormat().pattern(), QLocale(intlTagFor(AppLocale::instance().code.value())),
                                      m_zone);
             const QDateTime given = c.consent && c.consent->givenAt ? *c.consent->givenAt : QDateTime::currentDateTimeUtc();
             const QString by = c.consent && c.consent->by && !c.consent->by->isEmpty() ? *c.consent->by : m_userName;
-            auto* recorded =
-                text(Strings::of(u"disc.int.consent_recorded"_s, {{u"date"_s, day.format(given)}, {u"by"_s, by}}), true, m_body);
+            auto* recorded = styledLabel(
+                Strings::of(u"disc.int.consent_recorded"_s, {{u"date"_s, day.format(given)}, {u"by"_s, by}}),
+                TextStyle::bodyMedium, {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body});
             recorded->setObjectName(u"consentRecorded"_s);
             m_column->addWidget(recorded);
         }
     }
     if (m_error) {
-        auto* failure = text(*m_error, false, m_body, &error);
+        auto* failure = styledLabel(*m_error, TextStyle::bodyMedium, {.wrap = true, .colour = error, .parent = m_body});
         failure->setObjectName(u"error"_s);
         m_column->addWidget(failure);
     }

@@ -22,6 +22,7 @@
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
@@ -72,28 +73,12 @@ QColor colourOf(StatusColour colour)
     return pal.inkMuted();
 }
 
-QLabel* label(const QString& text, TextStyle style, QWidget* parent, std::optional<QColor> colour = std::nullopt)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(TextStyles::font(style));
-    if (colour)
-        setTextColour(l, *colour);
-    return l;
-}
-
-QLabel* muted(const QString& text, QWidget* parent)
-{
-    return label(text, TextStyle::bodySmall, parent, Palette::current().inkMuted());
-}
-
 QWidget* section(const QString& title, QWidget* trailing, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 18, 0, 8);
-    auto* t = label(title, TextStyle::titleSmall, box);
+    auto* t = styledLabel(title, TextStyle::titleSmall, {.wrap = true, .parent = box});
     QFont f = t->font();
     f.setWeight(QFont::Bold);
     t->setFont(f);
@@ -115,8 +100,9 @@ QWidget* counter(const QString& name, std::int64_t value, const QColor& colour, 
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(10, 6, 10, 6);
     column->setSpacing(2);
-    column->addWidget(label(name, TextStyle::labelSmall, box, colour));
-    auto* v = label(QString::number(value), TextStyle::titleSmall, box, colour);
+    column->addWidget(styledLabel(name, TextStyle::labelSmall, {.wrap = true, .colour = colour, .parent = box}));
+    auto* v =
+        styledLabel(QString::number(value), TextStyle::titleSmall, {.wrap = true, .colour = colour, .parent = box});
     QFont f = v->font();
     f.setWeight(QFont::Bold);
     v->setFont(f);
@@ -143,14 +129,15 @@ QWidget* table(const std::vector<std::array<QString, 3>>& rows, const std::vecto
         auto* line = new QWidget(frame);
         auto* r = new QHBoxLayout(line);
         r->setContentsMargins(0, 6, 0, 6);
-        auto* number = label(rows[i][0], TextStyle::amount, line);
+        auto* number = styledLabel(rows[i][0], TextStyle::amount, {.wrap = true, .parent = line});
         number->setWordWrap(false);
         number->setFixedWidth(kNumberWidth);
         r->addWidget(number);
-        auto* date = muted(rows[i][1], line);
+        auto* date = styledLabel(rows[i][1], TextStyle::bodySmall,
+                                 {.wrap = true, .colour = Palette::current().inkMuted(), .parent = line});
         date->setFixedWidth(kDateWidth);
         r->addWidget(date);
-        r->addWidget(label(rows[i][2], TextStyle::bodySmall, line), 1);
+        r->addWidget(styledLabel(rows[i][2], TextStyle::bodySmall, {.wrap = true, .parent = line}), 1);
         if (i < lasts.size() && lasts[i])
             r->addWidget(lasts[i]);
         column->addWidget(line);
@@ -235,7 +222,7 @@ QWidget* DetailDialog::buildContent()
     head->setSpacing(12);
     head->addWidget(new IntegrationLogo(m_integration, kHeaderLogo, content), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
-    auto* name = label(m_integration.name, TextStyle::titleLarge, content);
+    auto* name = styledLabel(m_integration.name, TextStyle::titleLarge, {.wrap = true, .parent = content});
     name->setObjectName(u"detailName"_s);
     QFont nameFont = name->font();
     nameFont.setWeight(QFont::Bold);
@@ -257,7 +244,7 @@ QWidget* DetailDialog::buildContent()
     connect(close, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
     head->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(head);
-    column->addWidget(label(m_integration.description, TextStyle::bodyMedium, content));
+    column->addWidget(styledLabel(m_integration.description, TextStyle::bodyMedium, {.wrap = true, .parent = content}));
 
     if (sections.capabilities) {
         column->addWidget(section(Strings::of(u"integrations.details_capabilities"_s), nullptr, content));
@@ -292,9 +279,10 @@ QWidget* DetailDialog::connectionSection()
     column->setSpacing(6);
     column->addWidget(section(Strings::of(u"integrations.details_connection"_s), nullptr, box));
     if (!m_integration.connection) {
-        column->addWidget(muted(Strings::of(m_integration.isComingSoon() ? u"integrations.details_coming_soon"_s
-                                                                         : u"integrations.details_not_connected"_s),
-                                box));
+        column->addWidget(
+            styledLabel(Strings::of(m_integration.isComingSoon() ? u"integrations.details_coming_soon"_s
+                                                                 : u"integrations.details_not_connected"_s),
+                        TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
         return box;
     }
     const IntegrationConnection& c = *m_integration.connection;
@@ -306,18 +294,20 @@ QWidget* DetailDialog::connectionSection()
                                   makeIcon(iconName, colour), false, box);
     badge->setObjectName(u"connectionBadge"_s);
     row->addWidget(badge);
-    row->addWidget(muted(c.lastSyncAt ? Strings::of(u"integrations.last_sync"_s,
-                                                    {{u"date"_s, dateTimeFormat(m_zone).format(*c.lastSyncAt)}})
-                                      : Strings::of(u"integrations.never_synced"_s),
-                         box),
+    row->addWidget(styledLabel(c.lastSyncAt ? Strings::of(u"integrations.last_sync"_s,
+                                                          {{u"date"_s, dateTimeFormat(m_zone).format(*c.lastSyncAt)}})
+                                            : Strings::of(u"integrations.never_synced"_s),
+                               TextStyle::bodySmall,
+                               {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}),
                    1);
     column->addLayout(row);
     if (c.lastResult) {
         const IntegrationSyncSummary& last = *c.lastResult;
         if (const auto summary = summaryText(last))
-            column->addWidget(label(*summary, TextStyle::bodyMedium, box));
+            column->addWidget(styledLabel(*summary, TextStyle::bodyMedium, {.wrap = true, .parent = box}));
         if (last.message && (last.documents || last.bankTransactions || last.fixedAssets))
-            column->addWidget(muted(*last.message, box));
+            column->addWidget(styledLabel(*last.message, TextStyle::bodySmall,
+                                          {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
         const DetailSections sections = detailSections(m_integration);
         if (sections.connectorDeposits)
             column->addWidget(depositsSection(last));
@@ -350,9 +340,9 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
     column->addWidget(section(wings ? Strings::of(u"integrations.wings_title"_s)
                                     : Strings::of(u"integrations.connector_title"_s, name),
                               trailing, box));
-    column->addWidget(muted(wings ? Strings::of(u"integrations.wings_help"_s)
-                                  : Strings::of(u"integrations.connector_help"_s, name),
-                            box));
+    column->addWidget(styledLabel(
+        wings ? Strings::of(u"integrations.wings_help"_s) : Strings::of(u"integrations.connector_help"_s, name),
+        TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
     if (last.authorizeUrl && !last.authorizeUrl->isEmpty() && last.connected != true) {
         auto* authorize = new QFrame(box);
         authorize->setObjectName(u"authorizeBox"_s);
@@ -360,16 +350,17 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
         fill.setAlphaF(0.08);
         applyStyle(authorize, {StyleRule(u"QFrame#authorizeBox"_s).background(fill).radius(8)});
         auto* a = new QVBoxLayout(authorize);
-        a->addWidget(label(Strings::of(u"integrations.connector_authorize"_s), TextStyle::labelMedium, authorize));
-        auto* address = label(*last.authorizeUrl, TextStyle::amount, authorize);
+        a->addWidget(styledLabel(Strings::of(u"integrations.connector_authorize"_s), TextStyle::labelMedium,
+                                 {.wrap = true, .parent = authorize}));
+        auto* address = styledLabel(*last.authorizeUrl, TextStyle::amount, {.wrap = true, .parent = authorize});
         address->setTextInteractionFlags(Qt::TextSelectableByMouse);
         a->addWidget(address);
         a->addLayout(authorisationButtons(this, authorize, *last.authorizeUrl));
         column->addWidget(authorize);
     }
     if (last.folder && !last.folder->isEmpty())
-        column->addWidget(label(Strings::of(u"integrations.connector_folder"_s, {{u"name"_s, *last.folder}}),
-                                TextStyle::bodyMedium, box));
+        column->addWidget(styledLabel(Strings::of(u"integrations.connector_folder"_s, {{u"name"_s, *last.folder}}),
+                                      TextStyle::bodyMedium, {.wrap = true, .parent = box}));
     if (last.sentTotal || last.pending) {
         auto* counters = new QWidget(box);
         auto* flow = new FlowLayout(8, counters, 8);
@@ -382,7 +373,8 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
             flow->addWidget(counter(Strings::of(u"integrations.connector_booked"_s), *last.bookedRemote, pal.success(), counters));
         column->addWidget(counters);
         if (!last.addresses.isEmpty())
-            column->addWidget(label(last.addresses.join(u" · "_s), TextStyle::amount, box));
+            column->addWidget(
+                styledLabel(last.addresses.join(u" · "_s), TextStyle::amount, {.wrap = true, .parent = box}));
         if (!last.history.empty()) {
             std::vector<std::array<QString, 3>> rows;
             std::vector<QWidget*> badges;
@@ -408,17 +400,18 @@ QWidget* DetailDialog::bookingsSection(const IntegrationSyncSummary& last)
     auto* mark = new QLabel(box);
     mark->setPixmap(makeIcon(icon::book, Palette::current().success()).pixmap(16, 16));
     line->addWidget(mark);
-    line->addWidget(label(Strings::of(u"integrations.winauditor_booking_summary"_s,
-                                      {{u"booked"_s, QString::number(last.booked.value_or(0))},
-                                       {u"total"_s, QString::number(last.bookedTotal.value_or(0))},
-                                       {u"remaining"_s, QString::number(last.toBook.value_or(0))}}),
-                          TextStyle::bodyMedium, box),
+    line->addWidget(styledLabel(Strings::of(u"integrations.winauditor_booking_summary"_s,
+                                            {{u"booked"_s, QString::number(last.booked.value_or(0))},
+                                             {u"total"_s, QString::number(last.bookedTotal.value_or(0))},
+                                             {u"remaining"_s, QString::number(last.toBook.value_or(0))}}),
+                                TextStyle::bodyMedium, {.wrap = true, .parent = box}),
                     1);
     column->addLayout(line);
     if (!last.bookingErrors.empty()) {
-        column->addWidget(muted(Strings::of(u"integrations.winauditor_booking_errors"_s,
-                                            {{u"n"_s, QString::number(last.bookingErrors.size())}}),
-                                box));
+        column->addWidget(styledLabel(Strings::of(u"integrations.winauditor_booking_errors"_s,
+                                                  {{u"n"_s, QString::number(last.bookingErrors.size())}}),
+                                      TextStyle::bodySmall,
+                                      {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
         std::vector<std::array<QString, 3>> rows;
         std::vector<QWidget*> amounts;
         for (std::size_t i = 0; i < std::min<std::size_t>(50, last.bookingErrors.size()); ++i) {
@@ -427,7 +420,7 @@ QWidget* DetailDialog::bookingsSection(const IntegrationSyncSummary& last)
             const QString party = cell(e, "party");
             rows.push_back({number.isEmpty() ? cell(e, "ref") : number, cell(e, "date"),
                             party.isEmpty() ? cell(e, "reason") : party + u" · "_s + cell(e, "reason")});
-            amounts.push_back(label(amountText(e), TextStyle::amount, nullptr));
+            amounts.push_back(styledLabel(amountText(e), TextStyle::amount, {.wrap = true}));
         }
         column->addWidget(table(rows, amounts, box));
     }
@@ -441,8 +434,8 @@ QWidget* DetailDialog::missingSection(const IntegrationSyncSummary& last)
     column->addWidget(section(Strings::of(u"integrations.winauditor_missing_title"_s, {{u"n"_s, QString::number(count)}}),
                               nullptr, box));
     if (last.missingItems.empty()) {
-        column->addWidget(label(Strings::of(u"integrations.winauditor_missing_none"_s), TextStyle::bodyMedium, box,
-                                Palette::current().success()));
+        column->addWidget(styledLabel(Strings::of(u"integrations.winauditor_missing_none"_s), TextStyle::bodyMedium,
+                                      {.wrap = true, .colour = Palette::current().success(), .parent = box}));
         return box;
     }
     std::vector<std::array<QString, 3>> rows;
@@ -452,7 +445,7 @@ QWidget* DetailDialog::missingSection(const IntegrationSyncSummary& last)
         const QString party = cell(m, "party");
         rows.push_back({cell(m, "number"), cell(m, "date"),
                         party.isEmpty() ? cell(m, "type_label") : party + u" · "_s + cell(m, "type_label")});
-        amounts.push_back(label(amountText(m), TextStyle::amount, nullptr));
+        amounts.push_back(styledLabel(amountText(m), TextStyle::amount, {.wrap = true}));
     }
     column->addWidget(table(rows, amounts, box));
     return box;
@@ -469,17 +462,20 @@ QWidget* DetailDialog::settingsSection()
     column->addWidget(section(Strings::of(u"integrations.details_config"_s), m_test, box));
     const auto stored = storedSettings(m_integration);
     if (stored.empty())
-        column->addWidget(muted(Strings::of(u"integrations.details_config_empty"_s), box));
+        column->addWidget(styledLabel(Strings::of(u"integrations.details_config_empty"_s), TextStyle::bodySmall,
+                                      {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
     for (const auto& [key, value] : stored) {
         auto* row = new QHBoxLayout;
         QString name = key;
         for (const IntegrationConfigField& f : m_integration.configSchema)
             if (f.key == key && !f.label.isEmpty())
                 name = f.label;
-        auto* keyLabel = muted(name, box);
+        auto* keyLabel = styledLabel(name, TextStyle::bodySmall,
+                                     {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box});
         keyLabel->setFixedWidth(kLabelWidth);
         row->addWidget(keyLabel);
-        auto* valueLabel = label(value.isEmpty() ? Strings::of(u"common.none_option"_s) : value, TextStyle::amount, box);
+        auto* valueLabel = styledLabel(value.isEmpty() ? Strings::of(u"common.none_option"_s) : value,
+                                       TextStyle::amount, {.wrap = true, .parent = box});
         valueLabel->setObjectName(u"setting_"_s + key);
         valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(valueLabel, 1);
@@ -527,7 +523,7 @@ void DetailDialog::refreshTest()
     auto* mark = new QLabel(result);
     mark->setPixmap(makeIcon(ok ? icon::checkCircle : icon::errorOutline, colour).pixmap(16, 16));
     row->addWidget(mark);
-    auto* text = label(testText(), TextStyle::bodyMedium, result, colour);
+    auto* text = styledLabel(testText(), TextStyle::bodyMedium, {.wrap = true, .colour = colour, .parent = result});
     text->setObjectName(u"testText"_s);
     row->addWidget(text, 1);
     m_testColumn->addWidget(result);
@@ -551,7 +547,8 @@ QWidget* DetailDialog::runsSection()
             auto* l = new QVBoxLayout(list);
             l->setContentsMargins(0, 0, 0, 0);
             if (runs.empty()) {
-                auto* empty = muted(Strings::of(u"integrations.runs_empty"_s), list);
+                auto* empty = styledLabel(Strings::of(u"integrations.runs_empty"_s), TextStyle::bodySmall,
+                                          {.wrap = true, .colour = Palette::current().inkMuted(), .parent = list});
                 empty->setAlignment(Qt::AlignCenter);
                 l->addWidget(empty);
             }
@@ -574,7 +571,8 @@ QWidget* DetailDialog::runRow(const IntegrationRun& run)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
     const std::optional<QDateTime> at = run.startedAt ? run.startedAt : run.finishedAt;
-    auto* when = label(at ? dateTimeFormat(m_zone).format(*at) : Strings::of(u"common.none_option"_s), TextStyle::amount, row);
+    auto* when = styledLabel(at ? dateTimeFormat(m_zone).format(*at) : Strings::of(u"common.none_option"_s),
+                             TextStyle::amount, {.wrap = true, .parent = row});
     when->setWordWrap(false);
     when->setFixedWidth(kTimeWidth);
     line->addWidget(when, 0, Qt::AlignTop);
@@ -588,11 +586,14 @@ QWidget* DetailDialog::runRow(const IntegrationRun& run)
                     0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     const auto summary = summaryText(run.summary);
-    texts->addWidget(label(summary.value_or(run.message.value_or(Strings::of(u"common.none_option"_s))),
-                           TextStyle::bodyMedium, row));
+    texts->addWidget(styledLabel(summary.value_or(run.message.value_or(Strings::of(u"common.none_option"_s))),
+                                 TextStyle::bodyMedium, {.wrap = true, .parent = row}));
     if (summary && run.message && !run.message->isEmpty())
-        texts->addWidget(label(*run.message, TextStyle::bodySmall, row,
-                               run.status == u"error" ? Palette::current().error() : Palette::current().inkMuted()));
+        texts->addWidget(
+            styledLabel(*run.message, TextStyle::bodySmall,
+                        {.wrap = true,
+                         .colour = run.status == u"error" ? Palette::current().error() : Palette::current().inkMuted(),
+                         .parent = row}));
     line->addLayout(texts, 1);
     return row;
 }

@@ -15,6 +15,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
@@ -41,16 +42,6 @@ QColor logoColourOf(const QString& slug)
 {
     const LogoColour colour = logoColour(slug);
     return colour.tone ? toneColour(*colour.tone) : hueColour(colour.hue.value_or(Hue::slate));
-}
-
-QLabel* textLabel(const QString& text, TextStyle style, bool muted, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    if (muted)
-        setTextColour(label, Palette::current().inkMuted());
-    return label;
 }
 
 QString controlName(CardControl control)
@@ -182,7 +173,8 @@ QWidget* capabilityChip(const QString& capability, QWidget* parent)
     auto* icon = new QLabel(chip);
     icon->setPixmap(makeIcon(capabilityIcon(capability), PaletteRole::inkMuted).pixmap(12, 12));
     row->addWidget(icon);
-    row->addWidget(textLabel(wordText(u"integration.capability."_s, capability), TextStyle::labelSmall, true, chip));
+    row->addWidget(styledLabel(wordText(u"integration.capability."_s, capability), TextStyle::labelSmall,
+                               {.colour = Palette::current().inkMuted(), .parent = chip}));
     return chip;
 }
 
@@ -198,7 +190,8 @@ IntegrationCard::IntegrationCard(Integration integration, Options options, CardH
     const QString description = m_options.list ? m_integration.description
                                                : m_options.description.value_or(m_integration.description);
 
-    auto* descriptionLabel = textLabel(description, TextStyle::bodyMedium, true, this);
+    auto* descriptionLabel =
+        styledLabel(description, TextStyle::bodyMedium, {.colour = Palette::current().inkMuted(), .parent = this});
     descriptionLabel->setObjectName(u"description"_s);
     descriptionLabel->setWordWrap(true);
 

@@ -26,6 +26,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -61,16 +62,6 @@ constexpr int kSearchWidth = 300;
 constexpr int kListWide = 1100;
 constexpr int kStaggerMs = 25;
 constexpr int kBelowGrid = 20;
-
-QLabel* mutedText(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(TextStyle::bodyMedium));
-    label->setWordWrap(true);
-    setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
 
 // The category chip: a checkable pill with the category's icon.
 QPushButton* chip(const QString& name, const QString& label, const QString& iconName, bool selected, QWidget* parent)
@@ -130,7 +121,8 @@ IntegrationsView::IntegrationsView(ApiClient& api, DossierScope scope, std::func
     connect(refresh, &QPushButton::clicked, this, [this] { m_query->run(); });
     titleRow->addWidget(refresh);
     column->addLayout(titleRow);
-    column->addWidget(mutedText(Strings::of(u"integrations.subtitle"_s), page));
+    column->addWidget(styledLabel(Strings::of(u"integrations.subtitle"_s), TextStyle::bodyMedium,
+                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = page}));
     m_assistantSlot = new QVBoxLayout;
     m_assistantSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_assistantSlot);
@@ -293,7 +285,8 @@ void IntegrationsView::fillBody()
     m_cards.clear();
     const std::vector<Integration> shown = filtered(*m_query->value(), m_filter);
     if (shown.empty()) {
-        auto* empty = mutedText(Strings::of(u"integrations.empty"_s), m_cardsHost);
+        auto* empty = styledLabel(Strings::of(u"integrations.empty"_s), TextStyle::bodyMedium,
+                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_cardsHost});
         empty->setObjectName(u"integrationsEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);

@@ -9,6 +9,7 @@
 
 #include "features/integrations/ui/overview_panel.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -26,17 +27,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kPanelMaxWidth = 1200;
-
-QLabel* line(const QString& text, TextStyle style, bool muted, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(TextStyles::font(style));
-    if (muted)
-        setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
 
 } // namespace
 
@@ -63,8 +53,10 @@ QWidget* mcpEntryCard(const QString& firmToken, QWidget* parent)
     row->addWidget(mark);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(line(Strings::of(u"integrations.mcp_title"_s), TextStyle::titleSmall, false, card));
-    texts->addWidget(line(Strings::of(u"integrations.mcp_pending"_s), TextStyle::bodySmall, true, card));
+    texts->addWidget(
+        styledLabel(Strings::of(u"integrations.mcp_title"_s), TextStyle::titleSmall, {.wrap = true, .parent = card}));
+    texts->addWidget(styledLabel(Strings::of(u"integrations.mcp_pending"_s), TextStyle::bodySmall,
+                                 {.wrap = true, .colour = Palette::current().inkMuted(), .parent = card}));
     row->addLayout(texts, 1);
     return card;
 }
@@ -93,7 +85,7 @@ QCoro::Task<void> openWinauditorConnectPage(QWidget* context, ApiClient& api, Wi
             nav->pop();
     });
     bar->addWidget(back);
-    auto* title = line(inputs.name, TextStyle::titleLarge, false, page);
+    auto* title = styledLabel(inputs.name, TextStyle::titleLarge, {.wrap = true, .parent = page});
     bar->addWidget(title, 1);
     auto* settings = makeButton(u"settings"_s, ButtonVariant::Outlined, page);
     settings->setIcon(makeIcon(icon::settings, PaletteRole::accent));
@@ -105,7 +97,8 @@ QCoro::Task<void> openWinauditorConnectPage(QWidget* context, ApiClient& api, Wi
     });
     bar->addWidget(settings);
     column->addLayout(bar);
-    column->addWidget(line(Strings::of(u"integrations.connector_page_pending"_s), TextStyle::bodySmall, true, page));
+    column->addWidget(styledLabel(Strings::of(u"integrations.connector_page_pending"_s), TextStyle::bodySmall,
+                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = page}));
     auto* scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -136,7 +129,8 @@ QWidget* draftMandateCard(ApiClient&, const QString& token, QWidget* parent)
     QObject::connect(&ThemeHub::instance(), &ThemeHub::changed, card, restyle);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 14, 10);
-    row->addWidget(line(Strings::of(u"integrations.mandate_pending"_s), TextStyle::bodySmall, true, card));
+    row->addWidget(styledLabel(Strings::of(u"integrations.mandate_pending"_s), TextStyle::bodySmall,
+                               {.wrap = true, .colour = Palette::current().inkMuted(), .parent = card}));
     return card;
 }
 

@@ -26,6 +26,7 @@
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/remote_image.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
@@ -66,13 +67,6 @@ protected:
     }
 };
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QWidget* fileRow(const Json& file, const QColor& colour, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -83,9 +77,9 @@ QWidget* fileRow(const Json& file, const QColor& colour, QWidget* parent)
     glyph->setPixmap(makeIcon(fileIconOf(text(file, "name")), colour).pixmap(22, 22));
     layout->addWidget(glyph);
     auto* names = new QVBoxLayout();
-    auto* name = plainLabel(text(file, "name"), row);
+    auto* name = textLabel(text(file, "name"), {.parent = row});
     setTextColour(name, colour);
-    auto* size = plainLabel(text(file, "size_label"), row);
+    auto* size = textLabel(text(file, "size_label"), {.parent = row});
     QColor muted = colour;
     muted.setAlphaF(0.7);
     setTextColour(size, muted);
@@ -174,7 +168,7 @@ void MessengerBubble::build()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 8, 0, 0);
     outer->setSpacing(2);
-    m_separator = plainLabel(QString(), this);
+    m_separator = textLabel(QString(), {.parent = this});
     m_separator->setObjectName(u"messengerDaySeparator"_s);
     m_separator->setAlignment(Qt::AlignCenter);
     // What the thread decided while the bubble slept.
@@ -182,7 +176,7 @@ void MessengerBubble::build()
     m_separator->setVisible(!m_separatorText.isNull());
     // The day in a pill of its own width, centred over the thread.
     outer->addWidget(m_separator, 0, Qt::AlignHCenter);
-    m_author = plainLabel(QString(), this);
+    m_author = textLabel(QString(), {.parent = this});
     m_author->setObjectName(u"messengerAuthor"_s);
     m_author->setIndent(40);
     outer->addWidget(m_author);
@@ -321,7 +315,7 @@ void MessengerBubble::refresh()
     // The content is small; made afresh for this message only.
     clearLayout(m_content);
     if (const Json* reply = json::at(*m, "reply_to"); reply && reply->is_object() && !deleted) {
-        auto* quote = plainLabel(text(*reply, "sender_name") + u" : "_s + text(*reply, "message"), m_body);
+        auto* quote = textLabel(text(*reply, "sender_name") + u" : "_s + text(*reply, "message"), {.parent = m_body});
         quote->setObjectName(u"messengerReplyQuote"_s);
         QColor c = ink;
         c.setAlphaF(0.8);
@@ -330,7 +324,7 @@ void MessengerBubble::refresh()
         m_content->addWidget(quote);
     }
     if (deleted) {
-        auto* gone = plainLabel(Strings::of(u"messenger.deleted"_s), m_body);
+        auto* gone = textLabel(Strings::of(u"messenger.deleted"_s), {.parent = m_body});
         gone->setObjectName(u"messengerDeleted"_s);
         QFont f = gone->font();
         f.setItalic(true);
@@ -343,7 +337,7 @@ void MessengerBubble::refresh()
             QString line = Strings::of(u"messenger.private_thread"_s, {{u"name"_s, with}});
             if (with.isEmpty() && line.endsWith(u" · "_s))
                 line.chop(3);
-            auto* privateLine = plainLabel(line, m_body);
+            auto* privateLine = textLabel(line, {.parent = m_body});
             privateLine->setObjectName(u"messengerPrivateOrigin"_s);
             setTextColour(privateLine, m_mine ? palette.onAccent() : palette.inkMuted());
             m_content->addWidget(privateLine);
@@ -442,7 +436,7 @@ void MessengerBubble::refresh()
     m_handledBadge->setPixmap(
         makeIcon(u"check_circle"_s, m_mine ? palette.onAccent() : palette.success()).pixmap(12, 12));
     footerRow->addWidget(m_handledBadge);
-    auto* time = plainLabel(m_view.timeOf(text(*m, "created_at")), footer);
+    auto* time = textLabel(m_view.timeOf(text(*m, "created_at")), {.parent = footer});
     QColor muted = m_mine ? palette.onAccent() : palette.inkMuted();
     muted.setAlphaF(m_mine ? 0.75 : 1.0);
     setTextColour(time, muted);

@@ -14,6 +14,7 @@
 #include "features/messenger/logic/messenger_avatar_rules.h"
 #include "features/messenger/logic/messenger_lists.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
@@ -25,14 +26,6 @@ using namespace Qt::StringLiterals;
 namespace kv {
 
 namespace {
-
-QLabel* rowLabel(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 } // namespace
 
@@ -50,7 +43,8 @@ MessengerListRow::MessengerListRow(const Content& content, std::function<void()>
         content.avatar->setParent(this);
         row->addWidget(content.avatar);
     } else {
-        auto* avatar = rowLabel(u"messengerRowAvatar"_s, messenger::initialsOf(content.initialsOf), this);
+        auto* avatar =
+            textLabel(messenger::initialsOf(content.initialsOf), {.name = u"messengerRowAvatar"_s, .parent = this});
         avatar->setFixedSize(38, 38);
         avatar->setAlignment(Qt::AlignCenter);
         setTextColour(avatar, palette.accent());
@@ -58,7 +52,7 @@ MessengerListRow::MessengerListRow(const Content& content, std::function<void()>
     }
     auto* lines = new QVBoxLayout();
     auto* top = new QHBoxLayout();
-    auto* title = rowLabel(u"messengerRowTitle"_s, content.title, this);
+    auto* title = textLabel(content.title, {.name = u"messengerRowTitle"_s, .parent = this});
     QFont f = title->font();
     f.setWeight(content.unread > 0 ? QFont::Bold : QFont::Medium);
     title->setFont(f);
@@ -73,18 +67,18 @@ MessengerListRow::MessengerListRow(const Content& content, std::function<void()>
         chip->setObjectName(u"messengerPrivateChip"_s);
         top->addWidget(chip);
     }
-    auto* when = rowLabel(u"messengerRowWhen"_s, content.when, this);
+    auto* when = textLabel(content.when, {.name = u"messengerRowWhen"_s, .parent = this});
     setTextColour(when, palette.inkMuted());
     top->addWidget(when);
     lines->addLayout(top);
     auto* bottom = new QHBoxLayout();
-    auto* subtitle = rowLabel(u"messengerRowPreview"_s, content.subtitle, this);
+    auto* subtitle = textLabel(content.subtitle, {.name = u"messengerRowPreview"_s, .parent = this});
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     elideToWidth(subtitle);
     setTextColour(subtitle, content.unread > 0 ? palette.ink() : palette.inkMuted());
     bottom->addWidget(subtitle, 1);
     if (content.unread > 0) {
-        auto* badge = rowLabel(u"messengerRowBadge"_s, messenger::badgeText(content.unread), this);
+        auto* badge = textLabel(messenger::badgeText(content.unread), {.name = u"messengerRowBadge"_s, .parent = this});
         QFont b = badge->font();
         b.setBold(true);
         badge->setFont(b);

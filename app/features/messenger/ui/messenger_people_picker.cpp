@@ -16,6 +16,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
@@ -39,14 +40,6 @@ namespace {
 constexpr int kPickerWidth = 460;
 constexpr int kListMaxHeight = 360;
 
-QLabel* plainLabel(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 MessengerPeoplePicker::MessengerPeoplePicker(ApiClient& api, QString company, QWidget* parent)
@@ -63,7 +56,7 @@ MessengerPeoplePicker::MessengerPeoplePicker(ApiClient& api, QString company, QW
     content->setFixedWidth(kPickerWidth - 48);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* hint = plainLabel(u"messengerPickHint"_s, Strings::of(u"msgp.pick_hint"_s), content);
+    auto* hint = textLabel(Strings::of(u"msgp.pick_hint"_s), {.name = u"messengerPickHint"_s, .parent = content});
     hint->setWordWrap(true);
     setTextColour(hint, Palette::current().inkMuted());
     column->addWidget(hint);
@@ -74,7 +67,7 @@ MessengerPeoplePicker::MessengerPeoplePicker(ApiClient& api, QString company, QW
     m_search->hide();
     connect(m_search, &QLineEdit::textChanged, this, &MessengerPeoplePicker::rebuildRows);
     column->addWidget(m_search);
-    m_state = plainLabel(u"messengerPeopleState"_s, QString(), content);
+    m_state = textLabel(QString(), {.name = u"messengerPeopleState"_s, .parent = content});
     m_state->setWordWrap(true);
     column->addWidget(m_state);
     m_spinner = new Spinner(24, content);
@@ -173,13 +166,12 @@ void MessengerPeoplePicker::rebuildRows()
                                                 row));
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
-            auto* name = plainLabel(u"messengerPersonName"_s, text(*person, "name"), row);
+            auto* name = textLabel(text(*person, "name"), {.name = u"messengerPersonName"_s, .parent = row});
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             texts->addWidget(name);
             auto* facts = new FlowLayout(6);
-            const auto small = [&](const QString& objectName, const QString& value, const QColor& colour,
-                                   bool italic) {
-                auto* label = plainLabel(objectName, value, row);
+            const auto small = [&](const QString& objectName, const QString& value, const QColor& colour, bool italic) {
+                auto* label = textLabel(value, {.name = objectName, .parent = row});
                 QFont f = scaledMessengerFont(label->font(), 0.85);
                 f.setItalic(italic);
                 label->setFont(f);

@@ -35,6 +35,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/styled_label.h"
 #include "kit/controls/text_limit.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
@@ -104,16 +105,6 @@ MessengerTips* tipsOf(Session* session, QObject* owner)
     return new MessengerTips(nullptr, owner);
 }
 
-QLabel* mutedLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
-
 // A block of bubbles asks for exactly the height its bubbles take at its width, and no less:
 // the column around it then never squeezes the blocks while the list has not yet grown to a
 // new message (which would lay out every bubble twice), it lets them overflow for that moment.
@@ -181,14 +172,18 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     });
     connect(&m_attachments, &MessengerAttachments::changed, this, &MessengerThreadView::refreshComposer);
     m_states = new QStackedLayout(this);
-    auto* loading = mutedLabel(u"messengerLoading"_s, this);
+    auto* loading = textLabel(
+        QString(),
+        {.name = u"messengerLoading"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = this});
     loading->setAlignment(Qt::AlignCenter);
     loading->setText(QStringLiteral("…"));
     m_states->addWidget(loading);
     auto* failed = new QWidget(this);
     auto* failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch(1);
-    m_errorText = mutedLabel(u"messengerError"_s, failed);
+    m_errorText = textLabel(
+        QString(),
+        {.name = u"messengerError"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = failed});
     m_errorText->setAlignment(Qt::AlignCenter);
     failedColumn->addWidget(m_errorText);
     auto* retry = makeButton(u"messengerRetry"_s, ButtonVariant::Outlined, failed);
@@ -264,7 +259,9 @@ void MessengerThreadView::buildReady()
     QFont bold = m_title->font();
     bold.setWeight(QFont::DemiBold);
     m_title->setFont(bold);
-    m_subtitle = mutedLabel(u"messengerSubtitle"_s, header);
+    m_subtitle = textLabel(
+        QString(),
+        {.name = u"messengerSubtitle"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = header});
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     headerRow->addLayout(titles, 1);
@@ -321,10 +318,14 @@ void MessengerThreadView::buildReady()
     m_older->setText(Strings::of(u"messenger.load_older"_s));
     connect(m_older, &QPushButton::clicked, this, [this] { launch(loadOlder(), u"messenger: older"_s); });
     m_column->addWidget(m_older, 0, Qt::AlignHCenter);
-    m_hiddenNotice = mutedLabel(u"messengerHiddenNotice"_s, list);
+    m_hiddenNotice = textLabel(
+        QString(),
+        {.name = u"messengerHiddenNotice"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = list});
     m_hiddenNotice->setAlignment(Qt::AlignCenter);
     m_column->addWidget(m_hiddenNotice);
-    m_empty = mutedLabel(u"messengerEmpty"_s, list);
+    m_empty =
+        textLabel(QString(),
+                  {.name = u"messengerEmpty"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = list});
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setText(Strings::of(u"messenger.no_message"_s));
     m_column->addWidget(m_empty);
@@ -376,7 +377,9 @@ void MessengerThreadView::buildReady()
         showHits();
     });
 
-    m_typing = mutedLabel(u"messengerTyping"_s, ready);
+    m_typing = textLabel(
+        QString(),
+        {.name = u"messengerTyping"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = ready});
     QFont italic = m_typing->font();
     italic.setItalic(true);
     m_typing->setFont(italic);
@@ -398,7 +401,9 @@ void MessengerThreadView::buildReady()
     tipsMargins->addWidget(m_tipsBand);
     column->addWidget(m_tipsArea);
 
-    m_readOnly = mutedLabel(u"messengerReadOnly"_s, ready);
+    m_readOnly = textLabel(
+        QString(),
+        {.name = u"messengerReadOnly"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = ready});
     m_readOnly->setAlignment(Qt::AlignCenter);
     m_readOnly->setText(Strings::of(u"messenger.read_only"_s));
     column->addWidget(m_readOnly);
@@ -407,7 +412,9 @@ void MessengerThreadView::buildReady()
     m_composer->setObjectName(u"messengerComposer"_s);
     auto* composer = new QVBoxLayout(m_composer);
     auto* replyRow = new QHBoxLayout();
-    m_replyBand = mutedLabel(u"messengerReplyBand"_s, m_composer);
+    m_replyBand = textLabel(
+        QString(),
+        {.name = u"messengerReplyBand"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = m_composer});
     m_replyBand->setWordWrap(false);
     replyRow->addWidget(m_replyBand, 1);
     m_replyClose = new QToolButton(m_composer);
@@ -424,7 +431,9 @@ void MessengerThreadView::buildReady()
     m_pendingStrip->setObjectName(u"messengerPending"_s);
     new QHBoxLayout(m_pendingStrip);
     composer->addWidget(m_pendingStrip);
-    m_progressLabel = mutedLabel(u"messengerProgress"_s, m_composer);
+    m_progressLabel = textLabel(
+        QString(),
+        {.name = u"messengerProgress"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = m_composer});
     composer->addWidget(m_progressLabel);
     m_mentionBox = new QWidget(m_composer);
     m_mentionBox->setObjectName(u"messengerMentionMenu"_s);
@@ -1014,7 +1023,10 @@ void MessengerThreadView::refreshMentions()
     m_mentionBox->setVisible(m_mentions.visible());
     if (!m_mentions.visible())
         return;
-    auto* title = mutedLabel(u"messengerMentionTitle"_s, m_mentionBox);
+    auto* title = textLabel(QString(), {.name = u"messengerMentionTitle"_s,
+                                        .wrap = true,
+                                        .colour = Palette::current().inkMuted(),
+                                        .parent = m_mentionBox});
     title->setText(u"@ "_s + Strings::of(u"mh.mention_title"_s) + u"   "_s + Strings::of(u"mh.mention_keys"_s));
     rows->addWidget(title);
     int i = 0;
@@ -1050,7 +1062,10 @@ void MessengerThreadView::refreshMentions()
         name->setText(name->fontMetrics().elidedText(c.name, Qt::ElideRight, 360));
         line->addWidget(name, 1);
         if (!side.isEmpty()) {
-            auto* sideLabel = mutedLabel(u"messengerMentionSide"_s, row);
+            auto* sideLabel = textLabel(QString(), {.name = u"messengerMentionSide"_s,
+                                                    .wrap = true,
+                                                    .colour = Palette::current().inkMuted(),
+                                                    .parent = row});
             sideLabel->setWordWrap(false);
             sideLabel->setText(side);
             sideLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -1459,7 +1474,10 @@ void MessengerThreadView::showHits()
     clearLayout(m_hitRows);
     const std::vector<Json> matches = objects(*m_search->value(), "matches");
     if (matches.empty()) {
-        auto* none = mutedLabel(u"messengerSearchEmpty"_s, m_hits->widget());
+        auto* none = textLabel(QString(), {.name = u"messengerSearchEmpty"_s,
+                                           .wrap = true,
+                                           .colour = Palette::current().inkMuted(),
+                                           .parent = m_hits->widget()});
         none->setAlignment(Qt::AlignCenter);
         none->setText(Strings::of(u"messenger.search_empty"_s));
         m_hitRows->addWidget(none);

@@ -220,7 +220,7 @@ void CustomerInvoiceDialog::buildContent()
     m_totals->setObjectName(u"invoice-totals"_s);
     m_totals->setAlignment(Qt::AlignRight);
     body->addWidget(m_totals);
-    m_errorLabel = sales::plainLabel(QString());
+    m_errorLabel = textLabel(QString());
     m_errorLabel->setObjectName(u"invoice-error"_s);
     m_errorLabel->setWordWrap(true);
     setTextColour(m_errorLabel, toneColour(Tone::red));

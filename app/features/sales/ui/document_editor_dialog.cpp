@@ -86,7 +86,7 @@ QWidget* editorBanner(QStringView iconName, const QColor& colour, const QString&
     auto* mark = new QLabel;
     mark->setPixmap(makeIcon(iconName, colour).pixmap(18, 18));
     row->addWidget(mark, 0, Qt::AlignTop);
-    QLabel* label = sales::plainLabel(text);
+    QLabel* label = textLabel(text);
     label->setWordWrap(true);
     setTextColour(label, colour);
     row->addWidget(label, 1);
@@ -358,7 +358,7 @@ void DocumentEditorDialog::rebuildForm()
             auto* shop = new QLabel;
             shop->setPixmap(makeIcon(icon::storefront, palette.inkMuted()).pixmap(16, 16));
             partyRow->addWidget(shop);
-            QLabel* party = sales::plainLabel(parts.join(u" · "_s));
+            QLabel* party = textLabel(parts.join(u" · "_s));
             setTextColour(party, palette.inkMuted());
             partyRow->addWidget(party, 1);
             static_cast<QVBoxLayout*>(header)->addLayout(partyRow);

@@ -139,7 +139,7 @@ public:
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         QLabel* question =
-            sales::plainLabel(Strings::of(offer.peppol ? u"drafts.confirm_peppol"_s : u"drafts.confirm_email"_s, args));
+            textLabel(Strings::of(offer.peppol ? u"drafts.confirm_peppol"_s : u"drafts.confirm_email"_s, args));
         question->setWordWrap(true);
         column->addWidget(question);
         QLabel* note = styledLabel(Strings::of(u"drafts.confirm_note"_s), TextStyle::bodySmall);
@@ -230,7 +230,7 @@ private:
         QString name = customer && customer->is_object() ? json::textOr(*customer, "name") : QString();
         if (name.isEmpty())
             name = Strings::of(u"drafts.no_customer"_s);
-        QLabel* who = sales::plainLabel(name + u" · "_s + drafts::dateText(json::at(draft, "date"), zone));
+        QLabel* who = textLabel(name + u" · "_s + drafts::dateText(json::at(draft, "date"), zone));
         who->setObjectName(u"draft-customer"_s);
         inner->addWidget(who);
         inner->addWidget(
@@ -241,19 +241,19 @@ private:
                     continue;
                 auto* row = new QHBoxLayout;
                 if (json::textOf(json::at(line, "type")) == u"product") {
-                    QLabel* product = sales::plainLabel(json::textOf(json::at(line, "product_name")));
+                    QLabel* product = textLabel(json::textOf(json::at(line, "product_name")));
                     product->setObjectName(u"draft-line"_s);
                     row->addWidget(product, 1);
                     const Json* qty = json::at(line, "quantity");
                     const Json* price = json::at(line, "sale_price");
-                    QLabel* figures = sales::plainLabel(
+                    QLabel* figures = textLabel(
                         drafts::realText(qty && qty->is_number() ? qty->get<double>() : 0.0) + u" × "_s
                         + sales::money(price && price->is_number() ? json::num_(price).toDecimal() : Decimal{})
                         + u" · "_s + json::textOf(json::at(line, "tax_rate")) + u" %"_s);
                     setTextColour(figures, palette.inkMuted());
                     row->addWidget(figures);
                 } else {
-                    QLabel* text = sales::plainLabel(json::textOf(json::at(line, "text")));
+                    QLabel* text = textLabel(json::textOf(json::at(line, "text")));
                     text->setObjectName(u"draft-line"_s);
                     row->addWidget(text, 1);
                 }
@@ -276,7 +276,7 @@ private:
             title->setObjectName(u"draft-history"_s);
             inner->addWidget(title);
             for (const Json& entry : *trace) {
-                QLabel* text = sales::plainLabel(json::textOf(json::at(entry, "text")));
+                QLabel* text = textLabel(json::textOf(json::at(entry, "text")));
                 setTextColour(text, palette.inkMuted());
                 inner->addWidget(text);
             }
@@ -289,19 +289,19 @@ private:
         }
         const drafts::DraftOffer offer = drafts::offerOf(draft);
         if (offer.showReadOnly) {
-            QLabel* readOnly = sales::plainLabel(Strings::of(u"drafts.read_only"_s));
+            QLabel* readOnly = textLabel(Strings::of(u"drafts.read_only"_s));
             readOnly->setObjectName(u"draft-read-only"_s);
             readOnly->setWordWrap(true);
             inner->addWidget(readOnly);
         }
         if (!offer.lockReason.isEmpty()) {
-            QLabel* reason = sales::plainLabel(offer.lockReason);
+            QLabel* reason = textLabel(offer.lockReason);
             reason->setObjectName(u"draft-lock-reason"_s);
             reason->setWordWrap(true);
             inner->addWidget(reason);
         }
         if (!offer.blockedCode.isEmpty()) {
-            QLabel* blocked = sales::plainLabel(drafts::blockedText(offer.blockedCode));
+            QLabel* blocked = textLabel(drafts::blockedText(offer.blockedCode));
             blocked->setObjectName(u"draft-blocked"_s);
             blocked->setWordWrap(true);
             setTextColour(blocked, palette.warning());

@@ -196,7 +196,7 @@ private:
         const Palette& palette = Palette::current();
         const bool open = m_lock->held();
         QVBoxLayout* inner = freshContent();
-        m_errorLabel = sales::plainLabel(QString());
+        m_errorLabel = textLabel(QString());
         m_errorLabel->setObjectName(u"draft-edit-error"_s);
         m_errorLabel->setWordWrap(true);
         setTextColour(m_errorLabel, palette.error());

@@ -39,7 +39,7 @@ DraftMandateCardView::DraftMandateCardView(ApiClient& api, QString companyToken,
     column->setSpacing(Spacing::tight * 2);
     column->addWidget(
         weightedLabel(styledLabel(Strings::of(u"drafts.mandate.title"_s), TextStyle::titleSmall), QFont::Bold));
-    m_state = sales::plainLabel(QString());
+    m_state = textLabel(QString());
     m_state->setObjectName(u"mandate-state"_s);
     m_state->setWordWrap(true);
     column->addWidget(m_state);
@@ -88,7 +88,7 @@ QCoro::Task<void> DraftMandateCardView::request()
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    QLabel* explain = sales::plainLabel(Strings::of(u"drafts.mandate.explain"_s));
+    QLabel* explain = textLabel(Strings::of(u"drafts.mandate.explain"_s));
     explain->setWordWrap(true);
     column->addWidget(explain);
     auto* edit = new QCheckBox(Strings::of(u"drafts.mandate.ask_edit"_s));

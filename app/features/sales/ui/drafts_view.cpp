@@ -206,7 +206,7 @@ void DraftsView::rebuild()
         subtitle->setWordWrap(true);
         setTextColour(subtitle, palette.inkMuted());
         column->addWidget(subtitle);
-        QLabel* mandate = sales::plainLabel(Strings::of(
+        QLabel* mandate = textLabel(Strings::of(
             u"drafts.mandate_of"_s, {{u"date"_s, drafts::dateText(json::at(m_mandate, "accepted_at"), zone())},
                                      {u"who"_s, json::textOr(m_mandate, "accepted_by")}}));
         mandate->setObjectName(u"drafts-mandate"_s);
@@ -275,7 +275,7 @@ QWidget* DraftsView::card(const Json& draft)
     QString name = customer && customer->is_object() ? json::textOr(*customer, "name") : QString();
     if (name.isEmpty())
         name = Strings::of(u"drafts.no_customer"_s);
-    QLabel* line = sales::plainLabel(name + u" · "_s + drafts::dateText(json::at(draft, "date"), zone()));
+    QLabel* line = textLabel(name + u" · "_s + drafts::dateText(json::at(draft, "date"), zone()));
     setTextColour(line, palette.inkMuted());
     middle->addWidget(line);
     auto* badges = new QWidget;

@@ -8,6 +8,7 @@
 #include "features/sales/ui/document_editor_dialog.h"
 #include "features/sales/ui/draft_mandate_card.h"
 #include "features/sales/ui/drafts_view.h"
+#include "features/workspace/logic/workspace_events.h"
 #include "kit/dock/docked_sheet.h"
 #include "kit/dock/sheet_dock.h"
 #include "shell/app_shell.h"
@@ -31,7 +32,7 @@ void registerSalesFeature(FeatureRegistry& registry)
                          QPointer<WorkspaceContext> workspace(&context);
                          return new DraftsView(api, context.scope(), [workspace] {
                              if (workspace)
-                                 workspace->reportDraftMandateLost();
+                                 workspace->publish(DraftMandateLost{});
                          });
                      }});
     registry.provide(DraftMandateCard{[](QWidget* parent, ApiClient& api, QString companyToken) -> QWidget* {

@@ -20,13 +20,6 @@ QString money(Decimal value)
     return formatAmount(value, AppPreferences::instance().current().numberFormat, AppLocale::instance().code.value());
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QWidget* labelled(const QString& label, QWidget* field, int width, QWidget* parent)
 {
     auto* box = new QWidget(parent);

@@ -12,8 +12,6 @@ class QLabel;
 namespace kv::sales {
 
 QString money(Decimal value);
-// A plain-text label, for texts from the service or the user.
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 // `field` under its caption, the box `width` wide when given, made inside `parent` when given.
 QWidget* labelled(const QString& label, QWidget* field, int width = 0, QWidget* parent = nullptr);
 // A short message at the bottom of `context`'s window: green for done, red for a failure.

@@ -12,6 +12,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/form_parts.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -37,16 +38,6 @@ constexpr int kRowLabelWidth = 130;
 constexpr int kViewGap = 12;
 constexpr int kRowGap = 6;
 constexpr int kSpinnerSize = 32;
-
-QLabel* titleLabel(const QString& objectName)
-{
-    auto* label = new QLabel;
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::titleMedium());
-    label->setWordWrap(true);
-    return label;
-}
 
 QVBoxLayout* viewColumn(QWidget* view)
 {
@@ -156,7 +147,7 @@ QWidget* SsoScreen::buildError()
     auto* badge = new DialogIcon(makeIcon(icon::gppBad, PaletteRole::error), DialogTone::danger);
     m_icons << badge;
     column->addWidget(badge, 0, Qt::AlignLeft);
-    m_errorTitle = titleLabel(u"errorTitle"_s);
+    m_errorTitle = styledLabel(QString(), TextStyle::titleMedium, {.name = u"errorTitle"_s, .wrap = true});
     column->addWidget(m_errorTitle);
     // The service's message: plain text.
     m_errorMessage = messageLabel(u"errorMessage"_s, TextTone::muted);
@@ -176,7 +167,7 @@ QWidget* SsoScreen::buildTotp()
     auto* badge = new DialogIcon(makeIcon(icon::desktopWindows, PaletteRole::accent), DialogTone::neutral);
     m_icons << badge;
     column->addWidget(badge, 0, Qt::AlignLeft);
-    m_totpTitle = titleLabel(u"totpTitle"_s);
+    m_totpTitle = styledLabel(QString(), TextStyle::titleMedium, {.name = u"totpTitle"_s, .wrap = true});
     column->addWidget(m_totpTitle);
     m_totpHelp = messageLabel(u"totpHelp"_s, TextTone::muted);
     column->addWidget(m_totpHelp);
@@ -202,7 +193,7 @@ QWidget* SsoScreen::buildFirm()
     auto* badge = new DialogIcon(makeIcon(icon::business, PaletteRole::accent), DialogTone::neutral);
     m_icons << badge;
     column->addWidget(badge, 0, Qt::AlignLeft);
-    m_firmTitle = titleLabel(u"firmTitle"_s);
+    m_firmTitle = styledLabel(QString(), TextStyle::titleMedium, {.name = u"firmTitle"_s, .wrap = true});
     column->addWidget(m_firmTitle);
     m_firmHelp = messageLabel(u"firmHelp"_s, TextTone::muted);
     column->addWidget(m_firmHelp);

@@ -12,6 +12,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -28,14 +29,6 @@ namespace kv {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QLabel* mirrorLabel(const QString& text)
-{
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    return l;
-}
 
 QString mirrorFailure(const std::exception& e) { return failureText(e); }
 
@@ -56,14 +49,14 @@ public:
         auto* loadingLayout = new QVBoxLayout(loading);
         loadingLayout->addWidget(new Spinner(28), 0, Qt::AlignCenter);
         m_stack->addWidget(loading);
-        m_error = mirrorLabel({});
+        m_error = textLabel({}, {.wrap = true});
         m_error->setObjectName(u"cloudSyncError"_s);
         m_stack->addWidget(m_error);
 
         auto* form = new QWidget;
         auto* f = new QVBoxLayout(form);
         f->setContentsMargins(0, 0, 0, 0);
-        auto* intro = mirrorLabel(Strings::of(u"cloud.sync.intro"_s));
+        auto* intro = textLabel(Strings::of(u"cloud.sync.intro"_s), {.wrap = true});
         f->addWidget(intro);
         m_accounting = new SwitchTile(Strings::of(u"cloud.sync.accounting"_s));
         m_accounting->setObjectName(u"cloudSyncAccounting"_s);
@@ -93,7 +86,7 @@ public:
             tile->setMinimumHeight(tile->sizeHint().height());
 
         auto* limitRow = new QHBoxLayout;
-        limitRow->addWidget(mirrorLabel(Strings::of(u"cloud.sync.limit_label"_s)), 1);
+        limitRow->addWidget(textLabel(Strings::of(u"cloud.sync.limit_label"_s), {.wrap = true}), 1);
         m_size = new QComboBox;
         m_size->setObjectName(u"cloudSyncSize"_s);
         for (int gib : cloud::kSizeChoices)
@@ -105,7 +98,7 @@ public:
         limitRow->addWidget(m_size);
         f->addLayout(limitRow);
         auto* keepRow = new QHBoxLayout;
-        keepRow->addWidget(mirrorLabel(Strings::of(u"cloud.sync.keep_label"_s)), 1);
+        keepRow->addWidget(textLabel(Strings::of(u"cloud.sync.keep_label"_s), {.wrap = true}), 1);
         m_keep = new QComboBox;
         m_keep->setObjectName(u"cloudSyncKeep"_s);
         for (int days : cloud::kKeepChoices)
@@ -118,10 +111,10 @@ public:
         });
         keepRow->addWidget(m_keep);
         f->addLayout(keepRow);
-        m_used = mirrorLabel({});
+        m_used = textLabel({}, {.wrap = true});
         m_used->setObjectName(u"cloudSyncUsed"_s);
         f->addWidget(m_used);
-        m_status = mirrorLabel({});
+        m_status = textLabel({}, {.wrap = true});
         m_status->setObjectName(u"cloudSyncStatus"_s);
         QFont bold = m_status->font();
         bold.setWeight(QFont::DemiBold);

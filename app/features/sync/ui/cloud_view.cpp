@@ -27,6 +27,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
@@ -300,14 +301,6 @@ private:
     static constexpr int kPaddingV = 5;
 };
 
-QLabel* cloudPlainLabel(const QString& text, QWidget* parent = nullptr)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    return l;
-}
-
 } // namespace
 
 CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, QWidget* parent)
@@ -337,7 +330,7 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     auto* failure = new QWidget;
     auto* failureLayout = new QVBoxLayout(failure);
     failureLayout->addStretch();
-    m_errorText = cloudPlainLabel({});
+    m_errorText = textLabel({}, {.wrap = true});
     m_errorText->setObjectName(u"cloudError"_s);
     m_errorText->setAlignment(Qt::AlignCenter);
     failureLayout->addWidget(m_errorText);
@@ -353,13 +346,13 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     auto* offline = new QWidget;
     auto* offlineLayout = new QVBoxLayout(offline);
     offlineLayout->setContentsMargins(24, 24, 24, 24);
-    auto* offlineTitle = cloudPlainLabel({});
+    auto* offlineTitle = textLabel({}, {.wrap = true});
     QFont big = offlineTitle->font();
     big.setPixelSize(22);
     big.setBold(true);
     offlineTitle->setFont(big);
     offlineLayout->addWidget(offlineTitle);
-    auto* offlineSubtitle = cloudPlainLabel({});
+    auto* offlineSubtitle = textLabel({}, {.wrap = true});
     offlineLayout->addWidget(offlineSubtitle);
     m_offlineList = new QListWidget;
     m_offlineList->setObjectName(u"cloudOfflineList"_s);
@@ -413,7 +406,7 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
     setButtonVariant(settings, ButtonVariant::Text);
     connect(settings, &QPushButton::clicked, this, [this] { openSyncSettings(); });
     treeLayout->addWidget(settings, 0, Qt::AlignLeft);
-    m_limitLabel = cloudPlainLabel({});
+    m_limitLabel = textLabel({}, {.wrap = true});
     m_limitLabel->setObjectName(u"cloudLimitNote"_s);
     setTextColour(m_limitLabel, kCloudAmber);
     m_limitLabel->hide();
@@ -465,7 +458,7 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
         reloadFirstPage();
     });
     toolbar->addWidget(m_tagSelect);
-    m_count = cloudPlainLabel({});
+    m_count = textLabel({}, {.wrap = true});
     m_count->setObjectName(u"cloudCount"_s);
     m_count->setWordWrap(false);
     toolbar->addWidget(m_count);
@@ -499,7 +492,7 @@ CloudView::CloudView(ApiClient& api, Company company, QString initialSearch, Opt
         launch(loadItems(), u"cloud page"_s);
     });
     pagerLayout->addWidget(m_previous);
-    m_pageText = cloudPlainLabel({});
+    m_pageText = textLabel({}, {.wrap = true});
     m_pageText->setObjectName(u"cloudPage"_s);
     m_pageText->setWordWrap(false);
     pagerLayout->addWidget(m_pageText);
@@ -935,8 +928,8 @@ void CloudView::rebuildList()
         delete item;
     }
     if (m_items.empty()) {
-        auto* empty =
-            cloudPlainLabel(Strings::of(m_search->text().isEmpty() ? u"cloud.empty"_s : u"cloud.no_result"_s));
+        auto* empty = textLabel(Strings::of(m_search->text().isEmpty() ? u"cloud.empty"_s : u"cloud.no_result"_s),
+                                {.wrap = true});
         empty->setObjectName(u"cloudEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
         m_rowsLayout->addWidget(empty);

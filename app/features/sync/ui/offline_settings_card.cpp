@@ -15,6 +15,7 @@
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -69,8 +70,9 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (!offlineStoreOpen(hub)) {
-        m_text = offlineCardWords(syncPanelText(QString(), pal.warning(), TextStyles::bodySmall(), this),
-                                  u"offline.storage_unavailable"_s);
+        m_text = offlineCardWords(
+            styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .colour = pal.warning(), .parent = this}),
+            u"offline.storage_unavailable"_s);
         m_text->setObjectName(u"availabilityText"_s);
         column->addWidget(m_text);
         return;
@@ -80,7 +82,7 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     m_icon = new QLabel(this);
     m_icon->setFixedSize(IconSizes::menu, IconSizes::menu);
     row->addWidget(m_icon);
-    m_text = syncPanelText(QString(), pal.ink(), TextStyles::bodyMedium(), this);
+    m_text = styledLabel(QString(), TextStyles::bodyMedium(), {.wrap = true, .colour = pal.ink(), .parent = this});
     m_text->setObjectName(u"availabilityText"_s);
     row->addWidget(m_text, 1);
     m_button = makeButton(u"offlineDownload"_s, ButtonVariant::Outlined, this);
@@ -101,7 +103,8 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     m_bar->setFixedHeight(kOfflineCardBar);
     m_bar->setRange(0, 1000);
     column->addWidget(m_bar);
-    m_partial = syncPanelText(QString(), pal.inkMuted(), TextStyles::bodySmall(), this);
+    m_partial =
+        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .colour = pal.inkMuted(), .parent = this});
     m_partial->setObjectName(u"availabilityPartial"_s);
     column->addWidget(m_partial);
     auto* switchRow = new QHBoxLayout;
@@ -109,8 +112,9 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     m_switch = new KvSwitch(this);
     m_switch->setObjectName(u"autoDownload"_s);
     switchRow->addWidget(m_switch);
-    auto* switchLabel = offlineCardWords(syncPanelText(QString(), pal.inkMuted(), TextStyles::bodySmall(), this),
-                                         u"offline.auto_download"_s);
+    auto* switchLabel = offlineCardWords(
+        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+        u"offline.auto_download"_s);
     switchRow->addWidget(switchLabel, 1);
     column->addLayout(switchRow);
     connect(m_switch, &KvSwitch::toggleRequested, this, [this](bool wanted) {
@@ -193,7 +197,7 @@ LocalDataTile::LocalDataTile(OfflineHub* hub, QWidget* parent) : QWidget(parent)
     auto* icon = new QLabel(this);
     icon->setPixmap(makeIcon(u"storage"_s, pal.inkMuted()).pixmap(IconSizes::menu, IconSizes::menu));
     row->addWidget(icon);
-    m_text = syncPanelText(QString(), pal.ink(), TextStyles::bodyMedium(), this);
+    m_text = styledLabel(QString(), TextStyles::bodyMedium(), {.wrap = true, .colour = pal.ink(), .parent = this});
     m_text->setObjectName(u"localSize"_s);
     row->addWidget(m_text, 1);
     m_spinner = new Spinner(kOfflineCardSpinner, this);
@@ -322,12 +326,14 @@ OfflineSettingsCard::OfflineSettingsCard(OfflineHub* hub, Company company, QStri
     header->addWidget(icon);
     QFont semi = TextStyles::titleSmall();
     semi.setWeight(QFont::DemiBold);
-    QLabel* title = offlineCardWords(syncPanelText(QString(), pal.ink(), semi, this), u"offline.settings_title"_s);
+    QLabel* title = offlineCardWords(styledLabel(QString(), semi, {.wrap = true, .colour = pal.ink(), .parent = this}),
+                                     u"offline.settings_title"_s);
     title->setObjectName(u"offlineSettingsTitle"_s);
     header->addWidget(title, 1);
     column->addLayout(header);
-    column->addWidget(offlineCardWords(syncPanelText(QString(), pal.inkMuted(), TextStyles::bodySmall(), this),
-                                       u"offline.settings_hint"_s));
+    column->addWidget(offlineCardWords(
+        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+        u"offline.settings_hint"_s));
     column->addSpacing(Spacing::gap() + 6);
     column->addWidget(new OfflineAvailabilityTile(hub, std::move(company), std::nullopt, std::move(zone), this));
     auto* line = new QFrame(this);
@@ -338,8 +344,9 @@ OfflineSettingsCard::OfflineSettingsCard(OfflineHub* hub, Company company, QStri
     line->setPalette(lp);
     column->addWidget(line);
     column->addWidget(new LocalDataTile(hub, this));
-    column->addWidget(offlineCardWords(syncPanelText(QString(), pal.inkMuted(), TextStyles::bodySmall(), this),
-                                       u"offline.encryption_hint"_s));
+    column->addWidget(offlineCardWords(
+        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+        u"offline.encryption_hint"_s));
     // Given more height than it needs, the card keeps its rows together at the top.
     column->addStretch(1);
 }

@@ -20,6 +20,7 @@
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/focus_path.h"
@@ -134,18 +135,6 @@ private:
 
 } // namespace
 
-QLabel* syncPanelText(const QString& text, const QColor& colour, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    // Names, labels and errors come from the service or the user: never markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    // The theme's style sheet colours labels: a colour of our own has to be a style too.
-    setTextColour(label, colour);
-    return label;
-}
-
 // ---- ConflictCell --------------------------------------------------------------------------
 
 ConflictCell::ConflictCell(QString text, QWidget* parent) : QAbstractButton(parent)
@@ -199,7 +188,8 @@ ConflictCard::ConflictCard(OfflineHub& hub, SyncConflict conflict, std::shared_p
 
     QFont bold = TextStyles::bodyMedium();
     bold.setBold(true);
-    auto* heading = syncPanelText(conflictHeadingOf(m_conflict), pal.ink(), bold, this);
+    auto* heading =
+        styledLabel(conflictHeadingOf(m_conflict), bold, {.wrap = true, .colour = pal.ink(), .parent = this});
     heading->setObjectName(u"conflictHeading"_s);
     column->addWidget(heading);
 
@@ -212,9 +202,15 @@ ConflictCard::ConflictCard(OfflineHub& hub, SyncConflict conflict, std::shared_p
         grid->setColumnStretch(2, 1);
         QFont head = TextStyles::labelSmall();
         head.setBold(true);
-        grid->addWidget(syncPanelText(Strings::of(u"offline.conflict_field"_s), pal.inkMuted(), head, this), 0, 0);
-        grid->addWidget(syncPanelText(Strings::of(u"offline.conflict_server"_s), pal.inkMuted(), head, this), 0, 1);
-        grid->addWidget(syncPanelText(Strings::of(u"offline.conflict_local"_s), pal.inkMuted(), head, this), 0, 2);
+        grid->addWidget(styledLabel(Strings::of(u"offline.conflict_field"_s), head,
+                                    {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+                        0, 0);
+        grid->addWidget(styledLabel(Strings::of(u"offline.conflict_server"_s), head,
+                                    {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+                        0, 1);
+        grid->addWidget(styledLabel(Strings::of(u"offline.conflict_local"_s), head,
+                                    {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+                        0, 2);
         int row = 1;
         for (const ConflictField& f : m_conflict.fields) {
             auto* label = new QLabel(this);
@@ -241,12 +237,13 @@ ConflictCard::ConflictCard(OfflineHub& hub, SyncConflict conflict, std::shared_p
         for (const ConflictField& f : m_conflict.fields)
             choose(f.field, m_state->keepLocal.contains(f.field));
     } else {
-        column->addWidget(
-            syncPanelText(Strings::of(u"offline.conflict_no_fields"_s), pal.inkMuted(), TextStyles::bodySmall(), this));
+        column->addWidget(styledLabel(Strings::of(u"offline.conflict_no_fields"_s), TextStyles::bodySmall(),
+                                      {.wrap = true, .colour = pal.inkMuted(), .parent = this}));
     }
 
     if (!m_state->error.isEmpty()) {
-        auto* error = syncPanelText(m_state->error, pal.error(), TextStyles::bodySmall(), this);
+        auto* error =
+            styledLabel(m_state->error, TextStyles::bodySmall(), {.wrap = true, .colour = pal.error(), .parent = this});
         error->setObjectName(u"conflictError"_s);
         column->addWidget(error);
     }
@@ -359,7 +356,8 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
     auto* headerRow = new QHBoxLayout(header);
     const int pad = Spacing::card();
     headerRow->setContentsMargins(pad, pad, pad / 2, pad);
-    auto* title = syncPanelText(Strings::of(u"offline.panel_title"_s), pal.ink(), TextStyles::titleMedium(), header);
+    auto* title = styledLabel(Strings::of(u"offline.panel_title"_s), TextStyles::titleMedium(),
+                              {.wrap = true, .colour = pal.ink(), .parent = header});
     title->setObjectName(u"syncPanelTitle"_s);
     headerRow->addWidget(title, 1);
     auto* close = syncPanelIconButton(u"syncPanelClose"_s, u"close"_s, u"common.close"_s, header);
@@ -409,8 +407,8 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
     local->layout()->addWidget(
         sectionTitle(u"storage"_s, Strings::of(u"offline.local_data_title"_s), std::nullopt, local));
     local->layout()->addWidget(new LocalDataTile(&hub, local));
-    m_device = syncPanelText(Strings::of(u"offline.device"_s, {{u"name"_s, hub.deviceName()}}), pal.inkMuted(),
-                             TextStyles::bodySmall(), local);
+    m_device = styledLabel(Strings::of(u"offline.device"_s, {{u"name"_s, hub.deviceName()}}), TextStyles::bodySmall(),
+                           {.wrap = true, .colour = pal.inkMuted(), .parent = local});
     m_device->setObjectName(u"syncDevice"_s);
     local->layout()->addWidget(m_device);
     column->addStretch(1);
@@ -480,7 +478,7 @@ QWidget* SyncPanel::sectionTitle(const QString& icon, const QString& text, std::
     layout->addWidget(syncPanelIcon(icon, pal.inkMuted(), kSyncPanelSmallIcon, row));
     QFont bold = TextStyles::bodyMedium();
     bold.setBold(true);
-    auto* label = syncPanelText(text, pal.ink(), bold, row);
+    auto* label = styledLabel(text, bold, {.wrap = true, .colour = pal.ink(), .parent = row});
     label->setWordWrap(false);
     layout->addWidget(label);
     if (count && *count > 0) {
@@ -516,7 +514,7 @@ void SyncPanel::buildState()
     row->addWidget(syncPanelIcon(look.icon, colour, IconSizes::menu, card));
     QFont bold = TextStyles::bodyMedium();
     bold.setBold(true);
-    auto* text = syncPanelText(look.text, colour, bold, card);
+    auto* text = styledLabel(look.text, bold, {.wrap = true, .colour = colour, .parent = card});
     text->setObjectName(u"syncStateText"_s);
     row->addWidget(text, 1);
     auto* now = new PrimaryButton(Strings::of(u"offline.sync_now"_s), {}, {}, card);
@@ -542,7 +540,7 @@ void SyncPanel::buildState()
         const QColor c = note.tone == PanelNote::Tone::Error     ? pal.error()
                          : note.tone == PanelNote::Tone::Warning ? pal.warning()
                                                                  : pal.inkMuted();
-        auto* line = syncPanelText(note.text, c, TextStyles::bodySmall(), card);
+        auto* line = styledLabel(note.text, TextStyles::bodySmall(), {.wrap = true, .colour = c, .parent = card});
         line->setObjectName(u"syncStateNote"_s);
         column->addWidget(line);
     }
@@ -625,8 +623,8 @@ void SyncPanel::buildPending()
     m_pendingBox->layout()->addWidget(sectionTitle(u"pending_actions"_s, Strings::of(u"offline.pending_title"_s),
                                                    pendingBadgeOf(listed), m_pendingBox));
     if (listed.empty()) {
-        auto* empty = syncPanelText(Strings::of(u"offline.pending_empty"_s), Palette::current().inkMuted(),
-                                    TextStyles::bodySmall(), m_pendingBox);
+        auto* empty = styledLabel(Strings::of(u"offline.pending_empty"_s), TextStyles::bodySmall(),
+                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_pendingBox});
         empty->setObjectName(u"pendingEmpty"_s);
         m_pendingBox->layout()->addWidget(empty);
         return;
@@ -649,18 +647,20 @@ QWidget* SyncPanel::mutationTile(const std::shared_ptr<PendingMutation>& change,
                    0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* label = syncPanelText(mutationLabel(*change), pal.ink(), TextStyles::bodyMedium(), tile);
+    auto* label = styledLabel(mutationLabel(*change), TextStyles::bodyMedium(),
+                              {.wrap = true, .colour = pal.ink(), .parent = tile});
     label->setObjectName(u"pendingLabel"_s);
     lines->addWidget(label);
     const std::optional<QString> panelDossier =
         m_company ? std::optional<QString>(m_company->publicToken) : std::nullopt;
-    auto* when = syncPanelText(mutationWhenOf(
-                                   *change, panelDossier, [this](const QString& t) { return dossierName(t); }, zone()),
-                               pal.inkMuted(), TextStyles::bodySmall(), tile);
+    auto* when = styledLabel(mutationWhenOf(
+                                 *change, panelDossier, [this](const QString& t) { return dossierName(t); }, zone()),
+                             TextStyles::bodySmall(), {.wrap = true, .colour = pal.inkMuted(), .parent = tile});
     when->setObjectName(u"pendingWhen"_s);
     lines->addWidget(when);
     if (change->isRejected()) {
-        auto* rejected = syncPanelText(rejectedTextOf(*change), pal.error(), TextStyles::bodySmall(), tile);
+        auto* rejected = styledLabel(rejectedTextOf(*change), TextStyles::bodySmall(),
+                                     {.wrap = true, .colour = pal.error(), .parent = tile});
         rejected->setObjectName(u"pendingRejected"_s);
         lines->addWidget(rejected);
     }
@@ -710,8 +710,8 @@ void SyncPanel::buildLog()
     m_logBox->layout()->addWidget(
         sectionTitle(u"history"_s, Strings::of(u"offline.log_title"_s), std::nullopt, m_logBox));
     if (entries.empty()) {
-        auto* empty = syncPanelText(Strings::of(u"offline.log_empty"_s), Palette::current().inkMuted(),
-                                    TextStyles::bodySmall(), m_logBox);
+        auto* empty = styledLabel(Strings::of(u"offline.log_empty"_s), TextStyles::bodySmall(),
+                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_logBox});
         empty->setObjectName(u"logEmpty"_s);
         m_logBox->layout()->addWidget(empty);
         return;
@@ -731,12 +731,13 @@ QWidget* SyncPanel::logTile(const SyncLogEntry& entry, QWidget* parent)
     row->addWidget(new SyncPanelDot(SyncStatusLabel::color(logToneOf(entry)), tile), 0, Qt::AlignVCenter);
     QFont amount = TextStyles::amount();
     amount.setPixelSize(kSyncPanelLogTimePx);
-    auto* at = syncPanelText(dateTimeFormat(zone()).format(entry.at), pal.inkMuted(), amount, tile);
+    auto* at = styledLabel(dateTimeFormat(zone()).format(entry.at), amount,
+                           {.wrap = true, .colour = pal.inkMuted(), .parent = tile});
     at->setWordWrap(false);
     at->setFixedWidth(kSyncPanelLogTimeColumn);
     row->addWidget(at);
-    auto* text = syncPanelText(logTextOf(entry, [this](const QString& t) { return dossierName(t); }), pal.ink(),
-                               TextStyles::bodySmall(), tile);
+    auto* text = styledLabel(logTextOf(entry, [this](const QString& t) { return dossierName(t); }),
+                             TextStyles::bodySmall(), {.wrap = true, .colour = pal.ink(), .parent = tile});
     text->setObjectName(u"logText"_s);
     row->addWidget(text, 1);
     return tile;

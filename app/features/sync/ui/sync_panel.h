@@ -41,10 +41,6 @@ struct ConflictCardState {
     QString error;
 };
 
-// A plain-text, wrapping label in the panel's and the offline card's own colour (names, labels
-// and errors come from the service or the user: never markup).
-QLabel* syncPanelText(const QString& text, const QColor& colour, const QFont& font, QWidget* parent);
-
 // One tappable value of a conflict's row.
 class ConflictCell : public QAbstractButton {
     Q_OBJECT

@@ -31,15 +31,6 @@ constexpr int kZoomWidth = 680;
 constexpr int kZoomAmountColumn = 110;
 constexpr int kZoomLetteringColumn = 80;
 
-QLabel* zoomText(const QString& text, TextStyle style, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    QLabel* label = styledLabel(text, style);
-    label->setAlignment(align);
-    return label;
-}
-
-QLabel* zoomBold(QLabel* label) { return weightedLabel(label, QFont::Bold); }
-
 QString zoomAmount(const Decimal& value)
 {
     return formatAmount(value, AppPreferences::instance().state.value().numberFormat,
@@ -62,14 +53,15 @@ EntryZoomDialog::EntryZoomDialog(const JournalEntry& entry, QWidget* parent) : W
     auto* title = new QHBoxLayout;
     title->setSpacing(10);
     title->addWidget(new JournalChip(entry.journal.code, entry.journal.type));
-    auto* number = zoomText(entry.journal.code + u' ' + entry.formattedNumber(), TextStyle::amount);
+    auto* number = styledLabel(entry.journal.code + u' ' + entry.formattedNumber(), TextStyle::amount,
+                               {.align = Qt::AlignLeft | Qt::AlignVCenter});
     QFont numberFont = number->font();
     numberFont.setPixelSize(15);
     numberFont.setWeight(QFont::DemiBold);
     number->setFont(numberFont);
     number->setObjectName(u"entryZoomNumber"_s);
     title->addWidget(number);
-    auto* label = zoomText(entry.label, TextStyle::titleSmall);
+    auto* label = styledLabel(entry.label, TextStyle::titleSmall, {.align = Qt::AlignLeft | Qt::AlignVCenter});
     elideToWidth(label);
     title->addWidget(label, 1);
     column->addLayout(title);
@@ -82,7 +74,8 @@ EntryZoomDialog::EntryZoomDialog(const JournalEntry& entry, QWidget* parent) : W
         facts << *entry.reference;
     if (entry.thirdPartyName && !entry.thirdPartyName->isEmpty())
         facts << *entry.thirdPartyName;
-    auto* factLine = zoomText(facts.join(u"  ·  "_s), TextStyle::bodySmall);
+    auto* factLine =
+        styledLabel(facts.join(u"  ·  "_s), TextStyle::bodySmall, {.align = Qt::AlignLeft | Qt::AlignVCenter});
     factLine->setObjectName(u"entryZoomFacts"_s);
     column->addWidget(factLine);
 
@@ -100,19 +93,24 @@ EntryZoomDialog::EntryZoomDialog(const JournalEntry& entry, QWidget* parent) : W
                                Strings::of(u"invoice.side_debit"_s), Strings::of(u"invoice.side_credit"_s),
                                Strings::of(u"tp_entries.col_lettering"_s)};
     for (int c = 0; c < headings.size(); ++c)
-        grid->addWidget(zoomBold(zoomText(headings[c], TextStyle::labelMedium, c >= 2 ? right : Qt::AlignLeft)), 0, c);
+        grid->addWidget(
+            weightedLabel(styledLabel(headings[c], TextStyle::labelMedium, {.align = c >= 2 ? right : Qt::AlignLeft}),
+                          QFont::Bold),
+            0, c);
     Decimal debit;
     Decimal credit;
     int row = 1;
     for (const EntryLine& line : entry.lines) {
-        grid->addWidget(zoomText(line.account.number, TextStyle::amount), row, 0);
+        grid->addWidget(
+            styledLabel(line.account.number, TextStyle::amount, {.align = Qt::AlignLeft | Qt::AlignVCenter}), row, 0);
         const QString text = line.label && !line.label->isEmpty() ? *line.label : line.account.label;
-        auto* lineLabel = zoomText(text, TextStyle::bodySmall);
+        auto* lineLabel = styledLabel(text, TextStyle::bodySmall, {.align = Qt::AlignLeft | Qt::AlignVCenter});
         elideToWidth(lineLabel);
         grid->addWidget(lineLabel, row, 1);
-        grid->addWidget(zoomText(zoomAmount(line.debit.toDecimal()), TextStyle::amount, right), row, 2);
-        grid->addWidget(zoomText(zoomAmount(line.credit.toDecimal()), TextStyle::amount, right), row, 3);
-        auto* lettering = zoomText(line.reconciliationCode.value_or(QString()), TextStyle::labelMedium, right);
+        grid->addWidget(styledLabel(zoomAmount(line.debit.toDecimal()), TextStyle::amount, {.align = right}), row, 2);
+        grid->addWidget(styledLabel(zoomAmount(line.credit.toDecimal()), TextStyle::amount, {.align = right}), row, 3);
+        auto* lettering =
+            styledLabel(line.reconciliationCode.value_or(QString()), TextStyle::labelMedium, {.align = right});
         setTextColour(lettering, toneColour(Tone::violet));
         grid->addWidget(lettering, row, 4);
         debit += line.debit.toDecimal();
@@ -129,15 +127,22 @@ EntryZoomDialog::EntryZoomDialog(const JournalEntry& entry, QWidget* parent) : W
 
     auto* totals = new QHBoxLayout;
     totals->setSpacing(12);
-    totals->addWidget(zoomBold(zoomText(Strings::of(u"invoice.totals"_s), TextStyle::bodyMedium)), 1);
-    auto* debitTotal = zoomBold(zoomText(
-        formatAmount(debit, AppPreferences::instance().state.value().numberFormat, AppLocale::instance().code.value()),
-        TextStyle::amount, right));
+    totals->addWidget(weightedLabel(styledLabel(Strings::of(u"invoice.totals"_s), TextStyle::bodyMedium,
+                                                {.align = Qt::AlignLeft | Qt::AlignVCenter}),
+                                    QFont::Bold),
+                      1);
+    auto* debitTotal =
+        weightedLabel(styledLabel(formatAmount(debit, AppPreferences::instance().state.value().numberFormat,
+                                               AppLocale::instance().code.value()),
+                                  TextStyle::amount, {.align = right}),
+                      QFont::Bold);
     debitTotal->setObjectName(u"entryZoomDebit"_s);
     debitTotal->setFixedWidth(kZoomAmountColumn);
-    auto* creditTotal = zoomBold(zoomText(
-        formatAmount(credit, AppPreferences::instance().state.value().numberFormat, AppLocale::instance().code.value()),
-        TextStyle::amount, right));
+    auto* creditTotal =
+        weightedLabel(styledLabel(formatAmount(credit, AppPreferences::instance().state.value().numberFormat,
+                                               AppLocale::instance().code.value()),
+                                  TextStyle::amount, {.align = right}),
+                      QFont::Bold);
     creditTotal->setObjectName(u"entryZoomCredit"_s);
     creditTotal->setFixedWidth(kZoomAmountColumn);
     totals->addWidget(debitTotal);

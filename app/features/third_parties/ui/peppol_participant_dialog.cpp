@@ -54,14 +54,6 @@ QCoro::Task<ParticipantLookUp> lookUpParticipant(ApiClient& api, QString token, 
     co_return out;
 }
 
-QLabel* participantText(const QString& text, TextStyle style, const QString& name)
-{
-    QLabel* label = styledLabel(text, style);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 PeppolParticipantDialog::PeppolParticipantDialog(ApiClient& api, QString companyToken, ThirdParty party, QString zone,
@@ -97,7 +89,8 @@ PeppolParticipantDialog::PeppolParticipantDialog(ApiClient& api, QString company
     if (m_party.vatNumber && !m_party.vatNumber->isEmpty())
         facts << *m_party.vatNumber;
     facts.removeAll(QString());
-    auto* line = participantText(facts.join(u" · "_s), TextStyle::bodySmall, u"peppolParticipantFacts"_s);
+    auto* line =
+        styledLabel(facts.join(u" · "_s), TextStyle::bodySmall, {.name = u"peppolParticipantFacts"_s, .wrap = true});
     setTextColour(line, Palette::current().inkMuted());
     layout->addWidget(line);
     layout->addSpacing(14);
@@ -177,12 +170,14 @@ void PeppolParticipantDialog::refreshContent()
     if (m_result) {
         column->addWidget(new PeppolLookupDetails(*m_result, m_zone));
         if (m_error) {
-            auto* message = participantText(*m_error, TextStyle::bodySmall, u"peppolParticipantError"_s);
+            auto* message =
+                styledLabel(*m_error, TextStyle::bodySmall, {.name = u"peppolParticipantError"_s, .wrap = true});
             setTextColour(message, red);
             column->addWidget(message);
         }
     } else if (m_error) {
-        auto* message = participantText(*m_error, TextStyle::bodyMedium, u"peppolParticipantError"_s);
+        auto* message =
+            styledLabel(*m_error, TextStyle::bodyMedium, {.name = u"peppolParticipantError"_s, .wrap = true});
         setTextColour(message, red);
         column->addWidget(message);
     } else {

@@ -15,6 +15,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
@@ -38,11 +39,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString actText(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
-
-QLabel* actLabel(const QString& text, const QFont& font, QWidget* parent, const QString& name = {})
-{
-    return partyLabel(text, font, parent, name, true);
-}
 
 QString actStatus(const QString& status)
 {
@@ -105,8 +101,10 @@ ThirdPartyActivityTab::ThirdPartyActivityTab(ApiClient& api, QString companyToke
     m_mark = mark;
     header->addWidget(mark, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
-    m_title = actLabel(QString(), TextStyles::titleMedium(), content, u"tpActivityTitle"_s);
-    m_facts = actLabel(QString(), TextStyles::bodySmall(), content, u"tpActivityFacts"_s);
+    m_title = styledLabel(QString(), TextStyles::titleMedium(),
+                          {.name = u"tpActivityTitle"_s, .wrap = true, .parent = content});
+    m_facts = styledLabel(QString(), TextStyles::bodySmall(),
+                          {.name = u"tpActivityFacts"_s, .wrap = true, .parent = content});
     setTextTone(m_facts, TextTone::muted);
     texts->addWidget(m_title);
     texts->addWidget(m_facts);
@@ -116,16 +114,20 @@ ThirdPartyActivityTab::ThirdPartyActivityTab(ApiClient& api, QString companyToke
     connect(m_check, &QPushButton::clicked, this, [this] { launch(checkNow(), u"third party activity check"_s); });
     header->addWidget(m_check, 0, Qt::AlignTop);
     column->addLayout(header);
-    m_cessation = actLabel(QString(), TextStyles::bodyMedium(), content, u"tpActivityCessation"_s);
+    m_cessation = styledLabel(QString(), TextStyles::bodyMedium(),
+                              {.name = u"tpActivityCessation"_s, .wrap = true, .parent = content});
     setTextColour(m_cessation, toneColour(Tone::amber));
     column->addWidget(m_cessation);
-    m_errorLabel = actLabel(QString(), TextStyles::bodySmall(), content, u"tpActivityError"_s);
+    m_errorLabel = styledLabel(QString(), TextStyles::bodySmall(),
+                               {.name = u"tpActivityError"_s, .wrap = true, .parent = content});
     setTextTone(m_errorLabel, TextTone::error);
     column->addWidget(m_errorLabel);
-    auto* hint = actLabel(actText(u"activity.nightly_hint"_s), TextStyles::bodySmall(), content);
+    auto* hint =
+        styledLabel(actText(u"activity.nightly_hint"_s), TextStyles::bodySmall(), {.wrap = true, .parent = content});
     setTextTone(hint, TextTone::muted);
     column->addWidget(hint);
-    column->addWidget(actLabel(actText(u"activity.history_title"_s), TextStyles::titleSmall(), content));
+    column->addWidget(
+        styledLabel(actText(u"activity.history_title"_s), TextStyles::titleSmall(), {.wrap = true, .parent = content}));
     m_rows = new QVBoxLayout();
     column->addLayout(m_rows);
     column->addStretch(1);
@@ -249,7 +251,8 @@ void ThirdPartyActivityTab::redraw()
     if (!m_history)
         return;
     if (m_history->data.empty()) {
-        auto* empty = actLabel(actText(u"activity.history_empty"_s), TextStyles::bodyMedium(), this);
+        auto* empty =
+            styledLabel(actText(u"activity.history_empty"_s), TextStyles::bodyMedium(), {.wrap = true, .parent = this});
         setTextTone(empty, TextTone::muted);
         m_rows->addWidget(empty);
         return;
@@ -276,8 +279,8 @@ QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
         return mark;
     };
 
-    auto* when = actLabel(check.checkedAt ? dateTimeFormat(m_zone).format(*check.checkedAt) : QString(),
-                          TextStyles::amount(), row, u"tpActivityWhen"_s);
+    auto* when = styledLabel(check.checkedAt ? dateTimeFormat(m_zone).format(*check.checkedAt) : QString(),
+                             TextStyles::amount(), {.name = u"tpActivityWhen"_s, .wrap = true, .parent = row});
     when->setFixedWidth(130);
     line->addWidget(when);
 
@@ -290,8 +293,8 @@ QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
     sourceLine->setSpacing(Spacing::tight);
     sourceLine->addWidget(iconLabel(source == u"manual" ? icon::touchApp : source == u"sync" ? icon::sync : icon::nightlight,
                                     pal.inkMuted()));
-    auto* sourceText = actLabel(actText(u"activity.source."_s + source), TextStyles::bodySmall(), sourceBox,
-                                u"tpActivitySource"_s);
+    auto* sourceText = styledLabel(actText(u"activity.source."_s + source), TextStyles::bodySmall(),
+                                   {.name = u"tpActivitySource"_s, .wrap = true, .parent = sourceBox});
     setTextTone(sourceText, TextTone::muted);
     sourceLine->addWidget(sourceText, 1);
     line->addWidget(sourceBox);
@@ -322,7 +325,8 @@ QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
         vat->setToolTip(actText(*check.vatValid ? u"activity.vat_valid"_s : u"activity.vat_invalid"_s));
         line->addWidget(vat);
         if (check.vatName && !check.vatName->isEmpty()) {
-            auto* name = actLabel(u"· "_s + *check.vatName, TextStyles::bodySmall(), row, u"tpActivityVatName"_s);
+            auto* name = styledLabel(u"· "_s + *check.vatName, TextStyles::bodySmall(),
+                                     {.name = u"tpActivityVatName"_s, .wrap = true, .parent = row});
             setTextTone(name, TextTone::muted);
             line->addWidget(name);
         }
@@ -335,11 +339,11 @@ QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
     if (check.registryCode)
         registry << u"("_s + *check.registryCode + u")"_s;
     if (!registry.isEmpty())
-        registryColumn->addWidget(
-            actLabel(registry.join(u' '), TextStyles::bodySmall(), row, u"tpActivityRegistry"_s));
+        registryColumn->addWidget(styledLabel(registry.join(u' '), TextStyles::bodySmall(),
+                                              {.name = u"tpActivityRegistry"_s, .wrap = true, .parent = row}));
     if (check.error) {
-        auto* error = actLabel(actText(u"activity.error"_s, {{u"error"_s, *check.error}}), TextStyles::bodySmall(), row,
-                               u"tpActivityCheckError"_s);
+        auto* error = styledLabel(actText(u"activity.error"_s, {{u"error"_s, *check.error}}), TextStyles::bodySmall(),
+                                  {.name = u"tpActivityCheckError"_s, .wrap = true, .parent = row});
         setTextTone(error, TextTone::error);
         registryColumn->addWidget(error);
     }

@@ -18,6 +18,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
+#include "kit/controls/styled_label.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -243,10 +244,10 @@ void ThirdPartyEntriesTab::build()
     auto* summary = new QHBoxLayout();
     const auto box = [&](const QString& key, QLabel*& value, const QString& name) {
         auto* cell = new QVBoxLayout();
-        auto* label = partyLabel(entText(key), TextStyles::labelSmall(), this);
+        auto* label = styledLabel(entText(key), TextStyles::labelSmall(), {.parent = this});
         setTextTone(label, TextTone::muted);
         cell->addWidget(label);
-        value = partyLabel(QString(), TextStyles::titleMedium(), this, name);
+        value = styledLabel(QString(), TextStyles::titleMedium(), {.name = name, .parent = this});
         value->setFont(TextStyles::amount());
         cell->addWidget(value);
         summary->addLayout(cell, 1);
@@ -336,17 +337,18 @@ void ThirdPartyEntriesTab::build()
             launch(zoom(shown[std::size_t(row)]->id), u"third party entry zoom"_s);
     });
     m_stack->addWidget(m_table);
-    m_empty = partyLabel(entText(u"tp_entries.empty"_s), TextStyles::bodyMedium(), this, u"tpEntriesEmpty"_s);
+    m_empty = styledLabel(entText(u"tp_entries.empty"_s), TextStyles::bodyMedium(),
+                          {.name = u"tpEntriesEmpty"_s, .parent = this});
     m_empty->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_empty);
     column->addWidget(m_stack, 1);
 
     auto* actions = new QHBoxLayout();
-    m_selected = partyLabel(QString(), TextStyles::bodyMedium(), this, u"tpEntriesSelected"_s);
+    m_selected = styledLabel(QString(), TextStyles::bodyMedium(), {.name = u"tpEntriesSelected"_s, .parent = this});
     actions->addWidget(m_selected);
-    m_total = partyLabel(QString(), TextStyles::amount(), this, u"tpEntriesTotal"_s);
+    m_total = styledLabel(QString(), TextStyles::amount(), {.name = u"tpEntriesTotal"_s, .parent = this});
     actions->addWidget(m_total);
-    m_errorLabel = partyLabel(QString(), TextStyles::bodySmall(), this, u"tpEntriesError"_s);
+    m_errorLabel = styledLabel(QString(), TextStyles::bodySmall(), {.name = u"tpEntriesError"_s, .parent = this});
     setTextTone(m_errorLabel, TextTone::error);
     actions->addWidget(m_errorLabel, 1);
     m_auto = makeButton(u"tpLetterAuto"_s, ButtonVariant::Outlined, this);

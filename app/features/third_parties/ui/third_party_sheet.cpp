@@ -34,6 +34,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/peppol_marks.h"
 #include "kit/controls/segmented_control.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dock/minimize_button.h"
 #include "kit/dock/sheet_dock.h"
@@ -87,11 +88,6 @@ QWidget* registerSheetCard(ApiClient& api, const QString& zone, const QString& c
 }
 
 QString tr_(const QString& key, const StringArgs& args = {}) { return Strings::of(key, args); }
-
-QLabel* sheetLabel(const QString& text, const QFont& font, QWidget* parent, const QString& name = {})
-{
-    return partyLabel(text, font, parent, name, true);
-}
 
 // Holds the sheet in the whole overlay, so a tap beside the card reaches the sheet, which may ask
 // about unsaved input before it goes (the overlay's own dismissal would not ask).
@@ -579,7 +575,8 @@ void ThirdPartySheetView::build()
 
     // The record tab: progress, the form, or the load error with its retry.
     m_formStack = new QStackedWidget(m_body);
-    m_formStack->addWidget(sheetLabel(tr_(u"tp.loading"_s), TextStyles::bodyMedium(), m_formStack));
+    m_formStack->addWidget(
+        styledLabel(tr_(u"tp.loading"_s), TextStyles::bodyMedium(), {.wrap = true, .parent = m_formStack}));
     auto* scroll = new QScrollArea(m_formStack);
     scroll->setObjectName(u"tpForm"_s);
     scroll->setWidgetResizable(true);
@@ -588,7 +585,8 @@ void ThirdPartySheetView::build()
     m_formStack->addWidget(scroll);
     auto* errorPage = new QWidget(m_formStack);
     auto* errorColumn = new QVBoxLayout(errorPage);
-    m_loadErrorLabel = sheetLabel(QString(), TextStyles::bodyMedium(), errorPage, u"tpLoadError"_s);
+    m_loadErrorLabel =
+        styledLabel(QString(), TextStyles::bodyMedium(), {.name = u"tpLoadError"_s, .wrap = true, .parent = errorPage});
     setTextTone(m_loadErrorLabel, TextTone::error);
     errorColumn->addWidget(m_loadErrorLabel);
     auto* retry = makeButton(u"tpRetry"_s, ButtonVariant::Outlined, errorPage);
@@ -628,10 +626,11 @@ QWidget* ThirdPartySheetView::buildHeader()
     titles->setSpacing(0);
     const QString titleKey = isNew() ? (m_args.kind == u"supplier" ? u"tp.new_supplier"_s : u"tp.new_customer"_s)
                                      : (m_args.kind == u"supplier" ? u"tp.title_supplier"_s : u"tp.title_customer"_s);
-    titles->addWidget(sheetLabel(tr_(titleKey), TextStyles::titleMedium(), header, u"tpTitle"_s));
+    titles->addWidget(
+        styledLabel(tr_(titleKey), TextStyles::titleMedium(), {.name = u"tpTitle"_s, .wrap = true, .parent = header}));
     if (m_args.thirdParty) {
-        auto* sub = sheetLabel(m_args.thirdParty->code + u"  ·  "_s + m_args.thirdParty->name, TextStyles::bodySmall(),
-                               header, u"tpSubtitle"_s);
+        auto* sub = styledLabel(m_args.thirdParty->code + u"  ·  "_s + m_args.thirdParty->name, TextStyles::bodySmall(),
+                                {.name = u"tpSubtitle"_s, .wrap = true, .parent = header});
         setTextTone(sub, TextTone::muted);
         titles->addWidget(sub);
     }
@@ -640,10 +639,11 @@ QWidget* ThirdPartySheetView::buildHeader()
         const auto kpi = [&](const QString& labelKey, const QString& name) {
             auto* box = new QVBoxLayout();
             box->setSpacing(0);
-            auto* label = sheetLabel(tr_(labelKey), TextStyles::labelSmall(), header);
+            auto* label = styledLabel(tr_(labelKey), TextStyles::labelSmall(), {.wrap = true, .parent = header});
             setTextTone(label, TextTone::muted);
             label->setAlignment(Qt::AlignRight);
-            auto* figure = sheetLabel(QString(), TextStyles::titleMedium(), header, name);
+            auto* figure =
+                styledLabel(QString(), TextStyles::titleMedium(), {.name = name, .wrap = true, .parent = header});
             figure->setAlignment(Qt::AlignRight);
             box->addWidget(label);
             box->addWidget(figure);
@@ -839,8 +839,8 @@ QWidget* ThirdPartySheetView::textField(const QString& key, QWidget* parent, boo
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::tight);
-    auto* label =
-        sheetLabel(tr_(u"tp.field."_s + key) + (required ? u" *"_s : QString()), TextStyles::labelSmall(), box);
+    auto* label = styledLabel(tr_(u"tp.field."_s + key) + (required ? u" *"_s : QString()), TextStyles::labelSmall(),
+                              {.wrap = true, .parent = box});
     setTextTone(label, TextTone::muted);
     column->addWidget(label);
     QLineEdit* edit = lineEdit(key, box);
@@ -851,14 +851,16 @@ QWidget* ThirdPartySheetView::textField(const QString& key, QWidget* parent, boo
         auto* withUnit = new QHBoxLayout;
         withUnit->setSpacing(Spacing::tight);
         withUnit->addWidget(edit, 1);
-        auto* unit = sheetLabel(tr_(u"tp.days"_s), TextStyles::bodySmall(), box, u"tpDaysUnit"_s);
+        auto* unit = styledLabel(tr_(u"tp.days"_s), TextStyles::bodySmall(),
+                                 {.name = u"tpDaysUnit"_s, .wrap = true, .parent = box});
         setTextTone(unit, TextTone::muted);
         withUnit->addWidget(unit);
         column->addLayout(withUnit);
     } else {
         column->addWidget(edit);
     }
-    auto* error = sheetLabel(QString(), TextStyles::bodySmall(), box, u"tpError_"_s + key);
+    auto* error =
+        styledLabel(QString(), TextStyles::bodySmall(), {.name = u"tpError_"_s + key, .wrap = true, .parent = box});
     setTextTone(error, TextTone::error);
     error->hide();
     column->addWidget(error);
@@ -1094,12 +1096,13 @@ QWidget* ThirdPartySheetView::select(const QString& labelKey, const QString& err
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::tight);
-    auto* label = sheetLabel(tr_(labelKey), TextStyles::labelSmall(), box);
+    auto* label = styledLabel(tr_(labelKey), TextStyles::labelSmall(), {.wrap = true, .parent = box});
     setTextTone(label, TextTone::muted);
     column->addWidget(label);
     field->setParent(box);
     column->addWidget(field);
-    auto* error = sheetLabel(QString(), TextStyles::bodySmall(), box, u"tpError_"_s + errorKey);
+    auto* error = styledLabel(QString(), TextStyles::bodySmall(),
+                              {.name = u"tpError_"_s + errorKey, .wrap = true, .parent = box});
     setTextTone(error, TextTone::error);
     error->hide();
     column->addWidget(error);
@@ -1122,7 +1125,7 @@ QWidget* ThirdPartySheetView::buildForm()
         row->addWidget(mark);
         QFont bold = TextStyles::labelLarge();
         bold.setBold(true);
-        row->addWidget(sheetLabel(tr_(titleKey), bold, head), 1);
+        row->addWidget(styledLabel(tr_(titleKey), bold, {.wrap = true, .parent = head}), 1);
         column->addWidget(head);
     };
     const auto line = [&](std::initializer_list<std::pair<QWidget*, int>> cells) {
@@ -1146,7 +1149,8 @@ QWidget* ThirdPartySheetView::buildForm()
         section(u"sheet.detect_section"_s, u"search"_s);
         m_detectHost = host(u"tpDetectSlot"_s);
         column->addWidget(m_detectHost);
-        m_sheetUpdated = sheetLabel(QString(), TextStyles::bodySmall(), form, u"tpSheetUpdated"_s);
+        m_sheetUpdated = styledLabel(QString(), TextStyles::bodySmall(),
+                                     {.name = u"tpSheetUpdated"_s, .wrap = true, .parent = form});
         setTextTone(m_sheetUpdated, TextTone::muted);
         m_sheetUpdated->hide();
         column->addWidget(m_sheetUpdated);
@@ -1156,7 +1160,8 @@ QWidget* ThirdPartySheetView::buildForm()
     auto* kindRow = new QWidget(form);
     auto* kindLayout = new QHBoxLayout(kindRow);
     kindLayout->setContentsMargins(0, 0, 0, 0);
-    kindLayout->addWidget(sheetLabel(tr_(u"pk.kind_label"_s), TextStyles::labelMedium(), kindRow));
+    kindLayout->addWidget(
+        styledLabel(tr_(u"pk.kind_label"_s), TextStyles::labelMedium(), {.wrap = true, .parent = kindRow}));
     m_kind = new SegmentedControl(kindRow);
     m_kind->setObjectName(u"tpKind"_s);
     m_kind->setSegments({Segment{u"pro"_s, tr_(u"pk.pro_long"_s), makeIcon(u"business", PaletteRole::ink), {}, {}},
@@ -1168,7 +1173,8 @@ QWidget* ThirdPartySheetView::buildForm()
         refreshKind();
     });
     kindLayout->addWidget(m_kind);
-    m_kindReason = sheetLabel(QString(), TextStyles::bodySmall(), kindRow, u"tpKindReason"_s);
+    m_kindReason =
+        styledLabel(QString(), TextStyles::bodySmall(), {.name = u"tpKindReason"_s, .wrap = true, .parent = kindRow});
     setTextTone(m_kindReason, TextTone::muted);
     kindLayout->addWidget(m_kindReason, 1);
     column->addWidget(kindRow);
@@ -1315,7 +1321,8 @@ QWidget* ThirdPartySheetView::buildForm()
     auto* accountColumn = new QVBoxLayout(accountBox);
     accountColumn->setContentsMargins(0, 0, 0, 0);
     accountColumn->setSpacing(Spacing::tight);
-    auto* accountLabel = sheetLabel(tr_(u"tp.field.default_account"_s), TextStyles::labelSmall(), accountBox);
+    auto* accountLabel =
+        styledLabel(tr_(u"tp.field.default_account"_s), TextStyles::labelSmall(), {.wrap = true, .parent = accountBox});
     setTextTone(accountLabel, TextTone::muted);
     accountColumn->addWidget(accountLabel);
     m_account = new AccountPicker(
@@ -1341,7 +1348,8 @@ QWidget* ThirdPartySheetView::buildForm()
         refreshValues();
     });
     accountColumn->addWidget(m_clearAccount, 0, Qt::AlignRight);
-    auto* accountError = sheetLabel(QString(), TextStyles::bodySmall(), accountBox, u"tpError_default_account_id"_s);
+    auto* accountError = styledLabel(QString(), TextStyles::bodySmall(),
+                                     {.name = u"tpError_default_account_id"_s, .wrap = true, .parent = accountBox});
     setTextTone(accountError, TextTone::error);
     accountError->hide();
     accountColumn->addWidget(accountError);
@@ -1376,11 +1384,15 @@ QWidget* ThirdPartySheetView::buildViesBlock(QWidget* parent)
     m_viesCheck->setIcon(makeIcon(u"fact_check", PaletteRole::ink));
     connect(m_viesCheck, &QPushButton::clicked, this, [this] { launch(checkVies(), u"third party vies"_s); });
     column->addWidget(m_viesCheck, 0, Qt::AlignLeft);
-    m_viesText = sheetLabel(QString(), TextStyles::bodySmall(), m_viesBlock, u"tpViesText"_s);
-    m_registryText = sheetLabel(QString(), TextStyles::bodySmall(), m_viesBlock, u"tpRegistryText"_s);
-    m_retainmentText = sheetLabel(QString(), TextStyles::bodySmall(), m_viesBlock, u"tpRetainment"_s);
+    m_viesText =
+        styledLabel(QString(), TextStyles::bodySmall(), {.name = u"tpViesText"_s, .wrap = true, .parent = m_viesBlock});
+    m_registryText = styledLabel(QString(), TextStyles::bodySmall(),
+                                 {.name = u"tpRegistryText"_s, .wrap = true, .parent = m_viesBlock});
+    m_retainmentText = styledLabel(QString(), TextStyles::bodySmall(),
+                                   {.name = u"tpRetainment"_s, .wrap = true, .parent = m_viesBlock});
     m_retainmentText->setToolTip(tr_(u"tp.retainment_tooltip"_s));
-    m_summaryText = sheetLabel(QString(), TextStyles::bodySmall(), m_viesBlock, u"tpRegistrySummary"_s);
+    m_summaryText = styledLabel(QString(), TextStyles::bodySmall(),
+                                {.name = u"tpRegistrySummary"_s, .wrap = true, .parent = m_viesBlock});
     setTextTone(m_summaryText, TextTone::muted);
     m_apply = makeButton(u"tpRegistryApply"_s, ButtonVariant::Text, m_viesBlock);
     m_apply->setText(tr_(u"tp.registry_apply"_s));
@@ -1414,7 +1426,8 @@ QWidget* ThirdPartySheetView::buildPeppolBlock(QWidget* parent)
     semiBold.setWeight(QFont::DemiBold);
     m_peppolText->setFont(semiBold);
     texts->addWidget(m_peppolText);
-    m_peppolChecked = sheetLabel(QString(), TextStyles::bodySmall(), block, u"tpPeppolChecked"_s);
+    m_peppolChecked =
+        styledLabel(QString(), TextStyles::bodySmall(), {.name = u"tpPeppolChecked"_s, .wrap = true, .parent = block});
     setTextTone(m_peppolChecked, TextTone::muted);
     texts->addWidget(m_peppolChecked);
     row->addLayout(texts, 1);
@@ -1462,10 +1475,12 @@ QWidget* ThirdPartySheetView::buildActions()
         connect(m_delete, &QPushButton::clicked, this, [this] { launch(remove(), u"third party delete"_s); });
         row->addWidget(m_delete);
     }
-    m_modified = sheetLabel(tr_(u"tp.modified"_s), TextStyles::labelSmall(), m_actions, u"tpModified"_s);
+    m_modified = styledLabel(tr_(u"tp.modified"_s), TextStyles::labelSmall(),
+                             {.name = u"tpModified"_s, .wrap = true, .parent = m_actions});
     setTextColour(m_modified, toneColour(Tone::amber));
     row->addWidget(m_modified);
-    m_sheetErrorLabel = sheetLabel(QString(), TextStyles::bodySmall(), m_actions, u"tpSheetError"_s);
+    m_sheetErrorLabel =
+        styledLabel(QString(), TextStyles::bodySmall(), {.name = u"tpSheetError"_s, .wrap = true, .parent = m_actions});
     m_sheetErrorLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextTone(m_sheetErrorLabel, TextTone::error);
     row->addWidget(m_sheetErrorLabel, 1);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
@@ -9,17 +10,6 @@
 #include "util/formats.h"
 
 namespace kv {
-
-QLabel* partyLabel(const QString& text, const QFont& font, QWidget* parent, const QString& name, bool wrap)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
 
 QString partyAmount(const Decimal& value, bool blankIfZero)
 {

@@ -16,8 +16,6 @@ namespace kv {
 
 class AlertDialog;
 
-QLabel* partyLabel(const QString& text, const QFont& font, QWidget* parent, const QString& name = {},
-                   bool wrap = false);
 QString partyAmount(const Decimal& value, bool blankIfZero = false);
 // Shows `dialog` over `over`'s window and answers its result; none when there is no window (the
 // dialog is then dropped) or it was dismissed.

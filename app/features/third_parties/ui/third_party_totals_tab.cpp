@@ -10,6 +10,7 @@
 #include "features/third_parties/logic/third_party_ledger_rules.h"
 #include "features/third_parties/ui/third_party_sheet_parts.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/styled_label.h"
 #include "kit/fields/select_field.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
@@ -35,11 +36,6 @@ namespace {
 
 constexpr int kPeriods[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 99};
 
-QLabel* totalsLabel(QWidget* parent, const QFont& font, const QString& name = {})
-{
-    return partyLabel(QString(), font, parent, name);
-}
-
 } // namespace
 
 ThirdPartyTotalsPanel::ThirdPartyTotalsPanel(ApiClient& api, QString companyToken, std::int64_t partyId,
@@ -51,7 +47,7 @@ ThirdPartyTotalsPanel::ThirdPartyTotalsPanel(ApiClient& api, QString companyToke
     auto* column = new QVBoxLayout(this);
     column->setSpacing(Spacing::tight);
     const auto caption = [&](const QString& key) {
-        auto* label = totalsLabel(this, TextStyles::labelSmall());
+        auto* label = styledLabel(QString(), TextStyles::labelSmall(), {.parent = this});
         label->setText(Strings::of(key));
         setTextTone(label, TextTone::muted);
         column->addWidget(label);
@@ -82,7 +78,7 @@ ThirdPartyTotalsPanel::ThirdPartyTotalsPanel(ApiClient& api, QString companyToke
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(2);
     column->addWidget(m_progress);
-    m_message = totalsLabel(this, TextStyles::bodySmall(), u"tpTotalsMessage"_s);
+    m_message = styledLabel(QString(), TextStyles::bodySmall(), {.name = u"tpTotalsMessage"_s, .parent = this});
     m_message->setWordWrap(true);
     column->addWidget(m_message);
     m_rows = new QWidget(this);
@@ -90,8 +86,10 @@ ThirdPartyTotalsPanel::ThirdPartyTotalsPanel(ApiClient& api, QString companyToke
     grid->setContentsMargins(0, 0, 0, 0);
     int row = 0;
     for (const int period : kPeriods) {
-        auto* label = totalsLabel(m_rows, TextStyles::bodySmall(), u"tpTotalsLabel_"_s + QString::number(period));
-        auto* amount = totalsLabel(m_rows, TextStyles::amount(), u"tpTotalsAmount_"_s + QString::number(period));
+        auto* label = styledLabel(QString(), TextStyles::bodySmall(),
+                                  {.name = u"tpTotalsLabel_"_s + QString::number(period), .parent = m_rows});
+        auto* amount = styledLabel(QString(), TextStyles::amount(),
+                                   {.name = u"tpTotalsAmount_"_s + QString::number(period), .parent = m_rows});
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (period == 0 || period == 99)
             setTextTone(label, TextTone::muted);
@@ -103,13 +101,13 @@ ThirdPartyTotalsPanel::ThirdPartyTotalsPanel(ApiClient& api, QString companyToke
     auto* rule = new QFrame(m_rows);
     rule->setFrameShape(QFrame::HLine);
     grid->addWidget(rule, row++, 0, 1, 2);
-    auto* totalLabel = totalsLabel(m_rows, TextStyles::labelMedium());
+    auto* totalLabel = styledLabel(QString(), TextStyles::labelMedium(), {.parent = m_rows});
     QFont bold = totalLabel->font();
     bold.setBold(true);
     totalLabel->setFont(bold);
     totalLabel->setText(Strings::of(u"tp_totals.total"_s));
     grid->addWidget(totalLabel, row, 0);
-    m_total = totalsLabel(m_rows, TextStyles::amount(), u"tpTotalsTotal"_s);
+    m_total = styledLabel(QString(), TextStyles::amount(), {.name = u"tpTotalsTotal"_s, .parent = m_rows});
     QFont boldAmount = m_total->font();
     boldAmount.setBold(true);
     m_total->setFont(boldAmount);

@@ -28,6 +28,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -89,19 +90,10 @@ QColor biztaxToneColour(BiztaxStatusTone tone)
     return palette.accent();
 }
 
-QLabel* biztaxText(const QString& text, TextStyle style, std::optional<QColor> colour = std::nullopt)
-{
-    auto* label = styledLabel(text, style);
-    label->setTextFormat(Qt::PlainText);
-    if (colour)
-        setTextColour(label, *colour);
-    return label;
-}
-
 // A small rounded chip: the text in its colour on the same colour, lightly tinted.
 QLabel* biztaxChip(const QString& text, const QColor& colour, const QString& name)
 {
-    auto* chip = biztaxText(text, TextStyle::labelSmall);
+    auto* chip = styledLabel(text, TextStyle::labelSmall);
     chip->setObjectName(name);
     applyStyle(chip, {StyleRule()
                           .color(colour)
@@ -169,7 +161,7 @@ BiztaxView::BiztaxView(ApiClient& api, Company company, FiscalYear fiscalYear, P
     back->setIcon(makeIcon(icon::arrowBack, PaletteRole::ink));
     connect(back, &QPushButton::clicked, this, [this] { leave(); });
     header->addWidget(back);
-    m_title = weightedLabel(biztaxText(QString(), TextStyle::titleLarge), QFont::DemiBold);
+    m_title = weightedLabel(styledLabel(QString(), TextStyle::titleLarge), QFont::DemiBold);
     m_title->setObjectName(u"bzTitle"_s);
     header->addWidget(m_title, 1);
     auto* refresh = new QToolButton;
@@ -417,7 +409,7 @@ QWidget* BiztaxView::buildFailure()
     mark->setPixmap(makeIcon(icon::errorOutline, Palette::current().error()).pixmap(40, 40));
     mark->setAlignment(Qt::AlignHCenter);
     column->addWidget(mark);
-    auto* message = biztaxText(m_failure, TextStyle::bodyMedium);
+    auto* message = styledLabel(m_failure, TextStyle::bodyMedium);
     message->setObjectName(u"bzFailureText"_s);
     message->setAlignment(Qt::AlignHCenter);
     message->setWordWrap(true);
@@ -448,7 +440,7 @@ QWidget* BiztaxView::buildBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::gap());
 
-    auto* subtitle = biztaxText(Strings::of(u"bz.subtitle"_s), TextStyle::bodyMedium, biztaxMuted());
+    auto* subtitle = styledLabel(Strings::of(u"bz.subtitle"_s), TextStyle::bodyMedium, {.colour = biztaxMuted()});
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
     column->addWidget(noticeBox());
@@ -457,7 +449,7 @@ QWidget* BiztaxView::buildBody()
     const auto done = [this](const QString& key) { return isDone(key); };
     const std::vector<BiztaxSection> shown = biztaxVisibleSections(m_preparation, m_filter, m_hideZero, done);
     if (shown.empty()) {
-        auto* empty = biztaxText(Strings::of(u"bz.empty_filter"_s), TextStyle::bodyMedium, biztaxMuted());
+        auto* empty = styledLabel(Strings::of(u"bz.empty_filter"_s), TextStyle::bodyMedium, {.colour = biztaxMuted()});
         empty->setObjectName(u"bzEmpty"_s);
         empty->setAlignment(Qt::AlignHCenter);
         column->addSpacing(Spacing::gap());
@@ -488,9 +480,9 @@ QWidget* BiztaxView::noticeBox()
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(
-        weightedLabel(biztaxText(Strings::of(u"bz.disclaimer_title"_s), TextStyle::bodyMedium), QFont::Bold));
+        weightedLabel(styledLabel(Strings::of(u"bz.disclaimer_title"_s), TextStyle::bodyMedium), QFont::Bold));
     const auto line = [&](const QString& text, const QString& name) {
-        auto* label = biztaxText(text, TextStyle::bodySmall);
+        auto* label = styledLabel(text, TextStyle::bodySmall);
         label->setObjectName(name);
         label->setWordWrap(true);
         column->addWidget(label);
@@ -517,9 +509,9 @@ QWidget* BiztaxView::progressCard()
 
     auto* top = new QHBoxLayout;
     auto* count =
-        weightedLabel(biztaxText(Strings::of(u"bz.progress"_s, {{u"done"_s, QString::number(progress.done)},
-                                                                {u"total"_s, QString::number(progress.total)}}),
-                                 TextStyle::bodyMedium),
+        weightedLabel(styledLabel(Strings::of(u"bz.progress"_s, {{u"done"_s, QString::number(progress.done)},
+                                                                 {u"total"_s, QString::number(progress.total)}}),
+                                  TextStyle::bodyMedium),
                       QFont::Bold);
     count->setObjectName(u"bzProgress"_s);
     top->addWidget(count, 1);
@@ -576,11 +568,12 @@ QWidget* BiztaxView::progressCard()
     toggleSwitch->setAccessibleName(Strings::of(u"bz.hide_zero"_s));
     connect(toggleSwitch, &KvSwitch::toggleRequested, this, [this](bool on) { setHideZero(on); });
     hideRow->addWidget(toggleSwitch);
-    hideRow->addWidget(biztaxText(Strings::of(u"bz.hide_zero"_s), TextStyle::bodySmall));
+    hideRow->addWidget(styledLabel(Strings::of(u"bz.hide_zero"_s), TextStyle::bodySmall));
     flow->addWidget(hide);
     column->addWidget(chips);
 
-    column->addWidget(biztaxText(Strings::of(u"bz.copy_format_hint"_s), TextStyle::bodySmall, biztaxMuted()));
+    column->addWidget(
+        styledLabel(Strings::of(u"bz.copy_format_hint"_s), TextStyle::bodySmall, {.colour = biztaxMuted()}));
     return card;
 }
 
@@ -590,7 +583,7 @@ QWidget* BiztaxView::sectionCard(const BiztaxSection& section)
     card->setObjectName(u"bzSection_"_s + section.key);
     auto* column = new QVBoxLayout(card);
     column->setSpacing(0);
-    auto* title = weightedLabel(biztaxText(section.title, TextStyle::titleSmall), QFont::Bold);
+    auto* title = weightedLabel(styledLabel(section.title, TextStyle::titleSmall), QFont::Bold);
     column->addWidget(title);
     column->addSpacing(8);
     if (section.startEnd && m_wide) {
@@ -598,7 +591,7 @@ QWidget* BiztaxView::sectionCard(const BiztaxSection& section)
         heading->setContentsMargins(0, 0, 0, 4);
         heading->addStretch(1);
         for (const QString& key : {u"bz.col.start"_s, u"bz.col.end"_s}) {
-            auto* label = biztaxText(Strings::of(key), TextStyle::labelSmall, biztaxMuted());
+            auto* label = styledLabel(Strings::of(key), TextStyle::labelSmall, {.colour = biztaxMuted()});
             label->setFixedWidth(kBiztaxValueColumn);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             heading->addWidget(label);
@@ -634,7 +627,8 @@ QWidget* BiztaxView::fieldRow(const BiztaxSection& section, const BiztaxField& f
         row->setGraphicsEffect(fade);
     }
 
-    auto* code = biztaxText(field.code.value_or(QString()), TextStyle::bodyMedium, Palette::current().accent());
+    auto* code =
+        styledLabel(field.code.value_or(QString()), TextStyle::bodyMedium, {.colour = Palette::current().accent()});
     QFont codeFont = TextStyles::font(TextStyle::amount);
     codeFont.setBold(true);
     code->setFont(codeFont);
@@ -643,13 +637,13 @@ QWidget* BiztaxView::fieldRow(const BiztaxSection& section, const BiztaxField& f
 
     auto* labels = new QVBoxLayout;
     labels->setSpacing(2);
-    auto* label = biztaxText(field.label, TextStyle::bodyMedium);
+    auto* label = styledLabel(field.label, TextStyle::bodyMedium);
     label->setWordWrap(true);
     if (field.isTotal)
         weightedLabel(label, QFont::Bold);
     labels->addWidget(label);
     if (!field.note.isEmpty()) {
-        auto* note = biztaxText(field.note, TextStyle::bodySmall, biztaxMuted());
+        auto* note = styledLabel(field.note, TextStyle::bodySmall, {.colour = biztaxMuted()});
         note->setWordWrap(true);
         labels->addWidget(note);
     }
@@ -719,8 +713,8 @@ QWidget* BiztaxView::valueCell(const BiztaxField& field, const Json& value, bool
     const std::optional<BiztaxCellText> text =
         biztaxCell(field, value, AppLocale::instance().code.value(), AppPreferences::instance().current().numberFormat);
     if (!text) {
-        auto* none = biztaxText(field.type == u"flag" ? Strings::of(u"bz.to_decide"_s) : u"-"_s, TextStyle::bodyMedium,
-                                biztaxMuted());
+        auto* none = styledLabel(field.type == u"flag" ? Strings::of(u"bz.to_decide"_s) : u"-"_s, TextStyle::bodyMedium,
+                                 {.colour = biztaxMuted()});
         none->setObjectName(u"bzValue"_s);
         none->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(none, 1);

@@ -32,6 +32,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -71,11 +72,6 @@ QWidget* hbox(std::initializer_list<QWidget*> items, int spacing = 8)
             layout->addWidget(w);
     layout->addStretch(1);
     return row;
-}
-
-QLabel* bold(const QString& text, TextStyle style = TextStyle::titleSmall)
-{
-    return weightedLabel(styledLabel(text, style), QFont::Bold);
 }
 
 QFrame* card(const QString& name)
@@ -147,18 +143,12 @@ QWidget* cardTitle(const QString& title, const QString& hint, QWidget* trailing 
     auto* layout = column(head, 4);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(bold(title), 1);
+    row->addWidget(styledLabel(title, TextStyle::titleSmall, {.weight = QFont::Bold}), 1);
     if (trailing)
         row->addWidget(trailing);
     layout->addLayout(row);
     layout->addWidget(peppolMuted(hint));
     return head;
-}
-
-QLabel* wrapped(QLabel* label)
-{
-    label->setWordWrap(true);
-    return label;
 }
 
 // One fact of the status card: its muted label over its value ("-" for none).
@@ -170,7 +160,7 @@ QWidget* fact(const QString& label, QWidget* value, int width)
     layout->addWidget(peppolMuted(label, TextStyle::labelSmall));
     // A value longer than the column (a date in a longer language) goes on to a second line.
     if (auto* text = qobject_cast<QLabel*>(value))
-        wrapped(text);
+        text->setWordWrap(true);
     layout->addWidget(value ? value : styledLabel(kNoValue, TextStyle::bodyMedium));
     return box;
 }
@@ -318,7 +308,9 @@ void PeppolView::fillStatus()
         new StatusBadge(t(u"peppol.status."_s + effective), tone, makeIcon(peppolStatusIcon(effective), tone));
     badge->setObjectName(u"peppolStatusBadge"_s);
     Spinner* spinner = m_busy ? new Spinner(16) : nullptr;
-    layout->addWidget(hbox({bold(t(u"peppol.status_title"_s)), badge, nullptr}, 10));
+    layout->addWidget(
+        hbox({styledLabel(t(u"peppol.status_title"_s), TextStyle::titleSmall, {.weight = QFont::Bold}), badge, nullptr},
+             10));
     if (spinner) {
         spinner->setObjectName(u"peppolBusy"_s);
         qobject_cast<QHBoxLayout*>(layout->itemAt(0)->widget()->layout())->addWidget(spinner);
@@ -362,7 +354,7 @@ void PeppolView::fillStatus()
     flow->addWidget(fact(t(u"peppol.smp_published"_s),
                          hbox({iconLabel(status.published ? u"public" : u"public_off",
                                          status.published ? toneColour(Tone::green) : vatMutedInk(), 16),
-                               wrapped(styledLabel(smp, TextStyle::bodyMedium))},
+                               styledLabel(smp, TextStyle::bodyMedium, {.wrap = true})},
                               6),
                          260));
     const auto& identity = status.identity;
@@ -377,7 +369,8 @@ void PeppolView::fillStatus()
     layout->addWidget(facts);
 
     if (status.accessPoint && peppolAccessPointHasValue(*status.accessPoint)) {
-        layout->addWidget(bold(t(u"peppol.access_point_title"_s), TextStyle::labelLarge));
+        layout->addWidget(
+            styledLabel(t(u"peppol.access_point_title"_s), TextStyle::labelLarge, {.weight = QFont::Bold}));
         layout->addWidget(new PeppolAccessPointRows(*status.accessPoint));
     }
 
@@ -387,7 +380,7 @@ void PeppolView::fillStatus()
         row->setContentsMargins(12, 10, 12, 10);
         row->addWidget(iconLabel(u"error_outline", Palette::current().error(), 18), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        auto* title = bold(t(u"peppol.last_error"_s), TextStyle::labelLarge);
+        auto* title = styledLabel(t(u"peppol.last_error"_s), TextStyle::labelLarge, {.weight = QFont::Bold});
         setTextColour(title, Palette::current().error());
         auto* error = styledLabel(*identity->lastError, TextStyle::bodySmall);
         error->setWordWrap(true);
@@ -402,8 +395,9 @@ void PeppolView::fillStatus()
     if (shown.showsBlockers) {
         QFrame* box = tintedBox(u"peppolBlockers"_s, Tone::amber);
         auto* inner = column(box, 6, 12);
-        inner->addWidget(hbox({iconLabel(u"warning", toneColour(Tone::amber), 18),
-                               bold(t(u"peppol.blockers_title"_s), TextStyle::labelLarge)}));
+        inner->addWidget(
+            hbox({iconLabel(u"warning", toneColour(Tone::amber), 18),
+                  styledLabel(t(u"peppol.blockers_title"_s), TextStyle::labelLarge, {.weight = QFont::Bold})}));
         for (int i = 0; i < status.blockers.size(); ++i) {
             QString text = status.blockers.at(i);
             if (const auto key = peppolBlockerKey(status, i); key && t(*key) != *key)
@@ -639,7 +633,8 @@ void PeppolView::fillTransport()
     }
     layout->addWidget(switches);
     if (status.transport && !status.transport->standardDocuments.isEmpty()) {
-        layout->addWidget(bold(t(u"peppol.transport_standard_documents"_s), TextStyle::labelLarge));
+        layout->addWidget(
+            styledLabel(t(u"peppol.transport_standard_documents"_s), TextStyle::labelLarge, {.weight = QFont::Bold}));
         auto* chips = new QWidget;
         auto* chipFlow = new FlowLayout(6, chips, 6);
         for (const QString& id : status.transport->standardDocuments)
@@ -864,7 +859,7 @@ void PeppolView::fillLogs()
     row->addWidget(iconLabel(u"receipt_long", vatMutedInk(), 20));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(bold(t(u"peppol.logs_title"_s)));
+    titles->addWidget(styledLabel(t(u"peppol.logs_title"_s), TextStyle::titleSmall, {.weight = QFont::Bold}));
     titles->addWidget(peppolMuted(t(u"peppol.logs_hint"_s)));
     row->addLayout(titles, 1);
     if (m_logsExpanded) {

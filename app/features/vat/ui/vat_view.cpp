@@ -33,6 +33,7 @@
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/exports/export_parts.h"
 #include "kit/exports/export_request.h"
@@ -134,13 +135,6 @@ private:
     QPointer<QMenu> m_menu;
     QAction* m_action;
 };
-
-QLabel* vatTone(const QString& text, const QColor& colour, TextStyle style)
-{
-    auto* label = styledLabel(text, style);
-    setTextColour(label, vatReadable(colour));
-    return label;
-}
 
 QLabel* vatChip(const QString& text, Tone tone)
 {
@@ -365,7 +359,7 @@ VatView::VatView(ApiClient& api, DossierScope scope, std::function<void()> onEnt
     auto* title = weightedLabel(styledLabel(QString(), TextStyle::titleLarge), QFont::DemiBold);
     title->setObjectName(u"vatTitle"_s);
     header->addWidget(title);
-    auto* regime = vatTone(QString(), vatMutedInk(), TextStyle::bodySmall);
+    auto* regime = styledLabel(QString(), TextStyle::bodySmall, {.colour = vatReadable(vatMutedInk())});
     regime->setObjectName(u"vatRegime"_s);
     header->addWidget(regime);
     m_chipRow = new QWidget;
@@ -1075,10 +1069,11 @@ QWidget* VatView::periodCard(const VatPeriodCard& c)
     column->addLayout(top);
 
     const DateFormat dates = dateFormat();
-    column->addWidget(
-        vatTone(dates.format(c.startsOn) + u" → "_s + dates.format(c.endsOn), vatMutedInk(), TextStyle::bodySmall));
+    column->addWidget(styledLabel(dates.format(c.startsOn) + u" → "_s + dates.format(c.endsOn), TextStyle::bodySmall,
+                                  {.colour = vatReadable(vatMutedInk())}));
     if (!actionable) {
-        column->addWidget(vatTone(Strings::of(u"vat.future_hint"_s), vatMutedInk(), TextStyle::bodySmall));
+        column->addWidget(styledLabel(Strings::of(u"vat.future_hint"_s), TextStyle::bodySmall,
+                                      {.colour = vatReadable(vatMutedInk())}));
         column->addStretch(1);
         return frame;
     }
@@ -1102,8 +1097,9 @@ QWidget* VatView::periodCard(const VatPeriodCard& c)
     column->addLayout(figures);
     const QStringList warnings = cardWarnings(c);
     if (!warnings.isEmpty())
-        column->addWidget(vatTone(Strings::of(u"vat.warnings_count"_s, {{u"n"_s, QString::number(warnings.size())}}),
-                                  toneColour(Tone::amber), TextStyle::bodySmall));
+        column->addWidget(
+            styledLabel(Strings::of(u"vat.warnings_count"_s, {{u"n"_s, QString::number(warnings.size())}}),
+                        TextStyle::bodySmall, {.colour = vatReadable(toneColour(Tone::amber))}));
     column->addStretch(1);
     column->addWidget(actions(c, true));
     return frame;
@@ -1214,8 +1210,8 @@ QWidget* VatView::detailCard(const VatPeriodCard& c)
                                          TextStyle::bodySmall));
         if (shown->journalEntry) {
             auto* ref = weightedLabel(
-                vatTone(Strings::of(u"vat.centralisation"_s, {{u"ref"_s, vatEntryRef(shown->journalEntry)}}),
-                        toneColour(Tone::violet), TextStyle::bodySmall),
+                styledLabel(Strings::of(u"vat.centralisation"_s, {{u"ref"_s, vatEntryRef(shown->journalEntry)}}),
+                            TextStyle::bodySmall, {.colour = vatReadable(toneColour(Tone::violet))}),
                 QFont::DemiBold);
             ref->setObjectName(u"vatCentralisation"_s);
             facts->addWidget(ref);
@@ -1239,7 +1235,8 @@ QWidget* VatView::detailCard(const VatPeriodCard& c)
         applyStyle(box, {StyleRule(u"QWidget#vatWarnings"_s).background(tint).radius(8)});
         auto* lines = new QVBoxLayout(box);
         for (const QString& warning : warnings) {
-            auto* text = vatTone(u"⚠ "_s + warning, toneColour(Tone::amber), TextStyle::bodySmall);
+            auto* text =
+                styledLabel(u"⚠ "_s + warning, TextStyle::bodySmall, {.colour = vatReadable(toneColour(Tone::amber))});
             text->setWordWrap(true);
             lines->addWidget(text);
         }
@@ -1270,12 +1267,13 @@ QWidget* VatView::detailCard(const VatPeriodCard& c)
             row->setToolTip(Strings::of(u"vat.grid_tooltip"_s, {{u"grid"_s, grid}}));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(4, 3, 4, 3);
-            auto* number = weightedLabel(vatTone(grid, toneColour(Tone::violet), TextStyle::amount), QFont::Bold);
+            auto* number = weightedLabel(
+                styledLabel(grid, TextStyle::amount, {.colour = vatReadable(toneColour(Tone::violet))}), QFont::Bold);
             number->setFixedWidth(kVatGridNumberColumn);
             line->addWidget(number);
-            auto* name = amount.isZero()
-                             ? vatTone(Strings::of(u"vat.grid."_s + grid), vatMutedInk(), TextStyle::bodySmall)
-                             : styledLabel(Strings::of(u"vat.grid."_s + grid), TextStyle::bodySmall);
+            auto* name = amount.isZero() ? styledLabel(Strings::of(u"vat.grid."_s + grid), TextStyle::bodySmall,
+                                                       {.colour = vatReadable(vatMutedInk())})
+                                         : styledLabel(Strings::of(u"vat.grid."_s + grid), TextStyle::bodySmall);
             elideToWidth(name);
             line->addWidget(name, 1);
             const bool balance = isVatBalanceGrid(grid);
@@ -1314,7 +1312,8 @@ QWidget* VatView::listingCard()
     head->addWidget(weightedLabel(
         styledLabel(Strings::of(u"vat.listing_title"_s, {{u"year"_s, QString::number(m_year)}}), TextStyle::titleSmall),
         QFont::Bold));
-    auto* hint = vatTone(Strings::of(u"vat.listing_hint"_s), vatMutedInk(), TextStyle::bodySmall);
+    auto* hint =
+        styledLabel(Strings::of(u"vat.listing_hint"_s), TextStyle::bodySmall, {.colour = vatReadable(vatMutedInk())});
     elideToWidth(hint);
     head->addWidget(hint, 1);
     auto* button = makeButton(u"vatListingXml"_s, ButtonVariant::Outlined);
@@ -1340,7 +1339,8 @@ QWidget* VatView::listingCard()
 QWidget* VatView::listingTable(const ClientListing& listing)
 {
     if (listing.clients.empty()) {
-        auto* empty = vatTone(Strings::of(u"vat.listing_empty"_s), vatMutedInk(), TextStyle::bodyMedium);
+        auto* empty = styledLabel(Strings::of(u"vat.listing_empty"_s), TextStyle::bodyMedium,
+                                  {.colour = vatReadable(vatMutedInk())});
         empty->setAlignment(Qt::AlignCenter);
         return empty;
     }
@@ -1364,7 +1364,8 @@ QWidget* VatView::listingTable(const ClientListing& listing)
         grid->addWidget(styledLabel(client.name, TextStyle::bodySmall), row, 1);
         grid->addWidget(styledLabel(vatAmountText(client.turnover.toDecimal()), TextStyle::amount), row, 2, right);
         grid->addWidget(styledLabel(vatAmountText(client.vat.toDecimal()), TextStyle::amount), row, 3, right);
-        grid->addWidget(client.declare ? vatTone(u"✓"_s, toneColour(Tone::green), TextStyle::bodyMedium)
+        grid->addWidget(client.declare ? styledLabel(u"✓"_s, TextStyle::bodyMedium,
+                                                     {.colour = vatReadable(toneColour(Tone::green))})
                                        : styledLabel(Strings::of(u"vat.below_threshold"_s), TextStyle::bodySmall),
                         row, 4);
         ++row;

@@ -14,10 +14,13 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "features/messenger/logic/messenger_events.h"
 #include "features/messenger/logic/messenger_inbox_entry.h"
 #include "features/workspace/logic/sibling_activation_entry.h"
 #include "features/workspace/logic/sidebar_address_entry.h"
+#include "features/workspace/logic/workspace_events.h"
 #include "features/workspace/logic/workspace_offline.h"
+#include "features/workspace/logic/workspace_screens.h"
 #include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_bar.h"
 #include "features/workspace/ui/workspace_views.h"
@@ -741,27 +744,28 @@ QWidget* CompanyScreen::viewFor(const QString& tab)
 
 void CompanyScreen::listenToViews()
 {
-    // What a view asks of the workspace arrives as the context's signals.
+    // What a view asks of the workspace arrives through the context: the tab it shows, the
+    // events it publishes.
     if (!m_context)
         return;
     WorkspaceContext* context = m_context;
     connect(context, &WorkspaceContext::openRequested, this, &CompanyScreen::selectTab);
-    connect(context, &WorkspaceContext::entryBooked, this, &CompanyScreen::afterEntry);
-    connect(context, &WorkspaceContext::formsMinimised, this,
-            [this] { selectTab(workspace::tab_id::dashboard.toString()); });
-    connect(context, &WorkspaceContext::yearClosed, this, [this](const FiscalYear& year) {
+    context->listen<EntryBooked>(this, [this](const EntryBooked&) { afterEntry(); });
+    context->listen<FormsMinimised>(
+        this, [this](const FormsMinimised&) { selectTab(workspace::tab_id::dashboard.toString()); });
+    context->listen<YearClosed>(this, [this](const YearClosed& closed) {
         QPointer<CompanyScreen> self(this);
         launch(
-            [self, year]() -> QCoro::Task<void> {
+            [self, year = closed.next]() -> QCoro::Task<void> {
                 if (self)
                     co_await self->afterYearEnd(year);
             },
             u"workspace year end"_s);
     });
-    connect(context, &WorkspaceContext::dossierChanged, this, &CompanyScreen::onCompanyChanged);
-    connect(context, &WorkspaceContext::draftMandateLost, this, &CompanyScreen::onDraftMandateLost);
-    connect(context, &WorkspaceContext::cloudSearchRequested, this, [this](const QString& text) {
-        m_cloudQuery = text;
+    context->listen<DossierChanged>(this, [this](const DossierChanged& changed) { onCompanyChanged(changed.company); });
+    context->listen<DraftMandateLost>(this, [this](const DraftMandateLost&) { onDraftMandateLost(); });
+    context->listen<CloudSearchRequested>(this, [this](const CloudSearchRequested& search) {
+        m_cloudQuery = search.text;
         selectTab(workspace::tab_id::cloud.toString());
     });
 }

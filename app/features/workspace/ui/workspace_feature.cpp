@@ -2,6 +2,7 @@
 
 #include "features/workspace/logic/dossier_opener.h"
 #include "features/workspace/logic/workspace_offline_contract.h"
+#include "features/workspace/logic/workspace_screens.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/workspace_views.h"
 #include "kit/navigation/navigator.h"

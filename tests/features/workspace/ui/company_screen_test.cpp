@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "features/messenger/logic/messenger_events.h"
 #include "features/workspace/logic/sibling_activation_entry.h"
+#include "features/workspace/logic/workspace_events.h"
 #include "features/workspace/logic/workspace_rules.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/fiscal_year_selector.h"
@@ -1010,7 +1012,7 @@ TEST_F(CompanyScreenTest, AViewMovesTheWorkspaceThroughItsContext)
     ASSERT_TRUE(given->fiscalYear());
     EXPECT_EQ(given->fiscalYear()->id, screen->fiscalYear()->id);
 
-    given->reportEntryBooked();
+    given->publish(kv::EntryBooked{});
     kvtest::drainEvents();
     EXPECT_EQ(screen->tab(), u"journals"_s);
     EXPECT_EQ(made, 2) << "the view was not made afresh after a booking";
@@ -1021,11 +1023,11 @@ TEST_F(CompanyScreenTest, AViewMovesTheWorkspaceThroughItsContext)
 
     screen->selectTab(u"journals"_s);
     kvtest::drainEvents();
-    given->reportFormsMinimised();
+    given->publish(kv::FormsMinimised{});
     kvtest::drainEvents();
     EXPECT_EQ(screen->tab(), u"dashboard"_s);
 
-    given->openCloudSearch(u"facture 2025"_s);
+    given->publish(kv::CloudSearchRequested{u"facture 2025"_s});
     kvtest::drainEvents();
     EXPECT_EQ(screen->tab(), u"cloud"_s);
     EXPECT_EQ(screen->cloudQuery(), u"facture 2025"_s);

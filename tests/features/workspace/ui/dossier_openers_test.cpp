@@ -16,6 +16,7 @@
 #include "features/compliance/ui/compliance_bell.h"
 #include "features/dossiers/ui/companies_screen.h"
 #include "features/fiduciary/ui/firm_fidu_screen.h"
+#include "features/workspace/logic/workspace_screens.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/workspace_bar.h"
 #include "kit/navigation/navigator.h"

@@ -16,6 +16,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
@@ -98,7 +99,8 @@ void BrevalundActivationGroup::refresh()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         for (const QString& line : read.lines) {
-            auto* label = partner_ui::text(line, TextStyle::bodySmall, true, below);
+            auto* label =
+                styledLabel(line, TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = below});
             label->setObjectName(u"rqaLine"_s);
             label->setWordWrap(true);
             column->addWidget(label);
@@ -221,8 +223,8 @@ InvitationDialog::InvitationDialog(ApiClient& api, Company company, const Json& 
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto* intro = partner_ui::text(Strings::of(u"rqa.send_intro"_s, {{u"company"_s, m_company.name}}),
-                                   TextStyle::bodyMedium, false, body);
+    auto* intro = styledLabel(Strings::of(u"rqa.send_intro"_s, {{u"company"_s, m_company.name}}), TextStyle::bodyMedium,
+                              {.parent = body});
     intro->setWordWrap(true);
     column->addWidget(intro);
     m_email = new FormField(u"rqaEmail"_s, body);
@@ -235,7 +237,7 @@ InvitationDialog::InvitationDialog(ApiClient& api, Company company, const Json& 
     connect(m_email->edit(), &QLineEdit::textEdited, m_email, [this] { m_email->setError({}); });
     connect(m_email->edit(), &QLineEdit::returnPressed, this, [this] { launch(submit(), u"activation invite"_s); });
     column->addWidget(m_email);
-    column->addWidget(partner_ui::text(Strings::of(u"rqa.language"_s), TextStyle::labelMedium, false, body));
+    column->addWidget(styledLabel(Strings::of(u"rqa.language"_s), TextStyle::labelMedium, {.parent = body}));
     m_languages = new SegmentedControl(body);
     m_languages->setObjectName(u"rqaLanguages"_s);
     m_languages->setGroupLabel(Strings::of(u"rqa.language"_s));
@@ -251,12 +253,12 @@ InvitationDialog::InvitationDialog(ApiClient& api, Company company, const Json& 
         m_languages->setValue(value);
     });
     column->addWidget(m_languages, 0, Qt::AlignLeft);
-    auto* note = partner_ui::text(Strings::of(u"rqa.send_note"_s, {{u"days"_s, QString::number(start.linkDays)}}),
-                                  TextStyle::bodySmall, true, body);
+    auto* note = styledLabel(Strings::of(u"rqa.send_note"_s, {{u"days"_s, QString::number(start.linkDays)}}),
+                             TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = body});
     note->setObjectName(u"rqaSendNote"_s);
     note->setWordWrap(true);
     column->addWidget(note);
-    m_error = partner_ui::text(QString(), TextStyle::bodySmall, false, body);
+    m_error = styledLabel(QString(), TextStyle::bodySmall, {.parent = body});
     m_error->setObjectName(u"rqaSendError"_s);
     m_error->setWordWrap(true);
     setTextColour(m_error, Palette::current().error());

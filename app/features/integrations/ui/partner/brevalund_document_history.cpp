@@ -13,6 +13,7 @@
 #include "kit/controls/label_elider.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/navigator.h"
@@ -123,7 +124,10 @@ QWidget* historyRowWidget(const HistoryRow& row, QWidget* parent)
     column->setSpacing(2);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    auto* title = partner_ui::text(row.title, TextStyle::bodyMedium, row.reverted, widget);
+    auto* title =
+        styledLabel(row.title, TextStyle::bodyMedium,
+                    {.colour = row.reverted ? std::optional<QColor>(Palette::current().inkMuted()) : std::nullopt,
+                     .parent = widget});
     title->setObjectName(u"historyTitle"_s);
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
@@ -136,21 +140,25 @@ QWidget* historyRowWidget(const HistoryRow& row, QWidget* parent)
     if (row.revertEntry)
         head->addWidget(historyPill(Strings::of(u"rqhist.revert_entry"_s), pal.warning(), u"revertPill"_s, widget));
     column->addLayout(head);
-    auto* when = partner_ui::text(row.when, TextStyle::bodySmall, true, widget);
+    auto* when =
+        styledLabel(row.when, TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = widget});
     when->setObjectName(u"historyWhen"_s);
     column->addWidget(when);
     for (const HistoryDetail& detail : row.details) {
         auto* parts = new QHBoxLayout;
         parts->setContentsMargins(0, 4, 0, 0);
         parts->setSpacing(0);
-        parts->addWidget(partner_ui::text(detail.label + u"  "_s, TextStyle::bodySmall, true, widget));
+        parts->addWidget(styledLabel(detail.label + u"  "_s, TextStyle::bodySmall,
+                                     {.colour = Palette::current().inkMuted(), .parent = widget}));
         if (!detail.before.isEmpty()) {
-            auto* before = struck(partner_ui::text(detail.before, TextStyle::bodySmall, true, widget));
+            auto* before = struck(styledLabel(detail.before, TextStyle::bodySmall,
+                                              {.colour = Palette::current().inkMuted(), .parent = widget}));
             before->setObjectName(u"detailBefore"_s);
             parts->addWidget(before);
-            parts->addWidget(partner_ui::text(u"  →  "_s, TextStyle::bodySmall, true, widget));
+            parts->addWidget(styledLabel(u"  →  "_s, TextStyle::bodySmall,
+                                         {.colour = Palette::current().inkMuted(), .parent = widget}));
         }
-        auto* after = partner_ui::text(detail.after, TextStyle::bodySmall, false, widget);
+        auto* after = styledLabel(detail.after, TextStyle::bodySmall, {.parent = widget});
         after->setObjectName(u"detailAfter"_s);
         QFont afterFont = after->font();
         afterFont.setWeight(QFont::DemiBold);
@@ -160,7 +168,7 @@ QWidget* historyRowWidget(const HistoryRow& row, QWidget* parent)
         column->addLayout(parts);
     }
     if (!row.reason.isEmpty()) {
-        auto* reason = partner_ui::text(row.reason, TextStyle::bodySmall, false, widget);
+        auto* reason = styledLabel(row.reason, TextStyle::bodySmall, {.parent = widget});
         reason->setObjectName(u"historyReason"_s);
         reason->setWordWrap(true);
         QFont italic = reason->font();
@@ -222,7 +230,8 @@ BrevalundDocumentHistory::BrevalundDocumentHistory(ApiClient& api, QString compa
     });
     row->addWidget(close);
     grid->addLayout(row);
-    auto* subtitle = partner_ui::text(Strings::of(u"rqhist.subtitle"_s), TextStyle::bodySmall, true, header);
+    auto* subtitle = styledLabel(Strings::of(u"rqhist.subtitle"_s), TextStyle::bodySmall,
+                                 {.colour = Palette::current().inkMuted(), .parent = header});
     subtitle->setWordWrap(true);
     subtitle->setContentsMargins(40, 0, 8, 0);
     grid->addWidget(subtitle);

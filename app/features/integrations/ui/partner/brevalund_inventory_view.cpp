@@ -22,6 +22,7 @@
 #include "kit/controls/segmented_control.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/fields/date_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/fields/select_field_model.h"
@@ -65,7 +66,9 @@ BrevalundInventoryView::BrevalundInventoryView(ApiClient& api, Company company, 
     m_column->setSpacing(8);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(partner_ui::heading(Strings::of(u"rqinv.title"_s), this), 1);
+    titleRow->addWidget(
+        styledLabel(Strings::of(u"rqinv.title"_s), TextStyle::titleSmall, {.weight = QFont::DemiBold, .parent = this}),
+        1);
     auto* again = new QToolButton(this);
     again->setObjectName(u"inventoryRefresh"_s);
     again->setAutoRaise(true);
@@ -74,7 +77,8 @@ BrevalundInventoryView::BrevalundInventoryView(ApiClient& api, Company company, 
     connect(again, &QToolButton::clicked, this, &BrevalundInventoryView::reload);
     titleRow->addWidget(again);
     m_column->addLayout(titleRow);
-    auto* subtitle = partner_ui::text(Strings::of(u"rqinv.subtitle"_s), TextStyle::bodySmall, true, this);
+    auto* subtitle = styledLabel(Strings::of(u"rqinv.subtitle"_s), TextStyle::bodySmall,
+                                 {.colour = Palette::current().inkMuted(), .parent = this});
     subtitle->setWordWrap(true);
     m_column->addWidget(subtitle);
 

@@ -19,6 +19,7 @@
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/document_preview.h"
 #include "kit/fields/select_field.h"
 #include "kit/fields/select_field_model.h"
@@ -54,19 +55,6 @@ QString money(Decimal value)
     return formatAmount(value, AppPreferences::instance().current().numberFormat, AppLocale::instance().code.value());
 }
 
-QLabel* cell(const QString& value, bool amount, bool bold, QWidget* parent)
-{
-    QLabel* label = partner_ui::text(value, amount ? TextStyle::amount : TextStyle::bodyMedium, false, parent);
-    if (bold) {
-        QFont font = label->font();
-        font.setWeight(QFont::DemiBold);
-        label->setFont(font);
-    }
-    if (amount)
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 QFrame* sectionCard(const QString& name, QWidget* parent)
 {
     auto* card = new QFrame(parent);
@@ -88,7 +76,9 @@ BrevalundPayrollView::BrevalundPayrollView(ApiClient& api, Company company, int 
     m_column->setContentsMargins(page, page, page, page);
     m_column->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(partner_ui::heading(Strings::of(u"rqpay.title"_s), this), 1);
+    titleRow->addWidget(
+        styledLabel(Strings::of(u"rqpay.title"_s), TextStyle::titleSmall, {.weight = QFont::DemiBold, .parent = this}),
+        1);
     auto* again = new QToolButton(this);
     again->setObjectName(u"payrollRefresh"_s);
     again->setAutoRaise(true);
@@ -111,7 +101,8 @@ BrevalundPayrollView::BrevalundPayrollView(ApiClient& api, Company company, int 
     });
     titleRow->addWidget(m_years);
     m_column->addLayout(titleRow);
-    auto* subtitle = partner_ui::text(Strings::of(u"rqpay.subtitle"_s), TextStyle::bodySmall, true, this);
+    auto* subtitle = styledLabel(Strings::of(u"rqpay.subtitle"_s), TextStyle::bodySmall,
+                                 {.colour = Palette::current().inkMuted(), .parent = this});
     subtitle->setWordWrap(true);
     m_column->addWidget(subtitle);
     new ShortcutScope(this, {{u"refresh"_s, [self = QPointer(this)] {
@@ -223,7 +214,8 @@ QWidget* BrevalundPayrollView::payslipTable(const Payroll& payroll, QWidget* par
                                u"rqpay.col_onss"_s,     u"rqpay.col_withholding"_s, u"rqpay.col_net"_s,
                                u"rqpay.col_cost"_s};
     for (int c = 0; c < 7; ++c) {
-        QLabel* head = partner_ui::text(Strings::of(headers[c]), TextStyle::labelMedium, true, card);
+        QLabel* head = styledLabel(Strings::of(headers[c]), TextStyle::labelMedium,
+                                   {.colour = Palette::current().inkMuted(), .parent = card});
         if (c >= 2)
             head->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(head, 0, c);
@@ -240,23 +232,34 @@ QWidget* BrevalundPayrollView::payslipTable(const Payroll& payroll, QWidget* par
         auto* whoColumn = new QVBoxLayout(who);
         whoColumn->setContentsMargins(0, 0, 0, 0);
         whoColumn->setSpacing(1);
-        whoColumn->addWidget(cell(p.employee, false, false, who));
+        whoColumn->addWidget(styledLabel(p.employee, TextStyle::bodyMedium, {.parent = who}));
         QStringList under;
         if (!p.secretariat.isEmpty())
             under << p.secretariat;
         if (p.daysWorked)
             under << Strings::of(u"rqpay.days"_s, {{u"days"_s, money(*p.daysWorked)}});
         if (!under.isEmpty())
-            whoColumn->addWidget(partner_ui::text(under.join(u" · "_s), TextStyle::bodySmall, true, who));
+            whoColumn->addWidget(styledLabel(under.join(u" · "_s), TextStyle::bodySmall,
+                                             {.colour = Palette::current().inkMuted(), .parent = who}));
         grid->addWidget(who, r, 0);
-        grid->addWidget(cell(monthName(p.month) + u' ' + p.year, false, false, card), r, 1);
-        grid->addWidget(cell(money(p.gross), true, false, card), r, 2);
-        auto* onss = cell(money(p.onss), true, false, card);
+        grid->addWidget(styledLabel(monthName(p.month) + u' ' + p.year, TextStyle::bodyMedium, {.parent = card}), r, 1);
+        grid->addWidget(styledLabel(money(p.gross), TextStyle::amount,
+                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .parent = card}),
+                        r, 2);
+        auto* onss =
+            styledLabel(money(p.onss), TextStyle::amount, {.align = Qt::AlignRight | Qt::AlignVCenter, .parent = card});
         onss->setObjectName(u"payslipOnss"_s);
         grid->addWidget(onss, r, 3);
-        grid->addWidget(cell(money(p.withholding), true, false, card), r, 4);
-        grid->addWidget(cell(money(p.net), true, true, card), r, 5);
-        grid->addWidget(cell(money(p.employerCost), true, false, card), r, 6);
+        grid->addWidget(styledLabel(money(p.withholding), TextStyle::amount,
+                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .parent = card}),
+                        r, 4);
+        grid->addWidget(
+            styledLabel(money(p.net), TextStyle::amount,
+                        {.weight = QFont::DemiBold, .align = Qt::AlignRight | Qt::AlignVCenter, .parent = card}),
+            r, 5);
+        grid->addWidget(styledLabel(money(p.employerCost), TextStyle::amount,
+                                    {.align = Qt::AlignRight | Qt::AlignVCenter, .parent = card}),
+                        r, 6);
         if (p.hasPdf)
             grid->addWidget(openButtonFor(u"payslip"_s, p.id, payslipTitle(p), card), r, 7, Qt::AlignRight);
         ++r;
@@ -291,7 +294,8 @@ QWidget* BrevalundPayrollView::payslipTiles(const Payroll& payroll, QWidget* par
         auto* title = new ElidedLabel(payslipTitle(p), tile);
         title->setFont(TextStyles::font(TextStyle::bodyMedium));
         texts->addWidget(title);
-        QLabel* summary = partner_ui::text(payslipSummary(p), TextStyle::bodySmall, true, tile);
+        QLabel* summary = styledLabel(payslipSummary(p), TextStyle::bodySmall,
+                                      {.colour = Palette::current().inkMuted(), .parent = tile});
         summary->setObjectName(u"payslipSummary"_s);
         summary->setWordWrap(true);
         texts->addWidget(summary);
@@ -356,29 +360,31 @@ void BrevalundPayrollView::showAnswer(const Payroll& payroll)
         auto* mark = new QLabel(note);
         mark->setPixmap(makeIcon(icon::infoOutline, PaletteRole::inkMuted).pixmap(16, 16));
         row->addWidget(mark, 0, Qt::AlignTop);
-        auto* words = partner_ui::text(
+        auto* words = styledLabel(
             Strings::of(u"rqpay.estimates_hidden"_s, {{u"count"_s, QString::number(payroll.internalCount)}}),
-            TextStyle::bodySmall, true, note);
+            TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = note});
         words->setObjectName(u"payrollHiddenText"_s);
         words->setWordWrap(true);
         row->addWidget(words, 1);
         column->addWidget(note);
     }
     column->addSpacing(16);
-    column->addWidget(partner_ui::heading(Strings::of(u"rqpay.payslips"_s), list));
+    column->addWidget(styledLabel(Strings::of(u"rqpay.payslips"_s), TextStyle::titleSmall,
+                                  {.weight = QFont::DemiBold, .parent = list}));
     column->addSpacing(6);
     if (payroll.official.empty()) {
-        auto* none = partner_ui::text(Strings::of(u"rqpay.no_payslip"_s), TextStyle::bodySmall, false, list);
+        auto* none = styledLabel(Strings::of(u"rqpay.no_payslip"_s), TextStyle::bodySmall, {.parent = list});
         none->setObjectName(u"noPayslip"_s);
         column->addWidget(none);
     } else {
         column->addWidget(m_phone ? payslipTiles(payroll, list) : payslipTable(payroll, list));
     }
     column->addSpacing(16);
-    column->addWidget(partner_ui::heading(Strings::of(u"rqpay.employer_docs"_s), list));
+    column->addWidget(styledLabel(Strings::of(u"rqpay.employer_docs"_s), TextStyle::titleSmall,
+                                  {.weight = QFont::DemiBold, .parent = list}));
     column->addSpacing(6);
     if (payroll.documents.empty()) {
-        auto* none = partner_ui::text(Strings::of(u"rqpay.no_employer_doc"_s), TextStyle::bodySmall, false, list);
+        auto* none = styledLabel(Strings::of(u"rqpay.no_employer_doc"_s), TextStyle::bodySmall, {.parent = list});
         none->setObjectName(u"noEmployerDoc"_s);
         column->addWidget(none);
     } else {
@@ -402,12 +408,13 @@ void BrevalundPayrollView::showAnswer(const Payroll& payroll)
             line->addWidget(mark);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(1);
-            texts->addWidget(cell(d.title, false, false, tile));
+            texts->addWidget(styledLabel(d.title, TextStyle::bodyMedium, {.parent = tile}));
             QStringList under;
             if (const QString period = documentPeriod(d); !period.isEmpty())
                 under << period;
             under << Strings::of(u"rqpay.employer_only"_s);
-            texts->addWidget(partner_ui::text(under.join(u" · "_s), TextStyle::bodySmall, true, tile));
+            texts->addWidget(styledLabel(under.join(u" · "_s), TextStyle::bodySmall,
+                                         {.colour = Palette::current().inkMuted(), .parent = tile}));
             line->addLayout(texts, 1);
             line->addWidget(openButtonFor(u"company"_s, d.id, d.title, tile));
             rows->addWidget(tile);

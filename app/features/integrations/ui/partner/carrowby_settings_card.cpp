@@ -18,6 +18,7 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/spinner.h"
 #include "kit/controls/status_parts.h"
+#include "kit/controls/styled_label.h"
 #include "kit/fields/select_field.h"
 #include "kit/fields/select_field_model.h"
 #include "kit/icons/icon.h"
@@ -172,7 +173,8 @@ void CarrowbySettingsCard::rebuild()
         return;
     }
     if (!m_error.isEmpty()) {
-        auto* failure = partner_ui::text(m_error, TextStyle::bodyMedium, true, this);
+        auto* failure =
+            styledLabel(m_error, TextStyle::bodyMedium, {.colour = Palette::current().inkMuted(), .parent = this});
         failure->setObjectName(u"carrowbyError"_s);
         failure->setWordWrap(true);
         failure->setAlignment(Qt::AlignCenter);
@@ -197,7 +199,9 @@ void CarrowbySettingsCard::rebuild()
     auto* mark = new QLabel(card);
     mark->setPixmap(makeIcon(icon::forwardToInbox, PaletteRole::accent).pixmap(22, 22));
     head->addWidget(mark);
-    head->addWidget(partner_ui::heading(Strings::of(u"carrowby.title"_s), card), 1);
+    head->addWidget(styledLabel(Strings::of(u"carrowby.title"_s), TextStyle::titleSmall,
+                                {.weight = QFont::DemiBold, .parent = card}),
+                    1);
     auto* enabled = new KvSwitch(card);
     enabled->setObjectName(u"carrowbyEnabled"_s);
     enabled->setValue(m_settings.enabled);
@@ -207,10 +211,12 @@ void CarrowbySettingsCard::rebuild()
     });
     head->addWidget(enabled);
     column->addLayout(head);
-    auto* help = partner_ui::text(Strings::of(u"carrowby.help"_s), TextStyle::bodySmall, true, card);
+    auto* help = styledLabel(Strings::of(u"carrowby.help"_s), TextStyle::bodySmall,
+                             {.colour = Palette::current().inkMuted(), .parent = card});
     help->setWordWrap(true);
     column->addWidget(help);
-    column->addWidget(partner_ui::heading(Strings::of(u"carrowby.recipients"_s), card));
+    column->addWidget(styledLabel(Strings::of(u"carrowby.recipients"_s), TextStyle::titleSmall,
+                                  {.weight = QFont::DemiBold, .parent = card}));
 
     for (std::size_t i = 0; i < m_settings.rules.size(); ++i) {
         auto* box = new QFrame(card);
@@ -276,7 +282,8 @@ void CarrowbySettingsCard::rebuild()
     column->addWidget(add, 0, Qt::AlignLeft);
 
     column->addWidget(new Hairline(card));
-    column->addWidget(partner_ui::heading(Strings::of(u"carrowby.formats"_s), card));
+    column->addWidget(styledLabel(Strings::of(u"carrowby.formats"_s), TextStyle::titleSmall,
+                                  {.weight = QFont::DemiBold, .parent = card}));
     const auto tile = [this, card, column](const QString& name, const QString& title, const QString& subtitle,
                                            bool value, auto apply) {
         auto* row = new SwitchTile(title, subtitle, nullptr, card);
@@ -303,7 +310,7 @@ void CarrowbySettingsCard::rebuild()
          });
     if (m_settings.autoSend) {
         auto* daysRow = new QHBoxLayout;
-        daysRow->addWidget(partner_ui::text(Strings::of(u"carrowby.auto_days"_s), TextStyle::bodyMedium, false, card),
+        daysRow->addWidget(styledLabel(Strings::of(u"carrowby.auto_days"_s), TextStyle::bodyMedium, {.parent = card}),
                            0, Qt::AlignVCenter);
         auto* days = new SelectField(card);
         days->setObjectName(u"carrowbyDays"_s);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "kit/controls/spinner.h"
+#include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
 #include "theme/metrics.h"
@@ -26,16 +27,6 @@ constexpr int kBusyRing = 14;
 
 } // namespace
 
-QLabel* text(const QString& value, TextStyle style, bool muted, QWidget* parent)
-{
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    if (muted)
-        setTextColour(label, Palette::current().inkMuted());
-    return label;
-}
-
 QWidget* notice(QStringView icon, const QString& message, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -50,7 +41,8 @@ QWidget* notice(QStringView icon, const QString& message, QWidget* parent)
     mark->setPixmap(makeIcon(icon, PaletteRole::inkMuted).pixmap(kNoticeIcon, kNoticeIcon));
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark);
-    auto* words = text(message, TextStyle::bodyMedium, true, inner);
+    auto* words =
+        styledLabel(message, TextStyle::bodyMedium, {.colour = Palette::current().inkMuted(), .parent = inner});
     words->setObjectName(u"noticeText"_s);
     words->setWordWrap(true);
     words->setAlignment(Qt::AlignCenter);
@@ -71,8 +63,9 @@ QWidget* kpi(const QString& label, const QString& value, const QString& caption,
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
-    column->addWidget(text(label, TextStyle::labelMedium, true, card));
-    auto* shown = text(value, TextStyle::amount, false, card);
+    column->addWidget(
+        styledLabel(label, TextStyle::labelMedium, {.colour = Palette::current().inkMuted(), .parent = card}));
+    auto* shown = styledLabel(value, TextStyle::amount, {.parent = card});
     shown->setObjectName(u"kpiValue"_s);
     QFont font = shown->font();
     font.setPixelSize(20);
@@ -80,7 +73,8 @@ QWidget* kpi(const QString& label, const QString& value, const QString& caption,
     shown->setFont(font);
     column->addWidget(shown);
     if (!caption.isEmpty()) {
-        auto* below = text(caption, TextStyle::bodySmall, true, card);
+        auto* below =
+            styledLabel(caption, TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = card});
         below->setObjectName(u"kpiCaption"_s);
         column->addWidget(below);
     }
@@ -91,15 +85,6 @@ QWidget* kpi(const QString& label, const QString& value, const QString& caption,
                        + QFontMetrics(TextStyles::font(TextStyle::bodySmall)).height();
     card->setFixedHeight(height);
     return card;
-}
-
-QLabel* heading(const QString& title, QWidget* parent)
-{
-    auto* label = text(title, TextStyle::titleSmall, false, parent);
-    QFont font = label->font();
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    return label;
 }
 
 QWidget* warningBox(const QString& name, const QString& message, const QColor& colour, QWidget* parent)
@@ -117,7 +102,7 @@ QWidget* warningBox(const QString& name, const QString& message, const QColor& c
     auto* mark = new QLabel(box);
     mark->setPixmap(makeIcon(icon::warningAmber, colour).pixmap(18, 18));
     row->addWidget(mark, 0, Qt::AlignTop);
-    auto* words = text(message, TextStyle::bodySmall, false, box);
+    auto* words = styledLabel(message, TextStyle::bodySmall, {.parent = box});
     words->setObjectName(u"warningText"_s);
     words->setWordWrap(true);
     row->addWidget(words, 1);

@@ -14,12 +14,10 @@ class QPushButton;
 
 namespace kv::partner_ui {
 
-QLabel* text(const QString& value, TextStyle style, bool muted, QWidget* parent = nullptr);
 // A centred column at most 480 wide: the icon (36, muted) over the text, centred and muted.
 QWidget* notice(QStringView icon, const QString& message, QWidget* parent = nullptr);
 // A card with its label, value on one line and an optional caption.
 QWidget* kpi(const QString& label, const QString& value, const QString& caption = {}, QWidget* parent = nullptr);
-QLabel* heading(const QString& title, QWidget* parent = nullptr);
 // A rounded box of `colour` with a warning icon and the text, small.
 QWidget* warningBox(const QString& name, const QString& message, const QColor& colour, QWidget* parent = nullptr);
 // While busy the button's icon gives way to a small ring and it takes no press.
