@@ -13,7 +13,9 @@ if(KV_CCACHE)
       ${KV_CCACHE})
 endif()
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# A designated initializer that leaves members to their defaults is how the options and
+# looks of this code are written; g++ 12 warns of every member left out even so.
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
 
 # lld links App and the test programs several times faster than the default linker.
 option(KV_USE_LLD "Link with lld when it is installed" ON)
