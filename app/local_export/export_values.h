@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "models/json_read.h"
-#include "services/api_client.h"
+#include "services/downloaded_file.h"
 
 namespace kv {
 

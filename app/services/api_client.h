@@ -23,6 +23,7 @@
 #include "services/http/http_client.h"
 #include "services/http/rate_limit_retry.h"
 #include "services/offline_access.h"
+#include "services/path_segment.h"
 #include "util/notifier.h"
 
 namespace kv {
@@ -73,11 +74,6 @@ class ApiClientTransfer;
 class ApiClientUiPreferences;
 class ApiClientVat;
 class ApiClientZorv;
-
-// A path segment: percent-encoded; "." and ".." (and the empty text) are refused with an
-// ApiException, so a value from outside never changes which resource a path names.
-QString seg(const QString& value);
-QString seg(std::int64_t value);
 
 // Second-factor fields of a password sign-in, and how its password was given; empty texts are
 // not sent.

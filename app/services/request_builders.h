@@ -9,7 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "services/api_client.h"
+#include "models/json_read.h"
+#include "services/http/http_client.h"
+#include "services/path_segment.h"
 
 namespace kv::requests {
 

@@ -2,6 +2,7 @@
 
 #include "security/credential_vault.h"
 #include "security/screen_tracker.h"
+#include "services/api_client.h"
 #include "services/endpoints/demo.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "services/api_client.h"
 #include "services/api_client_bytes.h"
 #include "services/api_values.h"
 #include "services/record_answers.h"

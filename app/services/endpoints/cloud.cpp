@@ -6,6 +6,7 @@
 
 #include <QDebug>
 
+#include "services/api_client.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
 #include "util/demo_mode.h"

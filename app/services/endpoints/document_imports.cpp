@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include "services/api_client.h"
 #include "services/api_values.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"

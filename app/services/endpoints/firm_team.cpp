@@ -1,6 +1,7 @@
 #include "services/endpoints/firm_team.h"
 
 #include "l10n/strings.h"
+#include "services/api_client.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
 

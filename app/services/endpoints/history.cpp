@@ -1,6 +1,7 @@
 #include "services/endpoints/history.h"
 
 #include "models/json_tools.h"
+#include "services/api_client.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "models/history.h"
-#include "services/api_client.h"
 #include "util/date_ranges.h"
 #include "util/live_query.h"
 
 namespace kv {
+
+class ApiClient;
 
 // The words of one line of the feed.
 struct ActivityRowText {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "services/api_client.h"
 #include "services/api_exception.h"
 #include "util/formats.h"
 #include "util/user_failure.h"

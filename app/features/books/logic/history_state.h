@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "models/history.h"
-#include "services/api_client.h"
 #include "services/endpoints/history.h"
 #include "util/clock.h"
 #include "util/date_ranges.h"
 #include "util/live_query.h"
 
 namespace kv {
+
+class ApiClient;
 
 // The user, type and action filters, the period and the typed search.
 struct HistoryFilters {

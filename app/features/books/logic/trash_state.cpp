@@ -7,6 +7,7 @@
 
 #include "features/books/logic/history_labels.h"
 #include "l10n/strings.h"
+#include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/history.h"
 #include "util/formats.h"

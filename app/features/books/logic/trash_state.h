@@ -11,11 +11,12 @@
 
 #include "models/company.h"
 #include "models/history.h"
-#include "services/api_client.h"
 #include "util/clock.h"
 #include "util/live_query.h"
 
 namespace kv {
+
+class ApiClient;
 
 struct TrashChip {
     std::optional<QString> type; // none: the all-chip

@@ -1,6 +1,7 @@
 #pragma once
 // The small pieces the connector's screens share: labels, the status pill and the partner's logo
 // tile, the colour of a role, the snack, the question and the frame of its full pages.
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -77,7 +78,7 @@ public:
     void addBarAction(QWidget* action);
 
 private:
-    class QHBoxLayout* m_bar = nullptr;
+    QHBoxLayout* m_bar = nullptr;
     QToolButton* m_refresh = nullptr;
     int m_actionsAt = 0;
 };

@@ -4,6 +4,7 @@
 // and the date, price and label of a disposal. The last two only collect; the register sends.
 #include <QDate>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Developer access plugs in here: the firm settings' developers section, the account menu's
 // API keys and assistant rows, and the assistant entry card the catalogues place.
+#include <QVBoxLayout>
+
 #include <algorithm>
 
 #include "features/developer_access/logic/developer_entries.h"

@@ -3,6 +3,7 @@
 // intra-Community list of a month or quarter, and the re-reading of an Intervat file made
 // elsewhere. The tab makes them anew each time it reloads its year: nothing of them is kept.
 #include <QDate>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QWidget>

@@ -2,6 +2,7 @@
 // The integrations tab of a dossier: every integration the service offers it, filtered by
 // category, availability and text, as cards in a grid or rows in a list, with the actions the
 // service allows on each.
+#include <QLineEdit>
 #include <QPointer>
 #include <QSet>
 #include <QString>

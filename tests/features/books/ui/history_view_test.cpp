@@ -28,6 +28,7 @@
 #include "features/books/ui/trash_tab.h"
 #include "features/workspace/logic/workspace_rules.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/small_controls.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/fields/select_field.h"
 #include "kit/navigation/navigator.h"
