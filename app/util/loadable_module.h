@@ -1,7 +1,7 @@
 #pragma once
-// Outside libraries that only some screens need (phone number rules, HEIC pictures) live in
-// small modules of our own, loaded on first use, so that the program does not map them at
-// start. A module exports one C function that returns its table of functions; the table
+// Outside libraries that only some screens need (phone number rules, HEIC pictures, the print
+// system) live in small modules of our own, loaded on first use, so that the program does not
+// map them at start. A module exports one C function that returns its table of functions; the table
 // starts with its version, and a module whose version differs is not used.
 //
 // A module is looked for in "kestravon/" beside the file that holds this code (App in the

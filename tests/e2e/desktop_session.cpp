@@ -567,8 +567,12 @@ Program::Program(const Desktop& desktop, const TestService& service, const QStri
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.remove(QStringLiteral("LANGUAGE"));
     environment.remove(QStringLiteral("LC_ALL"));
-    m_child.start(binary.isEmpty() ? programBinary() : binary, arguments, environment, m_logFile,
-                  QProcess::MergedChannels);
+    const QString program = binary.isEmpty() ? programBinary() : binary;
+    // KV_E2E_PROGRAM_WRAPPER: a command the program runs under (a profiler, scripts/startup-order).
+    if (const QString wrapper = qEnvironmentVariable("KV_E2E_PROGRAM_WRAPPER"); !wrapper.isEmpty())
+        m_child.start(wrapper, QStringList{program} + arguments, environment, m_logFile, QProcess::MergedChannels);
+    else
+        m_child.start(program, arguments, environment, m_logFile, QProcess::MergedChannels);
 }
 
 Program::~Program() { m_child.stop(10s); }

@@ -20,10 +20,12 @@
 #include <cups/cups.h>
 
 #include "kit/platform/print_pdf.h"
+#include "support/log_capture.h"
 #include "support/wait.h"
 #include "util/async.h"
 #include "util/file_names.h"
 #include "util/file_saver.h"
+#include "util/loadable_module.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -123,6 +125,36 @@ TEST(PrintPdf, PrintToFileWritesTheBytesUnchanged)
     PrintChoice nowhere;
     nowhere.toFile = dir.filePath(u"missing/folder/out.pdf"_s);
     EXPECT_THROW(submitPdfPrint(nowhere, u"lot.pdf"_s, pdf), FileSystemError);
+}
+
+// libcups lives in a module loaded when the first job goes to the print system. Without it a job
+// is refused, with the log naming the module and no spool copy left behind; printing to a file
+// never needed it.
+TEST(PrintPdf, WithoutThePrintSystemModuleAJobIsRefusedAndAFileStillWritten)
+{
+    QTemporaryDir dir;
+    QTemporaryDir empty;
+    ASSERT_TRUE(dir.isValid() && empty.isValid());
+    const QByteArray pdf = printTestPdf(1);
+    const auto spoolCopies = [] {
+        return QDir(QDir::tempPath()).entryList({u"kestravon-print-*"_s}, QDir::Files | QDir::Hidden).size();
+    };
+    const qsizetype copiesBefore = spoolCopies();
+    const ModuleFolderOverride elsewhere(empty.path());
+    const kvtest::LogCapture log;
+    for (const char* printer : {"kvtest", ""}) {
+        SCOPED_TRACE(*printer ? "a named queue" : "the default queue");
+        PrintChoice choice;
+        choice.printer = QString::fromLatin1(printer);
+        EXPECT_THROW(submitPdfPrint(choice, u"lot.pdf"_s, pdf), std::runtime_error);
+    }
+    EXPECT_TRUE(log.contains(u"print_system.so"_s));
+    EXPECT_EQ(spoolCopies(), copiesBefore);
+
+    PrintChoice toFile;
+    toFile.toFile = dir.filePath(u"out.pdf"_s);
+    EXPECT_EQ(submitPdfPrint(toFile, u"lot.pdf"_s, pdf), 0);
+    EXPECT_EQ(printTestRead(*toFile.toFile), pdf);
 }
 
 // ---- through a cupsd of the test's own -------------------------------------------------------

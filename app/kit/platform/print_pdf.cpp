@@ -11,18 +11,30 @@
 
 #include <QCoro/QCoroSignal>
 
-#include <cups/cups.h>
-
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "kit/dialogs/dialog_answer.h"
+#include "kit/platform/print_system_table.h"
+#include "util/loadable_module.h"
 #include "util/file_names.h"
 #include "util/file_saver.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kv {
+
+namespace {
+
+// libcups is loaded the first time something is printed, not at start.
+const PrintSystemTable* printSystem()
+{
+    static const LoadableModule module(kPrintSystemModuleFile, kPrintSystemModuleEntry, kPrintSystemTableVersion);
+    return static_cast<const PrintSystemTable*>(module.table());
+}
+
+} // namespace
 
 PrintChoice printChoiceOf(const QPrinter& printer)
 {
@@ -65,6 +77,9 @@ int submitPdfPrint(const PrintChoice& choice, const QString& name, const QByteAr
         return 0;
     }
 
+    const PrintSystemTable* cups = printSystem();
+    if (!cups)
+        throw std::runtime_error("the print system cannot be reached");
     // libcups prints files: a private copy (0600) that lives as long as the call.
     QTemporaryFile spool;
     spool.setFileTemplate(QDir::tempPath() + u"/kestravon-print-XXXXXX.pdf"_s);
@@ -73,25 +88,26 @@ int submitPdfPrint(const PrintChoice& choice, const QString& name, const QByteAr
 
     QByteArray printer = choice.printer.toUtf8();
     if (printer.isEmpty()) {
-        const char* fallback = cupsGetDefault2(CUPS_HTTP_DEFAULT);
+        const char* fallback = cups->defaultPrinter();
         if (!fallback)
             throw std::runtime_error("no printer is set up");
         printer = fallback;
     }
-    cups_option_t* options = nullptr;
-    int count = 0;
-    count = cupsAddOption("copies", QByteArray::number(choice.copies).constData(), count, &options);
-    if (!choice.pageRanges.isEmpty())
-        count = cupsAddOption("page-ranges", choice.pageRanges.toUtf8().constData(), count, &options);
-    count = cupsAddOption("sides", choice.sides.toUtf8().constData(), count, &options);
-    count = cupsAddOption("document-format", "application/pdf", count, &options);
+    const QByteArray copies = QByteArray::number(choice.copies);
+    const QByteArray ranges = choice.pageRanges.toUtf8();
+    const QByteArray sides = choice.sides.toUtf8();
+    std::vector<PrintSystemOption> options{{"copies", copies.constData()}};
+    if (!ranges.isEmpty())
+        options.push_back({"page-ranges", ranges.constData()});
+    options.push_back({"sides", sides.constData()});
+    options.push_back({"document-format", "application/pdf"});
     const QByteArray file = QFile::encodeName(spool.fileName());
     const QByteArray title = printJobTitle(name).toUtf8();
     const int job =
-        cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.constData(), file.constData(), title.constData(), count, options);
-    cupsFreeOptions(count, options);
+        cups->printFile(printer.constData(), file.constData(), title.constData(), options.data(), int(options.size()));
     if (job == 0)
-        throw std::runtime_error(std::string("the print system refused the job: ") + cupsLastErrorString());
+        throw std::runtime_error(std::string("the print system refused the job: ")
+                                 + (cups->lastError() ? cups->lastError() : "no reason given"));
     return job;
 }
 
