@@ -39,8 +39,7 @@ Step onTab(std::optional<QString> anchor, int number, const QString& key, const 
 Step inDossier(const QString& anchor, std::optional<QString> fallback, const QString& key, const QString& icon,
                double padding, double radius)
 {
-    return {anchor, std::move(fallback), key + u".title"_s, key + u".body"_s, icon, padding, radius, Place::dossier, {},
-            {}};
+    return {anchor, std::move(fallback), titleOf(key), bodyOf(key), icon, padding, radius, Place::dossier, {}, {}};
 }
 
 std::vector<Step> build()

@@ -7,6 +7,7 @@
 #include "features/help/logic/tour_runner.h"
 #include "features/help/logic/tour_script.h"
 #include "features/workspace/logic/workspace_rules.h"
+#include "l10n/strings.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -271,3 +272,15 @@ TEST_F(TourRunnerTest, AWaitForADossierThatNeverOpensEndsAtItsLimit)
 }
 
 } // namespace
+
+// Every step of the tour says its title and its text in each language: a step whose key the
+// catalogues do not hold shows the key itself in its bubble (the dossier bar's step once read
+// "company_bar.title").
+TEST(TourScript, EveryStepsTextsAreInEveryLanguage)
+{
+    ASSERT_FALSE(tour_script::steps().empty());
+    for (const QString& language : Strings::languages())
+        for (const tour_script::Step& step : tour_script::steps())
+            for (const QString& key : {step.titleKey, step.bodyKey})
+                EXPECT_TRUE(Strings::has(language, key)) << key.toStdString() << " in " << language.toStdString();
+}
