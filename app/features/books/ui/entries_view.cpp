@@ -348,7 +348,8 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
     // and the hints out of their texts.
     auto* barBox = new QWidget;
     barBox->setObjectName(u"entriesFilterBar"_s);
-    auto* bar = new FlowLayout(8, barBox);
+    constexpr int kGap = 8;
+    auto* bar = new FlowLayout(kGap, barBox);
     bar->setContentsMargins(0, 0, 0, 0);
     m_journals = new SegmentedControl;
     setTourAnchor(m_journals, u"tour2.entries.journals"_s);
@@ -428,11 +429,19 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
     m_max = amountField(u"entriesAmountMax"_s, u"flt.amount_max"_s);
     connect(m_min, &QLineEdit::editingFinished, this, [this] { m_state->commitAmount(true, m_min->text()); });
     connect(m_max, &QLineEdit::editingFinished, this, [this] { m_state->commitAmount(false, m_max->text()); });
-    bar->addWidget(m_min);
+    // The range wraps as one: the bar's flow put "Max" alone on the next line when the window
+    // left room for "Min" and the dash only.
+    auto* range = new QWidget;
+    range->setObjectName(u"entriesAmountRange"_s);
+    auto* rangeRow = new QHBoxLayout(range);
+    rangeRow->setContentsMargins(0, 0, 0, 0);
+    rangeRow->setSpacing(kGap);
+    rangeRow->addWidget(m_min);
     auto* dash = textLabel(u"–"_s);
     setTextColour(dash, roleColour(Palette::current(), PaletteRole::inkMuted));
-    bar->addWidget(dash);
-    bar->addWidget(m_max);
+    rangeRow->addWidget(dash);
+    rangeRow->addWidget(m_max);
+    bar->addWidget(range);
     column->addWidget(barBox);
 
     m_activeLine = new QWidget;
