@@ -313,10 +313,10 @@ std::string described(const std::optional<QDateTime>& d)
         return "none";
     const QDate day = d->date();
     const QTime time = d->time();
-    const char* spec = d->timeSpec() == Qt::LocalTime ? "local" : d->timeSpec() == Qt::UTC ? "utc" : "other";
+    const char* clock = d->timeSpec() == Qt::LocalTime ? "local" : d->timeSpec() == Qt::UTC ? "utc" : "other";
     char text[96];
     std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d.%03d %s%+d%s", day.year(), day.month(), day.day(),
-                  time.hour(), time.minute(), time.second(), time.msec(), spec, d->offsetFromUtc(),
+                  time.hour(), time.minute(), time.second(), time.msec(), clock, d->offsetFromUtc(),
                   d->isValid() ? "" : " invalid");
     return text;
 }
