@@ -259,6 +259,51 @@ TEST(TourState, StepsAreReadWithinTheTour)
     EXPECT_FALSE(kv::TourState::fromJson(Json::parse(R"(["later",2])")));
 }
 
+// Which of two copies wins: the one updated last, an instant being the same whatever zone it
+// was written in, and a copy without a time never newer than another.
+TEST(TourState, TheCopyUpdatedLastIsNewer)
+{
+    const auto at = [](const char* text) {
+        return kv::TourState::fromJson(
+                   Json::parse(std::string(R"({"status":"later","step":1,"updated_at":")") + text + "\"}"))
+            .value();
+    };
+    const kv::TourState undated;
+    const struct {
+        const char* what;
+        kv::TourState one;
+        kv::TourState other;
+        bool newer;
+    } cases[] = {
+        {"neither has a time", undated, undated, false},
+        {"a time against none", at("2026-01-01T00:00:00Z"), undated, true},
+        {"none against a time", undated, at("2026-01-01T00:00:00Z"), false},
+        {"the same instant in two zones", at("2026-01-01T01:00:00+01:00"), at("2026-01-01T00:00:00Z"), false},
+        {"an hour later by the wall clock, the same instant", at("2026-01-01T00:00:00Z"),
+         at("2026-01-01T01:00:00+01:00"), false},
+        {"a millisecond later", at("2026-01-01T00:00:00.001Z"), at("2026-01-01T00:00:00Z"), true},
+        {"earlier in UTC though later on its wall clock", at("2026-01-01T00:30:00+01:00"), at("2026-01-01T00:00:00Z"),
+         false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.one.isNewerThan(c.other), c.newer) << c.what;
+}
+
+TEST_F(AppPreferencesTest, TheSameTourStateTwiceStoresAndPushesNothing)
+{
+    prefs.loadTourState(u"42"_s);
+    const kv::TourState reached{kv::TourStatus::later, 6, QDateTime(QDate(2026, 2, 1), QTime(9, 0), Qt::UTC)};
+    prefs.setTourState(reached);
+    EXPECT_TRUE(prefs.syncDirty());
+    prefs.setSyncDirty(false); // pushed
+    store.setString(u"kestravon.tour2.42"_s, u"kept"_s);
+    ChangeCount changes(&prefs.state);
+    prefs.setTourState(reached);
+    EXPECT_FALSE(prefs.syncDirty());
+    EXPECT_EQ(store.string(u"kestravon.tour2.42"_s), u"kept"_s);
+    EXPECT_EQ(changes.count, 0);
+}
+
 TEST_F(AppPreferencesTest, ServerObjectChangesOnlyWhatIsValid)
 {
     prefs.loadTourState(u"7"_s);
