@@ -4,14 +4,14 @@
 // is read from its "kv.ui" lines ("help opened", "help page shown <path> <lang> site", "help
 // closed", the shortcuts' route), and what it asked the site for from the service's log. The
 // same F1 answers on the sign-in screen, before anyone signs in.
-#include "program_test.h"
+#include "tour_journey.h"
 
 #include <gtest/gtest.h>
 
 namespace kv::e2e {
 namespace {
 
-class HelpJourney : public ProgramTest {
+class HelpJourney : public TourJourneyTest {
 protected:
     // Signed in on the dossier list, the offer's start button asks where to take the tour;
     // `asked` is where the log stood before the press.
@@ -148,7 +148,7 @@ TEST_F(HelpJourney, ATourSkippedInADossierResumesFromItsSidebar)
             << "no step " << step << "; log in " << program->logFile().toStdString();
     }
     ASSERT_TRUE(program->logged(QStringLiteral("kv\\.ui: workspace tab "), asked)) << "no dossier opened";
-    screenshotOnceSettled(QStringLiteral("tour-02-in-the-dossier"));
+    screenshotOnceTourSettled(*program, QStringLiteral("tour-02-in-the-dossier"));
 
     qsizetype before = program->logCount();
     desktop.key(QStringLiteral("Escape"));
@@ -177,7 +177,7 @@ TEST_F(HelpJourney, TheWholeTourOnTheDemonstrationEndsBackInTheFirm)
                                 [&] { return program->logged(QStringLiteral("kv\\.ui: tour step 1$"), asked); }))
         << "the tour did not start on the demonstration; log in " << program->logFile().toStdString();
     EXPECT_EQ(service.count("POST", "^/v1/auth/demo$"), 1) << "no demonstration was opened";
-    screenshotOnceSettled(QStringLiteral("tour-demo-01-on-the-list"));
+    screenshotOnceTourSettled(*program, QStringLiteral("tour-demo-01-on-the-list"));
 
     for (int step = 2; step <= 18; ++step) {
         const qsizetype before = program->logCount();
@@ -188,7 +188,7 @@ TEST_F(HelpJourney, TheWholeTourOnTheDemonstrationEndsBackInTheFirm)
             ASSERT_TRUE(program->logged(QStringLiteral("kv\\.ui: workspace tab "), asked))
                 << "no dossier of the demonstration opened";
         if (step == 8 || step == 13)
-            screenshotOnceSettled(QStringLiteral("tour-demo-%1-step").arg(step, 2, 10, QLatin1Char('0')));
+            screenshotOnceTourSettled(*program, QStringLiteral("tour-demo-%1-step").arg(step, 2, 10, QLatin1Char('0')));
     }
     const int pushedBefore = service.count("PUT", "^/v1/me/ui-preferences$");
     const qsizetype finished = program->logCount();
@@ -205,12 +205,11 @@ TEST_F(HelpJourney, TheWholeTourOnTheDemonstrationEndsBackInTheFirm)
         const std::vector<LoggedRequest> all = service.requests();
         for (auto r = all.rbegin(); r != all.rend(); ++r)
             if (r->method == "PUT" && r->path == "/v1/me/ui-preferences") {
-                const nlohmann::json body =
-                    nlohmann::json::parse(r->raw.value("body", std::string()), nullptr, false);
+                const nlohmann::json body = nlohmann::json::parse(r->raw.value("body", std::string()), nullptr, false);
                 const nlohmann::json preferences =
                     body.is_object() ? body.value("preferences", nlohmann::json()) : nlohmann::json();
-                const nlohmann::json tour = preferences.is_object() ? preferences.value("tour_state", nlohmann::json())
-                                                                    : nlohmann::json();
+                const nlohmann::json tour =
+                    preferences.is_object() ? preferences.value("tour_state", nlohmann::json()) : nlohmann::json();
                 return tour.is_object() && tour.value("status", std::string()) == "done" && tour.value("step", -1) == 0;
             }
         return false;

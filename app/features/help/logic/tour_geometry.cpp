@@ -125,6 +125,18 @@ Ring ringAt(const QRectF& highlight, double r, double p)
     return {highlight.adjusted(-d, -d, d, d), r + d, 2 + 2 * (1 - p), 0.45 * (1 - p)};
 }
 
+QRectF ringReach(const QRectF& highlight, double r)
+{
+    // The ring's size and stroke change linearly with the phase: its two ends bound it.
+    double reach = 0;
+    for (const double p : {0.0, 1.0}) {
+        const Ring ring = ringAt(highlight, r, p);
+        reach = std::max(reach, highlight.left() - ring.rect.left() + ring.width / 2);
+    }
+    reach += 1;
+    return highlight.adjusted(-reach, -reach, reach, reach);
+}
+
 double SeededNumbers::next()
 {
     // splitmix64: small, and the same numbers everywhere.

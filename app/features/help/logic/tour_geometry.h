@@ -50,6 +50,9 @@ struct Ring {
 };
 // The pulsing ring at phase `p` (0 to 1): it grows from the cut-out and fades out.
 Ring ringAt(const QRectF& highlight, double cutRadius, double p);
+// All the ring ever paints over its pulse, its stroke and antialiasing included: outside it
+// the overlay's picture holds still once a step has settled.
+QRectF ringReach(const QRectF& highlight, double cutRadius);
 
 // Confetti at progress `t` (0 to 1), from `origin`: the same 28 pieces at every frame.
 struct ConfettiPiece {

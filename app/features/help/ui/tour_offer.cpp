@@ -75,9 +75,11 @@ TourOfferCard::TourOfferCard(WindowTour& tour, QWidget* parent) : QWidget(parent
     tracePlace(m_start, u"tour offer start"_s);
     auto* later = makeButton(u"tour-offer-later"_s, ButtonVariant::Text, m_actions);
     later->setText(Strings::of(u"tour2.offer.later"_s));
+    tracePlace(later, u"tour offer later"_s);
     connect(later, &QPushButton::clicked, this, [this] { m_tour.runner().later(); });
     auto* decline = makeButton(u"tour-offer-decline"_s, ButtonVariant::Text, m_actions);
     decline->setText(Strings::of(u"tour2.offer.decline"_s));
+    tracePlace(decline, u"tour offer decline"_s);
     connect(decline, &QPushButton::clicked, this, [this] { m_tour.runner().decline(); });
     actions->addWidget(m_start);
     actions->addWidget(later);
@@ -97,7 +99,12 @@ void TourOfferCard::refresh()
                          : Strings::of(u"tour2.offer.start"_s));
     QWidget* top = window();
     const bool wide = top->width() >= kOfferNarrowBelow;
-    setVisible(wide && !m_tour.runner().running.value() && m_tour.runner().shouldOffer());
+    const bool offered = wide && !m_tour.runner().running.value() && m_tour.runner().shouldOffer();
+    setVisible(offered);
+    if (int(offered) != m_offered) {
+        m_offered = int(offered);
+        qCDebug(lcUi).noquote() << "tour offer" << (offered ? "shown" : "hidden");
+    }
     // The window's width decides as well (installing again changes nothing).
     if (top != this)
         top->installEventFilter(this);

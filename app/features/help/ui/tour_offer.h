@@ -35,6 +35,7 @@ private:
     QGridLayout* m_grid;
     bool m_beside = false;
     bool m_arranged = false;
+    int m_offered = -1; // whether the card was last offered, for the trace; -1 before the first
 };
 
 } // namespace kv

@@ -233,6 +233,26 @@ void TourOverlay::retarget(bool animate)
     if (glide)
         m_move->start();
     place();
+    traceRing();
+}
+
+void TourOverlay::traceRing()
+{
+    // The pulse repeats for as long as the step is shown; a run that waits for the screen to
+    // hold still looks past the only part of it that moves.
+    if (!lcUi().isDebugEnabled() || !m_controller || m_controller->count() == 0)
+        return;
+    QString line = u"none"_s;
+    if (m_target) {
+        const TourStep& step = m_controller->steps()[std::size_t(std::min(m_shownIndex, m_controller->count() - 1))];
+        const QRect reach = geo::ringReach(*m_target, geo::cutRadius(*m_target, step.radius)).toAlignedRect();
+        const QPoint at = mapToGlobal(reach.topLeft());
+        line = u"%1 %2 %3 %4"_s.arg(at.x()).arg(at.y()).arg(reach.width()).arg(reach.height());
+    }
+    if (line == m_tracedRing)
+        return;
+    m_tracedRing = line;
+    qCDebug(lcUi).noquote() << "tour ring" << line;
 }
 
 void TourOverlay::place()
@@ -291,6 +311,7 @@ QCoro::Task<void> TourOverlay::enterStep()
                 self->retarget(false);
         });
     m_settled = true;
+    traceRing();
     qCDebug(lcUi).noquote() << "tour step" << m_shownIndex + 1;
 }
 

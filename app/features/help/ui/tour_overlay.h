@@ -62,6 +62,7 @@ private:
     void place();
     void handleKey(QKeyEvent* event);
     void startConfetti();
+    void traceRing();
 
     QPointer<TourController> m_controller;
     QPointer<QWidget> m_shell;
@@ -80,6 +81,7 @@ private:
     int m_shownIndex = 0;
     bool m_confettiFired = false;
     bool m_settled = false;
+    QString m_tracedRing; // the last place of the ring told
     CardShadow m_shadow;
 };
 

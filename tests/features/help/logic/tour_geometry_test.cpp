@@ -1,6 +1,8 @@
 // Where the tour's bubble, arrow, cut-out, ring and confetti go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "features/help/logic/tour_geometry.h"
 
 using namespace kv::tour_geometry;
@@ -64,6 +66,32 @@ TEST(TourGeometry, HighlightCutOutAndRing)
 
     EXPECT_EQ(glide(QRectF(0, 0, 10, 10), QRectF(100, 0, 10, 10), 1), QRectF(100, 0, 10, 10));
     EXPECT_EQ(glide(QRectF(0, 0, 10, 10), QRectF(100, 0, 10, 10), 0), QRectF(0, 0, 10, 10));
+}
+
+// What lies outside the ring's reach never changes with the pulse: the reach holds the ring's
+// stroke at every phase, and no more than it needs.
+TEST(TourGeometry, TheRingsReachHoldsItAtEveryPhase)
+{
+    const struct {
+        const char* what;
+        QRectF highlight;
+        double radius;
+    } cases[] = {
+        {"a small target", QRectF(0, 0, 40, 20), 10},
+        {"a sidebar row", QRectF(64, 300, 180, 44), 12},
+        {"no corner", QRectF(10, 10, 300, 600), 0},
+    };
+    for (const auto& c : cases) {
+        const QRectF reach = ringReach(c.highlight, c.radius);
+        double widest = 0;
+        for (int step = 0; step <= 20; ++step) {
+            const Ring ring = ringAt(c.highlight, c.radius, step / 20.0);
+            const QRectF painted = ring.rect.adjusted(-ring.width / 2, -ring.width / 2, ring.width / 2, ring.width / 2);
+            EXPECT_TRUE(reach.contains(painted.adjusted(-1, -1, 1, 1))) << c.what << " at phase " << step / 20.0;
+            widest = std::max(widest, c.highlight.left() - painted.left());
+        }
+        EXPECT_DOUBLE_EQ(c.highlight.left() - reach.left(), widest + 1) << c.what;
+    }
 }
 
 TEST(TourGeometry, ConfettiIsTheSameAtEveryFrameAndFadesAtTheEnd)
