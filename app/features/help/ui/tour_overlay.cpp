@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,6 +44,7 @@ constexpr int kPulseMs = 1400;
 constexpr int kFadeMs = 240;
 constexpr int kBurstMs = 1200;
 constexpr int kRemeasures[] = {140, 340, 700, 1200, 2000, 3000};
+constexpr int kActionGap = 8; // between the bubble's buttons, and between their rows
 
 QVariantAnimation* makeAnimation(QObject* parent, int ms, QWidget* repaint)
 {
@@ -489,8 +491,10 @@ TourBubble::TourBubble(TourController* controller, QWidget* parent) : QWidget(pa
     applyStyle(m_scroll, {StyleRule(u"QScrollArea, QScrollArea > QWidget > QWidget"_s).transparentBackground()});
     column->addWidget(m_scroll, 1);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    m_actions = new QGridLayout;
+    m_actions->setHorizontalSpacing(kActionGap);
+    m_actions->setVerticalSpacing(kActionGap);
+    m_actions->setColumnStretch(1, 1);
     m_skip = makeButton(u"tourSkip"_s, ButtonVariant::Text, this);
     m_previous = makeButton(u"tourPrevious"_s, ButtonVariant::Outlined, this);
     m_next = makeButton(u"tourNext"_s, ButtonVariant::Filled, this);
@@ -508,11 +512,9 @@ TourBubble::TourBubble(TourController* controller, QWidget* parent) : QWidget(pa
         if (m_controller)
             m_controller->next();
     });
-    actions->addWidget(m_skip);
-    actions->addStretch(1);
-    actions->addWidget(m_previous);
-    actions->addWidget(m_next);
-    column->addLayout(actions);
+    m_actions->addWidget(m_previous, 0, 2);
+    m_actions->addWidget(m_next, 0, 3);
+    column->addLayout(m_actions);
 
     m_switch = new QVariantAnimation(this);
     m_switch->setStartValue(0.0);
@@ -584,6 +586,7 @@ void TourBubble::showStep(int index)
     m_previous->setText(Strings::of(u"tour.previous"_s));
     m_previous->setVisible(m_index > 0);
     m_next->setText(Strings::of(last ? u"tour.finish"_s : u"tour.next"_s));
+    arrangeActions(width());
     update();
 }
 
@@ -594,11 +597,43 @@ int TourBubble::naturalHeight(int width) const
     QWidget* content = m_scroll->widget();
     const int contentHeight = content->layout()->totalHeightForWidth(inner);
     const int header = std::max(m_counter->sizeHint().height(), m_close->sizeHint().height());
-    const int actions = m_next->sizeHint().height();
+    int actions = m_next->sizeHint().height();
+    if (skipAbove(inner))
+        actions += m_skip->sizeHint().height() + kActionGap;
     return margins.top() + header + 10 + contentHeight + 10 + actions + margins.bottom();
 }
 
-void TourBubble::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+bool TourBubble::skipAbove(int inner) const
+{
+    if (m_skip->isHidden())
+        return false;
+    int row = m_skip->sizeHint().width() + kActionGap + m_next->sizeHint().width();
+    if (!m_previous->isHidden())
+        row += kActionGap + m_previous->sizeHint().width();
+    return row > inner;
+}
+
+void TourBubble::arrangeActions(int width)
+{
+    // A long "skip" (Dutch, German) leaves no room for the other two beside it on a narrow
+    // card: it takes a row of its own above them rather than being cut.
+    const QMargins margins = layout()->contentsMargins();
+    const bool above = skipAbove(std::max(0, width - margins.left() - margins.right()));
+    m_actions->removeWidget(m_skip);
+    m_actions->removeWidget(m_previous);
+    m_actions->removeWidget(m_next);
+    const int row = above ? 1 : 0;
+    m_actions->addWidget(m_skip, 0, 0, 1, above ? 4 : 1, Qt::AlignLeft);
+    m_actions->addWidget(m_previous, row, 2);
+    m_actions->addWidget(m_next, row, 3);
+}
+
+void TourBubble::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        arrangeActions(event->size().width());
+}
 
 void TourBubble::paintEvent(QPaintEvent*)
 {

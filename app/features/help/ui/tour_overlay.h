@@ -16,6 +16,7 @@
 #include "util/clock.h"
 
 class QGraphicsOpacityEffect;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -112,6 +113,9 @@ protected:
 private:
     QPointer<TourController> m_controller;
     void switchFrame(double v);
+    // Whether the skip button needs a row of its own for the card's inner width.
+    bool skipAbove(int inner) const;
+    void arrangeActions(int width);
 
     int m_index = -1;
     double m_progress = 0;
@@ -129,6 +133,7 @@ private:
     QPushButton* m_skip;
     QPushButton* m_previous;
     QPushButton* m_next;
+    QGridLayout* m_actions;
     QString m_icon;
 };
 

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -17,6 +19,7 @@
 #include "kit/controls/motion.h"
 #include "kit/navigation/sidebar.h"
 #include "kit/navigation/tour_anchor.h"
+#include "l10n/app_locale.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "util/app_preferences.h"
@@ -206,6 +209,91 @@ TEST_F(TourOverlayTest, TheBubbleMovesToTheNextStepUnlessMotionIsReduced)
         delete overlay.data();
     }
     useTheme(u"papier"_s);
+}
+
+// The last step celebrates once: coming back to it after a step back bursts no confetti again.
+TEST_F(TourOverlayTest, TheLastStepsConfettiBurstsOnce)
+{
+    AppPreferencesState look;
+    look.themeId = u"papier"_s;
+    look.reduceMotion = false;
+    applyTheme(*qApp, look, false);
+    ASSERT_FALSE(Motion::reduced());
+    controller = new TourController(
+        script(), 3, [this](bool done) { ended << done; }, {}, &window);
+    overlay = new TourOverlay(controller, &window);
+    overlay->setTime([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; },
+                     [](int, std::function<void()>) {});
+    QVariantAnimation* burst = nullptr;
+    for (auto* animation : overlay->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+        if (animation->duration() == 1200)
+            burst = animation;
+    ASSERT_TRUE(burst);
+    int bursts = 0;
+    QObject::connect(burst, &QAbstractAnimation::stateChanged, [&](QAbstractAnimation::State now) {
+        if (now == QAbstractAnimation::Running)
+            ++bursts;
+    });
+    settle();
+    EXPECT_EQ(bursts, 1);
+    burst->setCurrentTime(burst->duration());
+    EXPECT_FALSE(overlay->confettiRunning());
+    QTest::keyClick(&window, Qt::Key_Left);
+    settle();
+    EXPECT_EQ(overlay->shownIndex(), 2);
+    QTest::keyClick(&window, Qt::Key_Right);
+    settle();
+    EXPECT_EQ(overlay->shownIndex(), 3);
+    EXPECT_EQ(bursts, 1);
+    EXPECT_FALSE(overlay->confettiRunning());
+    delete overlay.data();
+    useTheme(u"papier"_s);
+}
+
+// A window too low for the step's card: the card keeps 12 px from the edges and its texts
+// scroll inside it, the buttons still on show.
+TEST_F(TourOverlayTest, ABubbleTallerThanTheWindowScrollsItsTexts)
+{
+    window.resize(1280, 150);
+    start(script(), 3);
+    TourBubble* bubble = overlay->bubble();
+    EXPECT_LE(bubble->height(), 150 - 24);
+    EXPECT_GT(bubble->naturalHeight(bubble->width()), bubble->height());
+    auto* scroll = bubble->findChild<QScrollArea*>(u"tourScroll"_s);
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    const QPushButton* finish = button("tourNext");
+    EXPECT_TRUE(finish->isVisible());
+    EXPECT_LE(finish->mapTo(bubble, QPoint(0, finish->height())).y(), bubble->height());
+}
+
+// In every language, on the widest and the narrowest card, each of the bubble's buttons shows
+// its whole text inside the card, none over another: Dutch's "skip" once left the other two no
+// room and was cut at both ends.
+TEST_F(TourOverlayTest, TheBubblesButtonsShowTheirWholeTextsInEveryLanguage)
+{
+    for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s}) {
+        AppLocale::instance().set(language);
+        for (const int width : {1280, 380}) {
+            window.resize(width, 800);
+            delete overlay.data();
+            start(script(), 1);
+            kvtest::drainEvents(); // the card lays its buttons out
+            TourBubble* bubble = overlay->bubble();
+            QList<QRect> placed;
+            for (const char* name : {"tourSkip", "tourPrevious", "tourNext"}) {
+                const QPushButton* shown = button(name);
+                const QRect at(shown->mapTo(bubble, QPoint(0, 0)), shown->size());
+                const std::string what = language.toStdString() + " " + std::to_string(width) + " " + name;
+                EXPECT_GE(shown->width(), shown->sizeHint().width()) << what;
+                EXPECT_TRUE(bubble->rect().contains(at)) << what;
+                for (const QRect& other : placed)
+                    EXPECT_FALSE(at.intersects(other)) << what;
+                placed << at;
+            }
+        }
+    }
+    AppLocale::instance().set(u"fr"_s);
 }
 
 TEST_F(TourOverlayTest, PicturesOfAStepOnASidebarEntry)
