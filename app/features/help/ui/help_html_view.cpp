@@ -83,13 +83,19 @@ public:
         viewport()->setAutoFillBackground(false);
         setAutoFillBackground(false);
         document()->setDocumentMargin(0);
+        // Wrapped at a width it is given rather than at the viewport's: a text view lays its
+        // document out again whenever it sets the width, even to the one it had, and before the
+        // page's column places it the viewport has the width Qt gives every new widget.
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
         setContextMenuPolicy(Qt::NoContextMenu);
         applyStyle(this, {StyleRule(u"QTextEdit"_s).transparentBackground().noBorder()});
     }
 
-    void fit()
+    // Wraps the text at `width` (laid out again only when it changes) and takes its height.
+    void fit(int width)
     {
-        document()->setTextWidth(viewport()->width() > 0 ? viewport()->width() : width());
+        if (width > 0 && width != lineWrapColumnOrWidth())
+            setLineWrapColumnOrWidth(width);
         const int height = int(std::ceil(document()->size().height())) + 2;
         if (height != this->height())
             setFixedHeight(height);
@@ -101,7 +107,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QTextEdit::resizeEvent(event);
-        fit();
+        fit(viewport()->width());
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -190,9 +196,14 @@ public:
         }
         paragraph(run, m_base, {});
         flushRun();
+        // Each text takes the column's whole width, without frame or scroll bar: laid out once,
+        // at that width, as it gets its document.
+        const int width = m_view.contentsRect().width();
         for (const auto& [text, document] : m_texts) {
+            if (width > 0)
+                text->setLineWrapColumnOrWidth(width);
             text->setDocument(document);
-            text->fit();
+            text->fit(width);
         }
     }
 
