@@ -29,10 +29,11 @@ TEST(TourEngine, ASecondStartEndsTheFirstBeforeItsOverlayShows)
     });
     enginePtr = &engine;
     auto steps = threeSteps();
-    engine.start(steps, 0, [&](bool done) { events << u"end a %1"_s.arg(done); }, {});
+    engine.start(steps, 0, [&](bool done) { events << u"end a %1 running %2"_s.arg(done).arg(engine.isRunning()); },
+                 {});
     steps.front().titleKey = u"z"_s;
     engine.start(steps, 0, [&](bool done) { events << u"end z %1"_s.arg(done); }, {});
-    EXPECT_EQ(events, QStringList({u"show a"_s, u"remove a running 0"_s, u"end a 0"_s, u"show z"_s}));
+    EXPECT_EQ(events, QStringList({u"show a"_s, u"remove a running 0"_s, u"end a 0 running 0"_s, u"show z"_s}));
     EXPECT_TRUE(engine.isRunning());
     engine.stop();
     engine.stop();
