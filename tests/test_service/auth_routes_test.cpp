@@ -253,6 +253,10 @@ TEST_F(AuthRoutes, DemoSessionSignsInTheDemoAccount)
     const std::string token = body["token"];
     const Json me = bodyOf(client->Get("/v1/auth/me", bearer(token)));
     EXPECT_EQ(me["is_demo"], true);
+    // A firm of its own, whose bar the tour's first step shows, apart from the seeded firm.
+    ASSERT_EQ(me["firms"].size(), 1u) << me.dump();
+    EXPECT_EQ(me["firms"][0]["public_token"], seed().demoFirmToken);
+    EXPECT_NE(seed().demoFirmToken, seed().firmToken);
 
     const Json dossiers = bodyOf(client->Get("/v1/companies", bearer(token)));
     ASSERT_TRUE(dossiers.is_array());

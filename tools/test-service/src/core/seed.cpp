@@ -480,6 +480,7 @@ public:
 
 private:
     std::int64_t insertFirm();
+    std::string insertDemoFirm(std::int64_t demoUserId);
     SeedUser insertUser(const char* name, const char* email, const char* locale, bool withPassword, bool totp,
                         bool demo, const char* phone);
     void addFirmMember(std::int64_t firmId, std::int64_t userId, const char* role, bool allCompanies);
@@ -574,6 +575,7 @@ SeedFacts Seeder::run()
     seedBankFiles(m_db);
     seedYearBooks(m_db, facts);
     seedFirmTeam(m_db, facts, m_options.password);
+    facts.demoFirmToken = insertDemoFirm(facts.demoUser.id);
     transaction.commit();
     return facts;
 }
@@ -592,6 +594,26 @@ std::int64_t Seeder::insertFirm()
               "Expert-comptable certifié", "Rue de Fer 24", "5000", "Namur", "https://fidu-delvaux.test")
         .run();
     return id;
+}
+
+// Seeded last, so that every other firm keeps its number: the firm a visitor of the
+// demonstration runs, its bar showing a firm's actions as a real one does.
+std::string Seeder::insertDemoFirm(std::int64_t demoUserId)
+{
+    const std::string enterprise = beEnterpriseNumber(7415260);
+    m_db.prepare(R"sql(
+        INSERT INTO firms (public_token, name, enterprise_number, vat_number, country_code, locale, email, phone,
+                           address, postal_code, city, source)
+        VALUES ('', 'Cabinet Démo Kestravon', ?, ?, 'BE', 'fr', 'demo@kestravon.test', '+32 2 512 40 00',
+                'Avenue Louise 54', '1050', 'Ixelles', 'local');)sql")
+        .with(enterprise, vatFromEnterpriseNumber(enterprise))
+        .run();
+    const std::int64_t id = m_db.lastInsertId();
+    const std::string token = derivedToken("firm", id);
+    m_db.prepare("UPDATE firms SET public_token = ? WHERE id = ?;").with(token, id).run();
+    // Its dossiers are assigned one by one (above), not every dossier of a firm.
+    addFirmMember(id, demoUserId, "admin", false);
+    return token;
 }
 
 SeedUser Seeder::insertUser(const char* name, const char* email, const char* locale, bool withPassword, bool totp,

@@ -88,6 +88,9 @@ struct SeedFacts {
     std::vector<std::string> collaboratorDossiers; // public tokens
     std::vector<std::string> totpUserDossiers;
     std::vector<std::string> demoDossiers;
+    // The demonstration's own firm, which the demo account runs; its dossiers are the two
+    // above, reviewed as the firm's clients.
+    std::string demoFirmToken;
 
     // The dossier-list account: administrator of one firm, encoder of another, 300 dossiers.
     SeedUser listUser;
