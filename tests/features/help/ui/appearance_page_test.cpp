@@ -19,6 +19,7 @@
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/theme.h"
+#include "theme/theme_catalogue.h"
 #include "util/app_preferences.h"
 #include "util/method_channel.h"
 
@@ -104,6 +105,46 @@ TEST_F(AppearancePageTest, EachControlSetsItsPreferenceAndThePageFollows)
     QTest::mouseClick(find<QWidget>(u"themeCard_encre"_s), Qt::LeftButton);
     settle();
     EXPECT_EQ(prefs().current().themeId, u"encre"_s);
+}
+
+// The theme grid's filter: light leaves the follow-system card and every dark theme out, dark
+// every light one, and all of them again shows the follow-system card first.
+TEST_F(AppearancePageTest, TheThemeFilterShowsTheThemesOfItsKind)
+{
+    open(1440);
+    const auto shown = [this] {
+        QStringList ids;
+        for (const QWidget* card : page->findChildren<QWidget*>())
+            if (card->objectName().startsWith(u"themeCard_"_s))
+                ids << card->objectName().mid(10);
+        return ids;
+    };
+    QStringList light;
+    QStringList dark;
+    for (const ThemeSpec& theme : themeCatalogue())
+        (theme.dark ? dark : light) << theme.id;
+    ASSERT_FALSE(light.isEmpty());
+    ASSERT_FALSE(dark.isEmpty());
+    const struct {
+        const char* what;
+        int filter;
+        QStringList cards;
+    } cases[] = {
+        {"light", 1, light},
+        {"dark", 2, dark},
+        {"all", 0, QStringList{u"system"_s} + light + dark},
+    };
+    for (const auto& c : cases) {
+        Q_EMIT find<SegmentedControl>(u"themeFilter"_s)->changeRequested(QVariant(c.filter));
+        settle();
+        QStringList cards = shown();
+        if (c.filter == 0)
+            EXPECT_EQ(cards.value(0), u"system"_s);
+        QStringList expected = c.cards;
+        cards.sort();
+        expected.sort();
+        EXPECT_EQ(cards, expected) << c.what;
+    }
 }
 
 TEST_F(AppearancePageTest, ResettingEverythingKeepsTheTour)
