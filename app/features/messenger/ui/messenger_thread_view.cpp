@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -70,6 +71,27 @@ namespace kv {
 using namespace messenger;
 
 namespace {
+
+// The header and the foot of a conversation stand on the surface colour, parted from the
+// messages by a line in the border colour; both painted from the theme in force.
+class SurfaceBand : public QWidget {
+public:
+    enum class Line { Above, Below };
+    SurfaceBand(Line line, QWidget* parent) : QWidget(parent), m_line(line) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const Palette& palette = Palette::current();
+        p.fillRect(rect(), palette.surface());
+        const QRect edge = m_line == Line::Above ? QRect(0, 0, width(), 1) : QRect(0, height() - 1, width(), 1);
+        p.fillRect(edge, palette.border());
+    }
+
+private:
+    Line m_line;
+};
 
 QLocale interfaceLocale()
 {
@@ -250,7 +272,7 @@ void MessengerThreadView::buildReady()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QWidget(ready);
+    auto* header = new SurfaceBand(SurfaceBand::Line::Below, ready);
     header->setObjectName(u"messengerHeader"_s);
     auto* headerRow = new QHBoxLayout(header);
     m_headerAvatarSlot = new QWidget(header);
@@ -407,14 +429,19 @@ void MessengerThreadView::buildReady()
     tipsMargins->addWidget(m_tipsBand);
     column->addWidget(m_tipsArea);
 
-    m_readOnly = textLabel(
-        QString(),
-        {.name = u"messengerReadOnly"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = ready});
+    auto* readOnlyBand = new SurfaceBand(SurfaceBand::Line::Above, ready);
+    auto* readOnlyRow = new QVBoxLayout(readOnlyBand);
+    readOnlyRow->setContentsMargins(12, 12, 12, 12);
+    m_readOnly = textLabel(QString(), {.name = u"messengerReadOnly"_s,
+                                       .wrap = true,
+                                       .colour = Palette::current().inkMuted(),
+                                       .parent = readOnlyBand});
     m_readOnly->setAlignment(Qt::AlignCenter);
     m_readOnly->setText(Strings::of(u"messenger.read_only"_s));
-    column->addWidget(m_readOnly);
+    readOnlyRow->addWidget(m_readOnly);
+    column->addWidget(readOnlyBand);
 
-    m_composer = new QWidget(ready);
+    m_composer = new SurfaceBand(SurfaceBand::Line::Above, ready);
     m_composer->setObjectName(u"messengerComposer"_s);
     auto* composer = new QVBoxLayout(m_composer);
     auto* replyRow = new QHBoxLayout();
@@ -1196,7 +1223,7 @@ void MessengerThreadView::refreshComposer()
     const bool write = m_thread.canWrite();
     m_composer->setVisible(write && !m_loading);
     m_tipsArea->setVisible(write && !m_loading && !m_tipsHidden);
-    m_readOnly->setVisible(!write && !m_loading);
+    m_readOnly->parentWidget()->setVisible(!write && !m_loading);
     const Json* reply = m_replyTo ? m_thread.find(*m_replyTo) : nullptr;
     m_replyIcon->setVisible(reply != nullptr);
     m_replyBand->setVisible(reply != nullptr);
