@@ -1173,6 +1173,9 @@ void MessengerThreadView::refreshMentions()
 
 bool MessengerThreadView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A theme's font changes the height of a line.
+    if (watched == m_input && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        QTimer::singleShot(0, this, &MessengerThreadView::fitInput);
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         MentionMenuState::Key mentionKey = MentionMenuState::Key::Other;
