@@ -264,6 +264,35 @@ TEST(Elider, ANewWholeTextIsCutToTheLabelsWidthAndShownWholeInTheTooltip)
     EXPECT_EQ(label.text(), longer);
 }
 
+// A text of several lines shows on the one line of a cut label, its breaks read as spaces,
+// however they are written; cut short, it still holds no break.
+TEST(Elider, ATextOfSeveralLinesShowsOnOneLine)
+{
+    const QString written = QStringLiteral("Voici le relevé de novembre et la suite");
+    const std::vector<QString> breaks = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"),
+                                         QString(QChar(0x2028)), QString(QChar(0x2029))};
+    for (const QString& br : breaks) {
+        SCOPED_TRACE(br.toStdString());
+        const QString text = QStringLiteral("Voici le relevé") + br + QStringLiteral("de novembre") + br
+                             + QStringLiteral("et la suite");
+        QLabel kept;
+        elideToWidth(&kept);
+        ElidedLabel own(text);
+        kept.show();
+        own.show();
+        setElidedText(&kept, text);
+        for (QLabel* label : {&kept, static_cast<QLabel*>(&own)}) {
+            label->resize(1000, 20);
+            EXPECT_EQ(label->text(), written);
+            label->resize(90, 20);
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+            for (const QChar c : label->text())
+                EXPECT_FALSE(c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029));
+            EXPECT_EQ(label->toolTip(), text);
+        }
+    }
+}
+
 TEST(Switch, SpaceAndClickReportTheOpposite)
 {
     ReducedMotion reduced;

@@ -12,6 +12,17 @@
 namespace kv {
 namespace {
 
+// A one-line label shows a text of several lines on one: a line break (of any kind) reads as
+// a space, or the row would grow a second line the ellipsis never cuts.
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (const QChar breaker : {QChar(u'\n'), QChar(u'\r'), QChar(0x2028), QChar(0x2029), QChar(0x0b), QChar(0x0c)})
+        line.replace(breaker, u' ');
+    return line;
+}
+
 class LabelElider : public QObject {
 public:
     static constexpr char name[] = "kvLabelElider";
@@ -45,7 +56,7 @@ private:
     void cut()
     {
         const QString shown =
-            QFontMetrics(m_label->font()).elidedText(m_full, Qt::ElideRight, std::max(0, m_label->width()));
+            QFontMetrics(m_label->font()).elidedText(oneLine(m_full), Qt::ElideRight, std::max(0, m_label->width()));
         if (shown != m_label->text())
             m_label->setText(shown);
     }
@@ -107,7 +118,7 @@ ElidedLabel::ElidedLabel(QString text, QWidget* parent) : QLabel(parent), m_full
 QSize ElidedLabel::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_full) + 2, fm.height()};
+    return {fm.horizontalAdvance(oneLine(m_full)) + 2, fm.height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
@@ -127,11 +138,12 @@ void ElidedLabel::resizeEvent(QResizeEvent* e)
 
 void ElidedLabel::cut()
 {
-    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width());
+    const QString line = oneLine(m_full);
+    const QString shown = fontMetrics().elidedText(line, Qt::ElideRight, width());
     QLabel::setText(shown);
     // A tip of the owner's own (a delayed one) already names the text.
     if (!findChild<DelayedTip*>(QString(), Qt::FindDirectChildrenOnly))
-        setToolTip(shown == m_full ? QString() : m_full);
+        setToolTip(shown == line ? QString() : m_full);
 }
 
 void elideToWidth(QLabel* label) { new LabelElider(label); }

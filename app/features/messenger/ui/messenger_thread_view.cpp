@@ -6,7 +6,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -16,6 +19,7 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <QCoro/QCoroSignal>
 
@@ -32,9 +36,12 @@
 #include "features/messenger/ui/messenger_drop_overlay.h"
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_tips_band.h"
+#include "features/messenger/ui/soft_reveal.h"
 #include "kit/controls/buttons.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/status_parts.h"
 #include "kit/controls/styled_label.h"
 #include "kit/controls/text_limit.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -64,6 +71,27 @@ namespace kv {
 using namespace messenger;
 
 namespace {
+
+// The header and the foot of a conversation stand on the surface colour, parted from the
+// messages by a line in the border colour; both painted from the theme in force.
+class SurfaceBand : public QWidget {
+public:
+    enum class Line { Above, Below };
+    SurfaceBand(Line line, QWidget* parent) : QWidget(parent), m_line(line) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const Palette& palette = Palette::current();
+        p.fillRect(rect(), palette.surface());
+        const QRect edge = m_line == Line::Above ? QRect(0, 0, width(), 1) : QRect(0, height() - 1, width(), 1);
+        p.fillRect(edge, palette.border());
+    }
+
+private:
+    Line m_line;
+};
 
 QLocale interfaceLocale()
 {
@@ -244,7 +272,7 @@ void MessengerThreadView::buildReady()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QWidget(ready);
+    auto* header = new SurfaceBand(SurfaceBand::Line::Below, ready);
     header->setObjectName(u"messengerHeader"_s);
     auto* headerRow = new QHBoxLayout(header);
     m_headerAvatarSlot = new QWidget(header);
@@ -401,21 +429,31 @@ void MessengerThreadView::buildReady()
     tipsMargins->addWidget(m_tipsBand);
     column->addWidget(m_tipsArea);
 
-    m_readOnly = textLabel(
-        QString(),
-        {.name = u"messengerReadOnly"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = ready});
+    auto* readOnlyBand = new SurfaceBand(SurfaceBand::Line::Above, ready);
+    auto* readOnlyRow = new QVBoxLayout(readOnlyBand);
+    readOnlyRow->setContentsMargins(12, 12, 12, 12);
+    m_readOnly = textLabel(QString(), {.name = u"messengerReadOnly"_s,
+                                       .wrap = true,
+                                       .colour = Palette::current().inkMuted(),
+                                       .parent = readOnlyBand});
     m_readOnly->setAlignment(Qt::AlignCenter);
     m_readOnly->setText(Strings::of(u"messenger.read_only"_s));
-    column->addWidget(m_readOnly);
+    readOnlyRow->addWidget(m_readOnly);
+    column->addWidget(readOnlyBand);
 
-    m_composer = new QWidget(ready);
+    m_composer = new SurfaceBand(SurfaceBand::Line::Above, ready);
     m_composer->setObjectName(u"messengerComposer"_s);
     auto* composer = new QVBoxLayout(m_composer);
     auto* replyRow = new QHBoxLayout();
+    m_replyIcon = new IconMark(u"reply"_s, PaletteRole::inkMuted, 16, m_composer);
+    m_replyIcon->setObjectName(u"messengerReplyIcon"_s);
+    replyRow->addWidget(m_replyIcon);
     m_replyBand = textLabel(
         QString(),
         {.name = u"messengerReplyBand"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = m_composer});
     m_replyBand->setWordWrap(false);
+    // One line, cut with an ellipsis, however long or broken into lines the answered text is.
+    elideToWidth(m_replyBand);
     replyRow->addWidget(m_replyBand, 1);
     m_replyClose = new QToolButton(m_composer);
     m_replyClose->setObjectName(u"messengerReplyClose"_s);
@@ -431,15 +469,28 @@ void MessengerThreadView::buildReady()
     m_pendingStrip->setObjectName(u"messengerPending"_s);
     new QHBoxLayout(m_pendingStrip);
     composer->addWidget(m_pendingStrip);
+    // While files go up: a thin bar of how far, then the same in words.
+    m_progressRow = new QWidget(m_composer);
+    auto* progressLine = new QHBoxLayout(m_progressRow);
+    progressLine->setContentsMargins(0, 0, 0, 0);
+    m_progressBar = new QProgressBar(m_progressRow);
+    m_progressBar->setObjectName(u"messengerProgressBar"_s);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedHeight(3);
+    progressLine->addWidget(m_progressBar, 1);
     m_progressLabel = textLabel(
         QString(),
-        {.name = u"messengerProgress"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = m_composer});
-    composer->addWidget(m_progressLabel);
+        {.name = u"messengerProgress"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = m_progressRow});
+    m_progressLabel->setWordWrap(false);
+    progressLine->addWidget(m_progressLabel);
+    m_progressRow->hide();
+    composer->addWidget(m_progressRow);
     m_mentionBox = new QWidget(m_composer);
     m_mentionBox->setObjectName(u"messengerMentionMenu"_s);
     new QVBoxLayout(m_mentionBox);
-    m_mentionBox->hide();
-    composer->addWidget(m_mentionBox);
+    m_mentionReveal = new SoftReveal(m_mentionBox, m_composer);
+    composer->addWidget(m_mentionReveal);
     auto* inputRow = new QHBoxLayout();
     m_attach = new QToolButton(m_composer);
     m_attach->setObjectName(u"messengerAttach"_s);
@@ -452,20 +503,31 @@ void MessengerThreadView::buildReady()
     m_input = new QPlainTextEdit(m_composer);
     m_input->setObjectName(u"messengerInput"_s);
     m_input->setPlaceholderText(Strings::of(u"messenger.placeholder"_s));
-    const int line = m_input->fontMetrics().lineSpacing();
-    m_input->setFixedHeight(line * 2 + 12);
     m_input->installEventFilter(this);
     m_inputLimit = new PlainTextLimit(m_input, kMaxLength);
     connect(m_input, &QPlainTextEdit::textChanged, this, &MessengerThreadView::onInput);
     connect(m_input, &QPlainTextEdit::cursorPositionChanged, this, &MessengerThreadView::refreshMentions);
+    connect(m_input->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &MessengerThreadView::fitInput);
     inputRow->addWidget(m_input, 1);
     tracePlace(m_input, u"messenger input"_s);
     m_send = makeButton(u"messengerSend"_s, ButtonVariant::Filled, m_composer);
     m_send->setIcon(makeIcon(u"send"_s, palette.onAccent()));
     m_send->setToolTip(Strings::of(u"messenger.send"_s));
     connect(m_send, &QPushButton::clicked, this, [this] { launch(send(), u"messenger: send"_s); });
+    // In place of the send icon while a message goes out.
+    auto* sendFace = new QHBoxLayout(m_send);
+    sendFace->setContentsMargins(0, 0, 0, 0);
+    m_sendSpinner = new ProgressRing(14, m_send);
+    m_sendSpinner->setObjectName(u"messengerSendSpinner"_s);
+    // The button is disabled while it turns: the muted ink reads on its faded ground.
+    m_sendSpinner->setColour(palette.inkMuted());
+    m_sendSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_sendSpinner->hide();
+    sendFace->addWidget(m_sendSpinner, 0, Qt::AlignCenter);
     inputRow->addWidget(m_send, 0, Qt::AlignBottom);
     composer->addLayout(inputRow);
+    fitInput();
     column->addWidget(m_composer);
     m_states->addWidget(ready);
     refreshComposer();
@@ -1012,17 +1074,32 @@ void MessengerThreadView::onInput()
         u"messenger: typing"_s);
 }
 
+void MessengerThreadView::fitInput()
+{
+    // The plain text layout counts the document's height in lines, wrapped ones included.
+    const int lines = std::clamp(qCeil(m_input->document()->documentLayout()->documentSize().height()), 1, 6);
+    const QMargins margins = m_input->contentsMargins();
+    // The field counts a line as shown only when it ends a pixel inside the margin below it.
+    const int height = lines * m_input->fontMetrics().lineSpacing()
+                       + qCeil(2 * m_input->document()->documentMargin()) + 1 + margins.top() + margins.bottom();
+    if (m_input->height() != height || m_input->minimumHeight() != height)
+        m_input->setFixedHeight(height);
+}
+
 void MessengerThreadView::refreshMentions()
 {
     const QString textNow = m_input->toPlainText();
     const int cursor = m_input->textCursor().position();
-    if (!m_mentions.refresh(textNow, cursor, candidates()) && m_mentionBox->isVisible() == m_mentions.visible())
+    if (!m_mentions.refresh(textNow, cursor, candidates()) && !m_mentionsStale
+        && m_mentionReveal->revealed() == m_mentions.visible())
+        return;
+    m_mentionsStale = false;
+    // A closing menu fades out with the people it showed; an open one shows a change at once.
+    m_mentionReveal->setRevealed(m_mentions.visible());
+    if (!m_mentions.visible())
         return;
     QLayout* rows = m_mentionBox->layout();
     clearLayout(rows);
-    m_mentionBox->setVisible(m_mentions.visible());
-    if (!m_mentions.visible())
-        return;
     auto* title = textLabel(QString(), {.name = u"messengerMentionTitle"_s,
                                         .wrap = true,
                                         .colour = Palette::current().inkMuted(),
@@ -1096,6 +1173,9 @@ void MessengerThreadView::refreshMentions()
 
 bool MessengerThreadView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A theme's font changes the height of a line.
+    if (watched == m_input && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        QTimer::singleShot(0, this, &MessengerThreadView::fitInput);
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         MentionMenuState::Key mentionKey = MentionMenuState::Key::Other;
@@ -1128,7 +1208,7 @@ bool MessengerThreadView::eventFilter(QObject* watched, QEvent* event)
                 m_input->setTextCursor(moved);
             }
             // The highlight moved or the menu closed: shown again from the state.
-            m_mentionBox->hide();
+            m_mentionsStale = true;
             refreshMentions();
             return true;
         }
@@ -1146,15 +1226,16 @@ void MessengerThreadView::refreshComposer()
     const bool write = m_thread.canWrite();
     m_composer->setVisible(write && !m_loading);
     m_tipsArea->setVisible(write && !m_loading && !m_tipsHidden);
-    m_readOnly->setVisible(!write && !m_loading);
+    m_readOnly->parentWidget()->setVisible(!write && !m_loading);
     const Json* reply = m_replyTo ? m_thread.find(*m_replyTo) : nullptr;
+    m_replyIcon->setVisible(reply != nullptr);
     m_replyBand->setVisible(reply != nullptr);
     m_replyClose->setVisible(reply != nullptr);
     if (reply) {
         QString preview = text(*reply, "message").trimmed();
         if (preview.isEmpty())
             preview = Strings::of(u"messenger.files"_s);
-        m_replyBand->setText(text(*reply, "sender_name") + u" : "_s + preview);
+        setElidedText(m_replyBand, text(*reply, "sender_name") + u" : "_s + preview);
     }
     QLayout* chips = m_pendingStrip->layout();
     clearLayout(chips);
@@ -1219,9 +1300,13 @@ void MessengerThreadView::refreshComposer()
     }
     static_cast<QBoxLayout*>(chips)->addStretch(1);
     m_pendingStrip->setVisible(!m_attachments.pending().empty());
-    m_progressLabel->setVisible(m_sending && !m_attachments.pending().empty());
-    m_progressLabel->setText(
-        Strings::of(u"messenger.sending"_s, {{u"pct"_s, QString::number(qRound(m_progress * 100))}}));
+    m_progressRow->setVisible(m_sending && !m_attachments.pending().empty());
+    // The bar and the words tell the same whole percentage.
+    const int percent = qRound(std::clamp(m_progress, 0.0, 1.0) * 100);
+    m_progressBar->setValue(percent);
+    m_progressLabel->setText(Strings::of(u"messenger.sending"_s, {{u"pct"_s, QString::number(percent)}}));
+    m_sendSpinner->setVisible(m_sending);
+    m_send->setIcon(m_sending ? QIcon() : makeIcon(u"send"_s, Palette::current().onAccent()));
     m_attach->setEnabled(!m_sending);
     m_send->setEnabled(!m_sending && (!m_input->toPlainText().trimmed().isEmpty() || !m_attachments.pending().empty()));
     if (m_dropOverlay)

@@ -27,6 +27,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
@@ -44,6 +45,8 @@ class MessengerAvatar;
 class MessengerAvatarPictures;
 class MessengerBubble;
 class MessengerTipsBand;
+class ProgressRing;
+class SoftReveal;
 
 class MessengerThreadView : public QWidget {
     Q_OBJECT
@@ -149,6 +152,8 @@ private:
     void refreshComposer();
     void traceShown();
     void refreshMentions();
+    // The message field grows with its lines up to six, then scrolls.
+    void fitInput();
     void toBottom();
     void onInput();
     QCoro::Task<void> admit(std::vector<PickedFile> files, bool announce);
@@ -220,16 +225,23 @@ private:
     QWidget* m_tipsArea = nullptr;
     MessengerTipsBand* m_tipsBand = nullptr;
     QWidget* m_composer = nullptr;
+    QWidget* m_replyIcon = nullptr;
     QLabel* m_replyBand = nullptr;
     QToolButton* m_replyClose = nullptr;
     QWidget* m_pendingStrip = nullptr;
+    QWidget* m_progressRow = nullptr;
+    QProgressBar* m_progressBar = nullptr;
     QLabel* m_progressLabel = nullptr;
     QWidget* m_mentionBox = nullptr;
+    SoftReveal* m_mentionReveal = nullptr;
+    // The menu's rows are made again at the next refresh even when its state reads the same.
+    bool m_mentionsStale = false;
     QPlainTextEdit* m_input = nullptr;
     // Over 5,000 characters, what comes in is cut, never what was already typed.
     PlainTextLimit* m_inputLimit = nullptr;
     QToolButton* m_attach = nullptr;
     QPushButton* m_send = nullptr;
+    ProgressRing* m_sendSpinner = nullptr;
     QWidget* m_searchBar = nullptr;
     class QLineEdit* m_searchField = nullptr;
     QScrollArea* m_hits = nullptr;

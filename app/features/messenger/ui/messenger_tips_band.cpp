@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "kit/controls/buttons.h"
@@ -22,6 +23,58 @@
 using namespace Qt::StringLiterals;
 
 namespace kv {
+
+// The fold button: an upward chevron that turns half a turn while the tips are folded.
+class TipsChevron : public QToolButton {
+public:
+    explicit TipsChevron(QWidget* parent) : QToolButton(parent)
+    {
+        setAutoRaise(true);
+        setIconSize(QSize(20, 20));
+        m_turn = new QVariantAnimation(this);
+        m_turn->setEasingCurve(Motion::standardCurve());
+        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_angle = value.toDouble();
+            update();
+        });
+    }
+    double angle() const { return m_angle; }
+    void turnTo(double angle)
+    {
+        m_turn->stop();
+        const int ms = Motion::of(MessengerTipsBand::kTurnMs);
+        if (ms <= 0) {
+            m_angle = angle;
+            update();
+            return;
+        }
+        m_turn->setDuration(ms);
+        m_turn->setStartValue(m_angle);
+        m_turn->setEndValue(angle);
+        m_turn->start();
+    }
+    QSize sizeHint() const override { return QSize(28, 28); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        // The button's own hover and press ground, then the chevron turned about its centre.
+        QToolButton::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = QRectF(rect()).center();
+        p.translate(centre);
+        p.rotate(m_angle);
+        p.translate(-centre);
+        const QSizeF size = iconSize();
+        drawIcon(p, QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()),
+                 icon::expandLess, Palette::current().inkMuted());
+    }
+
+private:
+    QVariantAnimation* m_turn = nullptr;
+    double m_angle = 0;
+};
 
 namespace {
 
@@ -58,9 +111,8 @@ MessengerTipsBand::MessengerTipsBand(std::function<void()> onClose, bool compact
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(kit::font(13, 600));
     titleRow->addWidget(m_title, 1);
-    m_toggle = new QToolButton(this);
+    m_toggle = new TipsChevron(this);
     m_toggle->setObjectName(u"messengerTipsToggle"_s);
-    m_toggle->setAutoRaise(true);
     connect(m_toggle, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
     titleRow->addWidget(m_toggle);
     m_gotIt = makeButton(u"messengerTipsGotIt"_s, ButtonVariant::Text, this);
@@ -81,6 +133,17 @@ MessengerTipsBand::MessengerTipsBand(std::function<void()> onClose, bool compact
     m_mentionTip = tipLine(m_tips, icon::alternateEmail, rows, u"messengerTipMention"_s);
     column->addWidget(m_tips);
 
+    // Folding takes the tips' height away from the top edge, then hides them.
+    m_fold = new QVariantAnimation(this);
+    m_fold->setEasingCurve(Motion::standardCurve());
+    connect(m_fold, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_tips->setMaximumHeight(value.toInt()); });
+    connect(m_fold, &QVariantAnimation::finished, this, [this] {
+        if (!m_expanded)
+            m_tips->hide();
+        m_tips->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
+
     applyTexts();
     AppLocale::instance().code.listen(this, [this](const QString&) { applyTexts(); });
 }
@@ -89,7 +152,6 @@ void MessengerTipsBand::applyTexts()
 {
     m_title->setText(Strings::of(u"mh.tips_title"_s));
     m_toggle->setToolTip(Strings::of(u"mh.tips_toggle"_s));
-    m_toggle->setIcon(makeIcon(m_expanded ? icon::expandLess : icon::expandMore, PaletteRole::inkMuted));
     m_gotIt->setText(Strings::of(u"mh.tips_got_it"_s));
     if (m_dropTip)
         m_dropTip->setText(Strings::of(u"mh.tip_drop"_s));
@@ -101,11 +163,31 @@ void MessengerTipsBand::setExpanded(bool expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
-    m_toggle->setIcon(makeIcon(m_expanded ? icon::expandLess : icon::expandMore, PaletteRole::inkMuted));
-    m_tips->setVisible(m_expanded);
-    // Unfolding grows the tips from the top edge; folding takes them away at once.
-    if (m_expanded)
-        Motion::unfold(m_tips, Motion::of(kUnfoldMs));
+    m_toggle->turnTo(m_expanded ? 0 : 180);
+    const int ms = Motion::of(kUnfoldMs);
+    if (m_expanded) {
+        const bool folding = m_fold->state() == QAbstractAnimation::Running;
+        m_fold->stop();
+        m_tips->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_tips->show();
+        // Grows from the top edge; a fold on its way is simply undone.
+        if (!folding)
+            Motion::unfold(m_tips, ms);
+        return;
+    }
+    if (ms <= 0 || !m_tips->isVisible()) {
+        m_tips->hide();
+        return;
+    }
+    m_fold->setDuration(ms);
+    m_fold->setStartValue(m_tips->height());
+    m_fold->setEndValue(0);
+    m_fold->start();
+}
+
+double MessengerTipsBand::chevronTurn() const
+{
+    return m_toggle->angle();
 }
 
 void MessengerTipsBand::paintEvent(QPaintEvent*)

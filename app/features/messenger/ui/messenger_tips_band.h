@@ -9,6 +9,7 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVariantAnimation;
 
 namespace kv {
 
@@ -17,12 +18,15 @@ class MessengerTipsBand : public QWidget {
 public:
     static constexpr int kRadius = 10;
     static constexpr int kUnfoldMs = 240;
+    static constexpr int kTurnMs = 160;
 
     // `compact`: the phone's form, without the tip on dropping files.
     MessengerTipsBand(std::function<void()> onClose, bool compact, QWidget* parent = nullptr);
 
     bool expanded() const { return m_expanded; }
     void setExpanded(bool expanded);
+    // How far the chevron has turned from pointing up: 0 unfolded, 180 folded.
+    double chevronTurn() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,7 +37,8 @@ private:
     std::function<void()> m_onClose;
     bool m_expanded = true;
     QLabel* m_title = nullptr;
-    QToolButton* m_toggle = nullptr;
+    class TipsChevron* m_toggle = nullptr;
+    QVariantAnimation* m_fold = nullptr;
     QPushButton* m_gotIt = nullptr;
     QWidget* m_tips = nullptr;
     QLabel* m_dropTip = nullptr;

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -45,6 +47,8 @@
 #include "features/messenger/ui/messenger_list_row.h"
 #include "features/messenger/ui/messenger_picture_viewer.h"
 #include "features/messenger/ui/messenger_thread_view.h"
+#include "features/messenger/ui/messenger_tips_band.h"
+#include "features/messenger/ui/soft_reveal.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -969,6 +973,204 @@ TEST_F(MessengerViewTest, TheTipsShowToAWriterUntilDismissed)
     EXPECT_FALSE(reading->findChild<QWidget*>(u"messengerTipsBand"_s)->isVisibleTo(reading));
 }
 
+// The reveal's fade, driven to a point of its course: what shows, how faded and how far below
+// its place, whichever way it goes and when it turns back midway.
+TEST(SoftRevealTest, FadesInRisingAndOutSinkingOrAtOnceWithoutMotion)
+{
+    struct Case {
+        const char* name;
+        bool motion;
+        std::vector<bool> asks; // setRevealed in turn, each followed by `at`
+        int at;                 // ms into the last fade (-1: not advanced)
+        bool visible;
+        double progress;
+    };
+    const std::vector<Case> cases = {
+        {"shown at once without motion", false, {true}, -1, true, 1.0},
+        {"hidden at once without motion", false, {true, false}, -1, false, 0.0},
+        {"a fade in starts faded, below", true, {true}, 0, true, 0.0},
+        {"a fade in ends in place", true, {true}, SoftReveal::kDurationMs, true, 1.0},
+        {"a fade out stays drawn", true, {true, false}, 0, true, 1.0},
+        {"a fade out ends hidden", true, {true, false}, SoftReveal::kDurationMs, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useTheme(u"papier"_s, !c.motion);
+        QWidget host;
+        auto* reveal = new SoftReveal(new QLabel(u"Anne"_s), &host);
+        host.show();
+        auto* fade = reveal->findChild<QVariantAnimation*>();
+        ASSERT_NE(fade, nullptr);
+        EXPECT_FALSE(reveal->isVisibleTo(&host));
+        for (std::size_t i = 0; i < c.asks.size(); ++i) {
+            reveal->setRevealed(c.asks[i]);
+            // Every fade but the last runs to its end.
+            if (c.motion && i + 1 < c.asks.size())
+                fade->setCurrentTime(fade->duration());
+        }
+        if (c.motion && c.at >= 0)
+            fade->setCurrentTime(c.at);
+        EXPECT_EQ(reveal->isVisibleTo(&host), c.visible);
+        EXPECT_DOUBLE_EQ(reveal->progress(), c.progress);
+        EXPECT_DOUBLE_EQ(reveal->shift(), SoftReveal::kRise * (1 - c.progress));
+        EXPECT_EQ(reveal->revealed(), c.asks.back());
+    }
+    // Turned back halfway, the fade goes on from where it was: nothing jumps.
+    useTheme(u"papier"_s, false);
+    QWidget host;
+    auto* reveal = new SoftReveal(new QLabel(u"Anne"_s), &host);
+    host.show();
+    auto* fade = reveal->findChild<QVariantAnimation*>();
+    reveal->setRevealed(true);
+    fade->setCurrentTime(SoftReveal::kDurationMs / 2);
+    const double halfway = reveal->progress();
+    ASSERT_GT(halfway, 0.0);
+    ASSERT_LT(halfway, 1.0);
+    reveal->setRevealed(false);
+    fade->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(reveal->progress(), halfway);
+    EXPECT_TRUE(reveal->isVisibleTo(&host));
+    useTheme(u"papier"_s);
+}
+
+// With motion on, the mention menu fades out with the people it showed after Escape; without,
+// it goes at once.
+TEST_F(MessengerViewTest, TheMentionMenuFadesOutWithThePeopleItShowed)
+{
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "motion" : "reduced motion");
+        useTheme(u"papier"_s, !motion);
+        MessengerThreadView* view = openPane()->threadView();
+        auto* input = view->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+        auto* menu = view->findChild<SoftReveal*>();
+        ASSERT_NE(menu, nullptr);
+        input->setFocus();
+        QTest::keyClicks(input, u"@"_s);
+        kvtest::drainEvents();
+        EXPECT_TRUE(menu->revealed());
+        ASSERT_TRUE(kvtest::runUntil([&] { return menu->progress() == 1.0; }));
+        const int rows = static_cast<int>(menu->findChildren<QPushButton*>().size());
+        ASSERT_GT(rows, 0);
+        QTest::keyClick(input, Qt::Key_Escape);
+        EXPECT_FALSE(menu->revealed());
+        EXPECT_EQ(menu->isVisibleTo(view), motion);
+        EXPECT_EQ(static_cast<int>(menu->findChildren<QPushButton*>().size()), rows);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !menu->isVisibleTo(view); }));
+        nav->pop();
+        nav->finishAnimations();
+    }
+    useTheme(u"papier"_s);
+}
+
+// The message field starts one line high and grows with each line up to six; past that it
+// keeps its height and scrolls.
+TEST_F(MessengerViewTest, TheMessageFieldGrowsToSixLinesThenScrolls)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    auto* input = view->findChild<QPlainTextEdit*>(u"messengerInput"_s);
+    input->setFocus();
+    std::vector<int> heights;
+    QString text = u"ligne 1"_s;
+    for (int lines = 1; lines <= 8; ++lines) {
+        if (lines > 1)
+            text += u"\nligne "_s + QString::number(lines);
+        input->setPlainText(text);
+        kvtest::drainEvents();
+        heights.push_back(input->height());
+        SCOPED_TRACE(lines);
+        EXPECT_EQ(input->verticalScrollBar()->maximum() > 0, lines > 6) << "height " << input->height();
+    }
+    for (std::size_t i = 1; i < 6; ++i)
+        EXPECT_GT(heights[i], heights[i - 1]) << "line " << i + 1;
+    EXPECT_EQ(heights[6], heights[5]);
+    EXPECT_EQ(heights[7], heights[5]);
+    EXPECT_LT(heights[0], 2 * input->fontMetrics().lineSpacing());
+    // Sent or cleared, it is one line again.
+    input->clear();
+    kvtest::drainEvents();
+    EXPECT_EQ(input->height(), heights[0]);
+}
+
+// While files go up the composer shows a thin bar and the percentage, the send button its
+// spinner in place of its icon; a message of words alone shows no bar. Both go once it is sent.
+TEST_F(MessengerViewTest, ASendWithFilesShowsItsProgressAndTheButtonItsSpinner)
+{
+    for (const bool withFiles : {true, false}) {
+        SCOPED_TRACE(withFiles ? "files" : "words");
+        MessengerThreadView* view = openPane()->threadView();
+        view->replyTo(view->thread().lastId());
+        EXPECT_TRUE(view->findChild<QWidget*>(u"messengerReplyIcon"_s)->isVisibleTo(view));
+        if (withFiles) {
+            view->addDropped({{.name = u"releve.pdf"_s, .path = makeFile(u"releve.pdf"_s, QByteArray(64 * 1024, 'x'))}});
+            ASSERT_TRUE(kvtest::runUntil([&] { return view->attachments().pending().size() == 1; }));
+        }
+        view->findChild<QPlainTextEdit*>(u"messengerInput"_s)->setPlainText(u"Le relevé"_s);
+        auto* bar = view->findChild<QProgressBar*>(u"messengerProgressBar"_s);
+        auto* spinner = view->findChild<QWidget*>(u"messengerSendSpinner"_s);
+        auto* send = view->findChild<QPushButton*>(u"messengerSend"_s);
+        ASSERT_TRUE(bar && spinner && send);
+        EXPECT_FALSE(spinner->isVisibleTo(view));
+        EXPECT_FALSE(send->icon().isNull());
+        service().clearRequests();
+        service().addDelay(messagesPath(), std::chrono::minutes(5), 1);
+        send->click();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo(messagesPath()).empty(); }));
+        EXPECT_TRUE(spinner->isVisibleTo(view));
+        EXPECT_TRUE(send->icon().isNull());
+        EXPECT_EQ(bar->isVisibleTo(view), withFiles);
+        EXPECT_EQ(view->findChild<QLabel*>(u"messengerProgress"_s)->text(),
+                  Strings::of(u"messenger.sending"_s, {{u"pct"_s, QString::number(bar->value())}}));
+        service().releaseDelays();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !spinner->isVisibleTo(view); }));
+        settle();
+        EXPECT_FALSE(bar->isVisibleTo(view));
+        EXPECT_FALSE(send->icon().isNull());
+        EXPECT_FALSE(view->findChild<QWidget*>(u"messengerReplyIcon"_s)->isVisibleTo(view));
+        nav->pop();
+        nav->finishAnimations();
+    }
+}
+
+// The reply band stays one line, cut with an ellipsis, when the answered message runs over
+// several lines.
+TEST_F(MessengerViewTest, AReplyToAMessageOfSeveralLinesShowsOnOneLine)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    const std::int64_t theirs = postAsClient("Bonjour,\nvoici les factures de novembre\r\net de décembre");
+    kvtest::run(view->poll());
+    ASSERT_TRUE(view->thread().contains(theirs));
+    view->replyTo(theirs);
+    auto* band = view->findChild<QLabel*>(u"messengerReplyBand"_s);
+    ASSERT_TRUE(band->isVisibleTo(view));
+    EXPECT_FALSE(band->text().contains(u'\n') || band->text().contains(u'\r')) << band->text().toStdString();
+    EXPECT_TRUE(band->text().contains(u"Bonjour, voici"_s)) << band->text().toStdString();
+    EXPECT_LE(band->height(), 2 * band->fontMetrics().height());
+}
+
+// The tips' chevron turns half a turn as they fold and back as they unfold, over its time with
+// motion, at once without; the tips stay drawn while they fold away.
+TEST_F(MessengerViewTest, TheTipsChevronTurnsAsTheTipsFold)
+{
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "motion" : "reduced motion");
+        useTheme(u"papier"_s, !motion);
+        MessengerTipsBand band({}, false);
+        band.resize(420, 120);
+        band.show();
+        kvtest::drainEvents();
+        auto* tips = band.findChild<QLabel*>(u"messengerTipMention"_s);
+        EXPECT_EQ(band.chevronTurn(), 0.0);
+        band.setExpanded(false);
+        EXPECT_EQ(band.chevronTurn() == 180.0, !motion);
+        EXPECT_EQ(tips->isVisibleTo(&band), motion);
+        ASSERT_TRUE(kvtest::runUntil([&] { return band.chevronTurn() == 180.0 && !tips->isVisibleTo(&band); }));
+        band.setExpanded(true);
+        EXPECT_TRUE(tips->isVisibleTo(&band));
+        ASSERT_TRUE(kvtest::runUntil([&] { return band.chevronTurn() == 0.0; }));
+    }
+    useTheme(u"papier"_s);
+}
+
 // The people offered after "@" each show with their picture (initials until it comes) beside
 // their name and side, the highlighted one first.
 TEST_F(MessengerViewTest, TheMentionMenuShowsEachPersonWithTheirPicture)
@@ -1462,6 +1664,24 @@ TEST_F(MessengerViewTest, Pictures)
         QTest::keyClicks(input, u"Merci @"_s);
         kvtest::drainEvents();
         shot(u"mention-menu"_s);
+        {
+            // A reply with a file on its way: the reply band, the bar and the spinner.
+            MessengerThreadView* view = pane->threadView();
+            QTest::keyClick(input, Qt::Key_Escape);
+            input->setPlainText(u"Voici le relevé\nde novembre"_s);
+            view->replyTo(view->thread().lastId());
+            view->addDropped({{.name = u"releve.pdf"_s, .path = makeFile(u"releve.pdf"_s, "%PDF-1.4")}});
+            kvtest::runUntil([&] { return view->attachments().pending().size() == 1; });
+            service().addDelay(messagesPath(), std::chrono::minutes(5), 1);
+            service().clearRequests();
+            view->findChild<QPushButton*>(u"messengerSend"_s)->click();
+            kvtest::runUntil([&] { return !service().requestsTo(messagesPath()).empty(); });
+            kvtest::drainEvents();
+            shot(u"sending"_s);
+            service().releaseDelays();
+            kvtest::runUntil([&] { return view->findChild<QToolButton*>(u"messengerAttach"_s)->isEnabled(); });
+            settle();
+        }
         {
             QMimeData dragged;
             dragged.setUrls({QUrl::fromLocalFile(makeFile(u"scan.pdf"_s, "%PDF-1.4"))});
