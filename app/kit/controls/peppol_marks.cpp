@@ -120,7 +120,50 @@ AnimatedPeppolMark::AnimatedPeppolMark(int size, std::optional<bool> registered,
         this, [this](const QString&) { setToolTip(animatedPeppolMarkTooltip(m_registered, m_pending)); });
 }
 
-bool AnimatedPeppolMark::pulsing() const { return m_pulse && m_pulse->state() == QAbstractAnimation::Running; }
+PeppolPulse::PeppolPulse(QObject* parent) : QObject(parent) {}
+
+void PeppolPulse::setRunning(bool on)
+{
+    m_wanted = on;
+    const int ms = Motion::of(kPeppolPulseMs);
+    if (on && ms > 0) {
+        if (!m_animation) {
+            m_animation = new QVariantAnimation(this);
+            m_animation->setStartValue(0.25);
+            m_animation->setEndValue(0.9);
+            m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+            connect(m_animation, &QVariantAnimation::valueChanged, this, &PeppolPulse::changed);
+            // Forwards, then backwards, without end.
+            connect(m_animation, &QVariantAnimation::finished, this, [this] {
+                if (!m_wanted)
+                    return;
+                m_animation->setDirection(m_animation->direction() == QAbstractAnimation::Forward
+                                              ? QAbstractAnimation::Backward
+                                              : QAbstractAnimation::Forward);
+                m_animation->start();
+            });
+        }
+        m_animation->setDuration(ms);
+        if (m_animation->state() != QAbstractAnimation::Running)
+            m_animation->start();
+    } else if (running()) {
+        m_animation->stop();
+        m_animation->setDirection(QAbstractAnimation::Forward);
+        Q_EMIT changed();
+    }
+}
+
+bool PeppolPulse::running() const { return m_animation && m_animation->state() == QAbstractAnimation::Running; }
+
+double PeppolPulse::opacity() const { return running() ? m_animation->currentValue().toDouble() : 1.0; }
+
+void PeppolPulse::seek(int ms)
+{
+    if (running())
+        m_animation->setCurrentTime(ms);
+}
+
+bool AnimatedPeppolMark::pulsing() const { return m_pulse && m_pulse->running(); }
 
 void AnimatedPeppolMark::setState(std::optional<bool> registered, bool pending)
 {
@@ -154,38 +197,19 @@ void AnimatedPeppolMark::setState(std::optional<bool> registered, bool pending)
 // opacity.
 void AnimatedPeppolMark::applyPulse()
 {
-    const int ms = Motion::of(kPeppolPulseMs);
-    if (m_pending && ms > 0) {
-        if (!m_pulse) {
-            m_pulse = new QVariantAnimation(this);
-            m_pulse->setStartValue(0.25);
-            m_pulse->setEndValue(0.9);
-            m_pulse->setEasingCurve(QEasingCurve::InOutCubic);
-            connect(m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-            // Forwards, then backwards, without end.
-            connect(m_pulse, &QVariantAnimation::finished, this, [this] {
-                if (!m_pending)
-                    return;
-                m_pulse->setDirection(m_pulse->direction() == QAbstractAnimation::Forward
-                                          ? QAbstractAnimation::Backward
-                                          : QAbstractAnimation::Forward);
-                m_pulse->start();
-            });
-        }
-        m_pulse->setDuration(ms);
-        if (m_pulse->state() != QAbstractAnimation::Running)
-            m_pulse->start();
-    } else if (m_pulse && m_pulse->state() == QAbstractAnimation::Running) {
-        m_pulse->stop();
-        m_pulse->setDirection(QAbstractAnimation::Forward);
+    if (m_pending && !m_pulse) {
+        m_pulse = new PeppolPulse(this);
+        connect(m_pulse, &PeppolPulse::changed, this, qOverload<>(&QWidget::update));
     }
+    if (m_pulse)
+        m_pulse->setRunning(m_pending);
 }
 
 void AnimatedPeppolMark::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double opacity = pulsing() ? m_pulse->currentValue().toDouble() : 1.0;
+    const double opacity = m_pulse ? m_pulse->opacity() : 1.0;
     const double swap = m_swap && m_swap->state() == QAbstractAnimation::Running ? m_swap->currentValue().toDouble()
                                                                                : 1.0;
     const QRectF box(0, 0, m_size, m_size);
