@@ -5,6 +5,8 @@
 // panels, a new category and the Peppol participant dialog; with KV_SHOT_DIR set, pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <ctime>
 
@@ -16,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -48,6 +51,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/companies.h"
 #include "services/endpoints/dossier_records.h"
 #include "services/endpoints/third_parties.h"
@@ -328,6 +332,41 @@ TEST_F(ThirdPartySheetTest, TheDefaultAccountIsSearchedAmongTheKindsAccountsAndC
     ASSERT_TRUE(gone());
     EXPECT_TRUE(Json::parse(service().requestsTo(partyPath).back().body).at("default_account_id").is_null());
     EXPECT_FALSE(party(books().firstSupplier).defaultAccountId.has_value());
+}
+
+// The default VAT code is chosen among the kind's codes, each entry saying what it is for.
+TEST_F(ThirdPartySheetTest, TheDefaultVatCodesAreTheKindsEachWithItsDescription)
+{
+    const auto codes = kvtest::run(api->bookkeeping().vatCodes(token));
+    ASSERT_TRUE(codes.value.has_value());
+    ASSERT_TRUE(std::any_of(codes.value->begin(), codes.value->end(), [](const VatCode& c) {
+        return c.direction == u"purchase"_s && !c.description.value_or(QString()).isEmpty();
+    })) << "the dossier's purchase codes say nothing of themselves";
+    ThirdPartySheetView* sheet = open(party(books().firstSupplier), u"supplier"_s);
+    ASSERT_NE(sheet, nullptr);
+    auto* select = sheet->findChild<SelectField*>(u"tpDefaultVatCode"_s);
+    ASSERT_NE(select, nullptr);
+    std::map<qlonglong, QString> wanted; // id -> the tooltip its entry should carry
+    for (const VatCode& c : *codes.value)
+        if (c.direction == u"purchase"_s)
+            wanted[c.id] = c.description.value_or(QString());
+    std::map<qlonglong, QString> offered;
+    for (const SelectItem& item : select->items())
+        if (!item.value.isNull())
+            offered[item.value.toLongLong()] = item.toolTip;
+    EXPECT_EQ(offered, wanted);
+
+    // The panel's rows carry them.
+    showInForm(sheet, select);
+    select->open();
+    ASSERT_TRUE(kvtest::runUntil([&] { return select->panel() != nullptr; }));
+    QStringList shown;
+    QStringList expected;
+    for (int row = 0; row < select->panel()->list()->count(); ++row)
+        shown << select->panel()->list()->item(row)->toolTip();
+    for (const SelectItem& item : select->items())
+        expected << item.toolTip;
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(ThirdPartySheetTest, APaymentTermTakesDigitsOnlyAndSaysItsUnit)
