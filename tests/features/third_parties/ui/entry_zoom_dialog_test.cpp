@@ -1,14 +1,19 @@
 // The read-only view of one journal entry: its title and facts say only what the entry holds,
 // its lines show a page at a time (an imported entry may hold thousands) while the totals count
-// every line.
+// every line. With KV_SHOT_DIR set, a picture of a long entry in a light and a dark theme.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "features/third_parties/ui/entry_zoom_dialog.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "kit/navigation/navigator.h"
+#include "support/navigator_window.h"
+#include "support/theme_pictures.h"
 #include "support/wait.h"
 #include "util/app_preferences.h"
 #include "util/formats.h"
@@ -132,6 +137,36 @@ TEST_F(EntryZoomDialogTest, LinesShowAPageAtATimeAndTheTotalsCountThemAll)
     EXPECT_TRUE(texts().contains(u"Ligne 119"_s));
     EXPECT_TRUE(more->isHidden());
     EXPECT_EQ(labelText(dialog, u"entryZoomDebit"_s), amount(119));
+}
+
+TEST_F(EntryZoomDialogTest, Pictures)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    std::vector<EntryLine> lines;
+    lines.push_back(lineOf(u"604000"_s, u"Achats de marchandises"_s, std::nullopt, 1000, 0));
+    lines.push_back(lineOf(u"411000"_s, u"TVA déductible"_s, u"TVA 21 %"_s, 210, 0));
+    for (int i = 0; i < 60; ++i)
+        lines.push_back(lineOf(u"440000"_s, u"Fournisseurs"_s, u"Brasserie du Canal, échéance %1"_s.arg(i + 1), 0,
+                               1210.0 / 60));
+    lines.back().reconciliationCode = u"AB"_s;
+    JournalEntry entry = entryOf(lines);
+    entry.reference = u"F-2024-17"_s;
+    entry.thirdPartyName = u"Brasserie du Canal"_s;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = kvtest::showNavigatorWindow(window, QSize(900, 720));
+    auto* dialog = new EntryZoomDialog(entry);
+    nav->open(RouteKind::dialog, dialog, {});
+    nav->finishAnimations();
+    kvtest::shootInThemes(window.get(), u"entry-zoom"_s, u"long"_s, [nav] { nav->finishAnimations(); });
+    // Scrolled to the end of the first page: the button that shows the rest.
+    auto* scroll = dialog->findChild<QScrollArea*>(u"entryZoomLines"_s);
+    ASSERT_NE(scroll, nullptr);
+    kvtest::shootInThemes(window.get(), u"entry-zoom"_s, u"end"_s, [nav, scroll] {
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    });
 }
 
 } // namespace
