@@ -221,7 +221,9 @@ void ThirdPartyCategoriesPanel::redraw()
         empty->setWordWrap(true);
         m_rows->addWidget(empty);
     }
-    for (const ThirdPartyCategory& category : *m_categories) {
+    m_shown = m_paging.shown(int(m_categories->size()));
+    for (int i = 0; i < m_shown; ++i) {
+        const ThirdPartyCategory& category = (*m_categories)[std::size_t(i)];
         auto* row = new QWidget(this);
         row->setObjectName(u"catRow"_s);
         auto* layout = new QHBoxLayout(row);
@@ -254,6 +256,13 @@ void ThirdPartyCategoriesPanel::redraw()
         layout->addWidget(bin);
         m_rows->addWidget(row);
     }
+    QPushButton* more = makeShowMoreButton(u"catMore"_s, this);
+    connect(more, &QPushButton::clicked, this, [this] {
+        m_paging.more();
+        redraw();
+    });
+    m_rows->addWidget(more, 0, Qt::AlignLeft);
+    showRowsLeft(more, int(m_categories->size()) - m_shown);
     m_rows->addStretch(1);
 }
 

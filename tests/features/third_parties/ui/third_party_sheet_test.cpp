@@ -1132,6 +1132,40 @@ TEST_F(ThirdPartySheetTest, CategoriesEnterFollowsTheAddButton)
     EXPECT_TRUE(changed);
 }
 
+// A dossier's categories are the service's list: the dialog gives them rows a page at a time.
+TEST_F(ThirdPartySheetTest, ALongCategoryListShowsAPageAtATime)
+{
+    Json data = Json::array();
+    for (int i = 0; i < 120; ++i)
+        data.push_back(Json{{"name", "Catégorie " + std::to_string(i)}, {"customers", 1}, {"suppliers", 0}});
+    service().forceAnswer(path("/third-parties/categories"), {.status = 200, .body = Json{{"data", data}}}, 1);
+    launch(
+        [](QWidget* c, ApiClient* a, QString t) -> QCoro::Task<void> {
+            co_await showThirdPartyCategoriesDialog(c, *a, t);
+        }(nav, api.get(), token),
+        u"test categories"_s);
+    ThirdPartyCategoriesPanel* panel = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        panel = window->findChild<ThirdPartyCategoriesPanel*>();
+        return panel && panel->categories().has_value() && !panel->isBusy();
+    }));
+    kvtest::drainEvents();
+    ASSERT_EQ(panel->categories()->size(), 120u);
+    const auto rows = [&] { return panel->findChildren<QWidget*>(u"catRow"_s).size(); };
+    for (const int shown : {50, 100, 120}) {
+        EXPECT_EQ(panel->shownRows(), shown);
+        EXPECT_EQ(rows(), shown);
+        auto* more = panel->findChild<QPushButton*>(u"catMore"_s);
+        ASSERT_NE(more, nullptr);
+        EXPECT_EQ(more->isVisibleTo(panel), shown < 120);
+        if (shown < 120) {
+            more->click();
+            kvtest::drainEvents();
+        }
+    }
+    click(top<AlertDialog>(), u"catClose"_s);
+}
+
 // A category made with an answer that cannot be read may exist: the dialog leaves its busy state,
 // says so, reads the list again and tells its opener the list changed.
 TEST_F(ThirdPartySheetTest, AnUnreadableCategoryAnswerEndsTheCallAndReadsTheListAgain)
