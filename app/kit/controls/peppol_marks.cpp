@@ -5,12 +5,15 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <chrono>
+#include <memory>
 
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/list_paging.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
@@ -326,10 +329,30 @@ PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const
         layout->addWidget(
             weightedLabel(styledLabel(Strings::of(u"peppol.lookup_documents"_s), TextStyle::labelLarge), QFont::Bold));
         auto* chips = new QWidget;
+        chips->setObjectName(u"peppolLookupDocuments"_s);
         auto* flow = new FlowLayout(6, chips, 6);
-        for (const QString& id : result.documentTypes)
-            flow->addWidget(new PeppolDocumentChip(id));
+        // The participant's list is the directory's: chips fifty at a time.
+        struct Shown {
+            QStringList ids;
+            ListPaging paging;
+            int made = 0;
+        };
+        auto shown = std::make_shared<Shown>();
+        shown->ids = result.documentTypes;
+        QPushButton* more = makeShowMoreButton(u"peppolLookupDocumentsMore"_s, this);
+        const auto fill = [shown, flow, more] {
+            const int upTo = shown->paging.shown(int(shown->ids.size()));
+            for (; shown->made < upTo; ++shown->made)
+                flow->addWidget(new PeppolDocumentChip(shown->ids[shown->made]));
+            showRowsLeft(more, int(shown->ids.size()) - shown->made);
+        };
+        connect(more, &QPushButton::clicked, this, [shown, fill] {
+            shown->paging.more();
+            fill();
+        });
+        fill();
         layout->addWidget(chips);
+        layout->addWidget(more, 0, Qt::AlignLeft);
     }
     QStringList footer;
     if (result.checkedAt && result.checkedAt->isValid())
