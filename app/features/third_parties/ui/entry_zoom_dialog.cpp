@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "kit/controls/buttons.h"
@@ -141,7 +142,16 @@ EntryZoomDialog::EntryZoomDialog(const JournalEntry& entry, QWidget* parent) : W
     creditTotal->setFixedWidth(kZoomAmountColumn);
     totals->addWidget(debitTotal);
     totals->addWidget(creditTotal);
-    totals->addSpacing(kZoomLetteringColumn + 12);
+    // The lines narrow by the scroll bar's width once they overflow: the totals keep under
+    // their columns.
+    auto* trailing = new QSpacerItem(kZoomLetteringColumn + 12, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    totals->addSpacerItem(trailing);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [trailing, totals, bar](int, int max) {
+        trailing->changeSize(kZoomLetteringColumn + 12 + (max > 0 ? bar->sizeHint().width() : 0), 0,
+                             QSizePolicy::Fixed, QSizePolicy::Minimum);
+        totals->invalidate();
+    });
     column->addLayout(totals);
 
     setContent(content);
