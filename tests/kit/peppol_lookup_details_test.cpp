@@ -1,7 +1,9 @@
 // A participant's look-up details: the document types the directory lists for it come as chips
-// fifty at a time, a button under them telling how many are left.
+// fifty at a time, a button under them telling how many are left; a source the program has no
+// word for shows as sent.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "kit/controls/list_paging.h"
@@ -43,6 +45,20 @@ TEST(PeppolLookupDetails, ALongDocumentListComesAPageAtATime)
                 more->click();
         }
     }
+}
+
+TEST(PeppolLookupDetails, ASourceWithoutAWordShowsAsSent)
+{
+    PeppolLookupResult result;
+    result.identifier = u"0208:0123456789"_s;
+    result.registered = true;
+    result.source = u"gateway"_s;
+    result.checkedAt = QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC);
+    const PeppolLookupDetails details(result, u"Europe/Brussels"_s);
+    const auto* footer = details.findChild<QLabel*>(u"peppolLookupFooter"_s);
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(footer->text().contains(u"gateway"_s)) << footer->text().toStdString();
+    EXPECT_FALSE(footer->text().contains(u"peppol.source"_s)) << footer->text().toStdString();
 }
 
 } // namespace

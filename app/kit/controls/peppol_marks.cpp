@@ -22,6 +22,7 @@
 #include "kit/icons/peppol_glyph.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -359,7 +360,7 @@ PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const
         footer << Strings::of(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(zone).format(*result.checkedAt)}});
     if (result.source && !result.source->isEmpty())
         footer << Strings::of(u"peppol.lookup_source"_s,
-                              {{u"source"_s, Strings::of(u"peppol.source."_s + *result.source)}});
+                              {{u"source"_s, wordText(u"peppol.source."_s, *result.source)}});
     if (!footer.isEmpty() && result.stale)
         footer << Strings::of(u"peppol.stale"_s);
     if (!footer.isEmpty()) {

@@ -332,6 +332,27 @@ TEST_F(PeppolViewTest, TheLogLoadsOnFirstOpeningOnly)
     EXPECT_EQ(service().requestsTo(path("/peppol/logs")).size(), 1u);
 }
 
+// A status or a source this version has no word for shows as the service wrote it, never as a
+// catalogue key.
+TEST_F(PeppolViewTest, AnUnknownStatusAndSourceReadAsTheServiceWroteThem)
+{
+    for (const auto& d : seed().dossiers)
+        if (d.name == kRegistered)
+            token = QString::fromStdString(d.publicToken);
+    service().forceAnswer(path("/peppol"), {.status = 200, .body = Json{{"status", "suspended"}, {"source", "gateway"}}},
+                          1);
+    open(kRegistered);
+    auto* badge = find<StatusBadge>(u"peppolStatusBadge"_s);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->label(), u"suspended"_s);
+    QStringList texts;
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(u"gateway"_s)) << texts.join(u" | "_s).toStdString();
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.startsWith(u"peppol."_s)) << text.toStdString();
+}
+
 // The document lists come from the service: the network's catalogue and the dossier's own
 // table give their rows fifty at a time, the catalogue keeping each family's heading once.
 TEST_F(PeppolViewTest, LongDocumentListsShowAPageAtATime)
