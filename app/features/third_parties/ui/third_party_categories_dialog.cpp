@@ -30,6 +30,11 @@
 
 namespace kv {
 
+namespace {
+constexpr int kCategoryListHeight = 320; // the categories' list scrolls past this height
+} // namespace
+
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -109,6 +114,9 @@ ThirdPartyCategoriesPanel::ThirdPartyCategoriesPanel(ApiClient& api, QString com
     setTextTone(m_errorLabel, TextTone::error);
     column->addWidget(m_errorLabel);
     auto* scroll = new QScrollArea(this);
+    // The dialog is placed while the list is still loading: the list keeps room for its rows
+    // rather than the one-row strip an empty list measures.
+    scroll->setMinimumHeight(kCategoryListHeight);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new QWidget(scroll);

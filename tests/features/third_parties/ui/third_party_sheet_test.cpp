@@ -61,6 +61,7 @@
 #include "support/screen_theme.h"
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
+#include "support/theme_pictures.h"
 #include "support/wait.h"
 #include "theme/tones.h"
 #include "util/async.h"
@@ -1151,6 +1152,13 @@ TEST_F(ThirdPartySheetTest, ALongCategoryListShowsAPageAtATime)
     }));
     kvtest::drainEvents();
     ASSERT_EQ(panel->categories()->size(), 120u);
+    // With KV_SHOT_DIR set, a picture of the end of the first page, where the button stands.
+    if (auto* scroll = panel->findChild<QScrollArea*>())
+        kvtest::shootInThemes(window.get(), u"categories"_s, u"long"_s, [&] {
+            nav->finishAnimations();
+            kvtest::drainEvents();
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        });
     const auto rows = [&] { return panel->findChildren<QWidget*>(u"catRow"_s).size(); };
     for (const int shown : {50, 100, 120}) {
         EXPECT_EQ(panel->shownRows(), shown);
