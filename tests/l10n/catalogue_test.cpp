@@ -188,7 +188,7 @@ TEST(Catalogues, EveryCodeTheScreensNameReadsAsAText)
         {u"cp.hint."_s, alerts},
         {u"ag.kind."_s, {u"meeting"_s, u"call"_s, u"task"_s, u"reminder"_s, u"other"_s}},
         {u"audit.origin."_s, {u"kestravon"_s, u"brevalund"_s}},
-        {u"bz.status."_s, {u"computed"_s, u"estimate"_s, u"manual"_s, u"zero"_s}},
+        {u"bz.status."_s, {u"computed"_s, u"estimate"_s, u"manual"_s, u"zero"_s, u"other"_s}},
         {u"lx.reason."_s, {u"not_cached"_s, u"bnb_mapping"_s, u"intracom_data"_s, u"audit_log"_s, u"all_years"_s}},
         {u"tp_totals.mode."_s, {u"balance"_s, u"debit"_s, u"credit"_s}},
         {u"activity.status."_s, {u"active"_s, u"inactive"_s, u"unknown"_s}},

@@ -5,12 +5,15 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <chrono>
+#include <memory>
 
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/list_paging.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/small_controls.h"
@@ -19,6 +22,7 @@
 #include "kit/icons/peppol_glyph.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -120,7 +124,50 @@ AnimatedPeppolMark::AnimatedPeppolMark(int size, std::optional<bool> registered,
         this, [this](const QString&) { setToolTip(animatedPeppolMarkTooltip(m_registered, m_pending)); });
 }
 
-bool AnimatedPeppolMark::pulsing() const { return m_pulse && m_pulse->state() == QAbstractAnimation::Running; }
+PeppolPulse::PeppolPulse(QObject* parent) : QObject(parent) {}
+
+void PeppolPulse::setRunning(bool on)
+{
+    m_wanted = on;
+    const int ms = Motion::of(kPeppolPulseMs);
+    if (on && ms > 0) {
+        if (!m_animation) {
+            m_animation = new QVariantAnimation(this);
+            m_animation->setStartValue(0.25);
+            m_animation->setEndValue(0.9);
+            m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+            connect(m_animation, &QVariantAnimation::valueChanged, this, &PeppolPulse::changed);
+            // Forwards, then backwards, without end.
+            connect(m_animation, &QVariantAnimation::finished, this, [this] {
+                if (!m_wanted)
+                    return;
+                m_animation->setDirection(m_animation->direction() == QAbstractAnimation::Forward
+                                              ? QAbstractAnimation::Backward
+                                              : QAbstractAnimation::Forward);
+                m_animation->start();
+            });
+        }
+        m_animation->setDuration(ms);
+        if (m_animation->state() != QAbstractAnimation::Running)
+            m_animation->start();
+    } else if (running()) {
+        m_animation->stop();
+        m_animation->setDirection(QAbstractAnimation::Forward);
+        Q_EMIT changed();
+    }
+}
+
+bool PeppolPulse::running() const { return m_animation && m_animation->state() == QAbstractAnimation::Running; }
+
+double PeppolPulse::opacity() const { return running() ? m_animation->currentValue().toDouble() : 1.0; }
+
+void PeppolPulse::seek(int ms)
+{
+    if (running())
+        m_animation->setCurrentTime(ms);
+}
+
+bool AnimatedPeppolMark::pulsing() const { return m_pulse && m_pulse->running(); }
 
 void AnimatedPeppolMark::setState(std::optional<bool> registered, bool pending)
 {
@@ -154,38 +201,19 @@ void AnimatedPeppolMark::setState(std::optional<bool> registered, bool pending)
 // opacity.
 void AnimatedPeppolMark::applyPulse()
 {
-    const int ms = Motion::of(kPeppolPulseMs);
-    if (m_pending && ms > 0) {
-        if (!m_pulse) {
-            m_pulse = new QVariantAnimation(this);
-            m_pulse->setStartValue(0.25);
-            m_pulse->setEndValue(0.9);
-            m_pulse->setEasingCurve(QEasingCurve::InOutCubic);
-            connect(m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-            // Forwards, then backwards, without end.
-            connect(m_pulse, &QVariantAnimation::finished, this, [this] {
-                if (!m_pending)
-                    return;
-                m_pulse->setDirection(m_pulse->direction() == QAbstractAnimation::Forward
-                                          ? QAbstractAnimation::Backward
-                                          : QAbstractAnimation::Forward);
-                m_pulse->start();
-            });
-        }
-        m_pulse->setDuration(ms);
-        if (m_pulse->state() != QAbstractAnimation::Running)
-            m_pulse->start();
-    } else if (m_pulse && m_pulse->state() == QAbstractAnimation::Running) {
-        m_pulse->stop();
-        m_pulse->setDirection(QAbstractAnimation::Forward);
+    if (m_pending && !m_pulse) {
+        m_pulse = new PeppolPulse(this);
+        connect(m_pulse, &PeppolPulse::changed, this, qOverload<>(&QWidget::update));
     }
+    if (m_pulse)
+        m_pulse->setRunning(m_pending);
 }
 
 void AnimatedPeppolMark::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double opacity = pulsing() ? m_pulse->currentValue().toDouble() : 1.0;
+    const double opacity = m_pulse ? m_pulse->opacity() : 1.0;
     const double swap = m_swap && m_swap->state() == QAbstractAnimation::Running ? m_swap->currentValue().toDouble()
                                                                                : 1.0;
     const QRectF box(0, 0, m_size, m_size);
@@ -302,17 +330,37 @@ PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const
         layout->addWidget(
             weightedLabel(styledLabel(Strings::of(u"peppol.lookup_documents"_s), TextStyle::labelLarge), QFont::Bold));
         auto* chips = new QWidget;
+        chips->setObjectName(u"peppolLookupDocuments"_s);
         auto* flow = new FlowLayout(6, chips, 6);
-        for (const QString& id : result.documentTypes)
-            flow->addWidget(new PeppolDocumentChip(id));
+        // The participant's list is the directory's: chips fifty at a time.
+        struct Shown {
+            QStringList ids;
+            ListPaging paging;
+            int made = 0;
+        };
+        auto shown = std::make_shared<Shown>();
+        shown->ids = result.documentTypes;
+        QPushButton* more = makeShowMoreButton(u"peppolLookupDocumentsMore"_s, this);
+        const auto fill = [shown, flow, more] {
+            const int upTo = shown->paging.shown(int(shown->ids.size()));
+            for (; shown->made < upTo; ++shown->made)
+                flow->addWidget(new PeppolDocumentChip(shown->ids[shown->made]));
+            showRowsLeft(more, int(shown->ids.size()) - shown->made);
+        };
+        connect(more, &QPushButton::clicked, this, [shown, fill] {
+            shown->paging.more();
+            fill();
+        });
+        fill();
         layout->addWidget(chips);
+        layout->addWidget(more, 0, Qt::AlignLeft);
     }
     QStringList footer;
     if (result.checkedAt && result.checkedAt->isValid())
         footer << Strings::of(u"peppol.checked_at"_s, {{u"date"_s, dateTimeFormat(zone).format(*result.checkedAt)}});
     if (result.source && !result.source->isEmpty())
         footer << Strings::of(u"peppol.lookup_source"_s,
-                              {{u"source"_s, Strings::of(u"peppol.source."_s + *result.source)}});
+                              {{u"source"_s, wordText(u"peppol.source."_s, *result.source)}});
     if (!footer.isEmpty() && result.stale)
         footer << Strings::of(u"peppol.stale"_s);
     if (!footer.isEmpty()) {

@@ -48,6 +48,29 @@ private:
 // What a party's mark says: a check queued or running, never checked, else registered or not.
 QString animatedPeppolMarkTooltip(std::optional<bool> registered, bool pending);
 
+// The pulse of a pending Peppol mark: its opacity goes from 0.25 to 0.9 and back, 0.9 s each
+// way on an ease-in-out curve, for as long as it runs; idle, it stands at full opacity. A list
+// that paints its rows (one delegate for every party) runs one and repaints on `changed`, so
+// its pending marks pulse together as the mark's own widget does. Under reduced motion it does
+// not run.
+class PeppolPulse : public QObject {
+    Q_OBJECT
+public:
+    explicit PeppolPulse(QObject* parent = nullptr);
+    void setRunning(bool on);
+    bool running() const;
+    double opacity() const;
+    // Moves the pulse to a moment of its cycle (milliseconds into the current way).
+    void seek(int ms);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QVariantAnimation* m_animation = nullptr; // made at its first run
+    bool m_wanted = false;
+};
+
 // A party's Peppol mark while its state may still be coming: registered in violet, not
 // registered at 45 % of the muted ink, never checked (`registered` none) at 25 %. While a
 // check of the party is pending the mark pulses between 0.25 and 0.9 of its opacity, 0.9 s
@@ -74,7 +97,7 @@ private:
     bool m_pending = false;
     // The mark being replaced while a swap runs.
     std::optional<std::optional<bool>> m_previous;
-    QVariantAnimation* m_pulse = nullptr; // made at its first use
+    PeppolPulse* m_pulse = nullptr; // made at its first use
     QVariantAnimation* m_swap = nullptr;
 };
 

@@ -169,6 +169,8 @@ void SelectPanel::refresh()
         auto* it = new QListWidgetItem(m_model.items()[i].label, m_list);
         it->setData(SelectedRole, i == m_model.selectedIndex());
         it->setData(HighlightRole, pos == m_model.highlight);
+        if (!m_model.items()[i].toolTip.isEmpty())
+            it->setToolTip(m_model.items()[i].toolTip);
         if (m_familyOf)
             it->setData(FamilyRole, m_familyOf(m_model.items()[i].value));
     }

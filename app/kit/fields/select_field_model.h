@@ -12,6 +12,7 @@ struct SelectItem {
     QVariant value;      // null QVariant = an item without value
     QString label;       // shown text
     QString searchLabel; // searched text; falls back to `label`, then to the value's text
+    QString toolTip;     // shown over the item's row in the panel, when not empty
 };
 
 namespace selectfield {

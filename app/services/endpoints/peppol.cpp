@@ -39,10 +39,16 @@ QCoro::Task<PeppolStatus> ApiClientPeppol::peppolStatus(QString company)
 
 QCoro::Task<std::vector<PeppolApiLog>> ApiClientPeppol::peppolLogs(QString company)
 {
+    constexpr std::size_t asked = 50;
     Json query = Json::object();
-    query["limit"] = 50;
+    query["limit"] = asked;
     const auto read = [](const HttpResponse& answer) { return namedRows<PeppolApiLog>(answer, {"logs", "data"}); };
-    co_return read(co_await send(request(u"GET"_s, peppolPath(company, u"/logs"_s), std::nullopt, std::move(query))));
+    std::vector<PeppolApiLog> logs =
+        read(co_await send(request(u"GET"_s, peppolPath(company, u"/logs"_s), std::nullopt, std::move(query))));
+    // The card shows a row per entry: no more than were asked for, whatever the answer holds.
+    if (logs.size() > asked)
+        logs.resize(asked);
+    co_return logs;
 }
 
 QCoro::Task<std::vector<PeppolDocumentType>> ApiClientPeppol::peppolDocumentTypes(QString company)

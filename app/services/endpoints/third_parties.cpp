@@ -92,14 +92,19 @@ QCoro::Task<ThirdParty> ApiClientThirdParties::checkThirdPartyActivity(QString c
 QCoro::Task<ThirdPartyActivityHistory> ApiClientThirdParties::thirdPartyActivityHistory(QString company,
                                                                                         std::int64_t id)
 {
+    constexpr std::size_t asked = 60;
     Json query = Json::object();
-    query["limit"] = 60;
+    query["limit"] = asked;
     const auto read = [](const HttpResponse& answer) {
         const Json& body = answer.body.value();
         return ThirdPartyActivityHistory::fromJson(body.is_object() ? body : Json::object());
     };
-    co_return read(co_await send(
+    ThirdPartyActivityHistory history = read(co_await send(
         request(u"GET"_s, partyPath(company, id, u"/activity-history"_s), std::nullopt, std::move(query))));
+    // The activity tab gives each check a row: no more than were asked for.
+    if (history.data.size() > asked)
+        history.data.resize(asked);
+    co_return history;
 }
 
 QCoro::Task<std::vector<ThirdPartyBalance>> ApiClientThirdParties::thirdPartyBalance(QString company, QString type)

@@ -46,6 +46,18 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              },
              {.method = "GET", .path = peppol + "/logs", .query = {"limit"}}},
             {"peppolLogs",
+             "an answer longer than asked is cut at the 50 asked",
+             [peppol](CallContext& c) -> QCoro::Task<void> {
+                 Json logs = Json::array();
+                 for (int i = 0; i < 80; ++i)
+                     logs.push_back(Json{{"method", "GET"}, {"uri", "/smp/" + std::to_string(i)}, {"status", 200}});
+                 c.service.forceAnswer(peppol + "/logs", {.status = 200, .body = Json{{"logs", logs}}}, 1);
+                 const auto read = co_await c.api.peppol().peppolLogs(c.company());
+                 CO_ASSERT_EQ(read.size(), 50u);
+                 EXPECT_EQ(read.back().uri, u"/smp/49"_s);
+             },
+             {.method = "GET", .path = peppol + "/logs", .query = {"limit"}}},
+            {"peppolLogs",
              "\"logs\" wins when present, even empty",
              [peppol](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(

@@ -163,6 +163,18 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              },
              {.method = "GET", .path = customer + "/activity-history", .query = {"limit"}}},
             {"thirdPartyActivityHistory",
+             "an answer longer than asked is cut at the 60 asked",
+             [p, customer](CallContext& c) -> QCoro::Task<void> {
+                 Json checks = Json::array();
+                 for (int i = 0; i < 90; ++i)
+                     checks.push_back(Json{{"id", i + 1}, {"status", "active"}, {"source", "auto"}});
+                 c.service.forceAnswer(customer + "/activity-history", {.status = 200, .body = Json{{"data", checks}}},
+                                       1);
+                 const auto history = co_await c.api.thirdParties().thirdPartyActivityHistory(c.company(), p.customer);
+                 EXPECT_EQ(history.data.size(), 60u);
+             },
+             {.method = "GET", .path = customer + "/activity-history", .query = {"limit"}}},
+            {"thirdPartyActivityHistory",
              "an answer that is not an object reads as an empty one",
              [p, customer](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(customer + "/activity-history", {.status = 200, .body = Json::array({1})}, 1);

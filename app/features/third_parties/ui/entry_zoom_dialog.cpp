@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "kit/controls/buttons.h"
@@ -97,26 +98,20 @@ EntryZoomDialog::EntryZoomDialog(const JournalEntry& entry, QWidget* parent) : W
             weightedLabel(styledLabel(headings[c], TextStyle::labelMedium, {.align = c >= 2 ? right : Qt::AlignLeft}),
                           QFont::Bold),
             0, c);
+    m_grid = grid;
+    m_lines = entry.lines;
     Decimal debit;
     Decimal credit;
-    int row = 1;
-    for (const EntryLine& line : entry.lines) {
-        grid->addWidget(
-            styledLabel(line.account.number, TextStyle::amount, {.align = Qt::AlignLeft | Qt::AlignVCenter}), row, 0);
-        const QString text = line.label && !line.label->isEmpty() ? *line.label : line.account.label;
-        auto* lineLabel = styledLabel(text, TextStyle::bodySmall, {.align = Qt::AlignLeft | Qt::AlignVCenter});
-        elideToWidth(lineLabel);
-        grid->addWidget(lineLabel, row, 1);
-        grid->addWidget(styledLabel(zoomAmount(line.debit.toDecimal()), TextStyle::amount, {.align = right}), row, 2);
-        grid->addWidget(styledLabel(zoomAmount(line.credit.toDecimal()), TextStyle::amount, {.align = right}), row, 3);
-        auto* lettering =
-            styledLabel(line.reconciliationCode.value_or(QString()), TextStyle::labelMedium, {.align = right});
-        setTextColour(lettering, toneColour(Tone::violet));
-        grid->addWidget(lettering, row, 4);
+    for (const EntryLine& line : m_lines) {
         debit += line.debit.toDecimal();
         credit += line.credit.toDecimal();
-        ++row;
     }
+    m_more = makeShowMoreButton(u"entryZoomMore"_s, table);
+    connect(m_more, &QPushButton::clicked, this, [this] {
+        m_paging.more();
+        showLines();
+    });
+    showLines();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(u"entryZoomLines"_s);
     scroll->setWidgetResizable(true);
@@ -147,11 +142,48 @@ EntryZoomDialog::EntryZoomDialog(const JournalEntry& entry, QWidget* parent) : W
     creditTotal->setFixedWidth(kZoomAmountColumn);
     totals->addWidget(debitTotal);
     totals->addWidget(creditTotal);
-    totals->addSpacing(kZoomLetteringColumn + 12);
+    // The lines narrow by the scroll bar's width once they overflow: the totals keep under
+    // their columns.
+    auto* trailing = new QSpacerItem(kZoomLetteringColumn + 12, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    totals->addSpacerItem(trailing);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [trailing, totals, bar](int, int max) {
+        trailing->changeSize(kZoomLetteringColumn + 12 + (max > 0 ? bar->sizeHint().width() : 0), 0,
+                             QSizePolicy::Fixed, QSizePolicy::Minimum);
+        totals->invalidate();
+    });
     column->addLayout(totals);
 
     setContent(content);
     addAnswer(Strings::of(u"common.close"_s), u"close"_s, false, QVariant());
+}
+
+// Adds the rows of the lines the paging now shows after those already there, the button under
+// them telling how many are left.
+void EntryZoomDialog::showLines()
+{
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    const int upTo = m_paging.shown(int(m_lines.size()));
+    m_grid->removeWidget(m_more);
+    for (; m_shown < upTo; ++m_shown) {
+        const EntryLine& line = m_lines[std::size_t(m_shown)];
+        const int row = m_shown + 1; // under the headings
+        m_grid->addWidget(
+            styledLabel(line.account.number, TextStyle::amount, {.align = Qt::AlignLeft | Qt::AlignVCenter}), row, 0);
+        const QString text = line.label && !line.label->isEmpty() ? *line.label : line.account.label;
+        auto* lineLabel = styledLabel(text, TextStyle::bodySmall, {.align = Qt::AlignLeft | Qt::AlignVCenter});
+        elideToWidth(lineLabel);
+        m_grid->addWidget(lineLabel, row, 1);
+        m_grid->addWidget(styledLabel(zoomAmount(line.debit.toDecimal()), TextStyle::amount, {.align = right}), row, 2);
+        m_grid->addWidget(styledLabel(zoomAmount(line.credit.toDecimal()), TextStyle::amount, {.align = right}), row,
+                          3);
+        auto* lettering =
+            styledLabel(line.reconciliationCode.value_or(QString()), TextStyle::labelMedium, {.align = right});
+        setTextColour(lettering, toneColour(Tone::violet));
+        m_grid->addWidget(lettering, row, 4);
+    }
+    m_grid->addWidget(m_more, m_shown + 1, 0, 1, 5, Qt::AlignLeft);
+    showRowsLeft(m_more, int(m_lines.size()) - m_shown);
 }
 
 } // namespace kv

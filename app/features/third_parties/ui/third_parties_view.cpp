@@ -73,6 +73,13 @@ ThirdPartiesView::ThirdPartiesView(ApiClient& api, Company company, Options opti
 {
     setObjectName(u"ThirdPartiesView"_s);
     QPointer<ThirdPartiesView> self(this);
+    // The rows are painted by one delegate: one pulse for every pending mark, the list repainted
+    // at each of its steps.
+    m_peppolPulse = new PeppolPulse(this);
+    connect(m_peppolPulse, &PeppolPulse::changed, this, [this] {
+        if (m_grid)
+            m_grid->viewport()->update();
+    });
     // Both calls of an answer run one after the other: the balances follow the parties' kind.
     m_query = new LiveQuery<ThirdPartyListAnswer>(
         [self]() -> QCoro::Task<ThirdPartyListAnswer> {
@@ -374,6 +381,7 @@ int ThirdPartiesView::inactiveShown() const
 
 void ThirdPartiesView::applyState()
 {
+    m_peppolPulse->setRunning(!m_pending.isEmpty());
     m_kindSelector->setValue(m_kind);
     m_partyKind->setValue(int(m_filter.kind));
     const int inactive = inactiveShown();
@@ -464,8 +472,10 @@ void ThirdPartiesView::applyRows()
     m_grid->setEmptyText(fetched.empty() ? Strings::of(m_kind == u"customer"_s ? u"third_parties.empty_customers"_s
                                                                                : u"third_parties.empty_suppliers"_s)
                                          : Strings::of(u"activity.filter_empty"_s));
-    m_grid->setRows(std::make_shared<ThirdPartyRows>(form, m_visible, m_shownBalances, m_peppolResults, m_pending,
-                                                     m_company.isBelgian(), zone()));
+    auto rows = std::make_shared<ThirdPartyRows>(form, m_visible, m_shownBalances, m_peppolResults, m_pending,
+                                                 m_company.isBelgian(), zone());
+    rows->setPeppolPulse(m_peppolPulse);
+    m_grid->setRows(std::move(rows));
     if (m_selectMode) {
         QSet<QString> keys;
         for (const std::int64_t id : m_selection)
@@ -758,7 +768,14 @@ QCoro::Task<void> ThirdPartiesView::checkPeppolAll()
         }
         co_return;
     }
-    if (!self || !self->stillShown())
+    if (!self)
+        co_return;
+    // A check cut short because the view was covered still ends: its button comes back and no
+    // mark keeps pulsing when the view shows again.
+    m_checking = false;
+    m_pending.clear();
+    applyState();
+    if (!stillShown())
         co_return;
     if (!tally.message.isEmpty())
         MessageBar::show(this, tally.message, kNeutralBarColour, kPartiesNoticeTime);
@@ -768,9 +785,6 @@ QCoro::Task<void> ThirdPartiesView::checkPeppolAll()
             peppolCheckedText(tally),
             tally.errors == 0 ? kSavedBarColour : kNeutralBarColour, kPartiesNoticeTime);
     reload();
-    m_checking = false;
-    m_pending.clear();
-    applyState();
 }
 
 QCoro::Task<bool> ThirdPartiesView::confirmDeletion(int count)
@@ -825,13 +839,14 @@ QCoro::Task<void> ThirdPartiesView::deleteSelected()
             ++failed;
         }
     }
-    if (!stillShown())
-        co_return;
+    // The deletions are done whether or not the view is still in sight: it is free again and
+    // its list leaves out what went.
     m_deleting = false;
-    MessageBar::show(this,
-                     Strings::of(u"third_parties.delete_result"_s,
-                                 {{u"done"_s, QString::number(done)}, {u"failed"_s, QString::number(failed)}}),
-                     failed > 0 ? kWarningBarColour : kSavedBarColour, kPartiesNoticeTime);
+    if (stillShown())
+        MessageBar::show(this,
+                         Strings::of(u"third_parties.delete_result"_s,
+                                     {{u"done"_s, QString::number(done)}, {u"failed"_s, QString::number(failed)}}),
+                         failed > 0 ? kWarningBarColour : kSavedBarColour, kPartiesNoticeTime);
     m_query->run();
     applyState();
 }

@@ -39,6 +39,7 @@ class ShortcutScope;
 class FileSaver;
 class Session;
 class OfflineHub;
+class PeppolPulse;
 
 // The signed-in user's session, and what a test hands in instead of the machine's clock, timers
 // and save dialog.
@@ -93,6 +94,8 @@ public:
     const PeppolResults& peppolResults() const { return m_peppolResults; }
     const QSet<std::int64_t>& pendingPeppol() const { return m_pending; }
     bool deleting() const { return m_deleting; }
+    // What the pending parties' Peppol marks pulse by while a check runs.
+    PeppolPulse* peppolPulse() const { return m_peppolPulse; }
 
     DataGrid* grid() const { return m_grid; }
     DataGrid* agedGrid() const { return m_agedGrid; }
@@ -157,6 +160,7 @@ private:
     int m_done = 0;
     int m_total = 0;
     bool m_deleting = false;
+    PeppolPulse* m_peppolPulse = nullptr;
 
     LiveQuery<ThirdPartyListAnswer>* m_query = nullptr;
     LiveQuery<AgedBalance>* m_aged = nullptr;

@@ -30,6 +30,11 @@
 
 namespace kv {
 
+namespace {
+constexpr int kCategoryListHeight = 320; // the categories' list scrolls past this height
+} // namespace
+
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -109,6 +114,9 @@ ThirdPartyCategoriesPanel::ThirdPartyCategoriesPanel(ApiClient& api, QString com
     setTextTone(m_errorLabel, TextTone::error);
     column->addWidget(m_errorLabel);
     auto* scroll = new QScrollArea(this);
+    // The dialog is placed while the list is still loading: the list keeps room for its rows
+    // rather than the one-row strip an empty list measures.
+    scroll->setMinimumHeight(kCategoryListHeight);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new QWidget(scroll);
@@ -221,7 +229,9 @@ void ThirdPartyCategoriesPanel::redraw()
         empty->setWordWrap(true);
         m_rows->addWidget(empty);
     }
-    for (const ThirdPartyCategory& category : *m_categories) {
+    m_shown = m_paging.shown(int(m_categories->size()));
+    for (int i = 0; i < m_shown; ++i) {
+        const ThirdPartyCategory& category = (*m_categories)[std::size_t(i)];
         auto* row = new QWidget(this);
         row->setObjectName(u"catRow"_s);
         auto* layout = new QHBoxLayout(row);
@@ -254,6 +264,13 @@ void ThirdPartyCategoriesPanel::redraw()
         layout->addWidget(bin);
         m_rows->addWidget(row);
     }
+    QPushButton* more = makeShowMoreButton(u"catMore"_s, this);
+    connect(more, &QPushButton::clicked, this, [this] {
+        m_paging.more();
+        redraw();
+    });
+    m_rows->addWidget(more, 0, Qt::AlignLeft);
+    showRowsLeft(more, int(m_categories->size()) - m_shown);
     m_rows->addStretch(1);
 }
 

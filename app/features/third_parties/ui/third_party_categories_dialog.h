@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "kit/controls/list_paging.h"
 #include "models/third_party.h"
 
 class QLabel;
@@ -42,6 +43,8 @@ public:
     bool changed() const { return m_changed; }
     const std::optional<std::vector<ThirdPartyCategory>>& categories() const { return m_categories; }
     QString errorText() const { return m_error; }
+    // How many categories have a row: a page at a time, the list being the service's.
+    int shownRows() const { return m_shown; }
 
 Q_SIGNALS:
     void settled();
@@ -64,6 +67,8 @@ private:
     QPushButton* m_add = nullptr;
     QLabel* m_errorLabel = nullptr;
     QVBoxLayout* m_rows = nullptr;
+    ListPaging m_paging;
+    int m_shown = 0;
 };
 
 } // namespace kv

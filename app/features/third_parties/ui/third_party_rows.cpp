@@ -40,13 +40,12 @@ GridColumn partyColumn(const char* key, const char* labelKey, GridColumnKind kin
 bool partyHasVatNumber(const ThirdParty& p) { return !p.vatNumber.value_or(QString()).isEmpty(); }
 
 // A party's Peppol mark: the network's glyph, violet when it receives Peppol documents, faint
-// grey when it does not, fainter still while a check of it runs.
-void paintPeppolState(QPainter& p, const QRectF& box, std::optional<bool> state, bool pending)
+// grey when it does not; while a check of it runs it follows the list's pulse.
+void paintPeppolState(QPainter& p, const QRectF& box, std::optional<bool> state, double opacity)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (pending)
-        p.setOpacity(0.5);
+    p.setOpacity(opacity);
     paintPeppolGlyph(p, box, peppolMarkColour(state));
     p.restore();
 }
@@ -324,7 +323,7 @@ bool ThirdPartyRows::paintCell(QPainter* painter, const QRect& rect, int row, in
         if (state || pending) {
             const int size = m_form == PartyTableForm::table ? 18 : 16;
             const int x = m_form == PartyTableForm::grid ? rect.center().x() - size / 2 : rect.left();
-            paintPeppolState(g, partySquareAt(rect, x, size), state, pending);
+            paintPeppolState(g, partySquareAt(rect, x, size), state, pending && m_pulse ? m_pulse->opacity() : 1.0);
         }
         return true;
     }

@@ -3,12 +3,14 @@
 // marks into the cells (avatar, category pill, activity, 30bis, party kind, register, VIES,
 // Peppol, flag); the grid form shows plain values the user can sort and hide.
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 #include <memory>
 #include <vector>
 
 #include "features/third_parties/logic/third_party_list.h"
+#include "kit/controls/peppol_marks.h"
 #include "kit/grid/data_grid.h"
 #include "models/third_party_ledger.h"
 
@@ -24,6 +26,9 @@ public:
     // `zone`: the user's, in which the tooltips tell the days of the checks.
     ThirdPartyRows(PartyTableForm form, std::vector<ThirdParty> parties, BalancesById balances, PeppolResults peppol,
                    QSet<std::int64_t> pending, bool belgianDossier, QString zone);
+
+    // The pulse the pending Peppol marks follow; without one they stand still.
+    void setPeppolPulse(const PeppolPulse* pulse) { m_pulse = pulse; }
 
     const ThirdParty& at(int row) const { return m_parties[std::size_t(row)]; }
     std::optional<ThirdPartyBalance> balanceOf(int row) const;
@@ -45,6 +50,7 @@ private:
     BalancesById m_balances;
     PeppolResults m_peppol;
     QSet<std::int64_t> m_pending;
+    QPointer<const PeppolPulse> m_pulse;
     bool m_belgian;
     QString m_zone;
 };

@@ -1545,7 +1545,8 @@ void ThirdPartySheetView::refreshValues()
             if (!code.label.isEmpty())
                 label += u"  "_s + code.label;
             label += u" ("_s + code.rate.toDecimal().rounded(0).toString(0) + u" %)"_s;
-            codes << SelectItem{QVariant::fromValue<qlonglong>(code.id), label, {}};
+            // The entry names the code; its description says what it is for.
+            codes << SelectItem{QVariant::fromValue<qlonglong>(code.id), label, {}, code.description.value_or(QString())};
             codeOffered = codeOffered || m_values.defaultVatCodeId == code.id;
         }
     m_vatCode->setItems(codes);

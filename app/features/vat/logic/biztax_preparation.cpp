@@ -187,6 +187,9 @@ QString biztaxStatusKey(const BiztaxField& field)
 {
     if (field.source == u"computed" && field.estimate)
         return u"bz.status.estimate"_s;
+    // A source this version does not know reads as a word, never as its key.
+    if (field.source != u"computed" && field.source != u"manual" && field.source != u"zero")
+        return u"bz.status.other"_s;
     return u"bz.status."_s + field.source;
 }
 

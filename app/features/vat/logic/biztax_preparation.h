@@ -83,7 +83,8 @@ struct BiztaxProgress {
 };
 BiztaxProgress biztaxProgress(const BiztaxPreparation& preparation, const BiztaxIsDone& isDone);
 
-// The status chip's text key and its colour family.
+// The status chip's text key (one for every source this version does not know) and its colour
+// family.
 enum class BiztaxStatusTone { accent, warning, muted, success };
 QString biztaxStatusKey(const BiztaxField& field);
 BiztaxStatusTone biztaxStatusTone(const BiztaxField& field);

@@ -17,6 +17,7 @@
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/list_paging.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/status_parts.h"
@@ -88,33 +89,52 @@ void PeppolLogo::paintEvent(QPaintEvent*)
 
 // ---- access point, documents -------------------------------------------------------------------
 
+// One row of the document table: name and short id, family, description, copy.
+static QWidget* documentLine(QWidget* name, QWidget* family, QWidget* description, QWidget* copy)
+{
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 8, 0, 8);
+    h->setSpacing(12);
+    h->addWidget(name, 3);
+    h->addWidget(family, 2);
+    h->addWidget(description, 5);
+    copy->setFixedWidth(40);
+    h->addWidget(copy);
+    return row;
+}
+
 PeppolDocumentTable::PeppolDocumentTable(const std::vector<PeppolDocumentType>& types, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_types(types)
 {
     setObjectName(u"peppolDocumentTable"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const auto line = [](QWidget* name, QWidget* family, QWidget* description, QWidget* copy) {
-        auto* row = new QWidget;
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 8, 0, 8);
-        h->setSpacing(12);
-        h->addWidget(name, 3);
-        h->addWidget(family, 2);
-        h->addWidget(description, 5);
-        copy->setFixedWidth(40);
-        h->addWidget(copy);
-        return row;
-    };
     const auto head = [](const char* column) {
         auto* label = peppolMuted(ptx(u"peppol.col."_s + QString::fromLatin1(column)), TextStyle::labelSmall);
         label->setWordWrap(false);
         return label;
     };
-    layout->addWidget(line(head("name"), head("family"), head("description"), new QWidget));
-    for (const PeppolDocumentType& type : types) {
-        layout->addWidget(new Hairline);
+    layout->addWidget(documentLine(head("name"), head("family"), head("description"), new QWidget));
+    m_layout = layout;
+    m_more = makeShowMoreButton(u"peppolDocumentsMore"_s, this);
+    layout->addWidget(m_more, 0, Qt::AlignLeft);
+    connect(m_more, &QPushButton::clicked, this, [this] {
+        m_paging.more();
+        showRows();
+    });
+    showRows();
+}
+
+void PeppolDocumentTable::showRows()
+{
+    const int upTo = m_paging.shown(int(m_types.size()));
+    for (; m_shown < upTo; ++m_shown) {
+        const PeppolDocumentType& type = m_types[std::size_t(m_shown)];
+        QVBoxLayout* layout = m_layout;
+        const int at = layout->indexOf(m_more); // rows go above the button
+        layout->insertWidget(at, new Hairline);
         auto* name = new QWidget;
         auto* stack = new QVBoxLayout(name);
         stack->setContentsMargins(0, 0, 0, 0);
@@ -133,13 +153,14 @@ PeppolDocumentTable::PeppolDocumentTable(const std::vector<PeppolDocumentType>& 
             holder->addWidget(new StatusBadge(*type.family, toneColour(Tone::blue)));
             holder->addStretch(1);
         }
-        QWidget* row =
-            line(name, family, peppolMuted(type.description.value_or(QString())), new PeppolCopyButton(type.id));
+        QWidget* row = documentLine(name, family, peppolMuted(type.description.value_or(QString())),
+                                    new PeppolCopyButton(type.id));
         row->setObjectName(u"peppolDocumentRow"_s);
         const QString full = type.id;
         new DelayedTip(row, kRowTipDelay, [full] { return full; });
-        layout->addWidget(row);
+        layout->insertWidget(at + 1, row);
     }
+    showRowsLeft(m_more, int(m_types.size()) - m_shown);
 }
 
 // ---- look-up details and the call log ---------------------------------------------------------
@@ -455,47 +476,79 @@ AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QString
             auto* list = new QWidget;
             auto* rows = new QVBoxLayout(list);
             rows->setSpacing(6);
-            for (const PeppolDocumentGroup& group : groupPeppolDocuments(types)) {
-                auto* heading =
-                    weightedLabel(styledLabel(group.family.isEmpty() ? ptx(u"peppol.family_other"_s) : group.family,
-                                              TextStyle::labelLarge),
-                                  QFont::Bold);
-                heading->setObjectName(u"peppolCatalogueGroup"_s);
-                rows->addWidget(heading);
-                for (const PeppolDocumentType& type : group.types) {
-                    const bool supported = supportedIds.contains(type.id);
-                    auto* row = new QWidget;
-                    row->setObjectName(u"peppolCatalogueRow"_s);
-                    auto* h = new QHBoxLayout(row);
-                    h->setContentsMargins(0, 2, 0, 2);
-                    h->addWidget(iconLabel(supported ? u"check_circle" : u"radio_button_unchecked",
-                                           supported ? toneColour(Tone::green) : Palette::current().borderStrong(), 18),
-                                 0, Qt::AlignTop);
-                    auto* texts = new QVBoxLayout;
-                    texts->setSpacing(2);
-                    auto* nameRow = new QHBoxLayout;
-                    nameRow->addWidget(weightedLabel(styledLabel(type.name, TextStyle::bodyMedium), QFont::DemiBold));
-                    if (supported)
-                        nameRow->addWidget(
-                            new StatusBadge(ptx(u"peppol.catalogue_supported"_s), toneColour(Tone::green)));
-                    nameRow->addStretch(1);
-                    texts->addLayout(nameRow);
-                    if (type.description && !type.description->isEmpty())
-                        texts->addWidget(peppolMuted(*type.description));
-                    auto* id = new ElidedLabel(peppolDocumentShortLabel(type.id));
-                    QFont f = TextStyles::font(TextStyle::amount);
-                    f.setPixelSize(11);
-                    id->setFont(f);
-                    setTextColour(id, vatMutedInk());
-                    texts->addWidget(id);
-                    h->addLayout(texts, 1);
-                    h->addWidget(new PeppolCopyButton(type.id), 0, Qt::AlignTop);
-                    const QString full = type.id;
-                    new DelayedTip(row, kRowTipDelay, [full] { return full; });
-                    rows->addWidget(row);
+            // The network's catalogue is the service's list: its rows come fifty at a time, each
+            // group's heading with its first row.
+            struct Shown {
+                std::vector<PeppolDocumentGroup> groups;
+                std::size_t group = 0;
+                std::size_t type = 0;
+                int left = 0;
+                ListPaging paging;
+                int made = 0;
+            };
+            auto shown = std::make_shared<Shown>();
+            shown->groups = groupPeppolDocuments(types);
+            shown->left = int(types.size());
+            QPushButton* more = makeShowMoreButton(u"peppolCatalogueMore"_s, list);
+            const auto addRow = [rows, supportedIds](const PeppolDocumentType& type) {
+                const bool supported = supportedIds.contains(type.id);
+                auto* row = new QWidget;
+                row->setObjectName(u"peppolCatalogueRow"_s);
+                auto* h = new QHBoxLayout(row);
+                h->setContentsMargins(0, 2, 0, 2);
+                h->addWidget(iconLabel(supported ? u"check_circle" : u"radio_button_unchecked",
+                                       supported ? toneColour(Tone::green) : Palette::current().borderStrong(), 18),
+                             0, Qt::AlignTop);
+                auto* texts = new QVBoxLayout;
+                texts->setSpacing(2);
+                auto* nameRow = new QHBoxLayout;
+                nameRow->addWidget(weightedLabel(styledLabel(type.name, TextStyle::bodyMedium), QFont::DemiBold));
+                if (supported)
+                    nameRow->addWidget(new StatusBadge(ptx(u"peppol.catalogue_supported"_s), toneColour(Tone::green)));
+                nameRow->addStretch(1);
+                texts->addLayout(nameRow);
+                if (type.description && !type.description->isEmpty())
+                    texts->addWidget(peppolMuted(*type.description));
+                auto* id = new ElidedLabel(peppolDocumentShortLabel(type.id));
+                QFont f = TextStyles::font(TextStyle::amount);
+                f.setPixelSize(11);
+                id->setFont(f);
+                setTextColour(id, vatMutedInk());
+                texts->addWidget(id);
+                h->addLayout(texts, 1);
+                h->addWidget(new PeppolCopyButton(type.id), 0, Qt::AlignTop);
+                const QString full = type.id;
+                new DelayedTip(row, kRowTipDelay, [full] { return full; });
+                rows->insertWidget(rows->count() - 2, row); // above the button and the stretch
+            };
+            const auto fill = [shown, rows, more, addRow] {
+                const int upTo = shown->paging.shown(shown->left);
+                while (shown->made < upTo && shown->group < shown->groups.size()) {
+                    const PeppolDocumentGroup& group = shown->groups[shown->group];
+                    if (shown->type == 0) {
+                        auto* heading = weightedLabel(
+                            styledLabel(group.family.isEmpty() ? ptx(u"peppol.family_other"_s) : group.family,
+                                        TextStyle::labelLarge),
+                            QFont::Bold);
+                        heading->setObjectName(u"peppolCatalogueGroup"_s);
+                        rows->insertWidget(rows->count() - 2, heading);
+                    }
+                    addRow(group.types[shown->type]);
+                    ++shown->made;
+                    if (++shown->type == group.types.size()) {
+                        shown->type = 0;
+                        ++shown->group;
+                    }
                 }
-            }
+                showRowsLeft(more, shown->left - shown->made);
+            };
+            rows->addWidget(more, 0, Qt::AlignLeft);
             rows->addStretch(1);
+            QObject::connect(more, &QPushButton::clicked, list, [shown, fill] {
+                shown->paging.more();
+                fill();
+            });
+            fill();
             scroll->setWidget(list);
             layout->addWidget(scroll, 1);
             return page;

@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "features/vat/logic/peppol_rules.h"
+#include "kit/controls/list_paging.h"
 #include "kit/controls/peppol_marks.h"
 #include "models/company.h"
 #include "models/peppol.h"
 #include "theme/theme.h"
+
+class QPushButton;
+class QVBoxLayout;
 
 namespace kv {
 
@@ -39,11 +43,22 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-// The dossier's supported document types: name and short id, family, description, copy.
+// The dossier's supported document types: name and short id, family, description, copy. The
+// list is the service's: fifty rows, then fifty more each time the button under them is pressed.
 class PeppolDocumentTable : public QWidget {
     Q_OBJECT
 public:
     explicit PeppolDocumentTable(const std::vector<PeppolDocumentType>& types, QWidget* parent = nullptr);
+    int shownRows() const { return m_shown; }
+
+private:
+    void showRows();
+
+    std::vector<PeppolDocumentType> m_types;
+    ListPaging m_paging;
+    int m_shown = 0;
+    QVBoxLayout* m_layout = nullptr;
+    QPushButton* m_more = nullptr;
 };
 
 // One call to the provider: method, address, status, duration and time, its error under it.

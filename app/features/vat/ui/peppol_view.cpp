@@ -39,6 +39,7 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/peppol.h"
@@ -305,7 +306,7 @@ void PeppolView::fillStatus()
 
     const QColor tone = toneColour(peppolStatusTone(effective));
     auto* badge =
-        new StatusBadge(t(u"peppol.status."_s + effective), tone, makeIcon(peppolStatusIcon(effective), tone));
+        new StatusBadge(wordText(u"peppol.status."_s, effective), tone, makeIcon(peppolStatusIcon(effective), tone));
     badge->setObjectName(u"peppolStatusBadge"_s);
     Spinner* spinner = m_busy ? new Spinner(16) : nullptr;
     layout->addWidget(
@@ -365,7 +366,7 @@ void PeppolView::fillStatus()
     flow->addWidget(
         textFact(t(u"peppol.last_checked"_s), when(identity ? identity->lastCheckedAt : std::nullopt, m_zone)));
     if (status.source && !status.source->isEmpty())
-        flow->addWidget(textFact(t(u"peppol.source_label"_s), t(u"peppol.source."_s + *status.source)));
+        flow->addWidget(textFact(t(u"peppol.source_label"_s), wordText(u"peppol.source."_s, *status.source)));
     layout->addWidget(facts);
 
     if (status.accessPoint && peppolAccessPointHasValue(*status.accessPoint)) {

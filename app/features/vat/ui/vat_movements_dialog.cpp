@@ -28,6 +28,7 @@
 #include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "l10n/word_text.h"
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/bookkeeping.h"
@@ -561,7 +562,7 @@ void VatMovementsDialog::previewDocument(std::size_t index)
         QStringList{m.reference, m.thirdParty.value_or(QString()), vatAmountText(m.amount.toDecimal())}
             .filter(QRegularExpression(u"."_s))
             .join(u" · "_s);
-    QString title = doc.type.isEmpty() ? QString() : Strings::of(u"documents.type."_s + doc.type);
+    QString title = doc.type.isEmpty() ? QString() : wordText(u"documents.type."_s, doc.type);
     title = QString(title + u' ' + doc.number.value_or(QString())).trimmed();
     if (title.isEmpty())
         title = doc.shortLabel();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include "features/third_parties/ui/third_party_rows.h"
 #include "features/third_parties/ui/third_party_sheet.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/peppol_marks.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
@@ -428,6 +430,65 @@ TEST_F(ThirdPartiesViewTest, AnotherRefusalStopsBothLoopsAndIsShownInstead)
     EXPECT_FALSE(view->checking());
     EXPECT_TRUE(view->pendingPeppol().isEmpty());
     EXPECT_TRUE(view->peppolResults().isEmpty());
+}
+
+// Motion on while it lives: the test program's own setting holds every pulse still.
+struct MotionOn {
+    MotionOn() { useTheme(u"papier"_s, false); }
+    ~MotionOn() { useTheme(u"papier"_s); }
+    MotionOn(const MotionOn&) = delete;
+    MotionOn& operator=(const MotionOn&) = delete;
+};
+
+// A page opened over the list while a bulk check or a deletion waits for the service: the work
+// still ends, so when the list shows again its buttons answer and no mark keeps pulsing.
+TEST_F(ThirdPartiesViewTest, ACheckOrADeletionOverlaidByAPageStillFreesItsButtons)
+{
+    const MotionOn motion; // the pending marks pulse while the check waits
+    const auto& list = seed().partyList;
+    open(list.token);
+    const struct {
+        const char* name;
+        std::string held;
+        std::function<void()> start;
+        std::function<bool()> busy;
+        const char* button;
+    } cases[] = {
+        {"check", path("/third-parties/peppol/check-all"),
+         [&] { launch(view->checkPeppolAll(), u"test check"_s); }, [&] { return view->checking(); },
+         "thirdPartiesPeppolCheck"},
+        {"deletion", path("/third-parties/" + std::to_string(list.unusedCustomer)),
+         [&] {
+             view->setSelectMode(true);
+             view->toggleSelected(list.unusedCustomer);
+             view->toggleSelected(list.firstCustomer);
+             launch(view->deleteSelected(), u"test delete"_s);
+             answerDialog(u"confirm"_s);
+         },
+         [&] { return view->deleting(); }, "thirdPartiesDelete"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().holdAnswers(c.held, std::chrono::minutes(1), 2);
+        const std::size_t before = service().requestsTo(c.held).size();
+        c.start();
+        ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(c.held).size() > before; }));
+        ASSERT_TRUE(c.busy());
+        EXPECT_EQ(view->peppolPulse()->running(), !view->pendingPeppol().isEmpty());
+        nav->open(RouteKind::page, new QWidget, {});
+        nav->finishAnimations();
+        ASSERT_FALSE(view->isVisible());
+        service().releaseDelays();
+        EXPECT_TRUE(kvtest::runUntil([&] { return !c.busy(); }));
+        nav->pop();
+        nav->finishAnimations();
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(view->pendingPeppol().isEmpty());
+        EXPECT_FALSE(view->peppolPulse()->running());
+        auto* button = view->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isEnabled());
+    }
 }
 
 // An answer the check cannot read ends it as a refusal does: nothing stays pending and the

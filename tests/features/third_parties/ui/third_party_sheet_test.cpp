@@ -5,6 +5,8 @@
 // panels, a new category and the Peppol participant dialog; with KV_SHOT_DIR set, pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <ctime>
 
@@ -16,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -48,6 +51,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/companies.h"
 #include "services/endpoints/dossier_records.h"
 #include "services/endpoints/third_parties.h"
@@ -57,6 +61,7 @@
 #include "support/screen_theme.h"
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
+#include "support/theme_pictures.h"
 #include "support/wait.h"
 #include "theme/tones.h"
 #include "util/async.h"
@@ -328,6 +333,41 @@ TEST_F(ThirdPartySheetTest, TheDefaultAccountIsSearchedAmongTheKindsAccountsAndC
     ASSERT_TRUE(gone());
     EXPECT_TRUE(Json::parse(service().requestsTo(partyPath).back().body).at("default_account_id").is_null());
     EXPECT_FALSE(party(books().firstSupplier).defaultAccountId.has_value());
+}
+
+// The default VAT code is chosen among the kind's codes, each entry saying what it is for.
+TEST_F(ThirdPartySheetTest, TheDefaultVatCodesAreTheKindsEachWithItsDescription)
+{
+    const auto codes = kvtest::run(api->bookkeeping().vatCodes(token));
+    ASSERT_TRUE(codes.value.has_value());
+    ASSERT_TRUE(std::any_of(codes.value->begin(), codes.value->end(), [](const VatCode& c) {
+        return c.direction == u"purchase"_s && !c.description.value_or(QString()).isEmpty();
+    })) << "the dossier's purchase codes say nothing of themselves";
+    ThirdPartySheetView* sheet = open(party(books().firstSupplier), u"supplier"_s);
+    ASSERT_NE(sheet, nullptr);
+    auto* select = sheet->findChild<SelectField*>(u"tpDefaultVatCode"_s);
+    ASSERT_NE(select, nullptr);
+    std::map<qlonglong, QString> wanted; // id -> the tooltip its entry should carry
+    for (const VatCode& c : *codes.value)
+        if (c.direction == u"purchase"_s)
+            wanted[c.id] = c.description.value_or(QString());
+    std::map<qlonglong, QString> offered;
+    for (const SelectItem& item : select->items())
+        if (!item.value.isNull())
+            offered[item.value.toLongLong()] = item.toolTip;
+    EXPECT_EQ(offered, wanted);
+
+    // The panel's rows carry them.
+    showInForm(sheet, select);
+    select->open();
+    ASSERT_TRUE(kvtest::runUntil([&] { return select->panel() != nullptr; }));
+    QStringList shown;
+    QStringList expected;
+    for (int row = 0; row < select->panel()->list()->count(); ++row)
+        shown << select->panel()->list()->item(row)->toolTip();
+    for (const SelectItem& item : select->items())
+        expected << item.toolTip;
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(ThirdPartySheetTest, APaymentTermTakesDigitsOnlyAndSaysItsUnit)
@@ -1091,6 +1131,47 @@ TEST_F(ThirdPartySheetTest, CategoriesEnterFollowsTheAddButton)
     click(top<AlertDialog>(), u"catClose"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
     EXPECT_TRUE(changed);
+}
+
+// A dossier's categories are the service's list: the dialog gives them rows a page at a time.
+TEST_F(ThirdPartySheetTest, ALongCategoryListShowsAPageAtATime)
+{
+    Json data = Json::array();
+    for (int i = 0; i < 120; ++i)
+        data.push_back(Json{{"name", "Catégorie " + std::to_string(i)}, {"customers", 1}, {"suppliers", 0}});
+    service().forceAnswer(path("/third-parties/categories"), {.status = 200, .body = Json{{"data", data}}}, 1);
+    launch(
+        [](QWidget* c, ApiClient* a, QString t) -> QCoro::Task<void> {
+            co_await showThirdPartyCategoriesDialog(c, *a, t);
+        }(nav, api.get(), token),
+        u"test categories"_s);
+    ThirdPartyCategoriesPanel* panel = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        panel = window->findChild<ThirdPartyCategoriesPanel*>();
+        return panel && panel->categories().has_value() && !panel->isBusy();
+    }));
+    kvtest::drainEvents();
+    ASSERT_EQ(panel->categories()->size(), 120u);
+    // With KV_SHOT_DIR set, a picture of the end of the first page, where the button stands.
+    if (auto* scroll = panel->findChild<QScrollArea*>())
+        kvtest::shootInThemes(window.get(), u"categories"_s, u"long"_s, [&] {
+            nav->finishAnimations();
+            kvtest::drainEvents();
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        });
+    const auto rows = [&] { return panel->findChildren<QWidget*>(u"catRow"_s).size(); };
+    for (const int shown : {50, 100, 120}) {
+        EXPECT_EQ(panel->shownRows(), shown);
+        EXPECT_EQ(rows(), shown);
+        auto* more = panel->findChild<QPushButton*>(u"catMore"_s);
+        ASSERT_NE(more, nullptr);
+        EXPECT_EQ(more->isVisibleTo(panel), shown < 120);
+        if (shown < 120) {
+            more->click();
+            kvtest::drainEvents();
+        }
+    }
+    click(top<AlertDialog>(), u"catClose"_s);
 }
 
 // A category made with an answer that cannot be read may exist: the dialog leaves its busy state,

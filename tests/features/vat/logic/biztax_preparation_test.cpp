@@ -163,8 +163,10 @@ TEST(BiztaxStatus, KeyAndToneBySourceAndEstimate)
         {"computed", true, u"bz.status.estimate"_s, BiztaxStatusTone::accent},
         {"manual", true, u"bz.status.manual"_s, BiztaxStatusTone::warning},
         {"zero", false, u"bz.status.zero"_s, BiztaxStatusTone::muted},
-        {"imported", true, u"bz.status.imported"_s, BiztaxStatusTone::accent},
-        {"imported", false, u"bz.status.imported"_s, BiztaxStatusTone::success},
+        // A source the catalogue has no word for reads as "other", never as its key.
+        {"imported", true, u"bz.status.other"_s, BiztaxStatusTone::accent},
+        {"imported", false, u"bz.status.other"_s, BiztaxStatusTone::success},
+        {"", false, u"bz.status.other"_s, BiztaxStatusTone::success},
     };
     for (const Case& c : cases) {
         BiztaxField f;

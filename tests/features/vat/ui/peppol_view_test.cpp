@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "features/vat/logic/peppol_rules.h"
+#include "features/vat/ui/peppol_parts.h"
 #include "features/vat/ui/peppol_view.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/live_results.h"
@@ -329,6 +330,73 @@ TEST_F(PeppolViewTest, TheLogLoadsOnFirstOpeningOnly)
     view->setLogsExpanded(true);
     kvtest::drainEvents();
     EXPECT_EQ(service().requestsTo(path("/peppol/logs")).size(), 1u);
+}
+
+// A status or a source this version has no word for shows as the service wrote it, never as a
+// catalogue key.
+TEST_F(PeppolViewTest, AnUnknownStatusAndSourceReadAsTheServiceWroteThem)
+{
+    for (const auto& d : seed().dossiers)
+        if (d.name == kRegistered)
+            token = QString::fromStdString(d.publicToken);
+    service().forceAnswer(path("/peppol"), {.status = 200, .body = Json{{"status", "suspended"}, {"source", "gateway"}}},
+                          1);
+    open(kRegistered);
+    auto* badge = find<StatusBadge>(u"peppolStatusBadge"_s);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->label(), u"suspended"_s);
+    QStringList texts;
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(u"gateway"_s)) << texts.join(u" | "_s).toStdString();
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.startsWith(u"peppol."_s)) << text.toStdString();
+}
+
+// The document lists come from the service: the network's catalogue and the dossier's own
+// table give their rows fifty at a time, the catalogue keeping each family's heading once.
+TEST_F(PeppolViewTest, LongDocumentListsShowAPageAtATime)
+{
+    open(kRegistered);
+    std::vector<PeppolDocumentType> types;
+    Json rows = Json::array();
+    for (int i = 0; i < 120; ++i) {
+        const std::string family = i < 60 ? "Facture" : i < 100 ? "Avoir" : "";
+        const std::string id = "urn:doc:" + std::to_string(i) + "::2.1";
+        rows.push_back(Json{{"id", id}, {"name", "Document " + std::to_string(i)}, {"family", family}});
+        PeppolDocumentType type;
+        type.id = QString::fromStdString(id);
+        type.name = u"Document %1"_s.arg(i);
+        types.push_back(type);
+    }
+    service().forceAnswer(path("/peppol/document-types"), {.status = 200, .body = Json{{"document_types", rows}}}, 1);
+    launch(showPeppolCatalogue(view, *api, token, {}), u"test catalogue"_s);
+    waitDialog(u"peppolCatalogueDialog"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !topDialog()->findChildren<QWidget*>(u"peppolCatalogueRow"_s).isEmpty(); }));
+    const PeppolDocumentTable table(types);
+    const struct {
+        const char* name;
+        QWidget* list;
+        QString row;
+        QString more;
+    } lists[] = {
+        {"catalogue", topDialog(), u"peppolCatalogueRow"_s, u"peppolCatalogueMore"_s},
+        {"table", const_cast<PeppolDocumentTable*>(&table), u"peppolDocumentRow"_s, u"peppolDocumentsMore"_s},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        auto* more = list.list->findChild<QPushButton*>(list.more);
+        ASSERT_NE(more, nullptr);
+        for (const int shown : {50, 100, 120}) {
+            EXPECT_EQ(list.list->findChildren<QWidget*>(list.row).size(), shown);
+            EXPECT_EQ(more->isHidden(), shown == 120);
+            if (shown < 120)
+                more->click();
+        }
+    }
+    // Three families (one without a name), each headed once however the pages cut them.
+    EXPECT_EQ(topDialog()->findChildren<QLabel*>(u"peppolCatalogueGroup"_s).size(), 3);
+    closeWith(u"close"_s);
 }
 
 // The status and transport cards are filled again in place while an action runs and once it is
