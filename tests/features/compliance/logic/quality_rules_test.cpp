@@ -209,11 +209,11 @@ TEST_F(QualityRules, PairScoresAndLabels)
     };
     const Case cases[] = {
         {R"({"score": 130, "a": {"id": 4, "third_party_name": "ACME"}, "reasons": ["same_amount", "close_date"]})",
-         u"Similarité 100 %"_s, DuplicateLevelTone::error, u"ACME · 0,00"_s, u"Même montant à une date proche"_s},
+         u"Similarité 100 %"_s, DuplicateLevelTone::error, u"ACME · 0,00"_s, u"même montant et date proche"_s},
         {R"({"score": 90, "a": {"id": 4, "number": "F-1", "third_party_name": "ACME", "amount_gross": "1210",
              "document_date": "2025-06-30"}, "reasons": ["same_number", "same_vat_total"]})",
          u"Similarité 90 %"_s, DuplicateLevelTone::error, u"F-1 · ACME · 1.210,00 · 30/06/2025"_s,
-         u"Même numéro · same vat total"_s},
+         u"même numéro · same vat total"_s},
         {R"({"score": 89, "a": {"id": 12}})", u"Similarité 89 %"_s, DuplicateLevelTone::warning, u"#12 · 0,00"_s, {}},
         {R"({"score": -5, "a": {"id": 5, "number": "X", "third_party_name": "X"}})",
          u"Similarité 0 %"_s,
