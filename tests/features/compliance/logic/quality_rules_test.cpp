@@ -140,6 +140,25 @@ TEST_F(QualityRules, DetailLinesKeepTheirOrderAndLeaveTheHintCounts)
     EXPECT_EQ(lines.samples, (QStringList{u"#1"_s, u"A-1"_s}));
 }
 
+// The details are the service's to fill: thousands of values or samples unfold their first
+// ones, the year's facts still leading.
+TEST_F(QualityRules, AHugeDetailUnfoldsItsFirstFactsAndSamples)
+{
+    Json detail = Json{{"fiscal_year", "2024"}};
+    Json samples = Json::array();
+    for (int i = 0; i < 5000; ++i) {
+        detail["k" + std::to_string(100000 + i)] = i;
+        samples.push_back(Json{{"id", i}});
+    }
+    detail["sample"] = samples;
+    const DetailLines lines = detailLines(detail, formats());
+    ASSERT_EQ(lines.facts.size(), kMostFacts);
+    EXPECT_EQ(lines.facts.front(), u"Exercice 2024"_s);
+    EXPECT_EQ(lines.facts.back(), u"k%1 : %2"_s.arg(100000 + kMostFacts - 2).arg(kMostFacts - 2));
+    ASSERT_EQ(lines.samples.size(), kMostSamples);
+    EXPECT_EQ(lines.samples.back(), u"#%1"_s.arg(kMostSamples - 1));
+}
+
 TEST_F(QualityRules, HintsOfOpenAndConformingChecks)
 {
     QualityCheck bank;
