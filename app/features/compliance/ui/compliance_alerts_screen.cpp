@@ -797,7 +797,7 @@ QCoro::Task<void> ComplianceAlertsScreen::refreshBatch()
     std::int64_t refreshed = 0;
     std::int64_t queued = 0;
     std::optional<QString> refused;
-    std::exception_ptr other;
+    bool unsure = false;
     // The service checks at most 200 dossiers a request: the rest go in the requests after.
     for (const QStringList& batch : ComplianceDashboard::batches(targets)) {
         std::optional<Json> answer;
@@ -805,8 +805,11 @@ QCoro::Task<void> ComplianceAlertsScreen::refreshBatch()
             answer = co_await m_api.compliance().refreshComplianceBatch(batch);
         } catch (const ApiException& e) {
             refused = e.message;
-        } catch (...) {
-            other = std::current_exception();
+        } catch (const std::exception& e) {
+            // An answer the screen cannot read: the dossiers may have been checked, so the
+            // list is read again after saying so.
+            refused = failureText(e);
+            unsure = true;
         }
         if (!self)
             co_return;
@@ -821,20 +824,17 @@ QCoro::Task<void> ComplianceAlertsScreen::refreshBatch()
     if (refused) {
         MessageBar::show(this, *refused, kErrorBarColour, 6s);
         refreshList();
-    } else if (!other) {
-        m_state.setSelecting(false);
-        refreshList();
-        MessageBar::show(this,
-                         Strings::of(u"cp.dash.batch_done"_s,
-                                     {{u"done"_s, QString::number(refreshed)}, {u"queued"_s, QString::number(queued)}}),
-                         kSavedBarColour, 5s);
-        co_await load();
+        if (unsure)
+            co_await load();
         co_return;
-    } else {
-        updateHeader();
     }
-    if (other)
-        std::rethrow_exception(other);
+    m_state.setSelecting(false);
+    refreshList();
+    MessageBar::show(this,
+                     Strings::of(u"cp.dash.batch_done"_s,
+                                 {{u"done"_s, QString::number(refreshed)}, {u"queued"_s, QString::number(queued)}}),
+                     kSavedBarColour, 5s);
+    co_await load();
 }
 
 QCoro::Task<void> ComplianceAlertsScreen::exportAs(QString format)

@@ -174,6 +174,37 @@ TEST_F(ComplianceScreensTest, ARefusedRefreshKeepsTheAnswerAndSaysWhy)
     EXPECT_TRUE(view->refreshButton()->isEnabled());
 }
 
+// A refresh whose answer cannot be read may still have run on the service: the card and the
+// dashboard say so in the user's words, end their busy state and read the service's state again.
+TEST_F(ComplianceScreensTest, AnUnreadableRefreshAnswerIsToldAndTheStateReadAgain)
+{
+    auto* view = show(new ComplianceView(*api, dossier(1), nullptr));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->answer().has_value(); }));
+    const std::string card = "/v1/companies/" + seed().dossiers.at(1).publicToken + "/compliance";
+    const std::size_t cardReads = sent("GET", card).size();
+    service().forceAnswer(card + "/refresh", {.status = 200, .body = Json{{"data", 5}}}, 1);
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->refreshing() && sent("GET", card).size() == cardReads + 1; }));
+    EXPECT_EQ(barText(view), Strings::of(u"error.generic"_s));
+    EXPECT_TRUE(view->refreshButton()->isEnabled());
+    const auto settled = [&] { return api->httpClient()->inFlight() == 0; };
+    ASSERT_TRUE(kvtest::runUntil(settled));
+
+    auto* screen = dashboard();
+    screen->setSelecting(true);
+    screen->activate(0);
+    const std::size_t loads = sent("GET", "/v1/compliance").size();
+    service().forceAnswer("/v1/compliance/refresh", {.status = 200, .body = Json::array()}, 1);
+    launch(screen->refreshBatch(), u"batch"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return !screen->refreshing() && sent("GET", "/v1/compliance").size() == loads + 1 && !screen->loading();
+    }));
+    EXPECT_EQ(barText(screen), Strings::of(u"error.generic"_s));
+    EXPECT_TRUE(screen->state().selecting());
+    EXPECT_EQ(screen->state().selected().size(), 1);
+    ASSERT_TRUE(kvtest::runUntil(settled));
+}
+
 TEST_F(ComplianceScreensTest, GroupsStandInTwoColumnsFrom980)
 {
     auto* view = show(new ComplianceView(*api, dossier(0), nullptr));
