@@ -277,7 +277,12 @@ TEST_F(CompanySettingsViewTest, ARefusedDeclarantEmailShowsOnItsPageOnly)
     // A refusal filed under "settings" shows under the rows of the page being saved.
     view->setSection(3);
     selectTab(3, 2);
-    type(edit(u"auto_entries.reconciliation_difference"_s, u"max_amount"_s), u"cinq"_s);
+    type(edit(u"auto_entries.reconciliation_difference"_s, u"max_amount"_s), u"5000000"_s);
+    service().forceAnswer(path,
+                          {.status = 422,
+                           .body = Json{{"message", "The maximum difference must be an amount."},
+                                        {"errors", {{"settings", {"The maximum difference must be an amount."}}}}}},
+                          1);
     save(u"auto_entries.reconciliation_difference"_s);
     ASSERT_TRUE(idle());
     auto* general = subPage(u"auto_entries.reconciliation_difference"_s)->findChild<QLabel*>(u"settingsErrors"_s);
@@ -297,6 +302,31 @@ TEST_F(CompanySettingsViewTest, AmountsAreSentWithTwoDecimals)
     ASSERT_EQ(patches().size(), 1u);
     EXPECT_EQ(patches()[0]["settings"]["auto_entries"]["reconciliation_difference"]["max_amount"], Json("1234.50"));
     EXPECT_FALSE(patches()[0].contains("vat_regime"));
+}
+
+// An amount that cannot be read is shown in error under its field and the sub-form is not
+// sent; once it reads as an amount, it is.
+TEST_F(CompanySettingsViewTest, AnUnreadableAmountIsShownInErrorAndNothingIsSent)
+{
+    service().data().setCompanySettings(token, kSettings);
+    open(3);
+    selectTab(3, 2);
+    const QString form = u"auto_entries.reconciliation_difference"_s;
+    type(edit(form, u"max_amount"_s), u"4a"_s);
+    save(form);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(patches().empty());
+    EXPECT_EQ(barText(), Strings::of(u"firm.fix_errors"_s));
+    const QList<QLabel*> errors = subPage(form)->findChildren<QLabel*>(u"max_amountError"_s);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.last()->text(), Strings::of(u"settings.unreadable_amount"_s));
+    EXPECT_EQ(edit(form, u"max_amount"_s)->text(), u"4a"_s) << "what was typed stays to be mended";
+
+    type(edit(form, u"max_amount"_s), u"4"_s);
+    save(form);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(patches().size(), 1u);
+    EXPECT_EQ(patches()[0]["settings"]["auto_entries"]["reconciliation_difference"]["max_amount"], Json("4.00"));
 }
 
 TEST_F(CompanySettingsViewTest, IdentityShowsARefusedVatNumberUnderItsField)
