@@ -184,6 +184,10 @@ QualityView::QualityView(ApiClient& api, Company company, QString zone, OpenTab 
         m_query, [this](const QualityReport& report) { return buildPage(report); }, [this] { m_query->run(); });
     results->setObjectName(u"qualityResults"_s);
     column->addWidget(results, 1);
+    // The cards take the palette in their style sheets: a theme chosen while the view is open
+    // makes them again in its colours (queued: the theme installs its fonts after its palette).
+    connect(
+        &ThemeHub::instance(), &ThemeHub::changed, results, [results] { results->remake(); }, Qt::QueuedConnection);
     m_shortcuts = new ShortcutScope(this, {{u"refresh"_s, [this] { m_query->run(); }}});
     m_query->run();
 }

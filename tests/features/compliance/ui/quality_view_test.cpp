@@ -30,6 +30,8 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "util/async.h"
 
 using namespace Qt::StringLiterals;
@@ -133,6 +135,27 @@ TEST_F(QualityViewTest, ChecksAsTheServiceWordsThemAndWhereTheyLead)
     kvtest::drainEvents();
     EXPECT_EQ(card(u"bank_pending"_s), nullptr);
     EXPECT_NE(card(u"recurring_entries_due"_s), nullptr);
+}
+
+// A theme chosen with the view open: the cards are made again in its colours, from the report
+// already there (they kept the former theme's surface, white cards on a dark page).
+TEST_F(QualityViewTest, AThemeChosenWhileOpenRecoloursTheCards)
+{
+    open();
+    const std::size_t loads = reportLoads();
+    const auto card = [&] {
+        return view->findChild<LiveResultsBase*>(u"qualityResults"_s)
+            ->bodyWidget()
+            ->findChild<QWidget*>(u"qualityCheck_bank_pending"_s);
+    };
+    for (const QString theme : {u"encre"_s, u"papier"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        ASSERT_NE(card(), nullptr);
+        EXPECT_TRUE(card()->styleSheet().contains(StyleRule::sheetColour(Palette::current().surface())))
+            << theme.toStdString() << ": " << card()->styleSheet().toStdString();
+    }
+    EXPECT_EQ(reportLoads(), loads) << "the report is not asked for again";
 }
 
 // A change of language with the view open: its title, its summary and its checks follow,
