@@ -42,6 +42,9 @@ public:
     FocusHold& focusHold() { return m_focus; }
     // The results view `w` stands in, if any.
     static LiveResultsBase* around(QWidget* w);
+    // Makes the rows (or the error panel) again from the value they show, as a change of
+    // language does: for an owner whose rows take what else changed (a theme's colours).
+    void remake() { retranslate(); }
 
 protected:
     LiveResultsBase(LiveQueryBase* query, std::function<void()> retry, QWidget* parent);

@@ -251,6 +251,20 @@ Json saveBody(const SettingsSubForm& form, const Json& base, const SettingValues
     return body;
 }
 
+bool unreadable(SettingKind kind, const QString& typed)
+{
+    if (kind != SettingKind::number && kind != SettingKind::amount)
+        return false;
+    const Json sent = valueOf(kind, typed, nullptr);
+    if (sent.is_null())
+        return false;
+    if (kind == SettingKind::number)
+        return !sent.is_number_integer();
+    // A readable amount comes back with its two decimals; anything else is sent as typed.
+    static const QRegularExpression twoDecimals(uR"(^-?\d+\.\d{2}$)"_s);
+    return !sent.is_string() || !twoDecimals.match(QString::fromStdString(sent.get<std::string>())).hasMatch();
+}
+
 std::optional<QString> errorFor(const SettingsSubForm& form, const QString& key, const FieldErrors& errors)
 {
     const QString id = form.id();

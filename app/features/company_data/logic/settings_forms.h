@@ -66,6 +66,9 @@ inline const QStringList kVatRegimes{QStringLiteral("monthly"), QStringLiteral("
 // ("4a" stays a text); amounts with "," for "." and blanks dropped, two decimals when they
 // read as a plain number ("1e3" and "NaN" stay as typed); the other kinds send what they hold.
 Json valueOf(SettingKind kind, const QString& typed, const Json& held);
+// Whether a typed number or amount cannot be read as one ("4a", "1e3"): such a field is shown in
+// error and its sub-form is not sent. An empty field is readable (it sends none).
+bool unreadable(SettingKind kind, const QString& typed);
 
 // The body that saves `form`: the section as `base` holds it with this sub-form's fields
 // written over it, and for the VAT page the regime beside the settings.

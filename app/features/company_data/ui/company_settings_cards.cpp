@@ -439,6 +439,21 @@ QCoro::Task<void> CompanySettingsView::runSave(QString id)
     m_queuedSubs.remove(id);
     m_subErrors.erase(id);
 
+    // A number or an amount that cannot be read is shown in error under its field; nothing is
+    // sent until it reads as one.
+    FieldErrors unread;
+    for (const SettingField& f : form->fields())
+        if (unreadable(f.kind, m_texts[textKey(id, f.key)]))
+            unread.append({f.key,
+                           {Strings::of(f.kind == SettingKind::amount ? u"settings.unreadable_amount"_s
+                                                                      : u"settings.unreadable_number"_s)}});
+    if (!unread.isEmpty()) {
+        m_subErrors[id] = unread;
+        rebuildSubPage(*form);
+        report(Strings::of(u"firm.fix_errors"_s), false);
+        co_return;
+    }
+
     SettingValues newValues;
     for (const SettingField& f : form->fields()) {
         if (f.kind == SettingKind::regime)

@@ -128,6 +128,9 @@ CompanySettingsView::CompanySettingsView(ApiClient& api, WorkspaceContext& conte
     setSection(0);
     m_query->run();
     connect(&AppLocale::instance().code, &NotifierBase::changed, this, &CompanySettingsView::retranslate);
+    // The side list and the chips take their colours in style sheets: a theme chosen while the
+    // view is open colours them again (else their words stay in the former theme's ink).
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &CompanySettingsView::refreshNavigation);
 }
 
 CompanySettingsView::~CompanySettingsView() { m_query->dispose(); }
@@ -190,7 +193,7 @@ void CompanySettingsView::buildNavigation()
         auto* button = new QPushButton(parent);
         button->setObjectName(name + QString::number(i));
         button->setCheckable(true);
-        button->setIcon(makeIcon(settingsSections()[std::size_t(i)].icon, Palette::current().ink()));
+        button->setIcon(makeIcon(settingsSections()[std::size_t(i)].icon, PaletteRole::ink));
         button->setIconSize(QSize(iconSize, iconSize));
         setButtonVariant(button, look);
         connect(button, &QPushButton::clicked, this, [this, i] { setSection(i); });
@@ -440,10 +443,10 @@ QWidget* CompanySettingsView::fiscalYearsPage()
     qCDebug(lcUi).noquote() << u"company fiscal years "_s + shown.join(u' ');
     column->addSpacing(16);
     column->addWidget(plainLabel(Strings::of(u"settings.chart_of_accounts"_s), 16, 700, TextTone::ink, card));
-    QLabel* chart = plainLabel(
-        Strings::of(u"settings.chart_hint"_s, {{u"pack"_s, countryPackName(m_company.countryPack)},
-                                               {u"currency"_s, m_company.currency}}),
-        12, 400, TextTone::muted, card);
+    QLabel* chart =
+        plainLabel(Strings::of(u"settings.chart_hint"_s, {{u"pack"_s, countryPackName(m_company.countryPack)},
+                                                          {u"currency"_s, m_company.currency}}),
+                   12, 400, TextTone::muted, card);
     chart->setObjectName(u"chartHint"_s);
     chart->setWordWrap(true);
     column->addWidget(chart);

@@ -184,7 +184,16 @@ ComplianceCard readComplianceCard(const Json& answer, const QString& dossierName
         card.retentionCheckUrl = ComplianceCard::officialRetentionCheckPage();
 
     // Alerts.
-    for (const Json& alert : cpObjects(answer, "alerts")) {
+    const auto alerts = cpObjects(answer, "alerts");
+    for (const Json& alert : alerts) {
+        if (card.alerts.size() == ComplianceCard::kMostAlerts) {
+            const auto rest = qint64(alerts.size() - ComplianceCard::kMostAlerts);
+            card.alerts.push_back({u"more_horiz"_s,
+                                   Strings::plural(u"cp.more_alerts"_s, rest, {{u"n"_s, QString::number(rest)}}),
+                                   {},
+                                   {}});
+            break;
+        }
         const QString code = word(alert, "code");
         const QString level = word(alert, "level");
         card.alerts.push_back({levelIcon(level),
@@ -212,8 +221,16 @@ ComplianceCard readComplianceCard(const Json& answer, const QString& dossierName
     if (present(peppol, "access_point"))
         card.peppolAccessPoint = word(peppol, "access_point");
     card.showsDocumentTypes = ppStatus == u"registered";
-    for (const Json& type : cpObjects(peppol, "document_types"))
+    const auto types = cpObjects(peppol, "document_types");
+    for (const Json& type : types) {
+        if (card.documentTypes.size() == ComplianceCard::kMostDocumentTypes) {
+            card.documentTypes << Strings::of(
+                u"cp.pp.more_types"_s,
+                {{u"n"_s, QString::number(qsizetype(types.size()) - ComplianceCard::kMostDocumentTypes)}});
+            break;
+        }
         card.documentTypes << documentTypeLabel(type);
+    }
     return card;
 }
 

@@ -45,6 +45,9 @@ struct ComplianceCard {
     QString retentionCheckUrl;
 
     std::vector<CpRowText> alerts; // one row saying nothing to report when the answer has none
+    // The answer's lists make a widget each: past these, a last row or pill counts the rest.
+    static constexpr std::size_t kMostAlerts = 20;
+    static constexpr qsizetype kMostDocumentTypes = 30;
 
     CpRowText peppol;
     bool peppolRegistered = false; // the mark drawn as registered

@@ -17,7 +17,7 @@ DuplicateLevelTone pairTone(std::int64_t score) { return duplicateLevelColor(pai
 
 QString pairScoreText(std::int64_t score)
 {
-    return Strings::of(u"quality.pairs.score"_s, {{u"score"_s, QString::number(score)}});
+    return Strings::of(u"imports.duplicate.score"_s, {{u"score"_s, QString::number(score)}});
 }
 
 QString pairDocumentLabel(const ImportedDocument& document, const Formats& formats)
@@ -43,12 +43,13 @@ DuplicateCandidate pairCandidate(const DuplicatePair& pair)
 QString pairMergedMessage(const MergeResult& result, const DuplicatePair& pair)
 {
     const QString target = result.targetLabel();
-    return Strings::of(u"quality.pairs.merged"_s, {{u"ref"_s, target.isEmpty() ? pair.b.shortLabel() : target}});
+    return Strings::of(u"documents.duplicates.merged_snack"_s,
+                       {{u"ref"_s, target.isEmpty() ? pair.b.shortLabel() : target}});
 }
 
 QString pairDismissedMessage(const DuplicatePair& pair)
 {
-    return Strings::of(u"quality.pairs.dismissed"_s, {{u"ref"_s, pair.b.shortLabel()}});
+    return Strings::of(u"documents.duplicates.dismissed_snack"_s, {{u"ref"_s, pair.b.shortLabel()}});
 }
 
 } // namespace kv::quality

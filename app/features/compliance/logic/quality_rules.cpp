@@ -269,16 +269,19 @@ DetailLines detailLines(const Json& detail, const Formats& formats)
         lines.facts << Strings::of(
             u"quality.detail.purchase_sale"_s,
             {{u"purchase"_s, purchase ? textOf(purchase) : u"0"_s}, {u"sale"_s, sale ? textOf(sale) : u"0"_s}});
-    for (auto it = detail.begin(); it != detail.end(); ++it) {
+    for (auto it = detail.begin(); it != detail.end() && lines.facts.size() < kMostFacts; ++it) {
         const Json& value = it.value();
         if (ownFact(it.key()) || value.is_null() || value.is_object() || value.is_array())
             continue;
         lines.facts << QString::fromStdString(it.key()) + u" : "_s + textOf(value);
     }
     if (const Json* sample = at(detail, "sample"); sample && sample->is_array())
-        for (const Json& entry : *sample)
+        for (const Json& entry : *sample) {
+            if (lines.samples.size() == kMostSamples)
+                break;
             if (entry.is_object())
                 lines.samples << sampleLine(entry, formats);
+        }
     return lines;
 }
 

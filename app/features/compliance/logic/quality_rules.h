@@ -67,6 +67,13 @@ struct Formats {
 // One sample entry of a check's details as one line of its fields, joined by " · ".
 QString sampleLine(const Json& sample, const Formats& formats);
 
+// The service's details are free: a detail of thousands of keys or samples unfolds its first
+// ones only (the sample's heading counts the lines shown, its "first n" stays true).
+inline constexpr qsizetype kMostFacts = 24;
+inline constexpr qsizetype kMostSamples = 20;
+// The report's cards, a widget each, stop there; a line counts the checks left out.
+inline constexpr std::size_t kMostCards = 100;
+
 struct DetailLines {
     std::optional<QString> error;
     QStringList facts;   // joined by " · " into one line

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "features/compliance/logic/audit_texts.h"
-#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/delayed_tip.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/label_elider.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
@@ -26,8 +26,8 @@
 #include "kit/fields/date_range_picker.h"
 #include "kit/fields/select_field.h"
 #include "kit/icons/icon.h"
-#include "kit/navigation/ui_trace.h"
 #include "kit/navigation/tour_anchor.h"
+#include "kit/navigation/ui_trace.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "services/api_client.h"
@@ -136,7 +136,8 @@ QWidget* group(const QString& key, std::initializer_list<QWidget*> controls)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto* heading = label(QString(), TextStyle::labelSmall, true);
-    AppLocale::instance().code.listen(heading, [heading, key](const QString&) { heading->setText(Strings::of(key).toUpper()); });
+    AppLocale::instance().code.listen(heading,
+                                      [heading, key](const QString&) { heading->setText(Strings::of(key).toUpper()); });
     QFont font = heading->font();
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
@@ -329,6 +330,15 @@ void AuditTrailView::buildHeader()
         if (!m_state.loading() && m_content->isVisible())
             render();
     });
+    // The rows take the palette in their style sheets: a theme chosen while the trail is open
+    // draws them again in its colours (queued: the theme installs its fonts after its palette).
+    connect(
+        &ThemeHub::instance(), &ThemeHub::changed, this,
+        [this] {
+            if (!m_state.loading() && m_content->isVisible())
+                render();
+        },
+        Qt::QueuedConnection);
 }
 
 void AuditTrailView::reload() { launch(load(m_state.reload()), u"audit trail"_s); }

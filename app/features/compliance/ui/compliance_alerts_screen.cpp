@@ -22,13 +22,13 @@
 #include "features/compliance/ui/compliance_art.h"
 #include "features/compliance/ui/compliance_bell.h"
 #include "features/compliance/ui/failure_page.h"
+#include "features/compliance/ui/pull_to_reload.h"
 #include "features/workspace/logic/dossier_opener.h"
-#include "kit/controls/layout_clearing.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/compliance_parts.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
-#include "features/compliance/ui/pull_to_reload.h"
 #include "kit/controls/remote_image.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/small_controls.h"
@@ -241,14 +241,13 @@ void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     const QTransform t = p->deviceTransform();
     const double ratio = t.m11();
-    const QBrush groundBrush =
-        view ? view->viewport()->palette().brush(view->viewport()->backgroundRole()) : QBrush();
+    const QBrush groundBrush = view ? view->viewport()->palette().brush(view->viewport()->backgroundRole()) : QBrush();
     const bool keepable = m_keepsPictures && view && engine && engine->type() == QPaintEngine::Raster && device
-                          && device->devType() == QInternal::Image && t.type() <= QTransform::TxScale
-                          && ratio >= 1 && ratio == std::floor(ratio) && t.m22() == ratio
-                          && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())
-                          && groundBrush.style() == Qt::SolidPattern && groundBrush.color().alpha() == 255
-                          && !r.isEmpty() && index.row() < int(m_model.shown().size());
+                          && device->devType() == QInternal::Image && t.type() <= QTransform::TxScale && ratio >= 1
+                          && ratio == std::floor(ratio) && t.m22() == ratio && t.dx() == std::floor(t.dx())
+                          && t.dy() == std::floor(t.dy()) && groundBrush.style() == Qt::SolidPattern
+                          && groundBrush.color().alpha() == 255 && !r.isEmpty()
+                          && index.row() < int(m_model.shown().size());
     // Every row covers its whole box, its corners on the list's ground, so that the list need
     // not lay that ground under it first.
     m_paintedRows += r;
@@ -282,9 +281,7 @@ void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     auto kept = std::find_if(m_rowPictures.begin(), m_rowPictures.end(),
                              [&key](const RowPicture& picture) { return picture.key == key; });
     if (kept == m_rowPictures.end()) {
-        RowPicture made{.key = key,
-                        .image = QImage(r.size() * int(ratio), image->format()),
-                        .used = m_paints};
+        RowPicture made{.key = key, .image = QImage(r.size() * int(ratio), image->format()), .used = m_paints};
         made.image.setDevicePixelRatio(ratio);
         {
             QPainter ip(&made.image);
@@ -300,10 +297,9 @@ void DashboardRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         // Two lists' worth of rows: what a keystroke shows and what it showed before.
         const std::size_t room = 2 * std::size_t(view->viewport()->height() / std::max(1, r.height()) + 2);
         if (m_rowPictures.size() >= std::max<std::size_t>(room, 8))
-            m_rowPictures.erase(std::min_element(m_rowPictures.begin(), m_rowPictures.end(),
-                                                 [](const RowPicture& a, const RowPicture& b) {
-                                                     return a.used < b.used;
-                                                 }));
+            m_rowPictures.erase(
+                std::min_element(m_rowPictures.begin(), m_rowPictures.end(),
+                                 [](const RowPicture& a, const RowPicture& b) { return a.used < b.used; }));
         m_rowPictures.push_back(std::move(made));
         kept = std::prev(m_rowPictures.end());
     }
@@ -602,6 +598,7 @@ QList<QPushButton*> ComplianceAlertsScreen::chipButtons() const
 QCoro::Task<void> ComplianceAlertsScreen::load()
 {
     QPointer<ComplianceAlertsScreen> self(this);
+    const int generation = ++m_loads;
     if (m_state.rows().empty()) {
         m_loading = true;
         showState();
@@ -622,7 +619,7 @@ QCoro::Task<void> ComplianceAlertsScreen::load()
         failure = failureText(e);
     }
     std::vector<Company> dossiers = co_await std::move(dossiersTask);
-    if (!self)
+    if (!self || generation != m_loads)
         co_return;
     m_pull->setReloading(false);
     m_dossiers.clear();
@@ -696,14 +693,18 @@ void ComplianceAlertsScreen::updateHeader()
     m_select->setChecked(m_state.selecting());
     // The texts are made again only when what they say has changed: a keystroke changes none.
     const bool narrow = width() < kNarrowBelow;
-    HeaderWords words{m_state.total(),    m_state.withAlerts(), chosen ? m_state.selected().size() : -1,
-                      m_state.selecting(), m_state.sort(),       narrow,
+    HeaderWords words{m_state.total(),
+                      m_state.withAlerts(),
+                      chosen ? m_state.selected().size() : -1,
+                      m_state.selecting(),
+                      m_state.sort(),
+                      narrow,
                       AppLocale::instance().code.value()};
     if (words != m_headerWords) {
         m_headerWords = std::move(words);
-        m_counts->setText(
-            Strings::of(u"cp.dash.count"_s, {{u"count"_s, QString::number(m_state.total())}}) + u" · "_s
-            + Strings::plural(u"cp.dash.with_alerts"_s, m_state.withAlerts(), {{u"count"_s, QString::number(m_state.withAlerts())}}));
+        m_counts->setText(Strings::of(u"cp.dash.count"_s, {{u"count"_s, QString::number(m_state.total())}}) + u" · "_s
+                          + Strings::plural(u"cp.dash.with_alerts"_s, m_state.withAlerts(),
+                                            {{u"count"_s, QString::number(m_state.withAlerts())}}));
         m_refresh->setText(chosen ? Strings::of(u"cp.dash.refresh_selected"_s,
                                                 {{u"count"_s, QString::number(m_state.selected().size())}})
                                   : Strings::of(u"cp.dash.refresh_all"_s));
@@ -796,7 +797,7 @@ QCoro::Task<void> ComplianceAlertsScreen::refreshBatch()
     std::int64_t refreshed = 0;
     std::int64_t queued = 0;
     std::optional<QString> refused;
-    std::exception_ptr other;
+    bool unsure = false;
     // The service checks at most 200 dossiers a request: the rest go in the requests after.
     for (const QStringList& batch : ComplianceDashboard::batches(targets)) {
         std::optional<Json> answer;
@@ -804,8 +805,11 @@ QCoro::Task<void> ComplianceAlertsScreen::refreshBatch()
             answer = co_await m_api.compliance().refreshComplianceBatch(batch);
         } catch (const ApiException& e) {
             refused = e.message;
-        } catch (...) {
-            other = std::current_exception();
+        } catch (const std::exception& e) {
+            // An answer the screen cannot read: the dossiers may have been checked, so the
+            // list is read again after saying so.
+            refused = failureText(e);
+            unsure = true;
         }
         if (!self)
             co_return;
@@ -820,20 +824,17 @@ QCoro::Task<void> ComplianceAlertsScreen::refreshBatch()
     if (refused) {
         MessageBar::show(this, *refused, kErrorBarColour, 6s);
         refreshList();
-    } else if (!other) {
-        m_state.setSelecting(false);
-        refreshList();
-        MessageBar::show(this,
-                         Strings::of(u"cp.dash.batch_done"_s,
-                                     {{u"done"_s, QString::number(refreshed)}, {u"queued"_s, QString::number(queued)}}),
-                         kSavedBarColour, 5s);
-        co_await load();
+        if (unsure)
+            co_await load();
         co_return;
-    } else {
-        updateHeader();
     }
-    if (other)
-        std::rethrow_exception(other);
+    m_state.setSelecting(false);
+    refreshList();
+    MessageBar::show(this,
+                     Strings::of(u"cp.dash.batch_done"_s,
+                                 {{u"done"_s, QString::number(refreshed)}, {u"queued"_s, QString::number(queued)}}),
+                     kSavedBarColour, 5s);
+    co_await load();
 }
 
 QCoro::Task<void> ComplianceAlertsScreen::exportAs(QString format)

@@ -212,6 +212,9 @@ private:
     Options m_options;
     ComplianceDashboard m_state;
     bool m_loading = true;
+    // Loads overlap (the title bar's refresh, a pull, the return from a dossier): the last one
+    // asked is the one shown.
+    int m_loads = 0;
     bool m_refreshing = false;
     bool m_exporting = false;
     std::optional<QString> m_failure;

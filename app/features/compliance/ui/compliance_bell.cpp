@@ -69,6 +69,7 @@ QSize ComplianceBell::sizeHint() const
 QCoro::Task<void> ComplianceBell::refresh()
 {
     QPointer<ComplianceBell> self(this);
+    const int generation = ++m_refreshes;
     std::optional<Json> answer;
     bool gone = false;
     try {
@@ -78,7 +79,7 @@ QCoro::Task<void> ComplianceBell::refresh()
     } catch (const std::exception&) {
         // No connection, a server fault: the bell keeps what it showed.
     }
-    if (!self)
+    if (!self || generation != m_refreshes)
         co_return;
     if (answer) {
         NotificationList list;

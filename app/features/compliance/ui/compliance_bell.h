@@ -45,6 +45,8 @@ private:
     ApiClient& m_api;
     ComplianceBellHost m_host;
     int m_unread = 0;
+    // The tick and the panel's closing may each ask: the count asked last is the one shown.
+    int m_refreshes = 0;
     bool m_available = true;
     std::unique_ptr<Ticker> m_ticker;
 };

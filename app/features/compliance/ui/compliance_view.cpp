@@ -175,13 +175,16 @@ QCoro::Task<void> ComplianceView::refresh()
     showState();
     std::optional<Json> answer;
     std::optional<QString> refused;
-    std::exception_ptr other;
+    bool unsure = false;
     try {
         answer = co_await m_api.compliance().refreshCompliance(m_company.publicToken);
     } catch (const ApiException& e) {
         refused = e.message;
-    } catch (...) {
-        other = std::current_exception();
+    } catch (const std::exception& e) {
+        // An answer the card cannot read: the check may have run, so the card reads the
+        // service's state again after saying so.
+        refused = failureText(e);
+        unsure = true;
     }
     if (!self)
         co_return;
@@ -195,8 +198,8 @@ QCoro::Task<void> ComplianceView::refresh()
         MessageBar::show(this, *refused, kErrorBarColour, 6s);
     }
     showState();
-    if (other)
-        std::rethrow_exception(other);
+    if (unsure)
+        co_await load();
 }
 
 void ComplianceView::showState()
@@ -291,8 +294,8 @@ void ComplianceView::rebuildBody()
     auto* peppol = new CpGroup(Strings::of(u"cp.sec_peppol"_s));
     peppol->setObjectName(u"cpPeppolGroup"_s);
     auto* mark = new PeppolMark(17, card.peppolRegistered);
-    mark->setRegistered(card.peppolRegistered, Strings::of(card.peppolRegistered ? u"cp.pp.registered_tip"_s
-                                                                                  : u"cp.pp.unregistered_tip"_s));
+    mark->setRegistered(card.peppolRegistered,
+                        Strings::of(card.peppolRegistered ? u"cp.pp.registered_tip"_s : u"cp.pp.unregistered_tip"_s));
     peppol->addRow(rowOf(card.peppol, nullptr, new CpIconTile({}, mark)));
     if (card.peppolIdentifier) {
         auto* id = new QLabel(*card.peppolIdentifier);

@@ -1,9 +1,9 @@
 #include "features/compliance/ui/quality_view.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -172,7 +172,8 @@ QualityView::QualityView(ApiClient& api, Company company, QString zone, OpenTab 
     column->setSpacing(14);
     auto* title = styledLabel(QString(), TextStyle::titleLarge, {.wrap = true});
     // The rows follow a change of language by themselves (LiveResults); the title with them.
-    AppLocale::instance().code.listen(title, [title](const QString&) { title->setText(Strings::of(u"quality.title"_s)); });
+    AppLocale::instance().code.listen(title,
+                                      [title](const QString&) { title->setText(Strings::of(u"quality.title"_s)); });
     QFont semiBold = title->font();
     semiBold.setWeight(QFont::DemiBold);
     title->setFont(semiBold);
@@ -183,6 +184,10 @@ QualityView::QualityView(ApiClient& api, Company company, QString zone, OpenTab 
         m_query, [this](const QualityReport& report) { return buildPage(report); }, [this] { m_query->run(); });
     results->setObjectName(u"qualityResults"_s);
     column->addWidget(results, 1);
+    // The cards take the palette in their style sheets: a theme chosen while the view is open
+    // makes them again in its colours (queued: the theme installs its fonts after its palette).
+    connect(
+        &ThemeHub::instance(), &ThemeHub::changed, results, [results] { results->remake(); }, Qt::QueuedConnection);
     m_shortcuts = new ShortcutScope(this, {{u"refresh"_s, [this] { m_query->run(); }}});
     m_query->run();
 }
@@ -368,8 +373,10 @@ void QualityView::fillRows()
         m_list->addWidget(empty);
         return;
     }
-    const auto section = [this](const QString& key, const std::vector<QualityCheck>& checks, bool headed) {
-        if (checks.empty())
+    // A card per check up to the bound, the open ones first; the rest are counted on a line.
+    std::size_t room = kMostCards;
+    const auto section = [this, &room](const QString& key, const std::vector<QualityCheck>& checks, bool headed) {
+        if (checks.empty() || room == 0)
             return;
         if (headed) {
             auto* heading = styledLabel(Strings::of(key), TextStyle::labelMedium, {.wrap = true});
@@ -379,8 +386,12 @@ void QualityView::fillRows()
             m_list->addWidget(heading);
         }
         int i = 0;
-        for (const QualityCheck& check : checks)
+        for (const QualityCheck& check : checks) {
+            if (room == 0)
+                break;
+            --room;
             m_list->addWidget(new FadeSlideIn(tile(check), kCardStaggerMs * i++));
+        }
     };
     if (m_filter == Filter::all) {
         section(u"quality.section_open"_s, lists.open, true);
@@ -389,6 +400,13 @@ void QualityView::fillRows()
         section(u"quality.section_ok"_s, lists.ok, true);
     } else {
         section({}, shown, false);
+    }
+    if (shown.size() > kMostCards) {
+        const auto rest = qint64(shown.size() - kMostCards);
+        auto* more = styledLabel(Strings::plural(u"quality.more_checks"_s, rest, {{u"n"_s, QString::number(rest)}}),
+                                 TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
+        more->setObjectName(u"qualityMoreChecks"_s);
+        m_list->addWidget(more);
     }
 }
 

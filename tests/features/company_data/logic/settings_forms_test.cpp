@@ -82,6 +82,27 @@ TEST(SettingsValues, ValueOf)
         EXPECT_EQ(valueOf(c.kind, c.typed, c.held), c.sent) << c.typed.toStdString() << " -> " << c.sent.dump();
 }
 
+// What cannot be read as a number or an amount is held back and shown in error; an empty field
+// and every other kind are readable.
+TEST(SettingsValues, WhatCannotBeReadIsHeldBack)
+{
+    const struct {
+        SettingKind kind;
+        QString typed;
+        bool unreadable;
+    } cases[] = {
+        {SettingKind::amount, u"1 234,5"_s, false}, {SettingKind::amount, u"-0,125"_s, false},
+        {SettingKind::amount, u"  "_s, false},      {SettingKind::amount, u"4a"_s, true},
+        {SettingKind::amount, u"1e3"_s, true},      {SettingKind::amount, u"NaN"_s, true},
+        {SettingKind::amount, u"12,5,0"_s, true},   {SettingKind::number, u" 42 "_s, false},
+        {SettingKind::number, u""_s, false},        {SettingKind::number, u"4a"_s, true},
+        {SettingKind::number, u"4,5"_s, true},      {SettingKind::text, u"4a"_s, false},
+        {SettingKind::toggle, u"x"_s, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unreadable(c.kind, c.typed), c.unreadable) << c.typed.toStdString();
+}
+
 TEST(SettingsValues, SwitchesAndJournals)
 {
     EXPECT_TRUE(switchOn(Json(true)));

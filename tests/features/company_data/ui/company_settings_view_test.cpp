@@ -31,6 +31,8 @@
 #include "support/screen_theme.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -277,7 +279,12 @@ TEST_F(CompanySettingsViewTest, ARefusedDeclarantEmailShowsOnItsPageOnly)
     // A refusal filed under "settings" shows under the rows of the page being saved.
     view->setSection(3);
     selectTab(3, 2);
-    type(edit(u"auto_entries.reconciliation_difference"_s, u"max_amount"_s), u"cinq"_s);
+    type(edit(u"auto_entries.reconciliation_difference"_s, u"max_amount"_s), u"5000000"_s);
+    service().forceAnswer(path,
+                          {.status = 422,
+                           .body = Json{{"message", "The maximum difference must be an amount."},
+                                        {"errors", {{"settings", {"The maximum difference must be an amount."}}}}}},
+                          1);
     save(u"auto_entries.reconciliation_difference"_s);
     ASSERT_TRUE(idle());
     auto* general = subPage(u"auto_entries.reconciliation_difference"_s)->findChild<QLabel*>(u"settingsErrors"_s);
@@ -297,6 +304,40 @@ TEST_F(CompanySettingsViewTest, AmountsAreSentWithTwoDecimals)
     ASSERT_EQ(patches().size(), 1u);
     EXPECT_EQ(patches()[0]["settings"]["auto_entries"]["reconciliation_difference"]["max_amount"], Json("1234.50"));
     EXPECT_FALSE(patches()[0].contains("vat_regime"));
+}
+
+// An amount that cannot be read is shown in error under its field and the sub-form is not
+// sent; once it reads as an amount, it is.
+TEST_F(CompanySettingsViewTest, AnUnreadableAmountIsShownInErrorAndNothingIsSent)
+{
+    service().data().setCompanySettings(token, kSettings);
+    open(3);
+    selectTab(3, 2);
+    const QString form = u"auto_entries.reconciliation_difference"_s;
+    type(edit(form, u"max_amount"_s), u"4a"_s);
+    save(form);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(patches().empty());
+    EXPECT_EQ(barText(), Strings::of(u"firm.fix_errors"_s));
+    const QList<QLabel*> errors = subPage(form)->findChildren<QLabel*>(u"max_amountError"_s);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.last()->text(), Strings::of(u"settings.unreadable_amount"_s));
+    EXPECT_EQ(edit(form, u"max_amount"_s)->text(), u"4a"_s) << "what was typed stays to be mended";
+    if (!shotDir().isEmpty()) {
+        QDir().mkpath(shotDir());
+        for (const QString theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            window->grab().save(shotDir() + u"/company_settings_unreadable_amount_"_s + theme + u".png"_s);
+        }
+        useTheme(u"papier"_s);
+    }
+
+    type(edit(form, u"max_amount"_s), u"4"_s);
+    save(form);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(patches().size(), 1u);
+    EXPECT_EQ(patches()[0]["settings"]["auto_entries"]["reconciliation_difference"]["max_amount"], Json("4.00"));
 }
 
 TEST_F(CompanySettingsViewTest, IdentityShowsARefusedVatNumberUnderItsField)
@@ -572,6 +613,25 @@ TEST_F(CompanySettingsViewTest, ALanguageChosenWhileOpenWordsTheFiscalYearsAgain
     EXPECT_TRUE(showsLabel(card, Strings::of(u"settings.fy_periods"_s)));
     EXPECT_TRUE(showsLabel(card, Strings::of(u"settings.fiscal_years_hint"_s)));
     EXPECT_EQ(newest<QPushButton>(card, u"fyManage"_s)->text(), Strings::of(u"company.periods"_s));
+}
+
+// A theme chosen while the view is open: the side list and the chips take the new theme's
+// colours (their words kept the former ink, dark on a dark card).
+TEST_F(CompanySettingsViewTest, AThemeChosenWhileOpenColoursTheSectionsAgain)
+{
+    open(0);
+    auto* tile = view->findChild<QPushButton*>(u"section_1"_s);
+    auto* chip = view->findChild<QPushButton*>(u"chip_1"_s);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(chip, nullptr);
+    for (const QString theme : {u"encre"_s, u"papier"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        const QString ink = StyleRule::sheetColour(Palette::current().ink());
+        EXPECT_TRUE(tile->styleSheet().contains(ink))
+            << theme.toStdString() << ": " << tile->styleSheet().toStdString();
+        EXPECT_TRUE(chip->styleSheet().contains(ink)) << theme.toStdString();
+    }
 }
 
 TEST_F(CompanySettingsViewTest, Pictures)

@@ -149,6 +149,27 @@ TEST(ComplianceCardTest, StatusCases)
     }
 }
 
+// The answer's lists are the service's to fill: a row per alert and a pill per document type
+// up to a bound, then one more that counts the rest.
+TEST(ComplianceCardTest, ThousandsOfAlertsAndDocumentTypesAreListedInPart)
+{
+    Json alerts = Json::array();
+    Json types = Json::array();
+    for (int i = 0; i < 3000; ++i) {
+        alerts.push_back(Json{{"code", "ceased"}, {"level", "critical"}});
+        types.push_back(Json{{"id", "t" + std::to_string(i)}, {"name", "Type " + std::to_string(i)}});
+    }
+    const Json answer{{"alerts", alerts}, {"peppol", Json{{"status", "registered"}, {"document_types", types}}}};
+    const ComplianceCard c = kv::readComplianceCard(answer, u"Dossier"_s, kZone);
+    ASSERT_EQ(c.alerts.size(), ComplianceCard::kMostAlerts + 1);
+    EXPECT_EQ(c.alerts[ComplianceCard::kMostAlerts - 1].label, Strings::of(u"cp.alert.ceased"_s));
+    EXPECT_EQ(c.alerts.back().label, u"… et 2980 autres alertes"_s);
+    EXPECT_TRUE(c.alerts.back().pills.empty());
+    ASSERT_EQ(c.documentTypes.size(), ComplianceCard::kMostDocumentTypes + 1);
+    EXPECT_EQ(c.documentTypes[ComplianceCard::kMostDocumentTypes - 1], u"Type 29"_s);
+    EXPECT_EQ(c.documentTypes.back(), u"+2970"_s);
+}
+
 TEST(ComplianceCardTest, TwoColumnsFrom980)
 {
     EXPECT_FALSE(ComplianceCard::twoColumns(979));

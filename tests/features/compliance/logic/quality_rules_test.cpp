@@ -140,6 +140,25 @@ TEST_F(QualityRules, DetailLinesKeepTheirOrderAndLeaveTheHintCounts)
     EXPECT_EQ(lines.samples, (QStringList{u"#1"_s, u"A-1"_s}));
 }
 
+// The details are the service's to fill: thousands of values or samples unfold their first
+// ones, the year's facts still leading.
+TEST_F(QualityRules, AHugeDetailUnfoldsItsFirstFactsAndSamples)
+{
+    Json detail = Json{{"fiscal_year", "2024"}};
+    Json samples = Json::array();
+    for (int i = 0; i < 5000; ++i) {
+        detail["k" + std::to_string(100000 + i)] = i;
+        samples.push_back(Json{{"id", i}});
+    }
+    detail["sample"] = samples;
+    const DetailLines lines = detailLines(detail, formats());
+    ASSERT_EQ(lines.facts.size(), kMostFacts);
+    EXPECT_EQ(lines.facts.front(), u"Exercice 2024"_s);
+    EXPECT_EQ(lines.facts.back(), u"k%1 : %2"_s.arg(100000 + kMostFacts - 2).arg(kMostFacts - 2));
+    ASSERT_EQ(lines.samples.size(), kMostSamples);
+    EXPECT_EQ(lines.samples.back(), u"#%1"_s.arg(kMostSamples - 1));
+}
+
 TEST_F(QualityRules, HintsOfOpenAndConformingChecks)
 {
     QualityCheck bank;
@@ -209,11 +228,11 @@ TEST_F(QualityRules, PairScoresAndLabels)
     };
     const Case cases[] = {
         {R"({"score": 130, "a": {"id": 4, "third_party_name": "ACME"}, "reasons": ["same_amount", "close_date"]})",
-         u"Similarité 100 %"_s, DuplicateLevelTone::error, u"ACME · 0,00"_s, u"Même montant à une date proche"_s},
+         u"Similarité 100 %"_s, DuplicateLevelTone::error, u"ACME · 0,00"_s, u"même montant et date proche"_s},
         {R"({"score": 90, "a": {"id": 4, "number": "F-1", "third_party_name": "ACME", "amount_gross": "1210",
              "document_date": "2025-06-30"}, "reasons": ["same_number", "same_vat_total"]})",
          u"Similarité 90 %"_s, DuplicateLevelTone::error, u"F-1 · ACME · 1.210,00 · 30/06/2025"_s,
-         u"Même numéro · same vat total"_s},
+         u"même numéro · same vat total"_s},
         {R"({"score": 89, "a": {"id": 12}})", u"Similarité 89 %"_s, DuplicateLevelTone::warning, u"#12 · 0,00"_s, {}},
         {R"({"score": -5, "a": {"id": 5, "number": "X", "third_party_name": "X"}})",
          u"Similarité 0 %"_s,

@@ -16,13 +16,15 @@
 #include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/navigation/navigator.h"
-#include "services/api_client.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "services/api_client.h"
 #include "services/endpoints/companies.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
 
 using namespace Qt::StringLiterals;
 using namespace kv;
@@ -196,6 +198,27 @@ TEST_F(AuditTrailViewTest, ALanguageChangeWordsTheHeaderFiltersAndRowsAgain)
     AppLocale::instance().code.set(u"fr"_s);
     kvtest::drainEvents();
     EXPECT_EQ(view->findChild<QLabel*>(u"auditTitle"_s)->text(), Strings::of(u"audit.title"_s));
+}
+
+// A theme chosen with the trail open: its header band is drawn again in the new theme's tint,
+// from the events already there.
+TEST_F(AuditTrailViewTest, AThemeChosenWhileOpenDrawsTheRowsAgain)
+{
+    open();
+    const std::size_t asked = audits().size();
+    const auto band = [&] {
+        const QList<QWidget*> bands = view->findChildren<QWidget*>(u"auditHeader"_s);
+        return bands.isEmpty() ? nullptr : bands.last();
+    };
+    for (const QString theme : {u"encre"_s, u"papier"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        QColor tint = Palette::current().surfaceAlt();
+        tint.setAlphaF(0.8);
+        ASSERT_NE(band(), nullptr);
+        EXPECT_TRUE(band()->styleSheet().contains(StyleRule::sheetColour(tint))) << theme.toStdString();
+    }
+    EXPECT_EQ(audits().size(), asked);
 }
 
 TEST_F(AuditTrailViewTest, AnEventUnfoldsItsChanges)

@@ -33,6 +33,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
 #include "services/endpoints/compliance.h"
+#include "services/http/http_client.h"
 #include "support/fake_clock.h"
 #include "support/features.h"
 #include "support/memory_secret_store.h"
@@ -171,6 +172,37 @@ TEST_F(ComplianceScreensTest, ARefusedRefreshKeepsTheAnswerAndSaysWhy)
     EXPECT_FALSE(view->failed());
     EXPECT_EQ(barText(view), u"Registre indisponible."_s);
     EXPECT_TRUE(view->refreshButton()->isEnabled());
+}
+
+// A refresh whose answer cannot be read may still have run on the service: the card and the
+// dashboard say so in the user's words, end their busy state and read the service's state again.
+TEST_F(ComplianceScreensTest, AnUnreadableRefreshAnswerIsToldAndTheStateReadAgain)
+{
+    auto* view = show(new ComplianceView(*api, dossier(1), nullptr));
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->answer().has_value(); }));
+    const std::string card = "/v1/companies/" + seed().dossiers.at(1).publicToken + "/compliance";
+    const std::size_t cardReads = sent("GET", card).size();
+    service().forceAnswer(card + "/refresh", {.status = 200, .body = Json{{"data", 5}}}, 1);
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->refreshing() && sent("GET", card).size() == cardReads + 1; }));
+    EXPECT_EQ(barText(view), Strings::of(u"error.generic"_s));
+    EXPECT_TRUE(view->refreshButton()->isEnabled());
+    const auto settled = [&] { return api->httpClient()->inFlight() == 0; };
+    ASSERT_TRUE(kvtest::runUntil(settled));
+
+    auto* screen = dashboard();
+    screen->setSelecting(true);
+    screen->activate(0);
+    const std::size_t loads = sent("GET", "/v1/compliance").size();
+    service().forceAnswer("/v1/compliance/refresh", {.status = 200, .body = Json::array()}, 1);
+    launch(screen->refreshBatch(), u"batch"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        return !screen->refreshing() && sent("GET", "/v1/compliance").size() == loads + 1 && !screen->loading();
+    }));
+    EXPECT_EQ(barText(screen), Strings::of(u"error.generic"_s));
+    EXPECT_TRUE(screen->state().selecting());
+    EXPECT_EQ(screen->state().selected().size(), 1);
+    ASSERT_TRUE(kvtest::runUntil(settled));
 }
 
 TEST_F(ComplianceScreensTest, GroupsStandInTwoColumnsFrom980)
@@ -358,11 +390,56 @@ TEST_F(ComplianceScreensTest, BellHidesOn404AndComesBackAtTheNextTick)
     // A server fault changes nothing.
     service().forceAnswer("/v1/compliance/notifications", {.status = 500}, 1);
     clock.advance(std::chrono::seconds(120));
+    // The fault answered before the next tick asks: only the last count asked is shown.
+    ASSERT_TRUE(kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; }));
     kvtest::drainEvents();
     EXPECT_TRUE(bell->isHidden());
     clock.advance(std::chrono::seconds(120));
     ASSERT_TRUE(kvtest::runUntil([&] { return bell->available(); }));
     EXPECT_FALSE(bell->isHidden());
+}
+
+// Loads overlap: the dashboard's refresh pressed while the last one hangs, the bell's tick while
+// the panel closes. The answer to the last request is the one shown, whichever comes back last.
+TEST_F(ComplianceScreensTest, AnOvertakenAnswerNeverReplacesTheLastOnes)
+{
+    auto* screen = dashboard();
+    ASSERT_GT(screen->state().rows().size(), 1u);
+    const auto settled = [&] { return api->httpClient()->inFlight() == 0; };
+    ASSERT_TRUE(kvtest::runUntil(settled));
+    const std::size_t loads = service().requestsTo("/v1/compliance").size();
+    service().holdAnswers("/v1/compliance", std::chrono::minutes(1), 1);
+    launch(screen->load(), u"held load"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo("/v1/compliance").size() == loads + 1; }));
+    const Json latest = Json::parse(R"({"data": [{"company": {"token": "t-latest", "name": "Dossier le plus récent"},
+        "alerts": [{"code": "ceased", "level": "critical"}], "severity": 3}],
+        "summary": {"total": 1, "with_alerts": 1, "by_alert": {"ceased": 1}}})");
+    service().forceAnswer("/v1/compliance", {.status = 200, .body = latest}, 1);
+    launch(screen->load(), u"latest load"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return screen->state().rows().size() == 1u; }));
+    service().releaseDelays();
+    ASSERT_TRUE(kvtest::runUntil(settled));
+    kvtest::drainEvents();
+    ASSERT_EQ(screen->state().rows().size(), 1u);
+    EXPECT_EQ(screen->state().rows().front().name, u"Dossier le plus récent"_s);
+
+    auto* bell = new ComplianceBell(*api, {}, show(new QWidget));
+    bell->show();
+    ASSERT_TRUE(kvtest::runUntil([&] { return bell->unread() > 3 && settled(); }));
+    const std::size_t asked = service().requestsTo("/v1/compliance/notifications").size();
+    service().holdAnswers("/v1/compliance/notifications", std::chrono::minutes(1), 1);
+    launch(bell->refresh(), u"held count"_s);
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return service().requestsTo("/v1/compliance/notifications").size() == asked + 1; }));
+    service().forceAnswer("/v1/compliance/notifications",
+                          {.status = 200, .body = Json{{"data", Json::array()}, {"unread", 3}}}, 1);
+    launch(bell->refresh(), u"latest count"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return bell->unread() == 3; }));
+    service().releaseDelays();
+    ASSERT_TRUE(kvtest::runUntil(settled));
+    kvtest::drainEvents();
+    EXPECT_EQ(bell->unread(), 3);
+    EXPECT_EQ(bell->badge(), u"3"_s);
 }
 
 TEST_F(ComplianceScreensTest, AFailedToggleReloadsTheList)

@@ -17,12 +17,12 @@
 #include "features/compliance/ui/duplicate_pairs_dialog.h"
 #include "features/compliance/ui/quality_view.h"
 #include "features/compliance/ui/signed_in_screen_test.h"
-#include "l10n/strings.h"
 #include "features/documents/logic/document_pair_resolver.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/small_controls.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/navigation/navigator.h"
+#include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
 #include "services/endpoints/documents.h"
@@ -30,6 +30,8 @@
 #include "support/run_task.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
+#include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "util/async.h"
 
 using namespace Qt::StringLiterals;
@@ -133,6 +135,27 @@ TEST_F(QualityViewTest, ChecksAsTheServiceWordsThemAndWhereTheyLead)
     kvtest::drainEvents();
     EXPECT_EQ(card(u"bank_pending"_s), nullptr);
     EXPECT_NE(card(u"recurring_entries_due"_s), nullptr);
+}
+
+// A theme chosen with the view open: the cards are made again in its colours, from the report
+// already there (they kept the former theme's surface, white cards on a dark page).
+TEST_F(QualityViewTest, AThemeChosenWhileOpenRecoloursTheCards)
+{
+    open();
+    const std::size_t loads = reportLoads();
+    const auto card = [&] {
+        return view->findChild<LiveResultsBase*>(u"qualityResults"_s)
+            ->bodyWidget()
+            ->findChild<QWidget*>(u"qualityCheck_bank_pending"_s);
+    };
+    for (const QString theme : {u"encre"_s, u"papier"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        ASSERT_NE(card(), nullptr);
+        EXPECT_TRUE(card()->styleSheet().contains(StyleRule::sheetColour(Palette::current().surface())))
+            << theme.toStdString() << ": " << card()->styleSheet().toStdString();
+    }
+    EXPECT_EQ(reportLoads(), loads) << "the report is not asked for again";
 }
 
 // A change of language with the view open: its title, its summary and its checks follow,
@@ -308,6 +331,39 @@ TEST_F(QualityViewTest, ADossierNotCheckedIsRedAtNoughtOfNought)
     auto* empty = view->findChild<QLabel*>(u"qualityFilterEmpty"_s);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(view->findChild<QLabel*>(u"qualityOpenLine"_s)->text(), u"Tous les points de contrôle sont au vert."_s);
+}
+
+// A report is the service's to fill: thousands of checks make the first hundred cards, the
+// open ones first, and a line counts the rest; the filter still counts them all.
+TEST_F(QualityViewTest, AReportOfThousandsOfChecksShowsTheFirstCardsAndCountsTheRest)
+{
+    Json checks = Json::array();
+    for (int i = 0; i < 2500; ++i)
+        checks.push_back(
+            Json{{"code", "extra_" + std::to_string(i)}, {"severity", i % 2 == 0 ? "warning" : "ok"}, {"count", 1}});
+    token = QString::fromStdString(seed().dossiers.at(2).publicToken);
+    service().forceAnswer(path("/quality"),
+                          {.status = 200, .body = Json{{"score", 1250}, {"total", 2500}, {"checks", checks}}}, 1);
+    open();
+    ASSERT_EQ(view->query().value()->checks.size(), 2500u);
+    const auto cards = [this] {
+        qsizetype n = 0;
+        for (const QWidget* w : view->findChildren<QWidget*>())
+            n += w->objectName().startsWith(u"qualityCheck_extra_"_s) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(cards(), qsizetype(quality::kMostCards));
+    EXPECT_NE(card(u"extra_198"_s), nullptr) << "the open checks come first";
+    EXPECT_EQ(card(u"extra_1"_s), nullptr);
+    const auto* more = view->findChild<QLabel*>(u"qualityMoreChecks"_s);
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), u"… et 2400 autres points de contrôle"_s);
+
+    view->setFilter(quality::Filter::ok);
+    kvtest::drainEvents();
+    EXPECT_EQ(cards(), qsizetype(quality::kMostCards));
+    EXPECT_NE(card(u"extra_1"_s), nullptr);
+    EXPECT_EQ(view->findChild<QLabel*>(u"qualityMoreChecks"_s)->text(), u"… et 1150 autres points de contrôle"_s);
 }
 
 TEST_F(QualityViewTest, Pictures)

@@ -32,10 +32,10 @@ TEST_F(DupLabelsTest, ReasonLabels)
         QStringList texts;
     } const cases[] = {
         {{u"same_number"_s, u"same_amount"_s, u"close_date"_s, u"same_amount"_s},
-         {u"Same amount on a close date"_s, u"Same number"_s}},
-        {{u"close_date"_s, u"same_number"_s, u"same_amount"_s}, {u"Same amount on a close date"_s, u"Same number"_s}},
-        {{u"same_amount"_s}, {u"Same amount"_s}},
-        {{u"same_file"_s, u"same_file"_s, u"same_date"_s}, {u"Same file"_s, u"Same date"_s}},
+         {u"same amount and close date"_s, u"same number"_s}},
+        {{u"close_date"_s, u"same_number"_s, u"same_amount"_s}, {u"same amount and close date"_s, u"same number"_s}},
+        {{u"same_amount"_s}, {u"same amount"_s}},
+        {{u"same_file"_s, u"same_file"_s, u"same_date"_s}, {u"same file"_s, u"same date"_s}},
         {{u"same_vat_rate"_s}, {u"same vat rate"_s}},
         {{}, {}},
     };

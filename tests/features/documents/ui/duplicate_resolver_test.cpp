@@ -443,7 +443,7 @@ TEST_F(DupResolverTest, BadgeWithOneCandidateOpensTheResolver)
     service().clearRequests();
     button(u"dismiss-pair"_s)->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return resolver() == nullptr && !barText().isEmpty(); }));
-    EXPECT_EQ(barText(), u"DUP-PAIR-7 is no longer flagged as a duplicate"_s);
+    EXPECT_EQ(barText(), u"Duplicate dismissed: DUP-PAIR-7 will no longer be flagged for this document."_s);
     EXPECT_TRUE((*DocumentDuplicates::of(*state).entry(pending.id))->empty());
 }
 
@@ -501,7 +501,8 @@ TEST_F(DupResolverTest, SectionSearchesMergesAndDismisses)
     service().clearRequests();
     host.findChildren<QPushButton*>(u"duplicateDismiss"_s).back()->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return host.findChildren<QWidget*>(u"duplicateRow"_s).size() == 2; }));
-    EXPECT_EQ(barText(), last.shortLabel() + u" is no longer flagged as a duplicate"_s);
+    EXPECT_EQ(barText(),
+              u"Duplicate dismissed: "_s + last.shortLabel() + u" will no longer be flagged for this document."_s);
     EXPECT_EQ(
         posts("/documents/" + std::to_string(first.id) + "/duplicates/" + std::to_string(last.id) + "/dismiss").size(),
         1u);
@@ -515,7 +516,7 @@ TEST_F(DupResolverTest, SectionSearchesMergesAndDismisses)
     service().clearRequests();
     nav->topmost()->content()->findChild<QPushButton*>(u"merge-option-fill_missing"_s)->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return barText().startsWith(u"Document merged into"); }));
-    EXPECT_EQ(barText(), u"Document merged into "_s + target.shortLabel());
+    EXPECT_EQ(barText(), u"Document merged into "_s + target.shortLabel() + u'.');
     const auto sent = posts("/documents/" + std::to_string(first.id) + "/merge-into/" + std::to_string(target.id));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Json::parse(sent[0].body).value("strategy", ""), "fill_missing");
