@@ -141,11 +141,6 @@ Json intracomListing(std::int64_t year, std::int64_t period, bool monthly, const
                 {"warnings", warnings}};
 }
 
-std::string xmlSample(const std::string& root)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + "/>\n";
-}
-
 // The access log, the GDPR export and the backups are for the firm's managers: 403 for the
 // others (true when refused).
 bool refusedToNonManager(Database& db, const DossierContext& a, httplib::Response& res)
@@ -810,7 +805,7 @@ void dossierTools(Router& router, RouteContext& context)
                   });
     onDossierPath(
         router, context, &Router::get, "/belcotax/(\\d{4})/preview",
-        [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+        [](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
             // The third parties marked 281.50: a fee, a commission without zones, a
             // benefit not yet paid, and the warnings the forms raise.
             sendJson(res, 200,
@@ -824,7 +819,14 @@ void dossierTools(Router& router, RouteContext& context)
                                     {{"name", "Agence Horizon"},
                                      {"type", "commissions"},
                                      {"paid", "1280.40"},
-                                     {"warnings", Json::array({"Numéro national manquant.", "Adresse incomplète."})}},
+                                     {"warnings",
+                                      Json::array({worded(a.language, {"Numéro national manquant.",
+                                                                       "Rijksregisternummer ontbreekt.",
+                                                                       "National number missing.",
+                                                                       "Nationalnummer fehlt."}),
+                                                   worded(a.language, {"Adresse incomplète.", "Adres onvolledig.",
+                                                                       "Address incomplete.",
+                                                                       "Anschrift unvollständig."})})}},
                                     {{"name", "Jean Dubois"},
                                      {"type", "benefits"},
                                      {"zones", {{"2062", 900.0}}},
@@ -870,11 +872,16 @@ void dossierTools(Router& router, RouteContext& context)
                  {"estimated_taxable_base", 50975.95},
                  {"reduced_rate_applied", true},
                  {"estimated_tax", 10195.19},
-                 {"warnings", Json::array({"Rémunération du dirigeant à vérifier pour le taux réduit."})}});
+                 {"warnings",
+                  Json::array({worded(a.language,
+                                      {"Rémunération du dirigeant à vérifier pour le taux réduit.",
+                                       "Bezoldiging van de bedrijfsleider na te kijken voor het verlaagd tarief.",
+                                       "Director's pay to be checked for the reduced rate.",
+                                       "Vergütung der Geschäftsleitung für den ermäßigten Satz zu prüfen."})})}});
         });
     onDossierPath(
         router, context, &Router::get, "/advance-payments",
-        [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+        [](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
             if (!req.has_param("estimated_tax")) {
                 unprocessable(res, "estimated_tax", "The estimated tax is required.");
                 return;
@@ -893,7 +900,11 @@ void dossierTools(Router& router, RouteContext& context)
                      {{"taxpayer", queryText(req, "taxpayer")},
                       {"majoration", exempt ? 0.0 : std::round(tax * 9) / 100},
                       {"plans", plans},
-                      {"note", exempt ? Json("Petite société, trois premiers exercices : pas de majoration.")
+                      {"note", exempt ? Json(worded(a.language,
+                                                    {"Petite société, trois premiers exercices : pas de majoration.",
+                                                     "Kleine vennootschap, eerste drie boekjaren: geen vermeerdering.",
+                                                     "Small company, first three financial years: no increase.",
+                                                     "Kleine Gesellschaft, erste drei Geschäftsjahre: kein Zuschlag."}))
                                       : Json(nullptr)}});
         });
     onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/appropriation",
@@ -917,7 +928,12 @@ void dossierTools(Router& router, RouteContext& context)
                            {"legal_reserve_suggested", booked ? 0.0 : 1240.0},
                            {"available", 60710.35},
                            {"already_appropriated", already},
-                           {"warnings", Json::array({"La réserve légale n'atteint pas encore 10 % du capital."})}});
+                           {"warnings",
+                            Json::array({worded(a.language,
+                                                {"La réserve légale n'atteint pas encore 10 % du capital.",
+                                                 "De wettelijke reserve bereikt nog geen 10 % van het kapitaal.",
+                                                 "The legal reserve does not yet reach 10 % of the capital.",
+                                                 "Die gesetzliche Rücklage erreicht noch nicht 10 % des Kapitals."})})}});
                   });
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/appropriation",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -1044,7 +1060,7 @@ void firmTools(Router& router, RouteContext& context)
                });
     // A batch of VAT returns of the firm's dossiers as one Intervat consignment.
     onFirmPath(router, context, &Router::post, "/intervat/vat-consignment",
-               [](Database& db, const FirmMembership&, const httplib::Request& req, httplib::Response& res) {
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
                    const auto body = objectBody(req, res);
                    if (!body)
                        return;
@@ -1053,7 +1069,31 @@ void firmTools(Router& router, RouteContext& context)
                        unprocessable(res, "declaration_ids", "At least one VAT return is required.");
                        return;
                    }
-                   sendFileAnswer(db, req, res, "intervat_lot.xml", xmlSample("VATConsignment"), "application/xml");
+                   // The ids are the returns' own (a period's): each dossier of the firm whose return of
+                   // that period is validated or filed goes in, the firm representing them all.
+                   std::vector<std::pair<DossierContext, VatSpan>> returns;
+                   auto dossiers = db.prepare("SELECT id, public_token FROM companies WHERE firm_id = ? ORDER BY id;");
+                   dossiers.with(f.firmId);
+                   while (dossiers.step()) {
+                       const DossierContext dossier{f.userId, dossiers.integer(0), dossiers.text(1), "fr"};
+                       for (const Json& id : *ids) {
+                           if (!id.is_number_integer())
+                               continue;
+                           const auto span = vatSpanOfId(db, dossier.companyId, id.get<std::int64_t>());
+                           if (!span)
+                               continue;
+                           const Json ret = vatReturnJson(db, dossier, *span);
+                           const std::string status = ret.is_object() ? ret.value("status", std::string()) : "";
+                           if (status == "validated" || status == "submitted")
+                               returns.emplace_back(dossier, *span);
+                       }
+                   }
+                   if (returns.empty()) {
+                       unprocessable(res, "declaration_ids", "None of these VAT returns is validated.");
+                       return;
+                   }
+                   sendFileAnswer(db, req, res, "intervat_lot.xml", vatConsignmentXml(db, returns, true),
+                                  "application/xml");
                });
 }
 
