@@ -368,11 +368,13 @@ TEST_F(SecurityScreenTest, TheLocksQuestionsCountWrongPinsLikeTheLockScreen)
 }
 
 // The photo card heads the page of a signed-in user. Its upload button shows only once the
-// service says photos are offered, after the page stood: the card and the page make room for
-// it then, in every language and at a narrow and a wide window, the button whole inside the
-// card and the card whole inside the page.
+// service says photos are offered, which may come while the page still slides in over the
+// one it was opened from: the card and the page make room for it then, in every language and
+// at a narrow and a wide window, the button whole inside the card and the card whole inside
+// the page.
 TEST_F(SecurityScreenTest, ThePhotoCardMakesRoomForItsButtonOnceTheServiceAnswers)
 {
+    useTheme(u"papier"_s, false);
     Session session(*api, CurrentUser{.id = 1, .name = u"Claire Dubois"_s, .email = u"claire@example.be"_s});
     const struct {
         const char* language;
@@ -390,11 +392,13 @@ TEST_F(SecurityScreenTest, ThePhotoCardMakesRoomForItsButtonOnceTheServiceAnswer
             card = new MessengerAvatarCard(client, name);
             return card;
         };
+        nav->open(RouteKind::page, new QWidget, {});
+        nav->finishAnimations();
         screen = new SecurityScreen(*api, std::move(options));
         nav->open(RouteKind::page, screen, {});
-        nav->finishAnimations();
         ASSERT_TRUE(kvtest::runUntil([&] { return screen->loaded() && card && card->available() && !card->busy(); }))
             << label;
+        ASSERT_TRUE(kvtest::runUntil([&] { return !nav->isAnimating(); })) << label;
         kvtest::drainEvents();
         auto* upload = card->findChild<QPushButton*>(u"messengerAvatarUpload"_s);
         ASSERT_NE(upload, nullptr);
@@ -412,6 +416,7 @@ TEST_F(SecurityScreenTest, ThePhotoCardMakesRoomForItsButtonOnceTheServiceAnswer
             shoot(u"photo-card"_s);
     }
     AppLocale::instance().code.set(u"fr"_s);
+    useTheme(u"papier"_s);
 }
 
 } // namespace
