@@ -207,6 +207,8 @@ TEST_F(ClientTest, TheApplicationsClientTalksToTheAddressOfTheEnvironment)
 TEST_F(ClientTest, ALanguageThePersonChoseOutlivesReadingTheAccountAgain)
 {
     kv::AppLocale& locale = kv::AppLocale::instance();
+    // The language is kept with the program's preferences, as the start-up hands them over.
+    locale.setPreferences(&prefs);
     makeClient(adminToken());
     const struct {
         const char* step;
@@ -228,6 +230,7 @@ TEST_F(ClientTest, ALanguageThePersonChoseOutlivesReadingTheAccountAgain)
         ASSERT_TRUE(kvtest::run(client->me()).value.has_value()) << s.step;
         EXPECT_EQ(locale.code.value(), s.after) << s.step;
     }
+    locale.setPreferences(nullptr);
     locale.code.set(u"fr"_s);
 }
 

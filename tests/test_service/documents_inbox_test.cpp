@@ -333,7 +333,8 @@ TEST_F(DocumentsInbox, ImportWarningsComeInTheAskedLanguage)
         const auto answer = client->Get(imports.c_str(), headers);
         ASSERT_TRUE(answer && answer->status == 200) << c.language;
         int worded = 0;
-        for (const Json& i : bodyOf(answer)["data"])
+        const Json listed = bodyOf(answer);
+        for (const Json& i : listed["data"])
             for (const Json& w : i["warnings"]) {
                 ASSERT_TRUE(w.is_object()) << w;
                 if (w["code"] == "low_confidence") {
