@@ -56,4 +56,35 @@ TEST_F(FiduciaryRoutes, WarningsAndNotesComeInTheAskedLanguage)
     }
 }
 
+// The filing of the annual accounts is a ZIP holding the XBRL instance of the year: the
+// dossier's enterprise number, the year's dates and its result as its books give it; an
+// abridged scheme is refused in the asked language.
+TEST_F(FiduciaryRoutes, TheAnnualAccountsFilingHoldsTheYearsInstance)
+{
+    const std::string path = dossier.path() + "/fiscal-years/" + std::to_string(dossier.openYear) + "/annual-accounts/xbrl";
+    const auto filed = client->Post(path.c_str(), auth, Json{{"scheme", "full"}}.dump(), "application/json");
+    ASSERT_TRUE(filed);
+    ASSERT_EQ(filed->status, 200) << filed->body;
+    const std::string& zip = filed->body;
+    ASSERT_EQ(zip.rfind("PK\x03\x04", 0), 0u) << "not a ZIP with an entry";
+    EXPECT_NE(zip.find("comptes_annuels.xbrl"), std::string::npos);
+    EXPECT_NE(zip.find("<xbrli:xbrl "), std::string::npos);
+    std::string digits;
+    for (const char c : dossier.enterpriseNumber)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    ASSERT_FALSE(digits.empty());
+    EXPECT_NE(zip.find("scheme=\"http://www.fgov.be\">" + digits + "</xbrli:identifier>"), std::string::npos);
+    for (const char* element : {"<xbrli:startDate>20", "<xbrli:endDate>20"})
+        EXPECT_NE(zip.find(element), std::string::npos) << element;
+    EXPECT_NE(zip.find("<pfs:GainLossPeriod contextRef=\"CurrentDuration\""), std::string::npos);
+
+    httplib::Headers dutch = auth;
+    dutch.emplace("Accept-Language", "nl");
+    const auto refused = client->Post(path.c_str(), dutch, Json{{"scheme", "abbreviated"}}.dump(), "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422);
+    EXPECT_EQ(bodyOf(refused)["message"], "Het bestand doorstaat de wettelijke controles van de Balanscentrale niet.");
+}
+
 } // namespace

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace kvts {
@@ -139,6 +140,63 @@ Json intracomListing(std::int64_t year, std::int64_t period, bool monthly, const
                 {"nothing_to_file", clients.empty()},
                 {"total", double(totalCents) / 100.0},
                 {"warnings", warnings}};
+}
+
+} // namespace
+
+// The documents' own ZIP writer (documents/routes_documents.h, whose readers would clash with
+// the ones these routes use).
+std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& files);
+
+namespace {
+
+// The annual accounts as the filing's XBRL instance: the dossier by its enterprise number, the
+// fiscal year's dates, and the year's income, charges and result from its books (the closing
+// entries left out, as the reports do).
+std::string annualAccountsXbrl(Database& db, const DossierContext& dossier, std::int64_t yearId)
+{
+    auto c = db.prepare("SELECT COALESCE(enterprise_number, vat_number, ''), name FROM companies WHERE id = ?;");
+    c.with(dossier.companyId).step();
+    std::string number;
+    for (const char ch : c.text(0))
+        if (ch >= '0' && ch <= '9')
+            number += ch;
+    auto y = db.prepare("SELECT starts_on, ends_on FROM fiscal_years WHERE id = ?;");
+    y.with(yearId).step();
+    auto t = db.prepare(R"sql(
+        SELECT COALESCE(SUM(CASE WHEN a.number LIKE '7%' THEN l.credit_cents - l.debit_cents END), 0),
+               COALESCE(SUM(CASE WHEN a.number LIKE '6%' THEN l.debit_cents - l.credit_cents END), 0)
+        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
+        WHERE e.company_id = ?1 AND e.fiscal_year_id = ?2
+          AND e.id NOT IN (SELECT entry_id FROM year_end_entries);)sql");
+    t.with(dossier.companyId, yearId).step();
+    const auto amount = [](std::int64_t cents) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(static_cast<long long>(cents)) / 100,
+                      std::llabs(static_cast<long long>(cents)) % 100);
+        return std::string(text);
+    };
+    const std::int64_t income = t.integer(0);
+    const std::int64_t charges = t.integer(1);
+    const auto fact = [&](const char* name, std::int64_t cents) {
+        return "  <pfs:" + std::string(name) + " contextRef=\"CurrentDuration\" unitRef=\"EUR\" decimals=\"2\">"
+               + amount(cents) + "</pfs:" + name + ">\n";
+    };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<xbrli:xbrl xmlns:xbrli=\"http://www.xbrl.org/2003/instance\" "
+                      "xmlns:iso4217=\"http://www.xbrl.org/2003/iso4217\" "
+                      "xmlns:pfs=\"http://www.nbb.be/be/fr/pfs/ci\">\n";
+    xml += "  <xbrli:context id=\"CurrentDuration\">\n    <xbrli:entity>\n      <xbrli:identifier "
+           "scheme=\"http://www.fgov.be\">"
+           + number + "</xbrli:identifier>\n    </xbrli:entity>\n    <xbrli:period>\n      <xbrli:startDate>"
+           + y.text(0) + "</xbrli:startDate>\n      <xbrli:endDate>" + y.text(1)
+           + "</xbrli:endDate>\n    </xbrli:period>\n  </xbrli:context>\n";
+    xml += "  <xbrli:unit id=\"EUR\">\n    <xbrli:measure>iso4217:EUR</xbrli:measure>\n  </xbrli:unit>\n";
+    xml += fact("OperatingIncome", income);
+    xml += fact("OperatingCharges", charges);
+    xml += fact("GainLossPeriod", income - charges);
+    xml += "</xbrli:xbrl>\n";
+    return xml;
 }
 
 // The access log, the GDPR export and the backups are for the firm's managers: 403 for the
@@ -793,15 +851,19 @@ void dossierTools(Router& router, RouteContext& context)
                       if (!body)
                           return;
                       if (body->value("scheme", std::string()) == "abbreviated") {
-                          sendJson(
-                              res, 422,
-                              {{"message", "Le fichier ne passe pas les contrôles légaux de la Centrale des bilans."},
-                               {"issues", xbrlIssues(true)}});
+                          sendJson(res, 422,
+                                   {{"message",
+                                     worded(a.language,
+                                            {"Le fichier ne passe pas les contrôles légaux de la Centrale des bilans.",
+                                             "Het bestand doorstaat de wettelijke controles van de Balanscentrale niet.",
+                                             "The file does not pass the Central Balance Sheet Office's legal checks.",
+                                             "Die Datei besteht die gesetzlichen Prüfungen der Bilanzzentrale nicht."})},
+                                    {"issues", xbrlIssues(true)}});
                           return;
                       }
-                      // A ZIP's signature is enough for a stand-in filing.
                       sendFileAnswer(db, req, res, "comptes_annuels.zip",
-                                     std::string("PK\x05\x06", 4) + std::string(18, '\0'), "application/zip");
+                                     zipArchive({{"comptes_annuels.xbrl", annualAccountsXbrl(db, a, captureId(req, 2))}}),
+                                     "application/zip");
                   });
     onDossierPath(
         router, context, &Router::get, "/belcotax/(\\d{4})/preview",
