@@ -26,8 +26,12 @@ void AppLocale::set(const QString& language, bool user)
 {
     if (!offered().contains(language))
         return;
-    if (user && m_prefs)
+    // A choice is kept even when it is the language already shown (the system's, say), so
+    // that the next start opens in it whatever the system says then.
+    if (user && m_prefs) {
         m_prefs->setString(kChosenKey, QStringLiteral("1"));
+        m_prefs->setString(kKey, language);
+    }
     if (language == code.value())
         return;
     code.set(language);

@@ -217,6 +217,14 @@ TEST_F(ClientTest, ALanguageThePersonChoseOutlivesReadingTheAccountAgain)
     } steps[] = {
         {"a language restored from the system", [&] { locale.set(u"de"_s); }, u"fr"_s},
         {"a language the person chose", [&] { locale.set(u"nl"_s, true); }, u"nl"_s},
+        // Chosen while it was already shown (the system's): kept for the next start all the same.
+        {"the shown language chosen again",
+         [&] {
+             prefs.remove(u"kestravon.locale"_s);
+             locale.code.set(u"nl"_s);
+             locale.set(u"nl"_s, true);
+         },
+         u"nl"_s},
         {"the next run over the same preferences",
          [&] {
              makeClient(adminToken());
