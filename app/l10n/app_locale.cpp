@@ -6,6 +6,7 @@ namespace kv {
 
 namespace {
 const QString kKey = QStringLiteral("kestravon.locale");
+const QString kChosenKey = QStringLiteral("kestravon.locale_chosen");
 }
 
 AppLocale& AppLocale::instance()
@@ -23,12 +24,24 @@ const QStringList& AppLocale::offered()
 
 void AppLocale::set(const QString& language, bool user)
 {
-    Q_UNUSED(user);
-    if (!offered().contains(language) || language == code.value())
+    if (!offered().contains(language))
+        return;
+    // A choice is kept even when it is the language already shown (the system's, say), so
+    // that the next start opens in it whatever the system says then.
+    if (user && m_prefs) {
+        m_prefs->setString(kChosenKey, QStringLiteral("1"));
+        m_prefs->setString(kKey, language);
+    }
+    if (language == code.value())
         return;
     code.set(language);
     if (m_prefs)
         m_prefs->setString(kKey, language);
+}
+
+bool AppLocale::chosenByUser() const
+{
+    return m_prefs && m_prefs->string(kChosenKey) == std::optional<QString>(QStringLiteral("1"));
 }
 
 void AppLocale::restore()

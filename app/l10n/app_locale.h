@@ -24,6 +24,9 @@ public:
     // Makes an offered language current and stores it; anything else is ignored.
     // `user` tells that the person chose it (rather than the account's profile).
     void set(const QString& language, bool user = false);
+    // Whether the person chose a language on this device (kept with the preferences): the
+    // account's language then no longer replaces it when the account is read again.
+    bool chosenByUser() const;
 
     // Applies the stored language, when it is one of the offered ones.
     void restore();

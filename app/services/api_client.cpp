@@ -486,7 +486,9 @@ QCoro::Task<bool> ApiClient::storeToken(QString newToken, std::optional<CurrentU
 
 void ApiClient::applyLanguage(const CurrentUser& u)
 {
-    if (u.locale)
+    // The account's language is the start; once the person chose one here, reading the
+    // account again (the dossier list and the security page do) must not undo that choice.
+    if (u.locale && !AppLocale::instance().chosenByUser())
         AppLocale::instance().set(*u.locale);
 }
 

@@ -3,6 +3,8 @@
 // second factor, demo sessions, and the faults mended on the way.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/device_identity.h"
@@ -197,6 +199,47 @@ TEST_F(ClientTest, TheApplicationsClientTalksToTheAddressOfTheEnvironment)
     service().clearRequests();
     kvtest::run(created->login(u"nobody@example.com"_s, u"wrong"_s));
     ASSERT_EQ(service().requestsTo("/v1/auth/login").size(), 1u);
+}
+
+// The account's language applies when the account is read, until the person chooses one in
+// the program: then reading the account again (the dossier list and the security page do)
+// keeps the choice, in this run and the next one over the same preferences.
+TEST_F(ClientTest, ALanguageThePersonChoseOutlivesReadingTheAccountAgain)
+{
+    kv::AppLocale& locale = kv::AppLocale::instance();
+    // The language is kept with the program's preferences, as the start-up hands them over.
+    locale.setPreferences(&prefs);
+    makeClient(adminToken());
+    const struct {
+        const char* step;
+        std::function<void()> before;
+        QString after; // the language once the account (French) is read again
+    } steps[] = {
+        {"a language restored from the system", [&] { locale.set(u"de"_s); }, u"fr"_s},
+        {"a language the person chose", [&] { locale.set(u"nl"_s, true); }, u"nl"_s},
+        // Chosen while it was already shown (the system's): kept for the next start all the same.
+        {"the shown language chosen again",
+         [&] {
+             prefs.remove(u"kestravon.locale"_s);
+             locale.code.set(u"nl"_s);
+             locale.set(u"nl"_s, true);
+         },
+         u"nl"_s},
+        {"the next run over the same preferences",
+         [&] {
+             makeClient(adminToken());
+             locale.code.set(u"fr"_s);
+             locale.restore();
+         },
+         u"nl"_s},
+    };
+    for (const auto& s : steps) {
+        s.before();
+        ASSERT_TRUE(kvtest::run(client->me()).value.has_value()) << s.step;
+        EXPECT_EQ(locale.code.value(), s.after) << s.step;
+    }
+    locale.setPreferences(nullptr);
+    locale.code.set(u"fr"_s);
 }
 
 TEST_F(ClientTest, LegacyTokenMovesIntoTheKeychain)

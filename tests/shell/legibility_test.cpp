@@ -29,6 +29,8 @@
 #include "features/company_data/ui/transfers_dialog.h"
 #include "features/compliance/ui/duplicate_pairs_dialog.h"
 #include "features/dashboard/ui/fixed_asset_dialogs.h"
+#include "features/exports/logic/export_jobs.h"
+#include "features/exports/ui/export_jobs_dock.h"
 #include "features/exports/ui/mail_report_dialog.h"
 #include "features/messenger/ui/messenger_people_picker.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
@@ -47,6 +49,7 @@
 #include "services/endpoints/companies.h"
 #include "session/session_keeper.h"
 #include "shell/main_window_size.h"
+#include "support/fake_clock.h"
 #include "support/features.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -654,6 +657,45 @@ TEST_F(LegibilityTest, EveryDialogOfTheDossiersTools)
             nav->pop();
             nav->finishAnimations();
             ASSERT_TRUE(kvtest::runUntil([&] { return closed; }));
+        }
+    }
+}
+
+// The export jobs' dock: its pill and its opened panel, over the smallest window and the
+// laptop's, in the four languages and both themes' turns, whole inside the window.
+TEST_F(LegibilityTest, TheExportDocksPillAndPanel)
+{
+    const Look looks[] = {{"fr", "papier"}, {"nl", "encre"}, {"en", "papier"}, {"de", "encre"}};
+    const kv::Json rows = kv::Json::parse(R"([
+        {"id": 1, "status": "running", "format": "pdf", "label": "Grand livre général 2025"},
+        {"id": 2, "status": "done", "format": "xlsx", "label": "Balance des comptes généraux", "downloaded": true,
+         "size": 204800},
+        {"id": 3, "status": "failed", "format": "csv", "label": "Liste des tiers et de leurs soldes"}])");
+    for (const Look& look : looks) {
+        for (const QSize size : {kv::kMainWindowMinimumSize, QSize(1280, 1000)}) {
+            const QString name = nameOf(look, size, u"export-dock"_s);
+            SCOPED_TRACE(name.toStdString());
+            kv::AppLocale::instance().code.set(QString::fromLatin1(look.language));
+            useTheme(QString::fromLatin1(look.theme));
+            show(new QWidget);
+            window->resize(size);
+            kvtest::FakeClock clock;
+            kv::ExportJobsMemory memory;
+            kv::ExportJobs jobs(*api, memory.of(u"1"_s), kv::ExportJobs::Options{.tickers = clock.factory(), .now = {}});
+            auto* dock = new kv::ExportJobsDock(&jobs, window.get());
+            service().forceAnswer("/v1/me/export-jobs", {.status = 200, .body = kv::Json{{"data", rows}}}, 1);
+            jobs.resume();
+            settle();
+            ASSERT_EQ(dock->form(), kv::ExportJobsDock::Form::pill);
+            judge(name + u"-pill"_s, dock);
+            auto* open = dock->findChild<QPushButton*>(u"exportJobsPillOpen"_s);
+            ASSERT_NE(open, nullptr);
+            open->click();
+            settle();
+            ASSERT_EQ(dock->form(), kv::ExportJobsDock::Form::panel);
+            judge(name + u"-panel"_s, dock);
+            window.reset();
+            kvtest::drainEvents();
         }
     }
 }

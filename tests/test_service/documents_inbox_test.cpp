@@ -312,4 +312,38 @@ TEST_F(DocumentsInbox, ImportsAndEnginesOfTheSeed)
     EXPECT_TRUE(configured);
 }
 
+// An analysis's warnings come worded in the language asked, each with its code, whether the
+// import was seeded or analysed later.
+TEST_F(DocumentsInbox, ImportWarningsComeInTheAskedLanguage)
+{
+    const std::string imports = "/v1/companies/" + seed().inbox.token + "/document-imports?status=needs_review";
+    const struct {
+        const char* language;
+        const char* lowConfidence;
+    } cases[] = {
+        {"", "Certains champs n'ont pas pu être lus avec certitude."},
+        {"nl-BE,nl;q=0.9", "Sommige velden konden niet met zekerheid worden gelezen."},
+        {"en", "Some fields could not be read with confidence."},
+        {"de-DE", "Einige Felder konnten nicht sicher gelesen werden."},
+    };
+    for (const auto& c : cases) {
+        httplib::Headers headers = bearer(token);
+        if (*c.language)
+            headers.emplace("Accept-Language", c.language);
+        const auto answer = client->Get(imports.c_str(), headers);
+        ASSERT_TRUE(answer && answer->status == 200) << c.language;
+        int worded = 0;
+        const Json listed = bodyOf(answer);
+        for (const Json& i : listed["data"])
+            for (const Json& w : i["warnings"]) {
+                ASSERT_TRUE(w.is_object()) << w;
+                if (w["code"] == "low_confidence") {
+                    EXPECT_EQ(w["message"], c.lowConfidence) << c.language;
+                    ++worded;
+                }
+            }
+        EXPECT_GT(worded, 0) << c.language;
+    }
+}
+
 } // namespace

@@ -58,4 +58,44 @@ TEST_F(DossierImportRoutes, ACommittedImportCreatesWhatTheFileHolds)
     }
 }
 
+// A dry run compares the file with what the dossier holds, not with earlier imports: an
+// account of its chart and a party it knows are unchanged (or relabelled when asked), only
+// what is new is to create.
+TEST_F(DossierImportRoutes, ADryRunComparesTheFileWithTheDossier)
+{
+    const Json accounts = get("/accounts");
+    ASSERT_FALSE(accounts.empty());
+    const std::string number = accounts[0]["number"];
+    const std::string label = accounts[0]["label"];
+    Json parties = get("/third-parties");
+    const Json& list = parties.is_array() ? parties : parties["data"];
+    ASSERT_FALSE(list.empty());
+    const std::string party = list[0]["name"];
+    const struct {
+        const char* kind;
+        std::string csv;
+        bool update;
+        int create;
+        int changed;
+        int unchanged;
+    } cases[] = {
+        {"accounts", "number;label;vat_code\n" + number + ";" + label + ";\n612399;Frais de four;\n", false, 1, 0, 1},
+        {"accounts", "number;label;vat_code\n" + number + ";Autre libellé;\n", true, 0, 1, 0},
+        {"third-parties", "name;kind;vat_number;iban;email\n" + party + ";customer;;;\nNouveau tiers SRL;supplier;;;\n",
+         false, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        const httplib::MultipartFormDataItems parts = {{"commit", "0", "", ""},
+                                                       {"update_existing", c.update ? "1" : "0", "", ""},
+                                                       {"file", c.csv, std::string(c.kind) + ".csv", "text/csv"}};
+        const auto answer = client->Post((dossier.path() + "/dossier-import/" + c.kind).c_str(), auth, parts);
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, 200) << answer->body;
+        const Json report = bodyOf(answer);
+        EXPECT_EQ(report["create"], c.create) << c.kind << ": " << report;
+        EXPECT_EQ(report["update"], c.changed) << c.kind << ": " << report;
+        EXPECT_EQ(report["unchanged"], c.unchanged) << c.kind << ": " << report;
+    }
+}
+
 } // namespace

@@ -87,4 +87,33 @@ TEST_F(FixedAssetRoutes, ABookedYearStaysBooked)
     }
 }
 
+// A disposal of one of the register's own assets stays: the list shows it disposed on its
+// date at its price, its plan ends with the disposal's year, and a later disposal replaces it.
+TEST_F(FixedAssetRoutes, ARegisteredAssetsDisposalIsKept)
+{
+    const std::string name = "Ordinateurs portables (4 postes)";
+    const Json before = assetNamed(name);
+    ASSERT_EQ(before["status"], "active") << before;
+    const std::int64_t id = before["id"];
+    const struct {
+        const char* date;
+        const char* price;
+        double kept;
+        int lastYear;
+    } cases[] = {{"2025-06-30", "900.00", 900.0, 2025}, {"2024-11-15", "1250.50", 1250.5, 2024}};
+    for (const auto& c : cases) {
+        const auto disposed =
+            post("/fixed-assets/" + std::to_string(id) + "/dispose", Json{{"date", c.date}, {"sale_price", c.price}});
+        ASSERT_TRUE(disposed);
+        ASSERT_EQ(disposed->status, 200) << disposed->body;
+        for (const Json& asset : {bodyOf(disposed)["asset"], assetNamed(name)}) {
+            EXPECT_EQ(asset["status"], "disposed") << c.date << ": " << asset;
+            EXPECT_EQ(asset["disposed_on"], c.date) << asset;
+            EXPECT_DOUBLE_EQ(asset["disposal_price"].get<double>(), c.kept) << asset;
+            ASSERT_FALSE(asset["lines"].empty()) << asset;
+            EXPECT_EQ(asset["lines"].back()["year"], c.lastYear) << asset;
+        }
+    }
+}
+
 } // namespace

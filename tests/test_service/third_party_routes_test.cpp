@@ -162,4 +162,52 @@ TEST_F(ThirdPartyRoutes, RemindersRaiseTheLevelTheLinesKeep)
     }
 }
 
+// Applying the register's sheet gives the party what the register holds under the number,
+// however the number is written; a number the register does not know is kept and changes
+// nothing else. The party's sheet reads the register's entry afterwards.
+TEST_F(ThirdPartyRoutes, ApplyingTheRegistersSheetTakesItsNameNumbersAndAddress)
+{
+    const std::string parties = "/v1/companies/" + seed().partyList.token + "/third-parties";
+    const struct {
+        const char* identifier;
+        const char* name;
+        const char* enterprise;
+        Json vat;
+        const char* street;
+        Json house;
+        const char* postalCode;
+        const char* city;
+    } cases[] = {
+        {"BE0417497106", "Brasserie du Lion", "0417497106", "BE0417497106", "Rue Neuve", "45", "1000", "Bruxelles"},
+        {"0403.170.701", "Boulangerie Dumont", "0403170701", "BE0403170701", "Rue de Fer", "12", "5000", "Namur"},
+        {"0123456749", "Client sans fiche", "0123456749", nullptr, "Rue du Moulin", nullptr, "1300", "Wavre"},
+    };
+    for (const auto& c : cases) {
+        const Json made = {{"type", "customer"},
+                           {"name", "Client sans fiche"},
+                           {"address", "Rue du Moulin"},
+                           {"postal_code", "1300"},
+                           {"city", "Wavre"}};
+        const auto created = client->Post(parties.c_str(), auth, made.dump(), "application/json");
+        ASSERT_TRUE(created);
+        ASSERT_EQ(created->status, 201) << created->body;
+        const std::string path = parties + "/" + std::to_string(bodyOf(created)["id"].get<std::int64_t>());
+        const Json body = {{"identifier", c.identifier}, {"overwrite", true}};
+        const auto applied = client->Post((path + "/apply-sheet").c_str(), auth, body.dump(), "application/json");
+        ASSERT_TRUE(applied);
+        ASSERT_EQ(applied->status, 200) << applied->body;
+        EXPECT_EQ(bodyOf(applied)["third_party"]["name"], c.name) << c.identifier;
+
+        const Json stored = get(path);
+        EXPECT_EQ(stored["name"], c.name) << c.identifier;
+        EXPECT_EQ(stored["enterprise_number"], c.enterprise) << c.identifier;
+        EXPECT_EQ(stored["vat_number"], c.vat) << c.identifier;
+        EXPECT_EQ(stored["address"], c.street) << c.identifier;
+        EXPECT_EQ(stored["house_number"], c.house) << c.identifier;
+        EXPECT_EQ(stored["postal_code"], c.postalCode) << c.identifier;
+        EXPECT_EQ(stored["city"], c.city) << c.identifier;
+        EXPECT_EQ(get(path + "/sheet")["sheet"]["name"], c.name) << c.identifier;
+    }
+}
+
 } // namespace

@@ -387,4 +387,34 @@ TEST_F(VatRoutes, TheClientListingHoldsBelgianVatRegisteredCustomersOnly)
     EXPECT_GT(listed, 0);
 }
 
+// The firm's batch file is one consignment of the returns it names, in every dossier of the
+// firm where that period's return is validated or filed, numbered in turn, the firm
+// representing them all; a draft stays out, and a batch of drafts alone is refused.
+TEST_F(VatRoutes, TheFirmsBatchFileDeclaresEachReadyReturnOnce)
+{
+    const std::string batch = "/v1/firms/" + seed().firmToken + "/intervat/vat-consignment";
+    const auto answer = post(batch, Json{{"declaration_ids", Json::array({20251, 20252, 20253})}});
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    const std::string& xml = answer->body;
+    const auto count = [&xml](const std::string& part) {
+        std::size_t n = 0;
+        for (auto at = xml.find(part); at != std::string::npos; at = xml.find(part, at + part.size()))
+            ++n;
+        return n;
+    };
+    // 20251 is the quarterly dossier's draft; 20252 is filed and 20253 validated.
+    EXPECT_EQ(count("<ns2:VATDeclaration "), 2u) << xml;
+    EXPECT_NE(xml.find("VATDeclarationsNbr=\"2\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("SequenceNumber=\"1\" DeclarantReference=\"20252\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("SequenceNumber=\"2\" DeclarantReference=\"20253\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("DeclarantReference=\"20251\""), std::string::npos) << xml;
+    EXPECT_EQ(count("<ns2:Representative>"), 1u) << xml;
+    EXPECT_EQ(count("<ns2:Declarant>"), 2u) << xml;
+
+    const auto refused = post(batch, Json{{"declaration_ids", Json::array({20251})}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422) << refused->body;
+}
+
 } // namespace

@@ -26,7 +26,8 @@ TEST_F(ApiClientTransferTest, EveryCall)
     {
         QFile f(csv);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("number;label;vat_code\n600000;Achats;V21\n604000;Marchandises;V21\n");
+        // Two accounts the dossier's chart lacks: the report counts them to create.
+        f.write("number;label;vat_code\n612310;Entretien du four;V21\n612320;Entretien de la vitrine;V21\n");
     }
     const std::string transfers = "/v1/firms/" + seed().firmToken + "/dossier-transfers";
     const std::string import = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/dossier-import";

@@ -335,13 +335,13 @@ QWidget* DashboardView::buildBody(const Json& answer)
     };
     const std::int64_t documents = count("documents_to_validate");
     const std::int64_t bank = count("bank_to_match");
-    todo(u"dashTodoDocuments"_s, Strings::of(u"dash.todo_documents"_s, {{u"n"_s, QString::number(documents)}}),
+    todo(u"dashTodoDocuments"_s, Strings::plural(u"dash.todo_documents"_s, documents, {{u"n"_s, QString::number(documents)}}),
          documents < 1 ? palette.success() : palette.warning(), u"documents"_s);
-    todo(u"dashTodoBank"_s, Strings::of(u"dash.todo_bank"_s, {{u"n"_s, QString::number(bank)}}),
+    todo(u"dashTodoBank"_s, Strings::plural(u"dash.todo_bank"_s, bank, {{u"n"_s, QString::number(bank)}}),
          bank < 1 ? palette.success() : toneColour(Tone::blue), u"bank"_s);
-    todo(u"dashTodoEntries"_s,
-         Strings::of(u"dash.entries_count"_s, {{u"n"_s, QString::number(count("entries_count"))}}), palette.inkMuted(),
-         u"entries"_s);
+    const std::int64_t entries = count("entries_count");
+    todo(u"dashTodoEntries"_s, Strings::plural(u"dash.entries_count"_s, entries, {{u"n"_s, QString::number(entries)}}),
+         palette.inkMuted(), u"entries"_s);
     if (answer.value("source", Json()) == "documents")
         todo(u"dashSourceDocuments"_s, Strings::of(u"dash.source_documents"_s), palette.inkMuted(), {});
     column->addWidget(todos);

@@ -466,13 +466,13 @@ QWidget* ExportJobsDock::makePill()
     QString text;
     switch (summary.look) {
     case export_dock::PillLook::running:
-        text = Strings::of(u"xj.pill_running"_s, {{u"n"_s, QString::number(summary.count)}});
+        text = Strings::plural(u"xj.pill_running"_s, summary.count, {{u"n"_s, QString::number(summary.count)}});
         break;
     case export_dock::PillLook::failed:
         text = Strings::of(u"xj.pill_failed"_s);
         break;
     case export_dock::PillLook::ready:
-        text = Strings::of(u"xj.pill_ready"_s, {{u"n"_s, QString::number(summary.count)}});
+        text = Strings::plural(u"xj.pill_ready"_s, summary.count, {{u"n"_s, QString::number(summary.count)}});
         break;
     }
     auto* label = textLabel(text, {.parent = pill});
@@ -508,9 +508,8 @@ QWidget* ExportJobsDock::makePanel()
     rocket->setPixmap(makeIcon(u"rocket_launch", PaletteRole::accent).pixmap(20, 20));
     header->addWidget(rocket);
     auto* title = textLabel(Strings::of(u"xj.title"_s), {.parent = panel});
-    // The title gives way to the buttons and is cut rather than overlapped.
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setToolTip(title->text());
+    // Beside the two icon buttons alone the title has its room; in a narrower panel it wraps.
+    title->setWordWrap(true);
     QFont bold = title->font();
     bold.setWeight(QFont::Bold);
     title->setFont(bold);
@@ -518,6 +517,8 @@ QWidget* ExportJobsDock::makePanel()
     QPointer<ExportJobs> jobs = m_jobs;
     const bool anyFinished =
         std::any_of(m_jobs->jobs().begin(), m_jobs->jobs().end(), [](const ExportJobInfo& j) { return !j.isActive(); });
+    // The clearing goes under the hint, so that the title keeps the header's room whole.
+    QPushButton* clearRow = nullptr;
     if (anyFinished) {
         QPushButton* clear = makeButton(u"exportJobsClear"_s, ButtonVariant::Text, panel);
         clear->setText(Strings::of(u"xj.clear"_s));
@@ -525,7 +526,7 @@ QWidget* ExportJobsDock::makePanel()
             if (jobs)
                 launch(jobs->clearFinished(), u"clear finished exports"_s);
         });
-        header->addWidget(clear);
+        clearRow = clear;
     }
     QToolButton* minimise = iconButton(u"exportJobsMinimise"_s, u"remove"_s, Strings::of(u"xj.minimize"_s), panel);
     connect(minimise, &QToolButton::clicked, this, [jobs] {
@@ -544,6 +545,8 @@ QWidget* ExportJobsDock::makePanel()
     hint->setWordWrap(true);
     setTextTone(hint, TextTone::muted);
     column->addWidget(hint);
+    if (clearRow)
+        column->addWidget(clearRow, 0, Qt::AlignRight);
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -75,8 +75,9 @@ QString detailLine(const Request& request, const QString& zone)
         parts << place.join(u" · "_s);
     if (!request.vat.isEmpty())
         parts << Strings::of(u"lr.vat"_s, {{u"vat"_s, request.vat}});
-    if (request.invitedAt)
-        parts << Strings::of(u"lr.requested_on"_s, {{u"date"_s, dateText(*request.invitedAt, zone)}});
+    // A day the service wrote unreadably is left out, not said as "Requested on" and nothing.
+    if (const QString day = request.invitedAt ? dateText(*request.invitedAt, zone) : QString(); !day.isEmpty())
+        parts << Strings::of(u"lr.requested_on"_s, {{u"date"_s, day}});
     return parts.join(u"  ·  "_s);
 }
 

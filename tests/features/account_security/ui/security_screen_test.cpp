@@ -18,6 +18,7 @@
 
 #include "features/account_security/logic/app_lock.h"
 #include "features/account_security/ui/security_screen.h"
+#include "features/messenger/ui/messenger_avatar_card.h"
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -27,6 +28,7 @@
 #include "security/device_identity.h"
 #include "security_test_support.h"
 #include "services/api_client.h"
+#include "session/session.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -363,6 +365,58 @@ TEST_F(SecurityScreenTest, TheLocksQuestionsCountWrongPinsLikeTheLockScreen)
     EXPECT_EQ(snack(), Strings::of(u"lock.too_many"_s, {{u"seconds"_s, u"30"_s}}));
     ASSERT_TRUE(kvtest::runUntil([&] { return lockSwitch()->switchWidget()->isInteractive(); }));
     EXPECT_TRUE(screen->lockOn());
+}
+
+// The photo card heads the page of a signed-in user. Its upload button shows only once the
+// service says photos are offered, which may come while the page still slides in over the
+// one it was opened from: the card and the page make room for it then, in every language and
+// at a narrow and a wide window, the button whole inside the card and the card whole inside
+// the page.
+TEST_F(SecurityScreenTest, ThePhotoCardMakesRoomForItsButtonOnceTheServiceAnswers)
+{
+    useTheme(u"papier"_s, false);
+    Session session(*api, CurrentUser{.id = 1, .name = u"Claire Dubois"_s, .email = u"claire@example.be"_s});
+    const struct {
+        const char* language;
+        QSize window;
+    } cases[] = {{"fr", {760, 900}}, {"nl", {760, 900}}, {"de", {1600, 1000}}, {"en", {640, 900}}};
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.language) + " at " + std::to_string(c.window.width());
+        AppLocale::instance().code.set(QString::fromLatin1(c.language));
+        window.reset();
+        kvtest::drainEvents();
+        nav = kvtest::showNavigatorWindow(window, c.window);
+        MessengerAvatarCard* card = nullptr;
+        SecurityScreen::Options options{.lock = AppLock(lockServices()), .session = &session};
+        options.avatarCard = [&card](ApiClient& client, const QString& name) {
+            card = new MessengerAvatarCard(client, name);
+            return card;
+        };
+        nav->open(RouteKind::page, new QWidget, {});
+        nav->finishAnimations();
+        screen = new SecurityScreen(*api, std::move(options));
+        nav->open(RouteKind::page, screen, {});
+        ASSERT_TRUE(kvtest::runUntil([&] { return screen->loaded() && card && card->available() && !card->busy(); }))
+            << label;
+        ASSERT_TRUE(kvtest::runUntil([&] { return !nav->isAnimating(); })) << label;
+        kvtest::drainEvents();
+        auto* upload = card->findChild<QPushButton*>(u"messengerAvatarUpload"_s);
+        ASSERT_NE(upload, nullptr);
+        ASSERT_TRUE(upload->isVisible()) << label;
+        const QRect inCard(upload->mapTo(card, QPoint(0, 0)), upload->size());
+        EXPECT_TRUE(card->rect().contains(inCard)) << label << ": the button runs out of its card";
+        EXPECT_GE(upload->height(), upload->minimumSizeHint().height()) << label;
+        const int wanted = card->hasHeightForWidth() ? card->heightForWidth(card->width())
+                                                     : card->minimumSizeHint().height();
+        EXPECT_GE(card->height(), wanted) << label << ": the card is shorter than what it holds";
+        auto* page = card->parentWidget();
+        const QRect inPage(card->mapTo(page, QPoint(0, 0)), card->size());
+        EXPECT_TRUE(page->rect().contains(inPage)) << label;
+        if (c.language == std::string("fr"))
+            shoot(u"photo-card"_s);
+    }
+    AppLocale::instance().code.set(u"fr"_s);
+    useTheme(u"papier"_s);
 }
 
 } // namespace

@@ -186,7 +186,8 @@ TEST_F(DossierImportDialogTest, CheckAndImportSendTheBytesThatWereChecked)
     auto* dialog = open();
     EXPECT_EQ(dialog->stage(), ImportStage::noFile);
     EXPECT_FALSE(dialog->importButton()->isEnabled());
-    const QByteArray checked = "number;label\n600000;Achats\n604000;Marchandises\n";
+    // Two accounts the dossier's chart lacks, so the check finds them to create.
+    const QByteArray checked = "number;label\n612310;Entretien du four\n612320;Entretien de la vitrine\n";
     const QString path = writeFile(u"plan comptable.csv"_s, checked);
     pick(dialog, path);
     EXPECT_EQ(desktop.pickedWith, QStringList{kv::Strings::of(u"imp.pick"_s) + u":csv,xlsx,txt"_s});
@@ -239,7 +240,7 @@ TEST_F(DossierImportDialogTest, CheckAndImportSendTheBytesThatWereChecked)
 TEST_F(DossierImportDialogTest, ANewFileOrKindDropsTheCopyAndACancelledPickKeepsIt)
 {
     auto* dialog = open();
-    pick(dialog, writeFile(u"a.csv"_s, "number;label\n600000;Achats\n"));
+    pick(dialog, writeFile(u"a.csv"_s, "number;label\n612310;Entretien du four\n"));
     const std::optional<QString> first = dialog->copyPath();
     ASSERT_TRUE(first);
 

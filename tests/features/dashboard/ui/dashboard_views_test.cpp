@@ -139,6 +139,50 @@ TEST_F(DashboardViews, EachChipAsksForItsOwnDates)
     EXPECT_FALSE(hasQuery(sent[2], "from"));
 }
 
+// The to-do chips count in their language's form: one form for 0 and 1 in French, for 1 in
+// the others, never "document(s)".
+TEST_F(DashboardViews, TheToDoChipsCountInTheirLanguagesForm)
+{
+    const struct {
+        const char* language;
+        int documents, bank, entries;
+        QString documentsText, bankText, entriesText;
+    } cases[] = {
+        {"fr", 1, 0, 2, u"1 document à valider"_s, u"0 mouvement bancaire à rapprocher"_s, u"2 écritures"_s},
+        {"nl", 1, 0, 2, u"1 document te valideren"_s, u"0 bankbewegingen af te stemmen"_s, u"2 boekingen"_s},
+        {"en", 3, 1, 1, u"3 documents to validate"_s, u"1 bank movement to reconcile"_s, u"1 entry"_s},
+        {"de", 2, 1, 0, u"2 Belege zu prüfen"_s, u"1 Bankbewegung abzugleichen"_s, u"0 Buchungen"_s},
+    };
+    for (const auto& c : cases) {
+        AppLocale::instance().code.set(QString::fromLatin1(c.language));
+        const Json answer = {{"kpis",
+                              {{"result", 0},
+                               {"revenue", 0},
+                               {"expenses", 0},
+                               {"bank_balance", 0},
+                               {"customers_open", 0},
+                               {"suppliers_open", 0},
+                               {"documents_to_validate", c.documents},
+                               {"bank_to_match", c.bank},
+                               {"entries_count", c.entries}}},
+                             {"vat", Json::object()},
+                             {"source", "books"},
+                             {"monthly", Json::array()},
+                             {"top_customers", Json::array()},
+                             {"top_suppliers", Json::array()}};
+        service().forceAnswer(dashboardPath(), {.status = 200, .body = answer}, 1);
+        DashboardView* view = dashboardOn(QDate(2025, 6, 30));
+        const auto chip = [&](const char16_t* name) {
+            auto* button = view->findChild<QPushButton*>(QString::fromUtf16(name));
+            return button ? button->text() : QString();
+        };
+        EXPECT_EQ(chip(u"dashTodoDocuments"), c.documentsText) << c.language;
+        EXPECT_EQ(chip(u"dashTodoBank"), c.bankText) << c.language;
+        EXPECT_EQ(chip(u"dashTodoEntries"), c.entriesText) << c.language;
+    }
+    AppLocale::instance().code.set(u"fr"_s);
+}
+
 TEST_F(DashboardViews, FiguresOpenTheirTabsAndTheChartKeepsItsType)
 {
     DashboardView* view = dashboardOn(QDate(2025, 6, 30));

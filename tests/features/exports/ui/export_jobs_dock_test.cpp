@@ -87,7 +87,7 @@ TEST_F(ExportJobsDockTest, NothingWhileEmptyThenThePillAndThePanel)
                {"id": 3, "status": "failed", "format": "csv", "label": "Tiers"}])");
     EXPECT_EQ(dock->form(), ExportJobsDock::Form::pill);
     EXPECT_TRUE(dock->isVisible());
-    EXPECT_EQ(pillText(), Strings::of(u"xj.pill_running"_s, {{u"n"_s, u"1"_s}}));
+    EXPECT_EQ(pillText(), Strings::plural(u"xj.pill_running"_s, 1, {{u"n"_s, u"1"_s}}));
     EXPECT_TRUE(dock->ticking());
     // At the window's bottom-right corner, 18 px in.
     EXPECT_EQ(dock->geometry().right(), window->width() - 18 - 1);
@@ -211,7 +211,7 @@ TEST_F(ExportJobsDockTest, ThePillWithoutARunningJob)
     jobs->setExpanded(false);
     listed(R"([{"id": 4, "status": "done", "format": "pdf", "label": "Bilan"}])");
     jobs->setExpanded(false);
-    EXPECT_EQ(pillText(), Strings::of(u"xj.pill_ready"_s, {{u"n"_s, u"1"_s}}));
+    EXPECT_EQ(pillText(), Strings::plural(u"xj.pill_ready"_s, 1, {{u"n"_s, u"1"_s}}));
     EXPECT_FALSE(dock->ticking());
 }
 

@@ -50,7 +50,9 @@ TEST(LinkRequests, DetailLine)
         // late in the evening in UTC is the next day in Brussels
         {R"({"token":"r","invited_at":"2026-03-09T23:30:00Z","shop":{"city":"Namur","country":"BE"}})",
          u"Namur · BE  ·  "_s + Strings::of(u"lr.requested_on"_s, {{u"date"_s, u"10/03/2026"_s}})},
-        {R"({"token":"r","invited_at":"soon"})", Strings::of(u"lr.requested_on"_s, {{u"date"_s, QString()}})},
+        // a day that cannot be read is left out rather than said with a hole
+        {R"({"token":"r","invited_at":"soon"})", QString()},
+        {R"({"token":"r","invited_at":"le 3 novembre","shop":{"city":"Mons","country":"BE"}})", u"Mons · BE"_s},
     };
     for (const auto& c : cases) {
         const Listing l = readListing(Json{{"requests", Json::array({Json::parse(c.request)})}});

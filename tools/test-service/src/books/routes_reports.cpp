@@ -878,17 +878,24 @@ Json createdFixedAssetJson(Database& db, std::int64_t companyId, Json asset)
 Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId)
 {
     const AssetSample& asset = *assetSample(assetId);
+    // A disposal recorded in the dossier stands over the register's own.
+    std::optional<std::string> disposedOn = asset.disposedOn ? std::optional<std::string>(asset.disposedOn) : std::nullopt;
+    double disposalPrice = asset.disposalPrice;
+    auto disposal = db.prepare("SELECT disposed_on, price_cents FROM asset_disposals WHERE company_id = ? AND asset_id = ?;");
+    if (disposal.with(companyId, assetId).step()) {
+        disposedOn = disposal.text(0);
+        disposalPrice = static_cast<double>(disposal.integer(1)) / 100.0;
+    }
     const DepreciationPlan plan{.amount = asset.cost,
                                 .years = asset.years,
                                 .method = asset.method,
                                 .firstYear = std::stoi(std::string(asset.acquired).substr(0, 4)),
                                 .firstYearMonths = 12,
-                                .lastHeld =
-                                    asset.disposedOn ? std::stoi(std::string(asset.disposedOn).substr(0, 4)) : 9999};
+                                .lastHeld = disposedOn ? std::stoi(disposedOn->substr(0, 4)) : 9999};
     const PlannedLines planned = depreciationLines(db, companyId, assetId, plan);
     const Json& lines = planned.lines;
     const bool allBooked = planned.allBooked;
-    const char* status = asset.disposedOn ? "disposed" : allBooked ? "fully_depreciated" : "active";
+    const char* status = disposedOn ? "disposed" : allBooked ? "fully_depreciated" : "active";
     return Json{{"id", assetId},
                 {"source", "manual"},
                 {"reference", asset.reference},
@@ -903,8 +910,8 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId)
                 {"method", asset.method},
                 {"status", status},
                 {"lines", lines},
-                {"disposed_on", asset.disposedOn ? Json(asset.disposedOn) : Json(nullptr)},
-                {"disposal_price", asset.disposedOn ? Json(asset.disposalPrice) : Json(nullptr)}};
+                {"disposed_on", disposedOn ? Json(*disposedOn) : Json(nullptr)},
+                {"disposal_price", disposedOn ? Json(disposalPrice) : Json(nullptr)}};
 }
 
 // The dashboard's figures over the dossier's entries: the fiscal year, the whole dossier
@@ -1062,13 +1069,20 @@ void registerReportRoutes(Router& router, RouteContext& context)
                 errors.add("sale_price", "The sale price must be an amount.");
             if (!errors.empty())
                 return errors.send(res);
-            Json asset = created ? *created : fixedAssetJson(db, dossier.companyId, id);
-            asset["status"] = "disposed";
-            asset["disposed_on"] = *date;
-            asset["disposal_price"] = units(*price);
+            Json asset;
             if (created) {
+                asset = *created;
+                asset["status"] = "disposed";
+                asset["disposed_on"] = *date;
+                asset["disposal_price"] = units(*price);
                 workspace::replaceItem(db, id, asset);
                 asset = createdFixedAssetJson(db, dossier.companyId, std::move(asset));
+            } else {
+                db.prepare(R"sql(INSERT OR REPLACE INTO asset_disposals (company_id, asset_id, disposed_on, price_cents)
+                                 VALUES (?, ?, ?, ?);)sql")
+                    .with(dossier.companyId, id, *date, *price)
+                    .run();
+                asset = fixedAssetJson(db, dossier.companyId, id);
             }
             sendJson(res, 200, Json{{"entry", Json{{"id", nullptr}, {"reference", "OD 000300"}}}, {"asset", asset}});
         });

@@ -315,6 +315,14 @@ CREATE TABLE asset_depreciations (
     booked_at      TEXT NOT NULL,
     PRIMARY KEY (company_id, asset_id, fiscal_year_id)
 );
+-- The disposals of the register's own assets (those made in a dossier keep theirs in their record).
+CREATE TABLE asset_disposals (
+    company_id  INTEGER NOT NULL REFERENCES companies(id),
+    asset_id    INTEGER NOT NULL,
+    disposed_on TEXT NOT NULL,
+    price_cents INTEGER NOT NULL,
+    PRIMARY KEY (company_id, asset_id)
+);
 -- The reminders sent for an open ledger line of a party: how many, and when the last one went.
 CREATE TABLE line_reminders (
     line_id INTEGER PRIMARY KEY REFERENCES entry_lines(id),

@@ -6,9 +6,9 @@
 // month, one as soon as accepted) and a history whose planned dates are past, today (a bare
 // date), unreadable or missing, one of them in a status the client does not list; the claimed
 // request is planned for today (UTC). Imports read
-// the uploaded CSV into the report the dialog shows (counts and line errors); a commit without
-// errors keeps what it wrote per dossier, so a second run skips it; a commit with errors is
-// refused with 422 and the same list.
+// the uploaded CSV into the report the dialog shows (counts and line errors), compared with
+// what the dossier holds; a commit without errors writes it into the dossier, so a second run
+// skips it; a commit with errors is refused with 422 and the same list.
 //
 // GET  /v1/firms/{firm}/dossier-transfers                 {"items", "can_manage"}
 // POST /v1/firms/{firm}/dossier-transfers/claim           {"code"}; the one valid code is "KV-4821"
@@ -187,10 +187,27 @@ struct ImportedRecords {
     std::set<std::string> entries;
 };
 
-struct ImportState {
-    std::mutex mutex;
-    std::map<std::string, ImportedRecords> byDossier;
-};
+// What the dossier holds now, as an import's report compares a file with it: the chart's
+// numbers and labels, the parties by name, the entries by journal and reference.
+ImportedRecords dossierRecords(Database& db, std::int64_t companyId)
+{
+    ImportedRecords out;
+    auto accounts = db.prepare("SELECT number, label FROM accounts WHERE company_id = ?;");
+    accounts.with(companyId);
+    while (accounts.step())
+        out.accounts[accounts.text(0)] = accounts.text(1);
+    auto parties = db.prepare("SELECT name FROM third_parties WHERE company_id = ?;");
+    parties.with(companyId);
+    while (parties.step())
+        out.parties[parties.text(0)] = parties.text(0);
+    auto entries = db.prepare(R"sql(
+        SELECT j.code, e.reference FROM journal_entries e JOIN journals j ON j.id = e.journal_id
+        WHERE e.company_id = ? AND e.reference IS NOT NULL;)sql");
+    entries.with(companyId);
+    while (entries.step())
+        out.entries.insert(entries.text(0) + "/" + entries.text(1));
+    return out;
+}
 
 std::string trimmedCell(std::string cell)
 {
@@ -604,9 +621,8 @@ void registerTransferRoutes(Router& router, RouteContext& context)
     });
 
     // ---- dossier imports ----
-    auto imports = std::make_shared<ImportState>();
-    router.post("/v1/companies/([^/]+)/dossier-import/([^/]+)", [ctx, imports](const httplib::Request& req,
-                                                                               httplib::Response& res) {
+    router.post("/v1/companies/([^/]+)/dossier-import/([^/]+)", [ctx](const httplib::Request& req,
+                                                                      httplib::Response& res) {
         ctx->store.run([&](Database& db) {
             const auto access = openDossier(db, req, res, req.matches[1]);
             if (!access)
@@ -640,9 +656,8 @@ void registerTransferRoutes(Router& router, RouteContext& context)
                 return;
             }
             const auto file = req.get_file_value("file");
-            std::lock_guard lock(imports->mutex);
-            Json report =
-                importReport(kind, file.content, *update, *commit, imports->byDossier[std::string(req.matches[1])]);
+            ImportedRecords held = dossierRecords(db, access->companyId);
+            Json report = importReport(kind, file.content, *update, *commit, held);
             report["file_name"] = clientFileName(file.filename);
             report["update_existing"] = *update;
             if (*commit && !report["errors"].empty()) {

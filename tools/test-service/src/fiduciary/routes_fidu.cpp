@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace kvts {
@@ -141,9 +142,61 @@ Json intracomListing(std::int64_t year, std::int64_t period, bool monthly, const
                 {"warnings", warnings}};
 }
 
-std::string xmlSample(const std::string& root)
+} // namespace
+
+// The documents' own ZIP writer (documents/routes_documents.h, whose readers would clash with
+// the ones these routes use).
+std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& files);
+
+namespace {
+
+// The annual accounts as the filing's XBRL instance: the dossier by its enterprise number, the
+// fiscal year's dates, and the year's income, charges and result from its books (the closing
+// entries left out, as the reports do).
+std::string annualAccountsXbrl(Database& db, const DossierContext& dossier, std::int64_t yearId)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + "/>\n";
+    auto c = db.prepare("SELECT COALESCE(enterprise_number, vat_number, ''), name FROM companies WHERE id = ?;");
+    c.with(dossier.companyId).step();
+    std::string number;
+    for (const char ch : c.text(0))
+        if (ch >= '0' && ch <= '9')
+            number += ch;
+    auto y = db.prepare("SELECT starts_on, ends_on FROM fiscal_years WHERE id = ?;");
+    y.with(yearId).step();
+    auto t = db.prepare(R"sql(
+        SELECT COALESCE(SUM(CASE WHEN a.number LIKE '7%' THEN l.credit_cents - l.debit_cents END), 0),
+               COALESCE(SUM(CASE WHEN a.number LIKE '6%' THEN l.debit_cents - l.credit_cents END), 0)
+        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
+        WHERE e.company_id = ?1 AND e.fiscal_year_id = ?2
+          AND e.id NOT IN (SELECT entry_id FROM year_end_entries);)sql");
+    t.with(dossier.companyId, yearId).step();
+    const auto amount = [](std::int64_t cents) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(static_cast<long long>(cents)) / 100,
+                      std::llabs(static_cast<long long>(cents)) % 100);
+        return std::string(text);
+    };
+    const std::int64_t income = t.integer(0);
+    const std::int64_t charges = t.integer(1);
+    const auto fact = [&](const char* name, std::int64_t cents) {
+        return "  <pfs:" + std::string(name) + " contextRef=\"CurrentDuration\" unitRef=\"EUR\" decimals=\"2\">"
+               + amount(cents) + "</pfs:" + name + ">\n";
+    };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<xbrli:xbrl xmlns:xbrli=\"http://www.xbrl.org/2003/instance\" "
+                      "xmlns:iso4217=\"http://www.xbrl.org/2003/iso4217\" "
+                      "xmlns:pfs=\"http://www.nbb.be/be/fr/pfs/ci\">\n";
+    xml += "  <xbrli:context id=\"CurrentDuration\">\n    <xbrli:entity>\n      <xbrli:identifier "
+           "scheme=\"http://www.fgov.be\">"
+           + number + "</xbrli:identifier>\n    </xbrli:entity>\n    <xbrli:period>\n      <xbrli:startDate>"
+           + y.text(0) + "</xbrli:startDate>\n      <xbrli:endDate>" + y.text(1)
+           + "</xbrli:endDate>\n    </xbrli:period>\n  </xbrli:context>\n";
+    xml += "  <xbrli:unit id=\"EUR\">\n    <xbrli:measure>iso4217:EUR</xbrli:measure>\n  </xbrli:unit>\n";
+    xml += fact("OperatingIncome", income);
+    xml += fact("OperatingCharges", charges);
+    xml += fact("GainLossPeriod", income - charges);
+    xml += "</xbrli:xbrl>\n";
+    return xml;
 }
 
 // The access log, the GDPR export and the backups are for the firm's managers: 403 for the
@@ -798,19 +851,23 @@ void dossierTools(Router& router, RouteContext& context)
                       if (!body)
                           return;
                       if (body->value("scheme", std::string()) == "abbreviated") {
-                          sendJson(
-                              res, 422,
-                              {{"message", "Le fichier ne passe pas les contrôles légaux de la Centrale des bilans."},
-                               {"issues", xbrlIssues(true)}});
+                          sendJson(res, 422,
+                                   {{"message",
+                                     worded(a.language,
+                                            {"Le fichier ne passe pas les contrôles légaux de la Centrale des bilans.",
+                                             "Het bestand doorstaat de wettelijke controles van de Balanscentrale niet.",
+                                             "The file does not pass the Central Balance Sheet Office's legal checks.",
+                                             "Die Datei besteht die gesetzlichen Prüfungen der Bilanzzentrale nicht."})},
+                                    {"issues", xbrlIssues(true)}});
                           return;
                       }
-                      // A ZIP's signature is enough for a stand-in filing.
                       sendFileAnswer(db, req, res, "comptes_annuels.zip",
-                                     std::string("PK\x05\x06", 4) + std::string(18, '\0'), "application/zip");
+                                     zipArchive({{"comptes_annuels.xbrl", annualAccountsXbrl(db, a, captureId(req, 2))}}),
+                                     "application/zip");
                   });
     onDossierPath(
         router, context, &Router::get, "/belcotax/(\\d{4})/preview",
-        [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+        [](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
             // The third parties marked 281.50: a fee, a commission without zones, a
             // benefit not yet paid, and the warnings the forms raise.
             sendJson(res, 200,
@@ -824,7 +881,14 @@ void dossierTools(Router& router, RouteContext& context)
                                     {{"name", "Agence Horizon"},
                                      {"type", "commissions"},
                                      {"paid", "1280.40"},
-                                     {"warnings", Json::array({"Numéro national manquant.", "Adresse incomplète."})}},
+                                     {"warnings",
+                                      Json::array({worded(a.language, {"Numéro national manquant.",
+                                                                       "Rijksregisternummer ontbreekt.",
+                                                                       "National number missing.",
+                                                                       "Nationalnummer fehlt."}),
+                                                   worded(a.language, {"Adresse incomplète.", "Adres onvolledig.",
+                                                                       "Address incomplete.",
+                                                                       "Anschrift unvollständig."})})}},
                                     {{"name", "Jean Dubois"},
                                      {"type", "benefits"},
                                      {"zones", {{"2062", 900.0}}},
@@ -870,11 +934,16 @@ void dossierTools(Router& router, RouteContext& context)
                  {"estimated_taxable_base", 50975.95},
                  {"reduced_rate_applied", true},
                  {"estimated_tax", 10195.19},
-                 {"warnings", Json::array({"Rémunération du dirigeant à vérifier pour le taux réduit."})}});
+                 {"warnings",
+                  Json::array({worded(a.language,
+                                      {"Rémunération du dirigeant à vérifier pour le taux réduit.",
+                                       "Bezoldiging van de bedrijfsleider na te kijken voor het verlaagd tarief.",
+                                       "Director's pay to be checked for the reduced rate.",
+                                       "Vergütung der Geschäftsleitung für den ermäßigten Satz zu prüfen."})})}});
         });
     onDossierPath(
         router, context, &Router::get, "/advance-payments",
-        [](Database&, const DossierContext&, const httplib::Request& req, httplib::Response& res) {
+        [](Database&, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
             if (!req.has_param("estimated_tax")) {
                 unprocessable(res, "estimated_tax", "The estimated tax is required.");
                 return;
@@ -893,7 +962,11 @@ void dossierTools(Router& router, RouteContext& context)
                      {{"taxpayer", queryText(req, "taxpayer")},
                       {"majoration", exempt ? 0.0 : std::round(tax * 9) / 100},
                       {"plans", plans},
-                      {"note", exempt ? Json("Petite société, trois premiers exercices : pas de majoration.")
+                      {"note", exempt ? Json(worded(a.language,
+                                                    {"Petite société, trois premiers exercices : pas de majoration.",
+                                                     "Kleine vennootschap, eerste drie boekjaren: geen vermeerdering.",
+                                                     "Small company, first three financial years: no increase.",
+                                                     "Kleine Gesellschaft, erste drei Geschäftsjahre: kein Zuschlag."}))
                                       : Json(nullptr)}});
         });
     onDossierPath(router, context, &Router::get, "/fiscal-years/(\\d+)/appropriation",
@@ -917,7 +990,12 @@ void dossierTools(Router& router, RouteContext& context)
                            {"legal_reserve_suggested", booked ? 0.0 : 1240.0},
                            {"available", 60710.35},
                            {"already_appropriated", already},
-                           {"warnings", Json::array({"La réserve légale n'atteint pas encore 10 % du capital."})}});
+                           {"warnings",
+                            Json::array({worded(a.language,
+                                                {"La réserve légale n'atteint pas encore 10 % du capital.",
+                                                 "De wettelijke reserve bereikt nog geen 10 % van het kapitaal.",
+                                                 "The legal reserve does not yet reach 10 % of the capital.",
+                                                 "Die gesetzliche Rücklage erreicht noch nicht 10 % des Kapitals."})})}});
                   });
     onDossierPath(router, context, &Router::post, "/fiscal-years/(\\d+)/appropriation",
                   [](Database& db, const DossierContext& a, const httplib::Request& req, httplib::Response& res) {
@@ -1044,7 +1122,7 @@ void firmTools(Router& router, RouteContext& context)
                });
     // A batch of VAT returns of the firm's dossiers as one Intervat consignment.
     onFirmPath(router, context, &Router::post, "/intervat/vat-consignment",
-               [](Database& db, const FirmMembership&, const httplib::Request& req, httplib::Response& res) {
+               [](Database& db, const FirmMembership& f, const httplib::Request& req, httplib::Response& res) {
                    const auto body = objectBody(req, res);
                    if (!body)
                        return;
@@ -1053,7 +1131,31 @@ void firmTools(Router& router, RouteContext& context)
                        unprocessable(res, "declaration_ids", "At least one VAT return is required.");
                        return;
                    }
-                   sendFileAnswer(db, req, res, "intervat_lot.xml", xmlSample("VATConsignment"), "application/xml");
+                   // The ids are the returns' own (a period's): each dossier of the firm whose return of
+                   // that period is validated or filed goes in, the firm representing them all.
+                   std::vector<std::pair<DossierContext, VatSpan>> returns;
+                   auto dossiers = db.prepare("SELECT id, public_token FROM companies WHERE firm_id = ? ORDER BY id;");
+                   dossiers.with(f.firmId);
+                   while (dossiers.step()) {
+                       const DossierContext dossier{f.userId, dossiers.integer(0), dossiers.text(1), "fr"};
+                       for (const Json& id : *ids) {
+                           if (!id.is_number_integer())
+                               continue;
+                           const auto span = vatSpanOfId(db, dossier.companyId, id.get<std::int64_t>());
+                           if (!span)
+                               continue;
+                           const Json ret = vatReturnJson(db, dossier, *span);
+                           const std::string status = ret.is_object() ? ret.value("status", std::string()) : "";
+                           if (status == "validated" || status == "submitted")
+                               returns.emplace_back(dossier, *span);
+                       }
+                   }
+                   if (returns.empty()) {
+                       unprocessable(res, "declaration_ids", "None of these VAT returns is validated.");
+                       return;
+                   }
+                   sendFileAnswer(db, req, res, "intervat_lot.xml", vatConsignmentXml(db, returns, true),
+                                  "application/xml");
                });
 }
 

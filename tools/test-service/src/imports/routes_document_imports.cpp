@@ -39,6 +39,7 @@
 #include "core/routes.h"
 #include "core/secrets.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 #include "imports/import_fixtures.h"
 
 #include <httplib.h>
@@ -47,6 +48,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 
 namespace kvts {
 
@@ -69,10 +71,48 @@ std::optional<KeptRecord> pathImport(Database& db, const httplib::Request& req, 
     return record;
 }
 
-Json answerOf(const KeptRecord& record, const httplib::Request& req)
+// The analysis's warnings as the service words them, in the language of the request: each
+// with its code and its message; a warning whose code has no wording keeps what it holds.
+Json wordedImportWarnings(const Json& warnings, const std::string& language)
+{
+    static const std::map<std::string, Wording> texts = {
+        {"lines_missing",
+         {"Les lignes de la facture n'ont pas pu être lues.", "De factuurregels konden niet worden gelezen.",
+          "The invoice lines could not be read.", "Die Rechnungszeilen konnten nicht gelesen werden."}},
+        {"totals_mismatch",
+         {"Les totaux ne correspondent pas à la somme des lignes.", "De totalen komen niet overeen met de som van de regels.",
+          "The totals do not match the sum of the lines.", "Die Summen stimmen nicht mit der Summe der Zeilen überein."}},
+        {"low_confidence",
+         {"Certains champs n'ont pas pu être lus avec certitude.", "Sommige velden konden niet met zekerheid worden gelezen.",
+          "Some fields could not be read with confidence.", "Einige Felder konnten nicht sicher gelesen werden."}},
+        {"date_uncertain",
+         {"La date du document est incertaine.", "De datum van het document is onzeker.",
+          "The document's date is uncertain.", "Das Datum des Dokuments ist unsicher."}},
+        {"no_text",
+         {"Le fichier ne contient aucun texte lisible.", "Het bestand bevat geen leesbare tekst.",
+          "The file holds no readable text.", "Die Datei enthält keinen lesbaren Text."}},
+    };
+    if (!warnings.is_array())
+        return warnings;
+    Json out = Json::array();
+    for (const Json& w : warnings) {
+        const std::string code = w.is_string() ? w.get<std::string>() : w.is_object() ? memberText(w, "code") : "";
+        const auto text = texts.find(code);
+        if (text == texts.end()) {
+            out.push_back(w);
+            continue;
+        }
+        out.push_back(Json{{"code", code}, {"message", worded(language, text->second)}});
+    }
+    return out;
+}
+
+Json answerOf(const KeptRecord& record, const httplib::Request& req, const std::string& language)
 {
     Json out = record.body;
     out["file_url"] = importFileAddress(req, record.id);
+    if (out.contains("warnings"))
+        out["warnings"] = wordedImportWarnings(out["warnings"], language);
     return out;
 }
 
@@ -415,7 +455,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                            continue;
                        if (brevalund && dumpJson(jsonMember(r.body, "brevalund_document_id")) != *brevalund)
                            continue;
-                       found.push_back(answerOf(r, req));
+                       found.push_back(answerOf(r, req, access.language));
                    }
                    std::reverse(found.begin(), found.end()); // newest first
                    sendJson(res, 200, pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 100)));
@@ -461,7 +501,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                                                              {"created_at", nowIso()},
                                                              {"duplicates", Json::array()}},
                                                         {}, content);
-                        imports.push_back(answerOf(r, req));
+                        imports.push_back(answerOf(r, req, access.language));
                     };
                     for (auto it = first; it != last; ++it) {
                         const auto& part = it->second;
@@ -505,7 +545,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                        return;
                    if (const std::int64_t stepMs = importSwitches(db).stepMs; stepMs > 0)
                        advanceAnalysis(db, *r, stepMs);
-                   sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+                   sendJson(res, 200, Json{{"data", answerOf(*r, req, access.language)}});
                }));
 
     router.patch(route("/(\\d+)"), withDossier(store, [](Database& db, const DossierContext& access,
@@ -527,7 +567,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                      if (memberText(r->body, "status") == "ready")
                          r->body["status"] = "needs_review";
                      updateKept(db, r->id, r->body);
-                     sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+                     sendJson(res, 200, Json{{"data", answerOf(*r, req, access.language)}});
                  }));
 
     router.del(route("/(\\d+)"), withDossier(store, [](Database& db, const DossierContext& access,
@@ -549,7 +589,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                         return;
                     }
                     startAnalysis(db, *r);
-                    sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+                    sendJson(res, 200, Json{{"data", answerOf(*r, req, access.language)}});
                 }));
 
     router.post(route("/(\\d+)/retry"), withDossier(store, [](Database& db, const DossierContext& access,
@@ -562,7 +602,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                         return;
                     }
                     startAnalysis(db, *r);
-                    sendJson(res, 200, Json{{"data", answerOf(*r, req)}});
+                    sendJson(res, 200, Json{{"data", answerOf(*r, req, access.language)}});
                 }));
 
     router.get(route("/(\\d+)/duplicates"), withDossier(store, [](Database& db, const DossierContext& access,
@@ -640,7 +680,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
                     sendError(res, 404, "Import not found.");
                     return;
                 }
-                targetImport = answerOf(*other, req);
+                targetImport = answerOf(*other, req, access.language);
                 r->body["merged_into_import_id"] = targetId;
             }
             r->body["status"] = "merged";
@@ -650,7 +690,7 @@ void registerDocumentImportRoutes(Router& router, RouteContext& context)
             sendJson(
                 res, 200,
                 Json{{"data",
-                      {{"import", answerOf(*r, req)},
+                      {{"import", answerOf(*r, req, access.language)},
                        {"document", document},
                        {"target_import", targetImport},
                        {"brevalund", {{"status", pushed ? Json("pushed") : Json(nullptr)}, {"error", nullptr}}}}}});

@@ -33,6 +33,7 @@
 // document-sharing settings are in routes_sibling.cpp.
 #include "core/database.h"
 #include "core/http_util.h"
+#include "core/wording.h"
 #include "core/request_log.h"
 #include "core/route_access.h"
 #include "core/router.h"
@@ -885,10 +886,20 @@ void Routes::add()
                     Json errors = Json::array();
                     for (const Json& statement : read->statements)
                         if (statement.value("balance_ok", true) == false)
-                            errors.push_back("Extrait " + dumpJson(statement["sequence"])
-                                             + " : le solde final ne correspond pas aux mouvements.");
+                            errors.push_back(worded(
+                                a.language,
+                                {"Extrait {n} : le solde final ne correspond pas aux mouvements.",
+                                 "Uittreksel {n}: het eindsaldo klopt niet met de bewegingen.",
+                                 "Statement {n}: the closing balance does not match the movements.",
+                                 "Auszug {n}: der Endsaldo stimmt nicht mit den Bewegungen überein."},
+                                {{"n", dumpJson(statement["sequence"])}}));
                     if (duplicates > 0)
-                        warnings.push_back(std::to_string(duplicates) + " mouvement(s) déjà importé(s).");
+                        warnings.push_back(worded(a.language,
+                                                  {"{n} mouvement(s) déjà importé(s).",
+                                                   "{n} beweging(en) al geïmporteerd.",
+                                                   "{n} movement(s) already imported.",
+                                                   "{n} Bewegung(en) bereits importiert."},
+                                                  {{"n", std::to_string(duplicates)}}));
                     result["kind"] = read->kind;
                     result["transactions_created"] = created;
                     result["transactions_duplicates"] = duplicates;

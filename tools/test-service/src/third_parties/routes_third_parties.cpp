@@ -31,6 +31,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/sessions.h"
+#include "dossiers/company_register.h"
 #include "third_parties/party_fields.h"
 #include "third_parties/party_list_facts.h"
 #include "workspace/workspace_items.h"
@@ -249,6 +250,25 @@ Json sheetJson(Database& db, std::int64_t partyId)
         FROM third_parties WHERE id = ?;)sql");
     q.with(partyId).step();
     const auto number = q.textOrNull(1).value_or(q.textOrNull(2).value_or(std::string()));
+    // A number the register knows reads its entry there, which may differ from what the party holds.
+    if (const auto entry = number.empty() ? std::nullopt : findRegisteredCompany(db, number)) {
+        const auto orNullText = [](const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); };
+        return Json{{"sheet", Json{{"name", entry->name},
+                                   {"status", Json{{"code", "AC"}, {"label", "Actif"}, {"active", true}}},
+                                   {"enterprise_number", orNullText(entry->enterpriseNumber)},
+                                   {"vat_number", orNullText(entry->vatNumber)},
+                                   {"address", Json{{"street", orNullText(entry->street)},
+                                                    {"house_number", orNullText(entry->houseNumber)},
+                                                    {"postal_code", orNullText(entry->postalCode)},
+                                                    {"city", orNullText(entry->city)},
+                                                    {"country", entry->country}}},
+                                   {"contacts", Json{{"email", q.textOrNull(7) ? Json(q.text(7)) : Json(nullptr)},
+                                                     {"phone", q.textOrNull(8) ? Json(q.text(8)) : Json(nullptr)}}},
+                                   {"nace_codes", Json::array()},
+                                   {"fetched_at", "2025-03-01T08:00:00Z"}}},
+                    {"sheet_at", "2025-03-01T08:00:00Z"},
+                    {"map", nullptr}};
+    }
     // A party outside Belgium has no register here: its sheet says only whether VIES knows its number.
     if (q.text(6) != "BE")
         return Json{{"sheet", Json{{"valid", true},
@@ -716,7 +736,30 @@ void registerThirdPartyRoutes(Router& router, RouteContext& context)
             if (!errors.empty())
                 return errors.send(res);
             const std::int64_t id = captureId(req, 2);
-            db.prepare("UPDATE third_parties SET enterprise_number = ? WHERE id = ?;").with(*identifier, id).run();
+            // The register's entry gives the party its name, numbers and address; a number the
+            // register does not know is kept as the party's own and changes nothing else.
+            const auto entry = findRegisteredCompany(db, *identifier);
+            if (!entry) {
+                db.prepare("UPDATE third_parties SET enterprise_number = ? WHERE id = ?;").with(*identifier, id).run();
+            } else if (body->value("overwrite", true) == true) {
+                std::string enterprise;
+                for (const char c : entry->enterpriseNumber)
+                    if (c >= '0' && c <= '9')
+                        enterprise += c;
+                const auto orNullText = [](const std::string& text) {
+                    return text.empty() ? std::optional<std::string>() : std::optional<std::string>(text);
+                };
+                db.prepare(R"sql(
+                    UPDATE third_parties SET name = ?2, enterprise_number = COALESCE(?3, enterprise_number),
+                           vat_number = COALESCE(?4, vat_number), address = COALESCE(?5, address),
+                           house_number = COALESCE(?6, house_number), postal_code = COALESCE(?7, postal_code),
+                           city = COALESCE(?8, city), country = ?9
+                    WHERE id = ?1;)sql")
+                    .with(id, entry->name, orNullText(enterprise), orNullText(entry->vatNumber),
+                          orNullText(entry->street), orNullText(entry->houseNumber), orNullText(entry->postalCode),
+                          orNullText(entry->city), entry->country)
+                    .run();
+            }
             Json party = thirdPartyJson(db, id);
             party["company_sheet_at"] = nowIso();
             sendJson(res, 200, Json{{"third_party", party}, {"sheet", sheetJson(db, id).at("sheet")}});

@@ -85,11 +85,11 @@ std::string representativeBlock(Database& db, std::int64_t companyId)
     return xml;
 }
 
-std::string consignmentOpening(const std::string& root, const std::string& countAttribute)
+std::string consignmentOpening(const std::string& root, const std::string& countAttribute, std::size_t count = 1)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ns2:" + root
            + " xmlns=\"http://www.minfin.fgov.be/InputCommon\" xmlns:ns2=\"http://www.minfin.fgov.be/" + root + "\" "
-           + countAttribute + "=\"1\">\n";
+           + countAttribute + "=\"" + std::to_string(count) + "\">\n";
 }
 
 std::string periodBlock(const VatSpan& span)
@@ -133,17 +133,19 @@ bool intervatFiledByFirm(Database& db, const DossierContext& dossier, std::optio
     return false;
 }
 
-std::string vatDeclarationXml(Database& db, const DossierContext& dossier, const VatSpan& span, bool byFirm)
+namespace {
+
+// One return of a consignment: its declarant, its period, the grids that hold an amount and
+// the filing options saved for it (refund, payment forms, nil client listing).
+std::string vatDeclarationBlock(Database& db, const DossierContext& dossier, const VatSpan& span, std::size_t sequence)
 {
     const Json ret = vatReturnJson(db, dossier, span, true);
     // The filing options saved for the return (PATCH .../options) are what it asks for.
     const Json options = workspace::singleItem(db, dossier.token + "/vat/" + std::to_string(span.id()), "vat_options")
                              .value_or(Json::object());
     const auto option = [&](const char* key) { return options.value(key, Json(false)) == Json(true); };
-    std::string xml = consignmentOpening("VATConsignment", "VATDeclarationsNbr");
-    if (byFirm)
-        xml += representativeBlock(db, dossier.companyId);
-    xml += "  <ns2:VATDeclaration SequenceNumber=\"1\" DeclarantReference=\"" + std::to_string(span.id()) + "\">\n";
+    std::string xml = "  <ns2:VATDeclaration SequenceNumber=\"" + std::to_string(sequence) + "\" DeclarantReference=\""
+                      + std::to_string(span.id()) + "\">\n";
     xml += declarantBlock(db, dossier.companyId, "Declarant");
     xml += periodBlock(span);
     xml += "    <ns2:Data>\n";
@@ -159,7 +161,26 @@ std::string vatDeclarationXml(Database& db, const DossierContext& dossier, const
            + "</ns2:ClientListingNihil>\n";
     xml += "    <ns2:Ask Restitution=\"" + std::string(intervatYesNo(option("restitution"))) + "\" Payment=\""
            + intervatYesNo(option("payment_forms")) + "\"/>\n";
-    xml += "  </ns2:VATDeclaration>\n</ns2:VATConsignment>\n";
+    xml += "  </ns2:VATDeclaration>\n";
+    return xml;
+}
+
+} // namespace
+
+std::string vatDeclarationXml(Database& db, const DossierContext& dossier, const VatSpan& span, bool byFirm)
+{
+    return vatConsignmentXml(db, {{dossier, span}}, byFirm);
+}
+
+std::string vatConsignmentXml(Database& db, const std::vector<std::pair<DossierContext, VatSpan>>& returns, bool byFirm)
+{
+    std::string xml = consignmentOpening("VATConsignment", "VATDeclarationsNbr", returns.size());
+    if (byFirm && !returns.empty())
+        xml += representativeBlock(db, returns.front().first.companyId);
+    std::size_t sequence = 0;
+    for (const auto& [dossier, span] : returns)
+        xml += vatDeclarationBlock(db, dossier, span, ++sequence);
+    xml += "</ns2:VATConsignment>\n";
     return xml;
 }
 

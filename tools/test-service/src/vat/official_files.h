@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,10 @@ bool intervatFiledByFirm(Database& db, const DossierContext& dossier, std::optio
 // A VAT consignment of one return: its grids that hold an amount, and the filing options
 // saved for it (refund, payment forms, nil client listing).
 std::string vatDeclarationXml(Database& db, const DossierContext& dossier, const VatSpan& span, bool byFirm);
+// Several returns in one consignment, in the order given, numbered from 1; the firm of the
+// first dossier represents them all when `byFirm`.
+std::string vatConsignmentXml(Database& db, const std::vector<std::pair<DossierContext, VatSpan>>& returns,
+                              bool byFirm);
 
 // The annual client listing of the customers to declare: `clients` as the listing answers
 // them ("vat_number", "turnover", "vat").
