@@ -304,8 +304,22 @@ QString ExportsView::subtitleOf(const ExportDefinition& definition) const
     return out;
 }
 
+bool ExportsView::refusesUnreadable(const ExportDefinition& definition)
+{
+    const std::optional<ExportParam> wrong = exports_rules::unreadableParam(m_params, definition);
+    if (!wrong)
+        return false;
+    qCDebug(lcUi).noquote() << "export" << definition.code << "not sent: unreadable" << wrong->code;
+    MessageBar::show(this,
+                     Strings::of(u"exports.param_unreadable"_s, {{u"label"_s, exports_rules::paramLabel(*wrong, &known)}}),
+                     kErrorBarColour, kSaveMessageTime);
+    return true;
+}
+
 void ExportsView::download(const ExportDefinition& definition, const QString& format, bool forceLocal)
 {
+    if (refusesUnreadable(definition))
+        return;
     QPointer<ExportsView> self(this);
     const ExportRequest request = requestOf(definition);
     const bool reachable = !m_scope.hub || m_scope.hub->isOnline();
@@ -343,6 +357,8 @@ void ExportsView::download(const ExportDefinition& definition, const QString& fo
 
 void ExportsView::preview(const ExportDefinition& definition)
 {
+    if (refusesUnreadable(definition))
+        return;
     QPointer<ExportsView> self(this);
     const ExportActions actions = this->actions();
     run(definition.code + u":preview"_s,
@@ -410,6 +426,8 @@ void ExportsView::downloadWings()
 
 void ExportsView::sendByMail(const ExportDefinition& definition, const QString& format)
 {
+    if (refusesUnreadable(definition))
+        return;
     const ExportRequest request = requestOf(definition);
     Json description{
         {"type", json::toUtf8(definition.code)}, {"format", json::toUtf8(format)}, {"fiscal_year_id", m_fiscalYear.id}};
@@ -1028,10 +1046,12 @@ QWidget* ExportsView::makeParamField(const ExportDefinition& definition, const E
         edit->setObjectName(u"exportParamText"_s);
         edit->setFixedWidth(kTextWidth);
         edit->setText(value.value_or(QString()));
+        markInvalid(edit, !exports_rules::paramReadable(param, edit->text()));
         // Each keystroke is kept; the row is not built again under the user's fingers.
-        connect(edit, &QLineEdit::textEdited, this, [self, code, name = param.code](const QString& text) {
+        connect(edit, &QLineEdit::textEdited, this, [self, edit, code, param](const QString& text) {
+            markInvalid(edit, !exports_rules::paramReadable(param, text));
             if (self)
-                self->setParam(code, name, text.trimmed());
+                self->setParam(code, param.code, text.trimmed());
         });
         column->addWidget(edit);
         break;

@@ -63,6 +63,8 @@ public:
     ExportRequest requestOf(const ExportDefinition& definition) const;
     QString subtitleOf(const ExportDefinition& definition) const;
     QString labelOf(const ExportDefinition& definition) const;
+    // Says which parameter reads as no value of its kind; true when one does (nothing is sent).
+    bool refusesUnreadable(const ExportDefinition& definition);
     void setParam(const QString& code, const QString& param, const QString& value);
 
 Q_SIGNALS:

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "features/exports/ui/export_jobs_dock.h"
 #include "features/exports/ui/exports_fixture.h"
 #include "features/exports/ui/exports_view.h"
+#include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/exports/annual_accounts_export_bar.h"
 #include "kit/exports/export_parts.h"
@@ -233,6 +235,54 @@ TEST_F(ExportsViewTest, TheDeviceWhenAskedAndTheDirectRoadWithoutARegistry)
     ASSERT_TRUE(kvtest::runUntil([&] { return asked.size() == 2; }));
     EXPECT_TRUE(asked[1].forceLocal);
     EXPECT_EQ(asked[1].request.params.size(), 1);
+}
+
+// A return asked by its number: a number that reads as none is said and nothing goes out (the
+// latest return would have come in its place); once it reads, the row sends it.
+TEST_F(ExportsViewTest, ANumberThatReadsAsNoneIsSaidAndNothingGoesOut)
+{
+    const std::string path = "/v1/companies/" + token.toStdString() + "/exports";
+    service().forceAnswer(path,
+                          {.status = 200,
+                           .body = Json::parse(R"({"formats": ["pdf", "csv"], "catalog": [{"code": "vat-declaration",
+                               "group": "vat", "formats": ["pdf", "csv"],
+                               "params": [{"name": "declaration_id", "type": "integer"}]}]})")},
+                          1);
+    open();
+    ASSERT_TRUE(row(u"vat-declaration"_s));
+    auto* field = row(u"vat-declaration"_s)->findChild<QLineEdit*>(u"exportParamText"_s);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->styleSheet().isEmpty());
+    QTest::keyClicks(field, u"T1 2024"_s);
+    EXPECT_FALSE(field->styleSheet().isEmpty()) << "the field shows it cannot be read";
+
+    const ExportDefinition declaration = *view->catalog()->byCode(u"vat-declaration"_s);
+    rowButton(u"vat-declaration"_s, u"exportRowDownload"_s)->click();
+    kvtest::drainEvents();
+    ASSERT_TRUE(MessageBar::current(view));
+    EXPECT_EQ(MessageBar::current(view)->text(), u"N° de déclaration : saisissez un nombre entier."_s);
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/exports-unreadable-number-"_s + theme + u".png"_s);
+        }
+        useTheme(u"papier"_s);
+    }
+    rowButton(u"vat-declaration"_s, u"exportRowPreview"_s)->click();
+    view->download(declaration, u"csv"_s, true);
+    kvtest::drainEvents();
+    EXPECT_EQ(jobsCreated(), 0u);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(previewed.empty());
+
+    field->selectAll();
+    QTest::keyClicks(field, u"812"_s);
+    EXPECT_TRUE(field->styleSheet().isEmpty());
+    view->download(declaration, u"csv"_s, true);
+    ASSERT_TRUE(kvtest::runUntil([&] { return asked.size() == 1; }));
+    EXPECT_EQ(asked[0].request.params, (QList<std::pair<QString, QString>>{{u"declaration_id"_s, u"812"_s}}));
 }
 
 TEST_F(ExportsViewTest, ThePreviewAndItsSubtitle)
