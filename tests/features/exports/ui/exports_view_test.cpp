@@ -387,6 +387,14 @@ TEST_F(ExportsViewTest, Pictures)
     }
     hold = false;
     kvtest::runUntil([&] { return view->busyKeys().isEmpty(); });
+    // The annual accounts' card, with its note on the filing.
+    auto* bar = view->findChild<AnnualAccountsExportBar*>(u"annualAccountsExportBar"_s);
+    ASSERT_NE(bar, nullptr);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        bar->parentWidget()->grab().save(dir + u"/exports-annual-card-"_s + theme + u".png"_s);
+    }
     useTheme(u"papier"_s);
 }
 
