@@ -395,6 +395,15 @@ TEST_F(ExportsViewTest, Pictures)
         kvtest::drainEvents();
         bar->parentWidget()->grab().save(dir + u"/exports-annual-card-"_s + theme + u".png"_s);
     }
+    // With a meeting day chosen: the day from the field's start, its clear button beside it.
+    auto* meeting = bar->findChild<ExportDateField*>(u"annualAccountsMeeting"_s);
+    ASSERT_NE(meeting, nullptr);
+    meeting->setDate(QDate(2026, 5, 30));
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        bar->parentWidget()->grab().save(dir + u"/exports-annual-card-dated-"_s + theme + u".png"_s);
+    }
     useTheme(u"papier"_s);
 }
 
