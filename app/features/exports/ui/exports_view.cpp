@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -462,8 +463,26 @@ void ExportsView::sendByMail(const ExportDefinition& definition, const QString& 
 
 // ---- building --------------------------------------------------------------------------------
 
+int ExportsView::layoutStepAt(int width) { return (width >= kWideRow ? 2 : 0) + (width >= kWideBanner ? 1 : 0); }
+
+void ExportsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A row or the banner laid out for another width would overflow the window, or leave its
+    // actions off screen: crossing a step builds the page again, once the resizing settles.
+    if (m_layoutStep < 0 || layoutStepAt(width()) == m_layoutStep || m_relayoutPending)
+        return;
+    m_relayoutPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutPending = false;
+        if (layoutStepAt(width()) != m_layoutStep)
+            rebuild();
+    });
+}
+
 void ExportsView::rebuild()
 {
+    m_layoutStep = layoutStepAt(width());
     const int scrolled = m_scroll->verticalScrollBar()->value();
     auto* page = new QWidget;
     page->setObjectName(u"exportsPage"_s);
@@ -739,6 +758,8 @@ QWidget* ExportsView::makeCatalogArea()
     auto* filter = new SegmentedControl(area);
     filter->setObjectName(u"exportsGroupFilter"_s);
     filter->setGroupLabel(Strings::of(u"flt2.group"_s));
+    // Never wider than the page: segments that do not fit go on to a further row.
+    filter->setWrapping(true);
     QList<Segment> segments;
     segments.append(
         Segment{QVariant(), Strings::of(u"common.all"_s), {}, QString::number(m_catalog->definitions.size() + 1), {}});

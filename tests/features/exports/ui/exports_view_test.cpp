@@ -237,6 +237,32 @@ TEST_F(ExportsViewTest, TheDeviceWhenAskedAndTheDirectRoadWithoutARegistry)
     EXPECT_EQ(asked[1].request.params.size(), 1);
 }
 
+// A window narrowed past a row's line puts each row's actions under its texts, inside the
+// window; widened again, they come back on the line.
+TEST_F(ExportsViewTest, ARowTakesTheLayoutOfTheWidthItIsGiven)
+{
+    open();
+    const auto actionsBelow = [&] {
+        QWidget* r = row(u"purchases"_s);
+        auto* label = r->findChild<QLabel*>(u"exportRowLabel"_s);
+        auto* download = r->findChild<QPushButton*>(u"exportRowDownload"_s);
+        return download->mapTo(r, QPoint()).y() >= label->mapTo(r, QPoint(0, label->height())).y();
+    };
+    const auto downloadRight = [&] {
+        auto* download = row(u"purchases"_s)->findChild<QPushButton*>(u"exportRowDownload"_s);
+        return download->mapTo(view, QPoint(download->width(), 0)).x();
+    };
+    EXPECT_FALSE(actionsBelow());
+    window->resize(760, 900);
+    kvtest::drainEvents();
+    EXPECT_TRUE(actionsBelow());
+    EXPECT_LE(downloadRight(), view->width());
+    window->resize(1280, 900);
+    kvtest::drainEvents();
+    EXPECT_FALSE(actionsBelow());
+    EXPECT_LE(downloadRight(), view->width());
+}
+
 // A return asked by its number: a number that reads as none is said and nothing goes out (the
 // latest return would have come in its place); once it reads, the row sends it.
 TEST_F(ExportsViewTest, ANumberThatReadsAsNoneIsSaidAndNothingGoesOut)
@@ -403,6 +429,14 @@ TEST_F(ExportsViewTest, Pictures)
         useTheme(theme);
         kvtest::drainEvents();
         bar->parentWidget()->grab().save(dir + u"/exports-annual-card-dated-"_s + theme + u".png"_s);
+    }
+    // Narrower than a row's line: the chips and actions go under the texts.
+    window->resize(760, 900);
+    kvtest::drainEvents();
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/exports-screen-narrow-"_s + theme + u".png"_s);
     }
     useTheme(u"papier"_s);
 }
