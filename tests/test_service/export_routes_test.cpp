@@ -322,11 +322,11 @@ TEST_F(ExportRoutes, MailReportTemplatesAndPreviewsSpeakTheLanguageAsked)
     // Forced to Dutch from a French interface, and named.
     httplib::Headers french = auth;
     french.emplace("Accept-Language", "fr");
-    const Json forced = bodyOf(
-        client->Post((dossier.path() + "/mail-reports/preview").c_str(), french,
-                     Json{{"template", "custom"}, {"locale", "nl"}, {"preview_name", "Jan Peeters"}, {"message", "Tot morgen"}}
-                         .dump(),
-                     "application/json"));
+    const Json forced = bodyOf(client->Post(
+        (dossier.path() + "/mail-reports/preview").c_str(), french,
+        Json{{"template", "custom"}, {"locale", "nl"}, {"preview_name", "Jan Peeters"}, {"message", "Tot morgen"}}
+            .dump(),
+        "application/json"));
     EXPECT_EQ(forced["subject"], "Vrij bericht");
     EXPECT_EQ(forced["text"], "Beste Jan Peeters,\n\nTot morgen\n");
 }

@@ -174,7 +174,8 @@ void ExportDateField::setDate(std::optional<QDate> date)
 void ExportDateField::refresh()
 {
     const QString language = AppLocale::instance().code.value();
-    const QString shown = m_date ? QLocale(intlTagFor(language)).toString(*m_date, datePatternFor(language)) : QString();
+    const QString shown =
+        m_date ? QLocale(intlTagFor(language)).toString(*m_date, datePatternFor(language)) : QString();
     m_text->setText(shown);
     m_box->setAccessibleDescription(shown);
     m_mark->setPixmap(makeIcon(u"calendar_today", PaletteRole::inkMuted).pixmap(kDateMarkSize, kDateMarkSize));

@@ -311,9 +311,9 @@ bool ExportsView::refusesUnreadable(const ExportDefinition& definition)
     if (!wrong)
         return false;
     qCDebug(lcUi).noquote() << "export" << definition.code << "not sent: unreadable" << wrong->code;
-    MessageBar::show(this,
-                     Strings::of(u"exports.param_unreadable"_s, {{u"label"_s, exports_rules::paramLabel(*wrong, &known)}}),
-                     kErrorBarColour, kSaveMessageTime);
+    MessageBar::show(
+        this, Strings::of(u"exports.param_unreadable"_s, {{u"label"_s, exports_rules::paramLabel(*wrong, &known)}}),
+        kErrorBarColour, kSaveMessageTime);
     return true;
 }
 

@@ -74,11 +74,20 @@ TEST(ExportsRules, AWholeNumberParameterReadsOnlyAsDigits)
         const char16_t* typed;
         bool readable;
     } cases[] = {
-        {"integer", u"812", true},      {"integer", u" 812 ", true},   {"integer", u"-3", true},
-        {"integer", u"", true},         {"integer", u"   ", true},     {"integer", u"T1 2024", false},
-        {"integer", u"12a", false},     {"integer", u"1.5", false},    {"integer", u"-", false},
-        {"int", u"1,5", false},         {"integer", u"１２", false},     {"integer", u"123456789012345678", true},
-        {"integer", u"1234567890123456789", false},                    {"text", u"T1 2024", true},
+        {"integer", u"812", true},
+        {"integer", u" 812 ", true},
+        {"integer", u"-3", true},
+        {"integer", u"", true},
+        {"integer", u"   ", true},
+        {"integer", u"T1 2024", false},
+        {"integer", u"12a", false},
+        {"integer", u"1.5", false},
+        {"integer", u"-", false},
+        {"int", u"1,5", false},
+        {"integer", u"１２", false},
+        {"integer", u"123456789012345678", true},
+        {"integer", u"1234567890123456789", false},
+        {"text", u"T1 2024", true},
         {"enum", u"abbreviated", true},
     };
     for (const auto& c : cases)

@@ -25,7 +25,6 @@
 #include "kit/exports/export_parts.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
-#include "theme/palette.h"
 #include "local_export/generators/export_text.h"
 #include "local_export/runner.h"
 #include "security/device_identity.h"
@@ -41,6 +40,7 @@
 #include "support/test_service_fixture.h"
 #include "support/theme_pictures.h"
 #include "support/wait.h"
+#include "theme/palette.h"
 #include "util/async.h"
 #include "util/file_saver.h"
 #include "util/preferences.h"
@@ -133,9 +133,8 @@ TEST(ExportPieces, TheDateFieldShowsTheDayInItsLanguageAndItsMarkAtTheEnd)
         EXPECT_FALSE(mark->isVisible());
         ASSERT_TRUE(field->clearButton()->isVisible());
         int cleared = 0;
-        QObject::connect(field, &ExportDateField::changeRequested, field, [&](std::optional<QDate> date) {
-            cleared += date ? 0 : 1;
-        });
+        QObject::connect(field, &ExportDateField::changeRequested, field,
+                         [&](std::optional<QDate> date) { cleared += date ? 0 : 1; });
         field->clearButton()->click();
         EXPECT_EQ(cleared, 1);
     }

@@ -268,12 +268,11 @@ TEST_F(ExportsViewTest, ARowTakesTheLayoutOfTheWidthItIsGiven)
 TEST_F(ExportsViewTest, ANumberThatReadsAsNoneIsSaidAndNothingGoesOut)
 {
     const std::string path = "/v1/companies/" + token.toStdString() + "/exports";
-    service().forceAnswer(path,
-                          {.status = 200,
-                           .body = Json::parse(R"({"formats": ["pdf", "csv"], "catalog": [{"code": "vat-declaration",
+    service().forceAnswer(
+        path, {.status = 200, .body = Json::parse(R"({"formats": ["pdf", "csv"], "catalog": [{"code": "vat-declaration",
                                "group": "vat", "formats": ["pdf", "csv"],
                                "params": [{"name": "declaration_id", "type": "integer"}]}]})")},
-                          1);
+        1);
     open();
     ASSERT_TRUE(row(u"vat-declaration"_s));
     auto* field = row(u"vat-declaration"_s)->findChild<QLineEdit*>(u"exportParamText"_s);
