@@ -139,4 +139,27 @@ TEST(LocalExportValues, TheNoteOnAFileMadeOnTheDevice)
         << note.toStdString();
 }
 
+// The period's bounds are named like every other parameter: the user never reads "from".
+TEST(LocalExportValues, TheParametersNotAppliedAreNamedInTheUsersLanguage)
+{
+    LocalExportResult kept;
+    kept.origin = LocalExportOrigin::serverCopy;
+    kept.differences = {u"from"_s, u"to"_s, u"general_meeting_date"_s};
+    const struct {
+        const char16_t* language;
+        const char16_t* list;
+    } cases[] = {
+        {u"fr", u"Paramètres non appliqués : Du, Au, Date de l'assemblée générale."},
+        {u"en", u"Parameters not applied: From, To, General meeting date."},
+        {u"nl", u"Van, Tot, Datum algemene vergadering."},
+        {u"de", u"Von, Bis, Datum der Hauptversammlung."},
+    };
+    for (const auto& each : cases) {
+        AppLocale::instance().code.set(QString::fromUtf16(each.language));
+        const QString note = localExportInfo(kept, false, u"Europe/Brussels"_s);
+        EXPECT_TRUE(note.endsWith(QString::fromUtf16(each.list))) << note.toStdString();
+    }
+    AppLocale::instance().code.set(u"en"_s);
+}
+
 } // namespace

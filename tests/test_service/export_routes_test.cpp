@@ -291,4 +291,44 @@ TEST_F(ExportRoutes, AVatReturnsPdfSpeaksTheLanguageAsked)
     }
 }
 
+// The mailed reports' templates and previews are worded in the language asked, or in the one the
+// sender forces for the mail; a preview without a recipient greets no one.
+TEST_F(ExportRoutes, MailReportTemplatesAndPreviewsSpeakTheLanguageAsked)
+{
+    const struct {
+        const char* language;
+        const char* summary;
+        const char* greeting;
+    } cases[] = {
+        {"fr", "Résumé TVA", "Bonjour,"},
+        {"nl", "Btw-overzicht", "Beste,"},
+        {"en", "VAT summary", "Hello,"},
+        {"de", "MwSt.-Übersicht", "Guten Tag,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        httplib::Headers headers = auth;
+        headers.emplace("Accept-Language", c.language);
+        const Json answer = bodyOf(client->Get((dossier.path() + "/mail-reports/templates").c_str(), headers));
+        ASSERT_TRUE(answer.contains("templates"));
+        ASSERT_EQ(answer["templates"].size(), 6u);
+        EXPECT_EQ(answer["templates"][0]["key"], "vat_summary");
+        EXPECT_EQ(answer["templates"][0]["label"], c.summary);
+        const Json preview = bodyOf(client->Post((dossier.path() + "/mail-reports/preview").c_str(), headers,
+                                                 Json{{"template", "vat_summary"}}.dump(), "application/json"));
+        EXPECT_EQ(preview["subject"], c.summary);
+        EXPECT_EQ(preview["text"], std::string(c.greeting) + "\n\n" + c.summary + "\n");
+    }
+    // Forced to Dutch from a French interface, and named.
+    httplib::Headers french = auth;
+    french.emplace("Accept-Language", "fr");
+    const Json forced = bodyOf(client->Post(
+        (dossier.path() + "/mail-reports/preview").c_str(), french,
+        Json{{"template", "custom"}, {"locale", "nl"}, {"preview_name", "Jan Peeters"}, {"message", "Tot morgen"}}
+            .dump(),
+        "application/json"));
+    EXPECT_EQ(forced["subject"], "Vrij bericht");
+    EXPECT_EQ(forced["text"], "Beste Jan Peeters,\n\nTot morgen\n");
+}
+
 } // namespace

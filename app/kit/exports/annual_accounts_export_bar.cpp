@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "kit/controls/buttons.h"
@@ -11,6 +12,7 @@
 #include "kit/exports/export_parts.h"
 #include "kit/icons/icon.h"
 #include "l10n/strings.h"
+#include "theme/palette.h"
 #include "util/async.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +23,34 @@ namespace {
 
 constexpr int kMeetingAfterYearEnd = 150;
 constexpr int kMeetingFieldWidth = 280;
+constexpr int kTileSize = 40;
+constexpr int kTileIconSize = 22;
+constexpr int kTileRadius = 10;
+constexpr int kMentionIconSize = 14;
+
+// The bank building on the soft accent, the header's mark; painted from the current palette so
+// it follows a change of theme.
+class AnnualAccountsTile : public QWidget {
+public:
+    explicit AnnualAccountsTile(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(u"annualAccountsTile"_s);
+        setFixedSize(kTileSize, kTileSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& pal = Palette::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.accentSoft());
+        p.drawRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
+        const int at = (kTileSize - kTileIconSize) / 2;
+        p.drawPixmap(at, at, makeIcon(u"account_balance", pal.accent()).pixmap(kTileIconSize, kTileIconSize));
+    }
+};
 
 QString schemeLabel(const QString& scheme)
 {
@@ -49,9 +79,7 @@ AnnualAccountsExportBar::AnnualAccountsExportBar(Options options, ExportActions 
     column->setContentsMargins(0, 0, 0, 0);
     if (m_options.showHeader) {
         auto* header = new QHBoxLayout;
-        auto* tile = new QLabel(this);
-        tile->setPixmap(makeIcon(u"account_balance", PaletteRole::accent).pixmap(24, 24));
-        header->addWidget(tile);
+        header->addWidget(new AnnualAccountsTile(this), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         auto* title = new QLabel(Strings::of(u"exports.annual.title"_s), this);
         title->setObjectName(u"annualAccountsTitle"_s);
@@ -107,10 +135,16 @@ AnnualAccountsExportBar::AnnualAccountsExportBar(Options options, ExportActions 
         m_xlsx =
             addButton(u"annualAccountsXlsx"_s, u"exports.annual.download_xlsx"_s, ButtonVariant::Outlined, u"xlsx"_s);
     column->addWidget(controls);
+    auto* note = new QHBoxLayout;
+    auto* info = new QLabel(this);
+    info->setPixmap(makeIcon(u"info_outline", PaletteRole::inkMuted).pixmap(kMentionIconSize, kMentionIconSize));
+    note->addWidget(info, 0, Qt::AlignTop);
     auto* mention = new QLabel(Strings::of(u"exports.annual.mention"_s), this);
+    mention->setObjectName(u"annualAccountsMention"_s);
     mention->setWordWrap(true);
     setTextTone(mention, TextTone::muted);
-    column->addWidget(mention);
+    note->addWidget(mention, 1);
+    column->addLayout(note);
     refresh();
 }
 
@@ -157,15 +191,16 @@ void AnnualAccountsExportBar::refresh()
     if (m_schemes)
         m_schemes->setValue(m_scheme);
     m_meeting->setDate(m_meetingDate);
-    const auto show = [this](QPushButton* button, const QString& action, const QString& icon) {
+    // The filled button's mark takes the colour written on the accent, or it vanishes in it.
+    const auto show = [this](QPushButton* button, const QString& action, const QString& icon, PaletteRole role) {
         if (!button)
             return;
         button->setEnabled(!m_busy);
-        showButtonBusy(button, m_busy == action, makeIcon(icon, PaletteRole::accent));
+        showButtonBusy(button, m_busy == action, makeIcon(icon, role));
     };
-    show(m_preview, u"preview"_s, u"visibility"_s);
-    show(m_pdf, u"pdf"_s, u"picture_as_pdf"_s);
-    show(m_xlsx, u"xlsx"_s, u"table_chart"_s);
+    show(m_preview, u"preview"_s, u"visibility"_s, PaletteRole::accent);
+    show(m_pdf, u"pdf"_s, u"picture_as_pdf"_s, PaletteRole::onAccent);
+    show(m_xlsx, u"xlsx"_s, u"table_chart"_s, PaletteRole::accent);
 }
 
 } // namespace kv

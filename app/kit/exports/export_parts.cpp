@@ -66,6 +66,8 @@ std::optional<QString> textOf(const QString& key)
 }
 
 constexpr int kBusyIconSize = 14;
+constexpr int kDateBoxPadding = 10;
+constexpr int kDateMarkSize = 16;
 
 } // namespace
 
@@ -137,7 +139,19 @@ ExportDateField::ExportDateField(QString label, QDate opensOn, int width, QWidge
     m_box = new QPushButton(this);
     m_box->setObjectName(u"exportDateBox"_s);
     m_box->setAccessibleName(m_label);
-    m_box->setLayoutDirection(Qt::RightToLeft); // the calendar mark at the end
+    // The date from the start, the calendar mark at the end, whether or not a date is shown (a
+    // button's own icon stands centred when it has no text).
+    auto* inside = new QHBoxLayout(m_box);
+    inside->setContentsMargins(kDateBoxPadding, 0, kDateBoxPadding, 0);
+    m_text = new QLabel(m_box);
+    m_text->setObjectName(u"exportDateText"_s);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(m_text, 1);
+    m_mark = new QLabel(m_box);
+    m_mark->setObjectName(u"exportDateMark"_s);
+    m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(m_mark);
     row->addWidget(m_box, 1);
     m_clear = new QPushButton(this);
     m_clear->setObjectName(u"exportDateClear"_s);
@@ -160,8 +174,12 @@ void ExportDateField::setDate(std::optional<QDate> date)
 void ExportDateField::refresh()
 {
     const QString language = AppLocale::instance().code.value();
-    m_box->setText(m_date ? QLocale(intlTagFor(language)).toString(*m_date, datePatternFor(language)) : QString());
-    m_box->setIcon(m_date ? QIcon() : makeIcon(u"calendar_today", PaletteRole::inkMuted));
+    const QString shown =
+        m_date ? QLocale(intlTagFor(language)).toString(*m_date, datePatternFor(language)) : QString();
+    m_text->setText(shown);
+    m_box->setAccessibleDescription(shown);
+    m_mark->setPixmap(makeIcon(u"calendar_today", PaletteRole::inkMuted).pixmap(kDateMarkSize, kDateMarkSize));
+    m_mark->setVisible(!m_date);
     m_clear->setVisible(m_date.has_value());
 }
 

@@ -65,6 +65,8 @@ private:
     std::optional<QDate> m_date;
     QLabel* m_caption = nullptr;
     QPushButton* m_box = nullptr;
+    QLabel* m_text = nullptr;
+    QLabel* m_mark = nullptr;
     QPushButton* m_clear = nullptr;
 };
 

@@ -136,6 +136,33 @@ QList<std::pair<QString, QString>> requestParams(const ParamValues& values, cons
     return out;
 }
 
+bool paramReadable(const ExportParam& param, const QString& value)
+{
+    if (param.type != u"integer"_s && param.type != u"int"_s)
+        return true;
+    const QString text = value.trimmed();
+    if (text.isEmpty())
+        return true;
+    const qsizetype first = text.front() == u'-' || text.front() == u'+' ? 1 : 0;
+    // Past 18 digits no 64-bit id is meant.
+    if (text.size() == first || text.size() - first > 18)
+        return false;
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return false;
+    return true;
+}
+
+std::optional<ExportParam> unreadableParam(const ParamValues& values, const ExportDefinition& definition)
+{
+    for (const ExportParam& param : definition.params) {
+        const std::optional<QString> value = paramValue(values, definition.code, param);
+        if (value && !paramReadable(param, *value))
+            return param;
+    }
+    return std::nullopt;
+}
+
 Json exportJobBody(const ExportDefinition& definition, const QString& label, const QString& format,
                    std::int64_t fiscalYearId, std::optional<Period> period,
                    const QList<std::pair<QString, QString>>& params)

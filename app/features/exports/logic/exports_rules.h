@@ -58,6 +58,13 @@ QString optionLabel(const ExportParam& param, const QString& option, const std::
 // blank ones left out.
 QList<std::pair<QString, QString>> requestParams(const ParamValues& values, const ExportDefinition& definition);
 
+// A whole-number parameter ("integer", as the device's catalogue types the ids, the year and the
+// period) reads only as digits, with a sign at most; any other kind, and a blank, reads.
+bool paramReadable(const ExportParam& param, const QString& value);
+// The first parameter of `definition` whose value cannot be read: an export sent with it would
+// be made without it (the latest return instead of the one typed), so it is not sent.
+std::optional<ExportParam> unreadableParam(const ParamValues& values, const ExportDefinition& definition);
+
 // The dates a row sends: the chosen period for a dated export, nothing otherwise.
 struct Period {
     QDate from;

@@ -21,6 +21,7 @@
 #include "features/exports/logic/export_dock_rules.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/motion.h"
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
@@ -508,11 +509,14 @@ QWidget* ExportJobsDock::makePanel()
     rocket->setPixmap(makeIcon(u"rocket_launch", PaletteRole::accent).pixmap(20, 20));
     header->addWidget(rocket);
     auto* title = textLabel(Strings::of(u"xj.title"_s), {.parent = panel});
-    // Beside the two icon buttons alone the title has its room; in a narrower panel it wraps.
-    title->setWordWrap(true);
+    title->setObjectName(u"exportJobsTitle"_s);
+    // The title gives way to the buttons and ends in an ellipsis rather than mid-letter.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setToolTip(title->text());
     QFont bold = title->font();
     bold.setWeight(QFont::Bold);
     title->setFont(bold);
+    elideToWidth(title);
     header->addWidget(title, 1);
     QPointer<ExportJobs> jobs = m_jobs;
     const bool anyFinished =

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -304,8 +305,22 @@ QString ExportsView::subtitleOf(const ExportDefinition& definition) const
     return out;
 }
 
+bool ExportsView::refusesUnreadable(const ExportDefinition& definition)
+{
+    const std::optional<ExportParam> wrong = exports_rules::unreadableParam(m_params, definition);
+    if (!wrong)
+        return false;
+    qCDebug(lcUi).noquote() << "export" << definition.code << "not sent: unreadable" << wrong->code;
+    MessageBar::show(
+        this, Strings::of(u"exports.param_unreadable"_s, {{u"label"_s, exports_rules::paramLabel(*wrong, &known)}}),
+        kErrorBarColour, kSaveMessageTime);
+    return true;
+}
+
 void ExportsView::download(const ExportDefinition& definition, const QString& format, bool forceLocal)
 {
+    if (refusesUnreadable(definition))
+        return;
     QPointer<ExportsView> self(this);
     const ExportRequest request = requestOf(definition);
     const bool reachable = !m_scope.hub || m_scope.hub->isOnline();
@@ -343,6 +358,8 @@ void ExportsView::download(const ExportDefinition& definition, const QString& fo
 
 void ExportsView::preview(const ExportDefinition& definition)
 {
+    if (refusesUnreadable(definition))
+        return;
     QPointer<ExportsView> self(this);
     const ExportActions actions = this->actions();
     run(definition.code + u":preview"_s,
@@ -410,6 +427,8 @@ void ExportsView::downloadWings()
 
 void ExportsView::sendByMail(const ExportDefinition& definition, const QString& format)
 {
+    if (refusesUnreadable(definition))
+        return;
     const ExportRequest request = requestOf(definition);
     Json description{
         {"type", json::toUtf8(definition.code)}, {"format", json::toUtf8(format)}, {"fiscal_year_id", m_fiscalYear.id}};
@@ -444,8 +463,26 @@ void ExportsView::sendByMail(const ExportDefinition& definition, const QString& 
 
 // ---- building --------------------------------------------------------------------------------
 
+int ExportsView::layoutStepAt(int width) { return (width >= kWideRow ? 2 : 0) + (width >= kWideBanner ? 1 : 0); }
+
+void ExportsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A row or the banner laid out for another width would overflow the window, or leave its
+    // actions off screen: crossing a step builds the page again, once the resizing settles.
+    if (m_layoutStep < 0 || layoutStepAt(width()) == m_layoutStep || m_relayoutPending)
+        return;
+    m_relayoutPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutPending = false;
+        if (layoutStepAt(width()) != m_layoutStep)
+            rebuild();
+    });
+}
+
 void ExportsView::rebuild()
 {
+    m_layoutStep = layoutStepAt(width());
     const int scrolled = m_scroll->verticalScrollBar()->value();
     auto* page = new QWidget;
     page->setObjectName(u"exportsPage"_s);
@@ -721,6 +758,8 @@ QWidget* ExportsView::makeCatalogArea()
     auto* filter = new SegmentedControl(area);
     filter->setObjectName(u"exportsGroupFilter"_s);
     filter->setGroupLabel(Strings::of(u"flt2.group"_s));
+    // Never wider than the page: segments that do not fit go on to a further row.
+    filter->setWrapping(true);
     QList<Segment> segments;
     segments.append(
         Segment{QVariant(), Strings::of(u"common.all"_s), {}, QString::number(m_catalog->definitions.size() + 1), {}});
@@ -1028,10 +1067,12 @@ QWidget* ExportsView::makeParamField(const ExportDefinition& definition, const E
         edit->setObjectName(u"exportParamText"_s);
         edit->setFixedWidth(kTextWidth);
         edit->setText(value.value_or(QString()));
+        markInvalid(edit, !exports_rules::paramReadable(param, edit->text()));
         // Each keystroke is kept; the row is not built again under the user's fingers.
-        connect(edit, &QLineEdit::textEdited, this, [self, code, name = param.code](const QString& text) {
+        connect(edit, &QLineEdit::textEdited, this, [self, edit, code, param](const QString& text) {
+            markInvalid(edit, !exports_rules::paramReadable(param, text));
             if (self)
-                self->setParam(code, name, text.trimmed());
+                self->setParam(code, param.code, text.trimmed());
         });
         column->addWidget(edit);
         break;

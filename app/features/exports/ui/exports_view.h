@@ -63,13 +63,20 @@ public:
     ExportRequest requestOf(const ExportDefinition& definition) const;
     QString subtitleOf(const ExportDefinition& definition) const;
     QString labelOf(const ExportDefinition& definition) const;
+    // Says which parameter reads as no value of its kind; true when one does (nothing is sent).
+    bool refusesUnreadable(const ExportDefinition& definition);
     void setParam(const QString& code, const QString& param, const QString& value);
 
 Q_SIGNALS:
     // The catalogue area was built again (tests wait on it).
     void rebuilt();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Which of the widths' layouts the rows and the banner take at `width` (one line or two).
+    static int layoutStepAt(int width);
     QCoro::Task<void> loadCatalog();
     // Runs `action` under `key` unless it runs already.
     void run(const QString& key, std::function<QCoro::Task<void>()> action);
@@ -92,6 +99,9 @@ private:
     std::optional<ExportCatalog> m_catalog;
     std::optional<QString> m_catalogError;
     int m_generation = 0;
+    // The layout step the page was last built for, and whether a build for a new one waits.
+    int m_layoutStep = -1;
+    bool m_relayoutPending = false;
     QSet<QString> m_busy;
     std::optional<exports_rules::Period> m_period;
     std::optional<QString> m_group;

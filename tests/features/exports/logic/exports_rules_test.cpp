@@ -65,6 +65,51 @@ TEST(ExportsRules, WhatAFieldShowsAndWhatARowSends)
     EXPECT_EQ(requestParams(values, d), (QList<std::pair<QString, QString>>{{u"level"_s, u"1"_s}}));
 }
 
+// A whole number typed as something else would go out unread: the declaration asked by number
+// would silently be the latest one.
+TEST(ExportsRules, AWholeNumberParameterReadsOnlyAsDigits)
+{
+    const struct {
+        const char* type;
+        const char16_t* typed;
+        bool readable;
+    } cases[] = {
+        {"integer", u"812", true},
+        {"integer", u" 812 ", true},
+        {"integer", u"-3", true},
+        {"integer", u"", true},
+        {"integer", u"   ", true},
+        {"integer", u"T1 2024", false},
+        {"integer", u"12a", false},
+        {"integer", u"1.5", false},
+        {"integer", u"-", false},
+        {"int", u"1,5", false},
+        {"integer", u"１２", false},
+        {"integer", u"123456789012345678", true},
+        {"integer", u"1234567890123456789", false},
+        {"text", u"T1 2024", true},
+        {"enum", u"abbreviated", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(paramReadable(param("declaration_id", {}, {}, c.type), QString::fromUtf16(c.typed)), c.readable)
+            << c.type << " " << QString::fromUtf16(c.typed).toStdString();
+
+    // The first unreadable one is named, a default counts as typed, a cleared field reads.
+    ExportDefinition d;
+    d.code = u"intracom-listing"_s;
+    d.params = {param("year", {}, u"2024"_s, "integer"), param("period", {}, {}, "integer")};
+    ParamValues values;
+    EXPECT_EQ(unreadableParam(values, d), std::nullopt);
+    values[d.code][u"period"_s] = u"Q1"_s;
+    ASSERT_TRUE(unreadableParam(values, d));
+    EXPECT_EQ(unreadableParam(values, d)->code, u"period"_s);
+    values[d.code][u"year"_s] = u"vingt"_s;
+    EXPECT_EQ(unreadableParam(values, d)->code, u"year"_s);
+    values[d.code][u"year"_s] = QString();
+    values[d.code][u"period"_s] = u"3"_s;
+    EXPECT_EQ(unreadableParam(values, d), std::nullopt);
+}
+
 TEST(ExportsRules, KindsAndLabelsOfParameters)
 {
     struct Case {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QImage>
 #include <QLabel>
 #include <QPromise>
 #include <QPushButton>
@@ -39,6 +40,7 @@
 #include "support/test_service_fixture.h"
 #include "support/theme_pictures.h"
 #include "support/wait.h"
+#include "theme/palette.h"
 #include "util/async.h"
 #include "util/file_saver.h"
 #include "util/preferences.h"
@@ -98,6 +100,82 @@ TEST(ExportPieces, TheMeetingPickerOpensOneHundredAndFiftyDaysAfterTheYear)
             << yearEnd.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(AnnualAccountsExportBar::firstScheme({u"micro"_s, u"full"_s}), u"micro"_s);
     EXPECT_EQ(AnnualAccountsExportBar::firstScheme({u"micro"_s, u"abbreviated"_s}), u"abbreviated"_s);
+}
+
+// The date field reads as an input: the day in the language's pattern from its start, the
+// calendar mark at its end while it is empty (not amid the box), a clear button only beside a day.
+TEST(ExportPieces, TheDateFieldShowsTheDayInItsLanguageAndItsMarkAtTheEnd)
+{
+    const struct {
+        const char16_t* language;
+        const char16_t* shown;
+    } cases[] = {{u"fr", u"30/05/2026"}, {u"nl", u"30-05-2026"}, {u"de", u"30.05.2026"}, {u"en", u"30/05/2026"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+        AppLocale::instance().code.set(QString::fromUtf16(c.language));
+        QWidget holder;
+        auto* field = new ExportDateField(u"Date"_s, QDate(2026, 5, 30), 280, &holder);
+        holder.resize(300, 80);
+        holder.show();
+        kvtest::drainEvents();
+        auto* text = field->findChild<QLabel*>(u"exportDateText"_s);
+        auto* mark = field->findChild<QLabel*>(u"exportDateMark"_s);
+        ASSERT_TRUE(text && mark);
+        EXPECT_TRUE(text->text().isEmpty());
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_GT(mark->geometry().left(), field->box()->width() * 3 / 4);
+        EXPECT_FALSE(field->clearButton()->isVisible());
+
+        field->setDate(QDate(2026, 5, 30));
+        kvtest::drainEvents();
+        EXPECT_EQ(text->text(), QString::fromUtf16(c.shown));
+        EXPECT_LT(text->geometry().left(), field->box()->width() / 4);
+        EXPECT_FALSE(mark->isVisible());
+        ASSERT_TRUE(field->clearButton()->isVisible());
+        int cleared = 0;
+        QObject::connect(field, &ExportDateField::changeRequested, field,
+                         [&](std::optional<QDate> date) { cleared += date ? 0 : 1; });
+        field->clearButton()->click();
+        EXPECT_EQ(cleared, 1);
+    }
+    AppLocale::instance().code.set(u"fr"_s);
+}
+
+// Each button's mark stands out from what it is drawn on: the filled PDF button's in the colour
+// written on the accent, not in the accent it would vanish into; in both themes.
+TEST(ExportPieces, TheAnnualAccountsButtonsShowTheirMarks)
+{
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        SCOPED_TRACE(theme.toStdString());
+        useTheme(theme);
+        AnnualAccountsExportBar bar({.company = u"c"_s,
+                                     .fiscalYearId = 1,
+                                     .fiscalYearCode = u"2025"_s,
+                                     .yearEnd = QDate(2025, 12, 31),
+                                     .formats = {u"pdf"_s, u"xlsx"_s},
+                                     .schemes = {u"micro"_s, u"abbreviated"_s}},
+                                    {});
+        const Palette& pal = Palette::current();
+        const struct {
+            const char16_t* name;
+            QColor ink;
+        } cases[] = {{u"annualAccountsPreview", pal.accent()},
+                     {u"annualAccountsPdf", pal.onAccent()},
+                     {u"annualAccountsXlsx", pal.accent()}};
+        for (const auto& c : cases) {
+            auto* button = bar.findChild<QPushButton*>(QString::fromUtf16(c.name));
+            ASSERT_TRUE(button) << QString::fromUtf16(c.name).toStdString();
+            const QImage mark = button->icon().pixmap(16, 16).toImage();
+            // The mark's most opaque pixel holds its colour.
+            QColor ink = Qt::transparent;
+            for (int y = 0; y < mark.height(); ++y)
+                for (int x = 0; x < mark.width(); ++x)
+                    if (const QColor at = mark.pixelColor(x, y); at.alpha() > ink.alpha())
+                        ink = at;
+            EXPECT_EQ(ink.rgb(), c.ink.rgb()) << QString::fromUtf16(c.name).toStdString();
+        }
+    }
+    useTheme(u"papier"_s);
 }
 
 class ExportFlowTest : public kvtest::ExportsServiceTest {

@@ -115,6 +115,37 @@ TEST_F(ExportJobsDockTest, NothingWhileEmptyThenThePillAndThePanel)
     EXPECT_FALSE(dock->ticking());
 }
 
+// Beside "Clear finished" the panel's title has less room than its words in some languages: it
+// ends in an ellipsis, with the whole title as its tip, never cut mid-letter; where it fits it
+// stands whole.
+TEST_F(ExportJobsDockTest, ThePanelsTitleEndsInAnEllipsisWhereItLacksRoom)
+{
+    window->resize(1280, 700);
+    listed(R"([{"id": 3, "status": "failed", "format": "csv", "label": "Tiers"}])");
+    jobs->setExpanded(true);
+    kvtest::drainEvents();
+    auto* title = dock->findChild<QLabel*>(u"exportJobsTitle"_s);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(dock->findChild<QPushButton*>(u"exportJobsClear"_s), nullptr);
+    const QString whole = Strings::of(u"xj.title"_s);
+    EXPECT_EQ(title->toolTip(), whole);
+    const QFontMetrics metrics(title->font());
+    if (metrics.horizontalAdvance(whole) > title->width()) {
+        EXPECT_TRUE(title->text().endsWith(u'…')) << title->text().toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(title->text()), title->width());
+    } else {
+        EXPECT_EQ(title->text(), whole);
+    }
+    // Narrow, the buttons leave the title little or no room: what it shows still fits whole.
+    window->resize(300, 700);
+    kvtest::drainEvents();
+    title = dock->findChild<QLabel*>(u"exportJobsTitle"_s);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().isEmpty() || title->text().endsWith(u'…')) << title->text().toStdString();
+    EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width());
+    EXPECT_EQ(title->toolTip(), whole);
+}
+
 // A change of language while the pill or the panel shows reaches them at once.
 TEST_F(ExportJobsDockTest, ThePillAndThePanelFollowTheLanguage)
 {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "features/exports/ui/export_jobs_dock.h"
 #include "features/exports/ui/exports_fixture.h"
 #include "features/exports/ui/exports_view.h"
+#include "kit/controls/message_bar.h"
 #include "kit/controls/small_controls.h"
 #include "kit/exports/annual_accounts_export_bar.h"
 #include "kit/exports/export_parts.h"
@@ -235,6 +237,79 @@ TEST_F(ExportsViewTest, TheDeviceWhenAskedAndTheDirectRoadWithoutARegistry)
     EXPECT_EQ(asked[1].request.params.size(), 1);
 }
 
+// A window narrowed past a row's line puts each row's actions under its texts, inside the
+// window; widened again, they come back on the line.
+TEST_F(ExportsViewTest, ARowTakesTheLayoutOfTheWidthItIsGiven)
+{
+    open();
+    const auto actionsBelow = [&] {
+        QWidget* r = row(u"purchases"_s);
+        auto* label = r->findChild<QLabel*>(u"exportRowLabel"_s);
+        auto* download = r->findChild<QPushButton*>(u"exportRowDownload"_s);
+        return download->mapTo(r, QPoint()).y() >= label->mapTo(r, QPoint(0, label->height())).y();
+    };
+    const auto downloadRight = [&] {
+        auto* download = row(u"purchases"_s)->findChild<QPushButton*>(u"exportRowDownload"_s);
+        return download->mapTo(view, QPoint(download->width(), 0)).x();
+    };
+    EXPECT_FALSE(actionsBelow());
+    window->resize(760, 900);
+    kvtest::drainEvents();
+    EXPECT_TRUE(actionsBelow());
+    EXPECT_LE(downloadRight(), view->width());
+    window->resize(1280, 900);
+    kvtest::drainEvents();
+    EXPECT_FALSE(actionsBelow());
+    EXPECT_LE(downloadRight(), view->width());
+}
+
+// A return asked by its number: a number that reads as none is said and nothing goes out (the
+// latest return would have come in its place); once it reads, the row sends it.
+TEST_F(ExportsViewTest, ANumberThatReadsAsNoneIsSaidAndNothingGoesOut)
+{
+    const std::string path = "/v1/companies/" + token.toStdString() + "/exports";
+    service().forceAnswer(
+        path, {.status = 200, .body = Json::parse(R"({"formats": ["pdf", "csv"], "catalog": [{"code": "vat-declaration",
+                               "group": "vat", "formats": ["pdf", "csv"],
+                               "params": [{"name": "declaration_id", "type": "integer"}]}]})")},
+        1);
+    open();
+    ASSERT_TRUE(row(u"vat-declaration"_s));
+    auto* field = row(u"vat-declaration"_s)->findChild<QLineEdit*>(u"exportParamText"_s);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->styleSheet().isEmpty());
+    QTest::keyClicks(field, u"T1 2024"_s);
+    EXPECT_FALSE(field->styleSheet().isEmpty()) << "the field shows it cannot be read";
+
+    const ExportDefinition declaration = *view->catalog()->byCode(u"vat-declaration"_s);
+    rowButton(u"vat-declaration"_s, u"exportRowDownload"_s)->click();
+    kvtest::drainEvents();
+    ASSERT_TRUE(MessageBar::current(view));
+    EXPECT_EQ(MessageBar::current(view)->text(), u"N° de déclaration : saisissez un nombre entier."_s);
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/exports-unreadable-number-"_s + theme + u".png"_s);
+        }
+        useTheme(u"papier"_s);
+    }
+    rowButton(u"vat-declaration"_s, u"exportRowPreview"_s)->click();
+    view->download(declaration, u"csv"_s, true);
+    kvtest::drainEvents();
+    EXPECT_EQ(jobsCreated(), 0u);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(previewed.empty());
+
+    field->selectAll();
+    QTest::keyClicks(field, u"812"_s);
+    EXPECT_TRUE(field->styleSheet().isEmpty());
+    view->download(declaration, u"csv"_s, true);
+    ASSERT_TRUE(kvtest::runUntil([&] { return asked.size() == 1; }));
+    EXPECT_EQ(asked[0].request.params, (QList<std::pair<QString, QString>>{{u"declaration_id"_s, u"812"_s}}));
+}
+
 TEST_F(ExportsViewTest, ThePreviewAndItsSubtitle)
 {
     open();
@@ -337,6 +412,31 @@ TEST_F(ExportsViewTest, Pictures)
     }
     hold = false;
     kvtest::runUntil([&] { return view->busyKeys().isEmpty(); });
+    // The annual accounts' card, with its note on the filing.
+    auto* bar = view->findChild<AnnualAccountsExportBar*>(u"annualAccountsExportBar"_s);
+    ASSERT_NE(bar, nullptr);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        bar->parentWidget()->grab().save(dir + u"/exports-annual-card-"_s + theme + u".png"_s);
+    }
+    // With a meeting day chosen: the day from the field's start, its clear button beside it.
+    auto* meeting = bar->findChild<ExportDateField*>(u"annualAccountsMeeting"_s);
+    ASSERT_NE(meeting, nullptr);
+    meeting->setDate(QDate(2026, 5, 30));
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        bar->parentWidget()->grab().save(dir + u"/exports-annual-card-dated-"_s + theme + u".png"_s);
+    }
+    // Narrower than a row's line: the chips and actions go under the texts.
+    window->resize(760, 900);
+    kvtest::drainEvents();
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        kvtest::drainEvents();
+        window->grab().save(dir + u"/exports-screen-narrow-"_s + theme + u".png"_s);
+    }
     useTheme(u"papier"_s);
 }
 

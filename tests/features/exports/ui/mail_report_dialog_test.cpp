@@ -169,7 +169,7 @@ TEST_F(MailReportDialogTest, OneRequestAfterABurstOfTypingAndFiftyMillisecondsAf
     firePreview(dialog);
     EXPECT_EQ(previews(), 1u);
     EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(u"mailReportPreviewText"_s)->toPlainText(),
-              u"Bonjour ,\n\nRésumé TVA\n"_s);
+              u"Hello,\n\nVAT summary\n"_s);
 
     // Every keystroke waits 700 ms again; nothing leaves before the pause ends.
     debounce->delays.clear();
@@ -303,7 +303,7 @@ TEST_F(MailReportDialogTest, APreviewRefusedShowsItsFieldMessagesAndTheLastSubje
     EXPECT_EQ(*dialog->previewError(), u"Choose a period.\nIt must be open."_s);
     EXPECT_EQ(dialog->findChild<QLabel*>(u"mailReportPreviewState"_s)->text(),
               Strings::of(u"mailrep.preview_error"_s, {{u"error"_s, u"Choose a period.\nIt must be open."_s}}));
-    EXPECT_EQ(dialog->findChild<QLabel*>(u"mailReportPreviewSubject"_s)->text(), u"Résumé TVA"_s);
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"mailReportPreviewSubject"_s)->text(), u"VAT summary"_s);
 }
 
 TEST_F(MailReportDialogTest, TheSendBodyAndTheConfirmationCountEveryone)

@@ -48,6 +48,7 @@
 #include "core/routes.h"
 #include "core/secrets.h"
 #include "core/sessions.h"
+#include "core/wording.h"
 #include "documents/batch_switches.h"
 #include "documents/mail_report_switches.h"
 #include "documents/sales_switches.h"
@@ -357,30 +358,94 @@ Json recipientsOf(Database& db, std::int64_t companyId)
     return out;
 }
 
-Json templates()
+// The service words its templates in the language of the request (core/wording.h).
+struct TemplateWords {
+    const char* key;
+    Wording label;
+    Wording description;
+    const char* icon;
+};
+
+const TemplateWords kTemplates[] = {
+    {"vat_summary",
+     {"Résumé TVA", "Btw-overzicht", "VAT summary", "MwSt.-Übersicht"},
+     {"Le résumé de la déclaration de la période.", "Het overzicht van de aangifte van de periode.",
+      "The summary of the period's return.", "Die Übersicht der Erklärung des Zeitraums."},
+     "receipt"},
+    {"vat_reminder",
+     {"Rappel de paiement TVA", "Btw-betalingsherinnering", "VAT payment reminder", "MwSt.-Zahlungserinnerung"},
+     {"Le montant à payer et la communication.", "Het te betalen bedrag en de mededeling.",
+      "The amount to pay and the payment reference.", "Der zu zahlende Betrag und die Mitteilung."},
+     "alarm"},
+    {"annual_accounts",
+     {"Comptes annuels", "Jaarrekening", "Annual accounts", "Jahresabschluss"},
+     {"Les comptes annuels de l'exercice.", "De jaarrekening van het boekjaar.",
+      "The annual accounts of the fiscal year.", "Der Jahresabschluss des Geschäftsjahres."},
+     "balance"},
+    {"unpaid",
+     {"Impayés", "Openstaande posten", "Unpaid items", "Offene Posten"},
+     {"La liste des factures ouvertes.", "De lijst van de openstaande facturen.", "The list of open invoices.",
+      "Die Liste der offenen Rechnungen."},
+     "hourglass"},
+    {"documents",
+     {"Documents", "Documenten", "Documents", "Dokumente"},
+     {"Les documents choisis.", "De gekozen documenten.", "The chosen documents.", "Die gewählten Dokumente."},
+     "files"},
+    {"custom",
+     {"Message libre", "Vrij bericht", "Free message", "Freie Nachricht"},
+     {"Un texte de votre choix.", "Een tekst naar keuze.", "A text of your choice.", "Ein Text Ihrer Wahl."},
+     "custom"},
+};
+
+Json templateParams(const std::string& key)
 {
-    auto card = [](const char* key, const char* label, const char* description, const char* icon, Json params) {
-        return Json{{"key", key},   {"label", label},    {"description", description},
-                    {"icon", icon}, {"available", true}, {"params", std::move(params)}};
-    };
-    return Json::array({card("vat_summary", "Résumé TVA", "Le résumé de la déclaration de la période.", "receipt",
-                             Json::array({{{"name", "attach_pdf"}, {"default", true}}})),
-                        card("vat_reminder", "Rappel de paiement TVA", "Le montant à payer et la communication.",
-                             "alarm", Json::array()),
-                        card("annual_accounts", "Comptes annuels", "Les comptes annuels de l'exercice.", "balance",
-                             Json::array({{{"name", "delivery"}, {"default", "attachments"}}})),
-                        card("unpaid", "Impayés", "La liste des factures ouvertes.", "hourglass",
-                             Json::array({{{"name", "side"}, {"default", "both"}}})),
-                        card("documents", "Documents", "Les documents choisis.", "files", Json::array()),
-                        card("custom", "Message libre", "Un texte de votre choix.", "custom", Json::array())});
+    if (key == "vat_summary")
+        return Json::array({{{"name", "attach_pdf"}, {"default", true}}});
+    if (key == "annual_accounts")
+        return Json::array({{{"name", "delivery"}, {"default", "attachments"}}});
+    if (key == "unpaid")
+        return Json::array({{{"name", "side"}, {"default", "both"}}});
+    return Json::array();
 }
 
-std::string templateLabel(const std::string& key)
+Json templates(std::string_view language)
 {
-    for (const auto& t : templates())
-        if (memberText(t, "key") == key)
-            return memberText(t, "label");
+    Json out = Json::array();
+    for (const TemplateWords& t : kTemplates)
+        out.push_back(Json{{"key", t.key},
+                           {"label", worded(language, t.label)},
+                           {"description", worded(language, t.description)},
+                           {"icon", t.icon},
+                           {"available", true},
+                           {"params", templateParams(t.key)}});
+    return out;
+}
+
+std::string templateLabel(const std::string& key, std::string_view language)
+{
+    for (const TemplateWords& t : kTemplates)
+        if (key == t.key)
+            return worded(language, t.label);
     return key;
+}
+
+// The language a mail is worded in: the one the sender forces, else the request's.
+std::string mailLanguage(const Json& body, const std::string& requested)
+{
+    const std::string forced = memberText(body, "locale");
+    for (const char* known : {"fr", "nl", "en", "de"})
+        if (forced == known)
+            return forced;
+    return requested;
+}
+
+// The greeting of a preview: the first recipient's name when there is one.
+std::string greeting(std::string_view language, const std::string& name)
+{
+    if (name.empty())
+        return worded(language, {"Bonjour,", "Beste,", "Hello,", "Guten Tag,"});
+    return worded(language, {"Bonjour {name},", "Beste {name},", "Dear {name},", "Guten Tag {name},"},
+                  {{"name", name}});
 }
 
 } // namespace
@@ -924,7 +989,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                 fiscalYears.push_back(
                     Json{{"id", years.integer(0)}, {"code", years.text(1)}, {"is_closed", years.flag(2)}});
             sendJson(res, 200,
-                     Json{{"templates", templates()},
+                     Json{{"templates", templates(access.language)},
                           {"fiscal_years", fiscalYears},
                           {"vat_periods",
                            Json::array({{{"year", 2025}, {"period", 1}, {"label", "T1 2025"}, {"status", "submitted"}},
@@ -959,10 +1024,11 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                 return;
             }
             const std::string message = memberText(*body, "message");
+            const std::string language = mailLanguage(*body, access.language);
             sendJson(res, 200,
-                     Json{{"subject", templateLabel(key)},
-                          {"text", "Bonjour " + memberText(*body, "preview_name") + ",\n\n"
-                                       + (message.empty() ? templateLabel(key) : message) + "\n"},
+                     Json{{"subject", templateLabel(key, language)},
+                          {"text", greeting(language, memberText(*body, "preview_name")) + "\n\n"
+                                       + (message.empty() ? templateLabel(key, language) : message) + "\n"},
                           {"attachments", Json::array({key + ".pdf"})},
                           {"warnings", Json::array()}});
         });
@@ -1020,7 +1086,7 @@ void registerDocumentFlowRoutes(Router& router, RouteContext& context)
                     const int sent = int(recipients.size()) - failing;
                     keepRecord(db, "mailed_report", access.companyId, access.userId,
                                Json{{"template", key},
-                                    {"subject", templateLabel(key)},
+                                    {"subject", templateLabel(key, mailLanguage(*body, access.language))},
                                     {"status", failing == 0 ? "sent"
                                                : sent == 0  ? "failed"
                                                             : "partial"},
