@@ -13,6 +13,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/compliance_parts.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/peppol_marks.h"
@@ -177,6 +178,7 @@ void MobileDossierPage::rebuild()
                                    TextStyle::bodyMedium);
         city->setObjectName(u"mobileDossierPageCity"_s);
         setTextTone(city, TextTone::muted);
+        elideToWidth(city);
         m_column->addWidget(city);
     }
 
