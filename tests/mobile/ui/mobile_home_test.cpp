@@ -404,11 +404,19 @@ TEST_F(MobileHomeTest, LongTextsFromTheServiceEndWithAnEllipsisInsideTheirRows)
         auto task = nav->pushPage(page, u"mobileDossier"_s);
         nav->finishAnimations();
         drainEvents();
-        const auto* city = page->findChild<QLabel*>(u"mobileDossierPageCity"_s);
-        ASSERT_NE(city, nullptr);
-        EXPECT_TRUE(city->text().endsWith(QChar(0x2026))) << city->text().toStdString();
-        EXPECT_EQ(city->toolTip(), u"1150 "_s + longCity);
-        EXPECT_LE(city->mapTo(window.get(), QPoint(city->width(), 0)).x(), width) << "the city leaves the screen";
+        // The page's bar names the dossier, and the page its city.
+        const struct {
+            const char* label;
+            QString whole;
+        } onThePage[] = {{"title", longDossier}, {"mobileDossierPageCity", u"1150 "_s + longCity}};
+        for (const auto& l : onThePage) {
+            const auto* label = page->findChild<QLabel*>(QString::fromLatin1(l.label));
+            ASSERT_NE(label, nullptr) << l.label;
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << l.label << ": " << label->text().toStdString();
+            EXPECT_EQ(label->toolTip(), l.whole) << l.label;
+            EXPECT_LE(label->mapTo(window.get(), QPoint(label->width(), 0)).x(), width)
+                << l.label << " leaves the screen at " << width;
+        }
         shoot(u"dossier_page_long"_s + at);
         nav->pop();
         nav->finishAnimations();
