@@ -201,6 +201,44 @@ TEST_F(PhoneFrameJourney, TwoAccountsSwitchFromThePanelAndTheSignInBandAndOneIsR
     desktop.screenshot(QStringLiteral("phone-accounts-04-removed"));
 }
 
+// An account whose sessions were all ended elsewhere (a sign-out everywhere from another device)
+// cannot be entered again from the panel: the service refuses its saved token, the phone says to
+// sign in again, and the account leaves the sign-in band until it has.
+TEST_F(PhoneFrameJourney, AnAccountSignedOutElsewhereAsksForItsPasswordAndLeavesTheBand)
+{
+    const QString jan = QStringLiteral("jan.peeters@fidu-delvaux.test");
+    auto phone = start({QStringLiteral("--phone-layout")}, QStringLiteral("phone-revoked"));
+    ASSERT_FALSE(signInOnThePhone(*phone, kAdmin, 0).isEmpty())
+        << "no phone home; log in " << phone->logFile().toStdString();
+    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone splash done$"), 0));
+    qsizetype mark = phone->logCount();
+    ASSERT_NO_FATAL_FAILURE(openThePanel(*phone, 0));
+    ASSERT_TRUE(tap(*phone, QStringLiteral("phone panel add"), mark, QStringLiteral("kv\\.ui: home login")));
+    const QString janId = signInOnThePhone(*phone, jan, mark);
+    ASSERT_FALSE(janId.isEmpty()) << "the second account's home never showed";
+
+    ASSERT_EQ(service.control("/__control/revoke-sessions", {{"email", kAdmin.toStdString()}}), 200);
+    const qsizetype home = homeOf(*phone, janId, 0);
+    mark = phone->logCount();
+    ASSERT_NO_FATAL_FAILURE(openThePanel(*phone, home));
+    const qsizetype idle = phone->waitForLogLine(QStringLiteral("kv\\.ui: phone panel others 1 idle$"), mark);
+    ASSERT_GE(idle, 0) << "the panel's rows never took taps; log in " << phone->logFile().toStdString();
+    ASSERT_TRUE(tap(*phone, QStringLiteral("phone account row ") + kAdmin, idle,
+                    QStringLiteral("kv\\.ui: phone says mob\\.account_sign_in_again$")))
+        << "the refused switch said nothing; log in " << phone->logFile().toStdString();
+    // Signed out of both: the sign-in screen offers the account still holding its session alone
+    // (it showed both for a moment, before the service's refusal came back).
+    const qsizetype band = phone->waitForLogLine(QStringLiteral("kv\\.ui: phone saved accounts 1$"), mark);
+    ASSERT_GE(band, 0) << "the band did not drop the refused account; log in " << phone->logFile().toStdString();
+    EXPECT_FALSE(phone->logged(QStringLiteral("kv\\.ui: phone home mobile-home-\\d+$"), idle))
+        << "a home opened after the refusal";
+    EXPECT_FALSE(waitForPlace(*phone, QStringLiteral("phone account chip ") + jan, band).isNull())
+        << "the other account lost its chip";
+    EXPECT_FALSE(phone->logged(QStringLiteral("kv\\.ui: phone account chip ") + kAdmin, band))
+        << "the refused account kept its chip";
+    screenshotOnceSettled(QStringLiteral("phone-revoked-01-band"));
+}
+
 TEST_F(PhoneFrameJourney, ThePhoneLayoutSavesTheSignedInAccountAndAPlainStartKnowsNoneOfIt)
 {
     const QString accounts = QStringLiteral("kestravon.mobile.accounts");

@@ -226,9 +226,11 @@ void MobileLoginFrame::enter(const QString& id, const QString& email)
                 co_return;
             // The lock of the account now open applies at once.
             frame->security().requestRelock();
-            if (outcome != SwitchOutcome::switched && self)
+            if (outcome != SwitchOutcome::switched && self) {
+                qCDebug(lcUi).noquote() << "phone says mob.account_sign_in_again";
                 MessageBar::show(self, Strings::of(u"mob.account_sign_in_again"_s, {{u"email"_s, email}}),
                                  Palette::current().error(), kSnackFor);
+            }
         },
         u"saved account"_s);
 }
