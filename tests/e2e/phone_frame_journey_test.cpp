@@ -239,6 +239,28 @@ TEST_F(PhoneFrameJourney, AnAccountSignedOutElsewhereAsksForItsPasswordAndLeaves
     screenshotOnceSettled(QStringLiteral("phone-revoked-01-band"));
 }
 
+// Signing out from the panel's profile line, after its confirmation, ends the session on the
+// service and forgets the account: the sign-in screen that follows offers no saved account.
+TEST_F(PhoneFrameJourney, SigningOutFromThePanelEndsTheSessionAndForgetsTheAccount)
+{
+    auto phone = start({QStringLiteral("--phone-layout")}, QStringLiteral("phone-sign-out"));
+    ASSERT_FALSE(signInOnThePhone(*phone, kAdmin, 0).isEmpty())
+        << "no phone home; log in " << phone->logFile().toStdString();
+    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone splash done$"), 0));
+    const qsizetype mark = phone->logCount();
+    ASSERT_NO_FATAL_FAILURE(openThePanel(*phone, 0));
+    const int logouts = service.count("POST", "^/v1/auth/logout$");
+    ASSERT_TRUE(tap(*phone, QStringLiteral("phone panel sign out"), mark,
+                    QStringLiteral("kv\\.ui: route shown mobileConfirm$")));
+    ASSERT_TRUE(tap(*phone, QStringLiteral("phone confirm yes"), mark, QStringLiteral("kv\\.ui: home login")))
+        << "the sign-in screen did not follow; log in " << phone->logFile().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return service.count("POST", "^/v1/auth/logout$") > logouts; }))
+        << "the session was not ended on the service";
+    EXPECT_GE(phone->waitForLogLine(QStringLiteral("kv\\.ui: phone saved accounts 0$"), mark), 0)
+        << "the signed-out account stayed saved; log in " << phone->logFile().toStdString();
+    screenshotOnceSettled(QStringLiteral("phone-sign-out-01-signin"));
+}
+
 TEST_F(PhoneFrameJourney, ThePhoneLayoutSavesTheSignedInAccountAndAPlainStartKnowsNoneOfIt)
 {
     const QString accounts = QStringLiteral("kestravon.mobile.accounts");
