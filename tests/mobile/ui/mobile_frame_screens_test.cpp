@@ -293,6 +293,47 @@ TEST_F(MobileFrameScreensTest, TheSignInBandListsOnlyAccountsEnteredWithoutAPass
     shoot(u"signin-band"_s, [&]() -> QWidget* { return new MobileLoginFrame(*frame, api, new QLabel(u"sign-in"_s)); });
 }
 
+// A session that ends outside the store's own operations (a refusal elsewhere, an expiry) marks
+// the open account as needing its password again and drops its token; with no account open, the
+// saved ones stay as they are.
+TEST_F(MobileFrameScreensTest, ASessionEndedOutsideTheAccountsOperationsMarksTheOpenAccountLost)
+{
+    const struct {
+        const char* name;
+        bool open;
+    } cases[] = {{"an account open", true}, {"none open", false}};
+    for (const auto& c : cases) {
+        vault.items.insert(AccountStore::kAccountsKey,
+                           QString::fromUtf8(R"([{"id":"7","name":"Anne de Vries","email":"anne@example.be"}])"));
+        vault.items.insert(AccountStore::tokenKey(u"7"_s), u"t-anne"_s);
+        prefs.setString(AccountStore::kActiveAccount, c.open ? u"7"_s : QString());
+        AppLock::Services lock;
+        lock.store = &vault;
+        lock.iterations = 2;
+        MobileFrame caseFrame(
+            MobileFrame::Services{.vault = &vault, .prefs = &prefs, .lock = lock, .privacy = {}, .monotonic = {}});
+        kvtest::MemorySecretStore apiVault;
+        DeviceIdentity identity{apiVault, prefs};
+        ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+        ApiClientTestAccess::setLoggedIn(api, true);
+        caseFrame.attach(api);
+        kvtest::run(caseFrame.ready());
+        ASSERT_EQ(caseFrame.accounts().activeId().has_value(), c.open) << c.name;
+
+        ApiClientTestAccess::setLoggedIn(api, false);
+        const auto marked = [&] {
+            const auto& accounts = caseFrame.accounts().accounts();
+            return !accounts.empty() && accounts.front().needsSignIn;
+        };
+        if (c.open)
+            ASSERT_TRUE(kvtest::runUntil(marked)) << c.name;
+        kvtest::drainEvents();
+        EXPECT_EQ(marked(), c.open) << c.name;
+        EXPECT_EQ(vault.items.contains(AccountStore::tokenKey(u"7"_s)), !c.open) << c.name;
+        EXPECT_FALSE(caseFrame.accounts().activeId()) << c.name;
+    }
+}
+
 TEST_F(MobileFrameScreensTest, Pictures)
 {
     withPin();
