@@ -381,8 +381,9 @@ MobilePressCard* mobileConversationTile(const MobileConversation& c, const QStri
         bottom->addWidget(new IconMark(icon::attachFile, PaletteRole::inkMuted, 14), 0, Qt::AlignTop);
     QLabel* line = styledLabel(mobileConversationLine(c), TextStyle::bodySmall);
     line->setObjectName(u"mobileConversationLine"_s);
-    line->setWordWrap(true);
-    line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
+    // Two lines at most, the second cut with an ellipsis: a link or an address as the last
+    // message breaks inside itself rather than running over the name above.
+    elideToLines(line, 2);
     setTextTone(line, strong ? TextTone::ink : TextTone::muted);
     bottom->addWidget(line, 1);
     if (strong) {

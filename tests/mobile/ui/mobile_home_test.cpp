@@ -356,6 +356,9 @@ TEST_F(MobileHomeTest, LongTextsFromTheServiceEndWithAnEllipsisInsideTheirRows)
         s.companyList[0].city = longCity;
         s.companyList[0].postalCode = u"1150"_s;
         s.inboxBody["items"][2]["name"] = longDossier.toStdString();
+        s.inboxBody["items"][2]["last_message"] = {
+            {"message", "https://documents.comptabilite-generale.example.be/dossiers/vandenbroucke/2026/factures"},
+            {"created_at", "2026-03-01T08:15:00Z"}};
         s.userFirms = {mobileFirmRef("f1", longFirm.toStdString().c_str())};
         s.firmsByToken[u"f1"_s].name = longFirm;
         s.firmsByToken[u"f1"_s].members[0].name = longMember;
@@ -375,6 +378,8 @@ TEST_F(MobileHomeTest, LongTextsFromTheServiceEndWithAnEllipsisInsideTheirRows)
         {"firm under the title", MobileHome::dossiers, "", "mobileTabSubtitle", longFirm, true},
         {"long conversation name", MobileHome::messages, "", "mobileConversationName", longDossier, true},
         {"short conversation name", MobileHome::messages, "", "mobileConversationName", u"Garage Lemaire"_s, false},
+        {"a link as the last message", MobileHome::messages, "", "mobileConversationLine",
+         u"https://documents.comptabilite-generale.example.be/dossiers/vandenbroucke/2026/factures"_s, true},
         {"long contact name", MobileHome::search, "marie", "mobileContactName", longMember, true},
         {"contact's firm and address", MobileHome::search, "marie", "mobileContactSub", longFirm + u" · "_s + longEmail,
          true},
