@@ -246,8 +246,8 @@ void MobileDossierPage::rebuild()
             text = conversation->sender() + u" : "_s + text;
         QLabel* last = styledLabel(text, TextStyle::bodySmall);
         last->setObjectName(u"mobileDossierLastMessage"_s);
-        last->setWordWrap(true);
-        last->setMaximumHeight(last->fontMetrics().lineSpacing() * 2 + 2);
+        // Two lines at most, as in the messages' list.
+        elideToLines(last, 2);
         setTextTone(last, TextTone::muted);
         m_column->addWidget(last);
     }

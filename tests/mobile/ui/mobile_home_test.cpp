@@ -349,6 +349,8 @@ TEST_F(MobileHomeTest, LongTextsFromTheServiceEndWithAnEllipsisInsideTheirRows)
     const QString longFirm = u"Fiduciaire Vanden Bossche, Van Oudenhove, Delvaux et Associés SRL"_s;
     const QString longMember = u"Marie-Christine Vanden Bossche-Van Oudenhove de Lichtervelde"_s;
     const QString longEmail = u"marie-christine.vandenbossche@comptabilite-generale-et-fiscale.example.be"_s;
+    const QString longLink =
+        u"https://documents.comptabilite-generale.example.be/dossiers/vandenbroucke/2026/factures/premier-trimestre/releves-bancaires-et-notes-de-frais.pdf"_s;
     const QString longCity = u"Sint-Pieters-Woluwe-sur-le-Ruisseau-de-la-Vallée-du-Roodkloosterbeek"_s;
     const auto seedLong = [&](MobileFakeSource& s) {
         seedHome(s);
@@ -356,9 +358,8 @@ TEST_F(MobileHomeTest, LongTextsFromTheServiceEndWithAnEllipsisInsideTheirRows)
         s.companyList[0].city = longCity;
         s.companyList[0].postalCode = u"1150"_s;
         s.inboxBody["items"][2]["name"] = longDossier.toStdString();
-        s.inboxBody["items"][2]["last_message"] = {
-            {"message", "https://documents.comptabilite-generale.example.be/dossiers/vandenbroucke/2026/factures"},
-            {"created_at", "2026-03-01T08:15:00Z"}};
+        s.inboxBody["items"][2]["last_message"] = {{"message", longLink.toStdString()},
+                                                   {"created_at", "2026-03-01T08:15:00Z"}};
         s.userFirms = {mobileFirmRef("f1", longFirm.toStdString().c_str())};
         s.firmsByToken[u"f1"_s].name = longFirm;
         s.firmsByToken[u"f1"_s].members[0].name = longMember;
@@ -378,8 +379,7 @@ TEST_F(MobileHomeTest, LongTextsFromTheServiceEndWithAnEllipsisInsideTheirRows)
         {"firm under the title", MobileHome::dossiers, "", "mobileTabSubtitle", longFirm, true},
         {"long conversation name", MobileHome::messages, "", "mobileConversationName", longDossier, true},
         {"short conversation name", MobileHome::messages, "", "mobileConversationName", u"Garage Lemaire"_s, false},
-        {"a link as the last message", MobileHome::messages, "", "mobileConversationLine",
-         u"https://documents.comptabilite-generale.example.be/dossiers/vandenbroucke/2026/factures"_s, true},
+        {"a link as the last message", MobileHome::messages, "", "mobileConversationLine", longLink, true},
         {"long contact name", MobileHome::search, "marie", "mobileContactName", longMember, true},
         {"contact's firm and address", MobileHome::search, "marie", "mobileContactSub", longFirm + u" · "_s + longEmail,
          true},
@@ -413,7 +413,9 @@ TEST_F(MobileHomeTest, LongTextsFromTheServiceEndWithAnEllipsisInsideTheirRows)
         const struct {
             const char* label;
             QString whole;
-        } onThePage[] = {{"title", longDossier}, {"mobileDossierPageCity", u"1150 "_s + longCity}};
+        } onThePage[] = {{"title", longDossier},
+                         {"mobileDossierPageCity", u"1150 "_s + longCity},
+                         {"mobileDossierLastMessage", longLink}};
         for (const auto& l : onThePage) {
             const auto* label = page->findChild<QLabel*>(QString::fromLatin1(l.label));
             ASSERT_NE(label, nullptr) << l.label;
