@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -14,7 +16,6 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
-#include "kit/controls/kit_style.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,9 +43,10 @@ PageBar makePageBar(QWidget* page, const QString& title, Session* session, const
     QObject::connect(back, &QToolButton::clicked, page, [page] { leavePage(page); });
     leaveOnBackKeys(page, [page] { leavePage(page); });
     made.row->addWidget(back);
-    auto* heading = new QLabel(title);
+    // A dossier's name is the title of its phone page: one line, cut with an ellipsis when the
+    // bar is too narrow for it (the whole name in the tooltip) rather than clipped mid-letter.
+    auto* heading = new ElidedLabel(title);
     heading->setObjectName(u"title"_s);
-    heading->setTextFormat(Qt::PlainText);
     QFont bold = TextStyles::titleLarge();
     bold.setBold(true);
     heading->setFont(bold);

@@ -365,9 +365,27 @@ void Desktop::startSystemBus()
         fail(QStringLiteral("the desktop's system bus did not start"));
 }
 
+void Desktop::startWindowManager()
+{
+    // No session manager to join and no menu of its own to read: only the windows' states.
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, environment(),
+                          m_root.path() + QStringLiteral("/openbox.log"));
+    // Openbox makes its own (unmapped) window once it holds the display's manager selection.
+    const bool managing = waitUntil([&] {
+        return !xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("openbox")}).isEmpty();
+    });
+    if (!managing)
+        fail(QStringLiteral("the window manager did not start"));
+}
+
+void Desktop::minimise(const QString& id) const { xdotool({QStringLiteral("windowminimize"), id}); }
+
+void Desktop::restore(const QString& id) const { xdotool({QStringLiteral("windowactivate"), id}); }
+
 Desktop::~Desktop()
 {
     endDragSource();
+    m_windowManager.stop(5s);
     m_keyring.stop(5s);
     m_systemDbus.stop(5s);
     m_dbus.stop(5s);

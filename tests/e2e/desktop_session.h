@@ -105,6 +105,15 @@ public:
     // logind answer), for every program started after it.
     void startSystemBus();
 
+    // A window manager (openbox) on this display, for a journey that minimises and restores a
+    // window: without one nobody answers the request to iconify, so the window never leaves
+    // the screen. The other journeys run without it, their windows placed where they ask.
+    void startWindowManager();
+    // Minimises the window `id` as its title bar's button would; restores it as a click on its
+    // entry in a task bar would (the manager maps it again and gives it the focus).
+    void minimise(const QString& id) const;
+    void restore(const QString& id) const;
+
     // xdotool on this display; answers its standard output (trimmed).
     QString xdotool(const QStringList& arguments) const;
     // Types text into the focused window, as key presses.
@@ -137,6 +146,7 @@ private:
     Child m_systemDbus;
     Child m_keyring;
     Child m_dragSource;
+    Child m_windowManager;
 };
 
 // The `kestravon` program on a desktop.

@@ -293,6 +293,40 @@ TEST(Elider, ATextOfSeveralLinesShowsOnOneLine)
     }
 }
 
+// Over two lines: a short text stays whole on one, a long one breaks at its words, a link
+// longer than a line breaks inside itself; whatever is left after the second line ends with an
+// ellipsis, and no line is wider than the label.
+TEST(Elider, OverTwoLinesEachLineKeepsToTheWidthAndTheLastIsCut)
+{
+    const struct {
+        const char* name;
+        QString text;
+        int lines;
+        bool cut;
+    } cases[] = {
+        {"short", QStringLiteral("Voici les factures"), 1, false},
+        {"words",
+         QStringLiteral("Voici les factures de mars, les extraits de compte et les notes de frais du trimestre"), 2,
+         true},
+        {"link",
+         QStringLiteral("https://documents.comptabilite-generale.example.be/dossiers/vandenbroucke/2026/factures"), 2,
+         true},
+    };
+    for (const auto& c : cases) {
+        QLabel label(c.text);
+        elideToLines(&label, 2);
+        label.resize(160, 40);
+        label.show();
+        const QStringList lines = label.text().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), c.lines) << c.name << ": " << label.text().toStdString();
+        EXPECT_EQ(label.text().endsWith(QChar(0x2026)), c.cut) << c.name << ": " << label.text().toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(label.fontMetrics().horizontalAdvance(line), label.width())
+                << c.name << ": " << line.toStdString();
+        EXPECT_EQ(label.toolTip(), c.text) << c.name;
+    }
+}
+
 TEST(Switch, SpaceAndClickReportTheOpposite)
 {
     ReducedMotion reduced;

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -27,8 +28,11 @@ class LabelElider : public QObject {
 public:
     static constexpr char name[] = "kvLabelElider";
 
-    explicit LabelElider(QLabel* label) : QObject(label), m_label(label), m_full(label->text())
+    LabelElider(QLabel* label, int lines) : QObject(label), m_label(label), m_full(label->text()), m_lines(lines)
     {
+        // Over several lines they are of its own making: the label breaks nothing itself.
+        if (lines > 1)
+            label->setWordWrap(false);
         setObjectName(QString::fromLatin1(name));
         label->setMinimumWidth(0);
         label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
@@ -55,14 +59,43 @@ protected:
 private:
     void cut()
     {
-        const QString shown =
-            QFontMetrics(m_label->font()).elidedText(oneLine(m_full), Qt::ElideRight, std::max(0, m_label->width()));
+        const int width = std::max(0, m_label->width());
+        const QString shown = m_lines <= 1 ? QFontMetrics(m_label->font()).elidedText(oneLine(m_full), Qt::ElideRight, width)
+                                           : cutToLines(oneLine(m_full), m_label->font(), width, m_lines);
         if (shown != m_label->text())
             m_label->setText(shown);
     }
 
+    // The text broken into at most `lines` lines of `width` (at word boundaries, or anywhere in
+    // a word longer than a line: an address, a link), the last one ending with an ellipsis
+    // when the text goes on.
+    static QString cutToLines(const QString& text, const QFont& font, int width, int lines)
+    {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList shown;
+        for (int i = 0; i < lines; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (i == lines - 1) {
+                const QString rest = text.mid(line.textStart()).simplified();
+                shown << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            } else {
+                shown << text.mid(line.textStart(), line.textLength()).trimmed();
+            }
+        }
+        layout.endLayout();
+        return shown.join(QLatin1Char('\n'));
+    }
+
     QLabel* m_label;
     QString m_full;
+    int m_lines = 1;
 };
 
 // Widens a field to its hint each time what the hint's width depends on may have changed.
@@ -146,7 +179,9 @@ void ElidedLabel::cut()
         setToolTip(shown == line ? QString() : m_full);
 }
 
-void elideToWidth(QLabel* label) { new LabelElider(label); }
+void elideToWidth(QLabel* label) { new LabelElider(label, 1); }
+
+void elideToLines(QLabel* label, int lines) { new LabelElider(label, std::max(1, lines)); }
 
 void setElidedText(QLabel* label, const QString& text)
 {

@@ -30,6 +30,9 @@ private:
 
 // Keeps `label`'s current text cut to its width from now on; the label owns what does it.
 void elideToWidth(QLabel* label);
+// The same over at most `lines` lines: broken to the label's width (inside a word longer than a
+// line too), the last line ending with an ellipsis when the text goes on.
+void elideToLines(QLabel* label, int lines);
 // Gives a label kept cut to its width a new whole text (a plain setText would be taken as the
 // cut text).
 void setElidedText(QLabel* label, const QString& text);

@@ -13,6 +13,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/compliance_parts.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/peppol_marks.h"
@@ -177,6 +178,7 @@ void MobileDossierPage::rebuild()
                                    TextStyle::bodyMedium);
         city->setObjectName(u"mobileDossierPageCity"_s);
         setTextTone(city, TextTone::muted);
+        elideToWidth(city);
         m_column->addWidget(city);
     }
 
@@ -244,8 +246,8 @@ void MobileDossierPage::rebuild()
             text = conversation->sender() + u" : "_s + text;
         QLabel* last = styledLabel(text, TextStyle::bodySmall);
         last->setObjectName(u"mobileDossierLastMessage"_s);
-        last->setWordWrap(true);
-        last->setMaximumHeight(last->fontMetrics().lineSpacing() * 2 + 2);
+        // Two lines at most, as in the messages' list.
+        elideToLines(last, 2);
         setTextTone(last, TextTone::muted);
         m_column->addWidget(last);
     }

@@ -1,5 +1,6 @@
 #include "mobile/ui/mobile_frame.h"
 
+#include "kit/navigation/ui_trace.h"
 #include "services/api_client.h"
 #include "shell/feature_registry.h"
 #include "util/async.h"
@@ -20,6 +21,9 @@ MobileFrame::MobileFrame(Services services)
                                                                        .now = {}});
     m_security = std::make_unique<MobileSecurity>(AppLock(m_lockServices), std::move(services.privacy));
     m_autoLock = std::make_unique<AutoLockObserver>(*m_security, m_monotonic);
+    connect(m_autoLock.get(), &AutoLockObserver::judged, this, [](bool locked) {
+        qCDebug(lcUi).noquote() << (locked ? "phone auto-lock locks" : "phone auto-lock stays open");
+    });
 }
 
 MobileFrame::~MobileFrame() = default;

@@ -11,6 +11,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/controls/peppol_marks.h"
 #include "kit/controls/styled_label.h"
 #include "kit/fields/lookup_source_badge.h"
@@ -218,7 +219,7 @@ QLineEdit* mobileSearchField(const QString& hint, const QString& icon, bool clea
 void setMobileHeaderSubtitle(QWidget* header, const QString& subtitle)
 {
     if (auto* s = header->findChild<QLabel*>(u"mobileTabSubtitle"_s)) {
-        s->setText(subtitle);
+        setElidedText(s, subtitle);
         s->setVisible(!subtitle.isEmpty());
     }
 }
@@ -235,9 +236,11 @@ QWidget* mobileHomeHeader(const QString& title, const QString& subtitle, const s
     QLabel* t = weightedLabel(styledLabel(title, TextStyle::headlineSmall), QFont::Black);
     t->setObjectName(u"mobileTabTitle"_s);
     col->addWidget(t);
+    // The firm's name under the title comes from the service: one line, cut with an ellipsis.
     QLabel* s = styledLabel(subtitle, TextStyle::bodyMedium);
     s->setObjectName(u"mobileTabSubtitle"_s);
     setTextTone(s, TextTone::muted);
+    elideToWidth(s);
     s->setVisible(!subtitle.isEmpty());
     col->addWidget(s);
     row->addLayout(col, 1);
@@ -300,6 +303,9 @@ MobilePressCard* mobileDossierCard(const Company& company, const DossierGlance& 
     col->setSpacing(4);
     QLabel* name = weightedLabel(styledLabel(company.name, TextStyle::titleSmall), QFont::Bold);
     name->setObjectName(u"mobileDossierName"_s);
+    // Names from the service on one line each, cut with an ellipsis rather than pushing the
+    // card past the screen's edge; the whole name in the tooltip.
+    elideToWidth(name);
     col->addWidget(name);
     col->addWidget(mobileEnterpriseNumber(company, 12));
     auto* pillsBox = new QWidget;
@@ -359,6 +365,7 @@ MobilePressCard* mobileConversationTile(const MobileConversation& c, const QStri
     auto* top = new QHBoxLayout;
     QLabel* name = weightedLabel(styledLabel(c.name, TextStyle::titleSmall), strong ? QFont::Black : QFont::DemiBold);
     name->setObjectName(u"mobileConversationName"_s);
+    elideToWidth(name);
     top->addWidget(name, 1);
     QLabel* when = weightedLabel(styledLabel(stamp, TextStyle::labelSmall), strong ? QFont::Bold : QFont::Normal);
     when->setObjectName(u"mobileConversationStamp"_s);
@@ -374,8 +381,9 @@ MobilePressCard* mobileConversationTile(const MobileConversation& c, const QStri
         bottom->addWidget(new IconMark(icon::attachFile, PaletteRole::inkMuted, 14), 0, Qt::AlignTop);
     QLabel* line = styledLabel(mobileConversationLine(c), TextStyle::bodySmall);
     line->setObjectName(u"mobileConversationLine"_s);
-    line->setWordWrap(true);
-    line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
+    // Two lines at most, the second cut with an ellipsis: a link or an address as the last
+    // message breaks inside itself rather than running over the name above.
+    elideToLines(line, 2);
     setTextTone(line, strong ? TextTone::ink : TextTone::muted);
     bottom->addWidget(line, 1);
     if (strong) {
@@ -400,10 +408,12 @@ QWidget* mobileContactTile(const MobileContact& contact, QWidget* parent)
     col->setSpacing(1);
     QLabel* name = weightedLabel(styledLabel(contact.name, TextStyle::bodyMedium), QFont::DemiBold);
     name->setObjectName(u"mobileContactName"_s);
+    elideToWidth(name);
     col->addWidget(name);
     QLabel* sub = styledLabel(contact.firm + u" · "_s + contact.email, TextStyle::bodySmall);
     sub->setObjectName(u"mobileContactSub"_s);
     setTextTone(sub, TextTone::muted);
+    elideToWidth(sub);
     col->addWidget(sub);
     row->addLayout(col, 1);
     return tile;

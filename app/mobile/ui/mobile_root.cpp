@@ -10,6 +10,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
 #include "kit/icons/brand_mark.h"
 #include "kit/navigation/ui_trace.h"
@@ -30,6 +33,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kChipAvatar = 24;
+// A chip's name is cut past this width, so that one long address leaves room for the others.
+constexpr int kChipName = 180;
 constexpr int kCoverMark = 84;
 constexpr auto kSnackFor = std::chrono::seconds(5);
 
@@ -44,11 +49,16 @@ public:
         row->setContentsMargins(6, 4, 12, 4);
         row->setSpacing(6);
         row->addWidget(new MobileInitialsAvatar(account.initials(), kChipAvatar, account.email, this));
-        auto* name = new QLabel(account.name.isEmpty() ? account.email : account.name, this);
-        name->setTextFormat(Qt::PlainText);
+        const QString shown = account.name.isEmpty() ? account.email : account.name;
+        auto* name = new ElidedLabel(shown, this);
+        name->setObjectName(u"mobileAccountChipName"_s);
+        name->setMaximumWidth(kChipName);
+        // The band scrolls sideways: a chip keeps its width there rather than being squeezed
+        // by its neighbours.
+        name->setMinimumWidth(std::min(name->sizeHint().width(), kChipName));
         setTextColour(name, Palette::current().ink());
         row->addWidget(name);
-        setAccessibleName(name->text());
+        setAccessibleName(shown);
         tracePlace(this, u"phone account chip "_s + account.email);
     }
 
@@ -216,9 +226,11 @@ void MobileLoginFrame::enter(const QString& id, const QString& email)
                 co_return;
             // The lock of the account now open applies at once.
             frame->security().requestRelock();
-            if (outcome != SwitchOutcome::switched && self)
+            if (outcome != SwitchOutcome::switched && self) {
+                qCDebug(lcUi).noquote() << "phone says mob.account_sign_in_again";
                 MessageBar::show(self, Strings::of(u"mob.account_sign_in_again"_s, {{u"email"_s, email}}),
                                  Palette::current().error(), kSnackFor);
+            }
         },
         u"saved account"_s);
 }

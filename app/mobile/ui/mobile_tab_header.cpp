@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "kit/controls/beta_badge.h"
+#include "kit/controls/label_elider.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
@@ -125,6 +126,8 @@ MobileTabHeader::MobileTabHeader(const MobileHomeEnv& env, const QString& title,
     m_subtitle->setObjectName(u"mobileTabSubtitle"_s);
     m_subtitle->setTextFormat(Qt::PlainText);
     setTextColour(m_subtitle, palette.inkMuted());
+    // The firm's name, from the service: one line, cut with an ellipsis when too long.
+    elideToWidth(m_subtitle);
     column->addWidget(m_subtitle);
     setSubtitle(std::move(subtitle));
 }
@@ -134,7 +137,7 @@ void MobileTabHeader::setTitle(const QString& title) { m_title->setText(title); 
 void MobileTabHeader::setSubtitle(std::optional<QString> subtitle)
 {
     const QString text = subtitle.value_or(QString());
-    m_subtitle->setText(text);
+    setElidedText(m_subtitle, text);
     m_subtitle->setVisible(!text.isEmpty());
 }
 

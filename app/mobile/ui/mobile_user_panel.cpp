@@ -25,6 +25,7 @@
 #include "mobile/ui/mobile_settings_sections.h"
 #include "security/session_context.h"
 #include "services/api_client.h"
+#include "session/session_keeper.h"
 #include "shell/feature_registry.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -356,15 +357,28 @@ void MobileUserPanel::switchTo(QString id, QString email)
     QPointer<MobileUserPanel> self(this);
     MobileFrame* frame = &m_frame;
     QPointer<QWidget> window = this->window();
+    // A switch that fails ends the session it left, and every route of that session closes with
+    // it, this panel's too: the panel counts as shown at the end when its route closed so. A
+    // panel the user closed meanwhile, while the session still held, says nothing.
+    auto shownAtTheEnd = std::make_shared<bool>(false);
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    Navigator* nav = Navigator::of(this);
+    if (Route* route = nav ? nav->routeOf(this) : nullptr; route && m_home.sessions)
+        *watch = connect(route, &Route::finished, frame,
+                         [shownAtTheEnd, sessions = m_home.sessions](const std::optional<QVariant>&) {
+                             if (sessions && !sessions->current())
+                                 *shownAtTheEnd = true;
+                         });
     launch(
-        [self, frame, id, email, window]() -> QCoro::Task<void> {
+        [self, frame, id, email, window, shownAtTheEnd, watch]() -> QCoro::Task<void> {
             SwitchOutcome outcome = SwitchOutcome::failed;
             try {
                 outcome = co_await frame->accounts().switchTo(*frame->client(), id);
             } catch (const std::exception&) {
                 outcome = SwitchOutcome::failed;
             }
-            const bool shown = bool(self);
+            QObject::disconnect(*watch);
+            const bool shown = self || *shownAtTheEnd;
             if (self)
                 self->closeSheet();
             // The lock of the account now open applies at once, panel shown or not.
@@ -372,6 +386,7 @@ void MobileUserPanel::switchTo(QString id, QString email)
             if (shown && window && outcome != SwitchOutcome::switched && outcome != SwitchOutcome::ignored) {
                 StringArgs named;
                 named.append({u"email"_s, email});
+                qCDebug(lcUi).noquote() << "phone says mob.account_sign_in_again";
                 MessageBar::show(window, Strings::of(u"mob.account_sign_in_again"_s, named), Palette::current().error(),
                                  kSnackFor);
             }
@@ -476,7 +491,7 @@ void showMobileUserPanel(QWidget* from, MobileFrame& frame, ApiClient& api)
     options.scrollControlled = true;
     MobilePanelHome surroundings;
     if (MobileHome* home = MobileHome::of(from))
-        surroundings = {.firm = &home->firm(), .data = &home->data()};
+        surroundings = {.firm = &home->firm(), .data = &home->data(), .sessions = home->deps().scope.sessions};
     launch(nav->showSheet(new MobileUserPanel(frame, api, std::move(surroundings)), options), u"account panel"_s);
 }
 

@@ -15,6 +15,7 @@ class ApiClient;
 class MobileData;
 class MobileFirm;
 class MobileFrame;
+class SessionKeeper;
 
 // What the panel reads of the home it is opened over; none of it outside a home.
 struct MobilePanelHome {
@@ -22,6 +23,9 @@ struct MobilePanelHome {
     MobileFirm* firm = nullptr;
     // The home's data, for its unread total (none: the panel's own subtitle).
     QPointer<MobileData> data;
+    // The sessions of the window: a panel that goes with an ended session was not closed by
+    // the user (none: only a panel still there counts as shown).
+    QPointer<SessionKeeper> sessions;
 };
 
 class MobileUserPanel : public QWidget {

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include "kit/navigation/ui_trace.h"
+
 namespace kv {
 
 WindowLifecycle::WindowLifecycle(LifecycleSource& source, QObject* parent) : QObject(parent), m_source(source) {}
@@ -40,6 +42,27 @@ bool WindowLifecycle::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+const char* lifecycleName(AppLifecycle state)
+{
+    switch (state) {
+    case AppLifecycle::resumed:
+        return "resumed";
+    case AppLifecycle::inactive:
+        return "inactive";
+    case AppLifecycle::hidden:
+        return "hidden";
+    case AppLifecycle::paused:
+        return "paused";
+    case AppLifecycle::detached:
+        return "detached";
+    }
+    return "resumed";
+}
+
+} // namespace
+
 void WindowLifecycle::report()
 {
     const AppLifecycle state = stateOf(m_window->isVisible(), m_window->isMinimized(), m_window->isActiveWindow());
@@ -49,6 +72,8 @@ void WindowLifecycle::report()
     if (m_last == state)
         return;
     m_last = state;
+    // A run that minimises the window waits for the layout to know it is out of sight.
+    qCDebug(lcUi).noquote() << "phone lifecycle" << lifecycleName(state);
     m_source.report(state);
 }
 

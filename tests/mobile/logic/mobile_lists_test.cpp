@@ -172,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Saturday 23:30 to Sunday 23:30 in Brussels is 23 hours, still one calendar day.
         StampCase{"across_spring_change", "2026-03-28T22:30:00Z", "2026-03-29T21:30:00Z", u"yesterday"_s},
         StampCase{"same_day_across_the_change", "2026-03-29T00:30:00Z", "2026-03-29T21:00:00Z", u"01:30"_s},
+        // Winter time comes back on 25 October 2026: that night is an hour long, still one day.
+        // Saturday 23:30 (summer) to Sunday 23:30 (winter) in Brussels is 25 hours.
+        StampCase{"across_autumn_change", "2026-10-24T21:30:00Z", "2026-10-25T22:30:00Z", u"yesterday"_s},
+        StampCase{"same_day_across_the_autumn_change", "2026-10-25T00:30:00Z", "2026-10-25T22:00:00Z", u"02:30"_s},
         StampCase{"no_time", "", "2026-01-15T10:00:00Z", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

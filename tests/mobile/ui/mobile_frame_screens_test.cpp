@@ -9,6 +9,8 @@
 
 #include "kit/controls/kv_switch.h"
 #include "l10n/strings.h"
+#include "mobile/logic/mobile_lists.h"
+#include "mobile/mobile_fake_source.h"
 #include "mobile/ui/mobile_frame.h"
 #include "mobile/ui/mobile_kit.h"
 #include "mobile/ui/mobile_layout.h"
@@ -19,8 +21,6 @@
 #include "mobile/ui/window_lifecycle.h"
 #include "security/device_identity.h"
 #include "security/signin_link_hub.h"
-#include "mobile/logic/mobile_lists.h"
-#include "mobile/mobile_fake_source.h"
 #include "services/api_client.h"
 #include "services/client_access.h"
 #include "shell/app_lock_gate.h"
@@ -293,6 +293,47 @@ TEST_F(MobileFrameScreensTest, TheSignInBandListsOnlyAccountsEnteredWithoutAPass
     shoot(u"signin-band"_s, [&]() -> QWidget* { return new MobileLoginFrame(*frame, api, new QLabel(u"sign-in"_s)); });
 }
 
+// A session that ends outside the store's own operations (a refusal elsewhere, an expiry) marks
+// the open account as needing its password again and drops its token; with no account open, the
+// saved ones stay as they are.
+TEST_F(MobileFrameScreensTest, ASessionEndedOutsideTheAccountsOperationsMarksTheOpenAccountLost)
+{
+    const struct {
+        const char* name;
+        bool open;
+    } cases[] = {{"an account open", true}, {"none open", false}};
+    for (const auto& c : cases) {
+        vault.items.insert(AccountStore::kAccountsKey,
+                           QString::fromUtf8(R"([{"id":"7","name":"Anne de Vries","email":"anne@example.be"}])"));
+        vault.items.insert(AccountStore::tokenKey(u"7"_s), u"t-anne"_s);
+        prefs.setString(AccountStore::kActiveAccount, c.open ? u"7"_s : QString());
+        AppLock::Services lock;
+        lock.store = &vault;
+        lock.iterations = 2;
+        MobileFrame caseFrame(
+            MobileFrame::Services{.vault = &vault, .prefs = &prefs, .lock = lock, .privacy = {}, .monotonic = {}});
+        kvtest::MemorySecretStore apiVault;
+        DeviceIdentity identity{apiVault, prefs};
+        ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
+        ApiClientTestAccess::setLoggedIn(api, true);
+        caseFrame.attach(api);
+        kvtest::run(caseFrame.ready());
+        ASSERT_EQ(caseFrame.accounts().activeId().has_value(), c.open) << c.name;
+
+        ApiClientTestAccess::setLoggedIn(api, false);
+        const auto marked = [&] {
+            const auto& accounts = caseFrame.accounts().accounts();
+            return !accounts.empty() && accounts.front().needsSignIn;
+        };
+        if (c.open)
+            ASSERT_TRUE(kvtest::runUntil(marked)) << c.name;
+        kvtest::drainEvents();
+        EXPECT_EQ(marked(), c.open) << c.name;
+        EXPECT_EQ(vault.items.contains(AccountStore::tokenKey(u"7"_s)), !c.open) << c.name;
+        EXPECT_FALSE(caseFrame.accounts().activeId()) << c.name;
+    }
+}
+
 TEST_F(MobileFrameScreensTest, Pictures)
 {
     withPin();
@@ -480,14 +521,14 @@ TEST_F(MobileFrameScreensTest, LongAccountLinesEndWithAnEllipsisInsideTheRow)
     DeviceIdentity identity{apiVault, prefs};
     ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
     const QString longName = u"Marie-Christine Vanden Bossche-Van Oudenhove"_s;
-    const QString longEmail = u"marie-christine.vandenbossche-vanoudenhove@comptabilite-generale-et-fiscale.example.be"_s;
+    const QString longEmail =
+        u"marie-christine.vandenbossche-vanoudenhove@comptabilite-generale-et-fiscale.example.be"_s;
     const QString longFirm = u"Fiduciaire Vanden Bossche, Van Oudenhove et Associés SRL"_s;
-    vault.items.insert(AccountStore::kAccountsKey,
-                       QString::fromUtf8(QByteArray(R"([
+    vault.items.insert(AccountStore::kAccountsKey, QString::fromUtf8(QByteArray(R"([
         {"id":"7","name":"Anne de Vries","email":"anne@example.be"},
         {"id":"8","name":"Bruno Lemaire","email":"bruno@example.be","firm":"Cabinet Sud"},
         {"id":"9","name":")") + longName.toUtf8() + R"(","email":")" + longEmail.toUtf8()
-                                         + R"(","firm":")" + longFirm.toUtf8() + R"("}])"));
+                                                                     + R"(","firm":")" + longFirm.toUtf8() + R"("}])"));
     prefs.setString(AccountStore::kActiveAccount, u"7"_s);
     kvtest::run(frame->accounts().load());
     for (const int width : {390, 360}) {
@@ -515,8 +556,8 @@ TEST_F(MobileFrameScreensTest, LongAccountLinesEndWithAnEllipsisInsideTheRow)
             const auto* label = row->findChild<QLabel*>(QString::fromLatin1(l.label));
             ASSERT_NE(label, nullptr) << l.name;
             EXPECT_FALSE(label->wordWrap()) << l.name;
-            EXPECT_EQ(label->text().endsWith(QChar(0x2026)), l.cut) << l.name << " at " << width << ": "
-                                                                    << label->text().toStdString();
+            EXPECT_EQ(label->text().endsWith(QChar(0x2026)), l.cut)
+                << l.name << " at " << width << ": " << label->text().toStdString();
             if (l.cut)
                 EXPECT_EQ(label->toolTip(), l.whole) << l.name;
             else
@@ -526,6 +567,28 @@ TEST_F(MobileFrameScreensTest, LongAccountLinesEndWithAnEllipsisInsideTheRow)
         }
     }
     shoot(u"panel-long-lines"_s, [&]() -> QWidget* { return new MobileUserPanel(*frame, api); });
+
+    // The sign-in band's chips: a long name is cut so that the others keep their room.
+    MobileLoginFrame login(*frame, api, new QLabel(u"sign-in"_s));
+    login.resize(360, 640);
+    login.show();
+    kvtest::drainEvents();
+    const struct {
+        const char* chip;
+        QString whole;
+        bool cut;
+    } chips[] = {{"mobileAccountChip_8", u"Bruno Lemaire"_s, false}, {"mobileAccountChip_9", longName, true}};
+    for (const auto& c : chips) {
+        const auto* chip = login.findChild<QWidget*>(QString::fromLatin1(c.chip));
+        ASSERT_NE(chip, nullptr) << c.chip;
+        const auto* name = chip->findChild<QLabel*>(u"mobileAccountChipName"_s);
+        ASSERT_NE(name, nullptr) << c.chip;
+        EXPECT_EQ(name->text().endsWith(QChar(0x2026)), c.cut) << c.chip << ": " << name->text().toStdString();
+        EXPECT_EQ(c.cut ? name->toolTip() : name->text(), c.whole) << c.chip;
+        EXPECT_LT(chip->width(), login.width()) << c.chip << " is wider than the phone";
+    }
+    shoot(u"signin-band-long"_s,
+          [&]() -> QWidget* { return new MobileLoginFrame(*frame, api, new QLabel(u"sign-in"_s)); });
 }
 
 TEST_F(MobileFrameScreensTest, ThePanelOffersTheFirmsOfAUserWithSeveralAndTheProfileOfWhoIsSignedIn)
@@ -534,7 +597,8 @@ TEST_F(MobileFrameScreensTest, ThePanelOffersTheFirmsOfAUserWithSeveralAndThePro
     DeviceIdentity identity{apiVault, prefs};
     ApiClient api{ApiClient::dioFor(u"http://127.0.0.1:9"_s), prefs, apiVault, identity, QString()};
     const FirmRef north{.publicToken = u"fn"_s, .name = u"Fidu Nord"_s, .role = std::nullopt, .logoUrl = std::nullopt};
-    const FirmRef south{.publicToken = u"cs"_s, .name = u"Cabinet Sud"_s, .role = std::nullopt, .logoUrl = std::nullopt};
+    const FirmRef south{
+        .publicToken = u"cs"_s, .name = u"Cabinet Sud"_s, .role = std::nullopt, .logoUrl = std::nullopt};
     struct Case {
         const char* name;
         bool signedIn;

@@ -341,6 +341,101 @@ INSTANTIATE_TEST_SUITE_P(Dossiers, MobileDossiersPage,
                          ::testing::Values(PageCase{"linked", 1, true}, PageCase{"manual", 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Names, the firm, a contact's line and a city come from the service: each stays on its one line
+// inside the phone's width, cut with an ellipsis and whole in its tooltip; a short one shows whole.
+TEST_F(MobileHomeTest, LongTextsFromTheServiceEndWithAnEllipsisInsideTheirRows)
+{
+    const QString longDossier = u"Vandenbroucke-Van Oudenhove Constructions Métalliques et Chaudronnerie SRL"_s;
+    const QString longFirm = u"Fiduciaire Vanden Bossche, Van Oudenhove, Delvaux et Associés SRL"_s;
+    const QString longMember = u"Marie-Christine Vanden Bossche-Van Oudenhove de Lichtervelde"_s;
+    const QString longEmail = u"marie-christine.vandenbossche@comptabilite-generale-et-fiscale.example.be"_s;
+    const QString longLink =
+        u"https://documents.comptabilite-generale.example.be/dossiers/vandenbroucke/2026/factures/premier-trimestre/releves-bancaires-et-notes-de-frais.pdf"_s;
+    const QString longCity = u"Sint-Pieters-Woluwe-sur-le-Ruisseau-de-la-Vallée-du-Roodkloosterbeek"_s;
+    const auto seedLong = [&](MobileFakeSource& s) {
+        seedHome(s);
+        s.companyList[0].name = longDossier;
+        s.companyList[0].city = longCity;
+        s.companyList[0].postalCode = u"1150"_s;
+        s.inboxBody["items"][2]["name"] = longDossier.toStdString();
+        s.inboxBody["items"][2]["last_message"] = {{"message", longLink.toStdString()},
+                                                   {"created_at", "2026-03-01T08:15:00Z"}};
+        s.userFirms = {mobileFirmRef("f1", longFirm.toStdString().c_str())};
+        s.firmsByToken[u"f1"_s].name = longFirm;
+        s.firmsByToken[u"f1"_s].members[0].name = longMember;
+        s.firmsByToken[u"f1"_s].members[0].email = longEmail;
+    };
+    struct Line {
+        const char* name;
+        int tab;
+        const char* query; // typed in the tab's field first
+        const char* label;
+        QString whole;
+        bool cut;
+    };
+    const Line lines[] = {
+        {"long dossier name", MobileHome::dossiers, "", "mobileDossierName", longDossier, true},
+        {"short dossier name", MobileHome::dossiers, "", "mobileDossierName", u"Garage Lemaire"_s, false},
+        {"firm under the title", MobileHome::dossiers, "", "mobileTabSubtitle", longFirm, true},
+        {"long conversation name", MobileHome::messages, "", "mobileConversationName", longDossier, true},
+        {"short conversation name", MobileHome::messages, "", "mobileConversationName", u"Garage Lemaire"_s, false},
+        {"a link as the last message", MobileHome::messages, "", "mobileConversationLine", longLink, true},
+        {"long contact name", MobileHome::search, "marie", "mobileContactName", longMember, true},
+        {"contact's firm and address", MobileHome::search, "marie", "mobileContactSub", longFirm + u" · "_s + longEmail,
+         true},
+    };
+    for (const QSize size : {QSize(390, 844), QSize(360, 640)}) {
+        const int width = size.width();
+        const QString at = u"_%1x%2"_s.arg(width).arg(size.height());
+        open(size, seedLong);
+        for (const Line& l : lines) {
+            home->select(l.tab);
+            if (l.tab == MobileHome::search) {
+                home->searchField()->clear();
+                QTest::keyClicks(home->searchField(), QString::fromLatin1(l.query));
+            }
+            QLabel* found = nullptr;
+            for (QLabel* label : shown<QLabel>(QString::fromLatin1(l.label)))
+                if (label->text() == l.whole || label->toolTip() == l.whole)
+                    found = label;
+            ASSERT_NE(found, nullptr) << l.name << " at " << width;
+            EXPECT_FALSE(found->wordWrap()) << l.name;
+            EXPECT_EQ(found->text().endsWith(QChar(0x2026)), l.cut)
+                << l.name << " at " << width << ": " << found->text().toStdString();
+            EXPECT_LE(found->mapTo(window.get(), QPoint(found->width(), 0)).x(), width)
+                << l.name << " leaves the screen at " << width;
+        }
+        auto* page = new MobileDossierPage(*home, fake->companyList[0]);
+        auto task = nav->pushPage(page, u"mobileDossier"_s);
+        nav->finishAnimations();
+        drainEvents();
+        // The page's bar names the dossier, and the page its city.
+        const struct {
+            const char* label;
+            QString whole;
+        } onThePage[] = {{"title", longDossier},
+                         {"mobileDossierPageCity", u"1150 "_s + longCity},
+                         {"mobileDossierLastMessage", longLink}};
+        for (const auto& l : onThePage) {
+            const auto* label = page->findChild<QLabel*>(QString::fromLatin1(l.label));
+            ASSERT_NE(label, nullptr) << l.label;
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << l.label << ": " << label->text().toStdString();
+            EXPECT_EQ(label->toolTip(), l.whole) << l.label;
+            EXPECT_LE(label->mapTo(window.get(), QPoint(label->width(), 0)).x(), width)
+                << l.label << " leaves the screen at " << width;
+        }
+        shoot(u"dossier_page_long"_s + at);
+        nav->pop();
+        nav->finishAnimations();
+        home->select(MobileHome::dossiers);
+        shoot(u"dossiers_long"_s + at);
+        home->select(MobileHome::messages);
+        shoot(u"messages_long"_s + at);
+        window.reset();
+        drainEvents();
+    }
+}
+
 TEST_F(MobileHomeTest, Pictures)
 {
     for (const QSize size : {QSize(390, 844), QSize(360, 640)}) {

@@ -24,8 +24,8 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/brand_logo.h"
 #include "kit/icons/wordmark.h"
-#include "kit/navigation/navigator.h"
 #include "kit/navigation/appearance_entry.h"
+#include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "security/credential_vault.h"
@@ -36,12 +36,12 @@
 #include "services/api_exception.h"
 #include "shell/account_menu.h"
 #include "shell/demo_widgets.h"
+#include "shell/feature_registry.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "util/user_failure.h"
-#include "shell/feature_registry.h"
 
 namespace kv {
 
@@ -72,6 +72,8 @@ QIcon serverGlyph()
 }
 
 constexpr int kTopMargin = 24;
+// The form takes the room up to its width before the margins beside it take any.
+constexpr int kColumnStretch = 100;
 constexpr int kLogoSize = 40;
 constexpr double kLoginWordmarkSize = 22;
 constexpr int kFormGap = 14;
@@ -157,10 +159,13 @@ LoginScreen::LoginScreen(ApiClient& api, Options options, QWidget* parent)
     auto* pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(Spacing::page(), kTopMargin + AppBar::titleBarInset(), Spacing::page(),
                                 Spacing::page());
+    // The form's width, centred; in a window narrower than that (the phone layout's) it takes
+    // the room there is instead of running past the window's edge.
     auto* columnHost = new QWidget;
-    columnHost->setFixedWidth(Widths::signinColumn);
+    columnHost->setMaximumWidth(Widths::signinColumn);
+    columnHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     pageRow->addStretch(1);
-    pageRow->addWidget(columnHost, 0, Qt::AlignTop);
+    pageRow->addWidget(columnHost, kColumnStretch, Qt::AlignTop);
     pageRow->addStretch(1);
     auto* column = new QVBoxLayout(columnHost);
     column->setContentsMargins(0, 0, 0, 0);

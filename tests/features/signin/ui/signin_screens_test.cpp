@@ -161,6 +161,30 @@ TEST_F(SignInScreensTest, PasswordSignInWithKeys)
     EXPECT_FALSE(find<QPushButton>(screen, u"vaultButton"_s)->isVisible());
 }
 
+// The form keeps its width in a wide window and takes the room there is in a phone-sized one
+// (the phone layout's 390 and 360): its fields and buttons never run past the window's edge.
+TEST_F(SignInScreensTest, TheFormStaysInsideAWindowNarrowerThanItsWidth)
+{
+    const struct {
+        int width;
+        int fieldAtLeast; // the form's own width in a wide window, most of the window's in a narrow one
+    } windows[] = {{1024, 360}, {390, 300}, {360, 270}};
+    for (const auto [width, fieldAtLeast] : windows) {
+        window->resize(width, 760);
+        auto* screen = openLogin();
+        for (const char* name : {"email", "password"}) {
+            auto* field = find<QWidget>(screen, QString::fromLatin1(name));
+            ASSERT_NE(field, nullptr) << name;
+            const int right = field->mapTo(window.get(), QPoint(field->width(), 0)).x();
+            EXPECT_LE(right, width) << name << " runs past a window " << width << " wide";
+            EXPECT_GE(field->width(), fieldAtLeast) << name << " shrank too far at " << width;
+        }
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
 TEST_F(SignInScreensTest, InvalidFieldsSendNothing)
 {
     auto* screen = openLogin();

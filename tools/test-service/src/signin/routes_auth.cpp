@@ -14,6 +14,8 @@
 // POST /v1/auth/demo  {"device_name", "locale"} -> 200 {"token", "user"} of the demo account
 // GET  /v1/auth/me    -> the CurrentUser of the bearer token
 // POST /v1/auth/logout -> ends the bearer token's session
+// POST /__control/revoke-sessions {"email"} -> ends every session of that user, as a sign-out
+//   everywhere from another device does; 200 {"revoked": n}, 404 for an unknown e-mail
 #include "core/database.h"
 #include "core/http_util.h"
 #include "core/records_json.h"
@@ -188,6 +190,27 @@ void registerAuthRoutes(Router& router, RouteContext& context)
         context.store.run([&](Database& db) {
             if (const auto session = requireSession(db, req, res))
                 sendJson(res, 200, currentUserJson(db, session->userId));
+        });
+    });
+
+    router.post("/__control/revoke-sessions", [&context](const httplib::Request& req, httplib::Response& res) {
+        const auto body = readJsonObject(req, res);
+        if (!body)
+            return;
+        const std::string email = body->value("email", std::string());
+        context.store.run([&](Database& db) {
+            auto user = db.prepare("SELECT id FROM users WHERE email = ?;");
+            user.with(email);
+            if (!user.step()) {
+                sendError(res, 404);
+                return;
+            }
+            const std::int64_t userId = user.integer(0);
+            auto count = db.prepare("SELECT COUNT(*) FROM sessions WHERE user_id = ?;");
+            count.with(userId);
+            const std::int64_t revoked = count.step() ? count.integer(0) : 0;
+            db.prepare("DELETE FROM sessions WHERE user_id = ?;").with(userId).run();
+            sendJson(res, 200, Json{{"revoked", revoked}});
         });
     });
 
