@@ -8,8 +8,11 @@ set(KV_PCH_CORE <QByteArray> <QDateTime> <QList> <QObject> <QPointer> <QString> 
     <nlohmann/json.hpp> <qcoro/qcorotask.h>)
 set(KV_PCH_GUI ${KV_PCH_CORE} <QHBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QPainter> <QPainterPath>
     <QPushButton> <QTimer> <QVBoxLayout> <QWidget>)
-# The tests' set carries the printers of Qt's texts for gtest's failure messages.
-set(KV_PCH_TESTS <gtest/gtest.h> <QDir> <QFile> <QTemporaryDir> "${CMAKE_SOURCE_DIR}/tests/support/qt_print.h")
+# The tests' set carries the printers of Qt's texts for gtest's failure messages. Named from
+# the tests' folder (on the include path of every program that uses the set), not by its
+# absolute path: the set's header would name the clone's folder, and so differ from clone to
+# clone for the compiler cache.
+set(KV_PCH_TESTS <gtest/gtest.h> <QDir> <QFile> <QTemporaryDir> <support/qt_print.h>)
 
 # kv_pch(<target> <set name> <headers...>): the target uses the set, making it when it is first.
 function(kv_pch target set_name)

@@ -7,10 +7,13 @@ if(KV_CCACHE)
   # folder (as CI builds) and every build folder of one clone share the cached objects.
   # Depend mode hashes the compiler's own dependency list instead of running the
   # preprocessor first: a miss then costs the compilation alone (a sixth less per unit).
+  # A precompiled header's users hash the checksum kv-compile writes beside it, not its
+  # bytes, which name the clone's folder when clang made it (see cmake/kv-compile).
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
       "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "CCACHE_NOHASHDIR=1" "CCACHE_DEPEND=1"
-      ${KV_CCACHE})
+      "CCACHE_PCH_EXTSUM=1"
+      "${CMAKE_SOURCE_DIR}/cmake/kv-compile" ${KV_CCACHE})
 endif()
 
 # A designated initializer that leaves members to their defaults is how the options and

@@ -108,12 +108,8 @@ TEST_F(HelpJourney, TheAppearancePageChangesTheThemeAndTheDensity)
     // The density lies below the theme grid: the wheel brings it up.
     before = program->logCount();
     const QString comfortable = QStringLiteral("appearance density comfortable");
-    for (int turn = 0; turn < 30 && placeOf(*program, comfortable, before).isNull(); ++turn) {
-        const qsizetype scrolled = program->logCount();
-        desktop.xdotool({QStringLiteral("mousemove"), QStringLiteral("800"), QStringLiteral("600"),
-                         QStringLiteral("click"), QStringLiteral("5")});
-        program->waitForLog(QStringLiteral("kv\\.ui: appearance density "), scrolled, std::chrono::seconds(3));
-    }
+    for (int turn = 0; turn < 30 && placeOf(*program, comfortable, before).isNull(); ++turn)
+        ASSERT_TRUE(turnTheWheel(*program, 800, 600)) << "the appearance page took no turn of the wheel";
     ASSERT_FALSE(placeOf(*program, comfortable, before).isNull()) << "the density never came into view";
     ASSERT_TRUE(clickWhereShown(
         *program, comfortable, before,

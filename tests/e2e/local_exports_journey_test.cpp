@@ -119,7 +119,13 @@ protected:
         };
         const QString local = QStringLiteral("exportFormatLocal_");
         const QString service = QStringLiteral("exportFormat_");
-        program.waitForLog(hovered, opened, std::chrono::seconds(2));
+        // Opened from the keyboard the menu highlights nothing: the first Down below reaches its
+        // first entry.
+        if (!program.waitForLog(QStringLiteral("kv\\.ui: exports formats shown ") + code + u'$', opened)) {
+            ADD_FAILURE() << "the formats menu of " << code.toStdString() << " never opened; log in "
+                          << program.logFile().toStdString();
+            return std::nullopt;
+        }
         for (int step = 0; step < 12; ++step) {
             const QString entry = lastHovered();
             if (entry.startsWith(service) && !offered.contains(entry.mid(service.size())))

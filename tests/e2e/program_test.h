@@ -106,6 +106,18 @@ protected:
         return at;
     }
 
+    // One turn of the wheel (downwards, or upwards with `up`) with the pointer at `x`, `y`;
+    // answers once the program has handled it, when what it scrolled has moved (false when it
+    // never took the turn). A part still out of sight after the turn says nothing, so waiting
+    // for the part itself would wait out the limit on every turn that does not bring it up.
+    bool turnTheWheel(const Program& program, int x, int y, bool up = false)
+    {
+        const qsizetype turned = program.logCount();
+        desktop.xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                         up ? QStringLiteral("4") : QStringLiteral("5")});
+        return program.waitForLog(QStringLiteral("kv\\.ui: wheel done$"), turned);
+    }
+
     // A click on the sidebar's entry of the tab `tab` shows it; an entry below the sidebar's fold,
     // or at its very bottom, is brought up with the wheel first. The sidebar may still gain
     // entries as the dossier's links arrive, moving this one: a click that missed is made again
@@ -115,12 +127,8 @@ protected:
         constexpr int kLowest = 900;
         const QString entry = QStringLiteral("sidebar entry company\\.tab\\.") + tab;
         QPoint at;
-        for (int turn = 0; turn < 12 && ((at = placeOf(program, entry, 0)).isNull() || at.y() > kLowest); ++turn) {
-            const qsizetype scrolled = program.logCount();
-            desktop.xdotool({QStringLiteral("mousemove"), QStringLiteral("176"), QStringLiteral("600"),
-                             QStringLiteral("click"), QStringLiteral("5")});
-            program.waitForLog(QStringLiteral("kv\\.ui: sidebar entry "), scrolled, std::chrono::seconds(5));
-        }
+        for (int turn = 0; turn < 12 && ((at = placeOf(program, entry, 0)).isNull() || at.y() > kLowest); ++turn)
+            ASSERT_TRUE(turnTheWheel(program, 176, 600)) << "the sidebar took no turn of the wheel";
         ASSERT_FALSE(at.isNull() || at.y() > kLowest) << "the sidebar never showed " << tab.toStdString();
         const qsizetype before = program.logCount();
         const QString shown = QStringLiteral("kv\\.ui: workspace tab ") + tab + u'$';

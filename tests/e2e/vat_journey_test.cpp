@@ -331,11 +331,10 @@ TEST_F(VatJourney, ADossierIsRegisteredOnPeppolGivenATransportAndDeregistered)
         if (!at.isNull() && (at.y() <= middle || stopped))
             return true;
         const qsizetype wheel = program->logCount();
-        desktop.xdotool({QStringLiteral("mousemove"), QString::number(vatEntry.x()), QString::number(vatEntry.y()),
-                         QStringLiteral("click"), QStringLiteral("5")});
-        stopped = !at.isNull()
-                  && !program->waitForLog(QStringLiteral("kv\\.ui: ") + peppolEntry + QStringLiteral(" at "), wheel,
-                                          std::chrono::seconds(3));
+        if (!turnTheWheel(*program, vatEntry.x(), vatEntry.y()))
+            return false;
+        stopped =
+            !at.isNull() && !program->logged(QStringLiteral("kv\\.ui: ") + peppolEntry + QStringLiteral(" at "), wheel);
         return false;
     })) << "the sidebar never brought the Peppol entry up";
     ASSERT_NO_FATAL_FAILURE(openSidebarTab(*program, QStringLiteral("peppol")));

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace kv {
@@ -68,7 +69,10 @@ private:
 // moved from a focus the program moved by itself. Once the key has been handled it says so
 // ("key Tab done"): a Tab that moved the keyboard nowhere (the only control of a dialog, rows
 // being rebuilt) gives no focus line, and a run waiting for one would wait for ever. No other
-// key is named: what the user types stays out of the log.
+// key is named: what the user types stays out of the log. A turn of the wheel says when it has
+// been handled ("wheel done"): a page it scrolled has moved by then, and a part that stays out
+// of sight as the page moves says nothing, so a run waiting for that part to speak would wait
+// for ever.
 class InputTracer : public QObject {
 public:
     using QObject::QObject;
@@ -80,6 +84,8 @@ protected:
             tracePress(qobject_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
         else if (event->type() == QEvent::KeyPress)
             traceKey(static_cast<QKeyEvent*>(event));
+        else if (event->type() == QEvent::Wheel)
+            traceWheel(static_cast<QWheelEvent*>(event));
         return false;
     }
 
@@ -115,10 +121,22 @@ private:
         QTimer::singleShot(0, this, [name] { qCDebug(lcUi).noquote() << "key" << name << "done"; });
     }
 
+    void traceWheel(const QWheelEvent* wheel)
+    {
+        // A turn no widget took travels up to the parents: one line per turn.
+        if (wheel->timestamp() == m_wheelStamp && wheel->globalPosition() == m_wheelAt)
+            return;
+        m_wheelStamp = wheel->timestamp();
+        m_wheelAt = wheel->globalPosition();
+        QTimer::singleShot(0, this, [] { qCDebug(lcUi).noquote() << "wheel done"; });
+    }
+
     quint64 m_pressStamp = 0;
     QPointF m_pressAt;
     quint64 m_keyStamp = 0;
     int m_key = 0;
+    quint64 m_wheelStamp = 0;
+    QPointF m_wheelAt;
 };
 
 } // namespace

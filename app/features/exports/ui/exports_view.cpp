@@ -955,6 +955,11 @@ QWidget* ExportsView::makeRow(const ExportDefinition& definition)
         connect(menu, &QMenu::hovered, this, [code = definition.code](QAction* action) {
             qCDebug(lcUi).noquote() << "exports format" << code << action->objectName();
         });
+        // Said once the menu is up (queued past its showing), so that the keys sent after it
+        // reach the menu: opened from the keyboard it highlights nothing, and so hovers nothing.
+        connect(menu, &QMenu::aboutToShow, menu, [menu, code = definition.code] {
+            QTimer::singleShot(0, menu, [code] { qCDebug(lcUi).noquote() << "exports formats shown" << code; });
+        });
         more->setMenu(menu);
         tailFlow->addWidget(more);
     }
