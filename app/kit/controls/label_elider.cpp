@@ -61,36 +61,9 @@ private:
     {
         const int width = std::max(0, m_label->width());
         const QString shown = m_lines <= 1 ? QFontMetrics(m_label->font()).elidedText(oneLine(m_full), Qt::ElideRight, width)
-                                           : cutToLines(oneLine(m_full), m_label->font(), width, m_lines);
+                                           : clampedToLines(oneLine(m_full), m_label->font(), width, m_lines);
         if (shown != m_label->text())
             m_label->setText(shown);
-    }
-
-    // The text broken into at most `lines` lines of `width` (at word boundaries, or anywhere in
-    // a word longer than a line: an address, a link), the last one ending with an ellipsis
-    // when the text goes on.
-    static QString cutToLines(const QString& text, const QFont& font, int width, int lines)
-    {
-        QTextLayout layout(text, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList shown;
-        for (int i = 0; i < lines; ++i) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            if (i == lines - 1) {
-                const QString rest = text.mid(line.textStart()).simplified();
-                shown << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-            } else {
-                shown << text.mid(line.textStart(), line.textLength()).trimmed();
-            }
-        }
-        layout.endLayout();
-        return shown.join(QLatin1Char('\n'));
     }
 
     QLabel* m_label;
@@ -177,6 +150,32 @@ void ElidedLabel::cut()
     // A tip of the owner's own (a delayed one) already names the text.
     if (!findChild<DelayedTip*>(QString(), Qt::FindDirectChildrenOnly))
         setToolTip(shown == line ? QString() : m_full);
+}
+
+QString clampedToLines(const QString& text, const QFont& font, int width, int lines)
+{
+    if (width <= 0 || text.isEmpty())
+        return text;
+    QTextLayout layout(text, font);
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrapping);
+    layout.beginLayout();
+    QStringList shown;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i + 1 < lines) {
+            shown << text.mid(line.textStart(), line.textLength()).trimmed();
+            continue;
+        }
+        const QString rest = text.mid(line.textStart());
+        shown << QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, width);
+    }
+    layout.endLayout();
+    return shown.join(u'\n');
 }
 
 void elideToWidth(QLabel* label) { new LabelElider(label, 1); }

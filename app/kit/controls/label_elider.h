@@ -33,6 +33,10 @@ void elideToWidth(QLabel* label);
 // The same over at most `lines` lines: broken to the label's width (inside a word longer than a
 // line too), the last line ending with an ellipsis when the text goes on.
 void elideToLines(QLabel* label, int lines);
+// `text` as it shows in at most `lines` lines of `width` pixels in `font`: broken at its words
+// (inside a word longer than a line too), cut with an ellipsis in its last line when it needs
+// more. Whole while the width is not known yet.
+QString clampedToLines(const QString& text, const QFont& font, int width, int lines);
 // Gives a label kept cut to its width a new whole text (a plain setText would be taken as the
 // cut text).
 void setElidedText(QLabel* label, const QString& text);

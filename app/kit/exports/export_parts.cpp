@@ -4,13 +4,13 @@
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QResizeEvent>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "kit/controls/kit_style.h"
+#include "kit/controls/label_elider.h"
 #include "kit/fields/date_picker.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -27,34 +27,6 @@ using namespace Qt::StringLiterals;
 namespace kv {
 
 namespace {
-
-// `text` as it shows in at most `lines` lines of `width` pixels in `font`: cut with an
-// ellipsis in its last line when it needs more. Whole when the width is not known yet.
-QString clampedToLines(const QString& text, const QFont& font, int width, int lines)
-{
-    if (width <= 0 || text.isEmpty())
-        return text;
-    QTextLayout layout(text, font);
-    QTextOption wrapping;
-    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrapping);
-    layout.beginLayout();
-    QStringList shown;
-    for (int i = 0; i < lines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (i + 1 < lines) {
-            shown << text.mid(line.textStart(), line.textLength()).trimmed();
-            continue;
-        }
-        const QString rest = text.mid(line.textStart());
-        shown << QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, width);
-    }
-    layout.endLayout();
-    return shown.join(u'\n');
-}
 
 // The text of `key`, or none when the catalogues have none (the lookup gives the key back).
 std::optional<QString> textOf(const QString& key)
