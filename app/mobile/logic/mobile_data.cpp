@@ -139,10 +139,6 @@ QCoro::Task<void> MobileData::loadCompanies()
     std::vector<QString> names;
     names.reserve(m_companies.size());
     for (const Company& c : m_companies) {
-        m_dossierFilterTexts.push_back(
-            withoutDots((c.name + u' ' + c.code.value_or(QString()) + u' ' + c.enterpriseNumber.value_or(QString())
-                         + u' ' + c.vatNumber.value_or(QString()))
-                            .toLower()));
         m_dossierSearchTexts.push_back(mobileSearchText(c));
         names.push_back(c.name.toLower());
     }
@@ -150,18 +146,26 @@ QCoro::Task<void> MobileData::loadCompanies()
     std::iota(m_dossiersByName.begin(), m_dossiersByName.end(), 0);
     std::stable_sort(m_dossiersByName.begin(), m_dossiersByName.end(),
                      [&names](int a, int b) { return names[std::size_t(a)] < names[std::size_t(b)]; });
+    // Made in name order, so that they also lie in memory in the order a keystroke reads them.
+    for (const int index : m_dossiersByName) {
+        const Company& c = m_companies[std::size_t(index)];
+        m_dossierFilterTexts.push_back(
+            withoutDots((c.name + u' ' + c.code.value_or(QString()) + u' ' + c.enterpriseNumber.value_or(QString())
+                         + u' ' + c.vatNumber.value_or(QString()))
+                            .toLower()));
+    }
     collectDossierFacts();
 }
 
 void MobileData::collectDossierFacts()
 {
-    m_dossierFacts.resize(m_companies.size());
-    for (std::size_t i = 0; i < m_companies.size(); ++i) {
-        const QString& token = m_companies[i].publicToken;
-        const auto g = m_glances.find(token);
-        const MobileConversation* c = conversationOf(token);
-        m_dossierFacts[i] = DossierFacts{c ? c->unread : 0, g == m_glances.end() ? 0 : g->second.pendingDocuments,
-                                         m_companies[i].firmPublicToken};
+    m_dossierFacts.resize(m_dossiersByName.size());
+    for (std::size_t at = 0; at < m_dossiersByName.size(); ++at) {
+        const Company& company = m_companies[std::size_t(m_dossiersByName[at])];
+        const auto g = m_glances.find(company.publicToken);
+        const MobileConversation* c = conversationOf(company.publicToken);
+        m_dossierFacts[at] = DossierFacts{c ? c->unread : 0, g == m_glances.end() ? 0 : g->second.pendingDocuments,
+                                          company.firmPublicToken};
     }
 }
 

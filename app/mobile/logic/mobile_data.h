@@ -87,11 +87,12 @@ public:
     std::int64_t pendingDocumentsTotal() const;
 
     // Kept with the lists so that a keystroke never folds or sorts them again: the dossiers'
-    // filter texts (lower case, without dots), their order by name, and the folded search
-    // texts of dossiers, conversations and contacts (index for index).
-    const std::vector<QString>& dossierFilterTexts() const { return m_dossierFilterTexts; }
+    // order by name (indexes into companies()), their filter texts (lower case, without dots)
+    // and facts in that same order, so that a keystroke reads them in one pass from start to
+    // end, and the folded search texts of dossiers, conversations and contacts (index for index).
     const std::vector<int>& dossiersByName() const { return m_dossiersByName; }
-    // What the dossiers tab filters by, for each dossier (index for index with companies()).
+    const std::vector<QString>& dossierFilterTexts() const { return m_dossierFilterTexts; }
+    // What the dossiers tab filters by, for each dossier (in name order, as above).
     struct DossierFacts {
         std::int64_t unread = 0;
         std::int64_t pending = 0;

@@ -22,17 +22,18 @@ std::vector<const Company*> visibleDossiers(const MobileData& data, const std::o
     std::vector<const Company*> active, quiet;
     const bool byFirm = firms.size() > 1 && firm.has_value();
     // Walked in name order, so that each group keeps it without sorting on a keystroke.
-    for (const int index : data.dossiersByName()) {
-        const MobileData::DossierFacts& n = facts[std::size_t(index)];
+    const auto& byName = data.dossiersByName();
+    for (std::size_t at = 0; at < byName.size(); ++at) {
+        const MobileData::DossierFacts& n = facts[at];
         if (byFirm && n.firm && *n.firm != firm->publicToken)
             continue;
         if (filter == DossierFilter::unread && n.unread <= 0)
             continue;
         if (filter == DossierFilter::documents && n.pending <= 0)
             continue;
-        if (!q.isEmpty() && !texts[std::size_t(index)].contains(q))
+        if (!q.isEmpty() && !texts[at].contains(q))
             continue;
-        (n.unread + n.pending > 0 ? active : quiet).push_back(&companies[std::size_t(index)]);
+        (n.unread + n.pending > 0 ? active : quiet).push_back(&companies[std::size_t(byName[at])]);
     }
     active.insert(active.end(), quiet.begin(), quiet.end());
     return active;
