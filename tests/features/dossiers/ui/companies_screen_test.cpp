@@ -22,6 +22,8 @@
 #include "features/dossiers/ui/company_collection.h"
 #include "features/dossiers/ui/dossiers_feature.h"
 #include "features/dossiers/ui/firm_bar.h"
+#include "kit/controls/theme_quick_button.h"
+#include "kit/navigation/appearance_entry.h"
 #include "features/workspace/ui/company_screen.h"
 #include "features/workspace/ui/workspace_feature.h"
 #include "kit/controls/buttons.h"
@@ -188,6 +190,19 @@ TEST_F(CompaniesScreenTest, TheAccountantSeesTheActiveFirmsDossiersAndThoseWitho
     EXPECT_EQ(screen->toolbar()->counter()->text(), u"300"_s);
     EXPECT_TRUE(screen->canManageFirm()); // administrator of the first firm
     EXPECT_TRUE(screen->toolbar()->leadButton()->isEnabled());
+}
+
+// The firm bar's theme button: its last row opens the appearance page through its feature.
+TEST_F(CompaniesScreenTest, TheThemeButtonsMoreRowOpensTheAppearancePage)
+{
+    std::vector<QWidget*> asked;
+    kvtest::testRegistry().provide(kv::AppearanceEntry{[&asked](QWidget* context) { asked.push_back(context); }});
+    auto* screen = openList(seed().admin.email);
+    auto* theme = screen->firmBar()->findChild<kv::ThemeQuickButton*>();
+    ASSERT_TRUE(theme);
+    theme->choose(u"_more"_s);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(screen->isAncestorOf(asked.front()));
 }
 
 TEST_F(CompaniesScreenTest, AUserOfOneFirmSeesEveryDossierAndNoSwitch)

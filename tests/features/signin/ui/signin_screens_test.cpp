@@ -14,6 +14,8 @@
 #include "features/signin/ui/password_change_screen.h"
 #include "features/signin/ui/second_factor_dialog.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/theme_quick_button.h"
+#include "kit/navigation/appearance_entry.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -30,6 +32,7 @@
 #include "session/sign_out_work.h"
 #include "shell/account_menu.h"
 #include "shell/demo_widgets.h"
+#include "shell/feature_registry.h"
 #include "shell/splash_screen.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
@@ -343,6 +346,25 @@ TEST_F(SignInScreensTest, NoDemoWhileAResetLinkIsHeld)
 }
 
 // Before anyone signs in, the language can be changed from the screen's header.
+// The theme button's last row asks for the appearance page, which its feature opens over the
+// sign-in screen.
+TEST_F(SignInScreensTest, TheThemeButtonsMoreRowOpensTheAppearancePage)
+{
+    kv::FeatureRegistry registry;
+    std::vector<QWidget*> asked;
+    registry.provide(kv::AppearanceEntry{[&asked](QWidget* context) { asked.push_back(context); }});
+    kv::FeatureRegistry::attach(window.get(), &registry);
+    // Let go of before the registry goes, whatever the test finds.
+    const std::unique_ptr<QWidget, void (*)(QWidget*)> detach(
+        window.get(), [](QWidget* held) { kv::FeatureRegistry::attach(held, nullptr); });
+    auto* screen = openLogin();
+    auto* theme = screen->findChild<kv::ThemeQuickButton*>();
+    ASSERT_TRUE(theme);
+    theme->choose(u"_more"_s);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked.front() == screen || screen->isAncestorOf(asked.front()));
+}
+
 TEST_F(SignInScreensTest, TheLanguageMenuSwitchesTheInterfaceLanguage)
 {
     auto* screen = openLogin();
