@@ -136,13 +136,20 @@ TEST_F(ExportJobsDockTest, ThePanelsTitleEndsInAnEllipsisWhereItLacksRoom)
     } else {
         EXPECT_EQ(title->text(), whole);
     }
-    // Narrow, the buttons leave the title little or no room: what it shows still fits whole.
+    // In a narrow window what it shows still fits: whole, or cut with an ellipsis.
     window->resize(300, 700);
     kvtest::drainEvents();
     title = dock->findChild<QLabel*>(u"exportJobsTitle"_s);
     ASSERT_NE(title, nullptr);
-    EXPECT_TRUE(title->text().isEmpty() || title->text().endsWith(u'…')) << title->text().toStdString();
+    EXPECT_TRUE(title->text() == whole || title->text().isEmpty() || title->text().endsWith(u'…'))
+        << title->text().toStdString();
     EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width());
+    EXPECT_EQ(title->toolTip(), whole);
+    // The clearing stands under the hint, so the title rarely lacks room; given less than its
+    // words need, it is cut at once.
+    title->resize(60, title->height());
+    EXPECT_TRUE(title->text().endsWith(u'…')) << title->text().toStdString();
+    EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), 60);
     EXPECT_EQ(title->toolTip(), whole);
 }
 
