@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -359,25 +360,47 @@ VatView::VatView(ApiClient& api, DossierScope scope, std::function<void()> onEnt
     auto* title = weightedLabel(styledLabel(QString(), TextStyle::titleLarge), QFont::DemiBold);
     title->setObjectName(u"vatTitle"_s);
     header->addWidget(title);
-    auto* regime = styledLabel(QString(), TextStyle::bodySmall, {.colour = vatReadable(vatMutedInk())});
-    regime->setObjectName(u"vatRegime"_s);
-    header->addWidget(regime);
+    m_regime = styledLabel(QString(), TextStyle::bodySmall, {.colour = vatReadable(vatMutedInk())});
+    m_regime->setObjectName(u"vatRegime"_s);
+    header->addWidget(m_regime);
+    // On a phone the regime takes what the title and the button leave, cut when it is longer.
+    m_regimeNarrow = styledLabel(QString(), TextStyle::bodySmall, {.colour = vatReadable(vatMutedInk())});
+    m_regimeNarrow->setObjectName(u"vatRegimeNarrow"_s);
+    elideToWidth(m_regimeNarrow);
+    m_regimeNarrow->hide();
+    header->addWidget(m_regimeNarrow, 1);
     m_chipRow = new QWidget;
     m_chipRow->setObjectName(u"vatYears"_s);
     new FlowLayout(6, m_chipRow);
     header->addWidget(m_chipRow, 1);
-    auto* refresh = new QToolButton;
-    refresh->setObjectName(u"vatRefresh"_s);
-    refresh->setAutoRaise(true);
-    refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
-    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
-    header->addWidget(refresh);
+    m_refresh = new QToolButton;
+    m_refresh->setObjectName(u"vatRefresh"_s);
+    m_refresh->setAutoRaise(true);
+    m_refresh->setIcon(makeIcon(icon::refresh, PaletteRole::inkMuted));
+    connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
+    header->addWidget(m_refresh);
     column->addLayout(header);
+    m_chipStrip = new QWidget;
+    m_chipStrip->setObjectName(u"vatYearsStrip"_s);
+    auto* strip = new QHBoxLayout(m_chipStrip);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(6);
+    strip->addStretch(1);
+    m_chipScroll = new QScrollArea;
+    m_chipScroll->setObjectName(u"vatYearsScroll"_s);
+    m_chipScroll->setFrameShape(QFrame::NoFrame);
+    m_chipScroll->setWidgetResizable(true);
+    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_chipScroll->viewport()->setAutoFillBackground(false);
+    m_chipStrip->setAutoFillBackground(false);
+    m_chipScroll->setWidget(m_chipStrip);
+    m_chipScroll->hide();
+    column->addWidget(m_chipScroll);
     // The header stays while the content is made again: it follows the language itself.
-    AppLocale::instance().code.listen(this, [this, title, regime, refresh](const QString&) {
+    AppLocale::instance().code.listen(this, [this, title](const QString&) {
         title->setText(Strings::of(u"vat.title"_s));
-        regime->setText(dossiers::vatRegimeLabel(m_company.vatRegime));
-        refresh->setToolTip(Shortcuts::tip(Strings::of(u"common.refresh"_s), u"refresh"_s));
+        setHeaderTexts();
     });
 
     auto* results = new LiveResults<VatYear>(
@@ -396,6 +419,45 @@ VatView::~VatView()
 {
     m_query->dispose();
     m_listing->dispose();
+}
+
+void VatView::setHeaderTexts()
+{
+    const QString regime = dossiers::vatRegimeLabel(m_company.vatRegime);
+    m_regime->setText(regime);
+    setElidedText(m_regimeNarrow, regime);
+    // A phone has no keyboard to name a shortcut of.
+    const QString refresh = Strings::of(u"common.refresh"_s);
+    m_refresh->setToolTip(m_narrow ? refresh : Shortcuts::tip(refresh, u"refresh"_s));
+}
+
+void VatView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Before it is shown the view has no window of its own size yet.
+    if (isVisible() && Responsive::isPhone(this) != m_narrow)
+        applyNarrow();
+}
+
+void VatView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (Responsive::isPhone(this) != m_narrow)
+        applyNarrow();
+}
+
+void VatView::applyNarrow()
+{
+    m_narrow = Responsive::isPhone(this);
+    m_regime->setVisible(!m_narrow);
+    m_regimeNarrow->setVisible(m_narrow);
+    m_chipRow->setVisible(!m_narrow);
+    m_chipScroll->setVisible(m_narrow);
+    setHeaderTexts();
+    applyState();
+    // The listing's head is rebuilt with the content; the one shown follows now.
+    if (m_listingHint)
+        m_listingHint->setVisible(!m_narrow);
 }
 
 void VatView::installShortcuts()
@@ -419,17 +481,26 @@ void VatView::installShortcuts()
 
 void VatView::applyState()
 {
-    // Year chips follow the year shown.
-    if (auto* flow = m_chipRow ? m_chipRow->layout() : nullptr) {
+    // Year chips follow the year shown, in the row of the form shown; the other row is emptied.
+    const auto clear = [](QLayout* chips) {
         // The chip being clicked may be among them: they go later.
-        while (QLayoutItem* item = flow->takeAt(0)) {
-            if (QWidget* old = item->widget()) {
-                old->hide();
-                old->setParent(nullptr);
-                old->deleteLater();
-            }
-            delete item;
+        for (int i = chips->count() - 1; i >= 0; --i) {
+            QWidget* old = chips->itemAt(i)->widget();
+            if (!old)
+                continue;
+            delete chips->takeAt(i);
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
         }
+    };
+    if (m_chipRow && m_chipStrip) {
+        QLayout* flow = m_chipRow->layout();
+        auto* strip = static_cast<QHBoxLayout*>(m_chipStrip->layout());
+        clear(flow);
+        clear(strip);
+        int at = 0;
+        int chipHeight = 0;
         for (const int year : offeredVatYears(m_company.fiscalYears, QDate::currentDate().year(), m_year)) {
             auto* chip = makeButton(u"vatYear"_s + QString::number(year), ButtonVariant::Outlined);
             chip->setText(QString::number(year));
@@ -440,8 +511,17 @@ void VatView::applyState()
             // The year stays while a return's action runs: its answer belongs to this year.
             chip->setEnabled(!m_busyPeriod);
             connect(chip, &QPushButton::clicked, this, [this, year] { changeYear(year); });
-            flow->addWidget(chip);
+            if (m_narrow) {
+                strip->insertWidget(at++, chip); // before the stretch that keeps them to the left
+                chip->ensurePolished();
+                chipHeight = std::max(chipHeight, chip->sizeHint().height());
+            } else {
+                flow->addWidget(chip);
+            }
         }
+        // The row is as high as its chips and the scroll bar under them, whichever shows.
+        if (m_narrow)
+            m_chipScroll->setFixedHeight(chipHeight + m_chipScroll->horizontalScrollBar()->sizeHint().height());
     }
     for (const auto& button : m_actionButtons)
         if (button)
@@ -1314,8 +1394,18 @@ QWidget* VatView::listingCard()
         QFont::Bold));
     auto* hint =
         styledLabel(Strings::of(u"vat.listing_hint"_s), TextStyle::bodySmall, {.colour = vatReadable(vatMutedInk())});
+    hint->setObjectName(u"vatListingHint"_s);
     elideToWidth(hint);
-    head->addWidget(hint, 1);
+    // A phone has no room for it: the title and the button keep the line, the button still at
+    // its end, which the hint's place, empty then, keeps.
+    auto* hintPlace = new QWidget;
+    hintPlace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* hintRow = new QHBoxLayout(hintPlace);
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->addWidget(hint);
+    head->addWidget(hintPlace, 1);
+    hint->setVisible(!m_narrow);
+    m_listingHint = hint;
     auto* button = makeButton(u"vatListingXml"_s, ButtonVariant::Outlined);
     button->setText(Strings::of(u"vat.listing_xml"_s));
     button->setIcon(makeIcon(icon::download, PaletteRole::accent));

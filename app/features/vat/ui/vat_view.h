@@ -23,6 +23,9 @@
 #include "util/live_query.h"
 
 class QAbstractButton;
+class QLabel;
+class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace kv {
@@ -61,9 +64,16 @@ public:
     QCoro::Task<void> promptGrid();
     QCoro::Task<void> openGrid(VatPeriodCard card, QString grid);
 
+    // Whether the phone form of the header and the listing card is shown.
+    bool narrow() const { return m_narrow; }
+
 Q_SIGNALS:
     // The selection, the detail or a busy mark changed.
     void stateChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     using Step = std::function<QCoro::Task<void>()>;
@@ -88,6 +98,9 @@ private:
     // Writes what the tab shows on the "kv.ui" lines end-to-end runs follow.
     void traceState() const;
     void installShortcuts();
+    // Lays the header and the listing's head out for a phone-sized window or a wide one.
+    void applyNarrow();
+    void setHeaderTexts();
 
     QWidget* buildContent(const VatYear& year);
     QWidget* periodCard(const VatPeriodCard& card);
@@ -121,6 +134,13 @@ private:
     std::vector<VatPeriodCard> m_periods;
     ShortcutScope* m_shortcuts = nullptr;
     QWidget* m_chipRow = nullptr;
+    // On a phone the year chips stand in one row of their own that scrolls sideways.
+    QWidget* m_chipStrip = nullptr;
+    QScrollArea* m_chipScroll = nullptr;
+    QLabel* m_regime = nullptr;
+    QLabel* m_regimeNarrow = nullptr;
+    QToolButton* m_refresh = nullptr;
+    bool m_narrow = false;
 
     // What follows the state without a rebuild of the page.
     std::vector<QPointer<QAbstractButton>> m_actionButtons;
@@ -130,6 +150,7 @@ private:
     QPointer<QVBoxLayout> m_detailArea;
     QPointer<QAbstractButton> m_listingButton;
     QPointer<QWidget> m_listingSpinner;
+    QPointer<QWidget> m_listingHint;
     LiveResultsBase* m_results = nullptr;
     struct ActionPlace {
         std::int64_t period = 0;

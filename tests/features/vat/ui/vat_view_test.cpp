@@ -2,7 +2,8 @@
 // and replaced as a user does it, a refused step showing the service's "status" error, the grid
 // prompt, and the movements of a draft that lags its books (the mismatch, the search, a second
 // sort, one entry opening at a time), the filing options saved from the detail, the return's PDF
-// and its official XML saved (the amber reminder only once really saved); with KV_SHOT_DIR set,
+// and its official XML saved (the amber reminder only once really saved), the header and the
+// listing's head on a narrow window; with KV_SHOT_DIR set,
 // pictures in a light and a dark theme.
 #include <gtest/gtest.h>
 
@@ -911,6 +912,124 @@ TEST_F(VatViewTest, EveryPeriodCardHoldsItsButtonsAndChipWholeInEveryLanguage)
         }
     }
     AppLocale::instance().code.set(u"fr"_s);
+}
+
+// Under 720 px the header keeps the title, the regime and the refresh button on its first
+// line, its tooltip without a shortcut, and the year chips go to a second row of their own that
+// scrolls sideways; the listing's hint leaves its head. Back on a wide window all is as it was.
+TEST_F(VatViewTest, ANarrowWindowPutsTheYearsInARowOfTheirOwnAndDropsTheListingHint)
+{
+    open(kvts::kVatMonthlyDossier);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->listingQuery().value().has_value(); }));
+    const auto chipsIn = [&](const QString& row) {
+        auto* holder = view->findChild<QWidget*>(row);
+        QList<QPushButton*> chips;
+        if (holder)
+            for (QPushButton* b : holder->findChildren<QPushButton*>())
+                if (b->objectName().startsWith(u"vatYear"_s) && b->isVisible())
+                    chips << b;
+        return chips;
+    };
+    const auto visible = [&](const QString& name) {
+        auto* w = view->findChild<QWidget*>(name);
+        return w && w->isVisible();
+    };
+    const QString year = QString::number(view->shownYear());
+    qsizetype offered = 0;
+    for (const int width : {650, 1024, 650, 1024}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 900);
+        kvtest::drainEvents();
+        const bool narrow = width < 720;
+        EXPECT_EQ(view->narrow(), narrow);
+        auto* title = view->findChild<QLabel*>(u"vatTitle"_s);
+        auto* refresh = view->findChild<QToolButton*>(u"vatRefresh"_s);
+        ASSERT_TRUE(title && refresh);
+        EXPECT_TRUE(title->isVisible());
+        EXPECT_TRUE(refresh->isVisible());
+        EXPECT_EQ(visible(u"vatRegime"_s), !narrow);
+        EXPECT_EQ(visible(u"vatRegimeNarrow"_s), narrow);
+        EXPECT_EQ(visible(u"vatYears"_s), !narrow);
+        EXPECT_EQ(visible(u"vatYearsScroll"_s), narrow);
+        const QString plain = Strings::of(u"common.refresh"_s);
+        if (narrow)
+            EXPECT_EQ(refresh->toolTip(), plain);
+        else
+            EXPECT_EQ(refresh->toolTip(), Shortcuts::tip(plain, u"refresh"_s));
+        // Every offered year is in the row shown, none left in the other, the year shown chosen.
+        const auto chips = chipsIn(narrow ? u"vatYearsStrip"_s : u"vatYears"_s);
+        EXPECT_TRUE(chipsIn(narrow ? u"vatYears"_s : u"vatYearsStrip"_s).isEmpty());
+        ASSERT_FALSE(chips.isEmpty());
+        if (offered == 0)
+            offered = chips.size();
+        EXPECT_EQ(chips.size(), offered);
+        int chosen = 0;
+        for (QPushButton* chip : chips)
+            if (chip->isChecked()) {
+                ++chosen;
+                EXPECT_EQ(chip->text(), year);
+            }
+        EXPECT_EQ(chosen, 1);
+        const int titleBottom = title->mapTo(view, QPoint(0, title->height())).y();
+        if (narrow) {
+            // One line of chips under the title's line, the refresh button beside the title.
+            auto* scroll = view->findChild<QScrollArea*>(u"vatYearsScroll"_s);
+            EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            const QRect room = scroll->viewport()->rect();
+            for (QPushButton* chip : chips) {
+                EXPECT_EQ(chip->y(), chips.front()->y());
+                // Whole in height: the row is not cut under its chips.
+                const QRect where(chip->mapTo(scroll->viewport(), QPoint(0, 0)), chip->size());
+                EXPECT_GE(where.top(), room.top());
+                EXPECT_LE(where.bottom(), room.bottom());
+                EXPECT_GE(chip->mapTo(view, QPoint(0, 0)).y(), titleBottom);
+            }
+            EXPECT_LT(refresh->mapTo(view, QPoint(0, 0)).y(), titleBottom);
+            EXPECT_LE(refresh->mapTo(view, QPoint(refresh->width(), 0)).x(), view->width());
+        } else {
+            for (QPushButton* chip : chips)
+                EXPECT_LT(chip->mapTo(view, QPoint(0, 0)).y(), titleBottom);
+        }
+        EXPECT_EQ(visible(u"vatListingHint"_s), !narrow);
+        EXPECT_TRUE(visible(u"vatListingXml"_s));
+    }
+    // A year chosen on the narrow window is the one its row marks, and the content follows it.
+    window->resize(650, 900);
+    kvtest::drainEvents();
+    const auto strip = chipsIn(u"vatYearsStrip"_s);
+    QPushButton* other = nullptr;
+    for (QPushButton* chip : strip)
+        if (!chip->isChecked())
+            other = chip;
+    ASSERT_NE(other, nullptr);
+    const QString otherYear = other->text();
+    other->click();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(QString::number(view->shownYear()), otherYear);
+    for (QPushButton* chip : chipsIn(u"vatYearsStrip"_s))
+        EXPECT_EQ(chip->isChecked(), chip->text() == otherYear);
+    EXPECT_FALSE(visible(u"vatListingHint"_s));
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            for (const int width : {650, 1024}) {
+                window->resize(width, 900);
+                kvtest::drainEvents();
+                window->grab().save(dir + u"/vat-header-"_s + QString::number(width) + u"-"_s + theme + u".png"_s);
+                // The listing's head further down.
+                if (auto* listing = view->findChild<QWidget*>(u"vatListing"_s)) {
+                    if (auto* scroll = view->findChild<QScrollArea*>(u"vatScroll"_s))
+                        scroll->ensureWidgetVisible(listing);
+                    kvtest::drainEvents();
+                    window->grab().save(dir + u"/vat-listing-"_s + QString::number(width) + u"-"_s + theme + u".png"_s);
+                    if (auto* scroll = view->findChild<QScrollArea*>(u"vatScroll"_s))
+                        scroll->verticalScrollBar()->setValue(0);
+                }
+            }
+        }
+        useTheme(u"papier"_s);
+    }
 }
 
 TEST_F(VatViewTest, Pictures)
