@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QToolButton>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -16,6 +19,7 @@
 #include "features/third_parties/logic/trash_offer_entry.h"
 #include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
+#include "features/third_parties/ui/third_party_compact_list.h"
 #include "features/third_parties/ui/third_party_rows.h"
 #include "features/third_parties/ui/third_party_sheet.h"
 #include "kit/controls/buttons.h"
@@ -43,6 +47,7 @@
 #include "shell/shortcut_dispatcher.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/style_sheet.h"
 #include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/file_saver.h"
@@ -115,7 +120,11 @@ ThirdPartiesView::ThirdPartiesView(ApiClient& api, Company company, Options opti
     const int margin = Spacing::page();
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(Spacing::gap());
-    column->addWidget(buildHeader());
+    m_header = buildHeader();
+    column->addWidget(m_header);
+    m_phoneHeader = buildPhoneHeader();
+    m_phoneHeader->hide();
+    column->addWidget(m_phoneHeader);
     m_filtersRow = buildFilters();
     column->addWidget(m_filtersRow);
     m_areas = new QStackedWidget(this);
@@ -149,6 +158,7 @@ QWidget* ThirdPartiesView::buildHeader()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::gap());
     auto* top = new QHBoxLayout;
+    m_headerTop = top;
     top->setSpacing(10);
     column->addLayout(top);
     auto* toolsBox = new QWidget(header);
@@ -192,18 +202,7 @@ QWidget* ThirdPartiesView::buildHeader()
     row->addWidget(m_agedChip);
     m_agedToButton = makeButton(u"thirdPartiesAgedTo"_s, ButtonVariant::Text, header);
     m_agedToButton->setIcon(makeIcon(icon::event, PaletteRole::accent));
-    connect(m_agedToButton, &QPushButton::clicked, this, [this] {
-        launch(
-            [self = QPointer<ThirdPartiesView>(this)]() -> QCoro::Task<void> {
-                DatePickerOptions options;
-                options.firstDate = QDate(2000, 1, 1);
-                options.lastDate = QDate(2100, 1, 1);
-                const auto picked = co_await showDatePicker(self, self->m_agedTo.value_or(self->today()), options);
-                if (self && picked)
-                    self->setAgedTo(*picked);
-            },
-            u"aged balance date"_s);
-    });
+    connect(m_agedToButton, &QPushButton::clicked, this, [this] { pickAgedTo(); });
     row->addWidget(m_agedToButton);
 
     m_selectButton = new QPushButton(header);
@@ -230,6 +229,189 @@ QWidget* ThirdPartiesView::buildHeader()
     top->addStretch(0);
     top->addWidget(m_createButton);
     return header;
+}
+
+void ThirdPartiesView::pickAgedTo()
+{
+    launch(
+        [self = QPointer<ThirdPartiesView>(this)]() -> QCoro::Task<void> {
+            DatePickerOptions options;
+            options.firstDate = QDate(2000, 1, 1);
+            options.lastDate = QDate(2100, 1, 1);
+            const auto picked = co_await showDatePicker(self, self->m_agedTo.value_or(self->today()), options);
+            if (self && picked)
+                self->setAgedTo(*picked);
+        },
+        u"aged balance date"_s);
+}
+
+QWidget* ThirdPartiesView::buildPhoneHeader()
+{
+    // The title with the creation and a menu of the tools; the kind and the one search field
+    // (moved here from the wide header) below.
+    auto* header = new QWidget(this);
+    header->setObjectName(u"thirdPartiesPhoneHeader"_s);
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Spacing::gap());
+    auto* top = new QHBoxLayout;
+    top->setSpacing(4);
+    column->addLayout(top);
+    m_phoneTitle = new QLabel(header);
+    m_phoneTitle->setFont(kit::font(22, 700));
+    top->addWidget(m_phoneTitle, 1);
+    m_phoneCreate = new QToolButton(header);
+    m_phoneCreate->setObjectName(u"thirdPartiesPhoneCreate"_s);
+    m_phoneCreate->setIcon(makeIcon(icon::personAdd, PaletteRole::accent));
+    m_phoneCreate->setAutoRaise(true);
+    connect(m_phoneCreate, &QToolButton::clicked, this, [this] { launch(create(), u"party create"_s); });
+    top->addWidget(m_phoneCreate);
+    m_phoneMore = new QToolButton(header);
+    m_phoneMore->setObjectName(u"thirdPartiesPhoneMore"_s);
+    m_phoneMore->setIcon(makeIcon(icon::moreVert, PaletteRole::ink));
+    m_phoneMore->setAutoRaise(true);
+    m_phoneMore->setPopupMode(QToolButton::InstantPopup);
+    hideMenuIndicator(m_phoneMore);
+    m_phoneMenu = new QMenu(m_phoneMore);
+    m_phoneMenu->setObjectName(u"thirdPartiesPhoneMenu"_s);
+    const auto item = [this](const QString& name, bool checkable) {
+        auto* action = m_phoneMenu->addAction(QString());
+        action->setObjectName(name);
+        action->setCheckable(checkable);
+        return action;
+    };
+    // The actions stay for the view's life: a state change updates them, never remakes them
+    // under a menu that is open or an action that is running.
+    m_menuAged = item(u"thirdPartiesMenuAged"_s, true);
+    connect(m_menuAged, &QAction::triggered, this, [this](bool on) { setAgedMode(on); });
+    m_menuAgedTo = item(u"thirdPartiesMenuAgedTo"_s, false);
+    m_menuAgedTo->setIcon(makeIcon(icon::event, PaletteRole::accent));
+    connect(m_menuAgedTo, &QAction::triggered, this, [this] { pickAgedTo(); });
+    m_menuInactive = item(u"thirdPartiesMenuInactive"_s, true);
+    connect(m_menuInactive, &QAction::triggered, this, [this](bool on) {
+        ThirdPartyListFilter f = m_filter;
+        f.inactiveOnly = on;
+        setFilter(f);
+    });
+    m_menuSelect = item(u"thirdPartiesMenuSelect"_s, true);
+    connect(m_menuSelect, &QAction::triggered, this, [this](bool on) { setSelectMode(on); });
+    m_menuCsv = item(u"thirdPartiesMenuCsv"_s, false);
+    m_menuCsv->setIcon(makeIcon(icon::tableChart, PaletteRole::ink));
+    connect(m_menuCsv, &QAction::triggered, this, [this] { launch(exportSelectedCsv(), u"parties csv"_s); });
+    m_menuDelete = item(u"thirdPartiesMenuDelete"_s, false);
+    m_menuDelete->setIcon(makeIcon(icon::deleteOutline, PaletteRole::error));
+    connect(m_menuDelete, &QAction::triggered, this, [this] { launch(deleteSelected(), u"parties delete"_s); });
+    m_menuPeppol = item(u"thirdPartiesMenuPeppol"_s, false);
+    connect(m_menuPeppol, &QAction::triggered, this, [this] { launch(checkPeppolAll(), u"peppol check"_s); });
+    m_phoneMore->setMenu(m_phoneMenu);
+    top->addWidget(m_phoneMore);
+
+    m_phoneKind = new SegmentedControl(header);
+    m_phoneKind->setObjectName(u"thirdPartiesPhoneKind"_s);
+    connect(m_phoneKind, &SegmentedControl::changeRequested, this,
+            [this](const QVariant& value) { setKind(value.toString()); });
+    column->addWidget(m_phoneKind);
+    m_phoneSearchRow = new QVBoxLayout;
+    m_phoneSearchRow->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_phoneSearchRow);
+    return header;
+}
+
+void ThirdPartiesView::applyPhoneMenu()
+{
+    m_phoneTitle->setText(Strings::of(u"third_parties.title"_s));
+    m_phoneKind->setValue(m_kind);
+    m_phoneCreate->setToolTip(
+        Strings::of(m_kind == u"customer"_s ? u"third_parties.new_customer"_s : u"third_parties.new_supplier"_s));
+    m_menuAged->setText(Strings::of(u"third_parties.aged_balance"_s));
+    m_menuAged->setChecked(m_agedMode);
+    m_menuAgedTo->setVisible(m_agedMode);
+    m_menuAgedTo->setText(
+        Strings::of(u"third_parties.aged_to"_s, {{u"date"_s, dateFormat().format(m_agedTo.value_or(today()))}}));
+    m_menuInactive->setText(
+        Strings::of(u"activity.filter_inactive"_s, {{u"n"_s, QString::number(inactiveShown())}}));
+    m_menuInactive->setChecked(m_filter.inactiveOnly);
+    m_menuSelect->setText(Strings::of(u"third_parties.select_mode"_s));
+    m_menuSelect->setChecked(m_selectMode);
+    const QString count = QString::number(m_selection.size());
+    m_menuCsv->setVisible(m_selectMode);
+    m_menuDelete->setVisible(m_selectMode);
+    m_menuCsv->setText(Strings::of(u"third_parties.export_csv"_s, {{u"count"_s, count}}));
+    m_menuDelete->setText(Strings::of(u"third_parties.delete_selected"_s, {{u"count"_s, count}}));
+    m_menuCsv->setEnabled(canActOnSelection());
+    m_menuDelete->setEnabled(canActOnSelection());
+    m_menuPeppol->setText(Strings::of(u"third_parties.peppol_check"_s));
+    m_menuPeppol->setEnabled(!m_checking);
+}
+
+QWidget* ThirdPartiesView::buildPhoneList()
+{
+    // A card of painted rows, or the text of an empty list in its place.
+    auto* box = new QWidget;
+    box->setObjectName(u"thirdPartiesPhoneBox"_s);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* empty = new QLabel(box);
+    empty->setObjectName(u"thirdPartiesPhoneEmpty"_s);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setWordWrap(true);
+    setTextTone(empty, TextTone::muted);
+    column->addWidget(empty, 1);
+    auto* list = new ThirdPartyCompactList(box);
+    column->addWidget(list, 1);
+    m_phoneList = list;
+    m_phoneEmpty = empty;
+    m_grid = nullptr;
+    connect(list, &ThirdPartyCompactList::tapped, this, [this](int row) { tapRow(row); });
+    return box;
+}
+
+void ThirdPartiesView::tapRow(int row)
+{
+    // In select mode a tap ticks the party; outside it, it opens the party.
+    if (row < 0 || row >= int(m_visible.size()))
+        return;
+    if (m_selectMode)
+        toggleSelected(m_visible[std::size_t(row)].id);
+    else
+        launch(open(m_visible[std::size_t(row)]), u"party open"_s);
+}
+
+void ThirdPartiesView::applyCompact()
+{
+    m_compact = Responsive::useCompactLists(this);
+    m_header->setVisible(!m_compact);
+    m_phoneHeader->setVisible(m_compact);
+    // One search field, moved to where the layout shows it: its text and focus go with it.
+    if (m_compact) {
+        m_searchField->setMinimumWidth(0);
+        m_searchField->setMaximumWidth(QWIDGETSIZE_MAX);
+        if (m_phoneSearchRow->indexOf(m_searchField) < 0)
+            m_phoneSearchRow->addWidget(m_searchField);
+    } else {
+        m_searchField->setMinimumWidth(280);
+        m_searchField->setMaximumWidth(320);
+    }
+    if (!m_compact && m_headerTop->indexOf(m_searchField) < 0)
+        m_headerTop->insertWidget(1, m_searchField, 1);
+    // The rows already shown are made again in the other form from the answer they show.
+    if (auto* results = qobject_cast<LiveResultsBase*>(m_listArea); results && results->body() == LiveResultsBase::Body::rows)
+        results->remake();
+    applyState();
+}
+
+void ThirdPartiesView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (Responsive::useCompactLists(this) != m_compact)
+        applyCompact();
+}
+
+void ThirdPartiesView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (Responsive::useCompactLists(this) != m_compact)
+        applyCompact();
 }
 
 QWidget* ThirdPartiesView::buildFilters()
@@ -269,11 +451,18 @@ QWidget* ThirdPartiesView::buildListArea()
     return new LiveResults<ThirdPartyListAnswer>(
         m_query,
         [self](const ThirdPartyListAnswer&) -> QWidget* {
+            if (self && self->m_compact) {
+                QWidget* box = self->buildPhoneList();
+                self->applyRows();
+                return box;
+            }
             auto* grid = new DataGrid;
             grid->setObjectName(u"thirdPartiesGrid"_s);
             if (!self)
                 return grid;
             self->m_grid = grid;
+            self->m_phoneList = nullptr;
+            self->m_phoneEmpty = nullptr;
             grid->installEventFilter(self);
             grid->callbacks().onOpen = [self](int row) {
                 if (self && row >= 0 && row < int(self->m_visible.size()))
@@ -360,9 +549,11 @@ void ThirdPartiesView::applyTexts()
                        .count = std::nullopt,
                        .tooltip = {}};
     };
-    m_kindSelector->setSegments(
-        {segment(u"customer"_s, u"third_parties.customers"_s, makeIcon(icon::storefront, PaletteRole::inkMuted)),
-         segment(u"supplier"_s, u"third_parties.suppliers"_s, makeIcon(icon::localShipping, PaletteRole::inkMuted))});
+    const QList<Segment> kinds{
+        segment(u"customer"_s, u"third_parties.customers"_s, makeIcon(icon::storefront, PaletteRole::inkMuted)),
+        segment(u"supplier"_s, u"third_parties.suppliers"_s, makeIcon(icon::localShipping, PaletteRole::inkMuted))};
+    m_kindSelector->setSegments(kinds);
+    m_phoneKind->setSegments(kinds);
     m_partyKind->setSegments(
         {segment(int(PartyKindFilter::all), u"pk.all"_s),
          segment(int(PartyKindFilter::pro), u"pk.pros"_s, makeIcon(icon::business, PaletteRole::inkMuted)),
@@ -430,7 +621,8 @@ void ThirdPartiesView::applyState()
             if (m_category->itemData(i).toString() == *m_filter.category)
                 shown = i;
     m_category->setCurrentIndex(shown);
-    m_filtersRow->setVisible(!m_agedMode);
+    m_filtersRow->setVisible(!m_agedMode && !m_compact);
+    applyPhoneMenu();
     m_areas->setCurrentWidget(m_agedMode ? m_agedArea : m_listArea);
     applyRows();
     installShortcuts();
@@ -462,6 +654,19 @@ void ThirdPartiesView::applyRows()
     const std::vector<ThirdParty> fetched = m_query->value() ? m_query->value()->parties : std::vector<ThirdParty>{};
     m_shownBalances = m_query->value() ? balancesById(m_query->value()->balances) : BalancesById{};
     m_visible = visibleParties(fetched, m_filter);
+    if (m_phoneList) {
+        const QString emptyText =
+            fetched.empty() ? Strings::of(m_kind == u"customer"_s ? u"third_parties.empty_customers"_s
+                                                                  : u"third_parties.empty_suppliers"_s)
+                            : Strings::of(u"activity.filter_empty"_s);
+        m_phoneEmpty->setText(emptyText);
+        m_phoneEmpty->setVisible(m_visible.empty());
+        m_phoneList->setVisible(!m_visible.empty());
+        ThirdPartyCompactModel* rows = m_phoneList->rows();
+        rows->setSelection(m_selectMode, m_selection);
+        rows->setRows(m_visible, m_shownBalances, m_company.isBelgian());
+        return;
+    }
     if (!m_grid)
         return;
     const bool gridForm = AppPreferences::instance().state.value().gridMode;

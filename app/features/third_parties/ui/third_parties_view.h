@@ -6,7 +6,9 @@
 // for the parties whose last check is stale and shows the fresh answers in the list.
 //
 // The rows are painted by the kit's data grid (only those in view), as a plain table or, with
-// the appearance's grid mode, as a grid whose layout each kind keeps.
+// the appearance's grid mode, as a grid whose layout each kind keeps. A narrow window gets its
+// own header (title, creation and a menu of the tools over the kind and the search) and a
+// one-column list of painted rows; the filters keep their values there and still apply.
 #include <QDate>
 #include <QPointer>
 #include <QSet>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "features/third_parties/logic/third_party_list.h"
+#include "features/third_parties/ui/third_party_compact_list.h"
 #include "kit/grid/data_grid.h"
 #include "models/company.h"
 #include "models/third_party_ledger.h"
@@ -29,6 +32,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QComboBox;
+class QMenu;
+class QAction;
+class QToolButton;
+class QHBoxLayout;
+class QVBoxLayout;
 class QStackedWidget;
 
 namespace kv {
@@ -99,6 +107,11 @@ public:
 
     DataGrid* grid() const { return m_grid; }
     DataGrid* agedGrid() const { return m_agedGrid; }
+    // The narrow window's form: its header, its menu and its list (none in the wide form).
+    bool compact() const { return m_compact; }
+    QWidget* phoneHeader() const { return m_phoneHeader; }
+    QMenu* phoneMenu() const { return m_phoneMenu; }
+    ThirdPartyCompactList* phoneList() const { return m_phoneList; }
 
     void reload();
     QCoro::Task<void> open(ThirdParty party);
@@ -116,9 +129,17 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildHeader();
+    QWidget* buildPhoneHeader();
+    QWidget* buildPhoneList();
+    void applyCompact();
+    void applyPhoneMenu();
+    void pickAgedTo();
+    void tapRow(int row);
     QWidget* buildFilters();
     QWidget* buildListArea();
     QWidget* buildAgedArea();
@@ -186,6 +207,25 @@ private:
     QWidget* m_agedArea = nullptr;
     QPointer<DataGrid> m_grid;
     QPointer<DataGrid> m_agedGrid;
+    bool m_compact = false;
+    QWidget* m_header = nullptr;
+    QHBoxLayout* m_headerTop = nullptr;
+    QWidget* m_phoneHeader = nullptr;
+    QVBoxLayout* m_phoneSearchRow = nullptr;
+    QLabel* m_phoneTitle = nullptr;
+    SegmentedControl* m_phoneKind = nullptr;
+    QToolButton* m_phoneCreate = nullptr;
+    QToolButton* m_phoneMore = nullptr;
+    QMenu* m_phoneMenu = nullptr;
+    QAction* m_menuAged = nullptr;
+    QAction* m_menuAgedTo = nullptr;
+    QAction* m_menuInactive = nullptr;
+    QAction* m_menuSelect = nullptr;
+    QAction* m_menuCsv = nullptr;
+    QAction* m_menuDelete = nullptr;
+    QAction* m_menuPeppol = nullptr;
+    QPointer<ThirdPartyCompactList> m_phoneList;
+    QPointer<QLabel> m_phoneEmpty;
     QString m_lastTrace;
     QStringList m_categoryEntries;
 };

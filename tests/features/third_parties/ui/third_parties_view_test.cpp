@@ -1,8 +1,9 @@
 // The third parties tab against the in-process test service, on the dossier seeded with a
 // thousand parties: the client-side filters and the inactive count, the search sent to the
 // service, the cursor, a selection that spans both kinds (exported and deleted), the bulk
-// Peppol check through rate limits and failures, and the aged balance at a date. With
-// KV_SHOT_DIR set, pictures of the list and the aged balance in a light and a dark theme.
+// Peppol check through rate limits and failures, the aged balance at a date, and the narrow
+// window's header, menu and list. With KV_SHOT_DIR set, pictures of the list and the aged
+// balance in a light and a dark theme.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -23,11 +26,13 @@
 #include "features/third_parties/ui/peppol_participant_dialog.h"
 #include "features/third_parties/ui/third_parties_feature.h"
 #include "features/third_parties/ui/third_parties_view.h"
+#include "features/third_parties/ui/third_party_compact_list.h"
 #include "features/third_parties/ui/third_party_categories_dialog.h"
 #include "features/third_parties/ui/third_party_rows.h"
 #include "features/third_parties/ui/third_party_sheet.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/peppol_marks.h"
+#include "kit/controls/segmented_control.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
 #include "kit/navigation/navigator.h"
@@ -599,6 +604,134 @@ TEST_F(ThirdPartiesViewTest, TheCategoryManagerAddsOneAndTheListTakesItWhenClose
     auto* select = view->findChild<QComboBox*>(u"thirdPartiesCategory"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return select->findData(u"Cafés de quartier"_s) >= 0; }));
     EXPECT_GT(service().requestsTo(path("/third-parties")).size(), listsBefore);
+}
+
+TEST_F(ThirdPartiesViewTest, ANarrowWindowListsThePartiesInOneColumnWithItsToolsInAMenu)
+{
+    window->resize(650, 900);
+    kvtest::drainEvents();
+    open(seed().partyList.token);
+    ASSERT_TRUE(view->compact());
+    auto* filters = view->findChild<SegmentedControl*>(u"thirdPartiesPartyKind"_s);
+    auto* search = view->findChild<QLineEdit*>(u"thirdPartiesSearch"_s);
+    auto* wideCreate = view->findChild<QPushButton*>(u"thirdPartiesCreate"_s);
+    EXPECT_TRUE(view->phoneHeader()->isVisible());
+    EXPECT_FALSE(wideCreate->isVisible());
+    EXPECT_FALSE(filters->isVisible());
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_TRUE(view->phoneHeader()->isAncestorOf(search));
+    EXPECT_EQ(view->findChild<QToolButton*>(u"thirdPartiesPhoneCreate"_s)->toolTip(), u"Nouveau client"_s);
+
+    // Every visible party is a row of one painted list, none a widget of its own.
+    ThirdPartyCompactList* list = view->phoneList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(view->grid(), nullptr);
+    EXPECT_GT(view->visibleRows().size(), 100u);
+    ThirdPartyCompactModel* rows = list->rows();
+    ASSERT_EQ(rows->rowCount(), int(view->visibleRows().size()));
+    EXPECT_LT(list->findChildren<QWidget*>().size(), 20);
+    bool sawVat = false, sawNoVat = false, sawBalance = false, sawNone = false;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const ThirdParty& p = rows->at(r);
+        const QString vat = p.vatNumber.value_or(QString());
+        EXPECT_EQ(rows->detailText(r), vat.isEmpty() ? p.code : p.code + u" · "_s + vat);
+        (vat.isEmpty() ? sawNoVat : sawVat) = true;
+        const auto balance = rows->balanceOf(r);
+        EXPECT_EQ(rows->openItemsText(r),
+                  QString::number(balance ? balance->openItems : 0) + u" postes ouverts"_s);
+        if (!balance) {
+            EXPECT_EQ(rows->amountText(r), u"0,00"_s);
+            sawNone = true;
+        } else if (balance->openItems > 0) {
+            sawBalance = true;
+        }
+    }
+    EXPECT_TRUE(sawVat && sawNoVat && sawBalance) << sawNone;
+
+    // The menu holds the tools in their order; those of aged and select mode only in them.
+    QMenu* menu = view->phoneMenu();
+    const auto action = [&](const QString& name) { return menu->findChild<QAction*>(name); };
+    QStringList order;
+    for (QAction* a : menu->actions())
+        order << a->objectName();
+    EXPECT_EQ(order, (QStringList{u"thirdPartiesMenuAged"_s, u"thirdPartiesMenuAgedTo"_s,
+                                  u"thirdPartiesMenuInactive"_s, u"thirdPartiesMenuSelect"_s, u"thirdPartiesMenuCsv"_s,
+                                  u"thirdPartiesMenuDelete"_s, u"thirdPartiesMenuPeppol"_s}));
+    EXPECT_FALSE(action(u"thirdPartiesMenuAgedTo"_s)->isVisible());
+    EXPECT_FALSE(action(u"thirdPartiesMenuCsv"_s)->isVisible());
+    EXPECT_TRUE(action(u"thirdPartiesMenuPeppol"_s)->isEnabled());
+    EXPECT_EQ(action(u"thirdPartiesMenuInactive"_s)->text(),
+              u"Inactives (%1)"_s.arg(view->inactiveShown()));
+
+    // Select mode: a tap ticks the party, the export and deletion count it; leaving empties it.
+    action(u"thirdPartiesMenuSelect"_s)->trigger();
+    ASSERT_TRUE(view->selectMode());
+    EXPECT_TRUE(action(u"thirdPartiesMenuCsv"_s)->isVisible());
+    EXPECT_FALSE(action(u"thirdPartiesMenuDelete"_s)->isEnabled());
+    const std::int64_t second = view->visibleRows().at(1).id;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(1)).center());
+    kvtest::drainEvents();
+    EXPECT_EQ(view->selection(), QSet<std::int64_t>{second});
+    EXPECT_TRUE(rows->selectMode() && rows->isSelected(1) && !rows->isSelected(0));
+    EXPECT_TRUE(action(u"thirdPartiesMenuDelete"_s)->isEnabled());
+    EXPECT_EQ(action(u"thirdPartiesMenuCsv"_s)->text(), u"CSV (1)"_s);
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/third-parties-narrow-"_s + theme + u".png"_s);
+        }
+        useTheme(u"papier"_s);
+    }
+    action(u"thirdPartiesMenuSelect"_s)->trigger();
+    EXPECT_FALSE(view->selectMode());
+    EXPECT_TRUE(view->selection().isEmpty());
+
+    // The inactive filter narrows the list; the hidden filters row stays hidden.
+    action(u"thirdPartiesMenuInactive"_s)->trigger();
+    ASSERT_TRUE(view->filter().inactiveOnly);
+    ASSERT_GT(view->inactiveShown(), 0);
+    EXPECT_EQ(rows->rowCount(), view->inactiveShown());
+    for (int r = 0; r < rows->rowCount(); ++r)
+        EXPECT_EQ(rows->at(r).activityStatus, u"inactive"_s);
+    EXPECT_FALSE(filters->isVisible());
+    action(u"thirdPartiesMenuInactive"_s)->trigger();
+
+    // Outside select mode a tap opens the party's sheet.
+    const ThirdParty first = view->visibleRows().at(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(0)).center());
+    ThirdPartySheetView* sheet = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (sheet = window->findChild<ThirdPartySheetView*>()) && sheet->isLoaded(); }));
+    EXPECT_EQ(sheet->field(u"name"_s)->text(), first.name);
+    launch(sheet->requestClose(), u"test close"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !window->findChild<ThirdPartySheetView*>(); }));
+
+    action(u"thirdPartiesMenuAged"_s)->trigger();
+    ASSERT_TRUE(view->agedMode());
+    EXPECT_TRUE(action(u"thirdPartiesMenuAgedTo"_s)->isVisible());
+    action(u"thirdPartiesMenuAged"_s)->trigger();
+
+    // Wide again: the desktop header, filters and grid, the search keeping its text.
+    view->setSearch(u"a"_s);
+    ASSERT_TRUE(settled());
+    window->resize(1024, 900);
+    kvtest::drainEvents();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(view->compact());
+    EXPECT_FALSE(view->phoneHeader()->isVisible());
+    EXPECT_TRUE(wideCreate->isVisible());
+    EXPECT_TRUE(filters->isVisible());
+    EXPECT_FALSE(view->phoneHeader()->isAncestorOf(search));
+    EXPECT_EQ(search->text(), u"a"_s);
+    ASSERT_NE(view->grid(), nullptr);
+    EXPECT_EQ(view->phoneList(), nullptr);
+    if (const QString dir = shotDir(); !dir.isEmpty())
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            window->grab().save(dir + u"/third-parties-wide-"_s + theme + u".png"_s);
+        }
 }
 
 TEST_F(ThirdPartiesViewTest, Pictures)
