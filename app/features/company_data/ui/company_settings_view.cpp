@@ -53,6 +53,7 @@ namespace kv {
 
 namespace {
 
+constexpr int kNarrowBelow = 720;
 constexpr int kNavWidth = 240;
 
 QWidget* scrolled(QWidget* content)
@@ -308,9 +309,7 @@ QWidget* CompanySettingsView::sectionPage(int index)
 void CompanySettingsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The window's width decides, as for the other views: the tab is narrower than the window
-    // by the workspace's own side bar, and a desktop window keeps its side list.
-    const bool narrow = Responsive::isPhone(this);
+    const bool narrow = width() < kNarrowBelow;
     if (narrow == m_narrow)
         return;
     m_narrow = narrow;
