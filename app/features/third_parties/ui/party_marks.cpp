@@ -120,6 +120,20 @@ int paintActivityMark(QPainter& painter, const QRect& box, const ThirdParty& par
     return 8;
 }
 
+int partyNameMarksWidth(const ThirdParty& party, bool belgian)
+{
+    int width = 0;
+    if (party.pendingSync)
+        width += 20;
+    if (party.activityStatus == u"inactive"_s)
+        width += 86;
+    else if (party.activityStatus == u"active"_s)
+        width += 14;
+    if (belgian && party.retainmentStatus == u"obligation"_s)
+        width += 70;
+    return width;
+}
+
 int paintRetainmentBadge(QPainter& painter, const QRect& box, const ThirdParty& party)
 {
     if (party.retainmentStatus != u"obligation"_s)

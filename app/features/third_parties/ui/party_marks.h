@@ -18,6 +18,9 @@ namespace kv {
 int paintPartyKindBadge(QPainter& painter, const QRect& box, const PartyKindGuess& guess);
 int paintActivityMark(QPainter& painter, const QRect& box, const ThirdParty& party);
 int paintRetainmentBadge(QPainter& painter, const QRect& box, const ThirdParty& party);
+// The room a row keeps at the right of a party's name for its pending-sync, activity and (in a
+// Belgian dossier) retention marks.
+int partyNameMarksWidth(const ThirdParty& party, bool belgian);
 // The bank behind the party's IBAN (and BIC) as an 18-point badge at the left of `box`; answers
 // the width taken, 0 when no bank is known for the account.
 int paintBankAccountBadge(QPainter& painter, const QRect& box, const ThirdParty& party);

@@ -88,15 +88,7 @@ public:
         QFont nameFont = TextStyles::bodyMedium();
         nameFont.setWeight(QFont::DemiBold);
         const QFontMetrics nm(nameFont);
-        int marks = 0;
-        if (party.pendingSync)
-            marks += 20;
-        if (party.activityStatus == u"inactive"_s)
-            marks += 86;
-        else if (party.activityStatus == u"active"_s)
-            marks += 14;
-        if (m_model->belgian() && party.retainmentStatus == u"obligation"_s)
-            marks += 70;
+        const int marks = partyNameMarksWidth(party, m_model->belgian());
         const int nameWidth =
             std::max(40, std::min(textRight - box.left() - marks, nm.horizontalAdvance(party.name) + 2));
         const QRect nameLine(box.left(), box.top(), nameWidth, mid - box.top());

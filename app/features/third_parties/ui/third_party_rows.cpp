@@ -347,14 +347,7 @@ bool ThirdPartyRows::paintCell(QPainter* painter, const QRect& rect, int row, in
         int marksWidth = 0;
         if (!category.isEmpty())
             marksWidth += fm.horizontalAdvance(category) + 20;
-        if (p.pendingSync)
-            marksWidth += 20;
-        if (p.activityStatus == u"inactive"_s)
-            marksWidth += 86;
-        else if (p.activityStatus == u"active"_s)
-            marksWidth += 14;
-        if (m_belgian && p.retainmentStatus == u"obligation"_s)
-            marksWidth += 70;
+        marksWidth += partyNameMarksWidth(p, m_belgian);
         const int nameWidth = std::max(40, std::min(rect.right() - x - marksWidth, fm.horizontalAdvance(p.name) + 2));
         g.drawText(QRect(x, rect.top(), nameWidth, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    fm.elidedText(p.name, Qt::ElideRight, nameWidth));
