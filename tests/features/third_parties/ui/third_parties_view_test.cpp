@@ -458,10 +458,11 @@ TEST_F(ThirdPartiesViewTest, ACheckOrADeletionOverlaidByAPageStillFreesItsButton
         std::function<void()> start;
         std::function<bool()> busy;
         const char* button;
+        std::size_t arrivals; // requests the held path sees before the answers are let go
     } cases[] = {
         {"check", path("/third-parties/peppol/check-all"),
          [&] { launch(view->checkPeppolAll(), u"test check"_s); }, [&] { return view->checking(); },
-         "thirdPartiesPeppolCheck"},
+         "thirdPartiesPeppolCheck", 2},
         {"deletion", path("/third-parties/" + std::to_string(list.unusedCustomer)),
          [&] {
              view->setSelectMode(true);
@@ -470,14 +471,16 @@ TEST_F(ThirdPartiesViewTest, ACheckOrADeletionOverlaidByAPageStillFreesItsButton
              launch(view->deleteSelected(), u"test delete"_s);
              answerDialog(u"confirm"_s);
          },
-         [&] { return view->deleting(); }, "thirdPartiesDelete"},
+         [&] { return view->deleting(); }, "thirdPartiesDelete", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         service().holdAnswers(c.held, std::chrono::minutes(1), 2);
         const std::size_t before = service().requestsTo(c.held).size();
         c.start();
-        ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(c.held).size() > before; }));
+        // The check asks with two workers at once: both must be held before they are let go, or
+        // the later one would wait out the whole hold.
+        ASSERT_TRUE(kvtest::runUntil([&] { return service().requestsTo(c.held).size() >= before + c.arrivals; }));
         ASSERT_TRUE(c.busy());
         EXPECT_EQ(view->peppolPulse()->running(), !view->pendingPeppol().isEmpty());
         nav->open(RouteKind::page, new QWidget, {});
