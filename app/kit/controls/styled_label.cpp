@@ -12,6 +12,11 @@ QLabel* finished(QLabel* label, const LabelLook& look)
 {
     if (look.weight)
         weightedLabel(label, *look.weight);
+    if (look.pixels) {
+        QFont font = label->font();
+        font.setPixelSize(*look.pixels);
+        label->setFont(font);
+    }
     if (look.wrap)
         label->setWordWrap(true);
     if (look.selectable)

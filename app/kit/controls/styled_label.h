@@ -29,6 +29,8 @@ struct LabelLook {
     std::optional<QColor> colour;
     // The font's weight in place of the style's (or the inherited one's).
     std::optional<QFont::Weight> weight;
+    // The font's size in pixels in place of the style's (or the inherited one's).
+    std::optional<int> pixels;
     Qt::Alignment align = {};
     int width = 0; // a fixed width; 0: none
     QWidget* parent = nullptr;

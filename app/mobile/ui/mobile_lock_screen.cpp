@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "kit/controls/styled_label.h"
 #include "kit/icons/brand_mark.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/ui_trace.h"
@@ -69,15 +70,11 @@ private:
 
 QLabel* centred(const QString& text, int pixels, bool bold, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
+    return textLabel(text, {.wrap = true,
+                            .weight = bold ? QFont::Bold : QFont::Normal,
+                            .pixels = pixels,
+                            .align = Qt::AlignCenter,
+                            .parent = parent});
 }
 
 QWidget* markTile(QWidget* parent)

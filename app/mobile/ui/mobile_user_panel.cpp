@@ -9,6 +9,7 @@
 #include "features/account_security/logic/devices_entry.h"
 #include "features/messenger/logic/messenger_avatar_entry.h"
 #include "kit/controls/kv_switch.h"
+#include "kit/controls/styled_label.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
@@ -41,14 +42,10 @@ constexpr auto kSnackFor = std::chrono::seconds(5);
 
 QLabel* text(const QString& words, int pixels, bool bold, const QColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel(words, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    label->setFont(font);
-    setTextColour(label, colour);
-    return label;
+    return textLabel(words, {.colour = colour,
+                             .weight = bold ? QFont::Bold : QFont::Normal,
+                             .pixels = pixels,
+                             .parent = parent});
 }
 
 // One saved account: its avatar, name, address and a detail line; an action at the end.
