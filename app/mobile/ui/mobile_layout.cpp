@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "l10n/strings.h"
+#include "mobile/ui/compliance_page.h"
 #include "mobile/ui/mobile_frame.h"
 #include "mobile/ui/mobile_lock_screen.h"
 #include "mobile/ui/mobile_root.h"
@@ -107,6 +108,8 @@ void registerMobileLayout(FeatureRegistry& registry, ChannelMessenger* messenger
     });
     installPhoneLock(frame);
     provideMobilePush(registry, messenger);
+    // The firm's compliance dashboard opens a dossier's status on the phone's own page.
+    provideCompliancePage(registry);
 }
 
 } // namespace kv

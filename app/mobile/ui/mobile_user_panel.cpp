@@ -38,7 +38,7 @@ namespace kv {
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr auto kSnackFor = std::chrono::seconds(5);
+constexpr auto kPanelSnackFor = std::chrono::seconds(5);
 
 QLabel* text(const QString& words, int pixels, bool bold, const QColor& colour, QWidget* parent)
 {
@@ -385,7 +385,7 @@ void MobileUserPanel::switchTo(QString id, QString email)
                 named.append({u"email"_s, email});
                 qCDebug(lcUi).noquote() << "phone says mob.account_sign_in_again";
                 MessageBar::show(window, Strings::of(u"mob.account_sign_in_again"_s, named), Palette::current().error(),
-                                 kSnackFor);
+                                 kPanelSnackFor);
             }
         },
         u"switch account"_s);

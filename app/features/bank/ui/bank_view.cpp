@@ -25,6 +25,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/label_elider.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/narrow_form_watch.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
@@ -235,7 +236,8 @@ BankView::BankView(ApiClient& api, Company company, FiscalYear fiscalYear, Sessi
     m_shortcuts = new ShortcutScope(this, shortcutActions());
     connect(m_model.get(), &BankViewModel::changed, this, &BankView::scheduleSync);
     sync();
-    applyCompact();
+    m_form = new NarrowFormWatch(this, &Responsive::useCompactLists, [this](bool compact) { applyCompact(compact); });
+    applyCompact(m_form->narrow());
 }
 
 BankView::~BankView() { m_model->dispose(); }
@@ -477,9 +479,9 @@ QWidget* BankView::buildPhoneHeader()
     return header;
 }
 
-void BankView::applyCompact()
+void BankView::applyCompact(bool compact)
 {
-    m_compact = Responsive::useCompactLists(this);
+    m_compact = compact;
     m_header->setVisible(!m_compact);
     m_phoneHeader->setVisible(m_compact);
     m_filterBar->setVisible(!m_compact);
@@ -497,20 +499,6 @@ void BankView::applyCompact()
         if (m_headerSearchRow->indexOf(m_search) < 0)
             m_headerSearchRow->insertWidget(m_headerSearchRow->count() - 3, m_search);
     }
-}
-
-void BankView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (Responsive::useCompactLists(this) != m_compact)
-        applyCompact();
-}
-
-void BankView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (Responsive::useCompactLists(this) != m_compact)
-        applyCompact();
 }
 
 QCoro::Task<void> BankView::filtersSheetFlow()

@@ -33,6 +33,7 @@ class BankGridRows;
 class DataGrid;
 class DateRangeButton;
 class DocumentSelectionBar;
+class NarrowFormWatch;
 class OfflineHub;
 class SegmentedControl;
 class Session;
@@ -96,8 +97,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     // The filter controls, made for the bar and again for the phone layout's sheet.
@@ -113,7 +112,7 @@ private:
     FilterControls makeFilterControls(QWidget* parent);
     void syncFilterControls(const FilterControls& controls);
     QWidget* buildPhoneHeader();
-    void applyCompact();
+    void applyCompact(bool compact);
     QCoro::Task<void> filtersSheetFlow();
     QWidget* buildHeader();
     QWidget* buildFilterBar();
@@ -144,6 +143,7 @@ private:
     QToolButton* m_filtersButton = nullptr;
     QAction* m_moreMatch = nullptr;
     QAction* m_moreBookMatched = nullptr;
+    NarrowFormWatch* m_form = nullptr;
     bool m_compact = false;
     FilterControls m_sheet;
     QPointer<QPushButton> m_sheetReset;

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "features/compliance/logic/compliance_card.h"
+#include "features/compliance/logic/compliance_page_entry.h"
 #include "features/compliance/ui/compliance_art.h"
 #include "features/compliance/ui/compliance_bell.h"
 #include "features/compliance/ui/failure_page.h"
@@ -775,13 +776,21 @@ QCoro::Task<void> ComplianceAlertsScreen::open(QString token)
     Navigator* nav = Navigator::of(this);
     if (!nav || token.isEmpty())
         co_return;
-    const auto* opener = FeatureRegistry::find<DossierOpener>(this);
-    if (!opener)
-        co_return;
     QPointer<ComplianceAlertsScreen> self(this);
-    DossierOpening opening{.dossier = DossierToken{std::move(token)}, .tab = u"compliance"_s, .search = std::nullopt};
-    co_await opener->open(this, m_api, {.sessions = m_options.bell.sessions, .offline = m_options.bell.offline},
-                          std::move(opening));
+    // The phone layout has a compliance page of its own; it needs the dossier's record, so a
+    // dossier missing from the user's list opens in the workspace there too.
+    const auto* phonePage = FeatureRegistry::find<PhoneCompliancePageEntry>(this);
+    const auto known = m_dossiers.find(token);
+    if (phonePage && phonePage->open && known != m_dossiers.end()) {
+        co_await phonePage->open(this, m_api, known->second, m_options.bell.session);
+    } else if (const auto* opener = FeatureRegistry::find<DossierOpener>(this)) {
+        DossierOpening opening{
+            .dossier = DossierToken{std::move(token)}, .tab = u"compliance"_s, .search = std::nullopt};
+        co_await opener->open(this, m_api, {.sessions = m_options.bell.sessions, .offline = m_options.bell.offline},
+                              std::move(opening));
+    } else {
+        co_return;
+    }
     if (self)
         co_await self->load();
 }

@@ -1,5 +1,6 @@
 #include "features/compliance/ui/compliance_feature.h"
 
+#include "features/compliance/logic/compliance_page_entry.h"
 #include "features/compliance/ui/compliance_alerts_screen.h"
 #include "features/compliance/ui/compliance_bell.h"
 #include "features/compliance/ui/compliance_view.h"
@@ -33,6 +34,10 @@ void registerComplianceFeature(FeatureRegistry& registry)
                            options.bell.session = arguments.sessions ? arguments.sessions->current() : nullptr;
                            return new ComplianceAlertsScreen(api, std::move(options));
                        });
+    registry.provide(ComplianceCardEntry{
+        .make = [](ApiClient& api, Company company, Session* session, bool withTitle) -> QWidget* {
+            return new ComplianceView(api, std::move(company), session, withTitle);
+        }});
     registry.provide(ComplianceEntry{.bell = [](ApiClient& api, ComplianceBellHost host, QWidget* parent) -> QWidget* {
         return new ComplianceBell(api, std::move(host), parent);
     }});

@@ -18,6 +18,7 @@
 #include "kit/controls/buttons.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/narrow_form_watch.h"
 #include "kit/controls/status_parts.h"
 #include "kit/grid/data_grid.h"
 #include "kit/icons/icon.h"
@@ -55,7 +56,8 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
     setProperty("kvViewName", u"documents"_s);
     m_state = std::make_unique<DocumentsState>(api, std::move(company), std::move(fiscalYear), std::move(deps));
     m_actions = new DocumentActions(*m_state, this);
-    m_compact = Responsive::useCompactLists(this);
+    m_form = new NarrowFormWatch(this, &Responsive::useCompactLists, [this](bool compact) { applyCompact(compact); });
+    m_compact = m_form->narrow();
     m_gridMode = AppPreferences::instance().current().gridMode;
 
     DocumentsCommands commands;
@@ -142,7 +144,7 @@ DocumentsView::DocumentsView(ApiClient& api, Company company, FiscalYear fiscalY
         }
     });
 
-    applyCompact();
+    applyCompact(m_form->narrow());
     sync();
 }
 
@@ -167,18 +169,9 @@ QLineEdit* DocumentsView::searchField() const
     return m_compact ? m_phoneHeader->searchField() : m_header->searchField();
 }
 
-void DocumentsView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (Responsive::useCompactLists(this) != m_compact)
-        applyCompact();
-}
-
 void DocumentsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (Responsive::useCompactLists(this) != m_compact)
-        applyCompact();
     // A linked import's review opens once the tab is on screen.
     if (!m_linkOpened && m_state->linkedBrevalundDocumentId()) {
         m_linkOpened = true;
@@ -191,9 +184,9 @@ void DocumentsView::showEvent(QShowEvent* event)
     }
 }
 
-void DocumentsView::applyCompact()
+void DocumentsView::applyCompact(bool compact)
 {
-    m_compact = Responsive::useCompactLists(this);
+    m_compact = compact;
     const int margin = m_compact ? dm::compactMargin : Spacing::page();
     m_column->setContentsMargins(margin, margin, margin, margin);
     m_header->setVisible(!m_compact);

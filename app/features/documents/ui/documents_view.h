@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace kv {
 
+class NarrowFormWatch;
 class DocumentActions;
 class ImportUploads;
 class DocumentSelectionBar;
@@ -67,14 +68,13 @@ public:
     void exportFiltered();
 
 protected:
-    void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
 
 private:
     void scheduleSync();
     void sync();
     void rebuildList();
-    void applyCompact();
+    void applyCompact(bool compact);
     void openCurrent();
     void syncSelectionBar();
     void traceShown();
@@ -82,6 +82,7 @@ private:
     std::unique_ptr<DocumentsState> m_state;
     DocumentActions* m_actions = nullptr;
     std::function<void(const QString&)> m_onSelectTab;
+    NarrowFormWatch* m_form = nullptr;
     bool m_compact = false;
     bool m_gridMode = false;
     bool m_listBuiltPending = false;

@@ -27,6 +27,8 @@
 #include "kit/controls/kit_style.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/narrow_form_watch.h"
+#include "kit/controls/phone_horizontal_scroll.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
 #include "kit/controls/segmented_control.h"
@@ -62,6 +64,8 @@ namespace kv {
 namespace {
 
 constexpr std::chrono::seconds kPartiesNoticeTime{6};
+// The aged table's width on a phone, where it scrolls sideways.
+constexpr int kAgedTableMinWidth = 860;
 
 QPushButton* partiesChip(const QString& name, QStringView iconName, QWidget* parent)
 {
@@ -134,6 +138,9 @@ ThirdPartiesView::ThirdPartiesView(ApiClient& api, Company company, Options opti
     m_areas->addWidget(m_agedArea);
     column->addWidget(m_areas, 1);
 
+    // The wide form is the one built; the narrow one is laid out once the view is sized under it.
+    m_form = new NarrowFormWatch(
+        this, &Responsive::useCompactLists, [this](bool compact) { applyCompact(compact); }, {.start = false});
     connect(m_query, &LiveQueryBase::changed, this, [this] { applyState(); });
     connect(m_aged, &LiveQueryBase::changed, this, [this] { traceShown(); });
     AppLocale::instance().code.listen(this, [this](const QString&) { applyTexts(); });
@@ -377,9 +384,9 @@ void ThirdPartiesView::tapRow(int row)
         launch(open(m_visible[std::size_t(row)]), u"party open"_s);
 }
 
-void ThirdPartiesView::applyCompact()
+void ThirdPartiesView::applyCompact(bool compact)
 {
-    m_compact = Responsive::useCompactLists(this);
+    m_compact = compact;
     m_header->setVisible(!m_compact);
     m_phoneHeader->setVisible(m_compact);
     // One search field, moved to where the layout shows it: its text and focus go with it.
@@ -398,20 +405,6 @@ void ThirdPartiesView::applyCompact()
     if (auto* results = qobject_cast<LiveResultsBase*>(m_listArea); results && results->body() == LiveResultsBase::Body::rows)
         results->remake();
     applyState();
-}
-
-void ThirdPartiesView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (Responsive::useCompactLists(this) != m_compact)
-        applyCompact();
-}
-
-void ThirdPartiesView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (Responsive::useCompactLists(this) != m_compact)
-        applyCompact();
 }
 
 QWidget* ThirdPartiesView::buildFilters()
@@ -523,14 +516,15 @@ QWidget* ThirdPartiesView::buildAgedArea()
             grid->setDefaultSort(GridSort{u"total"_s, false});
             grid->setEmptyText(Strings::of(u"third_parties.aged_empty"_s));
             grid->setRows(std::make_shared<AgedRows>(aged.rows));
+            if (AppPreferences::instance().state.value().gridMode)
+                return grid;
             // The table states the service's totals; the grid sums the rows it shows.
-            if (!AppPreferences::instance().state.value().gridMode) {
-                DataGrid::GivenTotals totals{Strings::of(u"third_parties.aged_totals"_s), {}};
-                for (const auto& [key, amount] : aged.totals)
-                    totals.byKey.insert(key, amount.toDecimal());
-                grid->setGivenTotals(std::move(totals));
-            }
-            return grid;
+            DataGrid::GivenTotals totals{Strings::of(u"third_parties.aged_totals"_s), {}};
+            for (const auto& [key, amount] : aged.totals)
+                totals.byKey.insert(key, amount.toDecimal());
+            grid->setGivenTotals(std::move(totals));
+            // On a phone the table keeps its eight columns at their desktop width and scrolls sideways.
+            return new PhoneHorizontalScroll(kAgedTableMinWidth, grid);
         },
         [self] {
             if (self)

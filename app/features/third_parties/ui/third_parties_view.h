@@ -43,6 +43,7 @@ namespace kv {
 
 class ApiClient;
 class SegmentedControl;
+class NarrowFormWatch;
 class ShortcutScope;
 class FileSaver;
 class Session;
@@ -129,14 +130,12 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildHeader();
     QWidget* buildPhoneHeader();
     QWidget* buildPhoneList();
-    void applyCompact();
+    void applyCompact(bool compact);
     void applyPhoneMenu();
     void pickAgedTo();
     void tapRow(int row);
@@ -207,6 +206,7 @@ private:
     QWidget* m_agedArea = nullptr;
     QPointer<DataGrid> m_grid;
     QPointer<DataGrid> m_agedGrid;
+    NarrowFormWatch* m_form = nullptr;
     bool m_compact = false;
     QWidget* m_header = nullptr;
     QHBoxLayout* m_headerTop = nullptr;

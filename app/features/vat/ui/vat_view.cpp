@@ -29,6 +29,7 @@
 #include "kit/controls/label_elider.h"
 #include "kit/controls/live_results.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/narrow_form_watch.h"
 #include "kit/controls/official_notices.h"
 #include "kit/controls/requires_connection.h"
 #include "kit/controls/save_feedback.h"
@@ -409,6 +410,10 @@ VatView::VatView(ApiClient& api, DossierScope scope, std::function<void()> onEnt
     m_results = results;
     column->addWidget(results, 1);
 
+    // Built wide; before it is shown the view has no window of its own size yet, so only the
+    // show and the resizes after it choose the form.
+    m_form = new NarrowFormWatch(
+        this, &Responsive::isPhone, [this](bool narrow) { applyNarrow(narrow); }, {.start = false, .whileHidden = false});
     installShortcuts();
     applyState();
     m_query->run();
@@ -431,24 +436,9 @@ void VatView::setHeaderTexts()
     m_refresh->setToolTip(m_narrow ? refresh : Shortcuts::tip(refresh, u"refresh"_s));
 }
 
-void VatView::resizeEvent(QResizeEvent* event)
+void VatView::applyNarrow(bool narrow)
 {
-    QWidget::resizeEvent(event);
-    // Before it is shown the view has no window of its own size yet.
-    if (isVisible() && Responsive::isPhone(this) != m_narrow)
-        applyNarrow();
-}
-
-void VatView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (Responsive::isPhone(this) != m_narrow)
-        applyNarrow();
-}
-
-void VatView::applyNarrow()
-{
-    m_narrow = Responsive::isPhone(this);
+    m_narrow = narrow;
     m_regime->setVisible(!m_narrow);
     m_regimeNarrow->setVisible(m_narrow);
     m_chipRow->setVisible(!m_narrow);

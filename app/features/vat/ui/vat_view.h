@@ -33,6 +33,7 @@ namespace kv {
 class ApiClient;
 class LiveResultsBase;
 class OfflineHub;
+class NarrowFormWatch;
 class Session;
 class ShortcutScope;
 
@@ -71,10 +72,6 @@ Q_SIGNALS:
     // The selection, the detail or a busy mark changed.
     void stateChanged();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     using Step = std::function<QCoro::Task<void>()>;
 
@@ -99,7 +96,7 @@ private:
     void traceState() const;
     void installShortcuts();
     // Lays the header and the listing's head out for a phone-sized window or a wide one.
-    void applyNarrow();
+    void applyNarrow(bool narrow);
     void setHeaderTexts();
 
     QWidget* buildContent(const VatYear& year);
@@ -140,6 +137,7 @@ private:
     QLabel* m_regime = nullptr;
     QLabel* m_regimeNarrow = nullptr;
     QToolButton* m_refresh = nullptr;
+    NarrowFormWatch* m_form = nullptr;
     bool m_narrow = false;
 
     // What follows the state without a rebuild of the page.

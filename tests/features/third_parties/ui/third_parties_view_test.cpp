@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +34,7 @@
 #include "features/third_parties/ui/third_party_sheet.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/peppol_marks.h"
+#include "kit/controls/phone_horizontal_scroll.h"
 #include "kit/controls/segmented_control.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/grid/data_grid.h"
@@ -52,6 +55,8 @@
 #include "support/test_registry.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "theme/metrics.h"
+#include "util/app_preferences.h"
 #include "util/async.h"
 #include "util/file_saver.h"
 #include "util/method_channel.h"
@@ -736,6 +741,84 @@ TEST_F(ThirdPartiesViewTest, ANarrowWindowListsThePartiesInOneColumnWithItsTools
             window->grab().save(dir + u"/third-parties-wide-"_s + theme + u".png"_s);
         }
 }
+
+// The aged table keeps its eight columns at 860 wide on a phone and scrolls sideways; on a wide
+// window, and as the grid of grid mode, it takes the room it is given.
+struct AgedWidthCase {
+    const char* name;
+    int width;
+    bool gridMode;
+    bool scrolls;
+};
+
+class ThirdPartiesAgedWidth : public ThirdPartiesViewTest, public ::testing::WithParamInterface<AgedWidthCase> {
+protected:
+    void TearDown() override
+    {
+        setGridMode(false);
+        ThirdPartiesViewTest::TearDown();
+    }
+    static void setGridMode(bool on)
+    {
+        auto state = AppPreferences::instance().state.value();
+        state.gridMode = on;
+        AppPreferences::instance().state.set(state);
+    }
+};
+
+TEST_P(ThirdPartiesAgedWidth, TheAgedTableScrollsSidewaysInTheNarrowFormOnly)
+{
+    const AgedWidthCase& c = GetParam();
+    setGridMode(c.gridMode);
+    window->resize(c.width, 900);
+    kvtest::drainEvents();
+    open(seed().partyList.token);
+    view->setAgedMode(true);
+    ASSERT_TRUE(
+        kvtest::runUntil([&] { return view->agedQuery().value().has_value() && !view->agedQuery().loading(); }));
+    kvtest::drainEvents();
+    DataGrid* grid = view->agedGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->isVisible());
+    PhoneHorizontalScroll* scroll = nullptr;
+    for (QWidget* up = grid->parentWidget(); up && up != view && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<PhoneHorizontalScroll*>(up);
+    // Grid mode shows the grid as it is; the table always stands in its scroller.
+    ASSERT_EQ(scroll != nullptr, !c.gridMode);
+    if (scroll) {
+        EXPECT_EQ(scroll->scrolls(), c.scrolls);
+        EXPECT_EQ(scroll->scroller()->horizontalScrollBar()->isVisible(), c.scrolls);
+    }
+    if (c.scrolls) {
+        EXPECT_EQ(grid->width(), 860);
+        EXPECT_LT(scroll->width(), 860);
+        // Scrolled to its end the table shows its last column, the totals.
+        QScrollBar* bar = scroll->scroller()->horizontalScrollBar();
+        EXPECT_EQ(bar->maximum(), 860 - scroll->scroller()->viewport()->width());
+        bar->setValue(bar->maximum());
+        kvtest::drainEvents();
+        const QString dir = shotDir();
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+                useTheme(theme);
+                kvtest::drainEvents();
+                window->grab().save(dir + u"/third-parties-aged-narrow-"_s + theme + u".png"_s);
+            }
+            useTheme(u"papier"_s);
+        }
+    } else {
+        // The grid fills the area as it did before the scroller was there.
+        EXPECT_EQ(grid->width(), (scroll ? static_cast<QWidget*>(scroll) : grid)->width());
+        EXPECT_GE(grid->width(), c.width - 2 * Spacing::page() - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ThirdPartiesAgedWidth,
+                         ::testing::Values(AgedWidthCase{"narrow_table", 650, false, true},
+                                           AgedWidthCase{"wide_table", 1024, false, false},
+                                           AgedWidthCase{"narrow_grid", 650, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ThirdPartiesViewTest, Pictures)
 {
