@@ -91,7 +91,9 @@ bool ShortcutDispatcher::answers(const Entry& entry) const
     if (m_covered)
         return !m_covered(owner);
     const Navigator* navigator = Navigator::of(owner);
-    return !navigator || !navigator->isCovered(owner);
+    // A page closed but still sliding out is no longer the user's: a second Escape pressed while
+    // it leaves is for the page it uncovers, not for the one already going.
+    return !navigator || (!navigator->isCovered(owner) && !Navigator::hasLeft(owner));
 }
 
 std::function<void()> ShortcutDispatcher::handlerOf(const QString& id) const

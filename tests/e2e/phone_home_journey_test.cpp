@@ -84,19 +84,21 @@ TEST_F(PhoneHomeJourney, TheUserBrowsesFiltersOpensReadsAndSearchesOnThePhone)
     ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: focus .*mobileDossierPage"), before));
     desktop.screenshot(QStringLiteral("phone-home-02-dossier"));
 
-    // Its compliance page opens in the dossier's workspace; switching dossier there
-    // comes back to the list.
+    // Its compliance row opens the dossier's status as a page of the phone's own; Escape leaves
+    // it, then the dossier's page, back to the list.
     before = phone->logCount();
     ASSERT_NO_FATAL_FAILURE(
-        tap(*phone, QStringLiteral("phone dossier compliance"), QStringLiteral("kv\\.ui: workspace tab compliance$")));
-    EXPECT_TRUE(phone->logged(QStringLiteral("kv\\.ui: workspace open ") + dossier, before));
+        tap(*phone, QStringLiteral("phone dossier compliance"), QStringLiteral("kv\\.ui: route opened mobileCompliance$")));
+    EXPECT_FALSE(phone->logged(QStringLiteral("kv\\.ui: workspace open "), before));
     desktop.screenshot(QStringLiteral("phone-home-03-compliance"));
     before = phone->logCount();
-    desktop.key(QStringLiteral("ctrl+o"));
-    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: workspace closed$"), before))
-        << "the workspace stayed open; log in " << phone->logFile().toStdString();
+    desktop.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: route closed mobileCompliance$"), before))
+        << "Escape did not leave the compliance page; log in " << phone->logFile().toStdString();
+    before = phone->logCount();
+    desktop.key(QStringLiteral("Escape"));
     EXPECT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: route closed mobileDossier$"), before))
-        << "switching dossier did not come back to the list";
+        << "Escape did not come back to the list";
 
     // The messages tab lists the conversations; one opens and its thread loads.
     ASSERT_NO_FATAL_FAILURE(tap(*phone, QStringLiteral("phone tab 1"), QStringLiteral("kv\\.ui: phone tab messages$")));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "support/features.h"
+#include "support/screen_theme.h"
 #include "support/wait.h"
 
 using namespace kv;
@@ -260,6 +262,23 @@ TEST_F(DispatcherTest, RealNavigatorRoutesCoverThePage)
     kvtest::drainEvents();
     EXPECT_TRUE(real.dispatch(QStringLiteral("save")));
     EXPECT_EQ(log, QStringList({QStringLiteral("palette"), QStringLiteral("save")}));
+
+    // A page over it, closed and still sliding out, no longer answers: the key is the page's below.
+    auto* over = new QWidget;
+    navigator.open(RouteKind::page, over, DialogOptions{false, QStringLiteral("over"), false});
+    navigator.finishAnimations();
+    new ShortcutScope(over, {{QStringLiteral("save"), [&] { log << QStringLiteral("over:save"); }}}, false, &real);
+    const QPointer<QWidget> leaving(over);
+    navigator.show();
+    useTheme(QStringLiteral("papier"), false); // the page slides out only with motion on
+    navigator.pop();
+    useTheme(QStringLiteral("papier"));
+    ASSERT_TRUE(leaving); // hidden, its picture sliding out in its place
+    ASSERT_FALSE(leaving->isVisible());
+    log.clear();
+    EXPECT_TRUE(real.dispatch(QStringLiteral("save")));
+    EXPECT_EQ(log, QStringList({QStringLiteral("save")}));
+    navigator.finishAnimations();
 }
 
 TEST_F(DispatcherTest, NothingButQuitAnswersWhileTheGateIsClosed)
@@ -395,9 +414,10 @@ TEST(ShortcutTable, EveryRegistrationHasItsRowInItsPlaceAndNoneClash)
         EXPECT_LE(rows[i - 1].order, rows[i].order) << rows[i].id.toStdString();
     EXPECT_EQ(rows.front().group, u"global"_s);
     EXPECT_EQ(rows.back().group, u"sheets"_s);
-    for (const CommandSpec& command : registry.commands())
+    for (const CommandSpec& command : registry.commands()) {
         if (command.key)
             EXPECT_NE(Shortcuts::first(rows, command.id), nullptr) << command.id.toStdString();
+    }
 
     const struct {
         const char* id;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "features/workspace/logic/dossier_opener.h"
+#include "features/compliance/logic/compliance_page_entry.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/compliance_parts.h"
 #include "kit/controls/kit_style.h"
@@ -296,12 +296,12 @@ void MobileDossierPage::copyWebAddress()
 
 void MobileDossierPage::openCompliance()
 {
-    const auto* opener = FeatureRegistry::find<DossierOpener>(this);
-    if (!opener || !m_api || !m_home)
+    // The phone shows a dossier's status as a page of its own, the status card under the page's
+    // bar, rather than the desktop's workspace at its compliance tab.
+    const auto* page = FeatureRegistry::find<PhoneCompliancePageEntry>(this);
+    if (!page || !page->open || !m_api || !m_home)
         return;
-    DossierOpening opening{
-        .dossier = DossierToken{m_company.publicToken}, .tab = u"compliance"_s, .search = std::nullopt};
-    launch(opener->open(this, *m_api, m_home->deps().scope, std::move(opening)), u"phone compliance page"_s);
+    launch(page->open(this, *m_api, m_company, m_home->deps().scope.session()), u"phone compliance page"_s);
 }
 
 } // namespace kv
