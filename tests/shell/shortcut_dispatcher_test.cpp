@@ -415,8 +415,9 @@ TEST(ShortcutTable, EveryRegistrationHasItsRowInItsPlaceAndNoneClash)
     EXPECT_EQ(rows.front().group, u"global"_s);
     EXPECT_EQ(rows.back().group, u"sheets"_s);
     for (const CommandSpec& command : registry.commands()) {
-        if (command.key)
+        if (command.key) {
             EXPECT_NE(Shortcuts::first(rows, command.id), nullptr) << command.id.toStdString();
+        }
     }
 
     const struct {
