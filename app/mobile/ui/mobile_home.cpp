@@ -156,7 +156,10 @@ void MobileHome::select(int index)
     m_tab = index;
     m_stack->setCurrentIndex(index);
     m_bar->setCurrent(index);
-    qCDebug(lcUi).noquote() << "phone tab" << (index == dossiers ? "dossiers" : index == messages ? "messages" : "search");
+    qCDebug(lcUi).noquote() << "phone tab"
+                            << (index == dossiers   ? "dossiers"
+                                : index == messages ? "messages"
+                                                    : "search");
     if (index == search) {
         // The focus follows once the tab is shown, as the keyboard would rise after it.
         QPointer<QLineEdit> field = m_searchTab->field();
@@ -207,7 +210,7 @@ QCoro::Task<void> openMobileThread(QWidget* from, ApiClient* api, QPointer<Mobil
         arguments.sessions = home->deps().scope.sessions;
         arguments.offline = home->deps().scope.offline;
     }
-    col->addWidget(FeatureRegistry::screenOrPlaceholder(origin, screen_names::messenger, *api, arguments), 1);
+    col->addWidget(FeatureRegistry::screenOrPlaceholder(origin, screen_names::messengerDossier, *api, arguments), 1);
     co_await nav->pushPage(page, u"mobileThread"_s);
     // The service's own counts come back once the conversation was read.
     if (data)
