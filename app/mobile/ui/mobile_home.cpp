@@ -156,10 +156,7 @@ void MobileHome::select(int index)
     m_tab = index;
     m_stack->setCurrentIndex(index);
     m_bar->setCurrent(index);
-    qCDebug(lcUi).noquote() << "phone tab"
-                            << (index == dossiers   ? "dossiers"
-                                : index == messages ? "messages"
-                                                    : "search");
+    qCDebug(lcUi).noquote() << "phone tab" << (index == dossiers ? "dossiers" : index == messages ? "messages" : "search");
     if (index == search) {
         // The focus follows once the tab is shown, as the keyboard would rise after it.
         QPointer<QLineEdit> field = m_searchTab->field();

@@ -586,7 +586,7 @@ QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& col
         connect(toDocuments, &QAction::triggered, this, [view, id, record] { view->fileToDocuments(id, record); });
     }
     button->setMenu(menu);
-    button->setVisible(m_hover);
+    button->setVisible(m_hover || m_view.phoneForm());
     std::erase_if(m_fileMenus, [](const QPointer<QToolButton>& b) { return b.isNull(); });
     m_fileMenus.push_back(button);
     return button;
@@ -612,9 +612,11 @@ void MessengerBubble::leaveEvent(QEvent* event)
     m_hover = false;
     if (m_actions)
         m_actions->hide();
-    showFileMenus(false);
+    refreshFileMenus();
     QWidget::leaveEvent(event);
 }
+
+void MessengerBubble::refreshFileMenus() { showFileMenus(m_hover || m_view.phoneForm()); }
 
 void MessengerBubble::showFileMenus(bool shown)
 {

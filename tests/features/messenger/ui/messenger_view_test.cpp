@@ -1092,6 +1092,98 @@ TEST_F(MessengerViewTest, TheTipsShowToAWriterUntilDismissed)
     EXPECT_FALSE(reading->findChild<QWidget*>(u"messengerTipsBand"_s)->isVisibleTo(reading));
 }
 
+// On a phone nothing is dragged and no pointer hovers: in a window narrower than the phone width
+// the conversation invites no drop, its tips leave the one on dropping out, and every file's
+// menu stands without a pointer over its message. A desktop window keeps the invitation, both
+// tips and the menus that come with the pointer, and a window that crosses the width changes form.
+TEST_F(MessengerViewTest, ThePhoneFormInvitesNoDropAndShowsEveryFileMenu)
+{
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(makeFile(u"scan.pdf"_s, "%PDF-1.4"))});
+    struct Seen {
+        bool invited;
+        bool dropTip;
+        bool mentionTip;
+        int menusShown; // file menus in sight without the pointer over their message
+        int menus;      // file menus of the messages made so far
+        bool hoverShows;
+    };
+    const auto look = [&](MessengerDossierPane* pane) {
+        MessengerThreadView* view = pane->threadView();
+        Seen seen{};
+        QDragEnterEvent over(QPoint(40, 40), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane, &over);
+        seen.invited = view->findChild<MessengerDropOverlay*>(u"messengerDropOverlay"_s)->isVisibleTo(view);
+        QDragLeaveEvent away;
+        QCoreApplication::sendEvent(pane, &away);
+        auto* band = view->findChild<QWidget*>(u"messengerTipsBand"_s);
+        seen.dropTip = band->findChild<QLabel*>(u"messengerTipDrop"_s)->isVisibleTo(band);
+        seen.mentionTip = band->findChild<QLabel*>(u"messengerTipMention"_s)->isVisibleTo(band);
+        MessengerBubble* withFile = nullptr;
+        for (auto* button : view->findChildren<QToolButton*>(u"messengerFileMenu"_s)) {
+            ++seen.menus;
+            seen.menusShown += button->isVisibleTo(view) ? 1 : 0;
+            for (QWidget* w = button; w && !withFile; w = w->parentWidget())
+                withFile = qobject_cast<MessengerBubble*>(w);
+        }
+        if (withFile) {
+            QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+            QCoreApplication::sendEvent(withFile, &enter);
+            seen.hoverShows = true;
+            for (auto* button : withFile->findChildren<QToolButton*>(u"messengerFileMenu"_s))
+                seen.hoverShows = seen.hoverShows && button->isVisibleTo(view);
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(withFile, &leave);
+        }
+        return seen;
+    };
+    const struct {
+        const char* name;
+        int width;
+        int crossTo;
+        bool phone;
+    } cases[] = {
+        {"phone", 650, 1024, true},
+        {"desktop", 1024, 650, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->resize(c.width, 760);
+        kvtest::drainEvents();
+        MessengerDossierPane* pane = openPane();
+        EXPECT_EQ(pane->threadView()->phoneForm(), c.phone);
+        const Seen seen = look(pane);
+        EXPECT_EQ(seen.invited, !c.phone);
+        EXPECT_EQ(seen.dropTip, !c.phone);
+        EXPECT_TRUE(seen.mentionTip);
+        ASSERT_GT(seen.menus, 0) << "the seeded thread holds files";
+        EXPECT_EQ(seen.menusShown, c.phone ? seen.menus : 0);
+        EXPECT_TRUE(seen.hoverShows);
+        // The window crosses the width: the other form, without the pane made again.
+        window->resize(c.crossTo, 760);
+        kvtest::drainEvents();
+        const Seen crossed = look(pane);
+        EXPECT_EQ(crossed.invited, c.phone);
+        EXPECT_EQ(crossed.dropTip, c.phone);
+        EXPECT_EQ(crossed.menusShown, c.phone ? 0 : crossed.menus);
+        nav->pop();
+        nav->finishAnimations();
+    }
+    if (shotDir().isEmpty())
+        return;
+    // The phone's form in each theme, the pane made in it.
+    QDir().mkpath(shotDir());
+    window->resize(650, 760);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        openPane();
+        window->grab().save(shotDir() + u"/messenger-phone-"_s + theme + u".png"_s);
+        nav->pop();
+        nav->finishAnimations();
+    }
+    useTheme(u"papier"_s);
+}
+
 // The reveal's fade, driven to a point of its course: what shows, how faded and how far below
 // its place, whichever way it goes and when it turns back midway.
 TEST(SoftRevealTest, FadesInRisingAndOutSinkingOrAtOnceWithoutMotion)
