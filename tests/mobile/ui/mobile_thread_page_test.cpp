@@ -1,6 +1,7 @@
 // The phone's conversation page against the test service: a tapped conversation opens one page
 // holding that dossier's messenger, and every way back leaves that page for the one it was
 // opened from.
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -42,27 +43,47 @@ protected:
         Route* top = nav->topmost();
         return top ? top->content() : nullptr;
     }
-    FeatureRegistry registry;
-
     static bool loaded(MessengerThreadView* view)
     {
         return view
                && (!view->findChildren<MessengerBubble*>().isEmpty()
                    || !view->findChild<QLabel*>(u"messengerError"_s)->text().isEmpty());
     }
+    // Signed in on a phone's window, a page standing for the phone's home at its foot.
+    void start()
+    {
+        ASSERT_NO_FATAL_FAILURE(signIn(seed().admin.email, {390, 844}));
+        FeatureRegistry::attach(window.get(), &registry);
+        home = new QWidget;
+        home->setObjectName(u"phoneHomeStandIn"_s);
+        auto pushed = nav->pushPage(home, u"mobileHome"_s);
+        Q_UNUSED(pushed);
+        nav->finishAnimations();
+    }
+    // The conversation of the first dossier, tapped on the home, once it has loaded.
+    void openThread()
+    {
+        const QString name = QString::fromStdString(seed().dossiers.at(0).name);
+        launch(openMobileThread(home, api.get(), nullptr, token(), name), u"phone conversation"_s);
+        ASSERT_TRUE(runUntil([&] { return topContent() && topContent()->objectName() == u"mobileThreadPage"_s; }));
+        nav->finishAnimations();
+        page = topContent();
+        pane = page->findChild<MessengerDossierPane*>();
+        ASSERT_NE(pane, nullptr) << "the page holds the dossier's messenger";
+        ASSERT_TRUE(runUntil([&] { return loaded(pane->threadView()); }));
+        settle();
+    }
+    QString token() const { return QString::fromStdString(seed().dossiers.at(0).publicToken); }
+
+    FeatureRegistry registry;
+    QWidget* home = nullptr;
+    QWidget* page = nullptr;
+    MessengerDossierPane* pane = nullptr;
 };
 
 TEST_F(MobileThreadPageTest, AConversationOpensOnOnePageThatEveryWayBackLeaves)
 {
-    ASSERT_NO_FATAL_FAILURE(signIn(seed().admin.email, {390, 844}));
-    FeatureRegistry::attach(window.get(), &registry);
-    auto* home = new QWidget;
-    home->setObjectName(u"phoneHomeStandIn"_s);
-    auto pushed = nav->pushPage(home, u"mobileHome"_s);
-    Q_UNUSED(pushed);
-    nav->finishAnimations();
-    const QString token = QString::fromStdString(seed().dossiers.at(0).publicToken);
-
+    ASSERT_NO_FATAL_FAILURE(start());
     const struct {
         const char* way;
         std::function<void(QWidget* page)> leave;
@@ -79,15 +100,8 @@ TEST_F(MobileThreadPageTest, AConversationOpensOnOnePageThatEveryWayBackLeaves)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
-        launch(openMobileThread(home, api.get(), nullptr, token, u"Brasserie De Smet"_s), u"phone conversation"_s);
-        ASSERT_TRUE(runUntil([&] { return topContent() && topContent()->objectName() == u"mobileThreadPage"_s; }));
-        nav->finishAnimations();
-        QWidget* page = topContent();
-        auto* pane = page->findChild<MessengerDossierPane*>();
-        ASSERT_NE(pane, nullptr) << "the page holds the dossier's messenger";
-        ASSERT_TRUE(runUntil([&] { return loaded(pane->threadView()); }));
-        settle();
-        EXPECT_EQ(pane->threadView()->company(), token);
+        ASSERT_NO_FATAL_FAILURE(openThread());
+        EXPECT_EQ(pane->threadView()->company(), token());
         EXPECT_EQ(page->findChild<MessengerInboxScreen*>(), nullptr) << "not the firm's inbox";
         EXPECT_EQ(topContent(), page) << "nothing opened over the conversation's page";
         EXPECT_EQ(nav->depth(), 2);
@@ -97,6 +111,53 @@ TEST_F(MobileThreadPageTest, AConversationOpensOnOnePageThatEveryWayBackLeaves)
         EXPECT_EQ(nav->depth(), 1);
         EXPECT_EQ(topContent(), home);
     }
+}
+
+// A line longer than the phone is wide wraps inside its bubble; a short one stays on one line.
+TEST_F(MobileThreadPageTest, EveryMessageKeepsInsideThePhonesWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(openThread());
+    MessengerThreadView* view = pane->threadView();
+    int texts = 0;
+    int wrapped = 0;
+    for (auto* label : view->findChildren<QLabel*>(u"messengerText"_s)) {
+        if (!label->isVisibleTo(view))
+            continue;
+        ++texts;
+        // The text as tall as its lines need at the width it got, the bubble inside the thread:
+        // nothing cut below or at the edge.
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        const QWidget* bubble = label->parentWidget();
+        EXPECT_LE(bubble->mapTo(view, QPoint(bubble->width(), 0)).x(), view->width()) << label->text().toStdString();
+        const bool twoLines = label->height() >= 2 * label->fontMetrics().lineSpacing();
+        wrapped += twoLines ? 1 : 0;
+        // A plain text (nothing escaped in it) with room to spare in a bubble beside an avatar.
+        const QString plain = label->text();
+        if (!plain.contains(u'&') && !plain.contains(u'<')
+            && label->fontMetrics().horizontalAdvance(plain) < view->width() / 2)
+            EXPECT_FALSE(twoLines) << plain.toStdString();
+    }
+    EXPECT_GT(texts, 0);
+    EXPECT_GT(wrapped, 0) << "the thread holds a line longer than the phone is wide";
+}
+
+// The page in each theme, made in it.
+TEST_F(MobileThreadPageTest, Pictures)
+{
+    if (shotDir().isEmpty())
+        GTEST_SKIP() << "KV_SHOT_DIR not set";
+    QDir().mkpath(shotDir());
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        ASSERT_NO_FATAL_FAILURE(openThread());
+        EXPECT_TRUE(window->grab().save(shotDir() + u"/mobile_thread-page-"_s + theme + u".png"_s));
+        page->findChild<QToolButton*>(u"back"_s)->click();
+        nav->finishAnimations();
+        drainEvents();
+    }
+    useTheme(u"papier"_s);
 }
 
 } // namespace
