@@ -65,7 +65,8 @@ TEST_F(PlaceholderPageTest, NamesTheScreenInTheUsersLanguageNeverItsInternalName
 {
     // Internal names the features open stand-ins under, and a text already translated.
     for (const QString& name : {u"CustomerInvoiceDialog"_s, u"ThirdPartySheet"_s, u"EntryZoomDialog"_s,
-                                u"DocumentImportReview"_s, u"mail_report"_s, u"import_picker"_s, u"messenger"_s}) {
+                                u"DocumentImportReview"_s, u"mail_report"_s, u"import_picker"_s, u"messenger"_s,
+                                u"messenger_dossier"_s}) {
         std::unique_ptr<QWidget> page(FeatureRegistry::placeholder(name));
         const QString text = page->findChild<QLabel*>(u"placeholderText"_s)->text();
         EXPECT_FALSE(text.contains(name)) << text.toStdString();

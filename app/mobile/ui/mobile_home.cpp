@@ -207,7 +207,7 @@ QCoro::Task<void> openMobileThread(QWidget* from, ApiClient* api, QPointer<Mobil
         arguments.sessions = home->deps().scope.sessions;
         arguments.offline = home->deps().scope.offline;
     }
-    col->addWidget(FeatureRegistry::screenOrPlaceholder(origin, screen_names::messenger, *api, arguments), 1);
+    col->addWidget(FeatureRegistry::screenOrPlaceholder(origin, screen_names::messengerDossier, *api, arguments), 1);
     co_await nav->pushPage(page, u"mobileThread"_s);
     // The service's own counts come back once the conversation was read.
     if (data)

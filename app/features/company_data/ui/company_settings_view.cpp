@@ -53,7 +53,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kNarrowBelow = 720;
 constexpr int kNavWidth = 240;
 
 QWidget* scrolled(QWidget* content)
@@ -309,7 +308,9 @@ QWidget* CompanySettingsView::sectionPage(int index)
 void CompanySettingsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool narrow = width() < kNarrowBelow;
+    // The window's width decides, as for the other views: the tab is narrower than the window
+    // by the workspace's own side bar, and a desktop window keeps its side list.
+    const bool narrow = Responsive::isPhone(this);
     if (narrow == m_narrow)
         return;
     m_narrow = narrow;

@@ -67,6 +67,28 @@ protected:
     }
 };
 
+// A message's text: as wide as its longest line where the thread has the room, so that short
+// lines stay whole; narrower where it has not (a phone), wrapping instead of running past the
+// thread's edge.
+class BubbleText : public QLabel {
+public:
+    explicit BubbleText(QWidget* parent) : QLabel(parent) {}
+    void setLongest(int longest)
+    {
+        m_longest = longest;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return QSize(m_longest, heightForWidth(m_longest)); }
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = QLabel::minimumSizeHint();
+        return QSize(std::min(least.width(), m_longest), least.height());
+    }
+
+private:
+    int m_longest = 0;
+};
+
 QWidget* fileRow(const Json& file, const QColor& colour, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -410,16 +432,16 @@ void MessengerBubble::refresh()
         }
         const QString body = text(*m, "message");
         if (!body.trimmed().isEmpty()) {
-            auto* textLabel = new QLabel(m_body);
+            auto* textLabel = new BubbleText(m_body);
             textLabel->setObjectName(u"messengerText"_s);
             textLabel->setTextFormat(Qt::RichText);
             textLabel->setText(markedText(body, m_view.mentionNames(), m_mine ? palette.onAccent() : palette.accent()));
             textLabel->setWordWrap(true);
-            // A wrapped label asks for little width: give it the width of its longest line.
+            // A wrapped label asks for little width: it asks for the width of its longest line.
             int longest = 0;
             for (const QString& line : body.split(u'\n'))
                 longest = std::max(longest, textLabel->fontMetrics().horizontalAdvance(line));
-            textLabel->setMinimumWidth(std::min(longest + 2, kMaxWidth - 24));
+            textLabel->setLongest(std::min(longest + 2, kMaxWidth - 24));
             textLabel->setOpenExternalLinks(false);
             textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
             setTextColour(textLabel, ink);
@@ -586,7 +608,7 @@ QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& col
         connect(toDocuments, &QAction::triggered, this, [view, id, record] { view->fileToDocuments(id, record); });
     }
     button->setMenu(menu);
-    button->setVisible(m_hover);
+    button->setVisible(m_hover || m_view.phoneForm());
     std::erase_if(m_fileMenus, [](const QPointer<QToolButton>& b) { return b.isNull(); });
     m_fileMenus.push_back(button);
     return button;
@@ -612,9 +634,11 @@ void MessengerBubble::leaveEvent(QEvent* event)
     m_hover = false;
     if (m_actions)
         m_actions->hide();
-    showFileMenus(false);
+    refreshFileMenus();
     QWidget::leaveEvent(event);
 }
+
+void MessengerBubble::refreshFileMenus() { showFileMenus(m_hover || m_view.phoneForm()); }
 
 void MessengerBubble::showFileMenus(bool shown)
 {

@@ -47,6 +47,9 @@ public:
     void refresh();
     // The handled mark, the read ticks and the actions that follow them, nothing else.
     void refreshMarks();
+    // The files' menus as the pointer and the conversation's form have them: on a phone always
+    // shown, on the desktop only while the pointer is over the bubble.
+    void refreshFileMenus();
     // The flags its neighbours decide; each does nothing when unchanged.
     void setSeparator(const QString& day); // empty: no separator
     void setGrouped(bool grouped);

@@ -88,6 +88,13 @@ void registerMessengerFeature(FeatureRegistry& registry)
         Session* session = arguments.sessions ? arguments.sessions->current() : nullptr;
         return new MessengerInboxScreen(api, session, arguments.company, arguments.name.value_or(QString()));
     });
+    registry.addScreen(screen_names::messengerDossier,
+                       [](ApiClient& api, const ScreenArguments& arguments) -> QWidget* {
+                           Session* session = arguments.sessions ? arguments.sessions->current() : nullptr;
+                           return new MessengerDossierPane(api, {.company = arguments.company.value_or(QString()),
+                                                                 .dossierName = arguments.name.value_or(QString()),
+                                                                 .session = session});
+                       });
     // The panel's link to the inbox.
     registry.addLinkRoute({.pattern = u"messenger"_s, .handle = [](const LinkScope& scope, const QxPanelTarget&) {
                                ScreenArguments arguments;

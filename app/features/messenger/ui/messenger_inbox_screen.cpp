@@ -25,6 +25,8 @@
 #include "services/api_client.h"
 #include "services/endpoints/messenger.h"
 #include "session/session.h"
+#include "shell/page_bar.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
@@ -59,6 +61,7 @@ MessengerInboxScreen::MessengerInboxScreen(ApiClient& api, Session* session, std
     titleRow->addWidget(title, 1);
     column->addLayout(titleRow);
     auto* row = new QHBoxLayout();
+    m_body = row;
     const MessengerListColumn list =
         makeMessengerListColumn(this, u"messengerInboxSearch"_s, u"messenger.search_dossier"_s);
     m_listColumn = list.column;
@@ -70,15 +73,6 @@ MessengerInboxScreen::MessengerInboxScreen(ApiClient& api, Session* session, std
     });
     row->addWidget(m_listColumn);
     m_right = new QVBoxLayout();
-    m_back = makeButton(u"messengerInboxBack"_s, ButtonVariant::Text, this);
-    m_back->setText(Strings::of(u"messenger.title"_s));
-    connect(m_back, &QPushButton::clicked, this, [this] {
-        m_selected.reset();
-        if (m_pane)
-            m_pane->deleteLater();
-        rebuild();
-    });
-    m_right->addWidget(m_back, 0, Qt::AlignLeft);
     m_pick = new QLabel(Strings::of(u"messenger.pick_dossier"_s), this);
     m_pick->setObjectName(u"messengerPickDossier"_s);
     m_pick->setAlignment(Qt::AlignCenter);
@@ -117,26 +111,52 @@ void MessengerInboxScreen::refresh() { m_query->run(); }
 void MessengerInboxScreen::open(const Json& row)
 {
     const QString company = text(row, "company");
+    if (Responsive::isPhone(this)) {
+        openOnPage(company, text(row, "name"));
+        return;
+    }
     const bool same = m_selected == company && m_pane;
     m_selected = company;
     if (!same) {
         if (m_pane)
             m_pane->deleteLater();
-        QPointer<MessengerInboxScreen> self(this);
-        m_pane = new MessengerDossierPane(m_api,
-                                          {.company = company,
-                                           .dossierName = text(row, "name"),
-                                           .onChanged =
-                                               [self] {
-                                                   if (self)
-                                                       self->refresh();
-                                               },
-                                           .tickers = m_tickers,
-                                           .session = m_session},
-                                          this);
+        m_pane = makePane(company, text(row, "name"), this);
         m_right->addWidget(m_pane, 1);
     }
     rebuild();
+}
+
+MessengerDossierPane* MessengerInboxScreen::makePane(const QString& company, const QString& name, QWidget* parent)
+{
+    // The pane tells the inbox of every change in its conversation, also from a page pushed
+    // over it, so the counts follow reading and sending without waiting for the timer.
+    QPointer<MessengerInboxScreen> self(this);
+    return new MessengerDossierPane(m_api,
+                                    {.company = company,
+                                     .dossierName = name,
+                                     .onChanged =
+                                         [self] {
+                                             if (self)
+                                                 self->refresh();
+                                         },
+                                     .tickers = m_tickers,
+                                     .session = m_session},
+                                    parent);
+}
+
+void MessengerInboxScreen::openOnPage(const QString& company, const QString& name)
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        return;
+    auto* page = new QWidget;
+    page->setObjectName(u"messengerInboxDossierPage"_s);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makePageBar(page, name, m_session).bar);
+    column->addWidget(makePane(company, name, page), 1);
+    nav->open(RouteKind::page, page, {.name = u"messengerInboxDossier"_s});
 }
 
 void MessengerInboxScreen::rebuild()
@@ -220,19 +240,20 @@ void MessengerInboxScreen::rebuild()
 
 void MessengerInboxScreen::applyLayout()
 {
-    const bool wide = inboxIsWide(width());
+    const bool wide = !Responsive::isPhone(this);
     const bool chosen = m_selected && inboxChosen(m_items, m_selected, m_initialCompany, m_initialName);
     if (m_selected && !chosen && m_pane)
         m_pane->deleteLater();
     m_listColumn->setFixedWidth(wide ? kInboxListWidth : QWIDGETSIZE_MAX);
     m_listColumn->setMaximumWidth(wide ? kInboxListWidth : QWIDGETSIZE_MAX);
     m_listColumn->setMinimumWidth(wide ? kInboxListWidth : 0);
-    // Narrow: the list, or the chosen dossier with a way back.
-    m_listColumn->setVisible(wide || !chosen);
-    m_back->setVisible(!wide && chosen);
+    // The side holds nothing in a narrow window: the list takes the whole width.
+    m_body->setStretchFactor(m_listColumn, wide ? 0 : 1);
+    m_body->setStretchFactor(m_right, wide ? 1 : 0);
+    // Narrow: the list alone over the whole width; a dossier opens on a page of its own.
     m_pick->setVisible(wide && !chosen);
     if (m_pane)
-        m_pane->setVisible(chosen);
+        m_pane->setVisible(wide && chosen);
 }
 
 void MessengerInboxScreen::keyPressEvent(QKeyEvent* event)

@@ -1,7 +1,7 @@
 #pragma once
 // The firm's messenger: one row per dossier with its last message and unread count, and the
-// chosen dossier's messenger beside the list (from 720 px; a narrower window shows one at a
-// time). Opened from a link on a dossier, it opens that dossier once after its first load.
+// chosen dossier's messenger beside the list (from 720 px; in a narrower window the list fills
+// the screen and a dossier opens on a page of its own, under a bar with its name). Opened from a link on a dossier, it opens that dossier once after its first load.
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +12,7 @@
 #include "util/clock.h"
 #include "util/live_query.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +34,7 @@ public:
     MessengerInboxScreen(ApiClient& api, Session* session, std::optional<QString> initialCompany, QString initialName,
                          TickerFactory tickers = {}, QWidget* parent = nullptr);
 
+    // The pane beside the list (wide windows only).
     MessengerDossierPane* pane() const { return m_pane; }
     void refresh();
     void open(const Json& row);
@@ -46,6 +48,8 @@ private:
     void rebuild();
     void applyLayout();
     void leave();
+    MessengerDossierPane* makePane(const QString& company, const QString& name, QWidget* parent);
+    void openOnPage(const QString& company, const QString& name);
 
     ApiClient& m_api;
     QPointer<Session> m_session;
@@ -63,12 +67,12 @@ private:
     std::unique_ptr<LiveQuery<Json>> m_query;
     std::unique_ptr<Ticker> m_ticker;
     TickerFactory m_tickers;
+    QHBoxLayout* m_body = nullptr; // the list column and the side
     QWidget* m_listColumn = nullptr;
     QLineEdit* m_search = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QVBoxLayout* m_right = nullptr;
     QLabel* m_pick = nullptr;
-    QPushButton* m_back = nullptr;
     QPointer<MessengerDossierPane> m_pane;
     MessengerAvatarPictures* m_pictures = nullptr; // shared by the rows' avatars
 };

@@ -56,6 +56,7 @@
 #include "services/endpoints/cloud.h"
 #include "services/endpoints/messenger.h"
 #include "session/session.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
@@ -558,11 +559,33 @@ void MessengerThreadView::resizeEvent(QResizeEvent* event)
     queueWake();
     if (m_dropOverlay)
         m_dropOverlay->setGeometry(rect());
+    applyForm();
+}
+
+void MessengerThreadView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyForm();
+}
+
+void MessengerThreadView::applyForm()
+{
+    // The window decides, as for the other views: a thread beside the pane's list in a wide
+    // window keeps the desktop's form however narrow the thread itself.
+    const bool phone = Responsive::isPhone(this);
+    if (phone == m_phone)
+        return;
+    m_phone = phone;
+    m_tipsBand->setCompact(phone);
+    if (phone && m_dropOverlay->shown())
+        setDropHovering(false);
+    for (auto& [id, bubble] : m_bubbles)
+        bubble->refreshFileMenus();
 }
 
 void MessengerThreadView::setDropHovering(bool hovering)
 {
-    const bool shown = hovering && m_thread.canWrite() && !m_loading && m_error.isEmpty();
+    const bool shown = hovering && !m_phone && m_thread.canWrite() && !m_loading && m_error.isEmpty();
     m_dropOverlay->setPending(static_cast<int>(m_attachments.pending().size()));
     m_dropOverlay->setGeometry(rect());
     const bool was = m_dropOverlay->shown();

@@ -98,8 +98,12 @@ public:
     void toast(const QString& text);
     // A plain notice (not a failure) in the same place.
     void notice(const QString& text);
-    // Files are dragged over the pane: the invitation shows while the user may write.
+    // Files are dragged over the pane: the invitation shows while the user may write (never on
+    // a phone, where nothing is dragged).
     void setDropHovering(bool hovering);
+    // The phone's form, in a window narrower than the phone width: no invitation to drop, the
+    // tips without the one on dropping, every file's menu shown without a pointer over it.
+    bool phoneForm() const { return m_phone; }
     QStringList mentionNames() const;
     std::vector<messenger::MentionCandidate> candidates() const;
     const messenger::MentionMenuState& mentionMenu() const { return m_mentions; }
@@ -129,8 +133,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Takes the phone's form or the desktop's as the window crossed the phone width.
+    void applyForm();
     void buildReady();
     void showState();
     void applyHeader();
@@ -253,6 +260,7 @@ private:
     int m_hiddenCount = 0;
     QString m_lastTrace;
     class MessengerDropOverlay* m_dropOverlay = nullptr;
+    bool m_phone = false; // see phoneForm()
 };
 
 } // namespace kv

@@ -78,18 +78,21 @@ private:
 
 namespace {
 
+// One tip, its glyph and its text on a line of their own, so that the line goes as a whole.
 QLabel* tipLine(QWidget* parent, QStringView icon, QVBoxLayout* rows, const QString& name)
 {
-    auto* row = new QHBoxLayout();
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new IconMark(icon, PaletteRole::inkMuted, 14, parent), 0, Qt::AlignTop);
-    auto* label = new QLabel(parent);
+    row->addWidget(new IconMark(icon, PaletteRole::inkMuted, 14, line), 0, Qt::AlignTop);
+    auto* label = new QLabel(line);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(kit::font(12, 400));
     row->addWidget(label, 1);
-    rows->addLayout(row);
+    rows->addWidget(line);
     return label;
 }
 
@@ -127,9 +130,7 @@ MessengerTipsBand::MessengerTipsBand(std::function<void()> onClose, bool compact
     auto* rows = new QVBoxLayout(m_tips);
     rows->setContentsMargins(2, 0, 4, 2);
     rows->setSpacing(4);
-    // On a phone nothing is dragged: that tip stays out of the compact form.
-    if (!compact)
-        m_dropTip = tipLine(m_tips, icon::download, rows, u"messengerTipDrop"_s);
+    m_dropTip = tipLine(m_tips, icon::download, rows, u"messengerTipDrop"_s);
     m_mentionTip = tipLine(m_tips, icon::alternateEmail, rows, u"messengerTipMention"_s);
     column->addWidget(m_tips);
 
@@ -144,8 +145,15 @@ MessengerTipsBand::MessengerTipsBand(std::function<void()> onClose, bool compact
         m_tips->setMaximumHeight(QWIDGETSIZE_MAX);
     });
 
+    setCompact(compact);
     applyTexts();
     AppLocale::instance().code.listen(this, [this](const QString&) { applyTexts(); });
+}
+
+void MessengerTipsBand::setCompact(bool compact)
+{
+    // On a phone nothing is dragged: that tip stays out of the compact form.
+    m_dropTip->parentWidget()->setVisible(!compact);
 }
 
 void MessengerTipsBand::applyTexts()
@@ -153,8 +161,7 @@ void MessengerTipsBand::applyTexts()
     m_title->setText(Strings::of(u"mh.tips_title"_s));
     m_toggle->setToolTip(Strings::of(u"mh.tips_toggle"_s));
     m_gotIt->setText(Strings::of(u"mh.tips_got_it"_s));
-    if (m_dropTip)
-        m_dropTip->setText(Strings::of(u"mh.tip_drop"_s));
+    m_dropTip->setText(Strings::of(u"mh.tip_drop"_s));
     m_mentionTip->setText(Strings::of(u"mh.tip_mention"_s));
 }
 

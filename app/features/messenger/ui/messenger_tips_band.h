@@ -1,7 +1,8 @@
 #pragma once
 // The small band of tips above the composer, until the user dismisses it once on this device:
-// files can be dragged into the conversation, and an at sign starts a mention. Its chevron folds
-// the tips away for as long as the band stands; a band made again starts unfolded.
+// files can be dragged into the conversation (not on a phone), and an at sign starts a mention.
+// Its chevron folds the tips away for as long as the band stands; a band made again starts
+// unfolded.
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,8 @@ public:
     // `compact`: the phone's form, without the tip on dropping files.
     MessengerTipsBand(std::function<void()> onClose, bool compact, QWidget* parent = nullptr);
 
+    // The form follows the window: its owner switches it as the window crosses the phone width.
+    void setCompact(bool compact);
     bool expanded() const { return m_expanded; }
     void setExpanded(bool expanded);
     // How far the chevron has turned from pointing up: 0 unfolded, 180 folded.

@@ -525,6 +525,55 @@ TEST_F(CompanySettingsViewTest, NarrowWindowsShowChipsWithTheirMarks)
         EXPECT_FALSE(view->findChild<QPushButton*>(u"chip_"_s + QString::number(i))->text().endsWith(u"•"_s)) << i;
 }
 
+// The window's width chooses between the chips and the side list, not the tab's own: at 650 the
+// chips above the section alone, at 1024 the side list beside it, also when the tab is narrower
+// than 720 beside the workspace's side bar. The chosen section stays across the change.
+TEST_F(CompanySettingsViewTest, TheWindowWidthChoosesChipsOrTheSideList)
+{
+    window->resize(650, 900);
+    kvtest::drainEvents();
+    open(2);
+    const auto chips = [&] { return view->findChild<QWidget*>(u"settingsChips"_s)->isVisibleTo(view); };
+    const auto side = [&] { return view->findChild<QWidget*>(u"settingsNav"_s)->isVisibleTo(view); };
+    const auto button = [&](const QString& prefix, int i) {
+        return view->findChild<QPushButton*>(prefix + QString::number(i));
+    };
+    const auto shots = [&](const QString& name) {
+        if (shotDir().isEmpty())
+            return;
+        QDir().mkpath(shotDir());
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            ASSERT_TRUE(idle());
+            window->grab().save(shotDir() + u"/company_settings_form_"_s + name + u"_"_s + theme + u".png"_s);
+        }
+    };
+    EXPECT_TRUE(chips());
+    EXPECT_FALSE(side());
+    EXPECT_TRUE(button(u"chip_"_s, 2)->isChecked());
+    button(u"chip_"_s, 5)->click();
+    EXPECT_EQ(view->section(), 5);
+    button(u"chip_"_s, 2)->click();
+    EXPECT_EQ(view->section(), 2);
+    EXPECT_FALSE(button(u"chip_"_s, 5)->isChecked());
+    shots(u"650"_s);
+
+    window->resize(1024, 900);
+    kvtest::drainEvents();
+    EXPECT_FALSE(chips());
+    EXPECT_TRUE(side());
+    EXPECT_EQ(view->findChild<QWidget*>(u"settingsNav"_s)->width(), 240);
+    EXPECT_TRUE(button(u"section_"_s, 2)->isChecked());
+    EXPECT_EQ(view->section(), 2);
+    shots(u"1024"_s);
+
+    view->setMaximumWidth(600);
+    kvtest::drainEvents();
+    ASSERT_LT(view->width(), 720);
+    EXPECT_TRUE(side()) << "a tab narrower than a desktop window keeps its side list";
+    EXPECT_FALSE(chips());
+}
+
 // Whether `root` shows a label with `text`.
 bool showsLabel(QWidget* root, const QString& text)
 {

@@ -54,6 +54,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/dialogs/document_preview_panel.h"
 #include "kit/dialogs/pdf_view.h"
+#include "kit/controls/label_elider.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -871,6 +872,124 @@ TEST_F(MessengerViewTest, EveryRowOfALongInboxAndItsShowMoreCanBeReached)
     service().clearFaults();
 }
 
+// Under 720 px the inbox's list fills the window and a dossier opens on a page of its own under
+// a bar with its name, the inbox staying below it; the dossier it was opened for is pushed once,
+// not again at the next refresh. From 1024 px the list keeps its column with the chosen
+// dossier beside it, and a window crossing the width lays the inbox out again.
+TEST_F(MessengerViewTest, ANarrowInboxOpensADossierOnAPageOfItsOwn)
+{
+    const QString other = QString::fromStdString(seed().dossiers.at(1).publicToken);
+    const Json items = Json::array(
+        {{{"company", company().toStdString()},
+          {"name", "Boulangerie Vandenbroucke"},
+          {"unread", 2},
+          {"last_message", {{"message", "Bonjour"}, {"created_at", "2024-11-02T09:30:00Z"}}}},
+         {{"company", other.toStdString()}, {"name", "Garage Peeters"}}});
+    service().forceAnswer("/v1/messenger/inbox", {.status = 200, .body = Json{{"enabled", true}, {"items", items}}});
+    const auto openInbox = [&](std::optional<QString> initial, const QString& name) {
+        auto* inbox = new MessengerInboxScreen(*api, nullptr, std::move(initial), name, clock.factory());
+        nav->open(RouteKind::page, inbox, {});
+        nav->finishAnimations();
+        EXPECT_TRUE(kvtest::runUntil([&] { return inbox->findChildren<MessengerListRow*>().size() == 2; }));
+        settle();
+        return inbox;
+    };
+    // The dossier's page, while it is the topmost route.
+    const auto pushed = [&]() -> QWidget* {
+        Route* top = nav->topmost();
+        QWidget* content = top ? top->content() : nullptr;
+        return content && content->objectName() == u"messengerInboxDossierPage"_s ? content : nullptr;
+    };
+    const auto leavePushed = [&] {
+        pushed()->findChild<QToolButton*>(u"back"_s)->click();
+        nav->finishAnimations();
+        settle();
+    };
+    const auto listColumn = [](MessengerInboxScreen* inbox) {
+        return inbox->findChild<QLineEdit*>(u"messengerInboxSearch"_s)->parentWidget();
+    };
+    const auto pickShown = [](MessengerInboxScreen* inbox) {
+        return inbox->findChild<QLabel*>(u"messengerPickDossier"_s)->isVisibleTo(inbox);
+    };
+    const auto row = [](MessengerInboxScreen* inbox, const QString& token) {
+        return inbox->findChild<MessengerListRow*>(u"messengerInboxRow-"_s + token);
+    };
+    const auto shots = [&](const QString& name) {
+        if (shotDir().isEmpty())
+            return;
+        QDir().mkpath(shotDir());
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            window->grab().save(shotDir() + u"/messenger-inbox-"_s + name + u"-"_s + theme + u".png"_s);
+        }
+    };
+
+    window->resize(650, 760);
+    kvtest::drainEvents();
+    MessengerInboxScreen* inbox = openInbox(std::nullopt, QString());
+    EXPECT_GT(listColumn(inbox)->width(), messenger::kInboxListWidth);
+    EXPECT_GE(listColumn(inbox)->width(), inbox->width() - 2 * inbox->layout()->contentsMargins().left());
+    EXPECT_FALSE(pickShown(inbox));
+    shots(u"narrow"_s);
+    QTest::mouseClick(row(inbox, company()), Qt::LeftButton);
+    nav->finishAnimations();
+    ASSERT_NE(pushed(), nullptr) << "a tap in a narrow window pushes the dossier's page";
+    EXPECT_EQ(pushed()->findChild<ElidedLabel*>(u"title"_s)->fullText(), u"Boulangerie Vandenbroucke"_s);
+    auto* pane = pushed()->findChild<MessengerDossierPane*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return loaded(pane->threadView()); }));
+    settle();
+    EXPECT_EQ(pane->threadView()->company(), company());
+    EXPECT_EQ(inbox->pane(), nullptr) << "nothing opens beside the list";
+    shots(u"narrow-page"_s);
+    leavePushed();
+    EXPECT_EQ(nav->topmost()->content(), inbox);
+    nav->pop();
+    nav->finishAnimations();
+
+    // Opened for a dossier: its page once, also after the refresh that follows its closing.
+    inbox = openInbox(other, u"Garage Peeters"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return pushed() != nullptr; }));
+    nav->finishAnimations();
+    EXPECT_EQ(pushed()->findChild<ElidedLabel*>(u"title"_s)->fullText(), u"Garage Peeters"_s);
+    leavePushed();
+    clock.advance(MessengerInboxScreen::kRefreshEvery);
+    settle();
+    EXPECT_EQ(pushed(), nullptr);
+    EXPECT_EQ(nav->topmost()->content(), inbox);
+    nav->pop();
+    nav->finishAnimations();
+
+    // Wide: the list's column, the dossier beside it, no page.
+    window->resize(1024, 760);
+    kvtest::drainEvents();
+    inbox = openInbox(std::nullopt, QString());
+    EXPECT_EQ(listColumn(inbox)->width(), messenger::kInboxListWidth);
+    EXPECT_TRUE(pickShown(inbox));
+    QTest::mouseClick(row(inbox, company()), Qt::LeftButton);
+    nav->finishAnimations();
+    EXPECT_EQ(pushed(), nullptr);
+    ASSERT_NE(inbox->pane(), nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return loaded(inbox->pane()->threadView()); }));
+    settle();
+    EXPECT_TRUE(inbox->pane()->isVisibleTo(inbox));
+    EXPECT_FALSE(pickShown(inbox));
+    shots(u"wide"_s);
+
+    // Narrowed, the list alone; widened again, the chosen dossier back beside it.
+    window->resize(650, 760);
+    kvtest::drainEvents();
+    EXPECT_FALSE(inbox->pane()->isVisibleTo(inbox));
+    EXPECT_FALSE(pickShown(inbox));
+    EXPECT_GT(listColumn(inbox)->width(), messenger::kInboxListWidth);
+    window->resize(1024, 760);
+    kvtest::drainEvents();
+    EXPECT_TRUE(inbox->pane()->isVisibleTo(inbox));
+    EXPECT_EQ(listColumn(inbox)->width(), messenger::kInboxListWidth);
+    service().clearFaults();
+}
+
 TEST_F(MessengerViewTest, DraggedFilesShowTheInvitationUntilTheyLeaveOrDrop)
 {
     MessengerDossierPane* pane = openPane();
@@ -971,6 +1090,98 @@ TEST_F(MessengerViewTest, TheTipsShowToAWriterUntilDismissed)
                      tokenFor(seed().collaborator.email));
     MessengerThreadView* reading = openPaneOf(reader, company())->threadView();
     EXPECT_FALSE(reading->findChild<QWidget*>(u"messengerTipsBand"_s)->isVisibleTo(reading));
+}
+
+// On a phone nothing is dragged and no pointer hovers: in a window narrower than the phone width
+// the conversation invites no drop, its tips leave the one on dropping out, and every file's
+// menu stands without a pointer over its message. A desktop window keeps the invitation, both
+// tips and the menus that come with the pointer, and a window that crosses the width changes form.
+TEST_F(MessengerViewTest, ThePhoneFormInvitesNoDropAndShowsEveryFileMenu)
+{
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(makeFile(u"scan.pdf"_s, "%PDF-1.4"))});
+    struct Seen {
+        bool invited;
+        bool dropTip;
+        bool mentionTip;
+        int menusShown; // file menus in sight without the pointer over their message
+        int menus;      // file menus of the messages made so far
+        bool hoverShows;
+    };
+    const auto look = [&](MessengerDossierPane* pane) {
+        MessengerThreadView* view = pane->threadView();
+        Seen seen{};
+        QDragEnterEvent over(QPoint(40, 40), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane, &over);
+        seen.invited = view->findChild<MessengerDropOverlay*>(u"messengerDropOverlay"_s)->isVisibleTo(view);
+        QDragLeaveEvent away;
+        QCoreApplication::sendEvent(pane, &away);
+        auto* band = view->findChild<QWidget*>(u"messengerTipsBand"_s);
+        seen.dropTip = band->findChild<QLabel*>(u"messengerTipDrop"_s)->isVisibleTo(band);
+        seen.mentionTip = band->findChild<QLabel*>(u"messengerTipMention"_s)->isVisibleTo(band);
+        MessengerBubble* withFile = nullptr;
+        for (auto* button : view->findChildren<QToolButton*>(u"messengerFileMenu"_s)) {
+            ++seen.menus;
+            seen.menusShown += button->isVisibleTo(view) ? 1 : 0;
+            for (QWidget* w = button; w && !withFile; w = w->parentWidget())
+                withFile = qobject_cast<MessengerBubble*>(w);
+        }
+        if (withFile) {
+            QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+            QCoreApplication::sendEvent(withFile, &enter);
+            seen.hoverShows = true;
+            for (auto* button : withFile->findChildren<QToolButton*>(u"messengerFileMenu"_s))
+                seen.hoverShows = seen.hoverShows && button->isVisibleTo(view);
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(withFile, &leave);
+        }
+        return seen;
+    };
+    const struct {
+        const char* name;
+        int width;
+        int crossTo;
+        bool phone;
+    } cases[] = {
+        {"phone", 650, 1024, true},
+        {"desktop", 1024, 650, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->resize(c.width, 760);
+        kvtest::drainEvents();
+        MessengerDossierPane* pane = openPane();
+        EXPECT_EQ(pane->threadView()->phoneForm(), c.phone);
+        const Seen seen = look(pane);
+        EXPECT_EQ(seen.invited, !c.phone);
+        EXPECT_EQ(seen.dropTip, !c.phone);
+        EXPECT_TRUE(seen.mentionTip);
+        ASSERT_GT(seen.menus, 0) << "the seeded thread holds files";
+        EXPECT_EQ(seen.menusShown, c.phone ? seen.menus : 0);
+        EXPECT_TRUE(seen.hoverShows);
+        // The window crosses the width: the other form, without the pane made again.
+        window->resize(c.crossTo, 760);
+        kvtest::drainEvents();
+        const Seen crossed = look(pane);
+        EXPECT_EQ(crossed.invited, c.phone);
+        EXPECT_EQ(crossed.dropTip, c.phone);
+        EXPECT_EQ(crossed.menusShown, c.phone ? 0 : crossed.menus);
+        nav->pop();
+        nav->finishAnimations();
+    }
+    if (shotDir().isEmpty())
+        return;
+    // The phone's form in each theme, the pane made in it.
+    QDir().mkpath(shotDir());
+    window->resize(650, 760);
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+        useTheme(theme);
+        openPane();
+        window->grab().save(shotDir() + u"/messenger-phone-"_s + theme + u".png"_s);
+        nav->pop();
+        nav->finishAnimations();
+    }
+    useTheme(u"papier"_s);
 }
 
 // The reveal's fade, driven to a point of its course: what shows, how faded and how far below
