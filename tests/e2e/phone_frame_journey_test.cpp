@@ -153,7 +153,7 @@ TEST_F(PhoneFrameJourney, TwoAccountsSwitchFromThePanelAndTheSignInBandAndOneIsR
 
     // Another account: the sign-in screen comes back with the first in its band.
     ASSERT_TRUE(tap(*phone, QStringLiteral("phone panel add"), mark, QStringLiteral("kv\\.ui: home login")));
-    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone saved accounts 1$"), mark));
+    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone saved accounts 1 (idle|busy)$"), mark));
     const QString janId = signInOnThePhone(*phone, jan, mark);
     ASSERT_FALSE(janId.isEmpty()) << "the second account's home never showed";
     ASSERT_NE(janId, claireId);
@@ -177,10 +177,12 @@ TEST_F(PhoneFrameJourney, TwoAccountsSwitchFromThePanelAndTheSignInBandAndOneIsR
     mark = phone->logCount();
     ASSERT_NO_FATAL_FAILURE(openThePanel(*phone, home));
     ASSERT_TRUE(tap(*phone, QStringLiteral("phone panel add"), mark, QStringLiteral("kv\\.ui: home login")));
-    ASSERT_TRUE(phone->waitForLog(QStringLiteral("kv\\.ui: phone saved accounts 2$"), mark));
+    // The band's chips take taps once the store is idle again, where that band placed them.
+    const qsizetype band = phone->waitForLogLine(QStringLiteral("kv\\.ui: phone saved accounts 2 idle$"), mark);
+    ASSERT_GE(band, 0) << "the band never took taps; log in " << phone->logFile().toStdString();
     desktop.screenshot(QStringLiteral("phone-accounts-03-band"));
     ASSERT_TRUE(clickWhereShown(
-        *phone, QStringLiteral("phone account chip ") + jan, mark,
+        *phone, QStringLiteral("phone account chip ") + jan, band,
         [&] { return phone->logged(QStringLiteral("kv\\.ui: phone home mobile-home-") + janId + u'$', mark); }))
         << "the band's chip did not open the second account; log in " << phone->logFile().toStdString();
 
@@ -228,7 +230,7 @@ TEST_F(PhoneFrameJourney, AnAccountSignedOutElsewhereAsksForItsPasswordAndLeaves
         << "the refused switch said nothing; log in " << phone->logFile().toStdString();
     // Signed out of both: the sign-in screen offers the account still holding its session alone
     // (it showed both for a moment, before the service's refusal came back).
-    const qsizetype band = phone->waitForLogLine(QStringLiteral("kv\\.ui: phone saved accounts 1$"), mark);
+    const qsizetype band = phone->waitForLogLine(QStringLiteral("kv\\.ui: phone saved accounts 1 (idle|busy)$"), mark);
     ASSERT_GE(band, 0) << "the band did not drop the refused account; log in " << phone->logFile().toStdString();
     EXPECT_FALSE(phone->logged(QStringLiteral("kv\\.ui: phone home mobile-home-\\d+$"), idle))
         << "a home opened after the refusal";
@@ -256,7 +258,7 @@ TEST_F(PhoneFrameJourney, SigningOutFromThePanelEndsTheSessionAndForgetsTheAccou
         << "the sign-in screen did not follow; log in " << phone->logFile().toStdString();
     EXPECT_TRUE(waitUntil([&] { return service.count("POST", "^/v1/auth/logout$") > logouts; }))
         << "the session was not ended on the service";
-    EXPECT_GE(phone->waitForLogLine(QStringLiteral("kv\\.ui: phone saved accounts 0$"), mark), 0)
+    EXPECT_GE(phone->waitForLogLine(QStringLiteral("kv\\.ui: phone saved accounts 0 (idle|busy)$"), mark), 0)
         << "the signed-out account stayed saved; log in " << phone->logFile().toStdString();
     screenshotOnceSettled(QStringLiteral("phone-sign-out-01-signin"));
 }

@@ -153,9 +153,11 @@ TEST_F(PhoneHomeJourney, TheSettingsFindNoPushesOnTheDesktopAndSpeakTheChosenLan
         tap(*phone, QStringLiteral("phone settings mobilePush"), QStringLiteral("kv\\.ui: phone settings push off$")));
     desktop.screenshot(QStringLiteral("phone-settings-01-push"));
     // The device is registered at sign-in; none of its registrations carries a push token.
-    for (const LoggedRequest& r : service.requests())
-        if (r.method == "POST" && r.path == "/v1/account/devices/register")
+    for (const LoggedRequest& r : service.requests()) {
+        if (r.method == "POST" && r.path == "/v1/account/devices/register") {
             EXPECT_EQ(r.raw.value("body", std::string()).find("push_token"), std::string::npos);
+        }
+    }
 
     // English chosen in the sheet: the page words itself in it at once.
     ASSERT_NO_FATAL_FAILURE(

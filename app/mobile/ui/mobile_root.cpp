@@ -191,7 +191,9 @@ void MobileLoginFrame::rebuild()
     }
     int shown = 0;
     const bool busy = m_frame.accounts().busy();
-    const auto traced = qScopeGuard([&shown] { qCInfo(lcUi).noquote() << "phone saved accounts" << shown; });
+    // Busy chips take no tap: the line says which, so a tap waits for the band it can land on.
+    const auto traced = qScopeGuard(
+        [&shown, busy] { qCInfo(lcUi).noquote() << "phone saved accounts" << shown << (busy ? "busy" : "idle"); });
     for (const SavedAccount& account : m_frame.accounts().accounts()) {
         if (account.needsSignIn)
             continue;

@@ -302,7 +302,6 @@ void MobileUserPanel::showUnread()
 
 QWidget* MobileUserPanel::profileLine()
 {
-    const Palette& palette = Palette::current();
     const SavedAccount me = SavedAccount::fromUser(*m_api.user());
     auto* line = new QWidget(this);
     line->setObjectName(u"mobileProfileLine"_s);
