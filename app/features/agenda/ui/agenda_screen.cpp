@@ -45,6 +45,7 @@
 #include "session/session.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/tones.h"
 #include "util/async.h"
@@ -533,8 +534,8 @@ void AgendaScreen::showEvent(QShowEvent* event)
     if (m_viewChosen)
         return;
     m_viewChosen = true;
-    const bool phone = window() && window()->width() < agendaui::kPhoneBelow;
-    m_state.view = phone ? AgendaView::day : AgendaView::week;
+    // A phone-sized window opens on today alone; the choice stays whatever the window does later.
+    m_state.view = Responsive::isPhone(this) ? AgendaView::day : AgendaView::week;
     m_state.anchor = m_state.selectedDay;
     load();
 }
@@ -588,7 +589,7 @@ void AgendaScreen::shiftMiniMonth(int step)
 
 bool AgendaScreen::wide() const { return window() && window()->width() >= kSidebarFrom; }
 
-bool AgendaScreen::phone() const { return window() && window()->width() < agendaui::kPhoneBelow; }
+bool AgendaScreen::phone() const { return Responsive::isPhone(this); }
 
 void AgendaScreen::resizeEvent(QResizeEvent* event)
 {

@@ -37,6 +37,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/calendar.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -849,7 +850,7 @@ QCoro::Task<bool> showAgendaEventEditor(QWidget* context, ApiClient& api, EventE
                                                                     .kind = request.initialKind});
     auto* editor = new EventEditor(api, request.firm, std::move(request.companies), std::move(request.members),
                                    std::move(form), request.zone);
-    const bool phone = context->window() && context->window()->width() < agendaui::kPhoneBelow;
+    const bool phone = Responsive::isPhone(context);
     DialogOptions options;
     options.name = u"agendaEventEditor"_s;
     options.scrollControlled = true;

@@ -974,6 +974,69 @@ TEST_F(AgendaScreenTest, APhoneWeekIsACardPerDayAndItsMonthListsTheSelectedDayUn
     EXPECT_FALSE(shown("agendaFab"));
 }
 
+// A phone-sized window (650 px) opens the agenda on today's day, shows the month as small
+// cells with dots over the selected day's list, and the editor as a bottom sheet; a desktop
+// window (1024 px) opens on the week, lists chips in the month's cells and shows the editor as a
+// dialog.
+TEST_F(AgendaScreenTest, APhoneWindowOpensOnTheDayWithADottedMonthAndTheEditorInASheet)
+{
+    struct C {
+        int width;
+        AgendaView first;
+        const char* from;
+        const char* to;
+        RouteKind editor;
+    } cases[] = {
+        {650, AgendaView::day, "2025-03-11", "2025-03-11", RouteKind::sheet},
+        {1024, AgendaView::week, "2025-03-10", "2025-03-16", RouteKind::dialog},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.width);
+        const bool phone = c.width < 720;
+        const QString size = QString::number(c.width);
+        window->resize(c.width, 800);
+        kvtest::drainEvents();
+        service().clearRequests();
+        open();
+        EXPECT_EQ(screen->state().view, c.first);
+        const auto gets = calls("GET");
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_EQ(gets[0].queryValue("from"), std::optional<std::string>(c.from));
+        EXPECT_EQ(gets[0].queryValue("to"), std::optional<std::string>(c.to));
+        shoot(u"opened-"_s + size);
+        // Wider later, the view chosen stays.
+        window->resize(1100, 800);
+        kvtest::drainEvents();
+        EXPECT_EQ(screen->state().view, c.first);
+        window->resize(c.width, 800);
+        kvtest::drainEvents();
+
+        screen->setView(AgendaView::month);
+        settle();
+        auto* month = screen->findChild<MonthGridView*>();
+        EXPECT_EQ(month->compact(), phone);
+        EXPECT_EQ(month->height() == 24 + 6 * 46, phone);
+        EXPECT_EQ(screen->findChild<AgendaDayList*>(u"agendaDayList"_s)->isVisible(), phone);
+        shoot(u"month-"_s + size);
+
+        screen->createAt({QDate(2025, 3, 12), 14 * 60}, std::nullopt);
+        QPointer<EventEditor> ed = editor();
+        ASSERT_TRUE(ed);
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        EXPECT_EQ(nav->routeOf(ed)->kind(), c.editor);
+        // The sheet spans the window; the dialog keeps to the form's own width.
+        EXPECT_EQ(ed->width() > 560, phone);
+        shoot(u"editor-"_s + size);
+        QTest::mouseClick(ed->findChild<QAbstractButton*>(u"editorClose"_s), Qt::LeftButton);
+        nav->finishAnimations();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !ed; }));
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
+}
+
 // A phone's toolbar: the navigation and the title on the first row; 6 px below, the views and
 // the deadlines on a row that scrolls sideways when it does not fit; the member filter 6 px
 // below that. From 720 px the views go back to the toolbar's own rows.
