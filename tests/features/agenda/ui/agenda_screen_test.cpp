@@ -359,6 +359,72 @@ TEST_F(AgendaScreenTest, ARefusedSaveKeepsTheEditorOpenWithTheRedBar)
     EXPECT_EQ(editor(), ed);
 }
 
+// A new event whose answer is lost is looked for in the agenda of its days before the form is
+// offered again, so a second press never makes it twice: made after all, the editor closes as
+// saved; not made (the request never reached the service), the next press creates it; the look
+// lost as well, the next press looks first and changes the event it finds.
+TEST_F(AgendaScreenTest, ANewEventWhoseAnswerIsLostIsMadeOnce)
+{
+    open();
+    enum class Lost { answer, request, answerAndLook };
+    struct C {
+        const char* what;
+        Lost lost;
+        QString title;
+        bool closesAlone; // the look settles it without a second press
+        int posts;
+        int patches;
+    } cases[] = {
+        {"answer", Lost::answer, u"Revue TVA"_s, true, 1, 0},
+        {"request", Lost::request, u"Revue IPP"_s, false, 2, 0},
+        {"answer and look", Lost::answerAndLook, u"Revue bilan"_s, false, 1, 1},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().clearRequests();
+        screen->createAt({QDate(2025, 3, 12), 14 * 60}, std::nullopt);
+        QPointer<EventEditor> ed = editor();
+        ASSERT_TRUE(ed);
+        nav->finishAnimations();
+        auto* title = ed->findChild<QLineEdit*>(u"editorTitle"_s);
+        QTest::keyClicks(title, c.title);
+        if (c.lost == Lost::request)
+            service().dropConnections(calendarPath(), 1);
+        else
+            service().dropAnswers(calendarPath(), c.lost == Lost::answerAndLook ? 2 : 1);
+        QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !ed || !ed->busy(); }));
+        service().clearFaults();
+        EXPECT_EQ(!ed, c.closesAlone);
+        // The look at the agenda of the event's day, past the deadlines.
+        const auto looks = calls("GET");
+        ASSERT_FALSE(looks.empty());
+        EXPECT_EQ(looks.front().queryValue("from"), std::optional<std::string>("2025-03-12"));
+        EXPECT_EQ(looks.front().queryValue("to"), std::optional<std::string>("2025-03-12"));
+        EXPECT_EQ(looks.front().queryValue("deadlines"), std::optional<std::string>("0"));
+        QString shownTitle = c.title;
+        if (ed) {
+            ASSERT_NE(MessageBar::current(ed), nullptr);
+            // Not made: the failure itself; still unknown: that the event may have been made.
+            EXPECT_EQ(MessageBar::current(ed)->text() == Strings::of(u"ag.save_unconfirmed"_s),
+                      c.lost == Lost::answerAndLook);
+            EXPECT_TRUE(ed->findChild<QPushButton*>(u"editorSave"_s)->isEnabled());
+            if (c.lost == Lost::answerAndLook) {
+                // What the second press sends is what the event found becomes.
+                shownTitle = c.title + u" 2025"_s;
+                QTest::keyClicks(title, u" 2025"_s);
+            }
+            QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
+            ASSERT_TRUE(kvtest::runUntil([&] { return !ed; }));
+        }
+        settle();
+        EXPECT_EQ(int(calls("POST").size()), c.posts);
+        EXPECT_EQ(int(calls("PATCH").size()), c.patches);
+        EXPECT_EQ(titles().count(shownTitle), 1);
+        EXPECT_EQ(titles().count(c.title), shownTitle == c.title ? 1 : 0);
+    }
+}
+
 TEST_F(AgendaScreenTest, DeadlinesReloadAndTheMemberFilterSendsNothing)
 {
     open();
