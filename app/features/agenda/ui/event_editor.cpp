@@ -815,11 +815,12 @@ QCoro::Task<void> EventEditor::save()
     try {
         if (earlier) {
             const Json listed = co_await api.calendar().calendar(firm, earlier->from, earlier->to, false);
+            // Closed meanwhile: nothing more is sent.
+            if (!self)
+                co_return;
             id = eventMadeBy(earlier->body, listed);
-            if (self) {
-                self->m_unconfirmed.reset();
-                self->m_made = id;
-            }
+            m_unconfirmed.reset();
+            m_made = id;
         }
         if (id) {
             const std::int64_t target = *id;
