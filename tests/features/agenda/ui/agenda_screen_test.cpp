@@ -410,6 +410,7 @@ TEST_F(AgendaScreenTest, ANewEventWhoseAnswerIsLostIsMadeOnce)
                       c.lost == Lost::answerAndLook);
             EXPECT_TRUE(ed->findChild<QPushButton*>(u"editorSave"_s)->isEnabled());
             if (c.lost == Lost::answerAndLook) {
+                shoot(u"editor-unconfirmed"_s);
                 // What the second press sends is what the event found becomes.
                 shownTitle = c.title + u" 2025"_s;
                 QTest::keyClicks(title, u" 2025"_s);
