@@ -5,7 +5,7 @@
 
 namespace kv::agenda {
 
-bool leavesCreateOpen(std::exception_ptr failure)
+bool leavesOutcomeOpen(std::exception_ptr failure)
 {
     if (!failure)
         return false;

@@ -12,11 +12,11 @@
 
 namespace kv::agenda {
 
-// Whether a failure of a create leaves open whether the service made the event: no answer came
-// (the connection closed or timed out once the request was on its way), the service failed on
-// its own side (5xx), or the answer could not be read. A refusal (4xx, or a refusal meant for
-// the user before anything was sent) says the service made nothing.
-bool leavesCreateOpen(std::exception_ptr failure);
+// Whether a failure of a write leaves open whether the service did it: no answer came (the
+// connection closed or timed out once the request was on its way), the service failed on its
+// own side (5xx), or the answer could not be read. A refusal (4xx, or a refusal meant for the
+// user before anything was sent) says the service did nothing.
+bool leavesOutcomeOpen(std::exception_ptr failure);
 
 // The create that may have been made: the body sent and the user's days it covers.
 struct UnconfirmedCreate {

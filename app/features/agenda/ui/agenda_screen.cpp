@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "features/agenda/logic/agenda_requests.h"
+#include "features/agenda/logic/unconfirmed_create.h"
 #include "features/agenda/ui/agenda_day_list.h"
 #include "features/agenda/ui/agenda_list_view.h"
 #include "features/agenda/ui/agenda_paint.h"
@@ -1096,6 +1097,13 @@ QCoro::Task<void> AgendaScreen::runItemAction(AgendaItem item, QString action)
     }
     if (!self)
         co_return;
+    if (failure && leavesOutcomeOpen(failure)) {
+        // The service may have done it (a copy made, a colour changed): the agenda is read again
+        // so what it shows, and what the menu offers next, is what the service holds.
+        MessageBar::show(this, Strings::of(u"ag.action_unconfirmed"_s), kErrorBarColour, agendaui::kFailureFor);
+        load();
+        co_return;
+    }
     if (failure) {
         MessageBar::show(this, failureText(failure), kErrorBarColour, agendaui::kFailureFor);
         co_return;

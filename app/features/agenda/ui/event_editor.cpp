@@ -836,7 +836,7 @@ QCoro::Task<void> EventEditor::save()
     }
     if (!self)
         co_return;
-    if (!created || !failure || !leavesCreateOpen(failure)) {
+    if (!created || !failure || !leavesOutcomeOpen(failure)) {
         self->settle(failure);
         co_return;
     }

@@ -30,7 +30,7 @@ TEST(UnconfirmedCreate, OnlyALostOrBrokenAnswerLeavesTheCreateOpen)
         {"an answer that could not be read", std::make_exception_ptr(RecordReadError("events: not a list")), true},
     };
     for (const C& c : cases)
-        EXPECT_EQ(leavesCreateOpen(c.failure), c.open) << c.what;
+        EXPECT_EQ(leavesOutcomeOpen(c.failure), c.open) << c.what;
 }
 
 const Json kSent = Json::parse(R"({"title": "Revue TVA", "kind": "meeting",

@@ -646,6 +646,33 @@ TEST_F(AgendaScreenTest, TheItemMenuRecoloursWithItsSwatchesAndDeletesWithItsSna
     ASSERT_NE(MessageBar::current(screen), nullptr);
 }
 
+// A menu action whose answer is lost may have been done: the agenda is read again and says so,
+// so a copy the service made shows at once rather than inviting a second one.
+TEST_F(AgendaScreenTest, AMenuActionWhoseAnswerIsLostReadsTheAgendaAgain)
+{
+    open();
+    std::optional<AgendaItem> meeting;
+    for (const AgendaItem& item : screen->items())
+        if (item.title() == u"Réunion d'équipe")
+            meeting = item;
+    ASSERT_TRUE(meeting);
+    const qsizetype before = titles().count(u"Réunion d'équipe"_s);
+    screen->itemMenu(*meeting, screen->mapToGlobal(QPoint(200, 200)));
+    ListMenuPanel* menu = nullptr;
+    ASSERT_TRUE(kvtest::runUntil([&] { return (menu = kvtest::topmostOf<ListMenuPanel>(window.get(), nav)); }));
+    nav->finishAnimations();
+    service().clearRequests();
+    service().dropAnswers(calendarPath(), 1);
+    menu->choose(u"duplicate"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return calls("GET").size() == 1u; }));
+    settle();
+    service().clearFaults();
+    EXPECT_EQ(calls("POST").size(), 1u);
+    EXPECT_EQ(titles().count(u"Réunion d'équipe"_s), before + 1);
+    ASSERT_NE(MessageBar::current(screen), nullptr);
+    EXPECT_EQ(MessageBar::current(screen)->text(), Strings::of(u"ag.action_unconfirmed"_s));
+}
+
 // A tile of the list opens its event when let go on it; held down as long as the system's
 // press-and-hold (a touch screen's long press) it offers its menu instead, and nothing opens.
 TEST_F(AgendaScreenTest, ATileOpensWhenLetGoAndOffersItsMenuWhenHeld)
