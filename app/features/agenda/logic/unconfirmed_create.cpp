@@ -1,5 +1,7 @@
 #include "features/agenda/logic/unconfirmed_create.h"
 
+#include <algorithm>
+
 #include "services/api_exception.h"
 #include "util/user_failure.h"
 
@@ -20,6 +22,19 @@ bool leavesOutcomeOpen(std::exception_ptr failure)
     } catch (...) {
     }
     return true;
+}
+
+bool isNotFound(std::exception_ptr failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        return e.statusCode == 404;
+    } catch (...) {
+    }
+    return false;
 }
 
 namespace {
@@ -86,6 +101,16 @@ std::optional<std::int64_t> eventMadeBy(const Json& sent, const Json& calendarAn
             if (const auto id = json::intOrNull_(json::at(event, "id")))
                 found = id;
     return found;
+}
+
+bool listsEvent(const Json& calendarAnswer, std::int64_t id)
+{
+    const Json* events = calendarAnswer.is_object() ? json::at(calendarAnswer, "events") : nullptr;
+    if (!events || !events->is_array())
+        return false;
+    return std::any_of(events->begin(), events->end(), [id](const Json& event) {
+        return event.is_object() && json::intOrNull_(json::at(event, "id")) == std::optional<std::int64_t>(id);
+    });
 }
 
 } // namespace kv::agenda

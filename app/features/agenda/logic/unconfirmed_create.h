@@ -29,6 +29,10 @@ struct UnconfirmedCreate {
 // kind, start and end instants, whole-day mark, dossier and assignee. None when no event is the
 // one sent (or the one found has no id).
 std::optional<std::int64_t> eventMadeBy(const Json& sent, const Json& calendarAnswer);
+// Whether the service answered that what was asked for does not exist (404).
+bool isNotFound(std::exception_ptr failure);
+// Whether a calendar answer still lists the event of `id` (a delete whose answer was lost).
+bool listsEvent(const Json& calendarAnswer, std::int64_t id);
 // Whether `event`, as the calendar lists it, is what `sent` asked to make.
 bool isEventSent(const Json& sent, const Json& event);
 

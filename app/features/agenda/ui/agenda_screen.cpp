@@ -1097,8 +1097,9 @@ QCoro::Task<void> AgendaScreen::runItemAction(AgendaItem item, QString action)
     }
     if (!self)
         co_return;
-    if (failure && leavesOutcomeOpen(failure)) {
-        // The service may have done it (a copy made, a colour changed): the agenda is read again
+    // A delete the network layer sent again after the first was done is told there is none.
+    if (failure && (leavesOutcomeOpen(failure) || (action == u"delete" && isNotFound(failure)))) {
+        // The service may have done it (a copy made, an event deleted): the agenda is read again
         // so what it shows, and what the menu offers next, is what the service holds.
         MessageBar::show(this, Strings::of(u"ag.action_unconfirmed"_s), kErrorBarColour, agendaui::kFailureFor);
         load();

@@ -869,11 +869,27 @@ QCoro::Task<void> EventEditor::remove()
     QPointer<EventEditor> self(this);
     const std::int64_t id = *m_form.eventId;
     const QString firm = m_firm;
+    ApiClient& api = m_api;
+    // The days the event stood on as it was loaded, whatever the form shows now.
+    const QDate from = m_form.loaded ? m_form.loaded->date : m_form.date;
+    const QDate to = std::max(from, m_form.loaded ? m_form.loaded->endDate : m_form.endDate);
     std::exception_ptr failure;
     try {
-        co_await m_api.calendar().deleteCalendarEvent(firm, id);
+        co_await api.calendar().deleteCalendarEvent(firm, id);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && (leavesOutcomeOpen(failure) || isNotFound(failure))) {
+        // No answer, or none such (the network layer may have sent the delete again after the
+        // first one was done): gone from the agenda, the delete was done.
+        try {
+            const Json listed = co_await api.calendar().calendar(firm, from, to, false);
+            if (!listsEvent(listed, id))
+                failure = nullptr;
+        } catch (...) {
+        }
     }
     if (self)
         self->settle(failure);

@@ -31,6 +31,9 @@ TEST(UnconfirmedCreate, OnlyALostOrBrokenAnswerLeavesTheCreateOpen)
     };
     for (const C& c : cases)
         EXPECT_EQ(leavesOutcomeOpen(c.failure), c.open) << c.what;
+    EXPECT_TRUE(isNotFound(std::make_exception_ptr(ApiException(u"Introuvable"_s, 404))));
+    EXPECT_FALSE(isNotFound(std::make_exception_ptr(ApiException(u"Refusé"_s, 422))));
+    EXPECT_FALSE(isNotFound(nullptr));
 }
 
 const Json kSent = Json::parse(R"({"title": "Revue TVA", "kind": "meeting",
@@ -97,6 +100,25 @@ TEST(UnconfirmedCreate, TheAgendaGivesTheIdOfTheEventSent)
     };
     for (const C& c : cases)
         EXPECT_EQ(eventMadeBy(kSent, c.answer), c.id) << c.what;
+}
+
+TEST(UnconfirmedCreate, ADeletedEventIsKnownGoneByItsId)
+{
+    const Json answer{{"events", Json::array({listed("", nullptr), Json{{"id", "42"}}})}};
+    struct C {
+        const char* what;
+        Json answer;
+        std::int64_t id;
+        bool listed;
+    } cases[] = {
+        {"still there", answer, 41, true},
+        {"its id as text", answer, 42, true},
+        {"gone", answer, 43, false},
+        {"no events", Json::object(), 41, false},
+        {"not an object", Json::array(), 41, false},
+    };
+    for (const C& c : cases)
+        EXPECT_EQ(listsEvent(c.answer, c.id), c.listed) << c.what;
 }
 
 } // namespace

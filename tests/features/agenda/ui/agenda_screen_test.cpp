@@ -647,30 +647,46 @@ TEST_F(AgendaScreenTest, TheItemMenuRecoloursWithItsSwatchesAndDeletesWithItsSna
 }
 
 // A menu action whose answer is lost may have been done: the agenda is read again and says so,
-// so a copy the service made shows at once rather than inviting a second one.
+// so a copy the service made shows at once rather than inviting a second one, and an event
+// deleted (the network layer sending the delete again, to be told there is none) is gone.
 TEST_F(AgendaScreenTest, AMenuActionWhoseAnswerIsLostReadsTheAgendaAgain)
 {
     open();
-    std::optional<AgendaItem> meeting;
-    for (const AgendaItem& item : screen->items())
-        if (item.title() == u"Réunion d'équipe")
-            meeting = item;
-    ASSERT_TRUE(meeting);
-    const qsizetype before = titles().count(u"Réunion d'équipe"_s);
-    screen->itemMenu(*meeting, screen->mapToGlobal(QPoint(200, 200)));
-    ListMenuPanel* menu = nullptr;
-    ASSERT_TRUE(kvtest::runUntil([&] { return (menu = kvtest::topmostOf<ListMenuPanel>(window.get(), nav)); }));
-    nav->finishAnimations();
-    service().clearRequests();
-    service().dropAnswers(calendarPath(), 1);
-    menu->choose(u"duplicate"_s);
-    ASSERT_TRUE(kvtest::runUntil([&] { return calls("GET").size() == 1u; }));
-    settle();
-    service().clearFaults();
-    EXPECT_EQ(calls("POST").size(), 1u);
-    EXPECT_EQ(titles().count(u"Réunion d'équipe"_s), before + 1);
-    ASSERT_NE(MessageBar::current(screen), nullptr);
-    EXPECT_EQ(MessageBar::current(screen)->text(), Strings::of(u"ag.action_unconfirmed"_s));
+    struct C {
+        const char* action;
+        QString title;
+        std::string path; // where the answer is lost
+        const char* method;
+        int change; // how many more of that title the agenda lists
+    } cases[] = {
+        {"duplicate", u"Réunion d'équipe"_s, calendarPath(), "POST", 1},
+        {"delete", u"Webinaire e-facturation"_s, calendarPath() + "/*", "DELETE", -1},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.action);
+        std::optional<AgendaItem> item;
+        for (const AgendaItem& i : screen->items())
+            if (i.title() == c.title)
+                item = i;
+        ASSERT_TRUE(item);
+        const qsizetype before = titles().count(c.title);
+        screen->itemMenu(*item, screen->mapToGlobal(QPoint(200, 200)));
+        ListMenuPanel* menu = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] { return (menu = kvtest::topmostOf<ListMenuPanel>(window.get(), nav)); }));
+        nav->finishAnimations();
+        service().clearRequests();
+        service().dropAnswers(c.path, 1);
+        menu->choose(QString::fromLatin1(c.action));
+        ASSERT_TRUE(kvtest::runUntil([&] { return calls("GET").size() == 1u; }));
+        settle();
+        service().clearFaults();
+        EXPECT_FALSE(calls(c.method).empty());
+        EXPECT_EQ(calls("POST").size(), c.method == std::string("POST") ? 1u : 0u);
+        EXPECT_EQ(titles().count(c.title), before + c.change);
+        ASSERT_NE(MessageBar::current(screen), nullptr);
+        EXPECT_EQ(MessageBar::current(screen)->text(), Strings::of(u"ag.action_unconfirmed"_s));
+        MessageBar::hideCurrent(screen);
+    }
 }
 
 // A tile of the list opens its event when let go on it; held down as long as the system's
@@ -810,6 +826,8 @@ TEST_F(AgendaScreenTest, AnExistingEventTakesASuggestedGuestAndSavesItsGuestsInO
     EXPECT_EQ(sent["color"], "#123456"); // a colour outside the swatches stays
 }
 
+// A delete whose answer is lost (which the network layer may send again, to be told there is no
+// such event) closes the editor as done once the agenda no longer lists the event.
 TEST_F(AgendaScreenTest, TheEditorSavesAReminderAndAWholeDayAndDeletesAnEvent)
 {
     open();
@@ -845,8 +863,12 @@ TEST_F(AgendaScreenTest, TheEditorSavesAReminderAndAWholeDayAndDeletesAnEvent)
 
     ed = editorOf(u"Webinaire e-facturation"_s);
     ASSERT_NE(ed, nullptr);
+    // Deleted, its answer lost: the agenda no longer lists it, which is the delete done.
+    service().dropAnswers(calendarPath() + "/*", 1);
+    QPointer<EventEditor> deleting(ed);
     QTest::mouseClick(ed->findChild<QPushButton*>(u"editorDelete"_s), Qt::LeftButton);
-    ASSERT_TRUE(kvtest::runUntil([&] { return calls("DELETE").size() == 1u; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !deleting || !deleting->busy(); }));
+    EXPECT_FALSE(deleting);
     settle();
     nav->finishAnimations();
     EXPECT_EQ(nav->topmost() ? nav->topmost()->content() : nullptr, screen); // the editor closed
