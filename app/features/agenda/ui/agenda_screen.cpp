@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "features/agenda/logic/agenda_requests.h"
-#include "features/agenda/logic/unconfirmed_create.h"
+#include "features/agenda/logic/lost_answer.h"
 #include "features/agenda/ui/agenda_day_list.h"
 #include "features/agenda/ui/agenda_list_view.h"
 #include "features/agenda/ui/agenda_paint.h"

@@ -14,7 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/agenda/logic/event_editor_form.h"
-#include "features/agenda/logic/unconfirmed_create.h"
+#include "features/agenda/logic/lost_answer.h"
 #include "models/company.h"
 
 class QComboBox;

@@ -1,8 +1,8 @@
 #pragma once
-// A new event whose answer never came back: the request may have reached the service and made
-// the event, or not. The editor finds out by reading the agenda of the event's days again
-// before it creates anything a second time, so that pressing Save again never makes the event
-// twice.
+// A write to the agenda whose answer never came back: the request may have reached the service
+// and been done, or not. The agenda's screens find out by reading the agenda of the event's days
+// again: a new event is looked for before anything is created a second time, so that pressing
+// Save again never makes the event twice, and a deleted one is done once it is no longer listed.
 #include <QDate>
 
 #include <exception>

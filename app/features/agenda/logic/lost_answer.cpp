@@ -1,4 +1,4 @@
-#include "features/agenda/logic/unconfirmed_create.h"
+#include "features/agenda/logic/lost_answer.h"
 
 #include <algorithm>
 

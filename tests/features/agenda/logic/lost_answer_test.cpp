@@ -1,8 +1,8 @@
-// A create whose answer was lost: which failures leave open whether the event was made, and
-// which event of a read agenda is the one sent.
+// A write whose answer was lost: which failures leave open whether it was done, which event of a
+// read agenda is the one sent, and whether a deleted one is still listed.
 #include <gtest/gtest.h>
 
-#include "features/agenda/logic/unconfirmed_create.h"
+#include "features/agenda/logic/lost_answer.h"
 #include "services/api_exception.h"
 #include "services/offline_access.h"
 
@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(UnconfirmedCreate, OnlyALostOrBrokenAnswerLeavesTheCreateOpen)
+TEST(LostAnswer, OnlyALostOrBrokenAnswerLeavesTheCreateOpen)
 {
     struct C {
         const char* what;
@@ -52,7 +52,7 @@ Json listed(std::string_view key, Json value)
     return event;
 }
 
-TEST(UnconfirmedCreate, TheEventSentIsKnownByItsContentAsTheCalendarListsIt)
+TEST(LostAnswer, TheEventSentIsKnownByItsContentAsTheCalendarListsIt)
 {
     struct C {
         const char* what;
@@ -76,7 +76,7 @@ TEST(UnconfirmedCreate, TheEventSentIsKnownByItsContentAsTheCalendarListsIt)
         EXPECT_EQ(isEventSent(kSent, c.event), c.same) << c.what;
 }
 
-TEST(UnconfirmedCreate, TheAgendaGivesTheIdOfTheEventSent)
+TEST(LostAnswer, TheAgendaGivesTheIdOfTheEventSent)
 {
     const auto answer = [](Json events) { return Json{{"events", std::move(events)}, {"members", Json::array()}}; };
     Json other = listed("title", "Revue IPP");
@@ -102,7 +102,7 @@ TEST(UnconfirmedCreate, TheAgendaGivesTheIdOfTheEventSent)
         EXPECT_EQ(eventMadeBy(kSent, c.answer), c.id) << c.what;
 }
 
-TEST(UnconfirmedCreate, ADeletedEventIsKnownGoneByItsId)
+TEST(LostAnswer, ADeletedEventIsKnownGoneByItsId)
 {
     const Json answer{{"events", Json::array({listed("", nullptr), Json{{"id", "42"}}})}};
     struct C {
