@@ -374,3 +374,40 @@ TEST_F(HttpClientTest, AnAnswerPastItsBoundIsRefusedInMemoryOrInAFile)
     ASSERT_TRUE(e);
     EXPECT_TRUE(e->tooLarge);
 }
+
+// A write sent once reaches the service once: when the connection closes after the service
+// handled it, the request fails as a broken connection rather than being sent again by the
+// network layer (which makes the event a second time); with its answer, its body arrives whole.
+TEST_F(HttpClientTest, AWriteSentOnceArrivesOnceEvenWhenItsAnswerIsLost)
+{
+    const std::string path = "/v1/firms/" + seed().firmToken + "/calendar";
+    http.headers().set(u"Authorization"_s, u"Bearer "_s + adminToken());
+    struct C {
+        const char* what;
+        bool answerLost;
+    } cases[] = {{"answered", false}, {"answer lost", true}};
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().clearRequests();
+        if (c.answerLost)
+            service().dropAnswers(path, 1);
+        HttpRequest r;
+        r.method = u"POST"_s;
+        r.path = QString::fromStdString(path).mid(3);
+        r.json = Json{{"title", std::string("Revue ") + c.what}, {"starts_at", "2025-03-12T13:00:00.000Z"}};
+        r.extra.sendOnce = true;
+        auto out = kvtest::run(http.fetch(r));
+        ASSERT_TRUE(out.done);
+        EXPECT_EQ(service().requestsTo(path).size(), 1u);
+        if (c.answerLost) {
+            auto e = out.errorAs<HttpError>();
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->kind, HttpError::Kind::ConnectionError);
+        } else {
+            ASSERT_TRUE(out.value);
+            EXPECT_EQ(out.value->status, 201);
+            EXPECT_EQ(out.value->body.value().at("event").at("title"), "Revue answered");
+        }
+        service().clearFaults();
+    }
+}

@@ -38,7 +38,11 @@ QCoro::Task<Json> ApiClientCalendar::calendar(QString firm, QDate from, QDate to
 
 QCoro::Task<Json> ApiClientCalendar::createCalendarEvent(QString firm, Json body)
 {
-    co_return calAnswer(co_await send(live(u"POST"_s, calendarPath(firm), std::move(body))));
+    // A new event is sent once: a lost answer leaves it to the caller to find out whether it was
+    // made, never to the network layer to make it again.
+    HttpRequest request = live(u"POST"_s, calendarPath(firm), std::move(body));
+    request.extra.sendOnce = true;
+    co_return calAnswer(co_await send(std::move(request)));
 }
 
 QCoro::Task<Json> ApiClientCalendar::updateCalendarEvent(QString firm, std::int64_t eventId, Json body)

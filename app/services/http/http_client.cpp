@@ -111,6 +111,37 @@ const Json& HttpBody::value() const
 // ---- failure -----------------------------------------------------------------------
 
 namespace {
+// A body the network layer reads once: it starts again only while nothing of it was read, so a
+// request whose connection closed after it went out fails instead of going out a second time.
+class OnceBody : public QIODevice {
+public:
+    OnceBody(QByteArray bytes, QObject* parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 size() const override { return m_bytes.size(); }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_read >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+    bool reset() override { return m_read == 0 && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_bytes.size() - m_read);
+        if (n <= 0)
+            return m_read >= m_bytes.size() ? -1 : 0;
+        std::copy_n(m_bytes.constData() + m_read, n, data);
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
 const char* kindName(HttpError::Kind kind)
 {
     switch (kind) {
@@ -399,6 +430,8 @@ HttpError::Kind HttpError::kindOf(QNetworkReply::NetworkError error, bool certif
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
+    // The connection closed before the answer and the request could not be sent again.
+    case QNetworkReply::ContentReSendError:
         return HttpError::Kind::ConnectionError;
     case QNetworkReply::TimeoutError:
     case QNetworkReply::ProxyTimeoutError:
@@ -553,6 +586,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         multipart->setParent(reply);
     } else if (verb == "GET" && !request.json) {
         reply = m_network->get(req);
+    } else if (request.extra.sendOnce) {
+        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        req.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+        auto* body = new OnceBody(payload, nullptr);
+        reply = m_network->sendCustomRequest(req, verb, body);
+        body->setParent(reply);
     } else {
         reply = m_network->sendCustomRequest(req, verb, payload);
     }

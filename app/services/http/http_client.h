@@ -57,6 +57,10 @@ struct RequestExtras {
     std::optional<QString> cacheFile;        // "cache_file"
     std::optional<QString> clientMutationId; // "client_mutation_id"
     bool offlineRefresh = false;             // "offline_refresh"
+    // A write that must reach the service at most once: when the connection closes before its
+    // answer, it fails rather than being sent again by the network layer on its own (which
+    // re-sends a request whose connection closed while it waited for its answer).
+    bool sendOnce = false;
 };
 
 // Flags an answer carries besides its body.

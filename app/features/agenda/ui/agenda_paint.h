@@ -23,8 +23,6 @@ namespace kv::agendaui {
 inline constexpr int kChipHeight = 18;
 // How long a refused request's red bar stays.
 inline constexpr std::chrono::seconds kFailureFor{8};
-// Below this window width the agenda takes its phone layout and the editor a sheet.
-inline constexpr int kPhoneBelow = 720;
 inline constexpr int kChipGap = 2;
 // How long the pointer rests on a chip or a block before it names its event.
 inline constexpr std::chrono::milliseconds kChipTipAfter{400};

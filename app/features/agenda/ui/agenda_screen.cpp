@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "features/agenda/logic/agenda_requests.h"
+#include "features/agenda/logic/lost_answer.h"
 #include "features/agenda/ui/agenda_day_list.h"
 #include "features/agenda/ui/agenda_list_view.h"
 #include "features/agenda/ui/agenda_paint.h"
@@ -45,6 +46,7 @@
 #include "session/session.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/tones.h"
 #include "util/async.h"
@@ -533,8 +535,8 @@ void AgendaScreen::showEvent(QShowEvent* event)
     if (m_viewChosen)
         return;
     m_viewChosen = true;
-    const bool phone = window() && window()->width() < agendaui::kPhoneBelow;
-    m_state.view = phone ? AgendaView::day : AgendaView::week;
+    // A phone-sized window opens on today alone; the choice stays whatever the window does later.
+    m_state.view = Responsive::isPhone(this) ? AgendaView::day : AgendaView::week;
     m_state.anchor = m_state.selectedDay;
     load();
 }
@@ -588,7 +590,7 @@ void AgendaScreen::shiftMiniMonth(int step)
 
 bool AgendaScreen::wide() const { return window() && window()->width() >= kSidebarFrom; }
 
-bool AgendaScreen::phone() const { return window() && window()->width() < agendaui::kPhoneBelow; }
+bool AgendaScreen::phone() const { return Responsive::isPhone(this); }
 
 void AgendaScreen::resizeEvent(QResizeEvent* event)
 {
@@ -1095,6 +1097,14 @@ QCoro::Task<void> AgendaScreen::runItemAction(AgendaItem item, QString action)
     }
     if (!self)
         co_return;
+    // A delete the network layer sent again after the first was done is told there is none.
+    if (failure && (leavesOutcomeOpen(failure) || (action == u"delete" && isNotFound(failure)))) {
+        // The service may have done it (a copy made, an event deleted): the agenda is read again
+        // so what it shows, and what the menu offers next, is what the service holds.
+        MessageBar::show(this, Strings::of(u"ag.action_unconfirmed"_s), kErrorBarColour, agendaui::kFailureFor);
+        load();
+        co_return;
+    }
     if (failure) {
         MessageBar::show(this, failureText(failure), kErrorBarColour, agendaui::kFailureFor);
         co_return;

@@ -37,6 +37,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/calendar.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -753,12 +754,13 @@ void EventEditor::closeWith(std::optional<QVariant> result)
             route->close(std::move(result));
 }
 
-void EventEditor::settle(std::exception_ptr failure)
+void EventEditor::settle(std::exception_ptr failure, bool unconfirmed)
 {
     if (failure) {
         // Everything typed stays; the buttons answer again for a second try.
         setBusy(false);
-        MessageBar::show(this, failureText(failure), kErrorBarColour, agendaui::kFailureFor);
+        MessageBar::show(this, unconfirmed ? Strings::of(u"ag.save_unconfirmed"_s) : failureText(failure),
+                         kErrorBarColour, agendaui::kFailureFor);
         return;
     }
     Q_EMIT finished();
@@ -802,21 +804,61 @@ QCoro::Task<void> EventEditor::save()
     QPointer<EventEditor> self(this);
     Json body = m_form.saveBody(m_zone);
     const QString firm = m_firm;
+    ApiClient& api = m_api;
+    // A new event is made once: an earlier press whose answer was lost is looked for first, and
+    // once found it is the event the later presses change.
+    std::optional<std::int64_t> id = m_form.isNew || !m_form.eventId ? m_made : m_form.eventId;
+    const std::optional<UnconfirmedCreate> earlier = id ? std::nullopt : m_unconfirmed;
+    const UnconfirmedCreate sent{body, m_form.date, std::max(m_form.date, m_form.endDate)};
+    bool created = false;
     std::exception_ptr failure;
     try {
-        if (m_form.isNew || !m_form.eventId) {
-            const Json made = co_await m_api.calendar().createCalendarEvent(firm, std::move(body));
-            (void)made;
-        } else {
-            const std::int64_t id = *m_form.eventId;
-            const Json changed = co_await m_api.calendar().updateCalendarEvent(firm, id, std::move(body));
+        if (earlier) {
+            const Json listed = co_await api.calendar().calendar(firm, earlier->from, earlier->to, false);
+            // Closed meanwhile: nothing more is sent.
+            if (!self)
+                co_return;
+            id = eventMadeBy(earlier->body, listed);
+            m_unconfirmed.reset();
+            m_made = id;
+        }
+        if (id) {
+            const std::int64_t target = *id;
+            const Json changed = co_await api.calendar().updateCalendarEvent(firm, target, std::move(body));
             (void)changed;
+        } else {
+            created = true;
+            const Json made = co_await api.calendar().createCalendarEvent(firm, std::move(body));
+            (void)made;
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
+    if (!self)
+        co_return;
+    if (!created || !failure || !leavesOutcomeOpen(failure)) {
         self->settle(failure);
+        co_return;
+    }
+    // No answer says whether the event was made: the agenda of its days tells, before the form
+    // is offered again.
+    self->m_unconfirmed = sent;
+    bool settled = false;
+    try {
+        const Json listed = co_await api.calendar().calendar(firm, sent.from, sent.to, false);
+        if (!self)
+            co_return;
+        self->m_unconfirmed.reset();
+        settled = true;
+        if (const std::optional<std::int64_t> made = eventMadeBy(sent.body, listed)) {
+            self->m_made = made;
+            failure = nullptr;
+        }
+    } catch (...) {
+        // Still unknown: the next save looks again before it creates anything.
+    }
+    if (self)
+        self->settle(failure, !settled);
 }
 
 QCoro::Task<void> EventEditor::remove()
@@ -827,11 +869,27 @@ QCoro::Task<void> EventEditor::remove()
     QPointer<EventEditor> self(this);
     const std::int64_t id = *m_form.eventId;
     const QString firm = m_firm;
+    ApiClient& api = m_api;
+    // The days the event stood on as it was loaded, whatever the form shows now.
+    const QDate from = m_form.loaded ? m_form.loaded->date : m_form.date;
+    const QDate to = std::max(from, m_form.loaded ? m_form.loaded->endDate : m_form.endDate);
     std::exception_ptr failure;
     try {
-        co_await m_api.calendar().deleteCalendarEvent(firm, id);
+        co_await api.calendar().deleteCalendarEvent(firm, id);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && (leavesOutcomeOpen(failure) || isNotFound(failure))) {
+        // No answer, or none such (the network layer may have sent the delete again after the
+        // first one was done): gone from the agenda, the delete was done.
+        try {
+            const Json listed = co_await api.calendar().calendar(firm, from, to, false);
+            if (!listsEvent(listed, id))
+                failure = nullptr;
+        } catch (...) {
+        }
     }
     if (self)
         self->settle(failure);
@@ -849,7 +907,7 @@ QCoro::Task<bool> showAgendaEventEditor(QWidget* context, ApiClient& api, EventE
                                                                     .kind = request.initialKind});
     auto* editor = new EventEditor(api, request.firm, std::move(request.companies), std::move(request.members),
                                    std::move(form), request.zone);
-    const bool phone = context->window() && context->window()->width() < agendaui::kPhoneBelow;
+    const bool phone = Responsive::isPhone(context);
     DialogOptions options;
     options.name = u"agendaEventEditor"_s;
     options.scrollControlled = true;

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/agenda/logic/event_editor_form.h"
+#include "features/agenda/logic/lost_answer.h"
 #include "models/company.h"
 
 class QComboBox;
@@ -71,7 +72,8 @@ private:
     QCoro::Task<void> pickDate(bool end);
     void setBusy(bool on);
     // After a request: the red bar and the form back, or the route closed with `true`.
-    void settle(std::exception_ptr failure);
+    // `unconfirmed`: a create that may have been made, which the next save looks for first.
+    void settle(std::exception_ptr failure, bool unconfirmed = false);
     void closeWith(std::optional<QVariant> result);
 
     ApiClient& m_api;
@@ -81,6 +83,10 @@ private:
     agenda::EventEditorForm m_form;
     QString m_zone;
     bool m_busy = false;
+    // A create whose answer was lost and that no read of the agenda has settled yet.
+    std::optional<agenda::UnconfirmedCreate> m_unconfirmed;
+    // The event an earlier press made after all, found in the agenda: later saves change it.
+    std::optional<std::int64_t> m_made;
     bool m_titleFocused = false;
     std::vector<std::function<void()>> m_words;
 

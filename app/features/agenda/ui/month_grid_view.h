@@ -27,6 +27,8 @@ public:
     };
     void setContent(Content content);
 
+    // Small cells with dots (a phone-sized window) rather than cells listing their chips.
+    bool compact() const { return m_content.compact; }
     // The rectangle of a day's cell, on whole pixels, for tests.
     QRectF cellRect(int index) const;
 

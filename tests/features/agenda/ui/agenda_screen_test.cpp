@@ -359,6 +359,73 @@ TEST_F(AgendaScreenTest, ARefusedSaveKeepsTheEditorOpenWithTheRedBar)
     EXPECT_EQ(editor(), ed);
 }
 
+// A new event whose answer is lost is looked for in the agenda of its days before the form is
+// offered again, so a second press never makes it twice: made after all, the editor closes as
+// saved; not made (the request never reached the service), the next press creates it; the look
+// lost as well, the next press looks first and changes the event it finds.
+TEST_F(AgendaScreenTest, ANewEventWhoseAnswerIsLostIsMadeOnce)
+{
+    open();
+    enum class Lost { answer, request, answerAndLook };
+    struct C {
+        const char* what;
+        Lost lost;
+        QString title;
+        bool closesAlone; // the look settles it without a second press
+        int posts;
+        int patches;
+    } cases[] = {
+        {"answer", Lost::answer, u"Revue TVA"_s, true, 1, 0},
+        {"request", Lost::request, u"Revue IPP"_s, false, 2, 0},
+        {"answer and look", Lost::answerAndLook, u"Revue bilan"_s, false, 1, 1},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().clearRequests();
+        screen->createAt({QDate(2025, 3, 12), 14 * 60}, std::nullopt);
+        QPointer<EventEditor> ed = editor();
+        ASSERT_TRUE(ed);
+        nav->finishAnimations();
+        auto* title = ed->findChild<QLineEdit*>(u"editorTitle"_s);
+        QTest::keyClicks(title, c.title);
+        if (c.lost == Lost::request)
+            service().dropConnections(calendarPath(), 1);
+        else
+            service().dropAnswers(calendarPath(), c.lost == Lost::answerAndLook ? 2 : 1);
+        QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
+        ASSERT_TRUE(kvtest::runUntil([&] { return !ed || !ed->busy(); }));
+        service().clearFaults();
+        EXPECT_EQ(!ed, c.closesAlone);
+        // The look at the agenda of the event's day, past the deadlines.
+        const auto looks = calls("GET");
+        ASSERT_FALSE(looks.empty());
+        EXPECT_EQ(looks.front().queryValue("from"), std::optional<std::string>("2025-03-12"));
+        EXPECT_EQ(looks.front().queryValue("to"), std::optional<std::string>("2025-03-12"));
+        EXPECT_EQ(looks.front().queryValue("deadlines"), std::optional<std::string>("0"));
+        QString shownTitle = c.title;
+        if (ed) {
+            ASSERT_NE(MessageBar::current(ed), nullptr);
+            // Not made: the failure itself; still unknown: that the event may have been made.
+            EXPECT_EQ(MessageBar::current(ed)->text() == Strings::of(u"ag.save_unconfirmed"_s),
+                      c.lost == Lost::answerAndLook);
+            EXPECT_TRUE(ed->findChild<QPushButton*>(u"editorSave"_s)->isEnabled());
+            if (c.lost == Lost::answerAndLook) {
+                shoot(u"editor-unconfirmed"_s);
+                // What the second press sends is what the event found becomes.
+                shownTitle = c.title + u" 2025"_s;
+                QTest::keyClicks(title, u" 2025"_s);
+            }
+            QTest::mouseClick(ed->findChild<QPushButton*>(u"editorSave"_s), Qt::LeftButton);
+            ASSERT_TRUE(kvtest::runUntil([&] { return !ed; }));
+        }
+        settle();
+        EXPECT_EQ(int(calls("POST").size()), c.posts);
+        EXPECT_EQ(int(calls("PATCH").size()), c.patches);
+        EXPECT_EQ(titles().count(shownTitle), 1);
+        EXPECT_EQ(titles().count(c.title), shownTitle == c.title ? 1 : 0);
+    }
+}
+
 TEST_F(AgendaScreenTest, DeadlinesReloadAndTheMemberFilterSendsNothing)
 {
     open();
@@ -579,6 +646,49 @@ TEST_F(AgendaScreenTest, TheItemMenuRecoloursWithItsSwatchesAndDeletesWithItsSna
     ASSERT_NE(MessageBar::current(screen), nullptr);
 }
 
+// A menu action whose answer is lost may have been done: the agenda is read again and says so,
+// so a copy the service made shows at once rather than inviting a second one, and an event
+// deleted (the network layer sending the delete again, to be told there is none) is gone.
+TEST_F(AgendaScreenTest, AMenuActionWhoseAnswerIsLostReadsTheAgendaAgain)
+{
+    open();
+    struct C {
+        const char* action;
+        QString title;
+        std::string path; // where the answer is lost
+        const char* method;
+        int change; // how many more of that title the agenda lists
+    } cases[] = {
+        {"duplicate", u"Réunion d'équipe"_s, calendarPath(), "POST", 1},
+        {"delete", u"Webinaire e-facturation"_s, calendarPath() + "/*", "DELETE", -1},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.action);
+        std::optional<AgendaItem> item;
+        for (const AgendaItem& i : screen->items())
+            if (i.title() == c.title)
+                item = i;
+        ASSERT_TRUE(item);
+        const qsizetype before = titles().count(c.title);
+        screen->itemMenu(*item, screen->mapToGlobal(QPoint(200, 200)));
+        ListMenuPanel* menu = nullptr;
+        ASSERT_TRUE(kvtest::runUntil([&] { return (menu = kvtest::topmostOf<ListMenuPanel>(window.get(), nav)); }));
+        nav->finishAnimations();
+        service().clearRequests();
+        service().dropAnswers(c.path, 1);
+        menu->choose(QString::fromLatin1(c.action));
+        ASSERT_TRUE(kvtest::runUntil([&] { return calls("GET").size() == 1u; }));
+        settle();
+        service().clearFaults();
+        EXPECT_FALSE(calls(c.method).empty());
+        EXPECT_EQ(calls("POST").size(), c.method == std::string("POST") ? 1u : 0u);
+        EXPECT_EQ(titles().count(c.title), before + c.change);
+        ASSERT_NE(MessageBar::current(screen), nullptr);
+        EXPECT_EQ(MessageBar::current(screen)->text(), Strings::of(u"ag.action_unconfirmed"_s));
+        MessageBar::hideCurrent(screen);
+    }
+}
+
 // A tile of the list opens its event when let go on it; held down as long as the system's
 // press-and-hold (a touch screen's long press) it offers its menu instead, and nothing opens.
 TEST_F(AgendaScreenTest, ATileOpensWhenLetGoAndOffersItsMenuWhenHeld)
@@ -716,6 +826,8 @@ TEST_F(AgendaScreenTest, AnExistingEventTakesASuggestedGuestAndSavesItsGuestsInO
     EXPECT_EQ(sent["color"], "#123456"); // a colour outside the swatches stays
 }
 
+// A delete whose answer is lost (which the network layer may send again, to be told there is no
+// such event) closes the editor as done once the agenda no longer lists the event.
 TEST_F(AgendaScreenTest, TheEditorSavesAReminderAndAWholeDayAndDeletesAnEvent)
 {
     open();
@@ -751,8 +863,12 @@ TEST_F(AgendaScreenTest, TheEditorSavesAReminderAndAWholeDayAndDeletesAnEvent)
 
     ed = editorOf(u"Webinaire e-facturation"_s);
     ASSERT_NE(ed, nullptr);
+    // Deleted, its answer lost: the agenda no longer lists it, which is the delete done.
+    service().dropAnswers(calendarPath() + "/*", 1);
+    QPointer<EventEditor> deleting(ed);
     QTest::mouseClick(ed->findChild<QPushButton*>(u"editorDelete"_s), Qt::LeftButton);
-    ASSERT_TRUE(kvtest::runUntil([&] { return calls("DELETE").size() == 1u; }));
+    ASSERT_TRUE(kvtest::runUntil([&] { return !deleting || !deleting->busy(); }));
+    EXPECT_FALSE(deleting);
     settle();
     nav->finishAnimations();
     EXPECT_EQ(nav->topmost() ? nav->topmost()->content() : nullptr, screen); // the editor closed
@@ -972,6 +1088,69 @@ TEST_F(AgendaScreenTest, APhoneWeekIsACardPerDayAndItsMonthListsTheSelectedDayUn
     EXPECT_FALSE(week->isVisible());
     EXPECT_TRUE(screen->findChild<TimeGridView*>()->isVisible());
     EXPECT_FALSE(shown("agendaFab"));
+}
+
+// A phone-sized window (650 px) opens the agenda on today's day, shows the month as small
+// cells with dots over the selected day's list, and the editor as a bottom sheet; a desktop
+// window (1024 px) opens on the week, lists chips in the month's cells and shows the editor as a
+// dialog.
+TEST_F(AgendaScreenTest, APhoneWindowOpensOnTheDayWithADottedMonthAndTheEditorInASheet)
+{
+    struct C {
+        int width;
+        AgendaView first;
+        const char* from;
+        const char* to;
+        RouteKind editor;
+    } cases[] = {
+        {650, AgendaView::day, "2025-03-11", "2025-03-11", RouteKind::sheet},
+        {1024, AgendaView::week, "2025-03-10", "2025-03-16", RouteKind::dialog},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.width);
+        const bool phone = c.width < 720;
+        const QString size = QString::number(c.width);
+        window->resize(c.width, 800);
+        kvtest::drainEvents();
+        service().clearRequests();
+        open();
+        EXPECT_EQ(screen->state().view, c.first);
+        const auto gets = calls("GET");
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_EQ(gets[0].queryValue("from"), std::optional<std::string>(c.from));
+        EXPECT_EQ(gets[0].queryValue("to"), std::optional<std::string>(c.to));
+        shoot(u"opened-"_s + size);
+        // Wider later, the view chosen stays.
+        window->resize(1100, 800);
+        kvtest::drainEvents();
+        EXPECT_EQ(screen->state().view, c.first);
+        window->resize(c.width, 800);
+        kvtest::drainEvents();
+
+        screen->setView(AgendaView::month);
+        settle();
+        auto* month = screen->findChild<MonthGridView*>();
+        EXPECT_EQ(month->compact(), phone);
+        EXPECT_EQ(month->height() == 24 + 6 * 46, phone);
+        EXPECT_EQ(screen->findChild<AgendaDayList*>(u"agendaDayList"_s)->isVisible(), phone);
+        shoot(u"month-"_s + size);
+
+        screen->createAt({QDate(2025, 3, 12), 14 * 60}, std::nullopt);
+        QPointer<EventEditor> ed = editor();
+        ASSERT_TRUE(ed);
+        nav->finishAnimations();
+        kvtest::drainEvents();
+        EXPECT_EQ(nav->routeOf(ed)->kind(), c.editor);
+        // The sheet spans the window; the dialog keeps to the form's own width.
+        EXPECT_EQ(ed->width() > 560, phone);
+        shoot(u"editor-"_s + size);
+        QTest::mouseClick(ed->findChild<QAbstractButton*>(u"editorClose"_s), Qt::LeftButton);
+        nav->finishAnimations();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !ed; }));
+        nav->pop();
+        nav->finishAnimations();
+        kvtest::drainEvents();
+    }
 }
 
 // A phone's toolbar: the navigation and the title on the first row; 6 px below, the views and
