@@ -77,11 +77,13 @@ QString localExportInfo(const LocalExportResult& result, bool fallback, const QS
         sentences.append(Strings::of(u"lx.info.differences"_s, {{u"list"_s, labels.join(u", "_s)}}));
     }
     if (result.files > 0)
-        sentences.append(Strings::of(u"lx.info.dossier"_s, {{u"files"_s, QString::number(result.files)},
-                                                            {u"server"_s, QString::number(result.serverCopies)},
-                                                            {u"missing"_s, QString::number(result.missing.size())}}));
+        sentences.append(Strings::plural(u"lx.info.dossier"_s, result.files,
+                                         {{u"files"_s, QString::number(result.files)},
+                                          {u"server"_s, QString::number(result.serverCopies)},
+                                          {u"missing"_s, QString::number(result.missing.size())}}));
     if (result.pending > 0)
-        sentences.append(Strings::of(u"lx.info.pending"_s, {{u"count"_s, QString::number(result.pending)}}));
+        sentences.append(
+            Strings::plural(u"lx.info.pending"_s, result.pending, {{u"count"_s, QString::number(result.pending)}}));
     return sentences.join(u' ');
 }
 

@@ -102,7 +102,8 @@ QStringList offlineBannerParts(const SyncSnapshot& status, const std::optional<Q
     else if (!status.online && status.lastSyncAt)
         parts << Strings::of(u"lx.banner.local_data"_s, {{u"date"_s, dateTimeFormat(zone).format(*status.lastSyncAt)}});
     if (status.pending > 0)
-        parts << Strings::of(u"offline.pending_count"_s, {{u"count"_s, QString::number(status.pending)}});
+        parts << Strings::plural(u"offline.pending_count"_s, status.pending,
+                                 {{u"count"_s, QString::number(status.pending)}});
     return parts;
 }
 
@@ -124,8 +125,8 @@ QString syncStatusText(const SyncSnapshot& status)
         text = Strings::of(u"offline.status.offline"_s);
     const int waiting = status.pending + status.rejected;
     if (waiting > 0)
-        text +=
-            kOfflinePartsSeparator + Strings::of(u"offline.pending_count"_s, {{u"count"_s, QString::number(waiting)}});
+        text += kOfflinePartsSeparator
+                + Strings::plural(u"offline.pending_count"_s, waiting, {{u"count"_s, QString::number(waiting)}});
     return text;
 }
 

@@ -150,6 +150,80 @@ TEST(Catalogues, EveryKeyTheCodeNamesIsInEveryLanguage)
     EXPECT_GT(named, 1000) << "the sources were read";
 }
 
+// A count is worded in its language's forms, never as "3 document(s)", "2 fout(en)", "1
+// Journal(e)" or "Abgleichsvorschlag/-vorschläge": a text that counts things has its one form
+// beside it (Strings::plural), or is worded so that no word agrees with the count.
+TEST(Catalogues, CountsTakeRealFormsNotMarkedAlternatives)
+{
+    static const QRegularExpression marked(
+        uR"re(\p{L}\(\p{Ll}{1,6}(?:/\p{Ll}{1,6})?\)|\p{L}/-\p{L}|\b(\p{L}\p{L})\p{L}*/\1)re"_s,
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    int read = 0;
+    for (const QString& language : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s})
+        for (const QString& feature : kv::Strings::features(language)) {
+            const auto texts = load(language, feature);
+            for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+                ++read;
+                const QRegularExpressionMatch found = marked.match(it.value());
+                EXPECT_FALSE(found.hasMatch())
+                    << it.key().toStdString() << " (" << language.toStdString() << ") words a count as \""
+                    << found.captured(0).toStdString() << "\": " << it.value().toStdString();
+            }
+        }
+    EXPECT_GT(read, 10000) << "the catalogues were read";
+}
+
+// A key with a one form read through Strings::of or Strings::in would always show its other
+// form ("1 documents"): every place that names such a key hands the count to Strings::plural.
+TEST(Catalogues, EveryCountedKeyIsLookedUpWithItsCount)
+{
+    const QString root = QString::fromUtf8(KV_SOURCE_ROOT);
+    QSet<QString> counted;
+    for (const QString& feature : kv::Strings::features(u"fr"_s)) {
+        const auto texts = load(u"fr"_s, feature);
+        for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+            // A one form with the placeholders of its other form is the same text for a count
+            // of one; "wav.send_title_one" (this document) is a text of its own, chosen by hand.
+            const QString base = it.key().chopped(4);
+            if (it.key().endsWith(u"_one"_s) && texts.contains(base) && !placeholders(it.value()).isEmpty()
+                && placeholders(it.value()) == placeholders(texts.value(base)))
+                counted.insert(base);
+        }
+    }
+    ASSERT_GT(counted.size(), 50);
+    // The keys named as the call's first argument (both arms of a choice), up to its end.
+    static const QRegularExpression call(uR"re(Strings::(of|in)\(((?:QStringLiteral\("[^"]*"\)|[^,;)])*)[,)])re"_s);
+    static const QRegularExpression literal(uR"re("([a-z][a-z0-9_]*(?:\.[a-z0-9_]+)+)")re"_s);
+    int calls = 0;
+    for (const QString& folder : {u"/app"_s, u"/host"_s}) {
+        QDirIterator files(root + folder, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto it = call.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                ++calls;
+                QString first = m.captured(2);
+                if (m.captured(1) == u"in"_s) {
+                    // Strings::in(language, key, ...): the key follows the language.
+                    static const QRegularExpression argument(uR"re([^,;)]*)re"_s);
+                    first = argument.match(text, m.capturedEnd(0)).captured(0);
+                }
+                for (auto keys = literal.globalMatch(first); keys.hasNext();) {
+                    const QString key = keys.next().captured(1);
+                    const int line = int(text.left(m.capturedStart(0)).count(u'\n')) + 1;
+                    EXPECT_FALSE(counted.contains(key))
+                        << key.toStdString() << " has a one form but " << path.mid(root.size() + 1).toStdString() << ":"
+                        << line << " reads it without its count";
+                }
+            }
+        }
+    }
+    EXPECT_GT(calls, 1000) << "the sources were read";
+}
+
 // Every word the screens of a dossier turn into a text by a catalogue key made of a prefix and
 // the service's code (a check, a status, a step, a kind) reads as a text in every language,
 // never as its key: the codes each rule knows, and the words the service is known to send.

@@ -120,7 +120,7 @@ TEST(LocalExportValues, TheNoteOnAFileMadeOnTheDevice)
     made.pending = 3;
     EXPECT_EQ(localExportInfo(made, true, u"Europe/Brussels"_s),
               u"Server unreachable: export produced on this device. Generated on this device from the data of "
-              "03/05 at 14:07. 3 local change(s) not yet synchronised are not included."_s);
+              "03/05 at 14:07. 3 local changes not yet synchronised are not included."_s);
     // The moment is told in the user's zone, not the machine's (Brussels, where 23:30 UTC is
     // already the 6th).
     made.dataAt = QDateTime(QDate(2025, 3, 5), QTime(23, 30), Qt::UTC);

@@ -120,12 +120,12 @@ TEST_F(OfflineTextsTest, BannerParts)
         return s;
     };
     const Case cases[] = {
-        {"online, nothing to tell", snapshot(true, 2, 0, lastSync), {}, false, {u"2 change(s) pending"_s}},
-        {"online with a notice", snapshot(true, 1, 0, lastSync), notice, true, {dataOf, u"1 change(s) pending"_s}},
+        {"online, nothing to tell", snapshot(true, 2, 0, lastSync), {}, false, {u"2 changes pending"_s}},
+        {"online with a notice", snapshot(true, 1, 0, lastSync), notice, true, {dataOf, u"1 change pending"_s}},
         {"offline with a notice", snapshot(false, 0, 0, lastSync), notice, true, {offline, dataOf}},
         {"offline, last sync known", snapshot(false, 0, 0, lastSync), {}, true, {offline, localData}},
         {"offline, never synced", snapshot(false, 0, 0, {}), {}, true, {offline}},
-        {"offline, never synced, pending", snapshot(false, 4, 0, {}), {}, true, {offline, u"4 change(s) pending"_s}},
+        {"offline, never synced, pending", snapshot(false, 4, 0, {}), {}, true, {offline, u"4 changes pending"_s}},
         {"rejected are not pending", snapshot(false, 0, 3, {}), {}, true, {offline}},
     };
     for (const Case& c : cases) {
@@ -151,9 +151,9 @@ TEST_F(OfflineTextsTest, StatusLineAndTone)
         {false, true, 0, 0, 0, "Synchronising…", Tone::Accent},
         {true, false, 0, 0, 0, "Online", Tone::Success},
         {false, false, 0, 0, 0, "Offline", Tone::Warning},
-        {true, false, 0, 0, 2, "Online · 2 change(s) pending", Tone::Success},
-        {false, false, 0, 0, 3, "Offline · 3 change(s) pending", Tone::Warning},
-        {false, false, 1, 1, 2, "Conflicts (1) · 3 change(s) pending", Tone::Error},
+        {true, false, 0, 0, 2, "Online · 2 changes pending", Tone::Success},
+        {false, false, 0, 0, 3, "Offline · 3 changes pending", Tone::Warning},
+        {false, false, 1, 1, 2, "Conflicts (1) · 3 changes pending", Tone::Error},
     };
     for (const Case& c : cases) {
         SyncSnapshot s;

@@ -125,7 +125,7 @@ TEST_F(OfflineBannerTest, FollowsTheLayerAndGivesItsRoomBack)
     kvtest::drainEvents();
     ASSERT_TRUE(banner->isShown());
     EXPECT_EQ(banner->text(), u"Offline: your changes are saved on this device and will be synchronised when the "
-                              u"connection is back · 2 change(s) pending"_s);
+                              u"connection is back · 2 changes pending"_s);
     EXPECT_GT(banner->height(), 0);
     EXPECT_EQ(banner->height(), banner->targetHeight()) << "no motion in tests";
     EXPECT_EQ(body->y(), banner->height());
@@ -195,7 +195,7 @@ TEST_F(OfflineBannerTest, StatusLineFollowsTheLayer)
     queueChange(7);
     hub->engine().reportUnreachable();
     kvtest::drainEvents();
-    EXPECT_EQ(label.shownText(), u"Offline · 1 change(s) pending"_s);
+    EXPECT_EQ(label.shownText(), u"Offline · 1 change pending"_s);
     EXPECT_EQ(label.shownColour(), Palette::current().warning());
 }
 

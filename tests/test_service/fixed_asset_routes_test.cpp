@@ -1,5 +1,5 @@
 // The fixed-asset register as the test service keeps it: a new asset comes with its
-// depreciation plan, and a year's depreciation once booked stays booked.
+// depreciation plan, and a year's depreciation once booked stays booked, as an entry.
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
 
@@ -64,9 +64,22 @@ TEST_F(FixedAssetRoutes, ANewAssetComesWithItsPlan)
 }
 
 // Booking a year's depreciation shows in the register afterwards, for a canned asset and for
-// one the dossier created; the other years stay planned.
+// one the dossier created; the other years stay planned. The booking is an entry of the books:
+// the year's charge on a 63 account against a write-off on a 24/28 account, on the year's last
+// day; booking the same year again books nothing more.
 TEST_F(FixedAssetRoutes, ABookedYearStaysBooked)
 {
+    const auto entriesOn = [&](const std::string& day) {
+        Json found = Json::array();
+        Json page = get("/entries?per_page=500&from=" + day + "&to=" + day);
+        for (const Json& entry : page["data"])
+            if (entry.value("label", Json("")).get<std::string>().rfind("Amortissement", 0) == 0)
+                found.push_back(entry);
+        return found;
+    };
+    const auto number = [](const Json& value) {
+        return value.is_string() ? std::stod(value.get<std::string>()) : value.get<double>();
+    };
     const auto created = post("/fixed-assets", {{"name", "Presse à pain"},
                                                 {"acquisition_date", "2025-01-10"},
                                                 {"acquisition_cost", "9000.00"},
@@ -77,13 +90,35 @@ TEST_F(FixedAssetRoutes, ABookedYearStaysBooked)
     for (const std::string name : {"Camionnette Renault Trafic 1-ABC-234", "Presse à pain"}) {
         Json before = assetNamed(name);
         ASSERT_EQ(lineOf(before, 2025)["status"], "planned") << name;
-        const auto booked = post("/fixed-assets/" + std::to_string(before["id"].get<std::int64_t>()) + "/book" + year);
+        const std::string lastDay = lineOf(before, 2025)["period_end"].get<std::string>();
+        const std::size_t entriesBefore = entriesOn(lastDay).size();
+        const std::string path = "/fixed-assets/" + std::to_string(before["id"].get<std::int64_t>()) + "/book" + year;
+        const auto booked = post(path);
         ASSERT_TRUE(booked);
         ASSERT_EQ(booked->status, 200) << booked->body;
         Json after = assetNamed(name);
         EXPECT_EQ(lineOf(after, 2025)["status"], "booked") << name;
         EXPECT_EQ(lineOf(after, 2025)["booked_amount"], lineOf(after, 2025)["amount"]) << name;
         EXPECT_EQ(lineOf(after, 2026)["status"], "planned") << name;
+
+        const Json entries = entriesOn(lastDay);
+        ASSERT_EQ(entries.size(), entriesBefore + 1) << name << ": the year's depreciation is one entry";
+        const Json& entry = entries.back();
+        const double charge = number(lineOf(before, 2025)["amount"]);
+        ASSERT_EQ(entry["lines"].size(), 2u) << entry;
+        const Json& debit = entry["lines"][0];
+        const Json& credit = entry["lines"][1];
+        EXPECT_EQ(debit["account"]["number"].get<std::string>().substr(0, 2), "63") << entry;
+        EXPECT_DOUBLE_EQ(number(debit["debit"]), charge) << name;
+        EXPECT_TRUE(credit["account"]["number"].get<std::string>().rfind("24", 0) == 0
+                    || credit["account"]["number"].get<std::string>().rfind("28", 0) == 0)
+            << entry;
+        EXPECT_DOUBLE_EQ(number(credit["credit"]), charge) << name;
+
+        const auto again = post(path);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 200) << again->body;
+        EXPECT_EQ(entriesOn(lastDay).size(), entriesBefore + 1) << name << ": booked once";
     }
 }
 

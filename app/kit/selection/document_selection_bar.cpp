@@ -224,7 +224,7 @@ void DocumentSelectionBar::rebuild()
 
     m_close->setToolTip(Strings::of(u"batch.clear"_s));
     m_close->setAccessibleName(m_close->toolTip());
-    m_count->setText(Strings::of(u"batch.count"_s, {{u"n"_s, QString::number(s.count())}}));
+    m_count->setText(Strings::plural(u"batch.count"_s, s.count(), {{u"n"_s, QString::number(s.count())}}));
     m_toggleVisible->setText(Strings::of(allVisible ? u"batch.unselect_all"_s : u"batch.select_all"_s));
     m_toggleVisible->setEnabled(!s.visibleKeys().isEmpty());
     const bool offerFilter = m_filterTotal && m_onSelectFilter && allVisible && s.visibleKeys().size() < *m_filterTotal;

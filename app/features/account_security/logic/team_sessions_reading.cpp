@@ -51,7 +51,8 @@ std::vector<TeamLine> teamLines(const Json& answer)
             continue;
         TeamLine label;
         label.kind = TeamLine::Kind::sessionsLabel;
-        label.title = Strings::of(u"ss.team.sessions"_s, {{u"count"_s, QString::number(sessions.size())}});
+        label.title =
+            Strings::plural(u"ss.team.sessions"_s, sessions.size(), {{u"count"_s, QString::number(sessions.size())}});
         lines.push_back(label);
         for (const Json& session : sessions) {
             const Json* opened = field(session, "signed_in");

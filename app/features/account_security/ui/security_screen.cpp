@@ -1,5 +1,6 @@
 #include "features/account_security/ui/security_screen.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,6 +25,7 @@
 #include "kit/icons/icon_mark.h"
 #include "kit/navigation/navigator.h"
 #include "kit/navigation/ui_trace.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "models/company.h"
 #include "services/api_client.h"
@@ -30,8 +33,8 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
-#include "theme/tones.h"
 #include "theme/theme.h"
+#include "theme/tones.h"
 #include "util/async.h"
 #include "util/demo_mode.h"
 #include "util/screen_action.h"
@@ -54,7 +57,11 @@ SecurityScreen::SecurityScreen(ApiClient& api, Options options, QWidget* parent)
 {
     setObjectName(u"securityScreen"_s);
     setAutoFillBackground(true);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
     build();
+    // Every text of the page is worded again in the language chosen while it is open.
+    connect(&AppLocale::instance().code, &NotifierBase::changed, this, &SecurityScreen::rebuild);
     QPointer<SecurityScreen> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -67,9 +74,41 @@ SecurityScreen::SecurityScreen(ApiClient& api, Options options, QWidget* parent)
 
 SecurityScreen::~SecurityScreen() = default;
 
+void SecurityScreen::rebuild()
+{
+    // The page is made again with what it knows; the reader keeps their place and the keyboard.
+    QWidget* focused = QApplication::focusWidget();
+    const QString focusName =
+        focused && m_content && m_content->isAncestorOf(focused) ? focused->objectName() : QString();
+    const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    build();
+    if (!focusName.isEmpty())
+        if (auto* again = m_content->findChild<QWidget*>(focusName))
+            again->setFocus(Qt::OtherFocusReason);
+    if (scrolled > 0) {
+        // The new column has its height once laid out.
+        QPointer<QScrollArea> scroll = m_scroll;
+        QMetaObject::invokeMethod(
+            this,
+            [scroll, scrolled] {
+                if (scroll)
+                    scroll->verticalScrollBar()->setValue(scrolled);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void SecurityScreen::build()
 {
-    auto* outer = new QVBoxLayout(this);
+    m_content = new QWidget;
+    m_content->setObjectName(u"securityContent"_s);
+    layout()->addWidget(m_content);
+    auto* outer = new QVBoxLayout(m_content);
     const int margin = Spacing::page();
     outer->setContentsMargins(margin, margin, margin, margin);
     outer->setSpacing(Spacing::gap());
@@ -77,6 +116,7 @@ void SecurityScreen::build()
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(u"securityScroll"_s);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kv {
@@ -78,6 +79,7 @@ private:
     QCoro::Task<bool> runFactorStep(std::function<QCoro::Task<void>()> step);
     void setBusy(bool busy);
     void build();
+    void rebuild();
     void applyState();
     void leave();
 
@@ -95,6 +97,8 @@ private:
     bool m_bioAvailable = false;
     int m_generation = 0;
 
+    QPointer<QWidget> m_content;
+    QPointer<QScrollArea> m_scroll;
     QVBoxLayout* m_column = nullptr;
     QLabel* m_totpBadge = nullptr;
     QPushButton* m_totpButton = nullptr;

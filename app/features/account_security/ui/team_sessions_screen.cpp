@@ -351,7 +351,7 @@ QCoro::Task<void> TeamSessionsScreen::revoke(std::int64_t session)
         securityFailed(this, result.message);
         co_return;
     }
-    securityDone(this, Strings::of(u"ss.team.done"_s, {{u"count"_s, u"1"_s}}));
+    securityDone(this, Strings::plural(u"ss.team.done"_s, 1, {{u"count"_s, u"1"_s}}));
     co_await load();
 }
 
@@ -382,7 +382,7 @@ QCoro::Task<void> TeamSessionsScreen::signOutMember(std::int64_t member, QString
         securityFailed(this, result.message);
         co_return;
     }
-    securityDone(this, Strings::of(u"ss.team.done"_s, {{u"count"_s, QString::number(ended)}}));
+    securityDone(this, Strings::plural(u"ss.team.done"_s, ended, {{u"count"_s, QString::number(ended)}}));
     co_await load();
 }
 

@@ -606,8 +606,8 @@ QCoro::Task<BankOutcome> BankViewModel::match()
         const std::int64_t proposals = co_await m_api.bank().matchBankTransactions(token());
         if (!self)
             co_return BankOutcome{true, true, {}};
-        outcome.message =
-            Strings::of(QStringLiteral("bank.match_result"), {{QStringLiteral("count"), QString::number(proposals)}});
+        outcome.message = Strings::plural(QStringLiteral("bank.match_result"), proposals,
+                                          {{QStringLiteral("count"), QString::number(proposals)}});
         m_query->run();
     } catch (const ApiException& e) {
         if (!self)
@@ -637,9 +637,9 @@ QCoro::Task<BankOutcome> BankViewModel::bookMatched(bool includeMedium, BookMatc
         BookMatchedResult answer = co_await m_api.bank().bookMatchedBankTransactions(token(), includeMedium);
         if (!self)
             co_return BankOutcome{true, true, {}};
-        outcome.message = Strings::of(QStringLiteral("bank.book_matched_result"),
-                                      {{QStringLiteral("booked"), QString::number(answer.booked)},
-                                       {QStringLiteral("skipped"), QString::number(answer.skipped.size())}});
+        outcome.message = Strings::plural(QStringLiteral("bank.book_matched_result"), answer.booked,
+                                          {{QStringLiteral("booked"), QString::number(answer.booked)},
+                                           {QStringLiteral("skipped"), QString::number(answer.skipped.size())}});
         if (result)
             *result = std::move(answer);
     } catch (const ApiException& e) {

@@ -259,8 +259,8 @@ QString codaZipName(const BankDateSpan& range)
 
 QString codaLocalZipInfo(int count, int missing)
 {
-    return Strings::of(u"lx.docs_zip_local"_s,
-                       {{u"count"_s, QString::number(count)}, {u"missing"_s, QString::number(missing)}});
+    return Strings::plural(u"lx.docs_zip_local"_s, count,
+                           {{u"count"_s, QString::number(count)}, {u"missing"_s, QString::number(missing)}});
 }
 
 bool codaZipOnDeviceFirst(const CodaZipRoads& roads)

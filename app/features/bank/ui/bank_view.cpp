@@ -890,8 +890,9 @@ QCoro::Task<void> BankView::bookMatchedFlow()
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* text = textLabel(Strings::of(u"bank.book_matched_confirm"_s, {{u"count"_s, QString::number(count)}}),
-                           {.parent = content});
+    auto* text =
+        textLabel(Strings::plural(u"bank.book_matched_confirm"_s, count, {{u"count"_s, QString::number(count)}}),
+                  {.parent = content});
     text->setWordWrap(true);
     column->addWidget(text);
     auto* medium = new QCheckBox(Strings::of(u"bank.include_medium"_s), content);

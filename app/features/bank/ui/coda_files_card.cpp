@@ -473,10 +473,10 @@ private:
                 qCDebug(lcUi).noquote() << "coda generated" << (count ? QString::number(*count) : u"failed"_s);
                 if (count) {
                     self->m_state.reloadSame();
-                    self->m_host.showSnack(
-                        *count < 1 ? Strings::of(u"bank.coda_nothing_to_generate"_s)
-                                   : Strings::of(u"bank.coda_generated"_s, {{u"count"_s, QString::number(*count)}}),
-                        false);
+                    self->m_host.showSnack(*count < 1 ? Strings::of(u"bank.coda_nothing_to_generate"_s)
+                                                      : Strings::plural(u"bank.coda_generated"_s, *count,
+                                                                        {{u"count"_s, QString::number(*count)}}),
+                                           false);
                     co_return;
                 }
                 const ActionResult outcome = actionResultOf(failure, ActionKind::write);

@@ -97,8 +97,8 @@ QString recurringGeneratedMessage(const GenerateResult& result)
             break;
         refs << ref.reference;
     }
-    return Strings::of(u"recurring.generated_done"_s,
-                       {{u"n"_s, QString::number(result.generated)}, {u"refs"_s, refs.join(u", "_s)}});
+    return Strings::plural(u"recurring.generated_done"_s, result.generated,
+                           {{u"n"_s, QString::number(result.generated)}, {u"refs"_s, refs.join(u", "_s)}});
 }
 
 bool recurringIsDue(const RecurringEntry& entry, const QDateTime& now) { return entry.isDue(now); }

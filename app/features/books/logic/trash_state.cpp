@@ -198,10 +198,11 @@ QCoro::Task<TrashOutcome> TrashTabState::restoreAll(std::vector<TrashItem> items
     m_restoringAll = false;
     Q_EMIT changed();
     m_query->run();
-    co_return TrashOutcome{failed == 0 ? TrashOutcome::Tone::success : TrashOutcome::Tone::notice,
-                           Strings::of(u"trash.restore_all_done"_s,
-                                       {{u"done"_s, QString::number(done)}, {u"failed"_s, QString::number(failed)}}),
-                           true};
+    co_return TrashOutcome{
+        failed == 0 ? TrashOutcome::Tone::success : TrashOutcome::Tone::notice,
+        Strings::plural(u"trash.restore_all_done"_s, done,
+                        {{u"done"_s, QString::number(done)}, {u"failed"_s, QString::number(failed)}}),
+        true};
 }
 
 } // namespace kv

@@ -589,8 +589,8 @@ QWidget* EntriesView::buildList()
         auto* icon = new QLabel;
         icon->setPixmap(makeIcon(u"check_circle", PaletteRole::accent).pixmap(18, 18));
         row->addWidget(icon);
-        auto* count =
-            textLabel(Strings::of(u"ent.sel_count"_s, {{u"count"_s, QString::number(m_state->selection().size())}}));
+        auto* count = textLabel(Strings::plural(u"ent.sel_count"_s, m_state->selection().size(),
+                                                {{u"count"_s, QString::number(m_state->selection().size())}}));
         count->setObjectName(u"entriesSelectionCount"_s);
         QFont f = count->font();
         f.setWeight(QFont::DemiBold);

@@ -36,7 +36,8 @@ std::vector<FiscalYearRow> fiscalYearRows(std::vector<FiscalYear> years, const Q
             const auto locked =
                 std::count_if(y.periods.begin(), y.periods.end(), [](const Period& p) { return p.isLocked; });
             if (locked > 0)
-                row.note = Strings::of(u"settings.fy_locked_periods"_s, {{u"n"_s, QString::number(locked)}});
+                row.note =
+                    Strings::plural(u"settings.fy_locked_periods"_s, locked, {{u"n"_s, QString::number(locked)}});
         }
         row.year = std::move(y);
         rows.push_back(std::move(row));

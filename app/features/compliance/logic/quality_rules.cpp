@@ -160,7 +160,7 @@ QString hintOf(const QualityCheck& check)
     if (check.code == u"bank_pending" && !set(unmatched))
         key += u"_total"_s;
     if (!check.code.isEmpty() && Strings::has(AppLocale::instance().code.value(), key))
-        return Strings::of(key, args);
+        return Strings::plural(key, check.count, args);
     return Strings::plural(u"quality.hint_unknown"_s, check.count, args);
 }
 
@@ -258,7 +258,8 @@ DetailLines detailLines(const Json& detail, const Formats& formats)
     if (const Json* asOf = at(detail, "as_of"))
         lines.facts << Strings::of(u"quality.detail.as_of"_s, {{u"date"_s, formats.date(textOf(asOf))}});
     if (const Json* journals = at(detail, "journals_checked"))
-        lines.facts << Strings::of(u"quality.detail.journals_checked"_s, {{u"n"_s, textOf(journals)}});
+        lines.facts << Strings::plural(u"quality.detail.journals_checked"_s, textOf(journals).toLongLong(),
+                                       {{u"n"_s, textOf(journals)}});
     if (const Json* peppol = at(detail, "peppol"))
         lines.facts << (textOf(peppol) == u"none"
                             ? Strings::of(u"quality.detail.peppol_none"_s)

@@ -490,8 +490,8 @@ void AuditTrailView::render()
     m_chainHolder->layout()->addWidget(badge);
     m_pdf->setEnabled(!m_exporting);
     m_csv->setEnabled(!m_exporting);
-    m_zoneText->setText(
-        Strings::of(u"audit.zone"_s, {{u"n"_s, QString::number(m_state.total())}, {u"zone"_s, m_zone}}));
+    m_zoneText->setText(Strings::plural(u"audit.zone"_s, m_state.total(),
+                                        {{u"n"_s, QString::number(m_state.total())}, {u"zone"_s, m_zone}}));
     const Pager pager = m_state.pager();
     m_pager->setVisible(pager.shown());
     m_previous->setEnabled(pager.canGoBack());

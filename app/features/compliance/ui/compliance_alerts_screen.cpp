@@ -703,9 +703,11 @@ void ComplianceAlertsScreen::updateHeader()
                       AppLocale::instance().code.value()};
     if (words != m_headerWords) {
         m_headerWords = std::move(words);
-        m_counts->setText(Strings::of(u"cp.dash.count"_s, {{u"count"_s, QString::number(m_state.total())}}) + u" · "_s
-                          + Strings::plural(u"cp.dash.with_alerts"_s, m_state.withAlerts(),
-                                            {{u"count"_s, QString::number(m_state.withAlerts())}}));
+        m_counts->setText(
+            Strings::plural(u"cp.dash.count"_s, m_state.total(), {{u"count"_s, QString::number(m_state.total())}})
+            + u" · "_s
+            + Strings::plural(u"cp.dash.with_alerts"_s, m_state.withAlerts(),
+                              {{u"count"_s, QString::number(m_state.withAlerts())}}));
         m_refresh->setText(chosen ? Strings::of(u"cp.dash.refresh_selected"_s,
                                                 {{u"count"_s, QString::number(m_state.selected().size())}})
                                   : Strings::of(u"cp.dash.refresh_all"_s));
@@ -840,8 +842,8 @@ QCoro::Task<void> ComplianceAlertsScreen::refreshBatch()
     m_state.setSelecting(false);
     refreshList();
     MessageBar::show(this,
-                     Strings::of(u"cp.dash.batch_done"_s,
-                                 {{u"done"_s, QString::number(refreshed)}, {u"queued"_s, QString::number(queued)}}),
+                     Strings::plural(u"cp.dash.batch_done"_s, refreshed,
+                                     {{u"done"_s, QString::number(refreshed)}, {u"queued"_s, QString::number(queued)}}),
                      kSavedBarColour, 5s);
     co_await load();
 }

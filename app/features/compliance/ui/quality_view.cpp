@@ -292,9 +292,10 @@ QWidget* QualityView::summary(const QualityReport& report, int open)
         Strings::plural(u"quality.summary_score"_s, report.score,
                         {{u"score"_s, QString::number(report.score)}, {u"total"_s, QString::number(report.total)}}),
         TextStyle::bodyMedium, {.wrap = true}));
-    auto* openLine = styledLabel(open > 0 ? Strings::of(u"quality.open_points"_s, {{u"n"_s, QString::number(open)}})
-                                          : Strings::of(u"quality.all_ok"_s),
-                                 TextStyle::bodyMedium, {.wrap = true, .colour = Palette::current().inkMuted()});
+    auto* openLine =
+        styledLabel(open > 0 ? Strings::plural(u"quality.open_points"_s, open, {{u"n"_s, QString::number(open)}})
+                             : Strings::of(u"quality.all_ok"_s),
+                    TextStyle::bodyMedium, {.wrap = true, .colour = Palette::current().inkMuted()});
     openLine->setObjectName(u"qualityOpenLine"_s);
     texts->addWidget(openLine);
     if (report.checkedAt) {

@@ -244,8 +244,9 @@ QWidget* FirmIntegrationsScreen::entryCard(const QString& slug)
     auto* bottom = new QHBoxLayout;
     if (entry->live)
         if (const auto count = visibleDossiers(mapOf(json::at(*m_winauditor, "state"))))
-            bottom->addWidget(new StatusBadge(Strings::of(u"fi.dossiers"_s, {{u"n"_s, QString::number(*count)}}),
-                                              Palette::current().accent(), makeIcon(u"folder", PaletteRole::accent)));
+            bottom->addWidget(
+                new StatusBadge(Strings::plural(u"fi.dossiers"_s, *count, {{u"n"_s, QString::number(*count)}}),
+                                Palette::current().accent(), makeIcon(u"folder", PaletteRole::accent)));
     bottom->addStretch(1);
     if (entry->live) {
         auto* configure =

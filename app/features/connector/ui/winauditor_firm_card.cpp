@@ -141,8 +141,9 @@ void WinauditorFirmCard::rebuild()
     status->setObjectName(u"waStatus"_s);
     titleLine->addWidget(status);
     if (const auto count = visibleDossiers(s))
-        titleLine->addWidget(new StatusBadge(Strings::of(u"fi.dossiers"_s, {{u"n"_s, QString::number(*count)}}),
-                                             Palette::current().accent(), makeIcon(u"folder", PaletteRole::accent)));
+        titleLine->addWidget(
+            new StatusBadge(Strings::plural(u"fi.dossiers"_s, *count, {{u"n"_s, QString::number(*count)}}),
+                            Palette::current().accent(), makeIcon(u"folder", PaletteRole::accent)));
     titleLine->addStretch(1);
     titles->addLayout(titleLine);
     titles->addWidget(textLabel(Strings::of(u"fi.wa_desc"_s), {.wrap = true, .tone = TextTone::muted}));

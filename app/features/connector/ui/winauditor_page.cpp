@@ -782,8 +782,9 @@ QWidget* WinauditorPage::statusBanner(const Json& answer)
     }
     texts->addWidget(textLabel(detail, {.wrap = true, .tone = TextTone::muted}));
     if (const auto duplicates = integerOf(at(counts, "duplicate")); duplicates > 0)
-        texts->addWidget(textLabel(Strings::of(u"wav.dup_hint"_s, {{u"n"_s, QString::number(duplicates)}}),
-                                   {.wrap = true, .tone = TextTone::error}));
+        texts->addWidget(
+            textLabel(Strings::plural(u"wav.dup_hint"_s, duplicates, {{u"n"_s, QString::number(duplicates)}}),
+                      {.wrap = true, .tone = TextTone::error}));
     line->addLayout(texts, 1);
     return tinted(u"statusBanner"_s, content);
 }
@@ -938,7 +939,8 @@ void WinauditorPage::applyFilters()
 {
     std::vector<std::size_t> visible = visibleRows(m_items, m_filters);
     const bool none = visible.empty();
-    m_resultCount->setText(Strings::of(u"wav.results"_s, {{u"n"_s, QString::number(visible.size())}}));
+    m_resultCount->setText(
+        Strings::plural(u"wav.results"_s, visible.size(), {{u"n"_s, QString::number(visible.size())}}));
     const HeaderCheck check = headerCheck(m_items, visible, m_selected);
     m_headerCheck->setEnabled(check != HeaderCheck::disabled);
     m_headerCheck->setCheckState(check == HeaderCheck::all    ? Qt::Checked
@@ -969,8 +971,9 @@ void WinauditorPage::rebuildSelectionBar()
         return;
     const SelectionSummary summary = summarise(*m_documents->value(), m_items, m_selected);
     auto* layout = m_selectionBar->layout();
-    auto* count = textLabel(Strings::of(u"wav.selected"_s, {{u"n"_s, QString::number(summary.selected)}}),
-                            {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold});
+    auto* count =
+        textLabel(Strings::plural(u"wav.selected"_s, summary.selected, {{u"n"_s, QString::number(summary.selected)}}),
+                  {.wrap = true, .tone = TextTone::ink, .weight = QFont::Bold});
     count->setObjectName(u"selectedCount"_s);
     count->setWordWrap(false);
     layout->addWidget(count);
@@ -1269,10 +1272,11 @@ QCoro::Task<void> WinauditorPage::send(std::vector<Json> rows)
         co_return;
     }
     const auto failed = objectsOf(at(*answer, "failed")).size();
-    const QString queued = QString::number(integerOf(at(*answer, "queued")));
-    connectorSnack(this, failed == 0 ? Strings::of(u"wav.send_queued"_s, {{u"n"_s, queued}})
-                                     : Strings::of(u"wav.send_queued_partial"_s,
-                                                   {{u"n"_s, queued}, {u"failed"_s, QString::number(failed)}}));
+    const qint64 queuedCount = integerOf(at(*answer, "queued"));
+    const QString queued = QString::number(queuedCount);
+    connectorSnack(this, failed == 0 ? Strings::plural(u"wav.send_queued"_s, queuedCount, {{u"n"_s, queued}})
+                                     : Strings::plural(u"wav.send_queued_partial"_s, queuedCount,
+                                                       {{u"n"_s, queued}, {u"failed"_s, QString::number(failed)}}));
     m_selected.clear();
     m_progress = queuedProgress();
     startPolling();
@@ -1330,7 +1334,8 @@ QCoro::Task<void> WinauditorPage::ignore(std::vector<Json> rows, bool ignored)
         co_return;
     QPointer<WinauditorPage> self(this);
     const QString n = QString::number(keys.size());
-    const QString title = Strings::of(ignored ? u"wav.ignore_title"_s : u"wav.restore_title"_s, {{u"n"_s, n}});
+    const QString title =
+        Strings::plural(ignored ? u"wav.ignore_title"_s : u"wav.restore_title"_s, keys.size(), {{u"n"_s, n}});
     const QString body = Strings::of(ignored ? u"wav.ignore_body"_s : u"wav.restore_body"_s);
     const QString confirm = Strings::of(ignored ? u"wav.ignore"_s : u"wav.restore"_s);
     const QString icon = ignored ? u"visibility_off"_s : u"visibility"_s;
@@ -1350,7 +1355,8 @@ QCoro::Task<void> WinauditorPage::ignore(std::vector<Json> rows, bool ignored)
         connectorSnack(this, result.message, true);
         co_return;
     }
-    connectorSnack(this, Strings::of(ignored ? u"wav.ignored_done"_s : u"wav.restored_done"_s, {{u"n"_s, n}}));
+    connectorSnack(
+        this, Strings::plural(ignored ? u"wav.ignored_done"_s : u"wav.restored_done"_s, keys.size(), {{u"n"_s, n}}));
     m_selected.clear();
     reload();
 }

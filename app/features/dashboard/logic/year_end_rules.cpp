@@ -48,7 +48,7 @@ std::vector<ConsistencyCheck> consistencyChecks(const ConsistencyReport& report)
         check.count = count;
         check.title = Strings::of(key);
         check.text = check.passes ? Strings::of(key + u"_ok"_s)
-                                  : Strings::of(key + u"_ko"_s, {{u"n"_s, QString::number(count)}});
+                                  : Strings::plural(key + u"_ko"_s, count, {{u"n"_s, QString::number(count)}});
         check.opensList = opens && !check.passes;
         return check;
     };

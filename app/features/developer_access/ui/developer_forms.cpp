@@ -223,8 +223,8 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
     auto refill = std::make_shared<std::function<void()>>();
     *refill = [chooser, form, scopeError] {
         clearLayout(chooser->list);
-        chooser->count->setText(
-            Strings::of(u"dev.tokens.scope_selected"_s, {{u"n"_s, QString::number(form->selectedCompanies.size())}}));
+        chooser->count->setText(Strings::plural(u"dev.tokens.scope_selected"_s, form->selectedCompanies.size(),
+                                                {{u"n"_s, QString::number(form->selectedCompanies.size())}}));
         if (!chooser->companies) {
             chooser->list->addWidget(new Spinner(18));
             return;
@@ -239,8 +239,8 @@ QCoro::Task<std::optional<TokenForm::Request>> askNewToken(QWidget* context, Api
                 if (on)
                     form->selectedCompanies << token;
                 showMessage(scopeError, {});
-                chooser->count->setText(Strings::of(u"dev.tokens.scope_selected"_s,
-                                                    {{u"n"_s, QString::number(form->selectedCompanies.size())}}));
+                chooser->count->setText(Strings::plural(u"dev.tokens.scope_selected"_s, form->selectedCompanies.size(),
+                                                        {{u"n"_s, QString::number(form->selectedCompanies.size())}}));
             });
             chooser->list->addWidget(box);
             if (company->vatNumber && !company->vatNumber->isEmpty()) {

@@ -374,9 +374,9 @@ QWidget* DevelopersSection::webhookRow(const FirmWebhook& webhook)
     under->addWidget(
         new StatusBadge(Strings::of(webhook.isActive ? u"dev.webhooks.active"_s : u"dev.webhooks.inactive"_s),
                         webhook.isActive ? palette.success() : palette.inkMuted()));
-    auto* events =
-        textLabel(Strings::of(u"dev.webhooks.events_count"_s, {{u"n"_s, QString::number(webhook.events.size())}}),
-                  {.wrap = true, .tone = TextTone::muted});
+    auto* events = textLabel(Strings::plural(u"dev.webhooks.events_count"_s, webhook.events.size(),
+                                             {{u"n"_s, QString::number(webhook.events.size())}}),
+                             {.wrap = true, .tone = TextTone::muted});
     events->setToolTip(webhook.events.join(u'\n'));
     under->addWidget(events);
     under->addStretch(1);

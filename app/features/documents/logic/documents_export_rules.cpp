@@ -94,8 +94,9 @@ std::optional<QString> serviceFailureText(std::exception_ptr failure)
 
 QString localZipInfo(const LocalZip& zip)
 {
-    return Strings::of(u"lx.docs_zip_local"_s,
-                       {{u"count"_s, QString::number(zip.count)}, {u"missing"_s, QString::number(zip.missing.size())}});
+    return Strings::plural(
+        u"lx.docs_zip_local"_s, zip.count,
+        {{u"count"_s, QString::number(zip.count)}, {u"missing"_s, QString::number(zip.missing.size())}});
 }
 
 } // namespace kv::docexport

@@ -110,13 +110,14 @@ QString successText(const Json& answer, qsizetype toCount, const UserTime* time,
     const StringArgs countArg{{u"count"_s, QString::number(count)}};
     const bool link = answer.is_object() && answer.value("mode", Json()) == Json("link");
     if (!link)
-        return Strings::of(u"mail.sent"_s, countArg);
+        return Strings::plural(u"mail.sent"_s, count, countArg);
     const std::optional<QDateTime> expiry = expiryOf(answer);
     if (!expiry)
-        return Strings::of(u"mail.sent_link"_s, countArg);
+        return Strings::plural(u"mail.sent_link"_s, count, countArg);
     const QDateTime wall = time ? time->wall(*expiry) : UserTime::wallIn(UserTime::defaultZone(), *expiry);
     const QString date = QLocale(intlTagFor(language)).toString(wall.date(), datePatternFor(language));
-    return Strings::of(u"mail.sent_link_expires"_s, {{u"count"_s, QString::number(count)}, {u"date"_s, date}});
+    return Strings::plural(u"mail.sent_link_expires"_s, count,
+                           {{u"count"_s, QString::number(count)}, {u"date"_s, date}});
 }
 
 } // namespace kv::sendmail

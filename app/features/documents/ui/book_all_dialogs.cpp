@@ -69,10 +69,11 @@ QWidget* bookAllResultContent(const BookAllResult& result)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(
-        styledLabel(Strings::of(u"documents.book_all_result"_s, {{u"booked"_s, QString::number(result.booked)},
-                                                                 {u"skipped"_s, QString::number(result.skipped)}}),
-                    TextStyles::bodyMedium(), {.name = u"bookAllCounts"_s, .wrap = true, .parent = content}));
+    column->addWidget(styledLabel(Strings::plural(u"documents.book_all_result"_s, result.booked,
+                                                  {{u"booked"_s, QString::number(result.booked)},
+                                                   {u"skipped"_s, QString::number(result.skipped)}}),
+                                  TextStyles::bodyMedium(),
+                                  {.name = u"bookAllCounts"_s, .wrap = true, .parent = content}));
     if (result.skippedDocuments.empty())
         return content;
 

@@ -152,9 +152,8 @@ void ExportOptionRow::paintEvent(QPaintEvent*)
 AlertDialog* makeFilteredExportDialog(std::int64_t count, const QString& summary)
 {
     AlertDialog* dialog = exportChoiceDialog(u"documentsExport"_s, Strings::of(u"flt.export_title"_s));
-    const QString line = count == 1 ? Strings::of(u"flt.export_summary_one"_s, {{u"period"_s, summary}})
-                                    : Strings::of(u"flt.export_summary"_s,
-                                                  {{u"count"_s, QString::number(count)}, {u"period"_s, summary}});
+    const QString line =
+        Strings::plural(u"flt.export_summary"_s, count, {{u"count"_s, QString::number(count)}, {u"period"_s, summary}});
     QWidget* content = exportChoiceContent(dialog, docexport::filteredFormats(), {line}, count == 0, count != 0);
     if (count == 0) {
         // Drawn at half strength: there is nothing to export.

@@ -163,10 +163,23 @@ double cardHeightFor(double titleLine, double detailLine, double badgeLine)
     return std::ceil(32 + head + 12 + footer + 4);
 }
 
-QString detailsLine(const Company& company)
+std::optional<QString> legalFormShortName(const QString& country, const std::optional<QString>& code,
+                                          const QString& language)
+{
+    if (!code || code->isEmpty())
+        return std::nullopt;
+    const QString key = QStringLiteral("legal_form.short.") + country.toLower() + u'.' + code->toLower();
+    if (!Strings::has(language, key))
+        return std::nullopt;
+    return Strings::in(language, key);
+}
+
+QString detailsLine(const Company& company, const QString& language)
 {
     QStringList parts;
-    if (company.legalForm)
+    if (const std::optional<QString> own = legalFormShortName(company.countryPack, company.legalFormCode, language))
+        parts << *own;
+    else if (company.legalForm)
         parts << *company.legalForm;
     if (company.vatNumber)
         parts << *company.vatNumber;

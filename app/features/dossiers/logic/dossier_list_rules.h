@@ -90,7 +90,13 @@ int gridColumnCount(double width, double spacing);
 // badge styles: 32 + max(44, title + 2 + detail) + 12 + max(detail, badge + 6) + 4, rounded up.
 double cardHeightFor(double titleLine, double detailLine, double badgeLine);
 // Legal form and VAT number, each left out when absent, joined by " · "; an empty text counts.
-QString detailsLine(const Company& company);
+// The legal form is the one `language` writes for the dossier's form code, else the label the
+// service keeps (written once, in the language of whoever chose it).
+QString detailsLine(const Company& company, const QString& language);
+// A Belgian form's abbreviation differs by language (SRL, BV, GmbH): the catalogue's, for the
+// country and the form's code, in `language`; none for a form the catalogue does not know.
+std::optional<QString> legalFormShortName(const QString& country, const std::optional<QString>& code,
+                                          const QString& language);
 // The text of "regime.<code>", or the code itself when no catalogue has it.
 QString vatRegimeLabel(const QString& code);
 // The entries block of a list row shows from a window width of 900 on.

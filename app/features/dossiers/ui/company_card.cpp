@@ -19,6 +19,7 @@
 #include "kit/fields/lookup_source_badge.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -173,7 +174,7 @@ CompanyTexts CompanyTexts::of(const Company& company)
 {
     CompanyTexts t;
     t.name = company.name;
-    t.details = dossiers::detailsLine(company);
+    t.details = dossiers::detailsLine(company, AppLocale::instance().code.value());
     t.entries = Strings::of(u"companies.entries_count"_s, {{u"n"_s, QString::number(company.journalEntriesCount)}});
     t.badge = Strings::of(u"companies.vat_prefix"_s) + u' ' + dossiers::vatRegimeLabel(company.vatRegime);
     t.tooltip = t.details.isEmpty() ? t.name : t.name + u'\n' + t.details;

@@ -217,9 +217,9 @@ SendOutcome sendOutcome(const Json& answer)
     const std::int64_t sent = json::int_(json::at(answer, "sent"));
     const std::int64_t failed = json::int_(json::at(answer, "failed"));
     SendOutcome out;
-    out.text = Strings::of(u"mailrep.sent"_s, {{u"count"_s, QString::number(sent)}});
+    out.text = Strings::plural(u"mailrep.sent"_s, sent, {{u"count"_s, QString::number(sent)}});
     if (failed > 0) {
-        out.text += u' ' + Strings::of(u"mailrep.failed_some"_s, {{u"count"_s, QString::number(failed)}});
+        out.text += u' ' + Strings::plural(u"mailrep.failed_some"_s, failed, {{u"count"_s, QString::number(failed)}});
         out.partial = true;
     }
     return out;

@@ -931,11 +931,10 @@ void MailReportDialog::fillParams()
     } else if (key == u"documents"_s) {
         const Json* ids = json::at(params, "document_ids");
         const std::size_t count = ids && ids->is_array() ? ids->size() : 0;
-        QLabel* line =
-            count == 0
-                ? styledLabel(Strings::of(u"mailrep.documents_none"_s), TextStyle::bodySmall,
-                              {.wrap = true, .tone = TextTone::muted})
-                : textLabel(Strings::of(u"mailrep.documents_selected"_s, {{u"count"_s, QString::number(count)}}));
+        QLabel* line = count == 0 ? styledLabel(Strings::of(u"mailrep.documents_none"_s), TextStyle::bodySmall,
+                                                {.wrap = true, .tone = TextTone::muted})
+                                  : textLabel(Strings::plural(u"mailrep.documents_selected"_s, count,
+                                                              {{u"count"_s, QString::number(count)}}));
         line->setObjectName(u"mailReportDocuments"_s);
         column->addWidget(line);
         column->addWidget(paramChoice(
@@ -1275,8 +1274,8 @@ void MailReportDialog::showFooter()
         m_footerText->setMaximumHeight(QFontMetrics(m_footerText->font()).lineSpacing() * 3);
         setTextTone(m_footerText, TextTone::error);
     } else {
-        m_footerText->setText(
-            Strings::of(u"mailrep.recipients_count"_s, {{u"count"_s, QString::number(m_form.recipientCount())}}));
+        m_footerText->setText(Strings::plural(u"mailrep.recipients_count"_s, m_form.recipientCount(),
+                                              {{u"count"_s, QString::number(m_form.recipientCount())}}));
         setTextTone(m_footerText, TextTone::muted);
     }
     m_send->setEnabled(!m_sending && !m_loading && m_form.canSend());
@@ -1307,7 +1306,7 @@ QCoro::Task<void> MailReportDialog::runConfirmAndSend()
     confirm->setObjectName(u"mailReportConfirm"_s);
     confirm->setTone(DialogTone::neutral);
     confirm->setIcon(makeIcon(u"outgoing_mail", PaletteRole::accent));
-    confirm->setTitle(Strings::of(u"mailrep.confirm_title"_s, {{u"count"_s, count}}));
+    confirm->setTitle(Strings::plural(u"mailrep.confirm_title"_s, m_form.recipientCount(), {{u"count"_s, count}}));
     auto* body = new QWidget;
     body->setFixedWidth(kConfirmWidth);
     auto* column = new QVBoxLayout(body);

@@ -798,11 +798,11 @@ QWidget* FirmAmlPane::body(const Json& loaded)
                 [this] { launch(saveAssessment(), u"fidu firm assessment save"_s); });
         m_saves << save;
         global->addWidget(save, 0, Qt::AlignLeft);
-        column->addWidget(new FiduSection(u"policy", Strings::of(u"fd.firm_aml.global_title"_s),
-                                          Strings::of(u"fd.firm_aml.global_subtitle"_s)
-                                              .replace(u"{n}"_s, QString::number(versions.size()))
-                                              .replace(u"{date}"_s, date),
-                                          {}, globalBody));
+        column->addWidget(
+            new FiduSection(u"policy", Strings::of(u"fd.firm_aml.global_title"_s),
+                            Strings::plural(u"fd.firm_aml.global_subtitle"_s, qint64(versions.size()),
+                                            {{u"n"_s, QString::number(versions.size())}, {u"date"_s, date}}),
+                            {}, globalBody));
     }
     applySaving();
     return holder;

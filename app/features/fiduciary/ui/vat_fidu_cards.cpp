@@ -412,12 +412,12 @@ void IntervatRereadCard::showAnswer()
         new FiduKv(Strings::of(u"fd.reread.items"_s), QString::number(items ? fdList(*items).size() : 0)));
     const QStringList errors = fdStringsAt(answer, "xsd_errors_before");
     const Palette& palette = Palette::current();
-    auto* schema = errors.isEmpty()
-                       ? new FiduKv(Strings::of(u"fd.reread.xsd_before"_s), Strings::of(u"fd.reread.valid"_s), false,
-                                    palette.success())
-                       : new FiduKv(Strings::of(u"fd.reread.xsd_before"_s),
-                                    Strings::of(u"fd.reread.invalid"_s, {{u"n"_s, QString::number(errors.size())}}),
-                                    false, palette.error());
+    auto* schema = errors.isEmpty() ? new FiduKv(Strings::of(u"fd.reread.xsd_before"_s),
+                                                 Strings::of(u"fd.reread.valid"_s), false, palette.success())
+                                    : new FiduKv(Strings::of(u"fd.reread.xsd_before"_s),
+                                                 Strings::plural(u"fd.reread.invalid"_s, errors.size(),
+                                                                 {{u"n"_s, QString::number(errors.size())}}),
+                                                 false, palette.error());
     schema->setObjectName(u"fiduRereadSchema"_s);
     m_answerArea->addWidget(schema);
     m_answerArea->addWidget(new FiduWarnings(errors, true));

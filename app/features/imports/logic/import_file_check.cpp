@@ -72,9 +72,11 @@ QString importRefusalText(const CheckedImportFiles& checked)
 {
     QStringList parts;
     if (checked.refused > 0)
-        parts << Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, QString::number(checked.refused)}});
+        parts << Strings::plural(u"imports.unsupported_files"_s, checked.refused,
+                                 {{u"count"_s, QString::number(checked.refused)}});
     if (checked.unreadable > 0)
-        parts << Strings::of(u"imports.unreadable_files"_s, {{u"count"_s, QString::number(checked.unreadable)}});
+        parts << Strings::plural(u"imports.unreadable_files"_s, checked.unreadable,
+                                 {{u"count"_s, QString::number(checked.unreadable)}});
     return parts.join(u' ');
 }
 

@@ -467,8 +467,8 @@ void ImportPanel::sync()
 {
     const int count = int(m_controller.items().size());
     const bool busy = m_controller.isBusy();
-    setElidedText(m_title, Strings::of(busy ? u"imports.panel_title"_s : u"imports.panel_done_title"_s,
-                                       {{u"count"_s, QString::number(count)}}));
+    setElidedText(m_title, Strings::plural(busy ? u"imports.panel_title"_s : u"imports.panel_done_title"_s, count,
+                                           {{u"count"_s, QString::number(count)}}));
     m_counters[0]->setCount(m_controller.doneCount());
     m_counters[1]->setCount(m_controller.runningCount());
     m_counters[2]->setCount(m_controller.errorCount());

@@ -400,18 +400,18 @@ QWidget* DetailDialog::bookingsSection(const IntegrationSyncSummary& last)
     auto* mark = new QLabel(box);
     mark->setPixmap(makeIcon(icon::book, Palette::current().success()).pixmap(16, 16));
     line->addWidget(mark);
-    line->addWidget(styledLabel(Strings::of(u"integrations.winauditor_booking_summary"_s,
-                                            {{u"booked"_s, QString::number(last.booked.value_or(0))},
-                                             {u"total"_s, QString::number(last.bookedTotal.value_or(0))},
-                                             {u"remaining"_s, QString::number(last.toBook.value_or(0))}}),
+    line->addWidget(styledLabel(Strings::plural(u"integrations.winauditor_booking_summary"_s, last.booked.value_or(0),
+                                                {{u"booked"_s, QString::number(last.booked.value_or(0))},
+                                                 {u"total"_s, QString::number(last.bookedTotal.value_or(0))},
+                                                 {u"remaining"_s, QString::number(last.toBook.value_or(0))}}),
                                 TextStyle::bodyMedium, {.wrap = true, .parent = box}),
                     1);
     column->addLayout(line);
     if (!last.bookingErrors.empty()) {
-        column->addWidget(styledLabel(Strings::of(u"integrations.winauditor_booking_errors"_s,
-                                                  {{u"n"_s, QString::number(last.bookingErrors.size())}}),
-                                      TextStyle::bodySmall,
-                                      {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
+        column->addWidget(
+            styledLabel(Strings::plural(u"integrations.winauditor_booking_errors"_s, last.bookingErrors.size(),
+                                        {{u"n"_s, QString::number(last.bookingErrors.size())}}),
+                        TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
         std::vector<std::array<QString, 3>> rows;
         std::vector<QWidget*> amounts;
         for (std::size_t i = 0; i < std::min<std::size_t>(50, last.bookingErrors.size()); ++i) {

@@ -125,10 +125,12 @@ QString logTextOf(const SyncLogEntry& entry, const DossierNameOf& nameOf)
                                                       {u"received"_s, QString::number(entry.pulled)}});
         if (entry.conflicts >= 1)
             summary += kSyncPanelJoin
-                       + Strings::of(u"offline.log_conflicts"_s, {{u"count"_s, QString::number(entry.conflicts)}});
+                       + Strings::plural(u"offline.log_conflicts"_s, entry.conflicts,
+                                         {{u"count"_s, QString::number(entry.conflicts)}});
         if (entry.rejected >= 1)
             summary += kSyncPanelJoin
-                       + Strings::of(u"offline.log_rejected"_s, {{u"count"_s, QString::number(entry.rejected)}});
+                       + Strings::plural(u"offline.log_rejected"_s, entry.rejected,
+                                         {{u"count"_s, QString::number(entry.rejected)}});
     }
     const std::optional<QString> name = entry.company && nameOf ? nameOf(*entry.company) : std::nullopt;
     return name && !name->isEmpty() ? *name + kSyncPanelJoin + summary : summary;
@@ -227,7 +229,7 @@ AvailabilityLook availabilityLookOf(const AvailabilityInputs& in)
         look.ratio = look.bar == AvailabilityLook::Bar::Value ? in.progress->ratio() : 0;
     }
     if (!running && look.downloaded && in.failed > 0)
-        look.partial = Strings::of(u"offline.partial"_s, {{u"count"_s, QString::number(in.failed)}});
+        look.partial = Strings::plural(u"offline.partial"_s, in.failed, {{u"count"_s, QString::number(in.failed)}});
     return look;
 }
 
@@ -242,7 +244,7 @@ QString clearBodyOf(int pending)
 {
     if (pending < 1)
         return Strings::of(u"offline.clear_body"_s);
-    return Strings::of(u"offline.clear_body_pending"_s, {{u"count"_s, QString::number(pending)}});
+    return Strings::plural(u"offline.clear_body_pending"_s, pending, {{u"count"_s, QString::number(pending)}});
 }
 
 } // namespace kv

@@ -913,7 +913,7 @@ void CloudView::rebuildList()
     fillSelect(m_partySelect, u"cloud.all_parties"_s, m_parties, m_party);
     fillSelect(m_tagSelect, u"cloud.all_tags"_s, m_tags, m_tag);
 
-    QString count = Strings::of(u"cloud.count"_s, {{u"n"_s, QString::number(m_total)}});
+    QString count = Strings::plural(u"cloud.count"_s, m_total, {{u"n"_s, QString::number(m_total)}});
     if (m_took && !m_search->text().isEmpty())
         count += u" · "_s + QString::number(*m_took) + u" ms"_s;
     m_count->setText(count);

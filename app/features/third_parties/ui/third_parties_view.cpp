@@ -1043,8 +1043,8 @@ QCoro::Task<void> ThirdPartiesView::deleteSelected()
     m_deleting = false;
     if (stillShown())
         MessageBar::show(this,
-                         Strings::of(u"third_parties.delete_result"_s,
-                                     {{u"done"_s, QString::number(done)}, {u"failed"_s, QString::number(failed)}}),
+                         Strings::plural(u"third_parties.delete_result"_s, done,
+                                         {{u"done"_s, QString::number(done)}, {u"failed"_s, QString::number(failed)}}),
                          failed > 0 ? kWarningBarColour : kSavedBarColour, kPartiesNoticeTime);
     m_query->run();
     applyState();

@@ -243,7 +243,8 @@ void ThirdPartyActivityTab::redraw()
     m_check->setEnabled(!m_checking && m_party.id >= 1);
     const std::int64_t after = m_history ? m_history->documentsAfterCessation : 0;
     m_cessation->setVisible(after > 0);
-    m_cessation->setText(actText(u"activity.docs_after_cessation"_s, {{u"n"_s, QString::number(after)}}));
+    m_cessation->setText(
+        Strings::plural(u"activity.docs_after_cessation"_s, after, {{u"n"_s, QString::number(after)}}));
     m_errorLabel->setText(!m_error.isEmpty() ? m_error : m_loadError);
     m_errorLabel->setVisible(!m_errorLabel->text().isEmpty());
 

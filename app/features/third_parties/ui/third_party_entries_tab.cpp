@@ -535,7 +535,8 @@ void ThirdPartyEntriesTab::refreshTicks()
     m_state = letteringState(shownLedgerLines(*m_answer, m_nonZeroOnly), m_ticks);
     const bool allTicked = !m_shownIds.empty() && m_state.tickedShown == int(m_shownIds.size());
     m_model->setTickTitle(allTicked ? u"☑"_s : m_ticks.isEmpty() ? u"☐"_s : u"▣"_s);
-    m_selected->setText(entText(u"tp_entries.selected"_s, {{u"n"_s, QString::number(m_state.tickedShown)}}));
+    m_selected->setText(Strings::plural(u"tp_entries.selected"_s, m_state.tickedShown,
+                                        {{u"n"_s, QString::number(m_state.tickedShown)}}));
     m_total->setText(partyAmount(m_state.total));
     setTextColour(m_total, !m_state.anyTicked       ? Palette::current().ink()
                            : m_state.total.isZero() ? toneColour(Tone::green)
@@ -595,8 +596,9 @@ QCoro::Task<void> ThirdPartyEntriesTab::letter()
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party, ids]() -> QCoro::Task<QString> {
         const LetterResult result = co_await parties->letterLines(token, party, ids);
-        co_return Strings::of(u"tp_entries.lettered_done"_s, {{u"code"_s, result.codes.join(u", "_s)},
-                                                              {u"n"_s, QString::number(result.lineIds.size())}});
+        co_return Strings::plural(
+            u"tp_entries.lettered_done"_s, result.lineIds.size(),
+            {{u"code"_s, result.codes.join(u", "_s)}, {u"n"_s, QString::number(result.lineIds.size())}});
     };
     co_await run(std::move(action), std::nullopt);
 }
@@ -611,7 +613,8 @@ QCoro::Task<void> ThirdPartyEntriesTab::unletter()
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party, ids]() -> QCoro::Task<QString> {
         const LetterResult result = co_await parties->unletterLines(token, party, ids);
-        co_return Strings::of(u"tp_entries.unlettered_done"_s, {{u"n"_s, QString::number(result.lineIds.size())}});
+        co_return Strings::plural(u"tp_entries.unlettered_done"_s, result.lineIds.size(),
+                                  {{u"n"_s, QString::number(result.lineIds.size())}});
     };
     co_await run(std::move(action), std::nullopt);
 }
@@ -623,8 +626,9 @@ QCoro::Task<void> ThirdPartyEntriesTab::letterAuto()
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party]() -> QCoro::Task<QString> {
         const LetterResult result = co_await parties->letterAuto(token, party);
-        co_return Strings::of(u"tp_entries.auto_done"_s, {{u"groups"_s, QString::number(result.groups)},
-                                                          {u"n"_s, QString::number(result.lineIds.size())}});
+        co_return Strings::plural(
+            u"tp_entries.auto_done"_s, result.lineIds.size(),
+            {{u"groups"_s, QString::number(result.groups)}, {u"n"_s, QString::number(result.lineIds.size())}});
     };
     co_await run(std::move(action), std::nullopt);
 }

@@ -263,7 +263,7 @@ void VatMovementsDialog::rebuild()
         counter->setText(
             filtered ? Strings::of(u"vat.movements.count_filtered"_s, {{u"shown"_s, QString::number(m_shown.size())},
                                                                        {u"total"_s, QString::number(total)}})
-                     : Strings::of(u"vat.movements.count"_s, {{u"n"_s, QString::number(total)}}));
+                     : Strings::plural(u"vat.movements.count"_s, total, {{u"n"_s, QString::number(total)}}));
     if (auto* exportButton = findChild<QPushButton*>(u"vatMovementsCsv"_s))
         exportButton->setEnabled(!m_shown.empty());
 

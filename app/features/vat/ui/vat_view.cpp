@@ -1167,9 +1167,9 @@ QWidget* VatView::periodCard(const VatPeriodCard& c)
     column->addLayout(figures);
     const QStringList warnings = cardWarnings(c);
     if (!warnings.isEmpty())
-        column->addWidget(
-            styledLabel(Strings::of(u"vat.warnings_count"_s, {{u"n"_s, QString::number(warnings.size())}}),
-                        TextStyle::bodySmall, {.colour = vatReadable(toneColour(Tone::amber))}));
+        column->addWidget(styledLabel(
+            Strings::plural(u"vat.warnings_count"_s, warnings.size(), {{u"n"_s, QString::number(warnings.size())}}),
+            TextStyle::bodySmall, {.colour = vatReadable(toneColour(Tone::amber))}));
     column->addStretch(1);
     column->addWidget(actions(c, true));
     return frame;

@@ -497,14 +497,14 @@ TEST_F(FirmCardTest, TeamSessionsEndOneAndAllOfAMember)
     ASSERT_GE(session, 0);
     screen->endAt(session);
     press(u"teamRevokeQuestion"_s, u"questionConfirm"_s);
-    EXPECT_EQ(snack(), Strings::of(u"ss.team.done"_s, {{u"count"_s, u"1"_s}}));
+    EXPECT_EQ(snack(), Strings::plural(u"ss.team.done"_s, 1, {{u"count"_s, u"1"_s}}));
     ASSERT_TRUE(kvtest::runUntil([&] { return !screen->busy(); }));
 
     const int member = rowOf([&](const TeamLine& l) { return l.kind == TeamLine::Kind::member && l.canEnd; });
     ASSERT_GE(member, 0);
     screen->endAt(member);
     press(u"teamSignOutQuestion"_s, u"questionConfirm"_s);
-    EXPECT_EQ(snack(), Strings::of(u"ss.team.done"_s, {{u"count"_s, u"2"_s}}));
+    EXPECT_EQ(snack(), Strings::plural(u"ss.team.done"_s, 2, {{u"count"_s, u"2"_s}}));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 // that refuses to keep it. Pictures of the page and its dialogs in both themes.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -365,6 +367,50 @@ TEST_F(SecurityScreenTest, TheLocksQuestionsCountWrongPinsLikeTheLockScreen)
     EXPECT_EQ(snack(), Strings::of(u"lock.too_many"_s, {{u"seconds"_s, u"30"_s}}));
     ASSERT_TRUE(kvtest::runUntil([&] { return lockSwitch()->switchWidget()->isInteractive(); }));
     EXPECT_TRUE(screen->lockOn());
+}
+
+// The language changed while the page is open (from the account menu, over it) words the whole
+// page again at once, every card and button, not only what is made afterwards; the reader keeps
+// the keyboard where it was and the page keeps what it loaded.
+TEST_F(SecurityScreenTest, ThePageIsWordedAgainWhenTheLanguageChangesWhileItIsOpen)
+{
+    open();
+    const auto shownTexts = [&] {
+        QStringList texts;
+        for (QWidget* w : screen->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(screen))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(w))
+                texts << label->text();
+            else if (auto* pressed = qobject_cast<QAbstractButton*>(w))
+                texts << pressed->text();
+        }
+        return texts;
+    };
+    const QStringList keys{u"security.title"_s, u"totp.section"_s, u"totp.section_help"_s,
+                           u"totp.enable"_s,    u"lock.section"_s, u"lock.section_help"_s};
+    for (const QString& key : keys)
+        ASSERT_TRUE(shownTexts().contains(Strings::in(u"fr"_s, key))) << key.toStdString();
+    button(u"totpButton"_s)->setFocus();
+
+    for (const char* language : {"nl", "de", "en", "fr"}) {
+        const QString code = QString::fromLatin1(language);
+        AppLocale::instance().code.set(code);
+        kvtest::drainEvents();
+        const QStringList shown = shownTexts();
+        for (const QString& key : keys) {
+            EXPECT_TRUE(shown.contains(Strings::in(code, key))) << key.toStdString() << " in " << language;
+            for (const QString& other : {u"fr"_s, u"nl"_s, u"de"_s, u"en"_s})
+                if (other != code && Strings::in(other, key) != Strings::in(code, key))
+                    EXPECT_FALSE(shown.contains(Strings::in(other, key)))
+                        << key.toStdString() << " still in " << other.toStdString() << " after " << language;
+        }
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused ? focused->objectName() : QString(), u"totpButton"_s) << language;
+        EXPECT_FALSE(screen->busy());
+    }
+    EXPECT_TRUE(screen->loaded());
+    EXPECT_FALSE(screen->totpOn());
 }
 
 // The photo card heads the page of a signed-in user. Its upload button shows only once the

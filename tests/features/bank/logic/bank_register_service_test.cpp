@@ -124,7 +124,7 @@ TEST_F(BankRegisterServiceTest, MatchThenBookMatchedWithAndWithoutMedium)
     auto matched = kvtest::run(m->match());
     ASSERT_TRUE(matched.value);
     EXPECT_TRUE(matched.value->ok);
-    EXPECT_TRUE(matched.value->message.endsWith(u"proposition(s) de rapprochement"_s));
+    EXPECT_TRUE(matched.value->message.endsWith(u"propositions de rapprochement"_s));
     EXPECT_FALSE(m->matching());
     settle(*m);
 

@@ -271,7 +271,7 @@ TEST_F(BankCardsFixture, GenerationCountsOnlyANumberAndReadsTheListAgain)
         Json body;
         QString snack;
     } cases[] = {
-        {Json{{"generated", 3}}, u"3 extrait(s) hebdomadaire(s) généré(s)."_s},
+        {Json{{"generated", 3}}, u"3 extraits hebdomadaires générés."_s},
         {Json{{"generated", "3"}}, u"Rien à livrer : aucune semaine terminée en attente."_s},
         {Json::array({3}), u"Rien à livrer : aucune semaine terminée en attente."_s},
     };

@@ -119,12 +119,12 @@ TEST_F(RecurringEntriesRules, GenerationMessages)
         entries.push_back(Json{{"reference", "OD 00010" + std::to_string(i)}});
     const GenerateResult eight = GenerateResult::fromJson(Json{{"generated", 8}, {"entries", entries}});
     EXPECT_EQ(recurringGeneratedMessage(eight),
-              u"8 écriture(s) générée(s) : OD 000101, OD 000102, OD 000103, OD 000104, OD 000105"_s);
+              u"8 écritures générées : OD 000101, OD 000102, OD 000103, OD 000104, OD 000105"_s);
 
     // References built from the journal and the padded number.
     const GenerateResult built = GenerateResult::fromJson(
         Json{{"generated", 1}, {"entries", Json::array({Json{{"journal", Json{{"code", "OD"}}}, {"number", 42}}})}});
-    EXPECT_EQ(recurringGeneratedMessage(built), u"1 écriture(s) générée(s) : OD 000042"_s);
+    EXPECT_EQ(recurringGeneratedMessage(built), u"1 écriture générée : OD 000042"_s);
 }
 
 TEST_F(RecurringEntriesRules, RowTexts)

@@ -123,7 +123,7 @@ TEST_F(TrashStateTest, RestoreAllGoesOnPastARefusal)
     ASSERT_EQ(three.size(), 3u);
     auto outcome = kvtest::run(state.restoreAll(three));
     ASSERT_TRUE(outcome.value);
-    EXPECT_EQ(outcome.value->message, u"2 élément(s) restauré(s), 1 échec(s)."_s);
+    EXPECT_EQ(outcome.value->message, u"2 éléments restaurés, échecs : 1."_s);
     EXPECT_EQ(outcome.value->tone, TrashOutcome::Tone::notice);
     EXPECT_FALSE(state.restoringAll());
     ASSERT_TRUE(kvtest::runUntil([&] { return state.query().value() && !state.query().loading(); }));

@@ -340,7 +340,7 @@ TEST_F(HistoryViewTest, TheTrashRestoresAndPurges)
     ask->findChild<QPushButton*>(u"confirm"_s)->click();
     EXPECT_TRUE(kvtest::runUntil([&] {
         MessageBar* bar = MessageBar::current(window.get());
-        return bar && bar->text() == u"1 élément(s) restauré(s), 1 échec(s)."_s;
+        return bar && bar->text() == u"1 élément restauré, échecs : 1."_s;
     }));
 }
 

@@ -265,7 +265,7 @@ TEST_F(RecurringDialogTest, GenerateAllCatchesUpAndCloseReportsIt)
     open();
     panel->generateAllButton()->click();
     ASSERT_TRUE(kvtest::runUntil([&] { return snackText().startsWith(u"8 "_s); }));
-    EXPECT_EQ(snackText(), u"8 écriture(s) générée(s) : OD 000100, OD 000101, OD 000102, OD 000103, OD 000104"_s);
+    EXPECT_EQ(snackText(), u"8 écritures générées : OD 000100, OD 000101, OD 000102, OD 000103, OD 000104"_s);
     EXPECT_TRUE(panel->state().generated());
     waitLoaded();
     window->findChild<QPushButton*>(u"recurringClose"_s)->click();

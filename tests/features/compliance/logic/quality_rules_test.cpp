@@ -133,10 +133,9 @@ TEST_F(QualityRules, DetailLinesKeepTheirOrderAndLeaveTheHintCounts)
         "exact": 1, "sample": [{"id": 1}, 5, {"number": "A-1"}]})");
     const DetailLines lines = detailLines(detail, formats());
     EXPECT_EQ(lines.error, u"Contrôle indisponible : timeout"_s);
-    EXPECT_EQ(lines.facts,
-              (QStringList{u"Exercice 2024"_s, u"au 31/12/2024"_s, u"2 journal(aux) financier(s) comparé(s)"_s,
-                           u"Le dossier n'a pas d'identité Peppol active."_s, u"Achats : 0 · Ventes : 4"_s,
-                           u"threshold : 10"_s}));
+    EXPECT_EQ(lines.facts, (QStringList{u"Exercice 2024"_s, u"au 31/12/2024"_s, u"2 journaux financiers comparés"_s,
+                                        u"Le dossier n'a pas d'identité Peppol active."_s, u"Achats : 0 · Ventes : 4"_s,
+                                        u"threshold : 10"_s}));
     EXPECT_EQ(lines.samples, (QStringList{u"#1"_s, u"A-1"_s}));
 }
 
@@ -166,9 +165,9 @@ TEST_F(QualityRules, HintsOfOpenAndConformingChecks)
     bank.severity = u"warning"_s;
     bank.count = 4;
     bank.detail = Json{{"unmatched", 1}};
-    EXPECT_EQ(hintOf(bank), u"4 mouvement(s) à traiter, dont 1 sans proposition de rapprochement."_s);
+    EXPECT_EQ(hintOf(bank), u"4 mouvements à traiter, dont 1 sans proposition de rapprochement."_s);
     bank.detail = Json::object();
-    EXPECT_EQ(hintOf(bank), u"4 mouvement(s) à traiter."_s) << "no hole where the share is not known";
+    EXPECT_EQ(hintOf(bank), u"4 mouvements à traiter."_s) << "no hole where the share is not known";
     bank.severity = u"ok"_s;
     EXPECT_EQ(hintOf(bank), u"Tous les mouvements bancaires sont traités."_s);
     // A code the client does not know reads as a check of its own kind, never as its keys.

@@ -192,8 +192,9 @@ TEST_F(AuditTrailViewTest, ALanguageChangeWordsTheHeaderFiltersAndRowsAgain)
     EXPECT_EQ(view->findChild<QLabel*>(u"auditTitle"_s)->text(), Strings::of(u"audit.title"_s));
     EXPECT_EQ(view->findChild<QLineEdit*>(u"auditSearch"_s)->placeholderText(), Strings::of(u"audit.search_hint"_s));
     EXPECT_EQ(view->findChild<QLabel*>(u"auditZone"_s)->text(),
-              Strings::of(u"audit.zone"_s, {{u"n"_s, QString::number(view->state().total())},
-                                            {u"zone"_s, session->userTime().zone.value()}}));
+              Strings::plural(
+                  u"audit.zone"_s, view->state().total(),
+                  {{u"n"_s, QString::number(view->state().total())}, {u"zone"_s, session->userTime().zone.value()}}));
     EXPECT_EQ(audits().size(), asked);
     AppLocale::instance().code.set(u"fr"_s);
     kvtest::drainEvents();

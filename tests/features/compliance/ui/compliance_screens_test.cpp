@@ -249,7 +249,8 @@ TEST_F(ComplianceScreensTest, BatchRefreshSendsEveryTargetInRequestsOfAtMost200)
     EXPECT_EQ(all.size(), 300);
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 300);
     // The service checked 150 of each request at once and queued the rest: the sums are told.
-    EXPECT_EQ(barText(screen), Strings::of(u"cp.dash.batch_done"_s, {{u"done"_s, u"250"_s}, {u"queued"_s, u"50"_s}}));
+    EXPECT_EQ(barText(screen),
+              Strings::plural(u"cp.dash.batch_done"_s, 250, {{u"done"_s, u"250"_s}, {u"queued"_s, u"50"_s}}));
 
     // Three chosen dossiers go in one request, in the order they were chosen.
     screen->setSelecting(true);

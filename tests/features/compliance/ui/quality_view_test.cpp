@@ -125,7 +125,7 @@ TEST_F(QualityViewTest, ChecksAsTheServiceWordsThemAndWhereTheyLead)
     EXPECT_EQ(button(u"depreciations_unbooked"_s, u"qualityDetailToggle"_s), nullptr);
     // The hint carries the count and the detail's unmatched.
     EXPECT_EQ(card(u"bank_pending"_s)->findChild<QLabel*>(u"qualityHint"_s)->text(),
-              u"4 mouvement(s) à traiter, dont 1 sans proposition de rapprochement."_s);
+              u"4 mouvements à traiter, dont 1 sans proposition de rapprochement."_s);
 
     button(u"bank_balance_mismatch"_s, u"qualityAction"_s)->click();
     QTest::mouseClick(card(u"depreciations_unbooked"_s), Qt::LeftButton);

@@ -119,7 +119,7 @@ TEST_F(YearEnd, ChecksFollowTheirOwnFindings)
         {"two journals with gaps",
          {u"2025"_s, {sales, purchases}, {}, 0, false},
          {false, true, true},
-         u"2 journal(aux) avec des numéros manquants."_s,
+         u"2 journaux avec des numéros manquants."_s,
          false},
         {"entries outside the year lead to their list",
          {u"2025"_s, {}, {mismatch}, 3, false},
@@ -144,7 +144,7 @@ TEST_F(YearEnd, ChecksFollowTheirOwnFindings)
         EXPECT_FALSE(checks[0].opensList || checks[1].opensList) << c.why;
     }
     const auto outside = consistencyChecks({u"2025"_s, {}, {}, 3, false});
-    EXPECT_EQ(outside[2].text, u"3 écriture(s) datée(s) hors de l'exercice."_s);
+    EXPECT_EQ(outside[2].text, u"3 écritures datées hors de l'exercice."_s);
 }
 
 TEST_F(YearEnd, FindingDetails)

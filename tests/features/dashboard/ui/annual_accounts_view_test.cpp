@@ -191,7 +191,7 @@ TEST_F(AnnualAccounts, ChecksShowTheirFindingsAndLeadToTheEntries)
         EXPECT_FALSE(view->findChild<QWidget*>(u"annualCheck-"_s + name)->property("passes").toBool())
             << name.toStdString();
     EXPECT_EQ(view->findChild<QLabel*>(u"annualCheck-numbering-text"_s)->text(),
-              u"1 journal(aux) avec des numéros manquants."_s);
+              u"1 journal avec des numéros manquants."_s);
     EXPECT_EQ(view->findChild<QLabel*>(u"annualMismatchDetail"_s)->text(), u"Date 02/04/2025 · période 03/2025"_s);
     EXPECT_NE(view->findChild<QWidget*>(u"annualCheck-dates"_s)->findChild<QLabel*>(u"annualSee"_s), nullptr);
 
@@ -257,7 +257,7 @@ TEST_F(AnnualAccounts, ThousandsOfFindingsAreListedInPart)
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->text(), u"… et 2400 autres écritures hors de leur période"_s);
     EXPECT_EQ(view->findChild<QLabel*>(u"annualCheck-periods-text"_s)->text(),
-              u"2500 écriture(s) hors de leur période."_s)
+              u"2500 écritures hors de leur période."_s)
         << "the check still counts them all";
     auto* gap = view->findChild<QLabel*>(u"annualGap"_s);
     ASSERT_NE(gap, nullptr);

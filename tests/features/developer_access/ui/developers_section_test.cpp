@@ -224,11 +224,12 @@ TEST_F(DevelopersSectionTest, ATokenForChosenFilesNamesThemAndOneForAllFilesName
         EXPECT_GE(shown, 1);
         EXPECT_LT(shown, every.size());
         press(form, u"selectShown"_s);
-        EXPECT_EQ(count(form), Strings::of(u"dev.tokens.scope_selected"_s, {{u"n"_s, QString::number(shown)}}));
+        EXPECT_EQ(count(form),
+                  Strings::plural(u"dev.tokens.scope_selected"_s, shown, {{u"n"_s, QString::number(shown)}}));
         search->clear();
         kvtest::drainEvents();
         press(form, u"clearCompanies"_s);
-        EXPECT_EQ(count(form), Strings::of(u"dev.tokens.scope_selected"_s, {{u"n"_s, u"0"_s}}));
+        EXPECT_EQ(count(form), Strings::plural(u"dev.tokens.scope_selected"_s, 0, {{u"n"_s, u"0"_s}}));
         for (QCheckBox* box : boxes(form))
             EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
 

@@ -276,7 +276,7 @@ TEST(SelectedZipRoad, ServiceFirstDeviceWhenOutOfReach)
             EXPECT_EQ(engine.calls[0].ids, (std::vector<std::int64_t>{3, 5, 8}));
             EXPECT_EQ(engine.calls[0].format, u"pdf"_s);
             EXPECT_EQ(out.value->infoLine,
-                      Strings::of(u"lx.docs_zip_local"_s, {{u"count"_s, u"2"_s}, {u"missing"_s, u"1"_s}}));
+                      Strings::plural(u"lx.docs_zip_local"_s, 2, {{u"count"_s, u"2"_s}, {u"missing"_s, u"1"_s}}));
             break;
         case Ends::serviceFailure:
             ASSERT_TRUE(out.errorAs<ApiException>());

@@ -355,28 +355,28 @@ TEST_F(SendMailRulesTest, SuccessText)
     };
     const Case cases[] = {
         {"attachments", R"({"sent": true, "recipients": ["a@x.be", "b@y.be", "c@z.be"]})", 1, "en",
-         u"Email sent to 3 recipient(s)."_s},
+         u"Email sent to 3 recipients."_s},
         {"an empty recipients list counts the to field", R"({"recipients": []})", 2, "en",
-         u"Email sent to 2 recipient(s)."_s},
-        {"a number of recipients is not a list", R"({"recipients": 5})", 1, "en", u"Email sent to 1 recipient(s)."_s},
-        {"an answer that is not an object", R"("ok")", 4, "en", u"Email sent to 4 recipient(s)."_s},
+         u"Email sent to 2 recipients."_s},
+        {"a number of recipients is not a list", R"({"recipients": 5})", 1, "en", u"Email sent to 1 recipient."_s},
+        {"an answer that is not an object", R"("ok")", 4, "en", u"Email sent to 4 recipients."_s},
         {"a link without expiry", R"({"mode": "link", "recipients": ["a@x.be"]})", 1, "en",
-         u"Download link sent to 1 recipient(s)."_s},
+         u"Download link sent to 1 recipient."_s},
         {"an unreadable expiry", R"({"mode": "link", "link_expires_at": "soon"})", 1, "en",
-         u"Download link sent to 1 recipient(s)."_s},
+         u"Download link sent to 1 recipient."_s},
         // 23:30 UTC in winter is 00:30 the next day in Brussels.
         {"winter, next day in Brussels", R"({"mode": "link", "link_expires_at": "2026-01-14T23:30:00Z"})", 1, "en",
-         u"Download link sent to 1 recipient(s); it expires on 15/01/2026."_s},
+         u"Download link sent to 1 recipient; it expires on 15/01/2026."_s},
         // 22:30 UTC on the last Saturday of October is 00:30 summer time on Sunday.
         {"before the autumn change", R"({"mode": "link", "link_expires_at": "2026-10-24T22:30:00Z"})", 1, "en",
-         u"Download link sent to 1 recipient(s); it expires on 25/10/2026."_s},
+         u"Download link sent to 1 recipient; it expires on 25/10/2026."_s},
         {"after the autumn change, still the same day",
          R"({"mode": "link", "link_expires_at": "2026-10-25T22:30:00Z"})", 1, "en",
-         u"Download link sent to 1 recipient(s); it expires on 25/10/2026."_s},
+         u"Download link sent to 1 recipient; it expires on 25/10/2026."_s},
         {"a zone written as an offset", R"({"mode": "link", "link_expires_at": "2026-07-01T20:00:00-04:00"})", 1, "en",
-         u"Download link sent to 1 recipient(s); it expires on 02/07/2026."_s},
+         u"Download link sent to 1 recipient; it expires on 02/07/2026."_s},
         {"no zone is UTC, not this machine's", R"({"mode": "link", "link_expires_at": "2026-07-01T22:30:00"})", 1, "en",
-         u"Download link sent to 1 recipient(s); it expires on 02/07/2026."_s},
+         u"Download link sent to 1 recipient; it expires on 02/07/2026."_s},
     };
     UserTime brussels;
     brussels.configure(u"Europe/Brussels"_s);

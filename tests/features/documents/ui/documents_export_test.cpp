@@ -331,8 +331,8 @@ TEST_F(DocsExportUi, SelectedDocumentsZipFromTheServiceThenFromTheDevice)
     EXPECT_EQ(fileBytes(folder.filePath(name)), QByteArray("PK-made-on-device"));
     MessageBar* bar = MessageBar::current(view);
     ASSERT_TRUE(bar);
-    EXPECT_TRUE(
-        bar->text().endsWith(Strings::of(u"lx.docs_zip_local"_s, {{u"count"_s, u"2"_s}, {u"missing"_s, u"0"_s}})))
+    EXPECT_TRUE(bar->text().endsWith(
+        Strings::plural(u"lx.docs_zip_local"_s, 2, {{u"count"_s, u"2"_s}, {u"missing"_s, u"0"_s}})))
         << bar->text().toStdString();
 }
 

@@ -163,7 +163,7 @@ TEST_F(SendMailDialogTest, SendsTypedRecipientsAndReportsInTheWindow)
     sendAndWait(dialog);
     ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
-    EXPECT_EQ(barText(), u"Email sent to 3 recipient(s)."_s);
+    EXPECT_EQ(barText(), u"Email sent to 3 recipients."_s);
 
     const auto sent = service().requestsTo(mailPath());
     ASSERT_EQ(sent.size(), 1u);
@@ -192,7 +192,7 @@ TEST_F(SendMailDialogTest, ALinkShowsItsExpiryInTheUsersZone)
     const QDate after = QDateTime::currentDateTimeUtc().date();
     ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
     const auto shown = [](QDate utcDay) -> QString {
-        return u"Download link sent to 1 recipient(s); it expires on "_s + utcDay.addDays(8).toString(u"dd/MM/yyyy"_s)
+        return u"Download link sent to 1 recipient; it expires on "_s + utcDay.addDays(8).toString(u"dd/MM/yyyy"_s)
                + u'.';
     };
     EXPECT_TRUE(barText() == shown(before) || barText() == shown(after)) << barText().toStdString();

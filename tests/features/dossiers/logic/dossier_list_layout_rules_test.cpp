@@ -47,24 +47,41 @@ TEST(DossierGrid, CardHeightIsAWholeNumberThatGrowsWithTheLines)
         EXPECT_EQ(cardHeightFor(c.title, c.detail, c.badge), c.height) << c.title << " " << c.detail << " " << c.badge;
 }
 
+// The legal form follows the reader's language when the dossier's form code is a Belgian form
+// the catalogue names (the service keeps the label in the language of whoever chose it); any
+// other form shows the service's label as it is.
 TEST(DossierCard, DetailsLine)
 {
     const struct {
-        std::optional<QString> form, vat;
+        std::optional<QString> form, code;
+        const char* country;
+        const char* language;
+        std::optional<QString> vat;
         const char16_t* expected;
     } cases[] = {
-        {std::nullopt, std::nullopt, u""},
-        {std::nullopt, u"BE0123456749"_s, u"BE0123456749"}, // no separator
-        {u"SRL"_s, std::nullopt, u"SRL"},
-        {u"SRL"_s, u"BE0123456749"_s, u"SRL \u00B7 BE0123456749"},
-        {u""_s, u"BE0123456749"_s, u" \u00B7 BE0123456749"}, // an empty text is present
+        {std::nullopt, std::nullopt, "BE", "fr", std::nullopt, u""},
+        {std::nullopt, std::nullopt, "BE", "fr", u"BE0123456749"_s, u"BE0123456749"}, // no separator
+        {u"SRL"_s, std::nullopt, "BE", "nl", std::nullopt, u"SRL"},
+        {u"SRL"_s, std::nullopt, "BE", "fr", u"BE0123456749"_s, u"SRL \u00B7 BE0123456749"},
+        {u""_s, std::nullopt, "BE", "fr", u"BE0123456749"_s, u" \u00B7 BE0123456749"}, // an empty text is present
+        {u"SRL"_s, u"610"_s, "BE", "nl", u"BE0123456749"_s, u"BV \u00B7 BE0123456749"},
+        {u"BV"_s, u"610"_s, "BE", "fr", std::nullopt, u"SRL"},
+        {u"SRL"_s, u"610"_s, "BE", "de", std::nullopt, u"GmbH"},
+        {u"SA"_s, u"014"_s, "BE", "nl", std::nullopt, u"NV"},
+        {std::nullopt, u"017"_s, "BE", "nl", std::nullopt, u"VZW"},                   // the code alone is enough
+        {u"Société civile"_s, u"999"_s, "BE", "nl", std::nullopt, u"Société civile"}, // a form not named
+        {u"SARL"_s, u"5499"_s, "FR", "nl", std::nullopt, u"SARL"},
+        {u"SARL"_s, u"610"_s, "FR", "nl", std::nullopt, u"SARL"}, // a code is read in its own country
     };
     for (const auto& c : cases) {
         Company company;
         company.name = u"X"_s;
         company.legalForm = c.form;
+        company.legalFormCode = c.code;
+        company.countryPack = QString::fromLatin1(c.country);
         company.vatNumber = c.vat;
-        EXPECT_EQ(detailsLine(company), QString::fromUtf16(c.expected));
+        EXPECT_EQ(detailsLine(company, QString::fromLatin1(c.language)), QString::fromUtf16(c.expected))
+            << c.country << " " << (c.code ? c.code->toStdString() : "none") << " in " << c.language;
     }
 }
 

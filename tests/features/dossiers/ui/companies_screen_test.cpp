@@ -192,6 +192,37 @@ TEST_F(CompaniesScreenTest, TheAccountantSeesTheActiveFirmsDossiersAndThoseWitho
     EXPECT_TRUE(screen->toolbar()->leadButton()->isEnabled());
 }
 
+// A Belgian dossier's legal form is kept by the service in the words of whoever chose it ("SRL"):
+// the list writes it in the reader's language, at once when the language changes.
+TEST_F(CompaniesScreenTest, ALegalFormReadsInTheLanguageOfTheList)
+{
+    auto* screen = openList(seed().admin.email);
+    ASSERT_EQ(screen->loadState(), CompaniesScreen::LoadState::done);
+    kv::CompanyCollection* collection = screen->collection();
+    int index = -1;
+    for (int i = 0; i < collection->count() && index < 0; ++i)
+        if (screen->visible().at(std::size_t(i)).name == u"Boulangerie Martin SRL"_s)
+            index = i;
+    ASSERT_GE(index, 0);
+    const Company& shown = screen->visible().at(std::size_t(index));
+    ASSERT_EQ(shown.legalForm, u"SRL"_s) << "the service's own label";
+    ASSERT_EQ(shown.legalFormCode, u"610"_s);
+    ASSERT_EQ(shown.countryPack, u"BE"_s);
+    const auto details = [&] {
+        auto* card = qobject_cast<kv::CompanyCard*>(collection->itemWidget(index));
+        return card ? card->texts().details : QString();
+    };
+    kv::AppLocale::instance().code.set(u"nl"_s);
+    kvtest::drainEvents();
+    EXPECT_TRUE(details().startsWith(u"BV \u00B7 "_s)) << details().toStdString();
+    kv::AppLocale::instance().code.set(u"de"_s);
+    kvtest::drainEvents();
+    EXPECT_TRUE(details().startsWith(u"GmbH \u00B7 "_s)) << details().toStdString();
+    kv::AppLocale::instance().code.set(u"fr"_s);
+    kvtest::drainEvents();
+    EXPECT_TRUE(details().startsWith(u"SRL \u00B7 "_s)) << details().toStdString();
+}
+
 // The firm bar's theme button: its last row opens the appearance page through its feature.
 TEST_F(CompaniesScreenTest, TheThemeButtonsMoreRowOpensTheAppearancePage)
 {

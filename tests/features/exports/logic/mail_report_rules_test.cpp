@@ -445,13 +445,13 @@ TEST_F(MailReportRules, RefusalsAndSendAnswers)
     }
 
     const SendOutcome partly = sendOutcome({{"sent", 3}, {"failed", 1}});
-    EXPECT_EQ(partly.text, Strings::of(u"mailrep.sent"_s, {{u"count"_s, u"3"_s}}) + u' '
-                               + Strings::of(u"mailrep.failed_some"_s, {{u"count"_s, u"1"_s}}));
+    EXPECT_EQ(partly.text, Strings::plural(u"mailrep.sent"_s, 3, {{u"count"_s, u"3"_s}}) + u' '
+                               + Strings::plural(u"mailrep.failed_some"_s, 1, {{u"count"_s, u"1"_s}}));
     EXPECT_TRUE(partly.partial);
     const SendOutcome whole = sendOutcome({{"sent", 3}, {"failed", 0}});
-    EXPECT_EQ(whole.text, u"Report sent to 3 recipient(s)."_s);
+    EXPECT_EQ(whole.text, u"Report sent to 3 recipients."_s);
     EXPECT_FALSE(whole.partial);
-    EXPECT_EQ(sendOutcome(Json::object()).text, u"Report sent to 0 recipient(s)."_s);
+    EXPECT_EQ(sendOutcome(Json::object()).text, u"Report sent to 0 recipients."_s);
 }
 
 TEST_F(MailReportRules, TheHistoryCards)

@@ -330,7 +330,7 @@ TEST_F(MailReportDialogTest, TheSendBodyAndTheConfirmationCountEveryone)
     EXPECT_FALSE(preview.contains("cc_me"));
 
     ASSERT_TRUE(sendConfirmed(dialog));
-    EXPECT_EQ(confirmTitle, Strings::of(u"mailrep.confirm_title"_s, {{u"count"_s, u"4"_s}}));
+    EXPECT_EQ(confirmTitle, Strings::plural(u"mailrep.confirm_title"_s, 4, {{u"count"_s, u"4"_s}}));
     EXPECT_EQ(confirmLines.size(), 4) << confirmLines.join(u" | "_s).toStdString(); // three addresses and the copy
     ASSERT_TRUE(kvtest::runUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
@@ -341,7 +341,7 @@ TEST_F(MailReportDialogTest, TheSendBodyAndTheConfirmationCountEveryone)
     EXPECT_EQ(sent.at("cc_me"), true);
     MessageBar* bar = MessageBar::current(view);
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->text(), Strings::of(u"mailrep.sent"_s, {{u"count"_s, u"3"_s}}));
+    EXPECT_EQ(bar->text(), Strings::plural(u"mailrep.sent"_s, 3, {{u"count"_s, u"3"_s}}));
     EXPECT_EQ(bar->colour(), kSavedBarColour);
 }
 
@@ -362,8 +362,8 @@ TEST_F(MailReportDialogTest, WhatASendEndsWith)
         QString text; // of the window's message, or under the form
     } cases[] = {
         {"three sent, one failed", someFailed, true,
-         Strings::of(u"mailrep.sent"_s, {{u"count"_s, u"3"_s}}) + u' '
-             + Strings::of(u"mailrep.failed_some"_s, {{u"count"_s, u"1"_s}})},
+         Strings::plural(u"mailrep.sent"_s, 3, {{u"count"_s, u"3"_s}}) + u' '
+             + Strings::plural(u"mailrep.failed_some"_s, 1, {{u"count"_s, u"1"_s}})},
         {"403", forbidden, false, Strings::of(u"mailrep.forbidden"_s)},
         {"demo", demo, false, Strings::of(u"mailrep.demo"_s)},
         {"field errors", invalid, false, u"guest@example.com bounced before."_s},
@@ -470,7 +470,7 @@ TEST_F(MailReportDialogTest, TheViewsDoorOpensTheDialogWithTheirTemplate)
     ASSERT_TRUE(kvtest::runUntil([dialog] { return !dialog->loading(); }));
     EXPECT_EQ(dialog->form().templateKey(), u"documents"_s);
     EXPECT_EQ(dialog->findChild<QLabel*>(u"mailReportDocuments"_s)->text(),
-              Strings::of(u"mailrep.documents_selected"_s, {{u"count"_s, u"2"_s}}));
+              Strings::plural(u"mailrep.documents_selected"_s, 2, {{u"count"_s, u"2"_s}}));
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(kvtest::runUntil([&] { return sent.has_value(); }));
     EXPECT_FALSE(*sent);

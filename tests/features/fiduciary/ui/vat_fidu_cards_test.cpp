@@ -351,7 +351,7 @@ TEST_F(VatFiduCardsTest, AReadBackShowsTheSchemaErrorsAndTheRegeneratedFileSends
     kvtest::drainEvents();
     auto* schema = card->findChild<FiduKv*>(u"fiduRereadSchema"_s);
     ASSERT_NE(schema, nullptr);
-    EXPECT_EQ(schema->value(), u"2 erreur(s)"_s);
+    EXPECT_EQ(schema->value(), u"2 erreurs"_s);
     auto* errors = card->findChild<FiduWarnings*>(u"fiduErrors"_s);
     ASSERT_NE(errors, nullptr);
     EXPECT_EQ(errors->messages().size(), 2);

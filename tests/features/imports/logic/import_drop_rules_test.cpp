@@ -107,8 +107,9 @@ TEST(ImportFileCheck, RefusesOtherKindsEmptyAndDamagedFilesBeforeTheUpload)
 
     // The user is told both reasons, in their language.
     AppLocale::instance().code.set(u"fr"_s);
-    EXPECT_EQ(importRefusalText(checked), Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, u"1"_s}}) + u' '
-                                              + Strings::of(u"imports.unreadable_files"_s, {{u"count"_s, u"4"_s}}));
+    EXPECT_EQ(importRefusalText(checked),
+              Strings::plural(u"imports.unsupported_files"_s, 1, {{u"count"_s, u"1"_s}}) + u' '
+                  + Strings::plural(u"imports.unreadable_files"_s, 4, {{u"count"_s, u"4"_s}}));
     EXPECT_TRUE(importRefusalText(checkImportFiles(accepted)).isEmpty());
 }
 

@@ -102,7 +102,7 @@ TEST_F(ImportDropZoneTest, PassesImportableFilesOnAndCountsTheOthers)
     EXPECT_EQ(received, (QStringList{urls[0].toLocalFile(), urls[1].toLocalFile(), urls[2].toLocalFile()}));
     MessageBar* bar = MessageBar::current(&window);
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->text(), Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, u"2"_s}}));
+    EXPECT_EQ(bar->text(), Strings::plural(u"imports.unsupported_files"_s, 2, {{u"count"_s, u"2"_s}}));
 }
 
 TEST_F(ImportDropZoneTest, ADropOfRefusedFilesOnlyPassesNothingOn)
@@ -111,7 +111,7 @@ TEST_F(ImportDropZoneTest, ADropOfRefusedFilesOnlyPassesNothingOn)
     EXPECT_TRUE(received.isEmpty());
     MessageBar* bar = MessageBar::current(&window);
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->text(), Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, u"1"_s}}));
+    EXPECT_EQ(bar->text(), Strings::plural(u"imports.unsupported_files"_s, 1, {{u"count"_s, u"1"_s}}));
 }
 
 // A bank statement, an empty file and a PDF cut short never go up; the user is told why.
@@ -123,8 +123,8 @@ TEST_F(ImportDropZoneTest, StatementsEmptyAndDamagedFilesAreLeftOutWithTheirReas
     EXPECT_EQ(received, QStringList{urls[3].toLocalFile()});
     MessageBar* bar = MessageBar::current(&window);
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->text(), Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, u"1"_s}}) + u' '
-                               + Strings::of(u"imports.unreadable_files"_s, {{u"count"_s, u"2"_s}}));
+    EXPECT_EQ(bar->text(), Strings::plural(u"imports.unsupported_files"_s, 1, {{u"count"_s, u"1"_s}}) + u' '
+                               + Strings::plural(u"imports.unreadable_files"_s, 2, {{u"count"_s, u"2"_s}}));
 }
 
 TEST_F(ImportDropZoneTest, ALeavingDragHidesTheInvitation)

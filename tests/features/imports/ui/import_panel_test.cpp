@@ -292,7 +292,7 @@ TEST_F(ImportPanelTest, RowsShowEachOutcomeWithItsBadgesAndActions)
     tab.resize(400, 600);
     kvtest::drainEvents();
     EXPECT_TRUE(panel().title()->text().endsWith(QChar(0x2026))) << panel().title()->text().toStdString();
-    EXPECT_EQ(panel().title()->toolTip(), Strings::of(u"imports.panel_done_title"_s, {{u"count"_s, u"4"_s}}));
+    EXPECT_EQ(panel().title()->toolTip(), Strings::plural(u"imports.panel_done_title"_s, 4, {{u"count"_s, u"4"_s}}));
     tab.resize(900, 600);
     kvtest::drainEvents();
     EXPECT_EQ(panel().counter(2)->y(), panel().counter(0)->y());
@@ -431,8 +431,8 @@ TEST_F(ImportPanelTest, ThePickerLeavesOutStatementsEmptyAndDamagedFiles)
     EXPECT_EQ(*outcome.value, QStringList{whole});
     MessageBar* bar = MessageBar::current(&tab);
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->text(), Strings::of(u"imports.unsupported_files"_s, {{u"count"_s, u"1"_s}}) + u' '
-                               + Strings::of(u"imports.unreadable_files"_s, {{u"count"_s, u"2"_s}}));
+    EXPECT_EQ(bar->text(), Strings::plural(u"imports.unsupported_files"_s, 1, {{u"count"_s, u"1"_s}}) + u' '
+                               + Strings::plural(u"imports.unreadable_files"_s, 2, {{u"count"_s, u"2"_s}}));
 }
 
 } // namespace

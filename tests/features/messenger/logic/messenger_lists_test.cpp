@@ -120,7 +120,7 @@ TEST(MessengerPeoplePicker, SearchRolesAndChoice)
     choice.set(3, true); // ticked twice: once in the list
     choice.set(2, true);
     EXPECT_EQ(choice.chosen(), (std::vector<std::int64_t>{3, 1, 2}));
-    EXPECT_EQ(choice.openLabel(), Strings::of(u"msgp.open_n"_s, {{u"n"_s, u"3"_s}}));
+    EXPECT_EQ(choice.openLabel(), Strings::plural(u"msgp.open_n"_s, 3, {{u"n"_s, u"3"_s}}));
     choice.set(1, false);
     choice.set(9, false);
     EXPECT_EQ(choice.chosen(), (std::vector<std::int64_t>{3, 2}));

@@ -126,7 +126,7 @@ TEST_F(MessengerPrivateTest, PickerOpensAConversationWithTheTickedPeople)
     tick(dialog, 910003, true);
     EXPECT_EQ(open->text(), Strings::of(u"msgp.open"_s));
     tick(dialog, 910002, true);
-    EXPECT_EQ(open->text(), Strings::of(u"msgp.open_n"_s, {{u"n"_s, u"2"_s}}));
+    EXPECT_EQ(open->text(), Strings::plural(u"msgp.open_n"_s, 2, {{u"n"_s, u"2"_s}}));
     tick(dialog, 910002, false);
     service().clearRequests();
     open->click();

@@ -777,11 +777,11 @@ TEST_F(MessengerViewTest, TheInboxOfAFirmWithManyDossiersShowsAPageAtATime)
     const auto more = [&] { return inbox->findChild<QPushButton*>(u"messengerInboxMore"_s); };
     EXPECT_EQ(rows(), messenger::kInboxPage);
     ASSERT_NE(more(), nullptr);
-    EXPECT_EQ(more()->text(), Strings::of(u"messenger.inbox_more"_s, {{u"n"_s, u"100"_s}}));
+    EXPECT_EQ(more()->text(), Strings::plural(u"messenger.inbox_more"_s, 100, {{u"n"_s, u"100"_s}}));
     more()->click();
     kvtest::drainEvents();
     EXPECT_EQ(rows(), 200);
-    EXPECT_EQ(more()->text(), Strings::of(u"messenger.inbox_more"_s, {{u"n"_s, u"50"_s}}));
+    EXPECT_EQ(more()->text(), Strings::plural(u"messenger.inbox_more"_s, 50, {{u"n"_s, u"50"_s}}));
     more()->click();
     kvtest::drainEvents();
     EXPECT_EQ(rows(), 250);

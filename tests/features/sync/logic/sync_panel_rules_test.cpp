@@ -210,7 +210,7 @@ TEST_F(SyncPanelRulesTest, LogShowsTheNewestTwelveAndWordsEachRun)
     failed.error = u"no route"_s;
     failed.conflicts = 3;
     const std::vector<Case> cases = {
-        {"conflicts, no rejection", conflicted, u"Atelier \u00b7 2 sent, 5 received \u00b7 1 conflict(s)"_s,
+        {"conflicts, no rejection", conflicted, u"Atelier \u00b7 2 sent, 5 received \u00b7 1 conflict"_s,
          SyncStatusTone::Warning},
         {"rejections of a dossier without name", rejected, u"1 sent, 0 received \u00b7 2 refused"_s,
          SyncStatusTone::Success},
@@ -341,7 +341,7 @@ TEST_F(SyncPanelRulesTest, LocalDataTextsAndTheClearingQuestion)
     EXPECT_EQ(localSizeTextOf(2048, true), u"Space used on this device: "_s + formatBytes(2048));
     EXPECT_EQ(localSizeTextOf(2048, false), Strings::of(u"offline.storage_unavailable"_s));
     EXPECT_EQ(clearBodyOf(0), Strings::of(u"offline.clear_body"_s));
-    EXPECT_EQ(clearBodyOf(2), Strings::of(u"offline.clear_body_pending"_s, {{u"count"_s, u"2"_s}}));
+    EXPECT_EQ(clearBodyOf(2), Strings::plural(u"offline.clear_body_pending"_s, 2, {{u"count"_s, u"2"_s}}));
     EXPECT_TRUE(clearBodyOf(2).contains(u"Your 2 pending"_s));
 
     struct Case {

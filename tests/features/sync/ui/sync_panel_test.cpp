@@ -418,8 +418,9 @@ TEST_F(SyncPanelTest, ClearingAsksByThePendingCountAndKeepsPendingChanges)
         QTest::mouseClick(tile->clearButton(), Qt::LeftButton);
         auto* dialog = kvtest::topmostOf<kv::AlertDialog>(window.get(), nav);
         ASSERT_NE(dialog, nullptr);
-        const QString body = c.pending == 0 ? kv::Strings::of(u"offline.clear_body"_s)
-                                            : kv::Strings::of(u"offline.clear_body_pending"_s, {{u"count"_s, u"2"_s}});
+        const QString body = c.pending == 0
+                                 ? kv::Strings::of(u"offline.clear_body"_s)
+                                 : kv::Strings::plural(u"offline.clear_body_pending"_s, 2, {{u"count"_s, u"2"_s}});
         bool found = false;
         for (QLabel* l : dialog->findChildren<QLabel*>())
             found = found || l->text() == body;

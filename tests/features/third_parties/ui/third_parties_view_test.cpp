@@ -337,7 +337,7 @@ TEST_F(ThirdPartiesViewTest, ASelectionSpansBothKindsAndIsExportedAndDeletedAsSu
     launch(view->deleteSelected(), u"test delete"_s);
     answerDialog(u"confirm"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return !view->deleting() && MessageBar::current(view); }));
-    EXPECT_EQ(barText(), u"1 supprimé(s), 2 refusé(s) (utilisés ou erreur)."_s);
+    EXPECT_EQ(barText(), u"1 supprimé, refusés : 2 (utilisés ou erreur)."_s);
     EXPECT_EQ(MessageBar::current(view)->colour(), kWarningBarColour);
     EXPECT_EQ(view->selection(), (QSet<std::int64_t>{list.firstCustomer, list.firstSupplier}));
     EXPECT_EQ(service().requestsTo(path("/third-parties/" + std::to_string(list.unusedCustomer))).back().method,

@@ -913,7 +913,7 @@ TEST_F(ThirdPartySheetTest, LetteringSendsTheTickedLinesOfTheLatestList)
     tab->setNonZeroOnly(true);
     auto* letter = tab->findChild<QPushButton*>(u"tpLetter"_s);
     EXPECT_TRUE(letter->isEnabled());
-    EXPECT_EQ(tab->findChild<QLabel*>(u"tpEntriesSelected"_s)->text(), u"2 ligne(s) pointée(s)"_s);
+    EXPECT_EQ(tab->findChild<QLabel*>(u"tpEntriesSelected"_s)->text(), u"2 lignes pointées"_s);
 
     // A refresh no longer holds line 2 but has a line 5 of -80: the ticks shrink to what is there.
     service().forceAnswer(

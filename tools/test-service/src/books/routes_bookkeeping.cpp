@@ -230,6 +230,81 @@ std::optional<std::int64_t> accountLike(Database& db, std::int64_t companyId, co
     return q.integer(0);
 }
 
+// The year's depreciation of `asset` (its plan line in that fiscal year, less what was booked of
+// it already) as one entry of the miscellaneous journal on the year's last day: the charge on the
+// asset's expense account, the write-off on its depreciation account. Nothing is booked for a
+// year booked before or without a line; a refusal (the year's last period locked) says why.
+std::optional<std::string> bookDepreciationEntry(Database& db, const DossierContext& dossier, const Json& asset,
+                                                 std::int64_t fiscalYearId)
+{
+    auto year = db.prepare("SELECT starts_on, ends_on, is_closed FROM fiscal_years WHERE id = ?;");
+    if (!year.with(fiscalYearId).step() || year.flag(2))
+        return std::nullopt;
+    const std::string startsOn = year.text(0);
+    const std::string endsOn = year.text(1);
+    std::int64_t amount = 0;
+    const auto lines = asset.find("lines");
+    for (const Json& line : lines != asset.end() && lines->is_array() ? *lines : Json::array()) {
+        const auto end = line.find("period_end");
+        const auto status = line.find("status");
+        if (end == line.end() || !end->is_string() || end->get<std::string>() < startsOn
+            || end->get<std::string>() > endsOn || (status != line.end() && *status == "booked"))
+            continue;
+        const Json planned = line.value("amount", Json(0));
+        const Json done = line.value("booked_amount", Json(0));
+        amount += centsOf(&planned).value_or(0) - centsOf(&done).value_or(0);
+    }
+    if (amount <= 0)
+        return std::nullopt;
+    auto journal =
+        db.prepare("SELECT id FROM journals WHERE company_id = ? AND type = 'miscellaneous' ORDER BY id LIMIT 1;");
+    if (!journal.with(dossier.companyId).step())
+        return std::nullopt;
+    if (!periodOpen(db, fiscalYearId, endsOn))
+        return std::string("This period is locked.");
+    // The asset's own accounts when they are a charge (63) and a write-off (2x09, 2x19, 28);
+    // else the chart's usual ones, opened in the dossier's chart as a real chart holds them.
+    const auto accountOf = [&](const char* key, std::initializer_list<const char*> fits, const char* number,
+                               const char* label) -> std::int64_t {
+        const auto ref = asset.find(key);
+        if (ref != asset.end() && ref->is_object() && ref->contains("id") && ref->at("id").is_number_integer()
+            && ref->contains("number") && ref->at("number").is_string()) {
+            const std::string own = ref->at("number").get<std::string>();
+            for (const char* prefix : fits)
+                if (own.rfind(prefix, 0) == 0)
+                    return ref->at("id").get<std::int64_t>();
+        }
+        auto found = db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number = ?;");
+        if (found.with(dossier.companyId, number).step())
+            return found.integer(0);
+        db.prepare("INSERT INTO accounts (company_id, number, label) VALUES (?, ?, ?);")
+            .with(dossier.companyId, number, label)
+            .run();
+        return db.lastInsertId();
+    };
+    const bool vehicle = asset.value("category", Json("")) == Json("vehicle");
+    const auto expense =
+        accountOf("expense_account", {"63"}, "630200", "Dotations aux amortissements sur immobilisations corporelles");
+    const auto writeOff =
+        accountOf("depreciation_account", {"2409", "2419", "2109", "2209", "2309", "2509", "2609", "28"},
+                  vehicle ? "241900" : "240900",
+                  vehicle ? "Matériel roulant : amortissements actés" : "Mobilier : amortissements actés");
+    const auto reference = asset.find("reference");
+    const std::string name = reference != asset.end() && reference->is_string()
+                                 ? reference->get<std::string>()
+                                 : std::string("#") + std::to_string(asset.value("id", std::int64_t{0}));
+    NewEntry entry;
+    entry.journalId = journal.integer(0);
+    entry.fiscalYearId = fiscalYearId;
+    entry.date = endsOn;
+    entry.label = "Amortissement " + name + " " + endsOn.substr(0, 4);
+    entry.reference = name;
+    entry.lines = {Line{.accountId = expense, .debit = amount, .label = entry.label},
+                   Line{.accountId = writeOff, .credit = amount, .label = entry.label}};
+    insertEntry(db, dossier, entry);
+    return std::nullopt;
+}
+
 // The filters of the entry list and of its export, read from the query or from the body.
 struct EntryListFilter {
     std::optional<std::int64_t> fiscalYear, journal, party, amountMin, amountMax;
@@ -914,6 +989,10 @@ void registerBookkeepingRoutes(Router& router, RouteContext& context)
                                            : workspace::findItem(db, dossier.token, "fixed_asset", assetId);
                   if (!fixedAssetOf(assetId) && !created)
                       return sendError(res, 404);
+                  const Json before = created ? createdFixedAssetJson(db, dossier.companyId, *created)
+                                              : fixedAssetJson(db, dossier.companyId, assetId);
+                  if (const auto refused = bookDepreciationEntry(db, dossier, before, yearId))
+                      return sendError(res, 422, refused->c_str(), "period_locked");
                   bookDepreciationYear(db, dossier.companyId, assetId, yearId);
                   sendJson(res, 200,
                            created ? createdFixedAssetJson(db, dossier.companyId, *created)

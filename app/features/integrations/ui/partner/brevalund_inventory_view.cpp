@@ -318,8 +318,8 @@ void BrevalundInventoryView::showAnswer()
         if (count <= 0)
             return;
         column->addSpacing(8);
-        column->addWidget(partner_ui::warningBox(name, Strings::of(key, {{u"count"_s, QString::number(count)}}),
-                                                 pal.warning(), body));
+        column->addWidget(partner_ui::warningBox(
+            name, Strings::plural(key, count, {{u"count"_s, QString::number(count)}}), pal.warning(), body));
     };
     warning(u"rqinv.warn_negative"_s, inventory.negativeLines, u"warnNegative"_s);
     warning(u"rqinv.warn_no_cost"_s, inventory.noCostLines, u"warnNoCost"_s);

@@ -340,17 +340,18 @@ void BrevalundPayrollView::showAnswer(const Payroll& payroll)
     column->setSpacing(0);
     const PayrollTotals& t = payroll.totals;
     const QString eur = u" EUR"_s;
-    column->addWidget(
-        new KpiRow({partner_ui::kpi(Strings::of(u"rqpay.total_gross"_s), money(t.gross) + eur,
-                                    Strings::of(u"rqpay.payslip_count"_s, {{u"count"_s, QString::number(t.payslips)}})),
-                    partner_ui::kpi(Strings::of(u"rqpay.total_onss"_s), money(t.onssEmployee + t.onssEmployer) + eur,
-                                    Strings::of(u"rqpay.onss_split"_s, {{u"employee"_s, money(t.onssEmployee)},
-                                                                        {u"employer"_s, money(t.onssEmployer)}})),
-                    partner_ui::kpi(Strings::of(u"rqpay.total_withholding"_s), money(t.withholding) + eur),
-                    partner_ui::kpi(Strings::of(u"rqpay.total_net"_s), money(t.net) + eur),
-                    partner_ui::kpi(Strings::of(u"rqpay.total_cost"_s), money(t.employerCost) + eur,
-                                    Strings::of(u"rqpay.cost_hint"_s))},
-                   210, 8));
+    column->addWidget(new KpiRow(
+        {partner_ui::kpi(
+             Strings::of(u"rqpay.total_gross"_s), money(t.gross) + eur,
+             Strings::plural(u"rqpay.payslip_count"_s, t.payslips, {{u"count"_s, QString::number(t.payslips)}})),
+         partner_ui::kpi(Strings::of(u"rqpay.total_onss"_s), money(t.onssEmployee + t.onssEmployer) + eur,
+                         Strings::of(u"rqpay.onss_split"_s,
+                                     {{u"employee"_s, money(t.onssEmployee)}, {u"employer"_s, money(t.onssEmployer)}})),
+         partner_ui::kpi(Strings::of(u"rqpay.total_withholding"_s), money(t.withholding) + eur),
+         partner_ui::kpi(Strings::of(u"rqpay.total_net"_s), money(t.net) + eur),
+         partner_ui::kpi(Strings::of(u"rqpay.total_cost"_s), money(t.employerCost) + eur,
+                         Strings::of(u"rqpay.cost_hint"_s))},
+        210, 8));
     if (payroll.internalCount > 0) {
         auto* note = new QWidget(list);
         note->setObjectName(u"payrollHidden"_s);
@@ -360,9 +361,9 @@ void BrevalundPayrollView::showAnswer(const Payroll& payroll)
         auto* mark = new QLabel(note);
         mark->setPixmap(makeIcon(icon::infoOutline, PaletteRole::inkMuted).pixmap(16, 16));
         row->addWidget(mark, 0, Qt::AlignTop);
-        auto* words = styledLabel(
-            Strings::of(u"rqpay.estimates_hidden"_s, {{u"count"_s, QString::number(payroll.internalCount)}}),
-            TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = note});
+        auto* words = styledLabel(Strings::plural(u"rqpay.estimates_hidden"_s, payroll.internalCount,
+                                                  {{u"count"_s, QString::number(payroll.internalCount)}}),
+                                  TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = note});
         words->setObjectName(u"payrollHiddenText"_s);
         words->setWordWrap(true);
         row->addWidget(words, 1);
