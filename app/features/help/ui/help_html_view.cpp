@@ -181,7 +181,11 @@ public:
         // The top level as blocks() takes it, with a new text view once the current one holds
         // a good many frames (tables, callouts, notes): a document finds its place among its
         // frames in time that grows with their number, so one view per page would make a long
-        // page cost the square of its length.
+        // page cost the square of its length. Views too small cost the square of their number
+        // instead: each is half a dozen widgets (the view, its viewport, its scroll bars and
+        // their holders), each with an event posted as it is made, and every widget that goes
+        // walks the thread's whole list of posted events to take its own out. Some seventy
+        // frames a view keeps both costs small (a 3 MB page in a few hundred views, not 1,300).
         std::vector<const HtmlNode*> run;
         for (const HtmlNode* node : nodes) {
             if (node->isText() || !isHelpBlockTag(node->tag)) {
@@ -823,7 +827,7 @@ private:
     int m_frameDepth = 0;
     int m_codeViews = 0;
     int m_framesInView = 0;
-    static constexpr int kFramesPerView = 12;
+    static constexpr int kFramesPerView = 72;
     static constexpr int kMaxCodeViews = 40;
     static constexpr int kMaxFrameDepth = 4;
     std::vector<const HtmlNode*> m_pendingAnchors;
