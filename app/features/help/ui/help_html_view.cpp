@@ -173,7 +173,7 @@ public:
     {
         m_base.setFont(TextStyles::bodyMedium());
         m_base.setForeground(m_palette.ink());
-        m_mono = resolveMonoFamily(QString());
+        m_mono = TextStyles::monoFamilies();
     }
 
     void build(const std::vector<const HtmlNode*>& nodes)
@@ -414,7 +414,7 @@ private:
         else if (tag == u"small" || tag == u"sub" || tag == u"sup")
             inner.setFontPointSize(std::max(1.0, pointSize(style) * 0.85));
         else if (tag == u"code" || tag == u"kbd" || tag == u"samp" || tag == u"var" || tag == u"tt") {
-            inner.setFontFamilies({m_mono});
+            inner.setFontFamilies(m_mono);
             inner.setFontPointSize(std::max(1.0, pointSize(style) * 0.92));
             inner.setBackground(withAlpha(m_palette.ink(), m_palette.roles.dark ? 0.14 : 0.07));
         } else if (tag == u"a") {
@@ -764,7 +764,9 @@ private:
             text.remove(0, 1);
         while (!text.isEmpty() && text.back().isSpace())
             text.chop(1);
-        QFont font(m_mono);
+        QFont font;
+        font.setFamilies(m_mono);
+        font.setStyleHint(QFont::Monospace);
         font.setPointSizeF(pointSize(m_base) * 0.92);
         // A view of its own per block, up to a few dozen; a page holding more (nobody writes
         // one) gets the rest in its text, wrapped, so that its views stay few.
@@ -817,7 +819,7 @@ private:
     HelpHtmlView& m_view;
     const Palette& m_palette;
     QTextCharFormat m_base;
-    QString m_mono;
+    QStringList m_mono;
     PageText* m_text = nullptr;
     std::vector<std::pair<PageText*, QTextDocument*>> m_texts;
     QTextCursor m_cursor;
