@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "single_instance.h"
 #include "util/machine_zone.h"
+#include "util/memory_return.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    kv::keepLargeBlocksApart();
     kv::readMachineZoneOnce();
     kv::host::GuardedApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestravon"));

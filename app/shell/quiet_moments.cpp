@@ -1,5 +1,6 @@
 #include "shell/quiet_moments.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -23,6 +24,13 @@ int pageCount(const Navigator& navigator)
                              [](const Route* route) { return route && route->kind() == RouteKind::page; }));
 }
 
+// Qt keeps every font engine it made, with the glyphs it drew at that size and weight, until
+// its cache passes a ceiling of its own (megabytes): the engines only a closed page's texts used
+// (a dossier's figures in their weights and sizes) stayed, glyphs and all, when nothing showed
+// them any more. A fresh cache lets them go; the texts on screen take their engines again as
+// they draw, which costs milliseconds once.
+void dropFontEngines() { QFont::cleanup(); }
+
 } // namespace
 
 void returnMemoryAtQuietMoments(Navigator* navigator)
@@ -30,7 +38,13 @@ void returnMemoryAtQuietMoments(Navigator* navigator)
     auto* settle = new QTimer(navigator);
     settle->setSingleShot(true);
     settle->setInterval(kAfterPageClosedMs);
-    QObject::connect(settle, &QTimer::timeout, navigator, [] { returnFreedMemory(); });
+    QObject::connect(settle, &QTimer::timeout, navigator, [navigator] {
+        dropFontEngines();
+        // The window draws again while it is quiet, taking back the engines of what it shows,
+        // rather than at the user's next move.
+        navigator->window()->update();
+        returnFreedMemory();
+    });
     auto pages = std::make_shared<int>(pageCount(*navigator));
     QObject::connect(navigator, &Navigator::topmostChanged, settle, [navigator, settle, pages] {
         const int now = pageCount(*navigator);

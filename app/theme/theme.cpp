@@ -130,8 +130,10 @@ QFont TextStyles::font(TextStyle style, const FontSetup& setup)
     const TextStyleSpec sp = roles(style, setup.scale, setup.amountScale);
     QFont f =
         sp.mono ? QFont(setup.monoFamily) : (setup.uiFamily.isEmpty() ? QApplication::font() : QFont(setup.uiFamily));
-    if (sp.mono)
+    if (sp.mono) {
+        f.setFamilies(monoFamilies(setup));
         f.setStyleHint(QFont::Monospace);
+    }
     // QFont takes whole pixels; the exact size stays available through roles().
     f.setPixelSize(std::max(1, int(std::lround(sp.size))));
     f.setWeight(QFont::Weight(sp.weight));
@@ -141,6 +143,27 @@ QFont TextStyles::font(TextStyle style, const FontSetup& setup)
 }
 
 QFont TextStyles::font(TextStyle style) { return font(style, g_fonts); }
+
+QStringList TextStyles::monoFamilies(const FontSetup& setup)
+{
+    const QString mono = setup.monoFamily.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont).family()
+                                                    : setup.monoFamily;
+    const QString ui = setup.uiFamily.isEmpty() ? QApplication::font().family() : setup.uiFamily;
+    QStringList families{mono};
+    if (!ui.isEmpty() && ui.compare(mono, Qt::CaseInsensitive) != 0)
+        families << ui;
+    return families;
+}
+
+QFont TextStyles::mono(int pixelSize)
+{
+    QFont f;
+    f.setFamilies(monoFamilies());
+    f.setStyleHint(QFont::Monospace);
+    if (pixelSize > 0)
+        f.setPixelSize(pixelSize);
+    return f;
+}
 const FontSetup& TextStyles::current() { return g_fonts; }
 void TextStyles::setCurrent(const FontSetup& setup) { g_fonts = setup; }
 

@@ -72,6 +72,15 @@ public:
     // Monospaced (Qt 6.4 offers no font-feature switch for tabular figures, so a fixed pitch keeps
     // the columns of amounts aligned).
     static QFont amount() { return font(TextStyle::amount); }
+    // The monospaced family in force, for code, identifiers and figures outside the amount role
+    // (the grids' figures): every monospaced text of the application asks for this one family.
+    static QFont mono(int pixelSize);
+    // The families a monospaced text asks for, in order: the monospaced one, then the
+    // interface's, which lends the glyphs the first lacks (JetBrains Mono has no narrow
+    // no-break space, the French thousands separator). Without it the system would find another
+    // monospaced font for that one glyph and keep a whole second family loaded.
+    static QStringList monoFamilies(const FontSetup& setup);
+    static QStringList monoFamilies() { return monoFamilies(current()); }
 };
 
 // Installed family for a chosen one: itself when present, "Inter" next, then a present sans

@@ -8,4 +8,11 @@ namespace kv {
 // glibc's malloc_trim on Linux; nothing where the allocator has no such call.
 void returnFreedMemory();
 
+// Blocks of 128 KiB and more each get pages of their own, given back the moment they are freed
+// (pictures, glyph caches, a list's buffers). glibc starts there too, but raises that line to
+// the size of every such block freed, up to 32 MiB: once a dossier's tabs had come and gone, the
+// next one's large blocks went in the heap among the small ones, where a few blocks still alive
+// hold their pages after the trim, and each dossier left a little more. Called once, first thing.
+void keepLargeBlocksApart();
+
 } // namespace kv

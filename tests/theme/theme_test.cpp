@@ -7,6 +7,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QWidget>
 
 #include "theme/metrics.h"
@@ -89,6 +92,32 @@ TEST(Theme, FontsAreSizedFromTheStyles)
     EXPECT_EQ(title.weight(), QFont::DemiBold);
     const QFont amount = kv::TextStyles::font(kv::TextStyle::amount, setup);
     EXPECT_TRUE(QFontInfo(amount).fixedPitch()) << amount.family().toStdString();
+}
+
+// French amounts group their digits with a narrow no-break space, which JetBrains Mono lacks:
+// the figures take it from the interface's family, already in use, and the system never has to
+// find (and keep loaded) a second monospaced family for that one glyph.
+TEST(Theme, TheFiguresFindTheFrenchSeparatorInTheInterfacesFamily)
+{
+    const kv::FontSetup setup{kv::resolveUiFamily(u"Inter"_s), kv::resolveMonoFamily(u"JetBrains Mono"_s), 1.0, 1.0};
+    const QStringList asked = kv::TextStyles::monoFamilies(setup);
+    ASSERT_EQ(asked.value(0), setup.monoFamily);
+    for (const QFont& font : {kv::TextStyles::font(kv::TextStyle::amount, setup), [&] {
+             const kv::FontSetup before = kv::TextStyles::current();
+             kv::TextStyles::setCurrent(setup);
+             QFont mono = kv::TextStyles::mono(13);
+             kv::TextStyles::setCurrent(before);
+             return mono;
+         }()}) {
+        EXPECT_EQ(font.families(), asked);
+        QTextLayout layout(u"-1\u202F234\u202F567,89"_s, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns())
+            EXPECT_TRUE(asked.contains(run.rawFont().familyName(), Qt::CaseInsensitive))
+                << run.rawFont().familyName().toStdString();
+    }
 }
 
 TEST(Theme, UnknownFontsFallBackToInstalledFamilies)

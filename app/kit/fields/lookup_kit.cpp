@@ -21,6 +21,7 @@
 #include "kit/controls/kit_style.h"
 #include "kit/navigation/navigator.h"
 #include "theme/palette.h"
+#include "theme/theme.h"
 #include "theme/style_sheet.h"
 
 namespace kv {
@@ -321,7 +322,7 @@ void LookupTextField::setMono(bool mono)
 {
     QFont f = kit::font(14);
     if (mono) {
-        f.setFamilies({u"DejaVu Sans Mono"_s, u"monospace"_s});
+        f.setFamilies(TextStyles::monoFamilies());
         f.setStyleHint(QFont::Monospace);
     }
     m_edit->setFont(f);

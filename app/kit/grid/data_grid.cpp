@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -29,6 +28,7 @@
 #include "l10n/strings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/theme.h"
 
 namespace kv {
 
@@ -937,8 +937,7 @@ void DataGrid::paintEvent(QPaintEvent*)
     f.body.setPixelSize(f.size);
     f.bodyBold = f.body;
     f.bodyBold.setWeight(QFont::DemiBold);
-    f.mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.mono.setPixelSize(f.size);
+    f.mono = TextStyles::mono(f.size);
     f.monoBold = f.mono;
     f.monoBold.setWeight(QFont::DemiBold);
     f.header = headerFont();

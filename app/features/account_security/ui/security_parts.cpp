@@ -1,6 +1,5 @@
 #include "features/account_security/ui/security_parts.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -292,7 +291,7 @@ QWidget* secretBlock(const QString& objectName, const QString& text, std::functi
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    label->setFont(TextStyles::mono(0));
     label->setWordWrap(true);
     applyStyle(label, {StyleRule(u"QLabel"_s)
                            .background(roleColour(Palette::current(), PaletteRole::surfaceAlt))

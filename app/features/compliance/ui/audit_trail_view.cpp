@@ -707,8 +707,6 @@ QWidget* AuditTrailView::expandedDetail(const Json& event, int inset) const
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont mono = TextStyles::font(TextStyle::amount);
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(u"monospace"_s);
     mono.setPixelSize(TextStyles::font(TextStyle::bodySmall).pixelSize());
     text->setFont(mono);
     text->setWordWrap(true);

@@ -1,6 +1,5 @@
 #include "features/developer_access/ui/developer_dialogs.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
+#include "theme/theme.h"
 
 namespace kv {
 
@@ -98,7 +98,7 @@ QCoro::Task<void> showSecretOnce(QWidget* context, QString title, QString hint, 
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setWordWrap(true);
-    value->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    value->setFont(TextStyles::mono(0));
     line->addWidget(value, 1);
     auto* copy = makeButton(u"copySecret"_s, ButtonVariant::Tonal);
     copy->setText(Strings::of(u"dev.copy"_s));

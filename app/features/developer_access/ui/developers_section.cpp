@@ -27,6 +27,7 @@
 #include "services/endpoints/developer.h"
 #include "session/session.h"
 #include "theme/palette.h"
+#include "theme/theme.h"
 #include "util/async.h"
 #include "util/screen_action.h"
 #include "util/user_failure.h"
@@ -365,7 +366,8 @@ QWidget* DevelopersSection::webhookRow(const FirmWebhook& webhook)
     url->setObjectName(u"webhookUrl"_s);
     url->setTextFormat(Qt::PlainText);
     QFont mono = url->font();
-    mono.setFamily(u"monospace"_s);
+    mono.setFamilies(TextStyles::monoFamilies());
+    mono.setStyleHint(QFont::Monospace);
     mono.setWeight(QFont::DemiBold);
     url->setFont(mono);
     texts->addWidget(url);

@@ -1,7 +1,6 @@
 #include "features/exports/ui/mail_report_dialog.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -1148,7 +1147,7 @@ QWidget* MailReportDialog::buildPreviewPane()
     m_previewText->setObjectName(u"mailReportPreviewText"_s);
     m_previewText->setReadOnly(true);
     m_previewText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_previewText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_previewText->setFont(TextStyles::mono(0));
     m_previewText->setFrameShape(QFrame::NoFrame);
     column->addWidget(m_previewText, 1);
     showPreview();

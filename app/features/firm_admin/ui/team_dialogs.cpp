@@ -1,7 +1,6 @@
 #include "features/firm_admin/ui/team_dialogs.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -477,8 +476,7 @@ QCoro::Task<void> showTemporaryPassword(QWidget* context, TemporaryPasswordView 
     pw->setObjectName(u"password"_s);
     pw->setTextFormat(Qt::PlainText);
     pw->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(20);
+    QFont mono = TextStyles::mono(20);
     mono.setBold(true);
     mono.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     pw->setFont(mono);

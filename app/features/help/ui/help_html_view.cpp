@@ -173,7 +173,7 @@ public:
     {
         m_base.setFont(TextStyles::bodyMedium());
         m_base.setForeground(m_palette.ink());
-        m_mono = resolveMonoFamily(QString());
+        m_mono = TextStyles::monoFamilies();
     }
 
     void build(const std::vector<const HtmlNode*>& nodes)
@@ -181,7 +181,11 @@ public:
         // The top level as blocks() takes it, with a new text view once the current one holds
         // a good many frames (tables, callouts, notes): a document finds its place among its
         // frames in time that grows with their number, so one view per page would make a long
-        // page cost the square of its length.
+        // page cost the square of its length. Views too small cost the square of their number
+        // instead: each is half a dozen widgets (the view, its viewport, its scroll bars and
+        // their holders), each with an event posted as it is made, and every widget that goes
+        // walks the thread's whole list of posted events to take its own out. Some seventy
+        // frames a view keeps both costs small (a 3 MB page in a few hundred views, not 1,300).
         std::vector<const HtmlNode*> run;
         for (const HtmlNode* node : nodes) {
             if (node->isText() || !isHelpBlockTag(node->tag)) {
@@ -410,7 +414,7 @@ private:
         else if (tag == u"small" || tag == u"sub" || tag == u"sup")
             inner.setFontPointSize(std::max(1.0, pointSize(style) * 0.85));
         else if (tag == u"code" || tag == u"kbd" || tag == u"samp" || tag == u"var" || tag == u"tt") {
-            inner.setFontFamilies({m_mono});
+            inner.setFontFamilies(m_mono);
             inner.setFontPointSize(std::max(1.0, pointSize(style) * 0.92));
             inner.setBackground(withAlpha(m_palette.ink(), m_palette.roles.dark ? 0.14 : 0.07));
         } else if (tag == u"a") {
@@ -760,7 +764,9 @@ private:
             text.remove(0, 1);
         while (!text.isEmpty() && text.back().isSpace())
             text.chop(1);
-        QFont font(m_mono);
+        QFont font;
+        font.setFamilies(m_mono);
+        font.setStyleHint(QFont::Monospace);
         font.setPointSizeF(pointSize(m_base) * 0.92);
         // A view of its own per block, up to a few dozen; a page holding more (nobody writes
         // one) gets the rest in its text, wrapped, so that its views stay few.
@@ -813,7 +819,7 @@ private:
     HelpHtmlView& m_view;
     const Palette& m_palette;
     QTextCharFormat m_base;
-    QString m_mono;
+    QStringList m_mono;
     PageText* m_text = nullptr;
     std::vector<std::pair<PageText*, QTextDocument*>> m_texts;
     QTextCursor m_cursor;
@@ -823,7 +829,7 @@ private:
     int m_frameDepth = 0;
     int m_codeViews = 0;
     int m_framesInView = 0;
-    static constexpr int kFramesPerView = 12;
+    static constexpr int kFramesPerView = 72;
     static constexpr int kMaxCodeViews = 40;
     static constexpr int kMaxFrameDepth = 4;
     std::vector<const HtmlNode*> m_pendingAnchors;

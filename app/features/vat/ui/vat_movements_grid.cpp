@@ -1,6 +1,5 @@
 #include "features/vat/ui/vat_movements_grid.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -8,6 +7,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "theme/palette.h"
+#include "theme/theme.h"
 #include "theme/palette_role.h"
 
 using namespace Qt::StringLiterals;
@@ -124,8 +124,7 @@ bool VatMovementsGridRows::paintCell(QPainter* painter, const QRect& rect, int r
     }
     case Account: {
         // Account numbers stand in the amounts' figures, as in the list.
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(std::max(1, painter->font().pixelSize()));
+        QFont font = TextStyles::mono(std::max(1, painter->font().pixelSize()));
         font.setWeight(painter->font().weight());
         painter->save();
         painter->setFont(font);
