@@ -52,7 +52,8 @@ public:
         Cursor& cursor = cursorOf(Access::tape(object), Access::index(object));
         std::uint32_t at = cursor.next >= first && cursor.next < end ? cursor.next : first;
         const std::uint32_t start = at;
-        do {
+        // Each member takes two words at least: the walk ends even were a cursor astray.
+        for (std::uint32_t steps = 0; steps < end - first; ++steps) {
             const JsonView name = Access::at(object, at);
             const JsonView value = Access::at(object, at + 1);
             at = Access::after(value);
@@ -62,7 +63,9 @@ public:
             }
             if (at >= end)
                 at = first;
-        } while (at != start);
+            if (at == start)
+                break;
+        }
         return {};
     }
 

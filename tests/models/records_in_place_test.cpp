@@ -89,6 +89,12 @@ const char* const kEntry = R"({"id":400001,"number":1,"entry_date":"2024-03-31",
 "match_value":3.0,"priority":null,"is_active":1,"direction":"purchase","code":"V6","rate":"6","nature":"reduced",
 "default_vat_code":null})";
 
+// A data-quality report and a suspected pair, their documents whole.
+const std::string kQuality = std::string(R"({"checked_at":"2024-11-18T09:30:00Z","score":3,"total":"5",
+"checks":[{"code":"unbooked","severity":"warning","count":"2","detail":{"sample":[1,2.0,"3"],"error":null}},
+{"code":"ok_check"}],"a":)") + kDocument + R"(,"b":{"id":2,"number":"B-2"},"reasons":["same_number",3,null,""],
+"code":"x","severity":"ok","count":1,"detail":{"k":-1,"as_of":"2024-12-31"}})";
+
 // The record's keys, each given each hard value in turn (and taken away), in the object itself.
 std::vector<std::string> variantsOf(const std::string& base)
 {
@@ -123,7 +129,7 @@ TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
 {
     const kvtest::MachineZone zone("Europe/Brussels");
     std::vector<std::string> texts;
-    for (const char* base : {kDocument, kEntry}) {
+    for (const std::string base : {std::string(kDocument), std::string(kEntry), kQuality}) {
         const auto more = variantsOf(base);
         texts.insert(texts.end(), more.begin(), more.end());
     }
@@ -221,7 +227,7 @@ void compareWalk(const Json& tree, const JsonView& view, const std::string& wher
 TEST(JsonInPlace, EveryAccessorAnswersAsTheTreeDoes)
 {
     const kvtest::MachineZone zone("Europe/Brussels");
-    std::vector<std::string> texts{kDocument, kEntry};
+    std::vector<std::string> texts{kDocument, kEntry, kQuality};
     for (const char* value : kHardValues) {
         texts.emplace_back(value);
         texts.push_back(std::string(R"({"v":)") + value + R"(,"list":[)" + value + "," + value + "]}");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "models/bookkeeping.h"
+#include "models/data_quality.h"
 #include "models/document.h"
 #include "models/paged_result.h"
 #include "util/json_text.h"
@@ -129,6 +130,10 @@ public:
     void put(const kv::SkippedDocument& r) { fields(r.id, r.number, r.thirdParty, r.reason); }
     void put(const kv::BookAllResult& r) { fields(r.booked, r.skipped, r.skippedDocuments); }
 
+    void put(const kv::QualityCheck& r) { fields(r.code, r.severity, r.count, r.detail); }
+    void put(const kv::QualityReport& r) { fields(r.checkedAt, r.score, r.total, r.checks); }
+    void put(const kv::DuplicatePair& r) { fields(r.a, r.b, r.score, r.reasons); }
+
 private:
     template <typename List>
     void list(const List& v)
@@ -177,6 +182,9 @@ void forEachInPlaceRecord(Each&& each)
     each.template operator()<kv::DocumentSeries>("DocumentSeries");
     each.template operator()<kv::JournalRule>("JournalRule");
     each.template operator()<kv::PagedResult<kv::JournalEntry>>("PagedResult<JournalEntry>");
+    each.template operator()<kv::QualityCheck>("QualityCheck");
+    each.template operator()<kv::QualityReport>("QualityReport");
+    each.template operator()<kv::DuplicatePair>("DuplicatePair");
 }
 
 // What reading `text` as R gives: its fields, or the failure's message; "no JSON" when the
