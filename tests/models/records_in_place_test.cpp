@@ -129,17 +129,20 @@ TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
 {
     const kvtest::MachineZone zone("Europe/Brussels");
     std::vector<std::string> texts;
-    for (const std::string base : {std::string(kDocument), std::string(kEntry), kQuality}) {
+    for (const std::string& base : {std::string(kDocument), std::string(kEntry), kQuality}) {
         const auto more = variantsOf(base);
         texts.insert(texts.end(), more.begin(), more.end());
     }
     // A page of each, the hard values among its items and as the page's own members.
     for (const char* value : kHardValues) {
-        texts.push_back(std::string(R"({"data":[)") + kDocument + "," + kEntry + "],\"total\":" + value
-                        + R"(,"current_page":1,"counts":{"pending":)" + value + R"(,"booked":"4","pending":2}})");
-        texts.push_back(std::string(R"({"data":[)") + value + "],\"total\":1}");
-        texts.push_back(std::string(R"({"data":)") + value + "}");
-        texts.push_back(value);
+        const std::string v(value);
+        std::string page = R"({"data":[)";
+        page.append(kDocument).append(",").append(kEntry).append(R"(],"total":)").append(v);
+        page.append(R"(,"current_page":1,"counts":{"pending":)").append(v).append(R"(,"booked":"4","pending":2}})");
+        texts.push_back(page);
+        texts.push_back(R"({"data":[)" + v + R"(],"total":1})");
+        texts.push_back(R"({"data":)" + v + "}");
+        texts.push_back(v);
     }
     kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) { expectAlike<R>(texts, name); });
 }
