@@ -5,7 +5,9 @@
 // Goals: building the records adds at most 50% to nlohmann's parse (ratio <= 1.5), and a
 // record takes at most three times the bytes of its JSON text. The same text is read both by
 // nlohmann's parser (Json::parse, the reading of old) and by parseJson (simdjson underneath,
-// the "Fast" runs): text to records at least 4 times faster, the tree alone at least 6.
+// the "Fast" runs): the tree alone at least 6 times faster. The program reads an answer's
+// text in place, with no tree made (readJsonText, the "InPlace" runs): text to records at
+// least 6 times faster than nlohmann's path.
 //
 // Memory is measured with glibc's mallinfo2(): the bytes the allocator has handed out
 // (uordblks, plus hblkhd for blocks it mapped directly) before and after the records are
@@ -32,6 +34,7 @@
 #include "models/document.h"
 #include "models/paged_result.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 using namespace kv;
 
@@ -293,6 +296,23 @@ void records(benchmark::State& state, const std::string& text, Parse parse)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
+// Text to records as the program reads an answer: the readers read the parsed text in place.
+template <typename R>
+void recordsInPlace(benchmark::State& state, const std::string& text)
+{
+    freshHeap();
+    std::optional<PagedResult<R>> kept;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kept.reset();
+        state.ResumeTiming();
+        kept = readJsonText(text, [](const auto& root) { return PagedResult<R>::fromJson(root); });
+    }
+    if (!kept)
+        state.SkipWithError("the page did not read");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
 // The readers alone, from a tree made once: what neither parser can take away.
 template <typename R>
 void readersOnly(benchmark::State& state, const std::string& text)
@@ -324,6 +344,8 @@ void BM_DocumentsParseAndBuildFast(benchmark::State& s) { records<ImportedDocume
 void BM_EntriesParseFast(benchmark::State& s) { tree(s, entriesPage(), fastParse, false); }
 void BM_EntriesParseAndDropFast(benchmark::State& s) { tree(s, entriesPage(), fastParse, true); }
 void BM_EntriesParseAndBuildFast(benchmark::State& s) { records<JournalEntry>(s, entriesPage(), fastParse); }
+void BM_DocumentsReadInPlace(benchmark::State& s) { recordsInPlace<ImportedDocument>(s, documentsPage()); }
+void BM_EntriesReadInPlace(benchmark::State& s) { recordsInPlace<JournalEntry>(s, entriesPage()); }
 void BM_DocumentsReaders(benchmark::State& s) { readersOnly<ImportedDocument>(s, documentsPage()); }
 void BM_EntriesReaders(benchmark::State& s) { readersOnly<JournalEntry>(s, entriesPage()); }
 
@@ -340,6 +362,8 @@ BENCHMARK(BM_DocumentsParseAndBuildFast)->Unit(benchmark::kMillisecond)->MinTime
 BENCHMARK(BM_EntriesParseFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_EntriesParseAndDropFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_EntriesParseAndBuildFast)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DocumentsReadInPlace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_EntriesReadInPlace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_DocumentsReaders)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_EntriesReaders)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -422,8 +446,10 @@ int main(int argc, char** argv)
         reporter.printRatio(name, "tree made, nlohmann parse / parseJson (goal >= 6)", bm + "Parse", bm + "ParseFast");
         reporter.printRatio(name, "tree made and destroyed, nlohmann / parseJson", bm + "ParseAndDrop",
                             bm + "ParseAndDropFast");
-        reporter.printRatio(name, "text to records, nlohmann / parseJson (goal >= 4)", bm + "ParseAndBuild",
+        reporter.printRatio(name, "text to records, nlohmann / parseJson's tree", bm + "ParseAndBuild",
                             bm + "ParseAndBuildFast");
+        reporter.printRatio(name, "text to records, nlohmann / read in place (goal >= 6)", bm + "ParseAndBuild",
+                            bm + "ReadInPlace");
         // Were the tree free, text to records could be no faster than this: the readers stay.
         reporter.printRatio(name, "text to records, nlohmann / the readers alone (the bound)", bm + "ParseAndBuild",
                             bm + "Readers");

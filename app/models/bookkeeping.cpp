@@ -4,41 +4,52 @@ namespace kv {
 
 namespace bookkeeping {
 
-bool oneFlag(const Json* v)
+namespace {
+
+template <typename P>
+bool oneFlagOf(const P& v)
 {
     if (!json::absent(v) && v->is_boolean())
-        return v->get<bool>();
+        return json::truthOf(v);
     return json::int_(v) == 1;
 }
 
-bool journalActiveFlag(const Json* v)
+template <typename P>
+bool journalActiveFlagOf(const P& v)
 {
     if (json::absent(v))
         return true;
     if (v->is_boolean())
-        return v->get<bool>();
+        return json::truthOf(v);
     return json::int_(v) == 1;
 }
+
+} // namespace
+
+bool oneFlag(const Json* v) { return oneFlagOf(v); }
+bool oneFlag(const JsonView& v) { return oneFlagOf(v); }
+bool journalActiveFlag(const Json* v) { return journalActiveFlagOf(v); }
+bool journalActiveFlag(const JsonView& v) { return journalActiveFlagOf(v); }
 
 } // namespace bookkeeping
 
 namespace {
 
-// The object under `key`, the empty object when absent; any other kind fails the read.
-Json objectOrEmpty(const Json& obj, std::string_view key)
+// The object under `key`, read as the empty object when absent; any other kind fails the read.
+template <typename V>
+decltype(auto) objectOrEmpty(const V& obj, std::string_view key)
 {
-    const Json* v = json::at(obj, key);
-    if (!v)
-        return Json::object();
-    if (!v->is_object())
+    const auto v = json::at(obj, key);
+    if (v && !v->is_object())
         json::fail(key, "an object");
-    return *v;
+    return json::objectOrNothing(v);
 }
 
 // `inner` of the object under `outer` as text or none; none when `outer` holds no object.
-std::optional<QString> nestedTextOrNone(const Json& obj, std::string_view outer, std::string_view inner)
+template <typename V>
+std::optional<QString> nestedTextOrNone(const V& obj, std::string_view outer, std::string_view inner)
 {
-    const Json* v = json::at(obj, outer);
+    const auto v = json::at(obj, outer);
     if (!v || !v->is_object())
         return std::nullopt;
     return json::textOrNone(*v, inner);
@@ -50,7 +61,10 @@ QString padded6(std::int64_t n) { return QString::number(n).rightJustified(6, u'
 
 // ---- VatCode -------------------------------------------------------------------
 
-VatCode VatCode::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+VatCode readVatCode(const V& json)
 {
     return json::readRecord("VatCode", [&] {
         VatCode r;
@@ -65,6 +79,11 @@ VatCode VatCode::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+VatCode VatCode::fromJson(const Json& json) { return readVatCode(json); }
+VatCode VatCode::fromJson(const JsonView& json) { return readVatCode(json); }
+
 QString VatCode::toString() const
 {
     const QString rateText = rate.isInteger() ? QString::number(rate.toInt()) : rate.toDecimal().rounded(0).toString(0);
@@ -73,7 +92,10 @@ QString VatCode::toString() const
 
 // ---- Account / AccountRef -----------------------------------------------------
 
-Account Account::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+Account readAccount(const V& json)
 {
     return json::readRecord("Account", [&] {
         Account r;
@@ -85,7 +107,15 @@ Account Account::fromJson(const Json& json)
     });
 }
 
-AccountRef AccountRef::fromJson(const Json& json)
+} // namespace
+
+Account Account::fromJson(const Json& json) { return readAccount(json); }
+Account Account::fromJson(const JsonView& json) { return readAccount(json); }
+
+namespace {
+
+template <typename V>
+AccountRef readAccountRef(const V& json)
 {
     return json::readRecord("AccountRef", [&] {
         AccountRef r;
@@ -96,11 +126,19 @@ AccountRef AccountRef::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+AccountRef AccountRef::fromJson(const Json& json) { return readAccountRef(json); }
+AccountRef AccountRef::fromJson(const JsonView& json) { return readAccountRef(json); }
+
 QString AccountRef::toString() const { return number + u"  " + label; }
 
 // ---- Journal ------------------------------------------------------------------
 
-Journal Journal::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+Journal readJournal(const V& json)
 {
     return json::readRecord("Journal", [&] {
         Journal r;
@@ -119,18 +157,26 @@ Journal Journal::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+Journal Journal::fromJson(const Json& json) { return readJournal(json); }
+Journal Journal::fromJson(const JsonView& json) { return readJournal(json); }
+
 bool Journal::isSale() const { return type == u"sale" || type == u"sale_credit_note"; }
 bool Journal::isPurchase() const { return type == u"purchase" || type == u"purchase_credit_note"; }
 
 // ---- EntryRef -----------------------------------------------------------------
 
-EntryRef EntryRef::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+EntryRef readEntryRef(const V& json)
 {
     return json::readRecord("EntryRef", [&] {
         EntryRef r;
         r.reference = json::textForm(json, "reference");
         if (r.reference.isEmpty()) {
-            const Json* journal = json::at(json, "journal");
+            const auto journal = json::at(json, "journal");
             if (journal && journal->is_object()) {
                 // A journal without a code still gives the number rather than the word "null".
                 r.reference = json::textForm(*journal, "code") + u' ' + padded6(json::int_(json::at(json, "number")));
@@ -140,9 +186,17 @@ EntryRef EntryRef::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+EntryRef EntryRef::fromJson(const Json& json) { return readEntryRef(json); }
+EntryRef EntryRef::fromJson(const JsonView& json) { return readEntryRef(json); }
+
 // ---- EntryLine / EntryDocument / JournalEntry --------------------------------
 
-EntryLine EntryLine::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+EntryLine readEntryLine(const V& json)
 {
     return json::readRecord("EntryLine", [&] {
         EntryLine r;
@@ -156,7 +210,15 @@ EntryLine EntryLine::fromJson(const Json& json)
     });
 }
 
-EntryDocument EntryDocument::fromJson(const Json& json)
+} // namespace
+
+EntryLine EntryLine::fromJson(const Json& json) { return readEntryLine(json); }
+EntryLine EntryLine::fromJson(const JsonView& json) { return readEntryLine(json); }
+
+namespace {
+
+template <typename V>
+EntryDocument readEntryDocument(const V& json)
 {
     return json::readRecord("EntryDocument", [&] {
         EntryDocument r;
@@ -170,6 +232,11 @@ EntryDocument EntryDocument::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+EntryDocument EntryDocument::fromJson(const Json& json) { return readEntryDocument(json); }
+EntryDocument EntryDocument::fromJson(const JsonView& json) { return readEntryDocument(json); }
+
 QString EntryDocument::shortLabel() const
 {
     if (number && !number->isEmpty())
@@ -179,7 +246,10 @@ QString EntryDocument::shortLabel() const
     return u'#' + QString::number(id);
 }
 
-JournalEntry JournalEntry::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+JournalEntry readJournalEntry(const V& json)
 {
     return json::readRecord("JournalEntry", [&] {
         JournalEntry r;
@@ -203,6 +273,11 @@ JournalEntry JournalEntry::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+JournalEntry JournalEntry::fromJson(const Json& json) { return readJournalEntry(json); }
+JournalEntry JournalEntry::fromJson(const JsonView& json) { return readJournalEntry(json); }
+
 Decimal JournalEntry::total() const
 {
     Decimal sum;
@@ -222,7 +297,10 @@ bool JournalEntry::isReversed() const { return status == u"reversed"; }
 
 // ---- DocumentSeries / JournalRule ---------------------------------------------
 
-DocumentSeries DocumentSeries::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+DocumentSeries readDocumentSeries(const V& json)
 {
     return json::readRecord("DocumentSeries", [&] {
         DocumentSeries r;
@@ -238,6 +316,11 @@ DocumentSeries DocumentSeries::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+DocumentSeries DocumentSeries::fromJson(const Json& json) { return readDocumentSeries(json); }
+DocumentSeries DocumentSeries::fromJson(const JsonView& json) { return readDocumentSeries(json); }
+
 QString DocumentSeries::journalType() const
 {
     if (!isCreditNote)
@@ -245,27 +328,35 @@ QString DocumentSeries::journalType() const
     return direction == u"purchase" ? QStringLiteral("purchase_credit_note") : QStringLiteral("sale_credit_note");
 }
 
-JournalRule JournalRule::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+JournalRule readJournalRule(const V& json)
 {
     return json::readRecord("JournalRule", [&] {
         JournalRule r;
         r.id = json::int_(json::at(json, "id"));
-        if (const Json* j = json::at(json, "journal"); j && j->is_object()) {
+        if (const auto j = json::at(json, "journal"); j && j->is_object()) {
             r.journal = Journal::fromJson(*j);
         } else {
             Json idOnly = Json::object();
-            const Json* journalId = json::at(json, "journal_id");
-            idOnly["id"] = journalId ? *journalId : Json();
+            const auto journalId = json::at(json, "journal_id");
+            idOnly["id"] = json::copyOf(journalId);
             r.journal = Journal::fromJson(idOnly);
         }
         r.direction = json::textOr(json, "direction", QStringLiteral("sale"));
         r.matchField = json::textOr(json, "match_field", QStringLiteral("number_series"));
         r.matchValue = json::textForm(json, "match_value");
-        const Json* priority = json::at(json, "priority");
+        const auto priority = json::at(json, "priority");
         r.priority = priority ? json::int_(priority) : 100;
         r.isActive = bookkeeping::oneFlag(json::at(json, "is_active"));
         return r;
     });
 }
+
+} // namespace
+
+JournalRule JournalRule::fromJson(const Json& json) { return readJournalRule(json); }
+JournalRule JournalRule::fromJson(const JsonView& json) { return readJournalRule(json); }
 
 } // namespace kv

@@ -21,10 +21,12 @@ namespace bookkeeping {
 // True for the JSON value true or when the integer reading of the value is 1;
 // a missing key, 0, "0" and the text "true" all give false.
 bool oneFlag(const Json* v);
+bool oneFlag(const JsonView& v);
 // A journal is in use unless the service says otherwise: a JSON flag is taken as
 // sent; a missing value counts as active; anything else is active only when it
 // reads as the integer 1.
 bool journalActiveFlag(const Json* v);
+bool journalActiveFlag(const JsonView& v);
 } // namespace bookkeeping
 
 // One VAT code of the dossier.
@@ -38,6 +40,7 @@ struct VatCode {
     std::optional<QString> description;
 
     static VatCode fromJson(const Json& json);
+    static VatCode fromJson(const JsonView& json);
     // "21 (21 %)": the rate without decimals, halves rounded away from zero.
     QString toString() const;
 
@@ -53,6 +56,7 @@ struct Account {
     std::optional<VatCode> defaultVatCode;
 
     static Account fromJson(const Json& json);
+    static Account fromJson(const JsonView& json);
 
     bool operator==(const Account& o) const { return id == o.id; }
 };
@@ -65,6 +69,7 @@ struct AccountRef {
     QString label;
 
     static AccountRef fromJson(const Json& json);
+    static AccountRef fromJson(const JsonView& json);
     // Number, two spaces, label: "604000  Purchases".
     QString toString() const;
 };
@@ -85,6 +90,7 @@ struct Journal {
     std::optional<std::int64_t> nextNumber;
 
     static Journal fromJson(const Json& json);
+    static Journal fromJson(const JsonView& json);
 
     bool isSale() const;
     bool isPurchase() const;
@@ -98,6 +104,7 @@ struct EntryRef {
     QString reference;
 
     static EntryRef fromJson(const Json& json);
+    static EntryRef fromJson(const JsonView& json);
 };
 
 // One line of an entry.
@@ -110,6 +117,7 @@ struct EntryLine {
     std::optional<std::int64_t> thirdPartyId;
 
     static EntryLine fromJson(const Json& json);
+    static EntryLine fromJson(const JsonView& json);
 };
 
 // The document an entry books, in short.
@@ -122,6 +130,7 @@ struct EntryDocument {
     std::optional<QString> xmlUrl;
 
     static EntryDocument fromJson(const Json& json);
+    static EntryDocument fromJson(const JsonView& json);
     // The number, else the party's name, else "#" and the id.
     QString shortLabel() const;
 };
@@ -147,6 +156,7 @@ struct JournalEntry {
     std::optional<EntryDocument> document;
 
     static JournalEntry fromJson(const Json& json);
+    static JournalEntry fromJson(const JsonView& json);
 
     // Sum of the lines' debits.
     Decimal total() const;
@@ -167,6 +177,7 @@ struct DocumentSeries {
     std::optional<Journal> journal;
 
     static DocumentSeries fromJson(const Json& json);
+    static DocumentSeries fromJson(const JsonView& json);
     // The journal type the series books into: its direction, or the matching
     // credit-note type for a credit-note series.
     QString journalType() const;
@@ -183,6 +194,7 @@ struct JournalRule {
     bool isActive = false;
 
     static JournalRule fromJson(const Json& json);
+    static JournalRule fromJson(const JsonView& json);
 };
 
 } // namespace kv

@@ -9,14 +9,18 @@ using namespace json;
 namespace {
 
 // A side of a pair that the service left out still shows as a (blank) document.
-ImportedDocument documentOrBlank(const Json& json, std::string_view key)
+template <typename V>
+ImportedDocument documentOrBlank(const V& json, std::string_view key)
 {
-    return ImportedDocument::fromJson(mapOrNull_(at(json, key)).value_or(Json::object()));
+    return ImportedDocument::fromJson(objectOrNothing(at(json, key)));
 }
 
 } // namespace
 
-QualityCheck QualityCheck::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+QualityCheck readQualityCheck(const V& json)
 {
     return json::readRecord("QualityCheck", [&] {
         QualityCheck c;
@@ -28,13 +32,21 @@ QualityCheck QualityCheck::fromJson(const Json& json)
     });
 }
 
-QualityReport QualityReport::fromJson(const Json& json)
+} // namespace
+
+QualityCheck QualityCheck::fromJson(const Json& json) { return readQualityCheck(json); }
+QualityCheck QualityCheck::fromJson(const JsonView& json) { return readQualityCheck(json); }
+
+namespace {
+
+template <typename V>
+QualityReport readQualityReport(const V& json)
 {
     return json::readRecord("QualityReport", [&] {
         QualityReport r;
         // The moment of the checks is only a caption: one that is not a date text is left
         // out, the checks still show.
-        if (const Json* at_ = at(json, "checked_at"); at_ && at_->is_string())
+        if (const auto at_ = at(json, "checked_at"); at_ && at_->is_string())
             r.checkedAt = parseIsoDate(textOf(at_));
         r.score = int_(at(json, "score"));
         r.total = int_(at(json, "total"));
@@ -43,15 +55,23 @@ QualityReport QualityReport::fromJson(const Json& json)
     });
 }
 
-DuplicatePair DuplicatePair::fromJson(const Json& json)
+} // namespace
+
+QualityReport QualityReport::fromJson(const Json& json) { return readQualityReport(json); }
+QualityReport QualityReport::fromJson(const JsonView& json) { return readQualityReport(json); }
+
+namespace {
+
+template <typename V>
+DuplicatePair readDuplicatePair(const V& json)
 {
     return json::readRecord("DuplicatePair", [&] {
         DuplicatePair p;
         p.a = documentOrBlank(json, "a");
         p.b = documentOrBlank(json, "b");
         p.score = std::clamp<std::int64_t>(int_(at(json, "score")), 0, 100);
-        if (const Json* reasons = listOrNone(json, "reasons")) {
-            for (const Json& e : *reasons) {
+        if (const auto reasons = listOrNone(json, "reasons")) {
+            for (const auto& e : *reasons) {
                 const QString reason = textOf(e);
                 if (!reason.isEmpty())
                     p.reasons << reason;
@@ -60,5 +80,10 @@ DuplicatePair DuplicatePair::fromJson(const Json& json)
         return p;
     });
 }
+
+} // namespace
+
+DuplicatePair DuplicatePair::fromJson(const Json& json) { return readDuplicatePair(json); }
+DuplicatePair DuplicatePair::fromJson(const JsonView& json) { return readDuplicatePair(json); }
 
 } // namespace kv

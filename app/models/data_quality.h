@@ -22,6 +22,7 @@ struct QualityCheck {
     Json detail = Json::object();            // free details: "error", "sample", "fiscal_year", "as_of", ...
 
     static QualityCheck fromJson(const Json& json);
+    static QualityCheck fromJson(const JsonView& json);
 
     bool isOk() const { return severity == u"ok"; }
 };
@@ -33,6 +34,7 @@ struct QualityReport {
     std::vector<QualityCheck> checks;
 
     static QualityReport fromJson(const Json& json);
+    static QualityReport fromJson(const JsonView& json);
 };
 
 // Two documents the service suspects to be the same.
@@ -43,6 +45,7 @@ struct DuplicatePair {
     QStringList reasons;    // reason codes
 
     static DuplicatePair fromJson(const Json& json);
+    static DuplicatePair fromJson(const JsonView& json);
 };
 
 } // namespace kv

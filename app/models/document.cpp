@@ -12,30 +12,33 @@ bool isFilled(const std::optional<QString>& t) { return t && !t->isEmpty(); }
 
 // Only the JSON value true counts: the service marks generated PDFs with a real flag,
 // and a text "true" or a 1 there comes from somewhere else.
-bool onlyTrue(const Json& obj, std::string_view key) { return strictBoolOrNone(obj, key).value_or(false); }
+template <typename V>
+bool onlyTrue(const V& obj, std::string_view key) { return strictBoolOrNone(obj, key).value_or(false); }
 
 // The party's name sits in "third_party" → "name" when the party is sent whole,
 // in "third_party_name" otherwise.
-std::optional<QString> thirdPartyNameOf(const Json& json)
+template <typename V>
+std::optional<QString> thirdPartyNameOf(const V& json)
 {
-    if (const Json* party = at(json, "third_party"); party && party->is_object())
+    if (const auto party = at(json, "third_party"); party && party->is_object())
         return textOrNone(*party, "name");
     return textOrNone(json, "third_party_name");
 }
 
 // The accountant's trace: the "text" of every object element, in order; anything
 // else (and a trace that is no list) is left out without failing the document.
-QStringList accountantTraceOf(const Json* payload)
+template <typename P>
+QStringList accountantTraceOf(const P& payload)
 {
     QStringList out;
     if (!payload || !payload->is_object())
         return out;
-    const Json* trace = at(*payload, "accountant_trace");
+    const auto trace = at(*payload, "accountant_trace");
     if (!trace || !trace->is_array())
         return out;
-    for (const Json& e : *trace)
+    for (const auto& e : *trace)
         if (e.is_object())
-            if (const Json* text = at(e, "text"))
+            if (const auto text = at(e, "text"))
                 out << textOf(text);
     return out;
 }
@@ -44,7 +47,10 @@ QStringList accountantTraceOf(const Json* payload)
 
 // ---- ImportedDocumentLine ---------------------------------------------------------
 
-ImportedDocumentLine ImportedDocumentLine::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ImportedDocumentLine readImportedDocumentLine(const V& json)
 {
     return json::readRecord("ImportedDocumentLine", [&] {
         ImportedDocumentLine r;
@@ -62,9 +68,17 @@ ImportedDocumentLine ImportedDocumentLine::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+ImportedDocumentLine ImportedDocumentLine::fromJson(const Json& json) { return readImportedDocumentLine(json); }
+ImportedDocumentLine ImportedDocumentLine::fromJson(const JsonView& json) { return readImportedDocumentLine(json); }
+
 // ---- DocumentFile -------------------------------------------------------------------
 
-DocumentFile DocumentFile::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+DocumentFile readDocumentFile(const V& json)
 {
     return json::readRecord("DocumentFile", [&] {
         DocumentFile r;
@@ -82,6 +96,11 @@ DocumentFile DocumentFile::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+DocumentFile DocumentFile::fromJson(const Json& json) { return readDocumentFile(json); }
+DocumentFile DocumentFile::fromJson(const JsonView& json) { return readDocumentFile(json); }
+
 bool DocumentFile::isPdf() const
 {
     if (mime.value_or(QString()).contains(u"pdf"))
@@ -91,21 +110,32 @@ bool DocumentFile::isPdf() const
 
 // ---- DocumentLink -------------------------------------------------------------------
 
-DocumentLink DocumentLink::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+DocumentLink readDocumentLink(const V& json)
 {
     return json::readRecord("DocumentLink", [&] {
         DocumentLink r;
         r.relation = strOrNull_(at(json, "relation")).value_or(QStringLiteral("child"));
         r.number = strOrNull_(at(json, "number"));
-        if (const Json* amount = at(json, "amount_ttc"))
+        if (const auto amount = at(json, "amount_ttc"))
             r.amountTtc = num_(amount);
         return r;
     });
 }
 
+} // namespace
+
+DocumentLink DocumentLink::fromJson(const Json& json) { return readDocumentLink(json); }
+DocumentLink DocumentLink::fromJson(const JsonView& json) { return readDocumentLink(json); }
+
 // ---- AccountantSend -----------------------------------------------------------------
 
-AccountantSend AccountantSend::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+AccountantSend readAccountantSend(const V& json)
 {
     return json::readRecord("AccountantSend", [&] {
         AccountantSend r;
@@ -115,9 +145,17 @@ AccountantSend AccountantSend::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+AccountantSend AccountantSend::fromJson(const Json& json) { return readAccountantSend(json); }
+AccountantSend AccountantSend::fromJson(const JsonView& json) { return readAccountantSend(json); }
+
 // ---- AccountingSoftwareRef ----------------------------------------------------------
 
-AccountingSoftwareRef AccountingSoftwareRef::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+AccountingSoftwareRef readAccountingSoftwareRef(const V& json)
 {
     return json::readRecord("AccountingSoftwareRef", [&] {
         AccountingSoftwareRef r;
@@ -131,6 +169,11 @@ AccountingSoftwareRef AccountingSoftwareRef::fromJson(const Json& json)
     });
 }
 
+} // namespace
+
+AccountingSoftwareRef AccountingSoftwareRef::fromJson(const Json& json) { return readAccountingSoftwareRef(json); }
+AccountingSoftwareRef AccountingSoftwareRef::fromJson(const JsonView& json) { return readAccountingSoftwareRef(json); }
+
 bool AccountingSoftwareRef::isApplied() const { return syncedAt.has_value() || status == QStringLiteral("applied"); }
 
 QString AccountingSoftwareRef::label() const
@@ -140,7 +183,10 @@ QString AccountingSoftwareRef::label() const
 
 // ---- ThirdPartyWarning --------------------------------------------------------------
 
-std::optional<ThirdPartyWarning> ThirdPartyWarning::fromJsonOrNull(const Json* value)
+namespace {
+
+template <typename P>
+std::optional<ThirdPartyWarning> warningOf(const P& value)
 {
     if (absent(value) || !value->is_object())
         return std::nullopt;
@@ -150,13 +196,21 @@ std::optional<ThirdPartyWarning> ThirdPartyWarning::fromJsonOrNull(const Json* v
     return ThirdPartyWarning{*code, dateOrNull_(at(*value, "since"))};
 }
 
+} // namespace
+
+std::optional<ThirdPartyWarning> ThirdPartyWarning::fromJsonOrNull(const Json* value) { return warningOf(value); }
+std::optional<ThirdPartyWarning> ThirdPartyWarning::fromJsonOrNull(const JsonView& value) { return warningOf(value); }
+
 bool ThirdPartyWarning::isVatInvalid() const { return code == u"vat_invalid_zero_rated"; }
 
 bool ThirdPartyWarning::isSourceDeleted() const { return code == u"source_deleted"; }
 
 // ---- ImportedDocument ---------------------------------------------------------------
 
-ImportedDocument ImportedDocument::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+ImportedDocument readImportedDocument(const V& json)
 {
     return json::readRecord("ImportedDocument", [&] {
         ImportedDocument r;
@@ -193,7 +247,7 @@ ImportedDocument ImportedDocument::fromJson(const Json& json)
         r.mergedIntoDocumentId = idOrNone(json, "merged_into_document_id");
 
         // The payload is free-form on the service; only an object of it is read.
-        const Json* payload = at(json, "payload");
+        const auto payload = at(json, "payload");
         if (payload && payload->is_object()) {
             r.accountantSends = skippingList<AccountantSend>(*payload, "accountant_sends");
             r.links = skippingList<DocumentLink>(*payload, "links");
@@ -201,7 +255,7 @@ ImportedDocument ImportedDocument::fromJson(const Json& json)
         }
 
         // A deleted source outweighs a warning about the party.
-        if (const Json* deleted = at(json, "source_deleted_warning"))
+        if (const auto deleted = at(json, "source_deleted_warning"))
             r.thirdPartyWarning = ThirdPartyWarning::fromJsonOrNull(deleted);
         else
             r.thirdPartyWarning = ThirdPartyWarning::fromJsonOrNull(at(json, "third_party_warning"));
@@ -210,6 +264,11 @@ ImportedDocument ImportedDocument::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+ImportedDocument ImportedDocument::fromJson(const Json& json) { return readImportedDocument(json); }
+ImportedDocument ImportedDocument::fromJson(const JsonView& json) { return readImportedDocument(json); }
 
 bool ImportedDocument::isMerged() const { return status == u"merged"; }
 
@@ -235,7 +294,10 @@ QString ImportedDocument::shortLabel() const
 
 // ---- book-all answer ----------------------------------------------------------------
 
-SkippedDocument SkippedDocument::fromJson(const Json& json)
+namespace {
+
+template <typename V>
+SkippedDocument readSkippedDocument(const V& json)
 {
     return json::readRecord("SkippedDocument", [&] {
         SkippedDocument r;
@@ -247,7 +309,15 @@ SkippedDocument SkippedDocument::fromJson(const Json& json)
     });
 }
 
-BookAllResult BookAllResult::fromJson(const Json& json)
+} // namespace
+
+SkippedDocument SkippedDocument::fromJson(const Json& json) { return readSkippedDocument(json); }
+SkippedDocument SkippedDocument::fromJson(const JsonView& json) { return readSkippedDocument(json); }
+
+namespace {
+
+template <typename V>
+BookAllResult readBookAllResult(const V& json)
 {
     return json::readRecord("BookAllResult", [&] {
         BookAllResult r;
@@ -257,5 +327,10 @@ BookAllResult BookAllResult::fromJson(const Json& json)
         return r;
     });
 }
+
+} // namespace
+
+BookAllResult BookAllResult::fromJson(const Json& json) { return readBookAllResult(json); }
+BookAllResult BookAllResult::fromJson(const JsonView& json) { return readBookAllResult(json); }
 
 } // namespace kv

@@ -34,6 +34,7 @@ struct ImportedDocumentLine {
     std::optional<QDateTime> correctedAt;
 
     static ImportedDocumentLine fromJson(const Json& json);
+    static ImportedDocumentLine fromJson(const JsonView& json);
 };
 
 // One file attached to a document.
@@ -45,6 +46,7 @@ struct DocumentFile {
     std::optional<QString> fileUrl;
 
     static DocumentFile fromJson(const Json& json);
+    static DocumentFile fromJson(const JsonView& json);
     // By media type first, then by the file name's extension.
     bool isPdf() const;
 };
@@ -56,6 +58,7 @@ struct DocumentLink {
     std::optional<JsonNumber> amountTtc; // including VAT
 
     static DocumentLink fromJson(const Json& json);
+    static DocumentLink fromJson(const JsonView& json);
 };
 
 // One sending of the document to the accountant.
@@ -64,6 +67,7 @@ struct AccountantSend {
     std::optional<QDateTime> sentAt;
 
     static AccountantSend fromJson(const Json& json);
+    static AccountantSend fromJson(const JsonView& json);
 };
 
 // The document's counterpart in the accountant's outside accounting package.
@@ -76,6 +80,7 @@ struct AccountingSoftwareRef {
     std::optional<QDateTime> syncedAt;
 
     static AccountingSoftwareRef fromJson(const Json& json);
+    static AccountingSoftwareRef fromJson(const JsonView& json);
     // A synchronisation time is proof enough; without one the status decides.
     bool isApplied() const;
     // The package's display name.
@@ -89,6 +94,7 @@ struct ThirdPartyWarning {
 
     // None unless the value is an object with a non-empty "code".
     static std::optional<ThirdPartyWarning> fromJsonOrNull(const Json* value);
+    static std::optional<ThirdPartyWarning> fromJsonOrNull(const JsonView& value);
     static std::optional<ThirdPartyWarning> fromJsonOrNull(const Json& value) { return fromJsonOrNull(&value); }
 
     bool isVatInvalid() const;
@@ -136,6 +142,7 @@ struct ImportedDocument {
     QStringList accountantTrace;
 
     static ImportedDocument fromJson(const Json& json);
+    static ImportedDocument fromJson(const JsonView& json);
 
     bool isMerged() const;
     // Every direction other than "purchase" counts as a sale.
@@ -156,6 +163,7 @@ struct SkippedDocument {
     QString reason;
 
     static SkippedDocument fromJson(const Json& json);
+    static SkippedDocument fromJson(const JsonView& json);
 };
 
 // The answer of booking every ready document of a kind.
@@ -165,6 +173,7 @@ struct BookAllResult {
     std::vector<SkippedDocument> skippedDocuments;
 
     static BookAllResult fromJson(const Json& json);
+    static BookAllResult fromJson(const JsonView& json);
 };
 
 } // namespace kv

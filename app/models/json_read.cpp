@@ -187,6 +187,12 @@ const Json* at(const Json& obj, std::string_view key)
     return v;
 }
 
+JsonView at(const JsonView& obj, std::string_view key)
+{
+    const JsonView v = obj.find(key);
+    return v.is_null() ? JsonView() : v;
+}
+
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::string toUtf8(const QString& s)
@@ -195,25 +201,49 @@ std::string toUtf8(const QString& s)
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
-QString textOf(const Json* v)
+namespace {
+
+// What the generic readers ask of a value, for each kind of value.
+std::string_view stringOf(const Json* v) { return v->get_ref<const std::string&>(); }
+std::string_view stringOf(const JsonView& v) { return v.string(); }
+bool booleanOf(const Json* v) { return v->get<bool>(); }
+bool booleanOf(const JsonView& v) { return v.boolean(); }
+std::int64_t signedOf(const Json* v) { return v->get<std::int64_t>(); }
+std::int64_t signedOf(const JsonView& v) { return v.int64(); }
+std::uint64_t unsignedOf(const Json* v) { return v->get<std::uint64_t>(); }
+std::uint64_t unsignedOf(const JsonView& v) { return v.uint64(); }
+double doubleOf(const Json* v) { return v->get<double>(); }
+double doubleOf(const JsonView& v) { return v.number(); }
+QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString dumpOf(const Json* v) { return fromUtf8(v->dump()); }
+QString dumpOf(const JsonView& v) { return fromUtf8(dumpJson(v.toJson())); }
+// The handle of an element met in a list: a pointer to a tree's, a view itself.
+const Json* handleOf(const Json& e) { return &e; }
+const JsonView& handleOf(const JsonView& e) { return e; }
+
+} // namespace
+
+template <typename P>
+static QString textOfValue(const P& v)
 {
     if (absent(v))
         return QStringLiteral("null");
-    switch (v->type()) {
-    case Json::value_t::string:
-        return fromUtf8(v->get_ref<const std::string&>());
-    case Json::value_t::boolean:
-        return v->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer:
-        return QString::number(v->get<std::int64_t>());
-    case Json::value_t::number_unsigned:
-        return QString::number(v->get<std::uint64_t>());
-    case Json::value_t::number_float:
-        return doubleText(v->get<double>());
-    default:
-        return fromUtf8(v->dump());
-    }
+    if (v->is_string())
+        return fromUtf8(stringOf(v));
+    if (v->is_boolean())
+        return booleanOf(v) ? QStringLiteral("true") : QStringLiteral("false");
+    if (v->is_number_unsigned())
+        return QString::number(unsignedOf(v));
+    if (v->is_number_integer())
+        return QString::number(signedOf(v));
+    if (v->is_number_float())
+        return doubleText(doubleOf(v));
+    return dumpOf(v);
 }
+
+QString textOf(const JsonView& v) { return textOfValue(v); }
+
+QString textOf(const Json* v) { return textOfValue(v); }
 
 namespace {
 
@@ -343,38 +373,42 @@ std::optional<JsonNumber> parseNumber(const QString& text)
     return numberText(viewOf(t));
 }
 
-std::int64_t int_(const Json* v)
+namespace {
+
+template <typename P>
+std::int64_t intOf(const P& v)
 {
     if (!absent(v)) {
         if (v->is_number_integer() && !v->is_number_unsigned())
-            return v->get<std::int64_t>();
+            return signedOf(v);
         if (v->is_number_unsigned()) {
-            const auto u = v->get<std::uint64_t>();
+            const auto u = unsignedOf(v);
             return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
                        ? 0
                        : static_cast<std::int64_t>(u);
         }
     }
     if (!absent(v) && v->is_string())
-        return readInteger(v->get_ref<const std::string&>()).value_or(0);
+        return readInteger(stringOf(v)).value_or(0);
     return parseInteger(absent(v) ? QString() : textOf(v)).value_or(0);
 }
 
-std::optional<std::int64_t> intOrNull_(const Json* v)
+template <typename P>
+std::optional<std::int64_t> intOrNullOf(const P& v)
 {
     if (absent(v))
         return std::nullopt;
     if (v->is_number_unsigned()) {
-        const auto u = v->get<std::uint64_t>();
+        const auto u = unsignedOf(v);
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return std::nullopt;
         return static_cast<std::int64_t>(u);
     }
     if (v->is_number_integer())
-        return v->get<std::int64_t>();
+        return signedOf(v);
     if (v->is_number_float())
-        return roundToInt(v->get<double>());
-    const auto n = v->is_string() ? readNumber(v->get_ref<const std::string&>()) : parseNumber(textOf(v));
+        return roundToInt(doubleOf(v));
+    const auto n = v->is_string() ? readNumber(stringOf(v)) : parseNumber(textOf(v));
     if (!n)
         return std::nullopt;
     if (n->isInteger())
@@ -382,41 +416,44 @@ std::optional<std::int64_t> intOrNull_(const Json* v)
     return roundToInt(n->toDouble());
 }
 
-JsonNumber num_(const Json* v)
+template <typename P>
+JsonNumber numOf(const P& v)
 {
     if (!absent(v)) {
         if (v->is_number_unsigned()) {
-            const auto u = v->get<std::uint64_t>();
+            const auto u = unsignedOf(v);
             if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 return JsonNumber(static_cast<std::int64_t>(u));
             return JsonNumber(static_cast<double>(u));
         }
         if (v->is_number_integer())
-            return JsonNumber(v->get<std::int64_t>());
+            return JsonNumber(signedOf(v));
         if (v->is_number_float())
-            return JsonNumber(v->get<double>());
+            return JsonNumber(doubleOf(v));
     }
     if (!absent(v) && v->is_string())
-        return readNumber(v->get_ref<const std::string&>()).value_or(JsonNumber(std::int64_t(0)));
+        return readNumber(stringOf(v)).value_or(JsonNumber(std::int64_t(0)));
     return parseNumber(absent(v) ? QString() : textOf(v)).value_or(JsonNumber(std::int64_t(0)));
 }
 
-bool bool_(const Json* v, bool fallback)
+template <typename P>
+bool boolOf(const P& v, bool fallback)
 {
     if (absent(v))
         return fallback;
     if (v->is_boolean())
-        return v->get<bool>();
+        return booleanOf(v);
     if (v->is_number())
-        return v->get<double>() == 1.0;
+        return doubleOf(v) == 1.0;
     if (v->is_string()) {
-        const auto& s = v->get_ref<const std::string&>();
+        const std::string_view s = stringOf(v);
         return s == "1" || s == "true";
     }
     return false;
 }
 
-std::optional<QString> strOrNull_(const Json* v)
+template <typename P>
+std::optional<QString> strOrNullOf(const P& v)
 {
     if (absent(v) || v->is_array() || v->is_object())
         return std::nullopt;
@@ -426,42 +463,85 @@ std::optional<QString> strOrNull_(const Json* v)
     return t;
 }
 
-std::optional<QDateTime> dateOrNull_(const Json* v)
+template <typename P>
+std::optional<QDateTime> dateOrNullOf(const P& v)
 {
     if (absent(v))
         return std::nullopt;
     if (v->is_string())
-        return readDate(v->get_ref<const std::string&>());
+        return readDate(stringOf(v));
     return parseIsoDate(textOf(v));
 }
 
-std::optional<Json> mapOrNull_(const Json* v)
+std::optional<Json> mapOf(const Json* v) { return *v; }
+std::optional<Json> mapOf(const JsonView& v) { return v.toJson(); }
+
+template <typename P>
+std::optional<Json> mapOrNullOf(const P& v)
 {
     if (absent(v) || !v->is_object())
         return std::nullopt;
-    return *v;
+    return mapOf(v);
 }
 
-QStringList stringList_(const Json* v)
+template <typename P>
+QStringList stringListOf(const P& v)
 {
     QStringList out;
     if (absent(v) || !v->is_array())
         return out;
-    for (const Json& e : *v) {
+    for (const auto& e : *v) {
         QString t;
         if (e.is_object()) {
-            if (const Json* id = at(e, "id"))
+            if (const auto id = at(e, "id"))
                 t = textOf(id);
-            else if (const Json* name = at(e, "name"))
+            else if (const auto name = at(e, "name"))
                 t = textOf(name);
         } else {
-            t = textOf(&e);
+            t = textOf(handleOf(e));
         }
         if (!t.isEmpty())
             out << t;
     }
     return out;
 }
+
+template <typename P>
+LookupStatus lookupStatusOf(const P& v)
+{
+    LookupStatus s;
+    if (!absent(v) && v->is_object()) {
+        s.code = strOrNullOf(at(*v, "code"));
+        s.label = strOrNullOf(at(*v, "label"));
+        if (const auto a = at(*v, "active"))
+            s.active = boolOf(a, false);
+        return s;
+    }
+    s.code = strOrNullOf(v);
+    s.label = s.code;
+    return s;
+}
+
+} // namespace
+
+std::int64_t int_(const Json* v) { return intOf(v); }
+std::int64_t int_(const JsonView& v) { return intOf(v); }
+std::optional<std::int64_t> intOrNull_(const Json* v) { return intOrNullOf(v); }
+std::optional<std::int64_t> intOrNull_(const JsonView& v) { return intOrNullOf(v); }
+JsonNumber num_(const Json* v) { return numOf(v); }
+JsonNumber num_(const JsonView& v) { return numOf(v); }
+bool bool_(const Json* v, bool fallback) { return boolOf(v, fallback); }
+bool bool_(const JsonView& v, bool fallback) { return boolOf(v, fallback); }
+std::optional<QString> strOrNull_(const Json* v) { return strOrNullOf(v); }
+std::optional<QString> strOrNull_(const JsonView& v) { return strOrNullOf(v); }
+std::optional<QDateTime> dateOrNull_(const Json* v) { return dateOrNullOf(v); }
+std::optional<QDateTime> dateOrNull_(const JsonView& v) { return dateOrNullOf(v); }
+std::optional<Json> mapOrNull_(const Json* v) { return mapOrNullOf(v); }
+std::optional<Json> mapOrNull_(const JsonView& v) { return mapOrNullOf(v); }
+QStringList stringList_(const Json* v) { return stringListOf(v); }
+QStringList stringList_(const JsonView& v) { return stringListOf(v); }
+LookupStatus lookupStatus_(const Json* v) { return lookupStatusOf(v); }
+LookupStatus lookupStatus_(const JsonView& v) { return lookupStatusOf(v); }
 
 QString localized_(const QString& language, const QString& label, const std::optional<QString>& fr,
                    const std::optional<QString>& nl, const std::optional<QString>& de, const std::optional<QString>& en)
@@ -478,21 +558,6 @@ QString localized_(const QString& language, const QString& label, const std::opt
     if (picked && picked->has_value() && !(*picked)->isEmpty())
         return **picked;
     return label;
-}
-
-LookupStatus lookupStatus_(const Json* v)
-{
-    LookupStatus s;
-    if (!absent(v) && v->is_object()) {
-        s.code = strOrNull_(at(*v, "code"));
-        s.label = strOrNull_(at(*v, "label"));
-        if (const Json* a = at(*v, "active"))
-            s.active = bool_(a);
-        return s;
-    }
-    s.code = strOrNull_(v);
-    s.label = s.code;
-    return s;
 }
 
 bool statusActive_(std::optional<bool> active, const std::optional<QString>& status)
@@ -793,112 +858,156 @@ void rethrowIn(const char* record, const RecordReadError& inner)
     throw RecordReadError(std::string(record) + ": " + inner.what());
 }
 
-QString textOr(const Json& obj, std::string_view key, const QString& fallback)
+namespace {
+
+template <typename V>
+QString textOrOf(const V& obj, std::string_view key, const QString& fallback)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v)
         return fallback;
     if (!v->is_string())
         fail(key, "text");
-    return fromUtf8(v->get_ref<const std::string&>());
+    return fromUtf8(stringOf(v));
 }
 
-std::optional<QString> textOrNone(const Json& obj, std::string_view key)
+template <typename V>
+std::optional<QString> textOrNoneOf(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v)
         return std::nullopt;
     if (!v->is_string())
         fail(key, "text");
-    return fromUtf8(v->get_ref<const std::string&>());
+    return fromUtf8(stringOf(v));
 }
 
-std::optional<QString> nonEmptyTextOrNone(const Json& obj, std::string_view key)
+template <typename V>
+std::optional<QString> nonEmptyTextOrNoneOf(const V& obj, std::string_view key)
 {
-    auto t = textOrNone(obj, key);
+    auto t = textOrNoneOf(obj, key);
     if (t && t->isEmpty())
         return std::nullopt;
     return t;
 }
 
-QString textForm(const Json& obj, std::string_view key, const QString& fallback)
+template <typename V>
+QString textFormOf(const V& obj, std::string_view key, const QString& fallback)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     return v ? textOf(v) : fallback;
 }
 
-std::optional<QString> textFormOrNone(const Json& obj, std::string_view key)
+template <typename V>
+std::optional<QString> textFormOrNoneOf(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v)
         return std::nullopt;
     return textOf(v);
 }
 
-std::optional<QDateTime> strictDate(const Json& obj, std::string_view key)
+template <typename V>
+std::optional<QDateTime> strictDateOf(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v)
         return std::nullopt;
     if (!v->is_string())
         fail(key, "a date text");
-    return readDate(v->get_ref<const std::string&>());
+    return readDate(stringOf(v));
 }
 
-QDateTime requiredDate(const Json& obj, std::string_view key)
+template <typename V>
+QDateTime requiredDateOf(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v || !v->is_string())
         fail(key, "a date text");
-    auto d = readDate(v->get_ref<const std::string&>());
+    auto d = readDate(stringOf(v));
     if (!d)
         fail(key, "an ISO 8601 date");
     return *d;
 }
 
-std::optional<QDateTime> lenientDate(const Json& obj, std::string_view key)
+template <typename V>
+std::optional<QDateTime> lenientDateOf(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v)
         return std::nullopt;
     if (v->is_string())
-        return readDate(v->get_ref<const std::string&>());
+        return readDate(stringOf(v));
     return parseIsoDate(textOf(v));
 }
 
-std::optional<std::int64_t> idOrNone(const Json& obj, std::string_view key)
+template <typename V>
+std::optional<std::int64_t> idOrNoneOf(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v)
         return std::nullopt;
-    return int_(v);
+    return intOf(v);
 }
 
-std::optional<bool> strictBoolOrNone(const Json& obj, std::string_view key)
+template <typename V>
+std::optional<bool> strictBoolOrNoneOf(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v || !v->is_boolean())
         return std::nullopt;
-    return v->get<bool>();
+    return booleanOf(v);
 }
 
-const Json* listOrNone(const Json& obj, std::string_view key)
+template <typename V>
+auto listOrNoneOf(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v)
-        return nullptr;
+        return v;
     if (!v->is_array())
         fail(key, "a list");
     return v;
 }
 
-Json mapOrEmpty(const Json& obj, std::string_view key)
+Json objectCopy(const Json* v) { return *v; }
+Json objectCopy(const JsonView& v) { return v.toJson(); }
+
+template <typename V>
+Json mapOrEmptyOf(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v || !v->is_object())
         return Json::object();
-    return *v;
+    return objectCopy(v);
 }
+
+} // namespace
+
+QString textOr(const Json& obj, std::string_view key, const QString& fallback) { return textOrOf(obj, key, fallback); }
+QString textOr(const JsonView& obj, std::string_view key, const QString& fallback) { return textOrOf(obj, key, fallback); }
+std::optional<QString> textOrNone(const Json& obj, std::string_view key) { return textOrNoneOf(obj, key); }
+std::optional<QString> textOrNone(const JsonView& obj, std::string_view key) { return textOrNoneOf(obj, key); }
+std::optional<QString> nonEmptyTextOrNone(const Json& obj, std::string_view key) { return nonEmptyTextOrNoneOf(obj, key); }
+std::optional<QString> nonEmptyTextOrNone(const JsonView& obj, std::string_view key) { return nonEmptyTextOrNoneOf(obj, key); }
+QString textForm(const Json& obj, std::string_view key, const QString& fallback) { return textFormOf(obj, key, fallback); }
+QString textForm(const JsonView& obj, std::string_view key, const QString& fallback) { return textFormOf(obj, key, fallback); }
+std::optional<QString> textFormOrNone(const Json& obj, std::string_view key) { return textFormOrNoneOf(obj, key); }
+std::optional<QString> textFormOrNone(const JsonView& obj, std::string_view key) { return textFormOrNoneOf(obj, key); }
+std::optional<QDateTime> strictDate(const Json& obj, std::string_view key) { return strictDateOf(obj, key); }
+std::optional<QDateTime> strictDate(const JsonView& obj, std::string_view key) { return strictDateOf(obj, key); }
+QDateTime requiredDate(const Json& obj, std::string_view key) { return requiredDateOf(obj, key); }
+QDateTime requiredDate(const JsonView& obj, std::string_view key) { return requiredDateOf(obj, key); }
+std::optional<QDateTime> lenientDate(const Json& obj, std::string_view key) { return lenientDateOf(obj, key); }
+std::optional<QDateTime> lenientDate(const JsonView& obj, std::string_view key) { return lenientDateOf(obj, key); }
+std::optional<std::int64_t> idOrNone(const Json& obj, std::string_view key) { return idOrNoneOf(obj, key); }
+std::optional<std::int64_t> idOrNone(const JsonView& obj, std::string_view key) { return idOrNoneOf(obj, key); }
+std::optional<bool> strictBoolOrNone(const Json& obj, std::string_view key) { return strictBoolOrNoneOf(obj, key); }
+std::optional<bool> strictBoolOrNone(const JsonView& obj, std::string_view key) { return strictBoolOrNoneOf(obj, key); }
+const Json* listOrNone(const Json& obj, std::string_view key) { return listOrNoneOf(obj, key); }
+JsonView listOrNone(const JsonView& obj, std::string_view key) { return listOrNoneOf(obj, key); }
+Json mapOrEmpty(const Json& obj, std::string_view key) { return mapOrEmptyOf(obj, key); }
+Json mapOrEmpty(const JsonView& obj, std::string_view key) { return mapOrEmptyOf(obj, key); }
 
 } // namespace json
 } // namespace kv

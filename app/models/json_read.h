@@ -8,6 +8,12 @@
 //    object and throw RecordReadError when the value has a kind they refuse, which
 //    ends the reading of the whole answer.
 // A missing key and a JSON null are the same everywhere ("absent").
+//
+// Every reader takes a value of either kind: a tree (`const Json&`, a `const Json*` for a value
+// that may be absent) or a value read in place from the text (`JsonView`, absent itself when
+// missing), with the same answers for both. A record's reader is written once, generic over
+// the kind, so an answer's text becomes records without a tree made on the way
+// (readJsonText); a record keeps what it keeps as it came as a value made for that part only.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -17,12 +23,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "util/decimal.h"
+#include "util/json_view.h"
 
 namespace kv {
 
@@ -67,10 +75,45 @@ namespace json {
 
 // The value under `key`, or nullptr when `obj` is no object, the key is missing or null.
 const Json* at(const Json& obj, std::string_view key);
+JsonView at(const JsonView& obj, std::string_view key);
 inline bool absent(const Json* v) { return v == nullptr || v->is_null(); }
+inline bool absent(const JsonView& v) { return v.is_null(); }
+
+// Calls f(key, value) for each member of an object, in order: the value a `const Json*` or a
+// JsonView as the object is.
+template <typename F>
+void forEachMember(const Json& obj, F&& f)
+{
+    if (!obj.is_object())
+        return;
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        f(std::string_view(it.key()), &it.value());
+}
+template <typename F>
+void forEachMember(const JsonView& obj, F&& f)
+{
+    obj.forEachMember(std::forward<F>(f));
+}
+
+// A boolean's value, for either kind.
+inline bool truthOf(const Json* v) { return v->get<bool>(); }
+inline bool truthOf(const JsonView& v) { return v.boolean(); }
+
+// The value as a tree of its own (null when absent): for a part kept as it came, or sent back.
+inline Json copyOf(const Json* v) { return v ? *v : Json(); }
+inline Json copyOf(const JsonView& v) { return v.toJson(); }
+
+// The value itself when it is an object, else an absent one: reads as the empty object.
+inline const Json& objectOrNothing(const Json* v)
+{
+    static const Json nothing;
+    return v && v->is_object() ? *v : nothing;
+}
+inline JsonView objectOrNothing(const JsonView& v) { return v.is_object() ? v : JsonView(); }
 
 // The value's text as the service's own language prints it: 12, 3.0, true, null.
 QString textOf(const Json* v);
+QString textOf(const JsonView& v);
 inline QString textOf(const Json& v) { return textOf(&v); }
 
 QString fromUtf8(const std::string& s);
@@ -91,6 +134,15 @@ std::optional<QString> strOrNull_(const Json* v);
 std::optional<QDateTime> dateOrNull_(const Json* v);
 std::optional<Json> mapOrNull_(const Json* v);
 QStringList stringList_(const Json* v);
+
+std::int64_t int_(const JsonView& v);
+std::optional<std::int64_t> intOrNull_(const JsonView& v);
+JsonNumber num_(const JsonView& v);
+bool bool_(const JsonView& v, bool fallback = false);
+std::optional<QString> strOrNull_(const JsonView& v);
+std::optional<QDateTime> dateOrNull_(const JsonView& v);
+std::optional<Json> mapOrNull_(const JsonView& v);
+QStringList stringList_(const JsonView& v);
 
 inline std::int64_t int_(const Json& v) { return int_(&v); }
 inline std::optional<std::int64_t> intOrNull_(const Json& v) { return intOrNull_(&v); }
@@ -113,6 +165,7 @@ struct LookupStatus {
     std::optional<bool> active;
 };
 LookupStatus lookupStatus_(const Json* v);
+LookupStatus lookupStatus_(const JsonView& v);
 inline LookupStatus lookupStatus_(const Json& v) { return lookupStatus_(&v); }
 bool statusActive_(std::optional<bool> active, const std::optional<QString>& status);
 
@@ -135,6 +188,19 @@ std::optional<bool> strictBoolOrNone(const Json& obj, std::string_view key);
 // Fails the read unless the value under `key` is absent or a list.
 const Json* listOrNone(const Json& obj, std::string_view key);
 
+QString textOr(const JsonView& obj, std::string_view key, const QString& fallback = {});
+std::optional<QString> textOrNone(const JsonView& obj, std::string_view key);
+std::optional<QString> nonEmptyTextOrNone(const JsonView& obj, std::string_view key);
+QString textForm(const JsonView& obj, std::string_view key, const QString& fallback = {});
+std::optional<QString> textFormOrNone(const JsonView& obj, std::string_view key);
+std::optional<QDateTime> strictDate(const JsonView& obj, std::string_view key);
+QDateTime requiredDate(const JsonView& obj, std::string_view key);
+std::optional<QDateTime> lenientDate(const JsonView& obj, std::string_view key);
+std::optional<std::int64_t> idOrNone(const JsonView& obj, std::string_view key);
+std::optional<bool> strictBoolOrNone(const JsonView& obj, std::string_view key);
+
+JsonView listOrNone(const JsonView& obj, std::string_view key);
+
 [[noreturn]] void fail(std::string_view key, std::string_view expected);
 
 // Rethrows `inner` with the record's name in front, so that a failure deep in an
@@ -154,69 +220,70 @@ auto readRecord(const char* record, F&& body) -> decltype(std::forward<F>(body)(
 }
 
 // Every element must be an object; empty when absent; a non-list fails the read.
-template <typename R, typename Reader>
-std::vector<R> objectList(const Json& obj, std::string_view key, Reader&& read)
+template <typename R, typename V, typename Reader>
+std::vector<R> objectList(const V& obj, std::string_view key, Reader&& read)
 {
     std::vector<R> out;
-    const Json* list = listOrNone(obj, key);
+    const auto list = listOrNone(obj, key);
     if (!list)
         return out;
     out.reserve(list->size());
-    for (const Json& e : *list) {
+    for (const auto& e : *list) {
         if (!e.is_object())
             fail(key, "a list of objects");
         out.push_back(read(e));
     }
     return out;
 }
-template <typename R>
-std::vector<R> objectList(const Json& obj, std::string_view key)
+template <typename R, typename V>
+std::vector<R> objectList(const V& obj, std::string_view key)
 {
-    return objectList<R>(obj, key, [](const Json& e) { return R::fromJson(e); });
+    return objectList<R>(obj, key, [](const auto& e) { return R::fromJson(e); });
 }
 
 // Elements that are not objects are skipped; empty when absent; a non-list fails.
-template <typename R, typename Reader>
-std::vector<R> skippingList(const Json& obj, std::string_view key, Reader&& read)
+template <typename R, typename V, typename Reader>
+std::vector<R> skippingList(const V& obj, std::string_view key, Reader&& read)
 {
     std::vector<R> out;
-    const Json* list = listOrNone(obj, key);
+    const auto list = listOrNone(obj, key);
     if (!list)
         return out;
-    for (const Json& e : *list)
+    for (const auto& e : *list)
         if (e.is_object())
             out.push_back(read(e));
     return out;
 }
-template <typename R>
-std::vector<R> skippingList(const Json& obj, std::string_view key)
+template <typename R, typename V>
+std::vector<R> skippingList(const V& obj, std::string_view key)
 {
-    return skippingList<R>(obj, key, [](const Json& e) { return R::fromJson(e); });
+    return skippingList<R>(obj, key, [](const auto& e) { return R::fromJson(e); });
 }
 
 // Never fails on the list itself: a non-list is empty, non-objects are skipped.
-template <typename R, typename Reader>
-std::vector<R> tolerantList(const Json* list, Reader&& read)
+template <typename R, typename P, typename Reader>
+    requires(std::is_pointer_v<P> || std::is_same_v<P, JsonView>)
+std::vector<R> tolerantList(P list, Reader&& read)
 {
     std::vector<R> out;
     if (!list || !list->is_array())
         return out;
-    for (const Json& e : *list)
+    for (const auto& e : *list)
         if (e.is_object())
             out.push_back(read(e));
     return out;
 }
-template <typename R>
-std::vector<R> tolerantList(const Json& obj, std::string_view key)
+template <typename R, typename V>
+std::vector<R> tolerantList(const V& obj, std::string_view key)
 {
-    return tolerantList<R>(at(obj, key), [](const Json& e) { return R::fromJson(e); });
+    return tolerantList<R>(at(obj, key), [](const auto& e) { return R::fromJson(e); });
 }
 
 // None unless the value is an object.
-template <typename R>
-std::optional<R> nestedOrNone(const Json& obj, std::string_view key)
+template <typename R, typename V>
+std::optional<R> nestedOrNone(const V& obj, std::string_view key)
 {
-    const Json* v = at(obj, key);
+    const auto v = at(obj, key);
     if (!v || !v->is_object())
         return std::nullopt;
     return R::fromJson(*v);
@@ -224,6 +291,7 @@ std::optional<R> nestedOrNone(const Json& obj, std::string_view key)
 
 // Absent or the empty object when `obj` holds no object there (for "the empty map when none").
 Json mapOrEmpty(const Json& obj, std::string_view key);
+Json mapOrEmpty(const JsonView& obj, std::string_view key);
 
 } // namespace json
 } // namespace kv

@@ -20,7 +20,8 @@ struct PagedResult {
     QMap<QString, std::int64_t> counts;
 
     // Every element of "data" must be an object; the page is built whole or not at all.
-    static PagedResult fromJson(const Json& json, const std::function<R(const Json&)>& readItem)
+    template <typename V, typename Reader>
+    static PagedResult read(const V& json, Reader&& readItem)
     {
         return json::readRecord("PagedResult", [&] {
             PagedResult page;
@@ -28,15 +29,26 @@ struct PagedResult {
             page.total = json::int_(json::at(json, "total"));
             page.currentPage = json::int_(json::at(json, "current_page"));
             page.lastPage = json::int_(json::at(json, "last_page"));
-            if (const Json* c = json::at(json, "counts"); c && c->is_object())
-                for (auto it = c->begin(); it != c->end(); ++it)
-                    page.counts.insert(json::fromUtf8(it.key()), json::int_(&it.value()));
+            json::forEachMember(json::objectOrNothing(json::at(json, "counts")),
+                                [&](std::string_view key, const auto& value) {
+                                    page.counts.insert(QString::fromUtf8(key.data(), qsizetype(key.size())),
+                                                       json::int_(value));
+                                });
             return page;
         });
     }
+    static PagedResult fromJson(const Json& json, const std::function<R(const Json&)>& readItem)
+    {
+        return read(json, readItem);
+    }
     static PagedResult fromJson(const Json& json)
     {
-        return fromJson(json, [](const Json& e) { return R::fromJson(e); });
+        return read(json, [](const Json& e) { return R::fromJson(e); });
+    }
+    // For the records whose reader reads a text in place too.
+    static PagedResult fromJson(const JsonView& json)
+    {
+        return read(json, [](const JsonView& e) { return R::fromJson(e); });
     }
 };
 

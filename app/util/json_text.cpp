@@ -17,9 +17,9 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
-#include <unordered_set>
 #include <utility>
 
+#include "util/json_fast_rules.h"
 #include "util/json_reference_reader.h"
 
 namespace kv {
@@ -110,45 +110,6 @@ struct FastReader {
     }
 };
 
-// Keys an object has taken so far, to find a repeated key without comparing each new key with
-// every earlier one: a 256-bit filter first, and a hash set once the object is large.
-class KeySeen {
-public:
-    explicit KeySeen(std::size_t members) : m_large(members > kSmall) {}
-
-    // True when `key` may have been seen already (the caller then looks); records it either way.
-    bool insert(std::string_view key)
-    {
-        if (m_large)
-            return !m_set.insert(key).second;
-        const std::uint64_t hash = hashOf(key);
-        const std::uint64_t bit = std::uint64_t(1) << (hash & 63);
-        std::uint64_t& word = m_bits[(hash >> 6) & 3];
-        const bool maybe = (word & bit) != 0;
-        word |= bit;
-        return maybe;
-    }
-
-private:
-    static constexpr std::size_t kSmall = 48;
-
-    static std::uint64_t hashOf(std::string_view key)
-    {
-        std::uint64_t head = 0;
-        std::uint64_t tail = 0;
-        const std::size_t n = key.size();
-        std::memcpy(&head, key.data(), n < 8 ? n : 8);
-        if (n > 8)
-            std::memcpy(&tail, key.data() + (n > 16 ? n - 8 : 8), n > 16 ? 8 : n - 8);
-        std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xBF58476D1CE4E5B9ull;
-        return h ^ (h >> 31);
-    }
-
-    bool m_large;
-    std::array<std::uint64_t, 4> m_bits{};
-    std::unordered_set<std::string_view> m_set;
-};
-
 // Builds the tree nlohmann would build from simdjson's document. Each value is made where it
 // will stand (an item appended, a member with its key made in place) rather than made empty
 // and assigned: that spared a fifth of the building. fits() answers false where the two
@@ -177,7 +138,7 @@ public:
             Json out(Json::value_t::object);
             auto& map = *out.get_ptr<Json::object_t*>();
             map.reserve(members);
-            KeySeen seen(members);
+            jsonfast::KeySeen seen(members);
             for (const dom::key_value_pair field : object) {
                 // nlohmann keeps a repeated key where it first stood, with the last value.
                 if (seen.insert(field.key)) {
@@ -217,7 +178,7 @@ public:
 
     // Whether the tree made stands for the text as nlohmann reads it. simdjson reads "-0" as
     // the integer 0, which nlohmann keeps signed (not unsigned).
-    bool fits(std::string_view text) const { return !m_refused && !(m_sawZero && mayHoldMinusZero(text)); }
+    bool fits(std::string_view text) const { return !m_refused && !(m_sawZero && jsonfast::mayHoldMinusZero(text)); }
 
 private:
     // What stands in the place of a container past the depth bound: nothing deeper is made.
@@ -233,20 +194,6 @@ private:
             if (name == key)
                 return &value;
         return nullptr;
-    }
-
-    // Whether the text may hold the integer -0: conservative, it does not tell strings apart.
-    static bool mayHoldMinusZero(std::string_view text)
-    {
-        for (std::size_t at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 2)) {
-            const std::size_t next = at + 2;
-            if (next == text.size())
-                return true;
-            const char c = text[next];
-            if (c != '.' && c != 'e' && c != 'E' && (c < '0' || c > '9'))
-                return true;
-        }
-        return false;
     }
 
     bool m_sawZero = false;

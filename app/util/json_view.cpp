@@ -1,0 +1,285 @@
+#include "util/json_view.h"
+
+// As in json_text.cpp: the Debian library is built with threads, which adds a member to its
+// parser, and the header must see the same.
+#ifndef SIMDJSON_THREADS_ENABLED
+#define SIMDJSON_THREADS_ENABLED 1
+#endif
+#include <simdjson.h>
+
+#include <array>
+#include <vector>
+
+#include "util/json_fast_rules.h"
+
+namespace kv {
+
+class JsonDocumentAccess {
+public:
+    static JsonView root(const simdjson::dom::document& doc)
+    {
+        // The tape starts with the root word; the text's value follows it.
+        return JsonView(doc.tape.get(), doc.string_buf.get(), 1);
+    }
+    static JsonView at(const JsonView& of, std::uint32_t index) { return JsonView(of.m_tape, of.m_strings, index); }
+    static std::uint32_t index(const JsonView& v) { return v.m_at; }
+    static std::uint32_t after(const JsonView& v) { return v.after(); }
+    static std::uint32_t closing(const JsonView& v) { return v.closing(); }
+    static const std::uint64_t* tape(const JsonView& v) { return v.m_tape; }
+};
+
+namespace {
+
+using Access = JsonDocumentAccess;
+
+// Where the next key of the objects being read most likely stands, as the tree's key cursor
+// keeps it (models/json_read.cpp): the key after the one found last in the same object is
+// tried first, then the rest of the object from there, wrapping round. Keys are unique in a
+// document read in place (one with a repeated key is read through the tree), so the key found
+// from the cursor is the one a search from the start would find. A cursor is a place in one
+// document's tape: every text read forgets them all, since the next text takes the same tape
+// (a reading that goes on after a text read inside it only searches again).
+class KeyCursors {
+public:
+    void forget() { m_cursors = {}; }
+
+    JsonView find(const JsonView& object, std::string_view key)
+    {
+        const std::uint32_t first = Access::index(object) + 1;
+        const std::uint32_t end = Access::closing(object);
+        if (first >= end)
+            return {};
+        Cursor& cursor = cursorOf(Access::tape(object), Access::index(object));
+        std::uint32_t at = cursor.next >= first && cursor.next < end ? cursor.next : first;
+        const std::uint32_t start = at;
+        // Each member takes two words at least: the walk ends even were a cursor astray.
+        for (std::uint32_t steps = 0; steps < end - first; ++steps) {
+            const JsonView name = Access::at(object, at);
+            const JsonView value = Access::at(object, at + 1);
+            at = Access::after(value);
+            if (name.string() == key) {
+                cursor.next = at;
+                return value;
+            }
+            if (at >= end)
+                at = first;
+            if (at == start)
+                break;
+        }
+        return {};
+    }
+
+private:
+    struct Cursor {
+        const std::uint64_t* tape = nullptr;
+        std::uint32_t object = 0;
+        std::uint32_t next = 0;
+    };
+
+    Cursor& cursorOf(const std::uint64_t* tape, std::uint32_t object)
+    {
+        for (Cursor& c : m_cursors)
+            if (c.tape == tape && c.object == object)
+                return c;
+        Cursor& taken = m_cursors[m_oldest];
+        m_oldest = (m_oldest + 1) % m_cursors.size();
+        taken = Cursor{tape, object, 0};
+        return taken;
+    }
+
+    std::array<Cursor, 4> m_cursors{};
+    std::size_t m_oldest = 0;
+};
+
+thread_local KeyCursors cursors;
+
+// Containers nest at most this deep in simdjson's pass: one past the bound, so that a text
+// at the bound reads and one past it is left to nlohmann, which names the fault.
+constexpr std::size_t kSimdMaxDepth = kJsonMaxDepth + 1;
+// Parser buffers past this are given back after the reading (see json_text.cpp).
+constexpr std::size_t kKeptCapacity = std::size_t(16) << 20;
+
+struct Parser {
+    simdjson::dom::parser parser;
+    bool busy = false;
+
+    Parser() { reset(); }
+    void reset()
+    {
+        parser = simdjson::dom::parser();
+        [[maybe_unused]] const simdjson::error_code error = parser.allocate(64 * 1024, kSimdMaxDepth);
+    }
+};
+
+// Whether the document may be read in place: nlohmann would read the same values from the
+// text (no repeated key, no -0) and keep them (no container past the depth bound).
+class Admission {
+public:
+    explicit Admission(std::string_view text) : m_text(text) {}
+
+    bool admits(const JsonView& root)
+    {
+        walk(root, 0);
+        return m_fits && !(m_sawZero && jsonfast::mayHoldMinusZero(m_text));
+    }
+
+private:
+    void walk(const JsonView& v, std::size_t depth)
+    {
+        if (!m_fits)
+            return;
+        if (v.is_array()) {
+            if (depth >= std::size_t(kJsonMaxDepth)) {
+                m_fits = false;
+                return;
+            }
+            for (const JsonView item : v.items())
+                walk(item, depth + 1);
+        } else if (v.is_object()) {
+            if (depth >= std::size_t(kJsonMaxDepth)) {
+                m_fits = false;
+                return;
+            }
+            // This object's keys, above those of the objects it is inside.
+            const std::size_t from = m_keys.size();
+            jsonfast::KeySeen seen(v.size());
+            v.forEachMember([&](std::string_view key, const JsonView& value) {
+                if (!m_fits)
+                    return;
+                if (seen.insert(key)) {
+                    for (std::size_t i = from; i < m_keys.size(); ++i)
+                        if (m_keys[i] == key)
+                            m_fits = false;
+                }
+                m_keys.push_back(key);
+                const std::size_t mine = m_keys.size();
+                walk(value, depth + 1);
+                m_keys.resize(mine);
+            });
+            m_keys.resize(from);
+        } else if (v.is_number_unsigned() && v.uint64() == 0) {
+            m_sawZero = true;
+        }
+    }
+
+    std::string_view m_text;
+    std::vector<std::string_view> m_keys;
+    bool m_fits = true;
+    bool m_sawZero = false;
+};
+
+} // namespace
+
+std::size_t JsonView::size() const
+{
+    if (!is_array() && !is_object())
+        return 0;
+    const std::size_t count = static_cast<std::size_t>((m_tape[m_at] >> 32) & 0xFFFFFF);
+    if (count < 0xFFFFFF)
+        return count;
+    // The count saturates: a container this large is counted by walking it.
+    std::size_t n = 0;
+    if (is_array()) {
+        for ([[maybe_unused]] const JsonView item : items())
+            ++n;
+    } else {
+        forEachMember([&](std::string_view, const JsonView&) { ++n; });
+    }
+    return n;
+}
+
+JsonView JsonView::find(std::string_view key) const
+{
+    if (!is_object())
+        return {};
+    return cursors.find(*this, key);
+}
+
+Json JsonView::toJson() const
+{
+    if (!exists())
+        return Json();
+    switch (tag()) {
+    case '{': {
+        Json out(Json::value_t::object);
+        auto& map = *out.get_ptr<Json::object_t*>();
+        map.reserve(size());
+        forEachMember([&](std::string_view key, const JsonView& value) {
+            map.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                             std::forward_as_tuple(value.toJson()));
+        });
+        return out;
+    }
+    case '[': {
+        Json out(Json::value_t::array);
+        auto& items = *out.get_ptr<Json::array_t*>();
+        items.reserve(size());
+        for (const JsonView item : this->items())
+            items.push_back(item.toJson());
+        return out;
+    }
+    case '"': {
+        const std::string_view text = string();
+        return Json(Json::string_t(text.data(), text.size()));
+    }
+    case 'l': {
+        const std::int64_t value = word<std::int64_t>();
+        if (value < 0)
+            return Json(Json::number_integer_t(value));
+        return Json(Json::number_unsigned_t(value));
+    }
+    case 'u':
+        return Json(Json::number_unsigned_t(word<std::uint64_t>()));
+    case 'd':
+        return Json(Json::number_float_t(word<double>()));
+    case 't':
+        return Json(true);
+    case 'f':
+        return Json(false);
+    default:
+        return Json(nullptr);
+    }
+}
+
+namespace jsonview {
+
+JsonFault read(std::string_view text, std::size_t maxBytes, const Reading& reading)
+{
+    if (maxBytes > 0 && text.size() > maxBytes)
+        return JsonFault::TooLarge;
+    // A reader may read a text of its own meanwhile: that reading takes a parser of its own.
+    thread_local Parser shared;
+    std::optional<Parser> own;
+    Parser& p = shared.busy ? own.emplace() : shared;
+    struct Hold {
+        Parser& p;
+        explicit Hold(Parser& parser) : p(parser) { p.busy = true; }
+        ~Hold()
+        {
+            p.busy = false;
+            if (p.parser.capacity() > kKeptCapacity)
+                p.reset();
+        }
+    } hold(p);
+
+    cursors.forget();
+    simdjson::dom::element root;
+    if (!p.parser.parse(text.data(), text.size(), true).get(root)) {
+        const JsonView view = JsonDocumentAccess::root(p.parser.doc);
+        if (Admission(text).admits(view)) {
+            reading.inPlace(reading.reader, view);
+            return JsonFault::None;
+        }
+    }
+    // The rare text read otherwise: through the tree, as parseJson reads it.
+    JsonFault fault = JsonFault::None;
+    const Json tree = parseJson(text, &fault);
+    if (tree.is_discarded())
+        return fault;
+    reading.fromTree(reading.reader, tree);
+    return JsonFault::None;
+}
+
+} // namespace jsonview
+
+} // namespace kv

@@ -1,0 +1,318 @@
+// Records read in place from an answer's text against records read from the tree parseJson
+// makes of the same text: the same values, the same failures, for every hard case of the
+// JSON readers (deep values, big and negative integers, 3 against 3.0, escapes, repeated keys,
+// nulls, wrong kinds).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "models/json_read.h"
+#include "support/json_identical.h"
+#include "support/pinned_zone.h"
+#include "support/record_fields.h"
+
+using namespace kv;
+
+namespace {
+
+// Values that have told readers apart before, as JSON texts.
+const char* const kHardValues[] = {
+    "null",
+    "0",
+    "-0",
+    "3",
+    "3.0",
+    "-3.5",
+    "1e2",
+    "1E-7",
+    "9223372036854775807",
+    "9223372036854775808",
+    "18446744073709551615",
+    "-9223372036854775808",
+    "123456789012345678901234567890",
+    "1.7976931348623157e308",
+    "true",
+    "false",
+    "\"\"",
+    "\"1\"",
+    "\"true\"",
+    "\" 42 \"",
+    "\"0x1F\"",
+    "\"12.50\"",
+    "\"-0.0\"",
+    "\"2024-03-31\"",
+    "\"2024-03-31T23:30:00\"",
+    "\"2024-02-30T10:00:00+01:00\"",
+    "\"2024-11-18T09:30:00.123456Z\"",
+    "\"not a date\"",
+    "\"caf\\u00e9 \\\"quoted\\\" \\\\ \\n \\ud83d\\ude00\"",
+    "\"\\u0000nul\"",
+    "[]",
+    "[1,\"2\",null,{\"id\":7,\"name\":\"x\"},{\"name\":\"only\"}]",
+    "{}",
+    "{\"id\":5,\"code\":\"c\",\"label\":\"L\",\"active\":\"1\",\"text\":\"t\"}",
+    "{\"a\":{\"b\":{\"c\":[[[{\"d\":[1,2.0,\"3\"]}]]]}}}",
+    "{\"id\":1,\"id\":2,\"name\":\"first\",\"name\":null}",
+};
+
+// A document and an entry with every key their readers ask for, as the service sends them.
+const char* const kDocument = R"({"id":88001,"external_id":"inv_1","type":"purchases","direction":"purchase",
+"is_credit_note":false,"number":"ACH-24-1","document_date":"2024-03-31","due_date":"2024-04-30",
+"subject":"Farine","communication":"+++124/0018/71206+++","currency":"EUR","amount_net":"120.50",
+"amount_vat":7.23,"amount_gross":127,"is_paid":1,"third_party_id":4400,
+"third_party":{"id":4400,"name":"Meunerie Stas SA"},"third_party_name":"Stas","third_party_vat":"BE0812.345.603",
+"pdf_url":"https://x/pdf","pdf_generated":true,"thumbnail_url":"https://x/t","xml_url":null,"status":"booked",
+"journal_entry_id":400001,"lines":[{"id":1,"description":"Farine","quantity":3,"unit_price":2.5,"tax_rate":6,
+"amount_net":"7.50","recorded_account_number":"604000","recorded_account":{"id":9,"number":"604000","label":"Achats"},
+"actual_account":null,"corrected_at":"2024-04-01T10:00:00.000000Z"}],"origin":"brevalund","accountant_locked":"true",
+"brevalund_push_status":"pushed","files":[{"kind":"main","name":"a.pdf","mime":"application/pdf","size":"1234",
+"file_url":"https://f/a.pdf"},7],"has_probable_duplicate":false,"merged_into_document_id":null,
+"payload":{"accountant_sends":[{"email":"c@l.be","sent_at":"2024-03-31T08:00:00+02:00"}],
+"links":[{"relation":"credit_note","number":"NC-1","amount_ttc":"-12.00"}],
+"accounting_software":{"software":"winauditor","ref":"R1","status":"applied","synced_at":"2024-04-02"},
+"accountant_trace":[{"text":"vu"},{"text":3.0},"x"]},
+"third_party_warning":{"code":"vat_invalid_zero_rated","since":"2024-01-01"},
+"booked":3,"skipped":1,"skipped_documents":[{"id":2,"number":17,"third_party":"P","reason":"no lines"}]})";
+
+const char* const kEntry = R"({"id":400001,"number":1,"entry_date":"2024-03-31","due_date":null,"label":"Stas - 1",
+"journal":{"id":5121,"code":"ACH","label":"Achats","type":"purchase","is_active":true,"is_default":1,
+"control_account":{"id":90518,"number":440000,"label":"Fournisseurs","default_vat_code":{"id":3,"code":"V21",
+"label":"21 %","rate":21.0,"direction":"purchase","nature":"standard","description":""}},"iban":"BE71",
+"description":null,"entries_count":"12","next_number":13},"reference":"10001",
+"third_party":{"id":4400,"name":"Meunerie Stas SA"},"lines":[{"account":{"id":90600,"number":"604000",
+"label":"Achats"},"debit":"120.50","credit":0,"label":"Farine","reconciliation_code":null,"third_party_id":null}],
+"status":"posted","reversed_entry_id":null,"posted_at":"2024-03-31T12:00:00.000000Z","created_by":91,
+"provisional_number":null,"pending_sync":true,"document":{"id":88001,"type":"purchases","number":"ACH-24-1",
+"third_party_name":"Stas","pdf_url":null,"xml_url":null},"is_credit_note":"1","number_series":"ACH",
+"payment_provider":"","documents":4,"pending":"2","sample_number":12,"journal_id":5121,"match_field":"number",
+"match_value":3.0,"priority":null,"is_active":1,"direction":"purchase","code":"V6","rate":"6","nature":"reduced",
+"default_vat_code":null})";
+
+// A data-quality report and a suspected pair, their documents whole.
+const std::string kQuality = std::string(R"({"checked_at":"2024-11-18T09:30:00Z","score":3,"total":"5",
+"checks":[{"code":"unbooked","severity":"warning","count":"2","detail":{"sample":[1,2.0,"3"],"error":null}},
+{"code":"ok_check"}],"a":)") + kDocument + R"(,"b":{"id":2,"number":"B-2"},"reasons":["same_number",3,null,""],
+"code":"x","severity":"ok","count":1,"detail":{"k":-1,"as_of":"2024-12-31"}})";
+
+// The record's keys, each given each hard value in turn (and taken away), in the object itself.
+std::vector<std::string> variantsOf(const std::string& base)
+{
+    const Json object = parseJson(base);
+    std::vector<std::string> out{base};
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        Json without = object;
+        without.erase(it.key());
+        out.push_back(dumpJson(without));
+        for (const char* value : kHardValues) {
+            // Written by hand so that the value keeps its text (a repeated key, -0, big integers).
+            std::string text = "{";
+            for (auto m = object.begin(); m != object.end(); ++m) {
+                if (text.size() > 1)
+                    text += ',';
+                text += dumpJson(Json(m.key())) + ':' + (m.key() == it.key() ? std::string(value) : dumpJson(m.value()));
+            }
+            out.push_back(text + '}');
+        }
+    }
+    return out;
+}
+
+template <typename R>
+void expectAlike(const std::vector<std::string>& texts, const char* name)
+{
+    for (const std::string& text : texts)
+        ASSERT_EQ(kvtest::readOutcome<R>(text, true), kvtest::readOutcome<R>(text, false)) << name << " of " << text;
+}
+
+TEST(RecordsInPlace, EveryRecordReadsAsFromTheTree)
+{
+    const kvtest::MachineZone zone("Europe/Brussels");
+    std::vector<std::string> texts;
+    for (const std::string& base : {std::string(kDocument), std::string(kEntry), kQuality}) {
+        const auto more = variantsOf(base);
+        texts.insert(texts.end(), more.begin(), more.end());
+    }
+    // A page of each, the hard values among its items and as the page's own members.
+    for (const char* value : kHardValues) {
+        const std::string v(value);
+        std::string page = R"({"data":[)";
+        page.append(kDocument).append(",").append(kEntry).append(R"(],"total":)").append(v);
+        page.append(R"(,"current_page":1,"counts":{"pending":)").append(v).append(R"(,"booked":"4","pending":2}})");
+        texts.push_back(page);
+        texts.push_back(R"({"data":[)" + v + R"(],"total":1})");
+        texts.push_back(R"({"data":)" + v + "}");
+        texts.push_back(v);
+    }
+    kvtest::forEachInPlaceRecord([&]<typename R>(const char* name) { expectAlike<R>(texts, name); });
+}
+
+// Every accessor's answer on a value, as one text; the same for both kinds of value.
+template <typename P>
+std::string answersOn(const P& v)
+{
+    kvtest::RecordFields f;
+    f.fields(json::int_(v), json::intOrNull_(v), json::num_(v), json::bool_(v), json::bool_(v, true),
+             json::strOrNull_(v), json::dateOrNull_(v), json::mapOrNull_(v), json::stringList_(v), json::textOf(v),
+             json::absent(v));
+    const auto status = json::lookupStatus_(v);
+    f.fields(status.code, status.label, status.active);
+    return f.text();
+}
+
+// What each reading rule makes of `key` of the object: its value or the failure's message.
+template <typename V>
+std::string rulesOn(const V& obj, std::string_view key)
+{
+    std::string out;
+    const auto attempt = [&](auto&& read) {
+        try {
+            kvtest::RecordFields f;
+            f.put(read());
+            out += f.text();
+        } catch (const RecordReadError& e) {
+            out += std::string("failed: ") + e.what();
+        }
+        out += '|';
+    };
+    attempt([&] { return json::textOr(obj, key, QStringLiteral("fallback")); });
+    attempt([&] { return json::textOrNone(obj, key); });
+    attempt([&] { return json::nonEmptyTextOrNone(obj, key); });
+    attempt([&] { return json::textForm(obj, key, QStringLiteral("fallback")); });
+    attempt([&] { return json::textFormOrNone(obj, key); });
+    attempt([&] { return json::strictDate(obj, key); });
+    attempt([&] { return json::requiredDate(obj, key); });
+    attempt([&] { return json::lenientDate(obj, key); });
+    attempt([&] { return json::idOrNone(obj, key); });
+    attempt([&] { return json::strictBoolOrNone(obj, key); });
+    attempt([&] { return json::mapOrEmpty(obj, key); });
+    attempt([&] { return static_cast<std::int64_t>(json::listOrNone(obj, key) ? 1 : 0); });
+    attempt([&] { return json::copyOf(json::at(obj, key)); });
+    return out;
+}
+
+// Walks the tree and the view of one text side by side, comparing every answer on the way:
+// each value's, each key's of each object (asked in the order written, then backwards, then
+// one that is missing), the members in order, and the value made from the view.
+void compareWalk(const Json& tree, const JsonView& view, const std::string& where)
+{
+    ASSERT_EQ(answersOn(&tree), answersOn(view)) << where;
+    ASSERT_TRUE(kvtest::identicalJson(tree, view.toJson())) << where;
+    ASSERT_EQ(tree.is_object() || tree.is_array() ? tree.size() : 0, view.size()) << where;
+    if (tree.is_array()) {
+        std::size_t i = 0;
+        for (const JsonView item : view) {
+            ASSERT_LT(i, tree.size()) << where;
+            compareWalk(tree[i], item, where + '[' + std::to_string(i) + ']');
+            ++i;
+        }
+        ASSERT_EQ(i, tree.size()) << where;
+    }
+    if (!tree.is_object())
+        return;
+    std::vector<std::string> keys;
+    json::forEachMember(view, [&](std::string_view key, const JsonView&) { keys.emplace_back(key); });
+    std::vector<std::string> treeKeys;
+    json::forEachMember(tree, [&](std::string_view key, const Json*) { treeKeys.emplace_back(key); });
+    ASSERT_EQ(keys, treeKeys) << where;
+    std::vector<std::string> asked = keys;
+    asked.insert(asked.end(), keys.rbegin(), keys.rend());
+    asked.push_back("missing");
+    for (const std::string& key : asked) {
+        ASSERT_EQ(rulesOn(tree, key), rulesOn(view, key)) << where << '.' << key;
+        ASSERT_EQ(answersOn(json::at(tree, key)), answersOn(json::at(view, key))) << where << '.' << key;
+    }
+    for (const std::string& key : keys)
+        if (const Json* child = json::at(tree, key))
+            compareWalk(*child, json::at(view, key), where + '.' + key);
+}
+
+TEST(JsonInPlace, EveryAccessorAnswersAsTheTreeDoes)
+{
+    const kvtest::MachineZone zone("Europe/Brussels");
+    std::vector<std::string> texts{kDocument, kEntry, kQuality};
+    for (const char* value : kHardValues) {
+        texts.emplace_back(value);
+        texts.push_back(std::string(R"({"v":)") + value + R"(,"list":[)" + value + "," + value + "]}");
+    }
+    for (const std::string& text : texts) {
+        const Json tree = parseJson(text);
+        ASSERT_FALSE(tree.is_discarded()) << text;
+        const auto compared = readJsonText(text, [&](const auto& root) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(root)>, JsonView>)
+                compareWalk(tree, root, "root");
+            return true;
+        });
+        ASSERT_TRUE(compared.has_value()) << text;
+    }
+}
+
+// A text nlohmann would read otherwise than simdjson's document shows it reaches the readers
+// through the tree; every other text is read in place.
+TEST(JsonInPlace, ReadsInPlaceUnlessTheTreeWouldDiffer)
+{
+    struct Case {
+        const char* text;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {R"({"id":1,"name":"x"})", true},
+        {R"({"id":-0.0,"n":-5})", true},
+        {R"({"id":1,"id":2})", false},
+        {R"([{"a":1},{"b":{"a":1,"c":2,"a":3}}])", false},
+        {R"({"id":-0})", false},
+        {R"([123456789012345678901234567890])", false},
+        {"\xEF\xBB\xBF{}", false},
+    };
+    for (const Case& c : cases) {
+        const auto inPlace = readJsonText(c.text, [](const auto& root) {
+            return std::is_same_v<std::decay_t<decltype(root)>, JsonView>;
+        });
+        const Json tree = parseJson(std::string_view(c.text));
+        if (tree.is_discarded()) {
+            EXPECT_FALSE(inPlace.has_value()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(inPlace.has_value()) << c.text;
+        EXPECT_EQ(*inPlace, c.inPlace) << c.text;
+    }
+}
+
+TEST(JsonInPlace, TextsThatAreNoJsonFailAsParseJsonFails)
+{
+    const auto nested = [](int levels) {
+        return std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']');
+    };
+    const std::string cases[] = {"", "{", "[1,]", "{\"a\" 1}", "nul", "\"\\x\"", "\"\xC3\"", "1 2",
+                                 nested(kJsonMaxDepth), nested(kJsonMaxDepth + 1), nested(100000)};
+    for (const std::string& text : cases) {
+        JsonFault expected = JsonFault::None;
+        const Json tree = parseJson(text, &expected);
+        JsonFault fault = JsonFault::Malformed;
+        const auto read = readJsonText(text, [](const auto&) { return 1; }, &fault);
+        EXPECT_EQ(fault, expected) << text.substr(0, 40);
+        EXPECT_EQ(read.has_value(), !tree.is_discarded()) << text.substr(0, 40);
+    }
+    JsonFault fault = JsonFault::None;
+    EXPECT_FALSE(readJsonText("[1,2,3]", [](const auto&) { return 1; }, &fault, 6).has_value());
+    EXPECT_EQ(fault, JsonFault::TooLarge);
+}
+
+// A reader that reads a text of its own while it reads another keeps both: the inner text
+// takes a parser of its own instead of the one the outer view stands in.
+TEST(JsonInPlace, AReadingInsideAReadingKeepsTheOuterText)
+{
+    const auto outer = readJsonText(R"({"first":"outer","inner":"{\"first\":\"inner\"}","last":"kept"})",
+                                    [](const auto& root) {
+                                        const QString inner = json::textOr(root, "inner");
+                                        const auto nested = readJsonText(inner.toStdString(), [](const auto& r) {
+                                            return json::textOr(r, "first");
+                                        });
+                                        return QString(json::textOr(root, "first") + u'/' + nested.value_or(QString())
+                                                       + u'/' + json::textOr(root, "last"));
+                                    });
+    ASSERT_TRUE(outer.has_value());
+    EXPECT_EQ(*outer, QStringLiteral("outer/inner/kept"));
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+#pragma once
+// Every field of the records read in place, written out as one text: two readings of the same
+// answer made the same records exactly when their texts are equal (kinds of numbers, zones of
+// dates and absent against empty included). Records compare by key otherwise, or not at all.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/bookkeeping.h"
+#include "models/data_quality.h"
+#include "models/document.h"
+#include "models/paged_result.h"
+#include "util/json_text.h"
+
+namespace kvtest {
+
+class RecordFields {
+public:
+    const std::string& text() const { return m_out; }
+
+    template <typename... T>
+    void fields(const T&... values)
+    {
+        m_out += '{';
+        ((put(values), m_out += ';'), ...);
+        m_out += '}';
+    }
+
+    void put(bool v) { m_out += v ? "true" : "false"; }
+    void put(std::int64_t v) { m_out += std::to_string(v); }
+    void put(const QString& v)
+    {
+        m_out += '"';
+        m_out += v.toStdString();
+        m_out += '"';
+    }
+    void put(const QStringList& v) { list(v); }
+    void put(const QDateTime& v)
+    {
+        m_out += v.isValid() ? v.toString(Qt::ISODateWithMs).toStdString() : std::string("invalid");
+        m_out += v.timeSpec() == Qt::UTC ? "@utc" : "@local";
+    }
+    void put(const kv::JsonNumber& v)
+    {
+        if (v.isInteger())
+            m_out += "int " + std::to_string(v.toInt());
+        else
+            m_out += "double " + kv::dumpJson(kv::Json(v.toDouble()));
+    }
+    void put(const kv::Json& v) { m_out += "json " + std::to_string(int(v.type())) + ' ' + v.dump(); }
+    template <typename T>
+    void put(const std::optional<T>& v)
+    {
+        if (!v) {
+            m_out += "none";
+            return;
+        }
+        put(*v);
+    }
+    template <typename T>
+    void put(const std::vector<T>& v)
+    {
+        list(v);
+    }
+    template <typename R>
+    void put(const kv::PagedResult<R>& p)
+    {
+        fields(p.data, p.total, p.currentPage, p.lastPage);
+        for (auto it = p.counts.begin(); it != p.counts.end(); ++it) {
+            put(it.key());
+            put(it.value());
+        }
+    }
+
+    void put(const kv::VatCode& r) { fields(r.id, r.code, r.label, r.rate, r.direction, r.nature, r.description); }
+    void put(const kv::Account& r) { fields(r.id, r.number, r.label, r.defaultVatCode); }
+    void put(const kv::AccountRef& r) { fields(r.id, r.number, r.label); }
+    void put(const kv::Journal& r)
+    {
+        fields(r.id, r.code, r.label, r.type, r.controlAccount, r.iban, r.isActive, r.isDefault, r.description,
+               r.entriesCount, r.nextNumber);
+    }
+    void put(const kv::EntryRef& r) { fields(r.reference); }
+    void put(const kv::EntryLine& r)
+    {
+        fields(r.account, r.debit, r.credit, r.label, r.reconciliationCode, r.thirdPartyId);
+    }
+    void put(const kv::EntryDocument& r) { fields(r.id, r.type, r.number, r.thirdPartyName, r.pdfUrl, r.xmlUrl); }
+    void put(const kv::JournalEntry& r)
+    {
+        fields(r.id, r.number, r.entryDate, r.dueDate, r.label, r.journal, r.reference, r.thirdPartyName, r.lines,
+               r.status, r.reversedEntryId, r.postedAt, r.createdBy, r.provisionalNumber, r.pendingSync, r.document);
+    }
+    void put(const kv::DocumentSeries& r)
+    {
+        fields(r.direction, r.isCreditNote, r.numberSeries, r.paymentProvider, r.documents, r.pending,
+               r.sampleNumber, r.journal);
+    }
+    void put(const kv::JournalRule& r)
+    {
+        fields(r.id, r.journal, r.direction, r.matchField, r.matchValue, r.priority, r.isActive);
+    }
+
+    void put(const kv::ImportedDocumentLine& r)
+    {
+        fields(r.id, r.description, r.quantity, r.unitPrice, r.taxRate, r.amountNet, r.recordedAccountNumber,
+               r.recordedAccount, r.actualAccount, r.correctedAt);
+    }
+    void put(const kv::DocumentFile& r) { fields(r.kind, r.name, r.mime, r.size, r.fileUrl); }
+    void put(const kv::DocumentLink& r) { fields(r.relation, r.number, r.amountTtc); }
+    void put(const kv::AccountantSend& r) { fields(r.email, r.sentAt); }
+    void put(const kv::AccountingSoftwareRef& r)
+    {
+        fields(r.software, r.ref, r.account, r.accountLabel, r.status, r.syncedAt);
+    }
+    void put(const kv::ThirdPartyWarning& r) { fields(r.code, r.since); }
+    void put(const kv::ImportedDocument& r)
+    {
+        fields(r.id, r.externalId, r.type, r.direction, r.isCreditNote, r.number, r.documentDate, r.dueDate,
+               r.subject, r.communication, r.currency, r.amountNet, r.amountVat, r.amountGross, r.isPaid,
+               r.thirdPartyId, r.thirdPartyName, r.thirdPartyVat, r.pdfUrl, r.pdfGenerated, r.thumbnailUrl,
+               r.xmlUrl, r.status, r.journalEntryId, r.lines, r.origin, r.accountantLocked, r.brevalundPushStatus,
+               r.files, r.hasProbableDuplicate, r.mergedIntoDocumentId, r.accountantSends, r.links,
+               r.accountingSoftware, r.thirdPartyWarning, r.accountantTrace);
+    }
+    void put(const kv::SkippedDocument& r) { fields(r.id, r.number, r.thirdParty, r.reason); }
+    void put(const kv::BookAllResult& r) { fields(r.booked, r.skipped, r.skippedDocuments); }
+
+    void put(const kv::QualityCheck& r) { fields(r.code, r.severity, r.count, r.detail); }
+    void put(const kv::QualityReport& r) { fields(r.checkedAt, r.score, r.total, r.checks); }
+    void put(const kv::DuplicatePair& r) { fields(r.a, r.b, r.score, r.reasons); }
+
+private:
+    template <typename List>
+    void list(const List& v)
+    {
+        m_out += '[';
+        for (const auto& e : v) {
+            put(e);
+            m_out += ',';
+        }
+        m_out += ']';
+    }
+
+    std::string m_out;
+};
+
+template <typename R>
+std::string recordFields(const R& r)
+{
+    RecordFields f;
+    f.put(r);
+    return f.text();
+}
+
+// Each record type read in place, under a name, as the differential test and the fuzz target
+// read every text with each.
+template <typename Each>
+void forEachInPlaceRecord(Each&& each)
+{
+    each.template operator()<kv::ImportedDocument>("ImportedDocument");
+    each.template operator()<kv::ImportedDocumentLine>("ImportedDocumentLine");
+    each.template operator()<kv::DocumentFile>("DocumentFile");
+    each.template operator()<kv::DocumentLink>("DocumentLink");
+    each.template operator()<kv::AccountantSend>("AccountantSend");
+    each.template operator()<kv::AccountingSoftwareRef>("AccountingSoftwareRef");
+    each.template operator()<kv::SkippedDocument>("SkippedDocument");
+    each.template operator()<kv::BookAllResult>("BookAllResult");
+    each.template operator()<kv::PagedResult<kv::ImportedDocument>>("PagedResult<ImportedDocument>");
+    each.template operator()<kv::VatCode>("VatCode");
+    each.template operator()<kv::Account>("Account");
+    each.template operator()<kv::AccountRef>("AccountRef");
+    each.template operator()<kv::Journal>("Journal");
+    each.template operator()<kv::EntryRef>("EntryRef");
+    each.template operator()<kv::EntryLine>("EntryLine");
+    each.template operator()<kv::EntryDocument>("EntryDocument");
+    each.template operator()<kv::JournalEntry>("JournalEntry");
+    each.template operator()<kv::DocumentSeries>("DocumentSeries");
+    each.template operator()<kv::JournalRule>("JournalRule");
+    each.template operator()<kv::PagedResult<kv::JournalEntry>>("PagedResult<JournalEntry>");
+    each.template operator()<kv::QualityCheck>("QualityCheck");
+    each.template operator()<kv::QualityReport>("QualityReport");
+    each.template operator()<kv::DuplicatePair>("DuplicatePair");
+}
+
+// What reading `text` as R gives: its fields, or the failure's message; "no JSON" when the
+// text is none. `inPlace` reads the text in place, else through parseJson's tree.
+template <typename R>
+std::string readOutcome(std::string_view text, bool inPlace)
+{
+    try {
+        if (inPlace) {
+            const auto r = kv::readJsonText(text, [](const auto& root) { return R::fromJson(root); });
+            return r ? recordFields(*r) : std::string("no JSON");
+        }
+        const kv::Json tree = kv::parseJson(text);
+        if (tree.is_discarded())
+            return "no JSON";
+        return recordFields(R::fromJson(tree));
+    } catch (const kv::RecordReadError& e) {
+        return std::string("failed: ") + e.what();
+    }
+}
+
+} // namespace kvtest
