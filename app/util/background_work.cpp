@@ -93,7 +93,7 @@ void BackgroundWork::keepOnly(const QString& userId)
 {
     const std::vector<BackgroundJob*> jobs = m_running;
     for (BackgroundJob* job : jobs)
-        if (job->userId() != userId)
+        if (!job->userId().isEmpty() && job->userId() != userId)
             job->cancel();
 }
 

@@ -46,7 +46,7 @@ struct JobSpec {
     // What kind of work it is ("document_batch", "export_job", "local_export").
     QString kind;
     JobPlace place = JobPlace::dialog;
-    // Who started it: a change of user cancels it.
+    // Who started it, empty while unknown: a change to another user cancels it.
     QString userId;
     // Stops the work itself; run once, when the job is cancelled. None: nothing to stop.
     std::function<void()> stop;
@@ -103,7 +103,8 @@ public:
 
     // Cancels every job.
     void endAll();
-    // Cancels the jobs another user than `userId` started.
+    // Cancels the jobs another user than `userId` started. A job started before its user was
+    // known stays: a restored token's owner becoming known is no change of user.
     void keepOnly(const QString& userId);
 
 Q_SIGNALS:

@@ -94,18 +94,20 @@ TEST(BackgroundWork, AChangeOfUserCancelsOnlyAnotherUsersJobs)
     int changes = 0;
     QObject::connect(&work, &kv::BackgroundWork::changed, [&] { ++changes; });
 
+    // The owner of a restored token becomes known: no change of user for what it started.
     work.keepOnly(u"41"_s);
-    EXPECT_EQ(stopped, (std::vector<QString>{u"42"_s, QString()}));
-    ASSERT_EQ(work.size(), 1);
+    EXPECT_EQ(stopped, (std::vector<QString>{u"42"_s}));
+    ASSERT_EQ(work.size(), 2);
     EXPECT_EQ(work.running().front(), mine.data());
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(work.running().back(), unknown.data());
+    EXPECT_EQ(changes, 1);
     letEndedJobsGo();
     EXPECT_TRUE(mine);
+    EXPECT_TRUE(unknown);
     EXPECT_FALSE(theirs) << "an ended job is not kept";
-    EXPECT_FALSE(unknown);
 
     work.endAll();
-    EXPECT_EQ(stopped.back(), u"41"_s);
+    EXPECT_EQ(stopped, (std::vector<QString>{u"42"_s, u"41"_s, QString()}));
     EXPECT_EQ(work.size(), 0);
 }
 
