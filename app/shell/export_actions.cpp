@@ -18,7 +18,9 @@
 #include "services/api_exception.h"
 #include "session/session.h"
 #include "shell/app_shell.h"
+#include "shell/session_parts.h"
 #include "util/async.h"
+#include "util/background_work.h"
 #include "util/file_names.h"
 #include "util/file_saver.h"
 
@@ -139,11 +141,30 @@ QString exportStepText(const QString& language, const QString& step)
 QCoro::Task<std::optional<LocalExportResult>> withExportProgress(QWidget* context, QString title, DeviceExportWork work)
 {
     auto token = std::make_shared<ExportCancelToken>();
-    QPointer<ExportProgressDialog> dialog = openExportProgress(context, title, [token] { token->cancel(); });
+    // A job of the session's work, so that its end stops the worker too; a screen shown without
+    // a session keeps its own.
+    BackgroundWork alone;
+    Session* session = AppShell::sessionOf(context);
+    BackgroundWork& background = session ? sessionWork(session->api(), session) : alone;
+    QPointer<BackgroundJob> job = &background.start({.kind = u"local_export"_s,
+                                                     .place = JobPlace::dialog,
+                                                     .userId = session ? session->userId() : QString(),
+                                                     .stop = [token] { token->cancel(); }});
+    QPointer<ExportProgressDialog> dialog = openExportProgress(context, title, [job] {
+        if (job)
+            job->cancel();
+    });
     const QString language = AppLocale::instance().code.value();
-    const ExportProgress onProgress = [dialog, language](double fraction, const QString& step) {
-        if (dialog)
-            dialog->setProgress(fraction, exportStepText(language, step));
+    if (dialog)
+        QObject::connect(&job->status(), &NotifierBase::changed, dialog, [dialog, job, language] {
+            if (!job || job->over())
+                return;
+            const JobStatus& status = job->status().value();
+            dialog->setProgress(status.fraction.value_or(0.0), exportStepText(language, status.step));
+        });
+    const ExportProgress onProgress = [job](double fraction, const QString& step) {
+        if (job)
+            job->progress(fraction, step);
     };
     std::exception_ptr failure;
     std::optional<LocalExportResult> result;
@@ -153,6 +174,14 @@ QCoro::Task<std::optional<LocalExportResult>> withExportProgress(QWidget* contex
         result.reset();
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (job) {
+        if (failure)
+            job->fail(QString());
+        else if (result)
+            job->finish();
+        else
+            job->cancel();
     }
     closeExportProgress(dialog);
     if (failure)

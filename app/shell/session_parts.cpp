@@ -4,12 +4,12 @@
 
 #include "kit/dock/sheet_dock.h"
 #include "kit/platform/print_pdf.h"
-#include "kit/selection/batch_background.h"
 #include "kit/selection/document_batch_dialog.h"
 #include "services/api_client.h"
 #include "services/endpoints/batches.h"
 #include "session/session.h"
 #include "util/async.h"
+#include "util/background_work.h"
 #include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
@@ -18,7 +18,7 @@ namespace kv {
 
 namespace {
 
-QString batchUserOf(const ApiClient& api) { return api.user() ? QString::number(api.user()->id) : QString(); }
+QString workUserOf(const ApiClient& api) { return api.user() ? QString::number(api.user()->id) : QString(); }
 
 } // namespace
 
@@ -35,30 +35,30 @@ SheetDock& sessionDock(Session& session)
     return dock;
 }
 
-BackgroundBatches& sessionBatches(ApiClient& api, Session* session)
+BackgroundWork& sessionWork(ApiClient& api, Session* session)
 {
-    BackgroundBatches* registry = nullptr;
+    BackgroundWork* work = nullptr;
     if (session) {
-        registry = session->attachment<BackgroundBatches>();
-        if (!registry)
-            registry = &session->attach(std::make_unique<BackgroundBatches>());
+        work = session->attachment<BackgroundWork>();
+        if (!work)
+            work = &session->attach(std::make_unique<BackgroundWork>());
     } else {
-        registry = api.findChild<BackgroundBatches*>(u"backgroundBatches"_s, Qt::FindDirectChildrenOnly);
-        if (!registry) {
-            registry = new BackgroundBatches(&api);
-            registry->setObjectName(u"backgroundBatches"_s);
+        work = api.findChild<BackgroundWork*>(u"backgroundWork"_s, Qt::FindDirectChildrenOnly);
+        if (!work) {
+            work = new BackgroundWork(&api);
+            work->setObjectName(u"backgroundWork"_s);
         }
     }
-    if (!registry->property("kvWatching").toBool()) {
-        registry->setProperty("kvWatching", true);
+    if (!work->property("kvWatching").toBool()) {
+        work->setProperty("kvWatching", true);
         QPointer<ApiClient> client(&api);
-        QObject::connect(&api, &ApiClient::userChanged, registry, [registry, client] {
+        QObject::connect(&api, &ApiClient::userChanged, work, [work, client] {
             if (client)
-                registry->keepOnly(batchUserOf(*client));
+                work->keepOnly(workUserOf(*client));
         });
-        QObject::connect(&api, &ApiClient::sessionExpired, registry, [registry] { registry->endAll(); });
+        QObject::connect(&api, &ApiClient::sessionExpired, work, [work] { work->endAll(); });
     }
-    return *registry;
+    return *work;
 }
 
 QCoro::Task<void> showDocumentBatchDialog(QWidget* context, ApiClient& api, Session* session, QString action,
@@ -72,8 +72,8 @@ QCoro::Task<void> showDocumentBatchDialog(QWidget* context, ApiClient& api, Sess
     setup.action = std::move(action);
     setup.items = std::move(keys);
     setup.onReady = std::move(onDone);
-    setup.background = &sessionBatches(api, session);
-    setup.userId = batchUserOf(api);
+    setup.background = &sessionWork(api, session);
+    setup.userId = workUserOf(api);
     co_await showDocumentBatchDialog(context, std::move(setup));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The kit's parts a signed-in user's session carries: the dock of minimised editors and the
-// registry of background document batches. The kit knows no session; the shell hangs them on
+// The parts a signed-in user's session carries for the kit and the features: the dock of
+// minimised editors and the background work (batches, export jobs, exports made on the device). The kit knows no session; the shell hangs them on
 // one here, made on first use and destroyed with it, so the next user starts from their own.
 #include <QPointer>
 #include <QString>
@@ -18,7 +18,7 @@ class QWidget;
 namespace kv {
 
 class ApiClient;
-class BackgroundBatches;
+class BackgroundWork;
 class DocSelection;
 class Session;
 class SheetDock;
@@ -27,12 +27,12 @@ class SheetDock;
 // the first time it is asked for.
 SheetDock& sessionDock(Session& session);
 
-// The session's registry of background batches; without a session (a view shown alone), one held
-// by the client. Either way it ends its batches when the client's user changes or goes.
-BackgroundBatches& sessionBatches(ApiClient& api, Session* session);
+// The session's background work; without a session (a view shown alone), one held by the
+// client. Either way it cancels its jobs when the client's user changes or goes.
+BackgroundWork& sessionWork(ApiClient& api, Session* session);
 
-// The batch dialog over the service's calls for the dossier, its background registry the
-// session's. `action` is "zip" or "print"; `onDone` runs once the batch is first seen ready.
+// The batch dialog over the service's calls for the dossier, kept in the background as a job
+// of the session's work. `action` is "zip" or "print"; `onDone` runs once the batch is first seen ready.
 // Completes when the dialog closes; the batch may run on.
 QCoro::Task<void> showDocumentBatchDialog(QWidget* context, ApiClient& api, Session* session, QString action,
                                           Company company, QStringList keys, std::function<void()> onDone);

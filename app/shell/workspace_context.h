@@ -13,8 +13,6 @@
 #include <typeindex>
 #include <vector>
 
-#include <QCoro/QCoroTask>
-
 #include "models/company.h"
 #include "models/dossier_token.h"
 
@@ -40,14 +38,6 @@ struct DossierScope {
     QPointer<OfflineHub> offline;
 };
 
-// What the workspace lends its views of its own: the dialogs they open over it.
-struct TabViewInputs {
-    // The fiscal year's periods and closing; answers whether the user changed something.
-    std::function<QCoro::Task<std::optional<bool>>(QWidget* context, ApiClient& api, Company company, FiscalYear year,
-                                                   QString zone)>
-        showFiscalYearDialog;
-};
-
 class WorkspaceContext : public QObject {
     Q_OBJECT
 public:
@@ -58,8 +48,6 @@ public:
     const Company& company() const { return m_scope.company; }
     const std::optional<FiscalYear>& fiscalYear() const { return m_scope.fiscalYear; }
     const FeatureRegistry* features() const { return m_features; }
-    const TabViewInputs& inputs() const { return m_inputs; }
-    void setInputs(TabViewInputs inputs) { m_inputs = std::move(inputs); }
     // The search text the cloud tab opens with.
     const QString& cloudQuery() const { return m_cloudQuery; }
 
@@ -102,7 +90,6 @@ private:
     std::vector<Listener> m_listeners;
     DossierScope m_scope;
     const FeatureRegistry* m_features = nullptr;
-    TabViewInputs m_inputs;
     QString m_cloudQuery;
 };
 

@@ -171,7 +171,7 @@ protected:
     QString token;
     QStringList items;
     kvtest::ManualTime time;
-    BackgroundBatches background;
+    BackgroundWork background;
     std::vector<std::pair<QString, QByteArray>> printed;
     int readyCalls = 0;
     QTemporaryDir folder;
@@ -185,14 +185,14 @@ protected:
 
 TEST_F(BatchDialogTest, KeepWorkingThenTakeTheZipFromTheMessage)
 {
-    background.setSaver(&FileSaver::instance());
     open(u"zip"_s);
     // Keep working waits for the creation answer.
     ASSERT_TRUE(kvtest::runUntil([&] { return part("batch-background") && part("batch-background")->isEnabled(); }));
     EXPECT_EQ(part<QLabel>("batch-status")->text(), Strings::of(u"batch.queued"_s));
     QTest::mouseClick(part("batch-background"), Qt::LeftButton);
     ASSERT_TRUE(kvtest::runUntil([&] { return dialog() == nullptr; }));
-    EXPECT_EQ(background.size(), 1);
+    ASSERT_EQ(background.size(), 1);
+    EXPECT_EQ(background.running().front()->place(), JobPlace::message);
 
     nextPoll(); // running
     nextPoll(); // half done
@@ -253,14 +253,14 @@ TEST_F(BatchDialogTest, TheSessionsEndTakesTheBatchAndItsMessage)
 {
     // The shell hangs the registry on the session; it goes with it.
     auto session = std::make_unique<Session>(*api);
-    BackgroundBatches& registry = session->attach(std::make_unique<BackgroundBatches>());
+    BackgroundWork& registry = session->attach(std::make_unique<BackgroundWork>());
 
     // Ready, with its message up: signing out takes the message away.
     {
         auto run = std::make_unique<DocumentBatchRun>(setup(u"zip"_s).backend, u"zip"_s, items);
         run->start();
         ASSERT_TRUE(kvtest::runUntil([&] { return run->record().has_value(); }));
-        registry.adopt(std::move(run), window.get(), u"1"_s);
+        keepBatchInBackground(registry, std::move(run), window.get(), u"1"_s);
         nextPoll();
         nextPoll();
         nextPoll();
@@ -273,11 +273,11 @@ TEST_F(BatchDialogTest, TheSessionsEndTakesTheBatchAndItsMessage)
     }
     // Still running: the next user's session hears nothing of it, and the polls stop.
     session = std::make_unique<Session>(*api);
-    BackgroundBatches& next = session->attach(std::make_unique<BackgroundBatches>());
+    BackgroundWork& next = session->attach(std::make_unique<BackgroundWork>());
     auto run = std::make_unique<DocumentBatchRun>(setup(u"zip"_s).backend, u"zip"_s, items);
     run->start();
     ASSERT_TRUE(kvtest::runUntil([&] { return run->record().has_value(); }));
-    next.adopt(std::move(run), window.get(), u"1"_s);
+    keepBatchInBackground(next, std::move(run), window.get(), u"1"_s);
     nextPoll();
     // Another user signs in on the same client.
     next.keepOnly(u"2"_s);

@@ -1,4 +1,4 @@
-// The kit's parts a session carries (its dock, its background batches) belong to that session
+// The parts a session carries (its dock, its background work) belong to that session
 // alone: one each per session, the dock keyed by the session's owner, and the next session
 // starts from none of them.
 #include <gtest/gtest.h>
@@ -11,19 +11,19 @@
 #include "frame_fixture.h"
 #include "kit/dock/sheet_dock.h"
 #include "kit/navigation/navigator.h"
-#include "kit/selection/batch_background.h"
 #include "services/client_access.h"
 #include "session/session.h"
 #include "shell/session_parts.h"
 #include "support/navigator_window.h"
 #include "support/wait.h"
+#include "util/background_work.h"
 #include "util/doc_selection.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(SessionPartsTest, EachSessionHasItsOwnDockAndBatches)
+TEST(SessionPartsTest, EachSessionHasItsOwnDockAndWork)
 {
     frametest::OfflineClient env;
     kv::ApiClientTestAccess::setLoggedIn(*env.client, true);
@@ -31,14 +31,14 @@ TEST(SessionPartsTest, EachSessionHasItsOwnDockAndBatches)
     owner.id = 41;
     auto first = std::make_unique<kv::Session>(*env.client, owner);
     QPointer<kv::SheetDock> dock = &kv::sessionDock(*first);
-    QPointer<kv::BackgroundBatches> batches = &kv::sessionBatches(*env.client, first.get());
+    QPointer<kv::BackgroundWork> work = &kv::sessionWork(*env.client, first.get());
     EXPECT_EQ(&kv::sessionDock(*first), dock.data());
-    EXPECT_EQ(&kv::sessionBatches(*env.client, first.get()), batches.data());
+    EXPECT_EQ(&kv::sessionWork(*env.client, first.get()), work.data());
     EXPECT_EQ(dock->currentUser(), u"41"_s);
 
     first.reset();
     EXPECT_FALSE(dock) << "the dock goes with its session";
-    EXPECT_FALSE(batches) << "the batches go with their session";
+    EXPECT_FALSE(work) << "the background work goes with its session";
 
     kv::Session next(*env.client);
     EXPECT_TRUE(kv::sessionDock(next).currentUser().isEmpty()) << "a restored token's owner is not known yet";
@@ -47,13 +47,13 @@ TEST(SessionPartsTest, EachSessionHasItsOwnDockAndBatches)
     EXPECT_EQ(kv::sessionDock(next).currentUser(), u"42"_s);
 }
 
-// A view shown without a session still sends batches away: to a registry the client holds.
-TEST(SessionPartsTest, WithoutASessionTheClientHoldsTheBatches)
+// A view shown without a session still sends batches away: to background work the client holds.
+TEST(SessionPartsTest, WithoutASessionTheClientHoldsTheWork)
 {
     frametest::OfflineClient env;
-    kv::BackgroundBatches& held = kv::sessionBatches(*env.client, nullptr);
+    kv::BackgroundWork& held = kv::sessionWork(*env.client, nullptr);
     EXPECT_EQ(held.parent(), env.client.get());
-    EXPECT_EQ(&kv::sessionBatches(*env.client, nullptr), &held);
+    EXPECT_EQ(&kv::sessionWork(*env.client, nullptr), &held);
 }
 
 // A selection bar's batch opens the batch dialog over the view's window with the selected rows;

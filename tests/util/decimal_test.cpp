@@ -9,6 +9,7 @@
 #include "util/decimal.h"
 
 using kv::Decimal;
+using namespace Qt::StringLiterals;
 
 namespace {
 

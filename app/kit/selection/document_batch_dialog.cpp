@@ -355,8 +355,8 @@ private:
         disconnect(m_run.get(), nullptr, this, nullptr);
         // The caller's selection is still cleared once the batch is ready.
         if (m_setup.onReady)
-            connect(m_run.get(), &DocumentBatchRun::becameReady, m_setup.background, m_setup.onReady);
-        m_setup.background->adopt(std::move(m_run), host, m_setup.userId);
+            connect(m_run.get(), &DocumentBatchRun::becameReady, m_run.get(), m_setup.onReady);
+        keepBatchInBackground(*m_setup.background, std::move(m_run), host, m_setup.userId, m_setup.saver);
         m_run.reset();
         finish(QVariant());
     }

@@ -4,8 +4,8 @@
 // service unchanged as the batch's items.
 //
 // The dialog follows the batch (DocumentBatchRun) and delivers its file: a ZIP is saved, a
-// print PDF goes to native printing. "Keep working" hands the batch to the session's registry
-// of background batches (BackgroundBatches), which offers the file in a message once ready.
+// print PDF goes to native printing. "Keep working" hands the batch to the session's
+// background work (`keepBatchInBackground`), which offers the file in a message once ready.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -18,7 +18,7 @@
 
 namespace kv {
 
-class BackgroundBatches;
+class BackgroundWork;
 class FileSaver;
 
 // The dialog over the batch calls its owner gives (the service's, or a test's fakes). `action` is
@@ -30,7 +30,7 @@ struct DocumentBatchDialogSetup {
     QString action;
     QStringList items;
     std::function<void()> onReady;
-    BackgroundBatches* background = nullptr;
+    BackgroundWork* background = nullptr;
     FileSaver* saver = nullptr;
     QString userId;
 };

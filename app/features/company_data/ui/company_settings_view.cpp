@@ -15,6 +15,7 @@
 #include "features/company_data/logic/fiscal_year_rows.h"
 #include "features/company_data/logic/settings_sections.h"
 #include "features/dossiers/logic/company_fields_entry.h"
+#include "features/workspace/logic/fiscal_year_entry.h"
 #include "features/workspace/logic/workspace_events.h"
 #include "kit/controls/buttons.h"
 #include "kit/controls/company_sheet_card.h"
@@ -68,7 +69,7 @@ QWidget* scrolled(QWidget* content)
 
 CompanySettingsView::CompanySettingsView(ApiClient& api, WorkspaceContext& context, QWidget* parent)
     : QWidget(parent), m_api(api), m_context(&context), m_company(context.company()),
-      m_zone(Session::zoneOf(context.scope().session)), m_inputs(context.inputs()), m_features(context.features())
+      m_zone(Session::zoneOf(context.scope().session)), m_features(context.features())
 {
     setObjectName(u"CompanySettingsView"_s);
     m_query = std::make_unique<LiveQuery<SettingsData>>([this] { return fetch(); });
@@ -457,10 +458,12 @@ QWidget* CompanySettingsView::fiscalYearsPage()
 
 QCoro::Task<void> CompanySettingsView::managePeriods(FiscalYear year)
 {
-    if (!m_inputs.showFiscalYearDialog)
+    const auto* dialog = m_features ? m_features->find<FiscalYearEntry>() : nullptr;
+    if (!dialog)
         co_return;
     QPointer<CompanySettingsView> self(this);
-    const std::optional<bool> changed = co_await m_inputs.showFiscalYearDialog(this, m_api, m_company, year, m_zone);
+    const auto show = dialog->show;
+    const std::optional<bool> changed = co_await show(this, m_api, m_company, year, m_zone);
     if (!self || changed != true)
         co_return;
     try {

@@ -123,7 +123,6 @@ private:
     QPointer<WorkspaceContext> m_context;
     Company m_company;
     QString m_zone;
-    TabViewInputs m_inputs;
     const FeatureRegistry* m_features = nullptr;
     std::unique_ptr<LiveQuery<SettingsData>> m_query;
     std::int64_t m_filledGeneration = -1;

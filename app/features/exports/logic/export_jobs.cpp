@@ -38,16 +38,82 @@ ExportJobs::ExportJobs(ApiClient& api, ExportJobsMemory::OfUser& memory, Options
     });
 }
 
-ExportJobs::~ExportJobs() = default;
+ExportJobs::~ExportJobs()
+{
+    // Nobody follows them any more.
+    auto mirrors = std::move(m_mirrors);
+    m_mirrors.clear();
+    for (auto& [id, job] : mirrors)
+        if (job)
+            job->cancel();
+}
 
 void ExportJobs::update(const std::function<void(ExportJobsState&)>& change)
 {
     ExportJobsState next = m_state.value();
     change(next);
     m_state.set(std::move(next));
+    mirror();
 }
 
-void ExportJobs::resume() { launch(refresh(true), u"export jobs resume"_s); }
+void ExportJobs::mirror()
+{
+    if (!m_options.work)
+        return;
+    std::set<std::int64_t> listed;
+    for (const ExportJobInfo& job : jobs()) {
+        const std::int64_t id = job.id();
+        listed.insert(id);
+        auto found = m_mirrors.find(id);
+        if (job.isActive()) {
+            if (found == m_mirrors.end()) {
+                QPointer<ExportJobs> self(this);
+                BackgroundJob& made = m_options.work->start(
+                    {.kind = u"export_job"_s, .place = JobPlace::dock, .userId = m_options.userId, .stop = [self, id] {
+                         if (self && self->m_mirrors.erase(id))
+                             self->stopFollowing();
+                     }});
+                found = m_mirrors.emplace(id, &made).first;
+            }
+            if (found->second)
+                found->second->progress(job.progress() / 100.0, job.status());
+            continue;
+        }
+        if (found == m_mirrors.end())
+            continue;
+        const QPointer<BackgroundJob> ended = found->second;
+        m_mirrors.erase(found);
+        if (!ended)
+            continue;
+        if (job.isFailed())
+            ended->fail(job.error().value_or(QString()));
+        else
+            ended->finish();
+    }
+    // Dismissed while it ran: the service no longer makes it for this user.
+    for (auto it = m_mirrors.begin(); it != m_mirrors.end();) {
+        if (listed.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        const QPointer<BackgroundJob> gone = it->second;
+        it = m_mirrors.erase(it);
+        if (gone)
+            gone->cancel();
+    }
+}
+
+void ExportJobs::stopFollowing()
+{
+    m_following = false;
+    m_poll->stop();
+}
+
+void ExportJobs::resume()
+{
+    m_following = true;
+    launch(refresh(true), u"export jobs resume"_s);
+}
 
 void ExportJobs::setExpanded(bool expanded)
 {
@@ -83,7 +149,7 @@ bool ExportJobs::polling() const { return m_poll->isActive(); }
 void ExportJobs::schedule()
 {
     m_poll->stop();
-    if (hasActive())
+    if (hasActive() && m_following)
         m_poll->start(kPollInterval);
 }
 
@@ -157,6 +223,7 @@ QCoro::Task<ExportJobInfo> ExportJobs::start(QString company, Json body)
     const ExportJobInfo job(made);
     if (!self)
         co_return job;
+    m_following = true;
     m_started.insert(job.id());
     update([&job](ExportJobsState& s) {
         std::erase_if(s.jobs, [&job](const ExportJobInfo& other) { return other.id() == job.id(); });

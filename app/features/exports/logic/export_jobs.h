@@ -4,7 +4,9 @@
 // once. The registry hangs off the user's session; what it must remember across sessions (the
 // files delivered in this run, when each job was first seen) it keeps in the memory of that
 // user, which the feature holds for the run, so a file delivered before a sign-out is not
-// delivered again and one user's file never reaches another.
+// delivered again and one user's file never reaches another. Each job the service runs is a job
+// of the session's background work while it is queued or running, its place the dock; when the
+// work cancels it (the session ends, another user comes), the client stops following the list.
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "features/exports/logic/export_job_info.h"
+#include "util/background_work.h"
 #include "util/clock.h"
 #include "util/notifier.h"
 
@@ -64,6 +67,17 @@ struct ExportJobsState {
     bool operator==(const ExportJobsState& other) const;
 };
 
+struct ExportJobsOptions {
+    // The poll's timer (default: Qt's).
+    TickerFactory tickers;
+    // Local time, for the start of a job's progress estimate (default: the system's).
+    Now now;
+    // The session's background work, which holds the jobs that still run; none: no one's.
+    BackgroundWork* work = nullptr;
+    // The user whose jobs they are.
+    QString userId;
+};
+
 class ExportJobs : public QObject {
     Q_OBJECT
 public:
@@ -71,12 +85,7 @@ public:
     // The dock makes a row of each job: a list of any length keeps its first ones.
     static constexpr std::size_t kMaxJobs = 50;
 
-    struct Options {
-        // The poll's timer (default: Qt's).
-        TickerFactory tickers;
-        // Local time, for the start of a job's progress estimate (default: the system's).
-        Now now;
-    };
+    using Options = ExportJobsOptions;
 
     ExportJobs(ApiClient& api, ExportJobsMemory::OfUser& memory, Options options = {}, QObject* parent = nullptr);
     ~ExportJobs() override;
@@ -110,6 +119,9 @@ public:
 
 private:
     void schedule();
+    // The background work's jobs follow the list: one per job still queued or running.
+    void mirror();
+    void stopFollowing();
     QCoro::Task<void> deliver(ExportJobInfo job);
     void update(const std::function<void(ExportJobsState&)>& change);
 
@@ -122,6 +134,10 @@ private:
     std::set<std::int64_t> m_started;
     std::unique_ptr<Ticker> m_poll;
     JobFileSaver m_saver;
+    std::map<std::int64_t, QPointer<BackgroundJob>> m_mirrors;
+    // Cleared when the background work cancels its jobs: no more polls until the list is asked
+    // for again.
+    bool m_following = true;
 };
 
 } // namespace kv

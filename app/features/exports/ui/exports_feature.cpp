@@ -12,6 +12,7 @@
 #include "kit/controls/save_feedback.h"
 #include "kit/navigation/appearance_entry.h"
 #include "session/session.h"
+#include "shell/session_parts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -48,8 +49,10 @@ QWidget* makeDockLayer(QWidget* shell, Session& session, ApiClient& api, std::sh
     const auto begin = [view, owner, &api, memory] {
         if (!view || !owner || owner->attachment<ExportJobs>())
             return;
-        ExportJobs& jobs =
-            owner->attach(std::make_unique<ExportJobs>(api, memory->of(owner->userId()), ExportJobs::Options{}));
+        ExportJobs::Options options;
+        options.work = &sessionWork(api, owner.data());
+        options.userId = owner->userId();
+        ExportJobs& jobs = owner->attach(std::make_unique<ExportJobs>(api, memory->of(owner->userId()), options));
         jobs.setSaver(windowSaver(view->window()));
         view->setJobs(&jobs);
         QTimer::singleShot(0, &jobs, [jobs = QPointer<ExportJobs>(&jobs)] {

@@ -734,7 +734,6 @@ QWidget* CompanyScreen::viewFor(const QString& tab)
         return formerAccessNotice();
     if (!m_context) {
         m_context = new WorkspaceContext({}, &m_features, this);
-        m_context->setInputs({.showFiscalYearDialog = &showFiscalYearDialog});
         listenToViews();
     }
     m_context->setScope(dossierScope());

@@ -1,9 +1,11 @@
 #include "features/workspace/ui/workspace_feature.h"
 
 #include "features/workspace/logic/dossier_opener.h"
+#include "features/workspace/logic/fiscal_year_entry.h"
 #include "features/workspace/logic/workspace_offline_contract.h"
 #include "features/workspace/logic/workspace_screens.h"
 #include "features/workspace/ui/company_screen.h"
+#include "features/workspace/ui/fiscal_year_dialog.h"
 #include "features/workspace/ui/workspace_views.h"
 #include "kit/navigation/navigator.h"
 #include "offline/offline_hub.h"
@@ -60,6 +62,7 @@ void registerWorkspaceFeature(FeatureRegistry& registry)
                                                     .search = arguments.search});
         });
     registry.provide(DossierOpener{&openDossierWorkspace});
+    registry.provide(FiscalYearEntry{&showFiscalYearDialog});
 
     // A panel link to a dossier opens its workspace on the link's tab (none: the user's home tab).
     // The search text goes to the workspace only for the cloud tab; the documents view takes its

@@ -15,6 +15,7 @@
 
 #include "features/company_data/ui/company_settings_view.h"
 #include "features/dossiers/ui/company_lookup_field.h"
+#include "features/workspace/logic/fiscal_year_entry.h"
 #include "kit/controls/company_sheet_card.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dialogs/alert_dialog.h"
@@ -71,11 +72,11 @@ protected:
         scope.token = DossierToken{company.value->publicToken};
         scope.company = *company.value;
         context = std::make_unique<WorkspaceContext>(scope, &registry);
-        context->setInputs({.showFiscalYearDialog = [this](QWidget*, ApiClient&, Company, FiscalYear,
-                                                           QString) -> QCoro::Task<std::optional<bool>> {
-            ++dialogsOpened;
-            co_return std::optional<bool>(dialogAnswer);
-        }});
+        registry.provide(FiscalYearEntry{
+            [this](QWidget*, ApiClient&, Company, FiscalYear, QString) -> QCoro::Task<std::optional<bool>> {
+                ++dialogsOpened;
+                co_return std::optional<bool>(dialogAnswer);
+            }});
         view = new CompanySettingsView(*api, *context);
         nav->open(RouteKind::page, view, {});
         nav->finishAnimations();
@@ -488,6 +489,8 @@ TEST_F(CompanySettingsViewTest, AnAppliedSheetLeavesTheIdentityPageWhereItWas)
 
 TEST_F(CompanySettingsViewTest, FiscalYearsOpenTheDialogAndReloadOnlyAfterAChange)
 {
+    // The program's dialog comes from the workspace's registration; the test's stands in for it.
+    EXPECT_NE(registry.find<FiscalYearEntry>(), nullptr);
     open(1);
     auto* manage = view->findChild<QPushButton*>(u"fyManage"_s);
     ASSERT_NE(manage, nullptr);

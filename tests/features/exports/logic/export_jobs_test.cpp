@@ -5,6 +5,7 @@
 
 #include <QTimeZone>
 
+#include <functional>
 #include <map>
 
 #include "features/exports/logic/export_jobs.h"
@@ -20,6 +21,7 @@
 #include "support/run_task.h"
 #include "support/test_service_fixture.h"
 #include "support/wait.h"
+#include "util/background_work.h"
 #include "util/preferences.h"
 
 using namespace Qt::StringLiterals;
@@ -56,8 +58,9 @@ protected:
     void follow(const QString& user, std::optional<JobFileSaved> outcome = JobFileSaved::saved,
                 ApiClient* client = nullptr)
     {
-        jobs = std::make_unique<ExportJobs>(client ? *client : *api, memory.of(user),
-                                            ExportJobs::Options{.tickers = clock.factory(), .now = {}});
+        jobs = std::make_unique<ExportJobs>(
+            client ? *client : *api, memory.of(user),
+            ExportJobs::Options{.tickers = clock.factory(), .now = {}, .work = &work, .userId = user});
         if (outcome)
             jobs->setSaver([this, outcome](QString name, QByteArray bytes) -> QCoro::Task<JobFileSaved> {
                 saved.emplace_back(name, bytes);
@@ -106,6 +109,8 @@ protected:
     std::unique_ptr<ApiClient> api;
     kvtest::FakeClock clock;
     ExportJobsMemory memory;
+    // The session's background work; it outlives the registry, as the session's does.
+    BackgroundWork work;
     std::unique_ptr<ExportJobs> jobs;
     std::vector<std::pair<QString, QByteArray>> saved;
     QString company;
@@ -394,6 +399,62 @@ TEST_F(ExportJobsTest, AFollowedFailureShowsTheDockAndTheListSurvivesAFailedRead
     EXPECT_EQ(jobs->jobs().size(), 2u);
     EXPECT_TRUE(jobs->polling());
     (void)job;
+}
+
+// While the service makes a job, it is a job of the session's work in the dock, with the
+// service's progress; it leaves the work however it ends, and the work's own cancel (the
+// session ends, another user comes) stops the polls without a word to the service.
+TEST_F(ExportJobsTest, AJobRunsInTheSessionsBackgroundWorkUntilItEnds)
+{
+    struct Case {
+        const char* what;
+        const char* type;
+        std::function<void(const ExportJobInfo&)> end;
+        JobStage stage;
+        // The service still makes it: only the client stopped following.
+        bool stillRuns;
+    };
+    const std::vector<Case> cases{
+        {"made by the service", "journals", [this](const ExportJobInfo&) { poll(); }, JobStage::done, false},
+        // Annual accounts of an open year fail on the service.
+        {"failed on the service", "annual-accounts", [this](const ExportJobInfo&) { poll(); }, JobStage::failed, false},
+        {"dismissed while it ran", "journals", [this](const ExportJobInfo& job) { kvtest::run(jobs->dismiss(job)); },
+         JobStage::cancelled, false},
+        {"the session ended", "journals", [this](const ExportJobInfo&) { work.endAll(); }, JobStage::cancelled, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        follow(u"1"_s);
+        const ExportJobInfo job = started(exportBody(c.type, "pdf"));
+        ASSERT_EQ(work.size(), 1);
+        QPointer<BackgroundJob> running = work.running().front();
+        EXPECT_EQ(running->place(), JobPlace::dock);
+        EXPECT_EQ(running->userId(), u"1"_s);
+        std::optional<JobStatus> last;
+        QObject::connect(&running->status(), &NotifierBase::changed, running,
+                         [&last, running] { last = running->status().value(); });
+        poll(); // running
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->step, u"running"_s);
+        EXPECT_FALSE(last->over());
+
+        c.end(job);
+        settle();
+        EXPECT_EQ(last->stage, c.stage);
+        EXPECT_EQ(work.size(), 0);
+        EXPECT_EQ(jobs->hasActive(), c.stillRuns);
+        EXPECT_FALSE(jobs->polling());
+        if (c.stillRuns) {
+            // Nothing more is asked, and nothing was said to the service about the job.
+            service().clearRequests();
+            clock.advance(60s);
+            settle();
+            EXPECT_TRUE(service().requestsTo("/v1/me/export-jobs").empty());
+            EXPECT_TRUE(service().requestsTo("/v1/me/export-jobs/" + std::to_string(job.id())).empty());
+        }
+        jobs.reset();
+        kvtest::drainEvents();
+    }
 }
 
 TEST_F(ExportJobsTest, DismissingTheLastClosesThePanel)

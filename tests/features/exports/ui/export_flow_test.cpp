@@ -31,6 +31,8 @@
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
 #include "services/http/http_client.h"
+#include "session/session.h"
+#include "shell/app_shell.h"
 #include "shell/export_actions.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -42,6 +44,7 @@
 #include "support/wait.h"
 #include "theme/palette.h"
 #include "util/async.h"
+#include "util/background_work.h"
 #include "util/file_saver.h"
 #include "util/preferences.h"
 
@@ -279,6 +282,47 @@ TEST_F(ExportFlowTest, CancelKillsTheWorkerAtOnceAndNeitherTheVeilNorEscapeClose
     EXPECT_FALSE(outcome->has_value());
     EXPECT_TRUE(kvtest::runUntil([&] { return ::kill(pid, 0) != 0; }));
     EXPECT_TRUE(kvtest::runUntil([&] { return window->findChild<ExportProgressDialog*>() == nullptr; }));
+}
+
+// A device export over the program's shell is a job of the session's work: signing out kills
+// its worker, so one user's dossier is not read on into the next user's session.
+TEST_F(ExportFlowTest, TheSessionsEndKillsTheWorkerOfADeviceExport)
+{
+    AppShell shell(*api);
+    shell.resize(1000, 700);
+    shell.show();
+    auto session = std::make_unique<Session>(*api);
+    shell.setSession(session.get());
+    const QString pidFile = dir.filePath(u"worker.pid"_s);
+    std::optional<std::optional<LocalExportResult>> outcome;
+    launch(
+        [&]() -> QCoro::Task<void> {
+            DeviceExportWork work = [pidFile](ExportProgress onProgress,
+                                              ExportCancelToken& token) -> QCoro::Task<LocalExportResult> {
+                Json job{{"job", "hang"}, {"pid_file", pidFile.toStdString()}};
+                co_await runExport(std::move(job), onProgress, token, kStub);
+                co_return LocalExportResult{};
+            };
+            const std::optional<LocalExportResult> made =
+                co_await withExportProgress(shell.navigator(), u"Export"_s, std::move(work));
+            outcome = made;
+        },
+        u"export over the shell"_s);
+    BackgroundWork* running = session->attachment<BackgroundWork>();
+    ASSERT_NE(running, nullptr);
+    ASSERT_EQ(running->size(), 1);
+    EXPECT_EQ(running->running().front()->place(), JobPlace::dialog);
+    ASSERT_TRUE(kvtest::runUntil([&] { return QFile::exists(pidFile) && QFileInfo(pidFile).size() > 0; }));
+    QFile note(pidFile);
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    const pid_t pid = note.readAll().toInt();
+    ASSERT_GT(pid, 0);
+
+    shell.setSession(nullptr);
+    session.reset();
+    ASSERT_TRUE(kvtest::runUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(outcome->has_value());
+    EXPECT_TRUE(kvtest::runUntil([&] { return ::kill(pid, 0) != 0; }));
 }
 
 TEST_F(ExportFlowTest, TheProgressNamesTheReportByItsTitleNotItsCode)
