@@ -22,7 +22,7 @@ public:
         void start(std::chrono::milliseconds interval) override
         {
             m_interval = interval;
-            m_due = m_clock->now + interval;
+            m_due = (m_clock ? m_clock->now : std::chrono::milliseconds{0}) + interval;
             m_active = true;
         }
         void stop() override { m_active = false; }
@@ -33,6 +33,16 @@ public:
         std::chrono::milliseconds m_due{0};
         bool m_active = false;
     };
+
+    // A widget that holds a ticker often outlives a clock declared in the test's body: its
+    // tickers then forget the clock, and their end no longer writes into a list already gone.
+    ~FakeClock()
+    {
+        for (auto* t : tickers) {
+            t->m_clock = nullptr;
+            QObject::disconnect(t, &QObject::destroyed, nullptr, nullptr);
+        }
+    }
 
     kv::TickerFactory factory()
     {
