@@ -186,7 +186,7 @@ Json DossierArchive::build()
         const QString type = row.codeText();
         if (type == u"vat-declaration"_s)
             continue;
-        for (const QString format : {u"pdf"_s, u"csv"_s}) {
+        for (const QString& format : {u"pdf"_s, u"csv"_s}) {
             const QString path = folder(format == u"pdf"_s ? row.folderText() : u"06-Donnees-CSV"_s) + u'/'
                                  + serverFilename(company, type, yearCode, format);
             step(path);

@@ -658,7 +658,9 @@ public:
             rc = tryOpen();
         }
         const std::optional<int> counted = readPendingCount(m_folder);
-        const bool changesMissing = !logDamaged && rc == SQLITE_OK && counted && *counted > outboxSize();
+        // The count read is never negative (readPendingCount refuses it), so it compares as a size.
+        const bool changesMissing =
+            !logDamaged && rc == SQLITE_OK && counted && static_cast<std::size_t>(*counted) > outboxSize();
         if (changesMissing)
             qCWarning(lcStore).noquote() << u"store opened with %1 of its %2 pending changes"_s.arg(outboxSize()).arg(
                 *counted);

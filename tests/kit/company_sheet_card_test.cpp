@@ -200,7 +200,7 @@ TEST_F(CompanySheetCardTest, Pictures)
     if (shotDir().isEmpty())
         GTEST_SKIP() << "KV_SHOT_DIR is not set";
     QDir().mkpath(shotDir());
-    for (const QString theme : {u"papier"_s, u"encre"_s}) {
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         for (const int width : {1000, 719}) {
             CompanySheetCard* card = show([]() -> QCoro::Task<SheetResponse> { co_return answerOf(kFull); }, width);

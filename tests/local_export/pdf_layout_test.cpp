@@ -80,7 +80,7 @@ TEST(PdfLayoutTables, FixedRowsFillAnEmptyPage)
         QString orientation;
         int perPage;
     };
-    for (const Case c : {Case{u"P"_s, 55}, Case{u"L"_s, 35}}) {
+    for (const Case& c : {Case{u"P"_s, 55}, Case{u"L"_s, 35}}) {
         Report report(u"accounts"_s, u"Plan"_s);
         report.orientation = c.orientation;
         std::vector<ReportRow> rows;

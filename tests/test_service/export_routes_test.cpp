@@ -172,7 +172,7 @@ TEST_F(ExportRoutes, TheFullDossierIsFiledByFolderWithItsManifest)
         std::map<std::string, std::string> byPath;
         for (const auto& [path, bytes] : entries)
             byPath[path] = bytes;
-        for (const std::string path :
+        for (const std::string& path :
              {"01-Livres/" + dossier.code + "_journals_" + fy + ".pdf",
               "02-Etats-financiers/" + dossier.code + "_trial-balance_" + fy + ".pdf",
               "04-Tiers/" + dossier.code + "_aged-customers_" + fy + ".pdf",

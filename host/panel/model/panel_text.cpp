@@ -14,7 +14,7 @@ namespace kv::panel {
 QString QxText::language() const
 {
     const QString stored = m_settings ? m_settings->language() : u"fr"_s;
-    for (const auto known : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s})
+    for (const QString& known : {u"fr"_s, u"nl"_s, u"en"_s, u"de"_s})
         if (stored == known)
             return known;
     return u"fr"_s;

@@ -40,7 +40,8 @@ std::vector<Placed> layoutDay(QDate day, const std::vector<AgendaItem>& timedIte
     std::vector<Placed> result;
     std::vector<Placed> cluster;
     std::vector<int> columnEnds;
-    std::optional<int> latestEnd;
+    // Where the cluster's last piece ends; read only while the cluster holds one.
+    int latestEnd = 0;
     const auto flush = [&] {
         for (Placed& p : cluster) {
             p.columns = int(columnEnds.size());
@@ -48,10 +49,9 @@ std::vector<Placed> layoutDay(QDate day, const std::vector<AgendaItem>& timedIte
         }
         cluster.clear();
         columnEnds.clear();
-        latestEnd.reset();
     };
     for (const Piece& piece : pieces) {
-        if (latestEnd && piece.start >= *latestEnd)
+        if (!cluster.empty() && piece.start >= latestEnd)
             flush();
         const auto free =
             std::find_if(columnEnds.begin(), columnEnds.end(), [&](int end) { return end <= piece.start; });
@@ -67,9 +67,8 @@ std::vector<Placed> layoutDay(QDate day, const std::vector<AgendaItem>& timedIte
         const double height =
             std::clamp((piece.end - piece.start) / 60.0 * grid::kHourHeight, grid::kMinBlockHeight, grid::kDayHeight)
             - grid::kBlockGap;
+        latestEnd = cluster.empty() ? piece.end : std::max(latestEnd, piece.end);
         cluster.push_back({piece.item, top, height, column, 1});
-        if (!latestEnd || piece.end > *latestEnd)
-            latestEnd = piece.end;
     }
     flush();
     return result;

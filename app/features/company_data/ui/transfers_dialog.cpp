@@ -214,12 +214,9 @@ QCoro::Task<void> TransfersDialog::load()
         ApiClientTransfer& transfer = m_api.transfer();
         answer = co_await transfer.dossierTransfers(firm);
     } catch (const std::exception& e) {
-        // The service's refusal in its words; an answer that cannot be read, the generic one.
+        // The service's refusal in its words; an answer of another shape, the generic one, so
+        // that it does not leave the dialog on its spinner.
         failure = failureText(e);
-    } catch (const std::exception& e) {
-        // An answer of another shape must not leave the dialog on its spinner.
-        qWarning("transfers load: %s", e.what());
-        failure = Strings::of(u"error.generic"_s);
     }
     if (!self || generation != self->m_generation)
         co_return;

@@ -390,12 +390,15 @@ void AuditTrailView::toggle(const QString& eventKey)
     const QWidget* focused = QApplication::focusWidget();
     const bool keyboardHere = focused && m_scroll->isAncestorOf(focused);
     renderRows();
-    if (keyboardHere)
-        for (const QString& name : {u"auditRow_"_s + eventKey, u"auditCard_"_s + eventKey})
+    if (keyboardHere) {
+        // The row on a wide screen, the card on a narrow one.
+        const QString names[] = {u"auditRow_"_s + eventKey, u"auditCard_"_s + eventKey};
+        for (const QString& name : names)
             if (auto* block = m_scroll->findChild<QWidget*>(name)) {
                 block->setFocus(Qt::OtherFocusReason);
                 break;
             }
+    }
     qCDebug(lcUi).noquote() << "audit unfolded" << m_state.expanded.size();
 }
 

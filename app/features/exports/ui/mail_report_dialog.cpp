@@ -671,7 +671,7 @@ QWidget* MailReportDialog::buildFormColumn()
 
     m_params = new QWidget;
     m_params->setObjectName(u"mailReportParams"_s);
-    auto* paramsColumn = bareColumn(m_params, 8);
+    bareColumn(m_params, 8); // fillParams lays the parameters in it
     column->addWidget(section(u"mailrep.params"_s, m_params));
 
     auto* recipients = new QWidget;
@@ -698,7 +698,7 @@ QWidget* MailReportDialog::buildFormColumn()
     listColumn->setContentsMargins(4, 4, 4, 4);
     listColumn->setSpacing(0);
     m_recipientRows = new QWidget;
-    auto* rowsColumn = bareColumn(m_recipientRows, 2);
+    bareColumn(m_recipientRows, 2); // fillRecipientList lays the rows in it
     listColumn->addWidget(m_recipientRows);
     m_noRecipients = styledLabel(Strings::of(u"mailrep.no_recipients_found"_s), TextStyle::bodySmall,
                                  {.wrap = true, .tone = TextTone::muted});
@@ -1133,7 +1133,7 @@ QWidget* MailReportDialog::buildPreviewPane()
     column->addWidget(m_previewSubject);
     m_previewExtras = new QWidget;
     m_previewExtras->setObjectName(u"mailReportPreviewExtras"_s);
-    auto* extras = bareColumn(m_previewExtras, 4);
+    bareColumn(m_previewExtras, 4); // showPreview lays the attachments and warnings in it
     column->addWidget(m_previewExtras);
     m_previewState = textLabel(QString());
     m_previewState->setObjectName(u"mailReportPreviewState"_s);
@@ -1215,7 +1215,6 @@ void MailReportDialog::showPreview()
     if (m_previewData) {
         m_previewSubject->setText(mailWord(*m_previewData, "subject"));
         m_previewSubject->show();
-        const std::vector<Json> none;
         const QStringList attachments =
             mailreport::textsOf(json::at(*m_previewData, "attachments"), mailreport::kMaxChips);
         if (!attachments.isEmpty()) {

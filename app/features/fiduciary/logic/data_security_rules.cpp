@@ -136,14 +136,14 @@ QStringList integrityBrokenLines(const Json& answer)
 QString backupsSize(const Json& answer)
 {
     // Tenths of a mebibyte in whole numbers, halves away from zero: a binary fraction would
-    // round some sizes the wrong way, and no size the service can send overflows 128 bits.
+    // round some sizes the wrong way. A size read through Decimal is below 10^13 bytes, so ten
+    // times it stays far inside 64 bits.
     const Json* size = json::at(answer, "total_size");
     const std::int64_t bytes =
         size && size->is_number()
             ? Decimal::parse(json::textOf(size)).value_or(Decimal()).rounded(0).micros() / Decimal::kScale
             : 0;
-    const __int128 scaled = static_cast<__int128>(bytes < 0 ? -bytes : bytes) * 10;
-    const auto tenths = static_cast<std::int64_t>((scaled + 524288) / 1048576);
+    const std::int64_t tenths = ((bytes < 0 ? -bytes : bytes) * 10 + 524288) / 1048576;
     return (bytes < 0 ? u"-"_s : QString()) + QString::number(tenths / 10) + u'.' + QString::number(tenths % 10)
            + u" Mo"_s;
 }

@@ -312,7 +312,6 @@ void MessengerBubble::refresh()
     const Palette& palette = Palette::current();
     m_mine = flag(*m, "is_mine");
     const bool deleted = flag(*m, "is_deleted");
-    const bool firm = text(*m, "side") == u"firm"_s;
     const QColor ink = m_mine ? palette.onAccent() : palette.ink();
 
     applyAuthor(*m);

@@ -226,14 +226,17 @@ void ThirdPartyActivityTab::redraw()
     const std::optional<QString> label = m_party.registryStatusLabel
                                              ? m_party.registryStatusLabel
                                              : (summary ? summary->registryStatusLabel : std::nullopt);
-    const std::optional<bool> vies =
-        m_party.viesValid ? m_party.viesValid : (summary ? summary->viesValid : std::nullopt);
+    // The party's own VIES answer, else the summary's; unknown when neither has one.
+    std::optional<bool> vies = m_party.viesValid;
+    if (!vies && summary)
+        vies = summary->viesValid;
     QStringList facts;
     facts << (label ? actText(u"activity.registry"_s, {{u"label"_s, *label}})
                     : actText(u"activity.registry_unknown"_s));
-    facts << (vies == true    ? actText(u"activity.vies_valid"_s)
-              : vies == false ? actText(u"activity.vies_invalid"_s)
-                              : actText(u"activity.vies_unknown"_s));
+    if (!vies)
+        facts << actText(u"activity.vies_unknown"_s);
+    else
+        facts << (*vies ? actText(u"activity.vies_valid"_s) : actText(u"activity.vies_invalid"_s));
     if (checkedAt)
         facts << actText(u"activity.last_check"_s, {{u"date"_s, dateTimeFormat(m_zone).format(*checkedAt)}});
     if (changedAt)

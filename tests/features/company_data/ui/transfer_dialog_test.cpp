@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 #include "features/company_data/ui/transfers_button.h"
 #include "features/company_data/ui/transfers_dialog.h"
@@ -418,6 +419,38 @@ TEST_F(TransferDialogTest, ANonManagerReadsAndTheServiceRefusesWhatTheyMayNotDo)
     EXPECT_EQ(label(dialog, "error"), *dialog->errorText());
     EXPECT_FALSE(dialog->noticeText());
     EXPECT_EQ(cardTokens(dialog), QStringList{u"tr-in-1"_s}) << "the lists stay as they were";
+}
+
+// A list that cannot be had is told in the dialog, never left on its spinner: the service's
+// refusal in its own words, an answer of another shape in the generic one.
+TEST_F(TransferDialogTest, AListThatCannotBeHadIsToldInsteadOfTheSpinner)
+{
+    struct Case {
+        const char* what;
+        kvts::ForcedAnswer answer;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"refused", {.status = 403, .message = "Ce cabinet ne voit plus ses transferts."},
+         u"Ce cabinet ne voit plus ses transferts."_s},
+        {"a page instead of a list",
+         {.status = 200, .body = Json("<html>Maintenance</html>"), .contentType = "text/html"},
+         kv::Strings::of(u"error.generic"_s)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().clearFaults();
+        service().forceAnswer(transfersPath(), c.answer, 1);
+        auto* dialog = open();
+        EXPECT_FALSE(dialog->isLoading());
+        ASSERT_TRUE(dialog->errorText());
+        EXPECT_EQ(*dialog->errorText(), c.error);
+        EXPECT_EQ(label(dialog, "error"), c.error);
+        EXPECT_TRUE(dialog->requestCards().isEmpty());
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        kvtest::runUntil([&] { return route.isReady(); });
+    }
+    service().clearFaults();
 }
 
 TEST_F(TransferDialogTest, AtSevenHundredNineteenPixelsEverythingStaysInside)

@@ -148,7 +148,10 @@ TEST_F(FiduRules, IntegrityAndBackups)
     } sizes[] = {{Json{{"total_size", 1572864}}, u"1.5 Mo"_s},
                  {Json::object(), u"0.0 Mo"_s},
                  {Json{{"total_size", 104857}}, u"0.1 Mo"_s}, // 0.09999... rounds up
-                 {Json{{"total_size", "12"}}, u"0.0 Mo"_s}};
+                 {Json{{"total_size", "12"}}, u"0.0 Mo"_s},
+                 {Json{{"total_size", -1572864}}, u"-1.5 Mo"_s},
+                 // The largest size a Decimal holds, nearly 8.4 Tio.
+                 {Json{{"total_size", 9223372036854LL}}, u"8796093.0 Mo"_s}};
     for (const auto& c : sizes)
         EXPECT_EQ(backupsSize(c.answer), c.size) << c.answer.dump();
 }

@@ -9,25 +9,29 @@ namespace {
 
 constexpr int kMaxScale = 18;
 
-__int128 powerOfTen(int exponent)
+// GCC's 128-bit integer: products of cents and rates with 18 decimals overflow 64 bits before
+// they are divided back. An extension of the compiler, taken knowingly.
+__extension__ typedef __int128 Wide;
+
+Wide powerOfTen(int exponent)
 {
-    __int128 p = 1;
+    Wide p = 1;
     for (int i = 0; i < exponent; ++i)
         p *= 10;
     return p;
 }
 
-bool fitsInt64(__int128 value)
+bool fitsInt64(Wide value)
 {
     return value >= std::numeric_limits<std::int64_t>::min() && value <= std::numeric_limits<std::int64_t>::max();
 }
 
 // numerator / denominator (denominator > 0), halves away from zero.
-__int128 divideHalfAway(__int128 numerator, __int128 denominator)
+Wide divideHalfAway(Wide numerator, Wide denominator)
 {
     const bool negative = numerator < 0;
-    const __int128 magnitude = negative ? -numerator : numerator;
-    const __int128 quotient = (2 * magnitude + denominator) / (2 * denominator);
+    const Wide magnitude = negative ? -numerator : numerator;
+    const Wide quotient = (2 * magnitude + denominator) / (2 * denominator);
     return negative ? -quotient : quotient;
 }
 
@@ -39,7 +43,7 @@ std::optional<ExactDecimal> parseExactDecimal(std::string_view text)
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
-    __int128 units = 0;
+    Wide units = 0;
     int digits = 0;
     int fraction = 0;
     bool point = false;
@@ -118,7 +122,7 @@ CentsReading readCents(const nlohmann::ordered_json* value)
         return {};
     if (decimal->scale > 2)
         return CentsReading{std::nullopt, true};
-    const __int128 cents = static_cast<__int128>(decimal->units) * powerOfTen(2 - decimal->scale);
+    const Wide cents = static_cast<Wide>(decimal->units) * powerOfTen(2 - decimal->scale);
     if (!fitsInt64(cents))
         return {};
     return CentsReading{static_cast<std::int64_t>(cents), false};
@@ -128,8 +132,8 @@ std::optional<ExactDecimal> rateOf(double stored) { return parseExactDecimal(nlo
 
 std::int64_t lineVatCents(std::int64_t baseCents, const ExactDecimal& rate)
 {
-    const __int128 numerator = static_cast<__int128>(baseCents) * rate.units;
-    const __int128 denominator = 100 * powerOfTen(rate.scale);
+    const Wide numerator = static_cast<Wide>(baseCents) * rate.units;
+    const Wide denominator = 100 * powerOfTen(rate.scale);
     return static_cast<std::int64_t>(divideHalfAway(numerator, denominator));
 }
 

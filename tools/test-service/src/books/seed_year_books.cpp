@@ -70,8 +70,9 @@ struct YearBooks {
               const std::string& label, std::optional<std::int64_t> partyId = std::nullopt,
               std::optional<std::string> letter = std::nullopt, const char* vatCode = nullptr, long long base = 0)
     {
-        const std::optional<std::int64_t> code =
-            vatCode ? std::optional<std::int64_t>(vatCodes.at(vatCode)) : std::nullopt;
+        std::optional<std::int64_t> code;
+        if (vatCode)
+            code = vatCodes.at(vatCode);
         db.prepare(R"sql(
             INSERT INTO entry_lines (entry_id, position, account_id, debit_cents, credit_cents, label,
                                      reconciliation_code, third_party_id, vat_code_id, vat_base_cents)

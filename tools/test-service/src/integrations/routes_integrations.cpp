@@ -587,8 +587,6 @@ Json winauditorDocuments(const std::vector<std::pair<std::int64_t, std::string>>
                 {"up_to_date_at", "2024-05-02T08:15:00Z"}};
 }
 
-std::string csvEscape(const std::string& s) { return "\"" + s + "\""; }
-
 class Routes {
 public:
     Routes(Router& router, RouteContext& context) : m_router(router), m_context(context) {}

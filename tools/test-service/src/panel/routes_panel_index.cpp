@@ -98,8 +98,9 @@ Json panelImport(int i)
 {
     char name[40];
     std::snprintf(name, sizeof name, "extrait-2024-%02d.coda", i + 1);
+    // One import a month, from January on.
     char date[16];
-    std::snprintf(date, sizeof date, "2024-%02d-28", i + 1);
+    std::snprintf(date, sizeof date, "2024-%02d-28", i % 12 + 1);
     return {{"id", 300000 + i}, {"name", name}, {"date", date}, {"status", "done"},
             {"text", "Relevé bancaire CODA importé"}, {"amount", 0}};
 }

@@ -114,7 +114,6 @@ void seedThirdPartyList(Database& db, SeedFacts& facts)
         std::optional<std::string> enterprise;
         if (vat && country == "BE")
             enterprise = vat->substr(2);
-        const std::optional<bool> vies = !vat ? std::nullopt : std::optional<bool>(n % 23 != 11);
         insertParty.reset();
         insertParty.bind(1, c)
             .bind(2, std::string(customer ? "customer" : "supplier"))
@@ -126,11 +125,13 @@ void seedThirdPartyList(Database& db, SeedFacts& facts)
             .bind(8, std::string(n % 2 ? "8000" : "9000"))
             .bind(9, category.empty() ? std::nullopt : std::optional<std::string>(category))
             .bind(10, person)
-            .bind(11, enterprise)
-            .bind(12, vies)
-            .bind(13, vies ? std::optional<std::string>("2025-11-0" + std::to_string(1 + n % 9) + "T08:00:00Z")
-                           : std::nullopt)
-            .bind(14, std::string(inactive ? "inactive" : vat ? "active" : "unknown"))
+            .bind(11, enterprise);
+        // A party with a number was checked at VIES, one in 23 found invalid; one without, never.
+        if (vat)
+            insertParty.bind(12, n % 23 != 11).bind(13, "2025-11-0" + std::to_string(1 + n % 9) + "T08:00:00Z");
+        else
+            insertParty.bind(12, nullptr).bind(13, nullptr);
+        insertParty.bind(14, std::string(inactive ? "inactive" : vat ? "active" : "unknown"))
             .bind(15, n % 4 == 0 ? std::optional<std::string>("BE71096123456769") : std::nullopt)
             .bind(16, n % 5 == 0 ? std::optional<std::string>("boekhouding" + std::to_string(i) + "@example.be")
                                  : std::nullopt)
