@@ -2,6 +2,8 @@
 // What a theme change left behind: the widgets under `root` whose own style sheet still
 // writes a colour of the former theme that the theme now in force does not have (a text, a
 // ground or a line baked in when the widget was made).
+#include <QCoreApplication>
+#include <QEvent>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +15,8 @@ namespace kvtest {
 
 inline QStringList keptColours(const QWidget* root, const kv::Palette& former)
 {
+    // What a view made again replaces waits for its deletion: gone first, it is not counted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const kv::Palette& now = kv::Palette::current();
     QStringList formerOnly;
     const auto add = [&](const QColor& was, const QColor& is) {
