@@ -91,6 +91,9 @@ protected:
     void TearDown() override
     {
         window.reset();
+        // What was made again and waits for its deletion (file chips with their tickers) goes
+        // while the test's clock still stands.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         kvtest::drainEvents();
     }
 
