@@ -198,6 +198,17 @@ EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, Sessi
         },
         [this] { m_state->reload(); }, this);
     m_results = results;
+    // The card, the rows and the selection bar take their grounds and lines in style sheets: a
+    // theme chosen while the register is open makes the body again in its colours (the card
+    // stayed white on the dark page). The grid form is made again too, not only given its rows;
+    // queued: the theme installs its fonts after its palette.
+    connect(
+        &ThemeHub::instance(), &ThemeHub::changed, this,
+        [this] {
+            m_grid = nullptr;
+            refreshBody();
+        },
+        Qt::QueuedConnection);
     column->addWidget(results, 1);
     installShortcuts();
 
@@ -438,7 +449,7 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
     rangeRow->setSpacing(kGap);
     rangeRow->addWidget(m_min);
     auto* dash = textLabel(u"–"_s);
-    setTextColour(dash, roleColour(Palette::current(), PaletteRole::inkMuted));
+    setTextTone(dash, TextTone::muted);
     rangeRow->addWidget(dash);
     rangeRow->addWidget(m_max);
     bar->addWidget(range);

@@ -344,7 +344,7 @@ QWidget* AnnualAccountsView::buildHeader()
     title->setObjectName(u"annualTitle"_s);
     titles->addWidget(title);
     auto* scheme = styledLabel(Strings::of(u"annual.scheme"_s, {{u"scheme"_s, m_company.countryPack}}),
-                               TextStyle::bodySmall, {.colour = Palette::current().inkMuted()});
+                               TextStyle::bodySmall, {.tone = TextTone::muted});
     scheme->setObjectName(u"annualScheme"_s);
     titles->addWidget(scheme);
     row->addLayout(titles);
@@ -419,7 +419,7 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
     asOfColumn->setContentsMargins(0, 0, 0, 0);
     asOfColumn->setSpacing(Spacing::tight);
     asOfColumn->addWidget(
-        styledLabel(Strings::of(u"annual.as_of"_s), TextStyle::labelMedium, {.colour = palette.inkMuted()}));
+        styledLabel(Strings::of(u"annual.as_of"_s), TextStyle::labelMedium, {.tone = TextTone::muted}));
     auto* asOfRow = new QHBoxLayout;
     auto* asOf = new QPushButton(dates.format(m_asOf.value_or(m_year.endsOn.date())));
     asOf->setObjectName(u"annualAsOf"_s);
@@ -466,7 +466,7 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
 
     auto* noteRow = new QHBoxLayout;
     auto* note =
-        styledLabel(annual::yearsNote(statements, m_year, dates), TextStyle::bodySmall, {.colour = palette.inkMuted()});
+        styledLabel(annual::yearsNote(statements, m_year, dates), TextStyle::bodySmall, {.tone = TextTone::muted});
     note->setObjectName(u"annualYearsNote"_s);
     note->setWordWrap(true);
     noteRow->addWidget(note, 1);
@@ -480,7 +480,7 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
         const QStringList texts = annual::amountHeaders(m_year.code, statements.previousFiscalYearCode);
         for (int i = 0; i < 2; ++i) {
             auto* header = styledLabel(texts[i], TextStyle::labelMedium,
-                                       {.colour = palette.inkMuted(), .weight = QFont::DemiBold});
+                                       {.tone = TextTone::muted, .weight = QFont::DemiBold});
             header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             header->setWordWrap(true);
             header->setMaximumHeight(header->fontMetrics().lineSpacing() * 2 + 2);
@@ -522,7 +522,7 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
         for (const StatementLine& line : lines) {
             if (line.group && row > 2)
                 grid->setRowMinimumHeight(row++, Spacing::tight);
-            grid->addWidget(styledLabel(line.code, TextStyle::labelSmall, {.colour = palette.inkMuted()}), row, 0);
+            grid->addWidget(styledLabel(line.code, TextStyle::labelSmall, {.tone = TextTone::muted}), row, 0);
             auto* label =
                 styledLabel(line.label, TextStyle::bodyMedium, {.weight = line.group ? QFont::Bold : QFont::Normal});
             label->setWordWrap(true);
@@ -562,7 +562,7 @@ QWidget* AnnualAccountsView::buildStatements(const FinancialStatements& statemen
                 {StyleRule(u"QFrame#annualSubtotalBand"_s).background(palette.surfaceAlt()).radius(Radii::badge)});
             incomeGrid->addWidget(band, row, 0, 1, 4);
         }
-        incomeGrid->addWidget(styledLabel(line.code, TextStyle::labelSmall, {.colour = palette.inkMuted()}), row, 0);
+        incomeGrid->addWidget(styledLabel(line.code, TextStyle::labelSmall, {.tone = TextTone::muted}), row, 0);
         auto* label = styledLabel(line.label, TextStyle::bodyMedium,
                                   {.colour = look.detail ? std::optional(palette.inkMuted()) : std::nullopt,
                                    .weight = look.detail ? QFont::Normal : QFont::DemiBold});
@@ -633,7 +633,7 @@ QWidget* AnnualAccountsView::buildPeriods(const PeriodBalance& balance)
 {
     if (balance.accounts.empty()) {
         auto* empty = styledLabel(Strings::of(u"annual.periods_empty"_s), TextStyle::bodyMedium,
-                                  {.colour = Palette::current().inkMuted()});
+                                  {.tone = TextTone::muted});
         empty->setObjectName(u"annualPeriodsEmpty"_s);
         return centred(empty);
     }
@@ -813,7 +813,6 @@ void AnnualAccountsView::refreshYearEnd()
         m_yearEndColumn->removeWidget(m_yearEndBody);
         m_yearEndBody->deleteLater();
     }
-    const Palette& palette = Palette::current();
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, Spacing::gap(), 0, 0);
@@ -830,7 +829,7 @@ void AnnualAccountsView::refreshYearEnd()
         heading->setWordWrap(true);
         introColumn->addWidget(heading);
         for (const auto& key : {u"annual.year_end_step1"_s, u"annual.year_end_step2"_s, u"annual.year_end_step3"_s}) {
-            auto* step = styledLabel(Strings::of(key), TextStyle::bodyMedium, {.colour = palette.inkMuted()});
+            auto* step = styledLabel(Strings::of(key), TextStyle::bodyMedium, {.tone = TextTone::muted});
             step->setWordWrap(true);
             introColumn->addWidget(step);
         }
@@ -876,7 +875,7 @@ void AnnualAccountsView::refreshYearEnd()
     closingColumn->addWidget(button, 0, Qt::AlignLeft);
     if (m_year.isClosed) {
         auto* closed =
-            styledLabel(closedLine(m_year, dateFormat(), m_zone), TextStyle::bodySmall, {.colour = palette.inkMuted()});
+            styledLabel(closedLine(m_year, dateFormat(), m_zone), TextStyle::bodySmall, {.tone = TextTone::muted});
         closed->setObjectName(u"annualClosedOn"_s);
         closingColumn->addWidget(closed);
     }
@@ -1033,7 +1032,7 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Spacing::tight);
         texts->addWidget(styledLabel(check.title, TextStyle::bodyLarge, {.weight = QFont::DemiBold}));
-        auto* text = styledLabel(check.text, TextStyle::bodySmall, {.colour = palette.inkMuted()});
+        auto* text = styledLabel(check.text, TextStyle::bodySmall, {.tone = TextTone::muted});
         text->setObjectName(name + u"-text"_s);
         texts->addWidget(text);
         row->addLayout(texts, 1);
@@ -1081,7 +1080,7 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
                 texts->setSpacing(0);
                 texts->addWidget(styledLabel(mismatch.reference, TextStyle::amount));
                 auto* sub =
-                    styledLabel(mismatchDetail(mismatch, dates), TextStyle::bodySmall, {.colour = palette.inkMuted()});
+                    styledLabel(mismatchDetail(mismatch, dates), TextStyle::bodySmall, {.tone = TextTone::muted});
                 sub->setObjectName(u"annualMismatchDetail"_s);
                 texts->addWidget(sub);
                 line->addLayout(texts, 1);
@@ -1094,7 +1093,7 @@ QWidget* AnnualAccountsView::buildConsistency(const ConsistencyReport& report)
                     tracePlace(item, u"annual first mismatch"_s);
             }
             if (const QString more = mismatchesNotListed(report.periodMismatches.size()); !more.isEmpty()) {
-                auto* rest = styledLabel(more, TextStyle::bodySmall, {.colour = palette.inkMuted()});
+                auto* rest = styledLabel(more, TextStyle::bodySmall, {.tone = TextTone::muted});
                 rest->setObjectName(u"annualMismatchMore"_s);
                 inner->addWidget(rest);
             }
@@ -1224,7 +1223,7 @@ void AnnualAccountsView::fillOutsideList(QWidget* content, const std::vector<Jou
         label->setFont(TextStyles::font(TextStyle::bodyMedium));
         texts->addWidget(label);
         texts->addWidget(
-            styledLabel(annual::outsideEntryLine(entry, dates), TextStyle::bodySmall, {.colour = palette.inkMuted()}));
+            styledLabel(annual::outsideEntryLine(entry, dates), TextStyle::bodySmall, {.tone = TextTone::muted}));
         line->addLayout(texts, 1);
         line->addWidget(styledLabel(shownAmount(entry.total()), TextStyle::amount));
         auto* chevron = new QLabel;

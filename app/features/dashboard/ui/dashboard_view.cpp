@@ -133,7 +133,7 @@ QWidget* topList(const QString& name, const QString& title, const Json& rows, co
     column->addLayout(header);
     if (rows.empty()) {
         column->addWidget(styledLabel(Strings::of(u"dash.top_empty"_s), TextStyle::bodySmall,
-                                      {.colour = Palette::current().inkMuted()}));
+                                      {.tone = TextTone::muted}));
         return box;
     }
     Decimal scale;
@@ -180,7 +180,7 @@ DashboardView::DashboardView(ApiClient& api, Company company, FiscalYear fiscalY
     bold.setBold(true);
     title->setFont(bold);
     titles->addWidget(title);
-    m_subtitle = styledLabel({}, TextStyle::bodyMedium, {.colour = Palette::current().inkMuted()});
+    m_subtitle = styledLabel({}, TextStyle::bodyMedium, {.tone = TextTone::muted});
     m_subtitle->setObjectName(u"dashSubtitle"_s);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
@@ -404,7 +404,7 @@ QWidget* DashboardView::buildBody(const Json& answer)
         dot->setFixedSize(10, 10);
         applyStyle(dot, {StyleRule(u"QLabel"_s).background(colour).radius(3)});
         chartHeader->addWidget(dot);
-        chartHeader->addWidget(styledLabel(Strings::of(key), TextStyle::labelMedium, {.colour = palette.inkMuted()}));
+        chartHeader->addWidget(styledLabel(Strings::of(key), TextStyle::labelMedium, {.tone = TextTone::muted}));
     }
     chartHeader->addStretch(1);
     auto* chartSlot = new QVBoxLayout;

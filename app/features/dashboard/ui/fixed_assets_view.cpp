@@ -247,6 +247,10 @@ FixedAssetsView::FixedAssetsView(ApiClient& api, Company company, std::function<
         m_query, [this](const std::vector<FixedAsset>& assets) { return buildList(assets); }, [this] { reload(); });
     results->setObjectName(u"assetsResults"_s);
     column->addWidget(results, 1);
+    // The card, the rows and an unfolded schedule take their grounds and texts in style sheets: a
+    // theme chosen while the register is open makes them again from the assets already there.
+    connect(
+        &ThemeHub::instance(), &ThemeHub::changed, results, [results] { results->remake(); }, Qt::QueuedConnection);
 
     m_shortcuts = new ShortcutScope(
         this, {{u"refresh"_s, [this] { reload(); }},
@@ -288,7 +292,7 @@ QWidget* FixedAssetsView::buildList(const std::vector<FixedAsset>& assets)
     if (assets.empty()) {
         auto* empty =
             styledLabel(Strings::of(u"assets.empty"_s), TextStyle::bodyMedium,
-                        {.colour = Palette::current().inkMuted(), .align = Qt::AlignHCenter | Qt::AlignVCenter});
+                        {.tone = TextTone::muted, .align = Qt::AlignHCenter | Qt::AlignVCenter});
         empty->setObjectName(u"assetsEmpty"_s);
         return empty;
     }
@@ -411,7 +415,7 @@ void FixedAssetsView::refill()
     const auto headCell = [&](const QString& key, int width, Qt::Alignment align, int stretch = 0) {
         auto* label =
             styledLabel(Strings::of(key), TextStyle::labelSmall,
-                        {.colour = Palette::current().inkMuted(), .align = align | Qt::AlignVCenter, .width = width});
+                        {.tone = TextTone::muted, .align = align | Qt::AlignVCenter, .width = width});
         line->addWidget(label, stretch);
     };
     headCell(u"assets.col_name"_s, 0, Qt::AlignLeft, 4);
@@ -470,7 +474,7 @@ QWidget* FixedAssetsView::row(const FixedAsset& asset)
     if (asset.source == u"brevalund")
         second << Strings::of(u"assets.source_brevalund"_s);
     names->addWidget(styledLabel(second.join(u" · "_s), TextStyle::bodySmall,
-                                 {.colour = Palette::current().inkMuted(), .align = Qt::AlignLeft | Qt::AlignVCenter}));
+                                 {.tone = TextTone::muted, .align = Qt::AlignLeft | Qt::AlignVCenter}));
     line->addWidget(nameBox, 4);
     line->addWidget(styledLabel(assetCategoryText(asset.category), TextStyle::bodySmall,
                                 {.align = Qt::AlignLeft | Qt::AlignVCenter}),
@@ -526,7 +530,7 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
         Strings::of(u"assets.accounts"_s, {{u"asset"_s, number(asset.assetAccount)},
                                            {u"dep"_s, number(asset.depreciationAccount)},
                                            {u"exp"_s, number(asset.expenseAccount)}}),
-        TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .align = Qt::AlignLeft | Qt::AlignVCenter}));
+        TextStyle::bodySmall, {.tone = TextTone::muted, .align = Qt::AlignLeft | Qt::AlignVCenter}));
 
     auto* actions = new QHBoxLayout;
     const QString disposed = disposalText(asset);
@@ -562,23 +566,23 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
     head->setSpacing(0);
     head->addWidget(styledLabel(
         Strings::of(u"assets.sched_year"_s), TextStyle::labelSmall,
-        {.colour = Palette::current().inkMuted(), .align = Qt::AlignLeft | Qt::AlignVCenter, .width = kSchedYear}));
+        {.tone = TextTone::muted, .align = Qt::AlignLeft | Qt::AlignVCenter, .width = kSchedYear}));
     head->addWidget(styledLabel(
         Strings::of(u"assets.start_date"_s) + u" → "_s, TextStyle::labelSmall,
-        {.colour = Palette::current().inkMuted(), .align = Qt::AlignLeft | Qt::AlignVCenter, .width = kSchedPeriod}));
+        {.tone = TextTone::muted, .align = Qt::AlignLeft | Qt::AlignVCenter, .width = kSchedPeriod}));
     head->addWidget(styledLabel(
         Strings::of(u"assets.sched_amount"_s), TextStyle::labelSmall,
-        {.colour = Palette::current().inkMuted(), .align = Qt::AlignRight | Qt::AlignVCenter, .width = kSchedAmount}));
+        {.tone = TextTone::muted, .align = Qt::AlignRight | Qt::AlignVCenter, .width = kSchedAmount}));
     head->addWidget(styledLabel(
         Strings::of(u"assets.sched_cumulative"_s), TextStyle::labelSmall,
-        {.colour = Palette::current().inkMuted(), .align = Qt::AlignRight | Qt::AlignVCenter, .width = kSchedAmount}));
+        {.tone = TextTone::muted, .align = Qt::AlignRight | Qt::AlignVCenter, .width = kSchedAmount}));
     head->addWidget(styledLabel(Strings::of(u"assets.sched_remaining"_s), TextStyle::labelSmall,
-                                {.colour = Palette::current().inkMuted(),
+                                {.tone = TextTone::muted,
                                  .align = Qt::AlignRight | Qt::AlignVCenter,
                                  .width = kSchedRemaining}));
     head->addSpacing(kSchedGap);
     head->addWidget(styledLabel(Strings::of(u"assets.sched_status"_s), TextStyle::labelSmall,
-                                {.colour = Palette::current().inkMuted(), .align = Qt::AlignLeft | Qt::AlignVCenter}),
+                                {.tone = TextTone::muted, .align = Qt::AlignLeft | Qt::AlignVCenter}),
                     1);
     column->addLayout(head);
     column->addWidget(new Hairline);
@@ -608,7 +612,7 @@ QWidget* FixedAssetsView::schedule(const FixedAsset& asset)
         if (const auto tone = lineStatusTone(entry.status))
             setTextColour(status, toneText(*tone));
         else
-            setTextColour(status, Palette::current().inkMuted());
+            setTextTone(status, TextTone::muted);
         line->addWidget(status, 1);
         if (offersYearBooking(asset, entry, m_company.fiscalYears)) {
             auto* book = makeButton(u"assetBookYear-%1"_s.arg(entry.year), ButtonVariant::Text);

@@ -91,7 +91,7 @@ QWidget* labelled(const QString& key, QWidget* field)
     auto* holder = new QWidget;
     auto* column = fiduColumn(holder);
     column->setSpacing(2);
-    column->addWidget(styledLabel(Strings::of(key), TextStyle::labelMedium, {.colour = Palette::current().inkMuted()}));
+    column->addWidget(styledLabel(Strings::of(key), TextStyle::labelMedium, {.tone = TextTone::muted}));
     column->addWidget(field);
     return holder;
 }
@@ -116,7 +116,7 @@ QWidget* listRow(QStringView iconName, QColor colour, const QString& title, cons
     column->addWidget(head);
     if (!subtitle.isEmpty()) {
         auto* sub =
-            styledLabel(subtitle, TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
+            styledLabel(subtitle, TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted});
         sub->setTextFormat(Qt::PlainText);
         sub->setObjectName(u"fiduRowSubtitle"_s);
         column->addWidget(sub);
@@ -208,7 +208,7 @@ QWidget* MandatesPane::list(const Json& rows)
 {
     if (!rows.is_array() || rows.empty()) {
         auto* empty = styledLabel(Strings::of(u"fd.mandates.empty"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()});
+                                  {.wrap = true, .tone = TextTone::muted});
         empty->setObjectName(u"fiduMandatesEmpty"_s);
         return empty;
     }
@@ -282,7 +282,7 @@ QCoro::Task<void> MandatesPane::edit(std::optional<Json> mandate)
     column->addWidget(labelled(u"fd.mandates.reference"_s, reference));
     column->addWidget(labelled(u"fd.mandates.notes"_s, notes));
     column->addWidget(styledLabel(Strings::of(u"fd.mandates.csam_hint"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                  {.wrap = true, .tone = TextTone::muted}));
     dialog->setContent(content);
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, QVariant());
     auto* save = new QPushButton(Strings::of(u"common.save"_s));
@@ -408,7 +408,7 @@ void AmlPane::buildForm()
     m_purpose = twoLines(u"fiduAmlPurpose"_s);
     identity->addWidget(labelled(u"fd.aml.purpose"_s, m_purpose));
     identity->addWidget(styledLabel(Strings::of(u"fd.aml.no_upload"_s), TextStyle::bodySmall,
-                                    {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                    {.wrap = true, .tone = TextTone::muted}));
     auto* buttons = new QWidget;
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
@@ -540,12 +540,12 @@ void AmlPane::redraw()
         Strings::of(u"fd.aml.dates"_s, {{u"verified"_s, fdDate(json::at(file, "verified_at"), lang, m_zone)},
                                         {u"review"_s, fdDate(json::at(status, "next_review_on"), lang, m_zone)},
                                         {u"purge"_s, fdDate(json::at(status, "purge_due_on"), lang, m_zone)}}),
-        TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()}));
+        TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted}));
 
     clearLayout(m_ownersBox);
     if (m_owners.empty())
         m_ownersBox->addWidget(styledLabel(Strings::of(u"fd.aml.owners_empty"_s), TextStyle::bodySmall,
-                                           {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                           {.wrap = true, .tone = TextTone::muted}));
     for (int i = 0; i < int(m_owners.size()); ++i) {
         auto* remove = iconButton(u"fiduAmlOwnerRemove"_s, u"delete_outline", u"common.delete"_s);
         remove->setEnabled(!m_busy);
@@ -582,7 +582,7 @@ void AmlPane::redraw()
         m_riskBox->addWidget(result);
     }
     m_riskBox->addWidget(styledLabel(Strings::of(u"fd.aml.risk_notice"_s), TextStyle::bodySmall,
-                                     {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                     {.wrap = true, .tone = TextTone::muted}));
 }
 
 QCoro::Task<void> AmlPane::load()
@@ -709,7 +709,7 @@ QCoro::Task<void> AmlPane::addOwner()
     column->addWidget(labelled(u"fd.aml.owner_pct"_s, pct));
     column->addWidget(labelled(u"fd.aml.owner_control"_s, control));
     auto* refusal = styledLabel(Strings::of(u"fd.aml.owner_invalid"_s), TextStyle::bodySmall,
-                                {.wrap = true, .colour = Palette::current().inkMuted()});
+                                {.wrap = true, .tone = TextTone::muted});
     refusal->setObjectName(u"fiduOwnerInvalid"_s);
     setTextColour(refusal, Palette::current().error());
     refusal->hide();
@@ -790,7 +790,7 @@ LetterPane::LetterPane(ApiClient& api, Company company, QString zone, QWidget* p
     }
     form->insertWidget(0, short_);
     auto* noticeError = styledLabel(Strings::of(u"fd.letter.notice_invalid"_s), TextStyle::bodySmall,
-                                    {.wrap = true, .colour = Palette::current().inkMuted()});
+                                    {.wrap = true, .tone = TextTone::muted});
     noticeError->setObjectName(u"fiduLetterNoticeInvalid"_s);
     setTextColour(noticeError, Palette::current().error());
     noticeError->hide();
@@ -829,7 +829,7 @@ QWidget* LetterPane::list(const Json& answer)
     const std::vector<Json> letters = listed ? fdList(*listed) : std::vector<Json>{};
     if (letters.empty()) {
         auto* empty = styledLabel(Strings::of(u"fd.letter.empty"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()});
+                                  {.wrap = true, .tone = TextTone::muted});
         empty->setObjectName(u"fiduLettersEmpty"_s);
         return empty;
     }

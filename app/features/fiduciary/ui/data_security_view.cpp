@@ -109,7 +109,7 @@ void BankFilePane::redraw()
     setFiduBusy(m_upload, m_busy);
     clearLayout(m_body);
     m_body->addWidget(styledLabel(Strings::of(u"fd.bank.hint"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                  {.wrap = true, .tone = TextTone::muted}));
     if (m_notConnected) {
         m_body->addWidget(new FiduWarnings({Strings::of(u"fd.bank.not_connected"_s)}, false));
         auto* activate =
@@ -139,7 +139,7 @@ void BankFilePane::redraw()
     m_body->addWidget(new FiduWarnings(fdStringsAt(result, "errors"), true));
     m_body->addWidget(new FiduWarnings(fdStringsAt(result, "warnings"), false));
     m_body->addWidget(styledLabel(Strings::of(u"fd.bank.next"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                  {.wrap = true, .tone = TextTone::muted}));
 }
 
 QCoro::Task<void> BankFilePane::upload()
@@ -318,14 +318,14 @@ void MigrationPane::redraw()
     if (const Json* headers = json::at(report, "headers"); headers && headers->is_array())
         m_body->addWidget(
             styledLabel(Strings::of(u"fd.mig.headers"_s, {{u"list"_s, fdStrings(*headers).join(u", "_s)}}),
-                        TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()}));
+                        TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted}));
     auto* errors = new FiduWarnings(migrationErrorLines(report), true);
     errors->setObjectName(u"fiduMigErrors"_s);
     m_body->addWidget(errors);
     if (const Json* notice = json::at(report, "notice"))
         m_body->addWidget(styledLabel(notice->is_string() ? json::fromUtf8(notice->get_ref<const std::string&>())
                                                           : json::textOf(notice),
-                                      TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                      TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted}));
     if (!committed) {
         auto* commit = fiduButton(u"fiduMigCommit"_s, u"fd.mig.commit"_s, u"done", ButtonVariant::Filled);
         commit->setEnabled(!m_busy && !migrationHasErrors(report));
@@ -424,7 +424,7 @@ void IntegrityPane::redraw()
     clearLayout(m_body);
     if (!m_result) {
         m_body->addWidget(styledLabel(Strings::of(u"fd.integrity.hint"_s), TextStyle::bodySmall,
-                                      {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                      {.wrap = true, .tone = TextTone::muted}));
         return;
     }
     const Json& result = *m_result;
@@ -492,7 +492,7 @@ QWidget* accessLogPane(ApiClient& api, const Company& company, const QString& zo
         [zone](const Json& rows, std::function<void()>) -> QWidget* {
             if (!rows.is_array() || rows.empty()) {
                 auto* empty = styledLabel(Strings::of(u"fd.access.empty"_s), TextStyle::bodySmall,
-                                          {.wrap = true, .colour = Palette::current().inkMuted()});
+                                          {.wrap = true, .tone = TextTone::muted});
                 empty->setObjectName(u"fiduAccessEmpty"_s);
                 return empty;
             }
@@ -678,7 +678,7 @@ QWidget* backupsPane(ApiClient& api, const Company& company, const QString& zone
             const QString time = schedule ? fdText(fdMap(*schedule), "backup") : QString();
             auto* planned =
                 styledLabel(Strings::of(u"fd.backups.schedule"_s, {{u"time"_s, time.isEmpty() ? u"01:10"_s : time}}),
-                            TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
+                            TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted});
             planned->setObjectName(u"fiduBackupsSchedule"_s);
             lines->addWidget(planned);
             return holder;

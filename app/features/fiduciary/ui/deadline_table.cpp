@@ -110,7 +110,7 @@ DeadlineTable::DeadlineTable(const std::vector<Json>& rows, bool showCompany,
     auto* column = fiduColumn(this);
     if (rows.empty()) {
         auto* empty = styledLabel(Strings::of(u"fd.deadlines.empty"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()});
+                                  {.wrap = true, .tone = TextTone::muted});
         empty->setObjectName(u"deadlinesEmpty"_s);
         empty->setContentsMargins(0, 8, 0, 8);
         column->addWidget(empty);

@@ -176,7 +176,7 @@ FiduSection::FiduSection(QStringView icon, const QString& title, const QString& 
     if (!subtitle.isEmpty()) {
         auto* sub = styledLabel(subtitle, TextStyle::bodySmall);
         sub->setWordWrap(true);
-        setTextColour(sub, Palette::current().inkMuted());
+        setTextTone(sub, TextTone::muted);
         column->addWidget(sub);
     }
     column->addSpacing(Spacing::gap());
@@ -191,7 +191,7 @@ FiduKv::FiduKv(const QString& label, const QString& value, bool strong, std::opt
     row->setSpacing(12);
     auto* name = styledLabel(label, TextStyle::bodyMedium);
     name->setWordWrap(true);
-    setTextColour(name, Palette::current().inkMuted());
+    setTextTone(name, TextTone::muted);
     row->addWidget(name, 1);
     m_value = styledLabel(value, TextStyle::amount);
     m_value->setObjectName(u"fiduValue"_s);
@@ -273,7 +273,7 @@ FiduTabbedView::FiduTabbedView(const QString& title, const QString& subtitle, st
     column->addWidget(head);
     auto* sub = styledLabel(subtitle, TextStyle::bodySmall);
     sub->setWordWrap(true);
-    setTextColour(sub, Palette::current().inkMuted());
+    setTextTone(sub, TextTone::muted);
     column->addWidget(sub);
     m_segments = new SegmentedControl;
     m_segments->setObjectName(u"fiduTabs"_s);
@@ -484,7 +484,7 @@ void setFiduBusy(QPushButton* button, bool busy)
 QLabel* fiduRefusal(const QString& name, const QString& key)
 {
     auto* note =
-        styledLabel(Strings::of(key), TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
+        styledLabel(Strings::of(key), TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted});
     note->setObjectName(name);
     setTextColour(note, toneColour(Tone::red));
     note->hide();

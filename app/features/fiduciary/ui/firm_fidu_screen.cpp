@@ -281,7 +281,7 @@ VatBatchPane::VatBatchPane(ApiClient& api, QString firm, QDate today, QWidget* p
     flow->addWidget(m_reference);
     column->addWidget(row);
     column->addWidget(styledLabel(Strings::of(u"fd.batch.period_hint"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                  {.wrap = true, .tone = TextTone::muted}));
     auto* listHolder = new QWidget;
     m_area = fiduColumn(listHolder);
     column->addWidget(listHolder);
@@ -289,7 +289,7 @@ VatBatchPane::VatBatchPane(ApiClient& api, QString firm, QDate today, QWidget* p
     connect(m_generate, &QPushButton::clicked, this, [this] { launch(generate(), u"fidu vat batch"_s); });
     column->addWidget(m_generate, 0, Qt::AlignLeft);
     column->addWidget(styledLabel(Strings::of(u"fd.batch.mandate_hint"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                  {.wrap = true, .tone = TextTone::muted}));
     auto* pane = fiduPaneColumn(this);
     pane->addWidget(
         new FiduSection(u"layers", Strings::of(u"fd.batch.title"_s), Strings::of(u"fd.batch.subtitle"_s), {}, body));
@@ -685,7 +685,7 @@ QWidget* FirmAmlPane::body(const Json& loaded)
     settings->setSpacing(8);
     if (json::absent(json::at(profile, "compliance_settings"))) {
         auto* notice = styledLabel(Strings::of(u"fd.firm_aml.managers_only"_s), TextStyle::bodySmall,
-                                   {.wrap = true, .colour = Palette::current().inkMuted()});
+                                   {.wrap = true, .tone = TextTone::muted});
         notice->setObjectName(u"fiduManagersOnly"_s);
         settings->addWidget(notice);
     } else {
@@ -719,7 +719,7 @@ QWidget* FirmAmlPane::body(const Json& loaded)
             auto* boxColumn = fiduColumn(box);
             boxColumn->setSpacing(2);
             boxColumn->addWidget(styledLabel(Strings::of(u"fd.firm_aml."_s + key), TextStyle::bodySmall,
-                                             {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                             {.wrap = true, .tone = TextTone::muted}));
             boxColumn->addWidget(field);
             countsFlow->addWidget(box);
         }
@@ -742,7 +742,7 @@ QWidget* FirmAmlPane::body(const Json& loaded)
     rows->setSpacing(0);
     if (!hasAssessment) {
         auto* notice = styledLabel(Strings::of(u"fd.firm_aml.admin_only"_s), TextStyle::bodySmall,
-                                   {.wrap = true, .colour = Palette::current().inkMuted()});
+                                   {.wrap = true, .tone = TextTone::muted});
         notice->setObjectName(u"fiduAdminOnly"_s);
         rows->addWidget(notice);
     } else {
@@ -763,7 +763,7 @@ QWidget* FirmAmlPane::body(const Json& loaded)
               std::pair{"ctif_reports", u"fd.firm_aml.ctif"_s}})
             rows->addWidget(new FiduKv(Strings::of(label), count(report, key)));
         auto* beta = styledLabel(Strings::of(u"fd.firm_aml.report_beta"_s), TextStyle::bodySmall,
-                                 {.wrap = true, .colour = Palette::current().inkMuted()});
+                                 {.wrap = true, .tone = TextTone::muted});
         setTextColour(beta, toneColour(Tone::amber));
         rows->addWidget(beta);
     }
@@ -784,7 +784,7 @@ QWidget* FirmAmlPane::body(const Json& loaded)
         auto* global = fiduColumn(globalBody);
         global->setSpacing(6);
         global->addWidget(styledLabel(Strings::of(u"fd.firm_aml.global_content"_s), TextStyle::bodySmall,
-                                      {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                      {.wrap = true, .tone = TextTone::muted}));
         auto* editor = new QPlainTextEdit(m_content);
         editor->setObjectName(u"fiduFirmAmlAssessment"_s);
         editor->setTabChangesFocus(true);
@@ -913,7 +913,7 @@ QWidget* AtypicalPane::body(const Json& answer)
     const Json* registerValue = json::at(answer, "register");
     if (!registerValue || !registerValue->is_object()) {
         auto* notice = styledLabel(Strings::of(u"fd.atypical.amlco_only"_s), TextStyle::bodySmall,
-                                   {.wrap = true, .colour = Palette::current().inkMuted()});
+                                   {.wrap = true, .tone = TextTone::muted});
         notice->setObjectName(u"fiduAmlcoOnly"_s);
         return notice;
     }
@@ -923,7 +923,7 @@ QWidget* AtypicalPane::body(const Json& answer)
     const std::vector<Json> operations = fdListAt(*registerValue, "data");
     if (operations.empty())
         column->addWidget(styledLabel(Strings::of(u"fd.atypical.empty"_s), TextStyle::bodySmall,
-                                      {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                      {.wrap = true, .tone = TextTone::muted}));
     const QString language = AppLocale::instance().code.value();
     for (const Json& operation : operations) {
         auto* row = new QWidget;
@@ -947,7 +947,7 @@ QWidget* AtypicalPane::body(const Json& answer)
                          + fdCodeLabel(u"fd.atypical.decision."_s, decision);
         if (const QString reference = fdText(operation, "ctif_reference"); !reference.isEmpty())
             second += u" · "_s + reference;
-        auto* sub = styledLabel(second, TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()});
+        auto* sub = styledLabel(second, TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted});
         sub->setTextFormat(Qt::PlainText);
         textColumn->addWidget(sub);
         line->addWidget(texts, 1);
@@ -963,10 +963,10 @@ QWidget* AtypicalPane::body(const Json& answer)
     m_description = lines(u"fiduAtypicalDescription"_s, 2);
     m_analysis = lines(u"fiduAtypicalAnalysis"_s, 3);
     column->addWidget(styledLabel(Strings::of(u"fd.atypical.description"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                  {.wrap = true, .tone = TextTone::muted}));
     column->addWidget(m_description);
     column->addWidget(styledLabel(Strings::of(u"fd.atypical.analysis"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                  {.wrap = true, .tone = TextTone::muted}));
     column->addWidget(m_analysis);
     auto* row = new QWidget;
     auto* flow = new FlowLayout(12, row);
@@ -990,7 +990,7 @@ QWidget* AtypicalPane::body(const Json& answer)
     flow->addWidget(add);
     column->addWidget(row);
     column->addWidget(styledLabel(Strings::of(u"fd.atypical.notice"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                  {.wrap = true, .tone = TextTone::muted}));
     return holder;
 }
 
@@ -1049,7 +1049,7 @@ QWidget* LetterTemplatePane::body(const Json& profile)
     const Json* settings = json::at(profile, "compliance_settings");
     if (json::absent(settings)) {
         auto* notice = styledLabel(Strings::of(u"fd.firm_aml.managers_only"_s), TextStyle::bodySmall,
-                                   {.wrap = true, .colour = Palette::current().inkMuted()});
+                                   {.wrap = true, .tone = TextTone::muted});
         notice->setObjectName(u"fiduManagersOnly"_s);
         return notice;
     }
@@ -1070,7 +1070,7 @@ QWidget* LetterTemplatePane::body(const Json& profile)
     m_editor = editor;
     column->addWidget(editor);
     column->addWidget(styledLabel(Strings::of(u"fd.letter_tpl.placeholders"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                  {.wrap = true, .tone = TextTone::muted}));
     auto* save = fiduButton(u"fiduLetterTemplateSave"_s, u"common.save"_s, u"save", ButtonVariant::Filled);
     connect(save, &QPushButton::clicked, this, [this] { launch(this->save(), u"fidu letter template"_s); });
     column->addWidget(save, 0, Qt::AlignLeft);

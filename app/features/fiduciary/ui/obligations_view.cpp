@@ -62,7 +62,7 @@ QWidget* labelledField(const QString& label, QWidget* field)
     auto* column = fiduColumn(holder);
     column->setSpacing(2);
     auto* caption = styledLabel(label, TextStyle::labelMedium);
-    setTextColour(caption, Palette::current().inkMuted());
+    setTextTone(caption, TextTone::muted);
     column->addWidget(caption);
     column->addWidget(field);
     return holder;
@@ -180,7 +180,7 @@ AnnualAccountsPane::AnnualAccountsPane(ApiClient& api, ObligationsScope scope, Q
     flow->addWidget(labelledField(Strings::of(u"fd.bnb.r8913"_s), m_r8913));
     column->addWidget(row);
     column->addWidget(styledLabel(Strings::of(u"fd.bnb.settings_hint"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                  {.wrap = true, .tone = TextTone::muted}));
     m_refusal = fiduRefusal(u"fiduBnbRefusal"_s, u"fd.obl.unreadable"_s);
     column->addWidget(m_refusal);
     auto* buttons = new QWidget;
@@ -203,10 +203,10 @@ AnnualAccountsPane::AnnualAccountsPane(ApiClient& api, ObligationsScope scope, Q
     for (const QString& key :
          {u"fd.bnb.filing_step1"_s, u"fd.bnb.filing_step2"_s, u"fd.bnb.filing_step3"_s, u"fd.bnb.filing_step4"_s})
         stepColumn->addWidget(styledLabel(Strings::of(key), TextStyle::bodySmall,
-                                          {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                          {.wrap = true, .tone = TextTone::muted}));
     stepColumn->addSpacing(6);
     stepColumn->addWidget(styledLabel(Strings::of(u"fd.bnb.filing_test"_s), TextStyle::bodySmall,
-                                      {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                      {.wrap = true, .tone = TextTone::muted}));
 
     auto* pane = fiduPaneColumn(this);
     pane->addWidget(new FiduSection(u"account_balance",
@@ -281,7 +281,7 @@ void AnnualAccountsPane::showVerdict()
                                              .replace(u"{complementary}"_s, count(controls, "failed_complementary"))
                                              .replace(u"{skipped}"_s, count(fdMapAt(controls, "not_executed"), "nbb")),
                                          TextStyle::bodySmall,
-                                         {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                         {.wrap = true, .tone = TextTone::muted}));
     }
     QStringList facts;
     if (const QString language = fdText(result, "language"); !language.isEmpty())
@@ -290,7 +290,7 @@ void AnnualAccountsPane::showVerdict()
         facts << Strings::of(u"fd.bnb.file_name"_s).replace(u"{name}"_s, name);
     if (!facts.isEmpty())
         m_verdict->addWidget(styledLabel(facts.join(u"   "_s), TextStyle::bodySmall,
-                                         {.wrap = true, .colour = Palette::current().inkMuted()}));
+                                         {.wrap = true, .tone = TextTone::muted}));
     QStringList errors, warnings;
     for (const Json& issue : fdListAt(result, "issues"))
         (fdText(issue, "level") == u"error" ? errors : warnings) << fdText(issue, "message");
@@ -407,7 +407,7 @@ QWidget* beneficiariesTable(const Json& answer)
     std::vector<Json> rows = fdListAt(answer, "beneficiaries");
     if (rows.empty()) {
         auto* empty = styledLabel(Strings::of(u"fd.belcotax.empty"_s), TextStyle::bodySmall,
-                                  {.wrap = true, .colour = Palette::current().inkMuted()});
+                                  {.wrap = true, .tone = TextTone::muted});
         empty->setObjectName(u"fiduBelcotaxEmpty"_s);
         return empty;
     }
@@ -660,7 +660,7 @@ void CorporateTaxPane::showSimulation()
     }
     if (const QString note = fdText(answer, "note"); !note.isEmpty())
         m_result->addWidget(
-            styledLabel(note, TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted()}));
+            styledLabel(note, TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted}));
     qCDebug(lcUi).noquote() << "fidu simulation plans" << plans.size();
 }
 
@@ -794,7 +794,7 @@ QWidget* taxDepreciationPane(ApiClient& api, const ObligationsScope& scope)
             std::vector<Json> rows = fdListAt(answer, "rows");
             if (rows.empty()) {
                 auto* empty = styledLabel(Strings::of(u"fd.taxdep.empty"_s), TextStyle::bodySmall,
-                                          {.wrap = true, .colour = Palette::current().inkMuted()});
+                                          {.wrap = true, .tone = TextTone::muted});
                 empty->setObjectName(u"fiduTaxDepEmpty"_s);
                 return empty;
             }

@@ -129,7 +129,7 @@ QWidget* ClientListingExtras::body(const Json& answer)
     lines->addWidget(new FiduWarnings(warnings, false));
     if (warnings.isEmpty()) {
         auto* none = styledLabel(Strings::of(u"fd.listing.no_warning"_s), TextStyle::bodySmall,
-                                 {.wrap = true, .colour = Palette::current().inkMuted()});
+                                 {.wrap = true, .tone = TextTone::muted});
         none->setObjectName(u"fiduListingNoWarning"_s);
         lines->addWidget(none);
     }
@@ -258,7 +258,7 @@ QWidget* IntracomListingCard::body(const Json& answer)
     QWidget* holder = column(&lines);
     if (fdTrue(answer, "nothing_to_file")) {
         auto* nothing = styledLabel(Strings::of(u"fd.intracom.nothing"_s), TextStyle::bodySmall,
-                                    {.wrap = true, .colour = Palette::current().inkMuted()});
+                                    {.wrap = true, .tone = TextTone::muted});
         nothing->setObjectName(u"fiduIntracomNothing"_s);
         lines->addWidget(nothing);
     }

@@ -128,18 +128,18 @@ VatOptionsDialog::VatOptionsDialog(ApiClient& api, Company company, std::int64_t
         tile(u"vatOptNihil"_s, u"fd.vat.opt.nihil"_s, u"fd.vat.opt.nihil_hint"_s, &VatFilingOptions::nilClientListing);
 
     fields->addWidget(styledLabel(Strings::of(u"fd.vat.opt.replaced"_s), TextStyle::labelMedium,
-                                  {.colour = Palette::current().inkMuted()}));
+                                  {.tone = TextTone::muted}));
     m_replaced = new QLineEdit;
     m_replaced->setObjectName(u"vatOptReplaced"_s);
     m_replaced->setPlaceholderText(u"1-0123456789-123456"_s);
     fields->addWidget(m_replaced);
     fields->addWidget(styledLabel(Strings::of(u"fd.vat.opt.justification"_s), TextStyle::labelMedium,
-                                  {.colour = Palette::current().inkMuted()}));
+                                  {.tone = TextTone::muted}));
     m_justification = linesField(u"vatOptJustification"_s, 3);
     limitLength(m_justification, kVatJustificationLimit);
     fields->addWidget(m_justification);
     fields->addWidget(styledLabel(Strings::of(u"fd.vat.opt.comment"_s), TextStyle::labelMedium,
-                                  {.colour = Palette::current().inkMuted()}));
+                                  {.tone = TextTone::muted}));
     m_comment = linesField(u"vatOptComment"_s, 2);
     fields->addWidget(m_comment);
     auto* failures = new QWidget;
@@ -286,7 +286,7 @@ QCoro::Task<std::optional<QString>> askVatReplacementReference(QWidget* context,
     body->setWordWrap(true);
     column->addWidget(body);
     column->addWidget(styledLabel(Strings::of(u"fd.vat.replace_reference"_s), TextStyle::labelMedium,
-                                  {.colour = Palette::current().inkMuted()}));
+                                  {.tone = TextTone::muted}));
     auto* field = new QLineEdit(current.value_or(QString()));
     field->setObjectName(u"vatReplaceReference"_s);
     field->setPlaceholderText(u"1-0123456789-123456"_s);
@@ -328,7 +328,7 @@ QCoro::Task<bool> confirmVatAction(QWidget* context, QString actionLabel, QStrin
     column->setContentsMargins(0, 0, 0, 0);
     auto* label = styledLabel(text, TextStyle::bodyMedium);
     label->setWordWrap(true);
-    setTextColour(label, Palette::current().inkMuted());
+    setTextTone(label, TextTone::muted);
     column->addWidget(label);
     dialog->setContent(content);
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);

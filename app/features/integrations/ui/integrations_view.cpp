@@ -122,7 +122,17 @@ IntegrationsView::IntegrationsView(ApiClient& api, DossierScope scope, std::func
     titleRow->addWidget(refresh);
     column->addLayout(titleRow);
     column->addWidget(styledLabel(Strings::of(u"integrations.subtitle"_s), TextStyle::bodyMedium,
-                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = page}));
+                                  {.wrap = true, .tone = TextTone::muted, .parent = page}));
+    // The cards, their chips and the list's frame take their colours in style sheets: a theme
+    // chosen while the catalogue is open lays them out again from what is loaded (queued: the
+    // theme installs its fonts after its palette).
+    connect(
+        &ThemeHub::instance(), &ThemeHub::changed, this,
+        [this] {
+            m_laidWidth = -1;
+            fillBody();
+        },
+        Qt::QueuedConnection);
     m_assistantSlot = new QVBoxLayout;
     m_assistantSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_assistantSlot);
@@ -286,7 +296,7 @@ void IntegrationsView::fillBody()
     const std::vector<Integration> shown = filtered(*m_query->value(), m_filter);
     if (shown.empty()) {
         auto* empty = styledLabel(Strings::of(u"integrations.empty"_s), TextStyle::bodyMedium,
-                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_cardsHost});
+                                  {.wrap = true, .tone = TextTone::muted, .parent = m_cardsHost});
         empty->setObjectName(u"integrationsEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);

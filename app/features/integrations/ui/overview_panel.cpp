@@ -93,7 +93,7 @@ QLabel* txt(const Cell& c, QWidget* parent)
     if (c.colour)
         setTextColour(label, *c.colour);
     else if (c.muted)
-        setTextColour(label, Palette::current().inkMuted());
+        setTextTone(label, TextTone::muted);
     label->setMinimumWidth(1);
     return label;
 }

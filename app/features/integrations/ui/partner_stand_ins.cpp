@@ -56,7 +56,7 @@ QWidget* mcpEntryCard(const QString& firmToken, QWidget* parent)
     texts->addWidget(
         styledLabel(Strings::of(u"integrations.mcp_title"_s), TextStyle::titleSmall, {.wrap = true, .parent = card}));
     texts->addWidget(styledLabel(Strings::of(u"integrations.mcp_pending"_s), TextStyle::bodySmall,
-                                 {.wrap = true, .colour = Palette::current().inkMuted(), .parent = card}));
+                                 {.wrap = true, .tone = TextTone::muted, .parent = card}));
     row->addLayout(texts, 1);
     return card;
 }

@@ -469,6 +469,13 @@ void MessengerBubble::refresh()
     refreshMarks();
 }
 
+void MessengerBubble::restyle()
+{
+    // The actions are kept while what they offer stays: their icons would keep the former ink.
+    m_actionsKey.clear();
+    refresh();
+}
+
 void MessengerBubble::refreshMarks()
 {
     // Only the marks: the files' filing lines keep following their filings meanwhile.

@@ -45,6 +45,8 @@ public:
     QSize minimumSizeHint() const override;
     // Reads the message again and shows it as it stands.
     void refresh();
+    // Made again in the colours of the theme now in force, its hover actions too.
+    void restyle();
     // The handled mark, the read ticks and the actions that follow them, nothing else.
     void refreshMarks();
     // The files' menus as the pointer and the conversation's form have them: on a phone always

@@ -138,6 +138,9 @@ MessengerDossierPane::MessengerDossierPane(ApiClient& api, Options options, QWid
     m_ticker = m_options.tickers ? m_options.tickers() : qtTickers()();
     connect(m_ticker.get(), &Ticker::tick, this, &MessengerDossierPane::refresh);
     m_ticker->start(kRefreshEvery);
+    // The rows take their colours in style sheets: a theme chosen while the pane is open makes
+    // them again from the list already there (unread texts kept the former theme's ink).
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &MessengerDossierPane::rebuildList);
     select(std::nullopt);
     refresh();
 }

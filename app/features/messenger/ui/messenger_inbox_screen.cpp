@@ -102,6 +102,12 @@ MessengerInboxScreen::MessengerInboxScreen(ApiClient& api, Session* session, std
     m_ticker = m_tickers ? m_tickers() : qtTickers()();
     connect(m_ticker.get(), &Ticker::tick, this, &MessengerInboxScreen::refresh);
     m_ticker->start(kRefreshEvery);
+    // The rows and the hint take their colours in style sheets: a theme chosen while the inbox
+    // is open colours them again from the rows already there.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+        setTextColour(m_pick, Palette::current().inkMuted());
+        rebuild();
+    });
     rebuild();
     refresh();
 }

@@ -227,7 +227,7 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
     failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
     failedColumn->addStretch(1);
     m_states->addWidget(failed);
-    buildReady();
+    buildReady(loading);
     // Over everything, the whole area: clicks and drops pass through it.
     m_dropOverlay = new MessengerDropOverlay(this);
 
@@ -265,7 +265,7 @@ MessengerThreadView::MessengerThreadView(ApiClient& api, Options options, QWidge
 
 MessengerThreadView::~MessengerThreadView() = default;
 
-void MessengerThreadView::buildReady()
+void MessengerThreadView::buildReady(QLabel* loading)
 {
     const Palette& palette = Palette::current();
     auto* ready = new QWidget(this);
@@ -550,6 +550,25 @@ void MessengerThreadView::buildReady()
         relink();
         applyTyping();
         refreshComposer();
+    });
+    // A theme chosen while the conversation is open: the texts, the bubbles with their day
+    // labels, quotes and file chips, and the composer take its colours (they are set in style
+    // sheets, which keep the former theme's).
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this, loading] {
+        const Palette& now = Palette::current();
+        for (QLabel* label : {loading, m_errorText, m_subtitle, m_hiddenNotice, m_empty, m_typing, m_readOnly,
+                              m_replyBand, m_progressLabel})
+            setTextColour(label, now.inkMuted());
+        setTextColour(m_band, now.warning());
+        m_sendSpinner->setColour(now.inkMuted());
+        for (auto& [id, bubble] : m_bubbles)
+            bubble->restyle();
+        m_mentionsStale = true;
+        refreshMentions();
+        refreshComposer();
+        if (m_hits->isVisible())
+            showHits();
+        update();
     });
 }
 

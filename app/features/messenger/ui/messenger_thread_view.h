@@ -138,7 +138,7 @@ protected:
 private:
     // Takes the phone's form or the desktop's as the window crossed the phone width.
     void applyForm();
-    void buildReady();
+    void buildReady(QLabel* loading);
     void showState();
     void applyHeader();
     // `atTop`: an older page, whose bubbles sleep until they come near the reader.

@@ -186,6 +186,17 @@ BiztaxView::BiztaxView(ApiClient& api, Company company, FiscalYear fiscalYear, P
             rebuild();
     });
 
+    // The rows, notes and chips take their colours in style sheets: a theme chosen while the
+    // page is open makes it again from what it holds (queued: the theme installs its fonts after
+    // its palette).
+    connect(
+        &ThemeHub::instance(), &ThemeHub::changed, this,
+        [this] {
+            if (m_body)
+                rebuild();
+        },
+        Qt::QueuedConnection);
+
     m_wide = wideWindow();
     reload();
 }

@@ -34,6 +34,7 @@
 #include "services/endpoints/bookkeeping.h"
 #include "services/endpoints/documents.h"
 #include "services/endpoints/exports.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
@@ -404,6 +405,29 @@ TEST_F(EntriesViewTest, ServiceSortsOnEachKeyAndPages)
     EXPECT_EQ(page(u"date"_s, true, 2).size(), 100u);
     EXPECT_EQ(page(u"date"_s, true, 3).size(), 50u);
     EXPECT_TRUE(page(u"date"_s, true, 4).empty());
+}
+
+// A theme chosen with the register open, as a list with a row unfolded and as a grid: its card,
+// rows and texts keep no colour of the former theme (the card stayed white on the dark page).
+TEST_F(EntriesViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        useTheme(u"papier"_s);
+        setGridMode(grid);
+        kv::EntriesView* view = open();
+        if (!grid)
+            clickRow(view, facts.withDocument.front());
+        const kv::Palette former = kv::Palette::current();
+        useTheme(u"encre"_s);
+        kvtest::drainEvents();
+        EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+        if (!shotDir().isEmpty())
+            shoot(grid ? u"encre-grid-after-switch"_s : u"encre-open-row-after-switch"_s);
+        nav->pop();
+        nav->finishAnimations();
+    }
+    useTheme(u"papier"_s);
 }
 
 TEST_F(EntriesViewTest, Pictures)

@@ -22,6 +22,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -446,3 +447,29 @@ TEST_F(FixedAssetsScreen, Pictures)
 }
 
 } // namespace
+
+// A theme chosen with the register open, in either form and with an asset unfolded: none of
+// its texts keeps the former theme's colour (the side texts kept the light theme's grey).
+TEST_F(FixedAssetsScreen, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    for (const bool gridForm : {false, true}) {
+        SCOPED_TRACE(gridForm ? "grid" : "list");
+        useTheme(u"papier"_s);
+        assetsGridMode(gridForm);
+        open();
+        if (!gridForm)
+            tap(804);
+        const Palette former = Palette::current();
+        useTheme(u"encre"_s);
+        drainEvents();
+        EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            paintAsScreen(*window, Palette::current());
+            window->grab().save(dir + (gridForm ? u"/fixed-assets-grid-"_s : u"/fixed-assets-"_s)
+                                + u"after-switch-encre.png"_s);
+        }
+    }
+    assetsGridMode(false);
+    useTheme(u"papier"_s);
+}

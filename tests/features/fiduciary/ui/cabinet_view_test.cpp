@@ -28,6 +28,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -261,3 +262,29 @@ TEST_F(CabinetViewTest, Pictures)
 }
 
 } // namespace
+
+// A theme chosen with a tab of the view open: none of its texts, grounds or lines keeps the
+// former theme's colour (the hints and side texts kept the light theme's grey on the dark one).
+TEST_F(CabinetViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    for (const QString& tab : {u"mandates"_s, u"aml"_s, u"letter"_s}) {
+        SCOPED_TRACE(tab.toStdString());
+        useTheme(u"papier"_s);
+        open(tab);
+        ASSERT_TRUE(loaded());
+        if (auto* aml = qobject_cast<AmlPane*>(view->tabs()->pane()))
+            ASSERT_TRUE(kvtest::runUntil([&] { return aml->answer().has_value(); }));
+        kvtest::drainEvents();
+        const Palette former = Palette::current();
+        useTheme(u"encre"_s);
+        kvtest::drainEvents();
+        EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(dir + u"/fidu-cabinet-"_s + tab + u"-after-switch-encre.png"_s);
+        }
+        nav->pop();
+        kvtest::drainEvents();
+    }
+    useTheme(u"papier"_s);
+}

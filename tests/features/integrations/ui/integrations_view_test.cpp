@@ -37,6 +37,7 @@
 #include "services/endpoints/companies.h"
 #include "services/endpoints/exports.h"
 #include "session/session.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
@@ -613,3 +614,28 @@ TEST_F(IntegrationsViewTest, Pictures)
 }
 
 } // namespace
+
+// A theme chosen with the catalogue open, in either layout: its cards, chips and texts keep
+// no colour of the former theme.
+TEST_F(IntegrationsViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    for (const ListLayout layout : {ListLayout::grid, ListLayout::list}) {
+        SCOPED_TRACE(layout == ListLayout::grid ? "grid" : "list");
+        useTheme(u"papier"_s);
+        AppPreferences::instance().setIntegrationsLayout(layout);
+        open();
+        const Palette former = Palette::current();
+        useTheme(u"encre"_s);
+        kvtest::drainEvents();
+        EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(dir + u"/integrations-"_s + (layout == ListLayout::grid ? u"grid"_s : u"list"_s)
+                                + u"-after-switch-encre.png"_s);
+        }
+        nav->pop();
+        nav->finishAnimations();
+    }
+    AppPreferences::instance().setIntegrationsLayout(ListLayout::grid);
+    useTheme(u"papier"_s);
+}

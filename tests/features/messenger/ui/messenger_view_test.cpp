@@ -62,6 +62,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/cloud.h"
 #include "support/fake_clock.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -90,6 +91,9 @@ protected:
     void TearDown() override
     {
         window.reset();
+        // What was made again and waits for its deletion (file chips with their tickers) goes
+        // while the test's clock still stands.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         kvtest::drainEvents();
     }
 
@@ -1989,3 +1993,63 @@ TEST(MessengerListRowTest, ALongNameAndMessageAreCutWithAnEllipsisAndNamedWhole)
 }
 
 } // namespace
+
+// A theme chosen with the conversation open: the bubbles, their day labels and quotes, the
+// composer's reply line and file chips take its colours (they kept the former theme's ink and
+// grounds, dark words on dark bubbles), and a picture of each is taken after the switch.
+TEST_F(MessengerViewTest, AThemeChosenWhileOpenColoursTheConversationAgain)
+{
+    useTheme(u"papier"_s);
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    view->replyTo(view->thread().lastId());
+    view->addDropped({{.name = u"releve.pdf"_s, .path = makeFile(u"releve.pdf"_s, "%PDF-1.4")}});
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->attachments().pending().size() == 1; }));
+    settle();
+    const auto sheetHas = [](const QWidget* w, const QColor& colour) {
+        return w->styleSheet().contains(StyleRule::sheetColour(colour));
+    };
+    for (const QString& theme : {u"encre"_s, u"papier"_s}) {
+        const Palette former = Palette::current();
+        useTheme(theme);
+        kvtest::drainEvents();
+        const Palette& now = Palette::current();
+        // Nothing else of the pane either: its conversation rows, the header, the hints.
+        EXPECT_EQ(kvtest::keptColours(pane, former), QStringList()) << theme.toStdString();
+        int texts = 0;
+        int separators = 0;
+        int quotes = 0;
+        for (MessengerBubble* bubble : view->findChildren<MessengerBubble*>()) {
+            if (!bubble->awake())
+                continue;
+            const Json* m = view->thread().find(bubble->id());
+            ASSERT_NE(m, nullptr);
+            const QColor ink = messenger::flag(*m, "is_mine") ? now.onAccent() : now.ink();
+            for (QLabel* label : bubble->findChildren<QLabel*>(u"messengerText"_s)) {
+                ++texts;
+                EXPECT_TRUE(sheetHas(label, ink)) << theme.toStdString() << ": " << label->styleSheet().toStdString();
+            }
+            QColor quoteInk = ink;
+            quoteInk.setAlphaF(0.8);
+            for (QLabel* quote : bubble->findChildren<QLabel*>(u"messengerReplyQuote"_s)) {
+                ++quotes;
+                EXPECT_TRUE(sheetHas(quote, quoteInk)) << theme.toStdString();
+            }
+            if (auto* day = bubble->findChild<QLabel*>(u"messengerDaySeparator"_s); day && day->isVisibleTo(bubble)) {
+                ++separators;
+                EXPECT_TRUE(sheetHas(day, now.surfaceAlt())) << theme.toStdString();
+            }
+        }
+        EXPECT_GT(texts, 0);
+        EXPECT_GT(separators, 0);
+        EXPECT_GT(quotes, 0) << "the seeded thread holds replies";
+        EXPECT_TRUE(sheetHas(view->findChild<QLabel*>(u"messengerReplyBand"_s), now.inkMuted())) << theme.toStdString();
+        auto* chip = view->findChild<QFrame*>(u"messengerPendingChip"_s);
+        ASSERT_NE(chip, nullptr);
+        EXPECT_TRUE(sheetHas(chip, now.border())) << theme.toStdString();
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(dir + u"/messenger-after-switch-"_s + theme + u".png"_s);
+        }
+    }
+}

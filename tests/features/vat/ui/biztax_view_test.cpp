@@ -27,6 +27,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
@@ -285,6 +286,26 @@ TEST_F(BiztaxViewTest, TheRegistryOffersThePage)
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(entry->open);
     FeatureRegistry::attach(window.get(), nullptr);
+}
+
+// A theme chosen with the page open: its rows, notes and chips keep no colour of the former
+// theme, and the ticks stay (the page is made again from what it holds).
+TEST_F(BiztaxViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerThemeAndKeepsTheTicks)
+{
+    open();
+    view->toggle(u"disallowed:1029"_s, true);
+    kvtest::drainEvents();
+    const QStringList ticked = view->doneKeys();
+    const Palette former = Palette::current();
+    useTheme(u"encre"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+    EXPECT_EQ(view->doneKeys(), ticked);
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        window->grab().save(dir + u"/biztax-after-switch-encre.png"_s);
+    }
+    useTheme(u"papier"_s);
 }
 
 TEST_F(BiztaxViewTest, Pictures)
