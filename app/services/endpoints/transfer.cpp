@@ -20,13 +20,17 @@ QString dossierImportPath(const QString& company, const QString& kind)
 
 Json readTransferMap(const HttpResponse& r) { return ApiClientTransfer::trMap(r.body.value()); }
 
+// The list itself: an answer of another shape (a proxy's page, a bare value) is a failure the
+// dialog words, never an empty list shown as if the firm had no transfers.
+Json readTransferList(const HttpResponse& r) { return answers::strictMap(r.body.value()); }
+
 } // namespace
 
 // ---- transfers -----------------------------------------------------------------------------------
 
 QCoro::Task<Json> ApiClientTransfer::dossierTransfers(QString firm)
 {
-    co_return readTransferMap(co_await send(live(u"GET"_s, transfersPath(firm))));
+    co_return readTransferList(co_await send(live(u"GET"_s, transfersPath(firm))));
 }
 
 QCoro::Task<Json> ApiClientTransfer::claimDossierTransfer(QString firm, QString code)
