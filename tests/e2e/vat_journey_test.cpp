@@ -213,16 +213,18 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
         EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xmlFile}), 0);
     }
 
-    // Its PDF, saved (the service's, or the copy the program keeps of it); qpdf reads it.
-    const QSet<QString> pdfsBefore = filesNamed(QStringLiteral("vat-declaration-*.pdf"));
+    // Its PDF, saved (the service's, or the copy the program makes of it on the device when the
+    // service is slow to answer, named after the dossier); qpdf reads it.
+    const QString pdfName = QStringLiteral("*vat-declaration*.pdf");
+    const QSet<QString> pdfsBefore = filesNamed(pdfName);
     done = runAction(*program, QStringLiteral("vatPdf"), 1);
     ASSERT_GE(done, 0) << "no PDF; log in " << program->logFile().toStdString();
     QString pdfFile;
     ASSERT_TRUE(waitUntil([&] {
-        const QSet<QString> added = filesNamed(QStringLiteral("vat-declaration-*.pdf")) - pdfsBefore;
+        const QSet<QString> added = filesNamed(pdfName) - pdfsBefore;
         pdfFile = added.isEmpty() ? QString() : *added.begin();
         return !pdfFile.isEmpty() && QFileInfo(pdfFile).size() > 0;
-    })) << "no PDF saved";
+    })) << "no PDF saved; log in " << program->logFile().toStdString();
     {
         QFile saved(pdfFile);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
