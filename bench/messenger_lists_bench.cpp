@@ -176,7 +176,7 @@ void BM_InboxFirstPaint(benchmark::State& state)
             inbox->resize(window->size());
             return inbox;
         },
-        [rows](QWidget* inbox) { return inbox->findChildren<MessengerListRow*>().size() >= rows; });
+        [rows](QWidget* inbox) { return inbox->findChildren<MessengerListRow*>().size() >= qsizetype(rows); });
 }
 
 void BM_ThreadFirstPaint(benchmark::State& state)
@@ -193,7 +193,7 @@ void BM_ThreadFirstPaint(benchmark::State& state)
             view->resize(window->size());
             return view;
         },
-        [bubbles](QWidget* view) { return view->findChildren<MessengerBubble*>().size() >= bubbles; });
+        [bubbles](QWidget* view) { return view->findChildren<MessengerBubble*>().size() >= qsizetype(bubbles); });
 }
 
 constexpr int kRuns = 5;

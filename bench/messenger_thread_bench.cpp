@@ -205,7 +205,7 @@ struct ThreadWindow {
         while (QGuiApplication::applicationState() != Qt::ApplicationActive)
             QCoreApplication::processEvents();
         while (static_cast<int>(view->thread().messages().size()) < n
-               || view->findChildren<MessengerBubble*>().size() < std::size_t(n))
+               || view->findChildren<MessengerBubble*>().size() < qsizetype(n))
             QCoreApplication::processEvents();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();

@@ -40,9 +40,10 @@ protected:
             ASSERT_NO_FATAL_FAILURE(stepToTab(program, steps, tab));
         else
             ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu tab ") + tab + u'$', before));
-        if (!loader.isEmpty())
+        if (!loader.isEmpty()) {
             ASSERT_TRUE(program.waitForLog(QStringLiteral("kv\\.ui: fidu loaded ") + loader + u'$', before))
                 << "no " << loader.toStdString() << "; log in " << program.logFile().toStdString();
+        }
     }
     // Picks `path` in the file dialog the focused button opens with Space.
     void pickWithTheFocusedButton(Program& program, const QString& path)
@@ -244,10 +245,12 @@ TEST_F(FiduciaryJourney, ChangeAMandateThenEndIt)
     const nlohmann::json after = listRows(service.getAs(kAdmin.toStdString(), kPassword.toStdString(), mandates));
     for (const auto& mandate : after) {
         const std::string id = std::to_string(mandate.value("id", std::int64_t{0}));
-        if (id == first)
+        if (id == first) {
             EXPECT_EQ(mandate.value("reference", std::string()), "MAND-2026-07");
-        if (id == running)
+        }
+        if (id == running) {
             EXPECT_EQ(mandate.value("status", std::string()), "ended");
+        }
     }
     desktop.screenshot(QStringLiteral("fidu-20-mandate-ended"));
 }

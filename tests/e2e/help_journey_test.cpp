@@ -180,9 +180,10 @@ TEST_F(HelpJourney, TheWholeTourOnTheDemonstrationEndsBackInTheFirm)
         desktop.key(QStringLiteral("Right"));
         ASSERT_TRUE(program->waitForLog(QStringLiteral("kv\\.ui: tour step %1$").arg(step), before))
             << "no step " << step << "; log in " << program->logFile().toStdString();
-        if (step == 5)
+        if (step == 5) {
             ASSERT_TRUE(program->logged(QStringLiteral("kv\\.ui: workspace tab "), asked))
                 << "no dossier of the demonstration opened";
+        }
         if (step == 8 || step == 13)
             screenshotOnceTourSettled(*program, QStringLiteral("tour-demo-%1-step").arg(step, 2, 10, QLatin1Char('0')));
     }

@@ -230,8 +230,9 @@ TEST_F(VatJourney, ANewUserDraftsValidatesFilesReopensAndReplacesReturnsAndSaves
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_TRUE(saved.read(5) == "%PDF-");
     }
-    if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfFile}), 0);
+    }
 
     // Its filing options: the refund asked for with Space and the replaced return's reference
     // typed, saved; the service then holds them and the tab reads the return again.
@@ -498,9 +499,10 @@ TEST_F(VatJourney, ThePreparationKeepsATickAcrossARestartAndSavesItsCsvAndPdf)
     const QStringList pages = QString::fromStdString(words).split(u'\f', Qt::SkipEmptyParts);
     ASSERT_FALSE(pages.isEmpty());
     for (qsizetype i = 0; i < pages.size(); ++i)
-        if (!pages.at(i).trimmed().isEmpty())
+        if (!pages.at(i).trimmed().isEmpty()) {
             EXPECT_TRUE(pages.at(i).contains(QStringLiteral("%1 / %2").arg(i + 1).arg(pages.size())))
                 << "page " << i + 1 << " has no page number";
+        }
     const QString text = QString::fromStdString(words);
     EXPECT_TRUE(text.contains(QStringLiteral("EUR"))) << words;
     EXPECT_TRUE(text.contains(QStringLiteral("->"))) << words;

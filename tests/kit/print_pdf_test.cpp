@@ -329,8 +329,9 @@ TEST(PrintPdf, TheDialogsAnswerEndsTheCallCancelledOrPrintedToAFile)
         ASSERT_TRUE(kvtest::runUntil([&] { return done; }));
         EXPECT_EQ(failure, QString());
         EXPECT_EQ(QFile::exists(target), c.accept);
-        if (c.accept)
+        if (c.accept) {
             EXPECT_EQ(printTestRead(target), pdf);
+        }
         kvtest::drainEvents();
     }
 }

@@ -123,8 +123,9 @@ TEST_F(SelectionBarTest, ItemsAndTheirStates)
         EXPECT_EQ(toggle->isEnabled(), c.toggleEnabled);
         EXPECT_EQ(toggle->text(), QString::fromLatin1(c.toggleText));
         EXPECT_EQ(button(bar, "batch-select-filter")->isVisible(), c.filterShown);
-        if (c.filterShown)
+        if (c.filterShown) {
             EXPECT_EQ(button(bar, "batch-select-filter")->text(), u"Select all 40 results of the filter"_s);
+        }
         EXPECT_EQ(button(bar, "batch-zip")->isEnabled(), c.batchEnabled);
         EXPECT_EQ(button(bar, "batch-print")->isEnabled(), c.batchEnabled);
         EXPECT_EQ(bar->findChild<QLabel*>(u"batch-count"_s)->text(),

@@ -202,8 +202,9 @@ TEST(ExportFormatsDecimals, AStoredTextReadsAsItsText)
         EXPECT_EQ(std::signbit(text.value), std::signbit(c.value));
         const std::optional<double> stored = decimalOf(Json(c.stored));
         EXPECT_EQ(stored.has_value(), c.kind == DecimalReading::Finite);
-        if (stored)
+        if (stored) {
             EXPECT_EQ(std::signbit(*stored), std::signbit(c.value));
+        }
         if (c.kind == DecimalReading::NonFinite)
             EXPECT_THROW(cents(Json(c.stored)), std::range_error);
         else

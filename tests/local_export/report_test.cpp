@@ -209,8 +209,9 @@ TEST(ReportRows, KeepEveryValueAsItsRowHeldIt)
             EXPECT_EQ(row.cells[c].value(), whole[r].cells[c]) << c;
         }
         ASSERT_EQ(row.carry.has_value(), whole[r].carry.has_value());
-        if (row.carry)
+        if (row.carry) {
             EXPECT_EQ(*row.carry, *whole[r].carry);
+        }
     }
     // 12 and 12.0, "" and nothing stay apart; -0.0 keeps its sign.
     EXPECT_FALSE(kept[1].cells[3] == ReportValue(12.0));

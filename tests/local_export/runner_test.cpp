@@ -167,8 +167,9 @@ TEST(ExportRunner, AFloodingOrSilentWorkerIsEnded)
         // Ended early, the worker may not have noted its pid in full: only a whole one is looked for.
         QFile note(pidFile);
         const qint64 pid = note.open(QIODevice::ReadOnly) ? note.readAll().toLongLong() : 0;
-        if (pid > 0)
+        if (pid > 0) {
             ASSERT_TRUE(kvtest::runUntil([&] { return processGone(pid); }));
+        }
     }
     AppLocale::instance().code.set(u"en"_s);
 

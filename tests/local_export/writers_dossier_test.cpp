@@ -158,9 +158,10 @@ TEST_F(WritersDossierTools, PdfFilesPassPopplerAndQpdf)
         const kvtest::ToolRun fonts = kvtest::runTool(u"pdffonts"_s, {path});
         ASSERT_TRUE(fonts.ok);
         for (const QByteArray& line : fonts.out.split('\n').mid(2))
-            if (!line.trimmed().isEmpty())
+            if (!line.trimmed().isEmpty()) {
                 EXPECT_TRUE(line.startsWith("Helvetica") && line.simplified().split(' ').value(4) == "no")
                     << line.data();
+            }
 
         const kvtest::ToolRun printed = kvtest::runTool(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
         ASSERT_TRUE(printed.ok);
@@ -280,13 +281,15 @@ TEST_F(WritersDossierTools, TheCsvWorkbookAndPdfOfAReportCarryTheSameAmounts)
         const Report report = *m_reports.report(code);
         std::set<std::int64_t> inWorkbook;
         for (const kvtest::ZipEntry& entry : kvtest::zipEntries(m_xlsx.write(report, xlsxMetaFor(report))))
-            if (entry.name.startsWith(u"xl/worksheets/"_s))
-                for (const auto& [at, cell] : kvtest::sheetCells(entry.bytes))
+            if (entry.name.startsWith(u"xl/worksheets/"_s)) {
+                for (const auto& [at, cell] : kvtest::sheetCells(entry.bytes)) {
                     if (cell.kind == kvtest::SheetCell::Number)
                         inWorkbook.insert(std::llabs(std::llround(cell.text.toDouble() * 100)));
                     else
                         for (auto it = printed.globalMatch(cell.text); it.hasNext();)
                             inWorkbook.insert(centsOfPrinted(it.next().captured()));
+                }
+            }
         const QString path =
             kvtest::writeFileIn(m_dir, code + u".pdf"_s, renderer.build(report, metaFor(m_reports, report)));
         const kvtest::ToolRun text = kvtest::runTool(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});

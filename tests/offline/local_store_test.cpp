@@ -1304,8 +1304,9 @@ TEST_F(LocalStoreTest, ALostKeySaysHowManyChangesCouldNotBeReadAndWhereTheStoreW
             kvtest::run(store->writeOutbox(u"00000000000%1"_s.arg(i), object("{}")));
         kvtest::run(store->writeCache(LocalStore::cacheKey(u"7"_s, u"/a"_s, {}), object("{}")));
         store.reset();
-        if (!c.countKept)
+        if (!c.countKept) {
             ASSERT_TRUE(QFile::remove(folder() + u"/pending_changes"_s));
+        }
         keychain.items.remove(LocalStore::kKeyName);
 
         store = open();

@@ -297,8 +297,9 @@ TEST_F(OfflineCacheTest, FindsARecordInListsOfEveryShape)
         auto found = kvtest::run(cache->findItem(u"AB"_s, u"journals"_s, c.id));
         ASSERT_TRUE(found.value) << c.id;
         ASSERT_EQ(found.value->has_value(), c.record != nullptr) << c.id;
-        if (c.record)
+        if (c.record) {
             EXPECT_EQ(kv::dumpJson(**found.value), kv::dumpJson(parsedJson(c.record))) << c.id;
+        }
     }
 }
 

@@ -277,8 +277,9 @@ TEST_F(OfflineHookTest, AStaleFamilyOrOneWrittenSinceGoesToTheService)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(fetch(requestOf(u"GET"_s, kAccounts)).value);
         time.advance(c.age);
-        if (c.writeSince)
+        if (c.writeSince) {
             ASSERT_TRUE(fetch(requestOf(u"POST"_s, u"/companies/AB/journals"_s, Json{{"name", "X"}})).value);
+        }
         service().clearRequests();
         auto out = fetch(requestOf(u"GET"_s, kAccounts));
         ASSERT_TRUE(out.value);

@@ -161,8 +161,9 @@ TEST_F(OptimisticTest, InvoiceLinesTakeTheJournalsSideWithOneVatLineAndAControlL
         }
         EXPECT_EQ(lines[0]["account"]["number"], "604000");
         EXPECT_EQ(lines[0]["label"], "Goods");
-        if (c.sides.size() == 3)
+        if (c.sides.size() == 3) {
             EXPECT_EQ(lines[1]["account"], (Json{{"id", 0}, {"number", ""}, {"label", "V21"}}));
+        }
         EXPECT_EQ(lines.back()["account"]["label"], "Acme");
         EXPECT_EQ(lines.back()["third_party_id"], 9);
         EXPECT_EQ(entry["label"], "Acme");

@@ -277,8 +277,9 @@ TEST(MultipartDisposition, EncodesWhatCannotStandRawAndKeepsTheName)
         EXPECT_FALSE(header.contains('\r'));
         // Decoding the filename* form gives the name back.
         const qsizetype star = header.indexOf("filename*=UTF-8''");
-        if (star >= 0)
+        if (star >= 0) {
             EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(header.mid(star + 17))), c.name);
+        }
     }
     EXPECT_EQ(kv::multipartDisposition(u"batch_id"_s, std::nullopt), QByteArray("form-data; name=\"batch_id\""));
 }

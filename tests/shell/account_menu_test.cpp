@@ -269,8 +269,9 @@ TEST_F(AccountMenuTest, FeatureRowsShowWhileOfferedAndOpenForTheButtonsDossier)
             if (e->objectName() == u"first" || e->objectName() == u"second")
                 shown.push_back(e->objectName());
         EXPECT_EQ(shown, c.rows);
-        if (c.offered)
+        if (c.offered) {
             EXPECT_EQ(menu->entry(u"first"_s)->text(), kv::Strings::of(u"app.language"_s));
+        }
         QTest::mouseClick(menu->entry(u"second"_s), Qt::LeftButton);
         nav->finishAnimations();
         kvtest::drainEvents();

@@ -210,7 +210,7 @@ TEST_F(MenuBarTest, AboutNamesTheVersionAndTheBuild)
     if (shots.isEmpty())
         return;
     QDir().mkpath(shots);
-    for (const QString theme : {QStringLiteral("papier"), QStringLiteral("minuit")}) {
+    for (const QString& theme : {QStringLiteral("papier"), QStringLiteral("minuit")}) {
         useTheme(theme);
         kvtest::drainEvents();
         EXPECT_TRUE(host->grab().save(shots + QStringLiteral("/about-") + theme + QStringLiteral(".png")));

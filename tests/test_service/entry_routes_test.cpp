@@ -147,8 +147,9 @@ TEST_F(EntryRoutes, AnEntryIsRefusedUnlessBalancedAndOfTwoLines)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(post("/entries", entry(c.lines)), c.status) << c.why << ": " << answer.dump();
-        if (c.status == 422)
+        if (c.status == 422) {
             EXPECT_TRUE(answer["errors"].contains("lines")) << c.why;
+        }
     }
     // The saved entry comes back with its number, which the client pads ("000001").
     EXPECT_GT(answer["number"].get<std::int64_t>(), 0);

@@ -247,8 +247,9 @@ TEST_F(Faults, TheSwitchesWithoutBodyTakeAPostThatDeclaresNone)
     for (const char* path : {"/__control/clear", "/__control/release"}) {
         service().forceStatus("*", 500);
         EXPECT_EQ(bodilessPost(path).substr(0, 12), "HTTP/1.1 200") << path;
-        if (std::string(path) == "/__control/clear")
+        if (std::string(path) == "/__control/clear") {
             EXPECT_EQ(pingStatus(), 200) << "the switches are still on";
+        }
         service().clearFaults();
     }
 }

@@ -38,8 +38,9 @@ TEST_F(HistoryRoutes, TheActivityFeedIsNewestFirstWithUntimedLinesLast)
         }
         EXPECT_FALSE(untimedSeen) << "a timed line after an untimed one: " << line.dump();
         const std::string at = line["at"].get<std::string>();
-        if (!previous.empty())
+        if (!previous.empty()) {
             EXPECT_LE(at, previous) << "out of order: " << line.dump();
+        }
         previous = at;
     }
     EXPECT_TRUE(untimedSeen);

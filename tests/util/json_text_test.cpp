@@ -136,9 +136,10 @@ TEST(JsonText, HardCasesGiveNlohmannsTree)
         const Json expected = kv::parseJsonReference(c.text, &expectedFault);
         EXPECT_EQ(fault, expectedFault) << c.name;
         EXPECT_EQ(value.is_discarded(), expected.is_discarded()) << c.name;
-        if (!expected.is_discarded())
+        if (!expected.is_discarded()) {
             EXPECT_TRUE(kvtest::identicalJson(value, expected))
                 << c.name << ": " << value.dump() << " against " << expected.dump();
+        }
     }
 }
 

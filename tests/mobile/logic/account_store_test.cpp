@@ -144,8 +144,9 @@ protected:
             ASSERT_TRUE(client.user) << what << ": an open account has a signed-in user";
             EXPECT_EQ(QString::number(client.user->id), *store.activeId()) << what;
         }
-        if (client.loggedIn && client.user)
+        if (client.loggedIn && client.user) {
             EXPECT_EQ(store.activeId().value_or(QString()), QString::number(client.user->id)) << what;
+        }
         EXPECT_FALSE(store.busy()) << what;
     }
 
@@ -343,8 +344,9 @@ TEST_F(MobileAccountsTest, ASwitchEndsWithTheSignedInUsersAccountOpenOrNoneWhate
         EXPECT_EQ(vault.items.contains(AccountStore::tokenKey(u"8"_s)), c.targetTokenKept) << c.name;
         EXPECT_EQ(vault.items.value(AccountStore::tokenKey(u"7"_s)), u"t-anne"_s)
             << c.name << ": the account left keeps its token";
-        if (c.outcome != SwitchOutcome::switched)
+        if (c.outcome != SwitchOutcome::switched) {
             EXPECT_FALSE(client.loggedIn) << c.name << ": nothing stays open on a session nobody saved";
+        }
     }
 }
 

@@ -235,8 +235,9 @@ TEST_F(MobileFrameScreensTest, AWindowHiddenToTheTrayLocksOnlyOnceTheDelayHasRun
             EXPECT_TRUE(kvtest::runUntil([&] { return !gate.isOpen(); })) << c.delay << " " << c.away.count();
         else
             EXPECT_TRUE(gate.isOpen()) << c.delay << " " << c.away.count() << ": locked by the hiding alone";
-        if (!gate.isOpen())
+        if (!gate.isOpen()) {
             ASSERT_NO_FATAL_FAILURE(unlockOnceRead());
+        }
     }
     QObject::disconnect(judging);
     AppLockGate::lockProvider() = {};
@@ -325,8 +326,9 @@ TEST_F(MobileFrameScreensTest, ASessionEndedOutsideTheAccountsOperationsMarksThe
             const auto& accounts = caseFrame.accounts().accounts();
             return !accounts.empty() && accounts.front().needsSignIn;
         };
-        if (c.open)
+        if (c.open) {
             ASSERT_TRUE(kvtest::runUntil(marked)) << c.name;
+        }
         kvtest::drainEvents();
         EXPECT_EQ(marked(), c.open) << c.name;
         EXPECT_EQ(vault.items.contains(AccountStore::tokenKey(u"7"_s)), !c.open) << c.name;
@@ -417,8 +419,9 @@ TEST_F(MobileFrameScreensTest, SettingsShowTheLockRowsOnlyWithTheLockOnAndTheDel
         auto* delay = settings.findChild<MobileTile*>(u"mobileLockDelay"_s);
         EXPECT_EQ(delay != nullptr, c.delayRow) << c.name;
         EXPECT_EQ(settings.findChild<MobileTile*>(u"mobileChangePin"_s) != nullptr, c.lockOn) << c.name;
-        if (delay)
+        if (delay) {
             EXPECT_EQ(delay->subtitleLabel()->text(), c.delayLabel) << c.name;
+        }
         if (c.lockOn && !c.delay)
             shoot(u"settings"_s, [&]() -> QWidget* {
                 auto* page = new MobileSettingsScreen(*frame);

@@ -131,8 +131,9 @@ TEST_P(MobileSettingsBiometrics, TheRowFollowsTheLockAndWhatTheDeviceOffers)
     EXPECT_EQ(shown(u"mobileBiometricUnavailable"_s) != nullptr, c.row && !switched);
     auto* toggle = shown<KvSwitch>(u"mobileBiometricSwitch"_s);
     ASSERT_EQ(toggle != nullptr, switched);
-    if (toggle)
+    if (toggle) {
         EXPECT_EQ(toggle->value(), c.switchOn);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, MobileSettingsBiometrics,

@@ -135,8 +135,9 @@ TEST_F(MobileThreadPageTest, EveryMessageKeepsInsideThePhonesWidth)
         // A plain text (nothing escaped in it) with room to spare in a bubble beside an avatar.
         const QString plain = label->text();
         if (!plain.contains(u'&') && !plain.contains(u'<')
-            && label->fontMetrics().horizontalAdvance(plain) < view->width() / 2)
+            && label->fontMetrics().horizontalAdvance(plain) < view->width() / 2) {
             EXPECT_FALSE(twoLines) << plain.toStdString();
+        }
     }
     EXPECT_GT(texts, 0);
     EXPECT_GT(wrapped, 0) << "the thread holds a line longer than the phone is wide";

@@ -246,8 +246,9 @@ TEST_F(DevicesScreenTest, TheEventDialogShowsItsMapAndTheTilesCarryNoToken)
     EXPECT_TRUE(map->showsTiles());
     ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo("/tiles/9/262/171.png").empty(); }));
     for (const auto& tile : service().requests())
-        if (tile.path.starts_with("/tiles/"))
+        if (tile.path.starts_with("/tiles/")) {
             EXPECT_FALSE(tile.header("Authorization").has_value()) << tile.path;
+        }
     kvtest::drainEvents();
     shoot(u"event-map"_s);
     press(u"signInEventDialog"_s, u"signInEventClose"_s);

@@ -219,8 +219,9 @@ TEST_F(ProfileDialogTest, TheChecksHoldASaveBackAndEachFailureShowsUnderThePhone
         EXPECT_TRUE(dialog->editing());
         EXPECT_EQ(!nameError(dialog).isEmpty(), c.nameRefused) << nameError(dialog).toStdString();
         EXPECT_EQ(!phoneError(dialog).isEmpty(), c.phoneRefused) << phoneError(dialog).toStdString();
-        if (c.answer && c.answer->status == 422)
+        if (c.answer && c.answer->status == 422) {
             EXPECT_EQ(phoneError(dialog), u"The phone is taken."_s);
+        }
         // The form stays usable: nothing spins, the save may be asked again.
         EXPECT_TRUE(find(dialog, u"profileSave"_s)->isEnabled());
         EXPECT_FALSE(find<QWidget>(dialog, u"profileSave"_s)->findChild<Spinner*>()->isVisible());

@@ -309,8 +309,9 @@ TEST_F(SecurityScreenTest, TheLockTakesOnlyAPinTheLockScreenCanTake)
             answer(u"pinConfirmQuestion"_s, r.second);
         ASSERT_TRUE(
             kvtest::runUntil([&] { return screen->loaded() && lockSwitch()->switchWidget()->isInteractive(); }));
-        if (!r.snack.isEmpty())
+        if (!r.snack.isEmpty()) {
             EXPECT_EQ(snack(), r.snack) << r.name;
+        }
         EXPECT_FALSE(screen->lockOn()) << r.name;
         EXPECT_TRUE(lockStore.items.isEmpty()) << r.name;
     }
@@ -401,9 +402,10 @@ TEST_F(SecurityScreenTest, ThePageIsWordedAgainWhenTheLanguageChangesWhileItIsOp
         for (const QString& key : keys) {
             EXPECT_TRUE(shown.contains(Strings::in(code, key))) << key.toStdString() << " in " << language;
             for (const QString& other : {u"fr"_s, u"nl"_s, u"de"_s, u"en"_s})
-                if (other != code && Strings::in(other, key) != Strings::in(code, key))
+                if (other != code && Strings::in(other, key) != Strings::in(code, key)) {
                     EXPECT_FALSE(shown.contains(Strings::in(other, key)))
                         << key.toStdString() << " still in " << other.toStdString() << " after " << language;
+                }
         }
         QWidget* focused = QApplication::focusWidget();
         EXPECT_EQ(focused ? focused->objectName() : QString(), u"totpButton"_s) << language;

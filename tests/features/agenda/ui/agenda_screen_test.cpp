@@ -161,8 +161,9 @@ TEST_F(AgendaScreenTest, OpensOnThisWeekInTheUsersZone)
     EXPECT_TRUE(titles().contains(u"Réunion d'équipe"_s));
     // 08:00 UTC is 09:00 in Brussels, not 08:00 as London would have it.
     for (const AgendaItem& item : screen->items())
-        if (item.title() == u"Réunion d'équipe")
+        if (item.title() == u"Réunion d'équipe") {
             EXPECT_EQ(item.start(), (WallTime{QDate(2025, 3, 11), 540}));
+        }
     EXPECT_EQ(screen->findChild<QLabel*>(u"agendaTitle"_s)->text(), u"10 mars - 16 mars 2025"_s);
     shoot(u"week"_s);
 }
@@ -523,8 +524,9 @@ TEST_F(AgendaScreenTest, TheMiddleToolbarHoldsEveryControlOnOneRowWhereTheyFit)
         int tallest = 0;
         for (const char* name : order) {
             EXPECT_TRUE(box(name).intersects(titleRow)) << name << width;
-            if (!last.isNull())
+            if (!last.isNull()) {
                 EXPECT_GT(box(name).left(), last.right()) << name << width;
+            }
             last = box(name);
             tallest = std::max(tallest, last.height());
         }
@@ -1194,8 +1196,9 @@ TEST_F(AgendaScreenTest, APhoneToolbarHasTwoRowsWhoseSecondScrollsSideways)
         QScrollBar* bar = row->horizontalScrollBar();
         const int needed = row->widget()->minimumSizeHint().width();
         EXPECT_EQ(bar->maximum() > 0, needed > row->viewport()->width()) << width;
-        if (width == 390)
+        if (width == 390) {
             EXPECT_GT(bar->maximum(), 0);
+        }
         EXPECT_EQ(views->mapTo(row->viewport(), QPoint()).x(), 0) << width;
         shoot(u"toolbar-"_s + at);
         bar->setValue(bar->maximum());

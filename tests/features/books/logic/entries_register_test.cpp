@@ -244,10 +244,12 @@ TEST(EntriesRegister, LoadAllPages)
         EXPECT_EQ(reg.allLoaded(), c.allLoaded);
         EXPECT_FALSE(reg.loadingAll());
         EXPECT_EQ(reg.offersMorePages(), !c.allLoaded);
-        if (c.kind == LoadAllOutcome::Kind::done)
+        if (c.kind == LoadAllOutcome::Kind::done) {
             EXPECT_EQ(out.value->rows, c.total);
-        if (c.kind == LoadAllOutcome::Kind::failed)
+        }
+        if (c.kind == LoadAllOutcome::Kind::failed) {
             EXPECT_EQ(out.value->message, u"Service down"_s);
+        }
     }
 }
 

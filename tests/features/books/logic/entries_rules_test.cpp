@@ -137,8 +137,9 @@ TEST(EntriesRules, AmountAndAccountInput)
         const AmountInput in = readAmountInput(c.typed);
         EXPECT_EQ(in.valid, c.valid);
         ASSERT_EQ(in.bound.has_value(), c.bound.has_value());
-        if (c.bound)
+        if (c.bound) {
             EXPECT_EQ(in.bound->toString(), *c.bound);
+        }
     }
     EXPECT_EQ(readAccountPrefix(u" 6 1 "_s), u"61"_s);
 }

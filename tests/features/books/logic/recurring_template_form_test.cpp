@@ -78,8 +78,9 @@ TEST_F(RecurringTemplateFormTest, AmountsAsTyped)
         line.debit = QString::fromUtf8(c.text);
         const auto read = line.debitAmount();
         ASSERT_EQ(read.has_value(), c.cents.has_value());
-        if (c.cents)
+        if (c.cents) {
             EXPECT_EQ(read->toString(2), *c.cents);
+        }
     }
 }
 

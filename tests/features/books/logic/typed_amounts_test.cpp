@@ -33,10 +33,12 @@ TEST(BooksTypedAmounts, ExtremeInputsInEveryField)
 
         // An invoice line's amount, under the invoice form's own narrower limit.
         const std::optional<Decimal> invoiceAmount = readInvoiceAmount(typed);
-        if (!c.reads)
+        if (!c.reads) {
             EXPECT_FALSE(invoiceAmount.has_value());
-        if (invoiceAmount)
+        }
+        if (invoiceAmount) {
             EXPECT_LE(invoiceAmount->abs(), InvoiceEntryModel::kAmountLimit);
+        }
 
         // A miscellaneous entry's debit, its totals and the text they show.
         const misc::AmountText amount = misc::AmountText::read(typed);

@@ -145,7 +145,7 @@ TEST_F(TransferTexts, RequestCardAndHistoryLines)
     // A held transfer reads as such; a status the catalogue does not know reads as unknown,
     // never as its lookup key.
     EXPECT_EQ(transfers::statusText(bare), u"En suspens"_s);
-    for (const Json status : {Json("dormant"), Json(nullptr), Json(12)}) {
+    for (const Json& status : {Json("dormant"), Json(nullptr), Json(12)}) {
         Json odd = bare;
         odd["status"] = status;
         EXPECT_EQ(transfers::statusText(odd), u"Statut inconnu"_s) << status.dump();

@@ -326,7 +326,7 @@ TEST_F(CompanySettingsViewTest, AnUnreadableAmountIsShownInErrorAndNothingIsSent
     EXPECT_EQ(edit(form, u"max_amount"_s)->text(), u"4a"_s) << "what was typed stays to be mended";
     if (!shotDir().isEmpty()) {
         QDir().mkpath(shotDir());
-        for (const QString theme : {u"papier"_s, u"encre"_s}) {
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
             useTheme(theme);
             kvtest::drainEvents();
             window->grab().save(shotDir() + u"/company_settings_unreadable_amount_"_s + theme + u".png"_s);
@@ -676,7 +676,7 @@ TEST_F(CompanySettingsViewTest, AThemeChosenWhileOpenColoursTheSectionsAgain)
     auto* chip = view->findChild<QPushButton*>(u"chip_1"_s);
     ASSERT_NE(tile, nullptr);
     ASSERT_NE(chip, nullptr);
-    for (const QString theme : {u"encre"_s, u"papier"_s}) {
+    for (const QString& theme : {u"encre"_s, u"papier"_s}) {
         useTheme(theme);
         kvtest::drainEvents();
         const QString ink = StyleRule::sheetColour(Palette::current().ink());
@@ -692,7 +692,7 @@ TEST_F(CompanySettingsViewTest, Pictures)
         GTEST_SKIP() << "KV_SHOT_DIR is not set";
     QDir().mkpath(shotDir());
     service().data().setCompanySettings(token, kSettings);
-    for (const QString theme : {u"papier"_s, u"encre"_s}) {
+    for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
         window->resize(1400, 900);
         open(0);

@@ -121,8 +121,9 @@ protected:
         const std::size_t sent = importRequests();
         QTest::mouseClick(dialog->pickButton(), Qt::LeftButton);
         ASSERT_TRUE(kvtest::runUntil([&] { return desktop.pickedWith.size() > asked; }));
-        if (path)
+        if (path) {
             ASSERT_TRUE(kvtest::runUntil([&] { return importRequests() > sent; }));
+        }
         settle(dialog);
     }
     void settle(kv::DossierImportDialog* dialog)

@@ -211,7 +211,7 @@ TEST_F(AuditTrailViewTest, AThemeChosenWhileOpenDrawsTheRowsAgain)
         const QList<QWidget*> bands = view->findChildren<QWidget*>(u"auditHeader"_s);
         return bands.isEmpty() ? nullptr : bands.last();
     };
-    for (const QString theme : {u"encre"_s, u"papier"_s}) {
+    for (const QString& theme : {u"encre"_s, u"papier"_s}) {
         useTheme(theme);
         kvtest::drainEvents();
         QColor tint = Palette::current().surfaceAlt();

@@ -362,8 +362,9 @@ TEST_F(ComplianceScreensTest, SavedExportsAreTheServedBytesAndAnEmptyOneFails)
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256),
                   QCryptographicHash::hash(served.value->bytes, QCryptographicHash::Sha256));
-        if (format == u"pdf")
+        if (format == u"pdf") {
             EXPECT_TRUE(served.value->bytes.startsWith("%PDF-1.4"));
+        }
     }
     MessageBar::hideCurrent(screen);
     service().forceAnswer("/v1/compliance/export", {.status = 200, .body = Json(""), .contentType = "text/csv"}, 1);

@@ -148,7 +148,7 @@ TEST_F(QualityViewTest, AThemeChosenWhileOpenRecoloursTheCards)
             ->bodyWidget()
             ->findChild<QWidget*>(u"qualityCheck_bank_pending"_s);
     };
-    for (const QString theme : {u"encre"_s, u"papier"_s}) {
+    for (const QString& theme : {u"encre"_s, u"papier"_s}) {
         useTheme(theme);
         kvtest::drainEvents();
         ASSERT_NE(card(), nullptr);

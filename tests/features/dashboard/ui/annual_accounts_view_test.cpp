@@ -331,8 +331,9 @@ TEST_F(AnnualAccounts, TheYearEndIntroFadesInOnceAndNotUnderReducedMotion)
         EXPECT_EQ(fade->value(), 0.0) << "not shown yet";
         EXPECT_EQ(fade->durationMs(), reduced ? 0 : Motion::fadeSlideInMs);
         view->tabs()->setCurrentIndex(2);
-        if (reduced)
+        if (reduced) {
             EXPECT_EQ(fade->value(), 1.0) << "no animation";
+        }
         EXPECT_TRUE(runUntil([&] { return fade->value() == 1.0; }));
 
         view->setAsOf(QDate(2025, 6, 30));

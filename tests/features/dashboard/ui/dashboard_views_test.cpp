@@ -364,7 +364,7 @@ TEST_F(DashboardViews, Pictures)
     QDir().mkpath(dir);
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {
         useTheme(theme);
-        for (const auto kind : {u"dash-chart-bars"_s, u"dash-chart-area"_s}) {
+        for (const auto& kind : {u"dash-chart-bars"_s, u"dash-chart-area"_s}) {
             DashboardView* view = dashboardOn(QDate(2025, 12, 31));
             paintAsScreen(*view, Palette::current());
             view->findChild<QToolButton*>(kind)->click();

@@ -167,8 +167,9 @@ TEST_F(SendMailRulesTest, TypingAndPasting)
         EXPECT_EQ(field.input(), c.input) << c.what;
         EXPECT_EQ(field.invalid().value_or(QString()), c.invalid) << c.what;
         EXPECT_EQ(result, c.result) << c.what;
-        if (values != c.before)
+        if (values != c.before) {
             EXPECT_GE(changes, 1) << c.what;
+        }
     }
 }
 

@@ -98,9 +98,10 @@ protected:
             kvtest::runUntil([&] { return api->httpClient()->inFlight() == 0; });
             kvtest::drainEvents();
         }
-        if (!view->state().showPending())
+        if (!view->state().showPending()) {
             ASSERT_TRUE(kvtest::runUntil(
                 [&] { return view->pageView() != nullptr && !view->state().documentsQuery().loading(); }));
+        }
         kvtest::drainEvents();
     }
 
@@ -419,7 +420,8 @@ TEST_F(DocsViewFixture, TheNextRowsBoxStaysUnderThePointerWhenTheSelectionBarOpe
     ASSERT_TRUE(kvtest::runUntil([&] { return bar->height() == 0; }));
     kvtest::drainEvents();
     for (SelectionCheck* b : boxes())
-        if (b->key() == secondKey)
+        if (b->key() == secondKey) {
             EXPECT_EQ(b->mapToGlobal(b->rect().center()), aimed);
+        }
     EXPECT_EQ(view->pageView()->listArea()->verticalScrollBar()->value(), 0);
 }

@@ -85,8 +85,9 @@ TEST(ExportPieces, APreviewCopyAlwaysEndsInPdf)
         EXPECT_TRUE(name.endsWith(u".pdf"_s, Qt::CaseInsensitive)) << given.toStdString();
         EXPECT_FALSE(name.contains(u'/')) << given.toStdString();
         EXPECT_FALSE(name.startsWith(u'.')) << given.toStdString();
-        if (given != u"../../.bashrc")
+        if (given != u"../../.bashrc") {
             EXPECT_EQ(name, written);
+        }
     }
 }
 

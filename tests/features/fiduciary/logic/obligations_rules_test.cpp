@@ -109,8 +109,9 @@ TEST_F(ObligationsRules, TypedNumbersReadExactlyOrAreRefused)
         const TypedNumber typed = readTypedNumber(c.text, c.dropBlanks);
         EXPECT_EQ(typed.unreadable, c.unreadable) << c.text.toStdString();
         EXPECT_EQ(typed.value.has_value(), c.value.has_value()) << c.text.toStdString();
-        if (typed.value && c.value)
+        if (typed.value && c.value) {
             EXPECT_EQ(typed.value->toString(), *c.value) << c.text.toStdString();
+        }
     }
     EXPECT_EQ(dumpJson(jsonNumber(*Decimal::parse(u"12.5"_s))), "12.5");
     EXPECT_EQ(dumpJson(jsonNumber(*Decimal::parse(u"2000"_s))), "2000");

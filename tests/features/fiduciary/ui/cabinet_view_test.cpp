@@ -235,8 +235,9 @@ TEST_F(CabinetViewTest, Pictures)
         for (const QString& tab : {u"mandates"_s, u"aml"_s, u"letter"_s}) {
             open(tab);
             ASSERT_TRUE(loaded());
-            if (auto* aml = qobject_cast<AmlPane*>(view->tabs()->pane()))
+            if (auto* aml = qobject_cast<AmlPane*>(view->tabs()->pane())) {
                 ASSERT_TRUE(kvtest::runUntil([&] { return aml->answer().has_value(); }));
+            }
             kvtest::drainEvents();
             window->grab().save(dir + u"/fidu-cabinet-"_s + tab + u"-"_s + theme + u".png"_s);
             if (tab == u"aml") {
@@ -272,8 +273,9 @@ TEST_F(CabinetViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         useTheme(u"papier"_s);
         open(tab);
         ASSERT_TRUE(loaded());
-        if (auto* aml = qobject_cast<AmlPane*>(view->tabs()->pane()))
+        if (auto* aml = qobject_cast<AmlPane*>(view->tabs()->pane())) {
             ASSERT_TRUE(kvtest::runUntil([&] { return aml->answer().has_value(); }));
+        }
         kvtest::drainEvents();
         const Palette former = Palette::current();
         useTheme(u"encre"_s);

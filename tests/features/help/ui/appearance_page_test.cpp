@@ -138,8 +138,9 @@ TEST_F(AppearancePageTest, TheThemeFilterShowsTheThemesOfItsKind)
         Q_EMIT find<SegmentedControl>(u"themeFilter"_s)->changeRequested(QVariant(c.filter));
         settle();
         QStringList cards = shown();
-        if (c.filter == 0)
+        if (c.filter == 0) {
             EXPECT_EQ(cards.value(0), u"system"_s);
+        }
         QStringList expected = c.cards;
         cards.sort();
         expected.sort();

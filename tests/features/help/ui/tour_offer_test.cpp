@@ -102,8 +102,9 @@ TEST_F(TourOfferTest, TheSidebarOffersToResumeAnUnfinishedRun)
         AppPreferences::instance().setTourState(c.state);
         QCoreApplication::processEvents();
         EXPECT_EQ(resume->isVisible(), c.shown) << c.state.step;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(resume->button()->text(), c.label) << c.state.step;
+        }
     }
     tour.runner().running.set(false);
 

@@ -301,8 +301,9 @@ TEST_F(ImportMachineStateTest, OneFeedTravelsChewsStampsAndFades)
         stampPeak = std::max(stampPeak, f.stampIn);
         if (f.stampOut > 0.0)
             landedAt = std::min(landedAt, i);
-        if (f.stampOut > 0.0)
+        if (f.stampOut > 0.0) {
             EXPECT_NEAR(f.stampIn, 1.0, 1e-9) << "the stamp fades where it landed, " << i << " ms";
+        }
     }
     EXPECT_LT(arrived, frames.size()) << "the sheet reaches the mouth";
     EXPECT_NEAR(chewPeak, 1.0, 0.01) << "one full chew";

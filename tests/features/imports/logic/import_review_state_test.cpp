@@ -552,8 +552,9 @@ TEST(ImportReviewRules, Confidence)
     for (const auto& c : cases) {
         const auto got = importreview::confidenceFraction(c.in);
         ASSERT_EQ(got.has_value(), c.out.has_value());
-        if (got)
+        if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.out);
+        }
     }
 }
 

@@ -50,7 +50,7 @@ namespace {
 // duplicate reads as an error only when it is exact.
 TEST(ImportStatusParts, EachStatusHasALookOfItsOwn)
 {
-    for (const QString theme : {u"encre"_s, u"papier"_s}) {
+    for (const QString& theme : {u"encre"_s, u"papier"_s}) {
         useTheme(theme);
         const QString outcomes[] = {u"ready"_s, u"validated"_s, u"needs_review"_s,
                                     u"error"_s, u"duplicate"_s, u"merged"_s};
@@ -84,7 +84,7 @@ TEST(ImportStatusParts, EachStatusHasALookOfItsOwn)
         EXPECT_EQ(duplicateLevelColour(u"probable"_s), review);
         // Each kind of file its own tile, any other kind the plain file.
         QStringList kindIcons;
-        for (const QString kind : {u"pdf"_s, u"image"_s, u"xml"_s, u"zip"_s, u"docx"_s}) {
+        for (const QString& kind : {u"pdf"_s, u"image"_s, u"xml"_s, u"zip"_s, u"docx"_s}) {
             const QString icon = importKindIcon(kind).toString();
             EXPECT_NE(iconCodepoint(icon), 0) << kind.toStdString();
             EXPECT_FALSE(kindIcons.contains(icon)) << kind.toStdString();

@@ -283,8 +283,9 @@ TEST(MessengerFiling, FilingAReceivedFileAgain)
         SCOPED_TRACE(c.what);
         const RefileAsk ask = refileAsk(c.file);
         EXPECT_EQ(ask.kind, c.kind);
-        if (c.kind != Kind::Unavailable)
+        if (c.kind != Kind::Unavailable) {
             EXPECT_EQ(ask.id, c.id);
+        }
     }
 }
 

@@ -1552,8 +1552,9 @@ TEST_F(MessengerViewTest, FileMenuFilesAFailedFileAgainAndLeavesAFiledOne)
                                 + std::to_string(filed.at("id").get<std::int64_t>()))
                     .empty());
     for (const Json& f : messenger::objects(*view->thread().find(failedMessage), "attachments"))
-        if (f.at("id") == attachment)
+        if (f.at("id") == attachment) {
             EXPECT_EQ(messenger::text(f.at("filing"), "status"), u"pending"_s);
+        }
 }
 
 // The filing lines of the loaded thread, by their record's status, and what a correction

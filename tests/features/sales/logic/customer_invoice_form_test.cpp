@@ -48,8 +48,9 @@ TEST_F(CustomerInvoice, LineAmounts)
         const InvoiceLine line{u"x"_s, QString::fromUtf8(c.typed), Decimal(21)};
         const std::optional<Decimal> read = kv::readAmount(line.amount, AmountBlanks::any);
         EXPECT_EQ(read.has_value(), c.net.has_value()) << c.typed;
-        if (c.net)
+        if (c.net) {
             EXPECT_EQ(*read, invoiceDec(*c.net)) << c.typed;
+        }
         EXPECT_EQ(line.vat(), invoiceDec(c.vat)) << c.typed;
     }
     InvoiceForm form = readyForm();

@@ -165,8 +165,9 @@ TEST_F(SalesScreens, EditorLoadsFollowsTheTotalsAndSavesWithBooking)
     ASSERT_TRUE(net);
     const QString quantity = editor->form().lines.front().quantity;
     EXPECT_EQ(editor->form().lines.front().unitPrice, u"1,005"_s);
-    if (quantity == u"1")
+    if (quantity == u"1") {
         EXPECT_EQ(net->text(), u"1.01"_s);
+    }
     auto* book = editor->findChild<QPushButton*>(u"editor-save-book"_s);
     ASSERT_TRUE(book && book->isEnabled());
     service().clearRequests();

@@ -330,8 +330,9 @@ TEST_F(SyncPanelRulesTest, AvailabilityTileWordsAndEnablesTheDownload)
         EXPECT_EQ(look.buttonTip.isEmpty(), c.online);
         EXPECT_EQ(look.bar, c.bar);
         EXPECT_EQ(look.partial.has_value(), c.partial);
-        if (c.partial)
+        if (c.partial) {
             EXPECT_TRUE(look.partial->startsWith(u"3 "_s));
+        }
     }
 }
 

@@ -182,9 +182,10 @@ TEST_F(ThirdPartiesViewTest, FiltersSearchAndCursor)
     EXPECT_EQ(view->visibleRows().size(), fetched.size());
     // Every number of the seeded list passes the check a party's form runs.
     for (const ThirdParty& p : fetched)
-        if (p.vatNumber && p.code.startsWith(u'K'))
+        if (p.vatNumber && p.code.startsWith(u'K')) {
             EXPECT_EQ(VatNumbers::validate(VatNumbers::normalize(*p.vatNumber, p.country)), true)
                 << p.vatNumber->toStdString();
+        }
     // The category select counts the customers of each category; choosing one keeps them.
     ASSERT_TRUE(kvtest::runUntil([&] { return !view->categories().empty(); }));
     const auto horeca =

@@ -176,8 +176,9 @@ TEST(BiztaxPdf, EveryPageIsA4InTheStandardHelveticaAndCountsThePages)
     const std::optional<QString> fonts = toolOutput(u"pdffonts"_s, {file});
     if (!info || !fonts || QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
         GTEST_SKIP() << "poppler's tools are not installed";
-    if (const std::optional<QString> check = toolOutput(u"qpdf"_s, {u"--check"_s, file}))
+    if (const std::optional<QString> check = toolOutput(u"qpdf"_s, {u"--check"_s, file})) {
         EXPECT_TRUE(check->contains(u"No syntax or stream encoding errors"_s)) << check->toStdString();
+    }
 
     const QRegularExpression pagesLine(u"Pages:\\s+(\\d+)"_s);
     const int pages = pagesLine.match(*info).captured(1).toInt();

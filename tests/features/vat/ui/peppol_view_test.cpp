@@ -246,8 +246,9 @@ TEST_F(PeppolViewTest, DeregisteringAsksAReasonAndAConfirmation)
     ASSERT_TRUE(settled());
     EXPECT_EQ(deletions(), 1u);
     for (const auto& r : service().requestsTo(path("/peppol")))
-        if (r.method == "DELETE")
+        if (r.method == "DELETE") {
             EXPECT_EQ(Json::parse(r.body), (Json{{"reason_type", "expensive"}}));
+        }
     EXPECT_EQ(find<QPushButton>(u"peppolDelete"_s), nullptr);
 }
 

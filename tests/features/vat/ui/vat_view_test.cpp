@@ -766,8 +766,9 @@ TEST_F(VatViewTest, TheXmlMenuFilesAsTheChosenWaySays)
             EXPECT_GE(row->sizeHint().expandedTo(row->minimumSize()).height(), 48) << c.entry;
             auto* hint = row->findChild<QLabel*>(u"vatXmlModeHint"_s);
             EXPECT_EQ(hint != nullptr, std::string_view(c.entry) == "fd.vat.xml_auto") << c.entry;
-            if (hint)
+            if (hint) {
                 EXPECT_EQ(hint->text(), u"Cabinet mandataire si un mandat TVA actif existe"_s);
+            }
         }
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
@@ -815,8 +816,9 @@ TEST_F(VatViewTest, TheXmlMenuFilesAsTheChosenWaySays)
         saved.close();
         EXPECT_TRUE(xml.contains("<ns2:VATConsignment")) << c.entry;
         EXPECT_EQ(xml.contains("<ns2:Representative>"), c.byFirm) << c.entry << "\n" << xml.toStdString();
-        if (c.byFirm)
+        if (c.byFirm) {
             EXPECT_TRUE(xml.contains("<Name>Fiduciaire Delvaux &amp; Associ\xc3\xa9s</Name>")) << xml.toStdString();
+        }
         MessageBar::hideCurrent(view);
         kvtest::drainEvents();
     }

@@ -130,8 +130,9 @@ TEST_F(WorkspaceOfflineTest, AStaleDossierKeptOfflineDownloadsOnceLoaded)
 
     EXPECT_TRUE(open.afterLoad(company, std::nullopt, false, true));
     // Not a second one while it runs (on a busy machine it may already have ended here).
-    if (hub->prefetcher().isRunning(u"AB"_s))
+    if (hub->prefetcher().isRunning(u"AB"_s)) {
         EXPECT_FALSE(open.afterLoad(company, std::nullopt, false, true));
+    }
     ASSERT_TRUE(kvtest::runUntil([&] { return !hub->prefetcher().isRunning(u"AB"_s); }));
     EXPECT_TRUE(hub->prefetchedAt(u"AB"_s));
     EXPECT_EQ(hub->companyMeta(u"AB"_s).value("name", ""), "Atelier Nord");

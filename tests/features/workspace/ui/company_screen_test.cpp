@@ -854,8 +854,9 @@ TEST(WorkspaceTabIcons, EveryTabIconIsInTheFont)
     ASSERT_FALSE(kvtest::testRegistry().tabs().empty());
     for (const kv::TabSpec& tab : kvtest::testRegistry().tabs()) {
         EXPECT_NE(kv::iconCodepoint(tab.icon), 0) << tab.id.toStdString();
-        if (!tab.paletteIcon.isEmpty())
+        if (!tab.paletteIcon.isEmpty()) {
             EXPECT_NE(kv::iconCodepoint(tab.paletteIcon), 0) << tab.id.toStdString();
+        }
     }
 }
 

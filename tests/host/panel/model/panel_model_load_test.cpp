@@ -44,8 +44,9 @@ TEST(PanelLoad, PhasesByAnswer)
             ASSERT_TRUE(f.api.reply(kOverview, overview(4, {{"d1", "Acme"}})));
         }
         model.load(true);
-        if (!c.loadedBefore)
+        if (!c.loadedBefore) {
             EXPECT_EQ(model.state().phase, QxPhase::loading);
+        }
         ASSERT_TRUE(f.api.reply(kOverview, c.answer));
         EXPECT_EQ(model.state().phase, c.phase);
         EXPECT_EQ(!model.state().dossiers.isEmpty(), c.keepsDossiers);

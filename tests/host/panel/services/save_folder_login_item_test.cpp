@@ -163,8 +163,9 @@ TEST(SaveFolderNames, TheWrittenFilesGoAlongToTheNewFolderReplacingNothing)
             continue;
         EXPECT_EQ(contents(QDir(to).filePath(c.arrives)), "old " + c.name.toUtf8());
         EXPECT_FALSE(QFileInfo::exists(QDir(from).filePath(c.name))) << "moved, not copied";
-        if (c.inNew)
+        if (c.inNew) {
             EXPECT_EQ(contents(QDir(to).filePath(c.name)), "user's own");
+        }
     }
     EXPECT_TRUE(QFileInfo::exists(QDir(from).filePath(u"never-written.pdf"_s)));
     EXPECT_EQ(contents(root.filePath(u"outside.pdf"_s)), "beside the folders");

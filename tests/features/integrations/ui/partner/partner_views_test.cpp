@@ -570,8 +570,9 @@ TEST_F(PartnerViewsTest, ANarrowWindowShowsTilesAndAWideOneTheTables)
         EXPECT_EQ(tiles != nullptr, c.phone);
         EXPECT_EQ(table != nullptr, !c.phone);
         EXPECT_EQ(inventory->findChild<QLineEdit*>(u"inventorySearch"_s)->isVisibleTo(inventory), !c.phone);
-        if (tiles)
+        if (tiles) {
             EXPECT_EQ(tiles->model()->rowCount(), inventory->rows()->rowCount());
+        }
     }
     nav->topmost()->close();
     nav->finishAnimations();
