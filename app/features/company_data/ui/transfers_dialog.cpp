@@ -223,6 +223,7 @@ QCoro::Task<void> TransfersDialog::load()
     if (answer) {
         m_items = transfers::itemsOf(*answer);
         m_canManage = transfers::canManage(*answer);
+        m_listRead = true;
     } else {
         m_error = failure;
     }
@@ -439,7 +440,7 @@ void TransfersDialog::rebuildLists()
     showRowsLeft(m_moreHistory, history - std::min(history, historyShown));
     m_incomingTitle->setVisible(pending > 0);
     m_historyTitle->setVisible(history > 0);
-    m_none->setVisible(m_items.empty());
+    m_none->setVisible(m_items.empty() && m_listRead);
     placeAgain();
     // New rows: what held the keyboard in the old ones has gone.
     qCDebug(lcUi).noquote() << "transfers listed" << pending << history;

@@ -81,6 +81,8 @@ private:
     bool m_loading = true;
     bool m_busy = false;
     bool m_canManage = false;
+    // Whether a list was ever read: until then "no transfers" would say what nobody knows.
+    bool m_listRead = false;
     std::vector<Json> m_items;
     std::optional<QString> m_error;
     // The catalogue key of what the last action did: worded in the language shown.

@@ -447,6 +447,8 @@ TEST_F(TransferDialogTest, AListThatCannotBeHadIsToldInsteadOfTheSpinner)
         EXPECT_EQ(*dialog->errorText(), c.error);
         EXPECT_EQ(label(dialog, "error"), c.error);
         EXPECT_TRUE(dialog->requestCards().isEmpty());
+        // Nothing was read: the dialog cannot say the firm has no transfers.
+        EXPECT_EQ(label(dialog, "none"), QString());
         QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
         kvtest::runUntil([&] { return route.isReady(); });
     }
