@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QWidget>
 
+#include "theme/palette.h"
+
 namespace kv {
 
 void discardWidget(QWidget* widget)
@@ -47,6 +49,19 @@ void showAddedNow(QLayout* layout)
         return;
     showItems(layout);
     layout->activate();
+}
+
+bool ShownLook::isShownIn(QByteArray& shown)
+{
+    const Palette& palette = Palette::current();
+    const ThemeSpec& roles = palette.roles;
+    *this << roles.id << std::int64_t(roles.background) << std::int64_t(roles.surface) << std::int64_t(roles.ink)
+          << std::int64_t(roles.inkMuted) << std::int64_t(roles.accent) << std::int64_t(palette.density)
+          << QString::number(palette.scale);
+    if (shown == m_bytes)
+        return true;
+    shown = std::move(m_bytes);
+    return false;
 }
 
 } // namespace kv

@@ -60,14 +60,9 @@ public:
         return *this << QStringLiteral("-");
     }
     // True when `shown` already holds this look; otherwise it takes it, for the rows about to
-    // be made.
-    bool isShownIn(QByteArray& shown)
-    {
-        if (shown == m_bytes)
-            return true;
-        shown = std::move(m_bytes);
-        return false;
-    }
+    // be made. The colours and sizes in force are part of every look: rows made under another
+    // theme keep its colours in their style sheets, so a theme change makes them again.
+    bool isShownIn(QByteArray& shown);
 
 private:
     QByteArray m_bytes;

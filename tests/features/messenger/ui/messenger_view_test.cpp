@@ -1998,6 +1998,21 @@ TEST(MessengerListRowTest, ALongNameAndMessageAreCutWithAnEllipsisAndNamedWhole)
 // A theme chosen with the conversation open: the bubbles, their day labels and quotes, the
 // composer's reply line and file chips take its colours (they kept the former theme's ink and
 // grounds, dark words on dark bubbles), and a picture of each is taken after the switch.
+// The inbox keeps its rows while a poll answers the same, which a theme change must not count
+// as the same: an unread dossier's line stayed in the former theme's ink, dark on dark.
+TEST_F(MessengerViewTest, AThemeChosenWhileTheInboxIsOpenColoursItsRowsAgain)
+{
+    useTheme(u"papier"_s);
+    MessengerInboxScreen* inbox = openLongInbox(8);
+    ASSERT_NE(inbox, nullptr);
+    for (const QString& theme : {u"encre"_s, u"papier"_s}) {
+        const Palette former = Palette::current();
+        useTheme(theme);
+        kvtest::drainEvents();
+        EXPECT_EQ(kvtest::keptColours(inbox, former), QStringList()) << theme.toStdString();
+    }
+}
+
 TEST_F(MessengerViewTest, AThemeChosenWhileOpenColoursTheConversationAgain)
 {
     useTheme(u"papier"_s);
