@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "services/call_table.h"
+#include "models/json_read.h"
 #include "services/endpoints/transfer.h"
 
 using namespace Qt::StringLiterals;
@@ -131,14 +132,22 @@ TEST_F(ApiClientTransferTest, EveryCall)
               .path = import + "/third-parties/template",
               .live = true,
               .responseType = ResponseType::Bytes}},
+            // The list itself is never guessed from an answer of another shape: an empty map would
+            // show a firm without transfers where the list could not be read.
             {"dossierTransfers",
-             "an answer that is no object is an empty map",
+             "an answer that is no object fails its read",
              [transfers](CallContext& c) -> QCoro::Task<void> {
                  kvts::ForcedAnswer a;
                  a.status = 200;
                  a.body = Json::array();
                  c.service.forceAnswer(transfers, a, 1);
-                 EXPECT_EQ(co_await c.api.transfer().dossierTransfers(c.firm()), Json::object());
+                 bool refused = false;
+                 try {
+                     co_await c.api.transfer().dossierTransfers(c.firm());
+                 } catch (const kv::RecordReadError&) {
+                     refused = true;
+                 }
+                 EXPECT_TRUE(refused);
              },
              {.method = "GET", .path = transfers, .live = true}},
         });
