@@ -77,6 +77,12 @@ MessengerAvatarCard::MessengerAvatarCard(ApiClient& api, QString name, FileDialo
     auto* buttons = new QHBoxLayout();
     m_upload = makeButton(u"messengerAvatarUpload"_s, ButtonVariant::Outlined, this);
     m_upload->setText(Strings::of(u"messenger.avatar_upload"_s));
+    // Hidden until the service says the picture may be set, the button keeps its room: the card
+    // would otherwise grow when the answer comes, moving every row under it (on the phone's
+    // settings page, the row under the user's finger).
+    QSizePolicy keepRoom = m_upload->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_upload->setSizePolicy(keepRoom);
     connect(m_upload, &QPushButton::clicked, this, &MessengerAvatarCard::pick);
     buttons->addWidget(m_upload);
     m_remove = makeButton(u"messengerAvatarRemove"_s, ButtonVariant::Text, this);

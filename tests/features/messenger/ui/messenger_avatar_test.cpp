@@ -150,6 +150,41 @@ TEST_F(MessengerAvatarTest, CardChoosesShowsAndRemovesThePicture)
     EXPECT_TRUE(stored.value->at("avatar").is_null());
 }
 
+// The card's state comes a moment after the page shows it: the rows under it must not move
+// when it does, whether the picture may be set or not.
+TEST_F(MessengerAvatarTest, TheCardKeepsItsHeightWhenItsStateArrives)
+{
+    for (const bool available : {true, false}) {
+        SCOPED_TRACE(available ? "available" : "unavailable");
+        service().clearFaults();
+        if (!available)
+            service().forceAnswer("/v1/messenger/avatar", {.status = 200, .body = Json{{"available", false}}}, 1);
+        service().addDelay("/v1/messenger/avatar", std::chrono::minutes(1), 1);
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        auto* card = new MessengerAvatarCard(*api, u"Marie-Claire Dupont"_s, &files, page);
+        column->addWidget(card);
+        auto* below = new QLabel(u"Langue"_s, page);
+        column->addWidget(below);
+        column->addStretch(1);
+        nav->open(RouteKind::page, page, {});
+        nav->finishAnimations();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo("/v1/messenger/avatar").empty(); }));
+        kvtest::drainEvents();
+        ASSERT_TRUE(card->busy());
+        const int waiting = below->mapTo(page, QPoint(0, 0)).y();
+        service().releaseDelays();
+        ASSERT_TRUE(kvtest::runUntil([&] { return !card->busy(); }));
+        kvtest::drainEvents();
+        EXPECT_EQ(card->available(), available);
+        EXPECT_EQ(below->mapTo(page, QPoint(0, 0)).y(), waiting);
+        nav->pop();
+        nav->finishAnimations();
+        service().clearRequests();
+    }
+    service().clearFaults();
+}
+
 TEST_F(MessengerAvatarTest, TheMessengerProvidesTheCardThatTheSecurityPageShows)
 {
     FeatureRegistry registry;
