@@ -1,0 +1,17 @@
+#include "theme/follow_theme.h"
+
+#include <QObject>
+
+#include "theme/palette.h"
+
+namespace kv {
+
+void followTheme(QObject* owner, std::function<void()> apply)
+{
+    apply();
+    // Queued: the theme installs its style sheet after its palette, and the sheet's polish would
+    // put back a palette set by hand before it.
+    QObject::connect(&ThemeHub::instance(), &ThemeHub::changed, owner, std::move(apply), Qt::QueuedConnection);
+}
+
+} // namespace kv
