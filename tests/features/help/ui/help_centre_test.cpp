@@ -461,8 +461,9 @@ TEST_F(HelpCentreTest, ShowsTheVersionsAndOpensTheLegalPages)
     EXPECT_EQ(service().requestsTo("/v1/versions").size(), 1u);
 }
 
-// A theme chosen while the about panel or the help centre (on a page) is open leaves no colour of
-// the former theme on them: their pills, link rows, headings and hints take the theme in force.
+// A theme chosen while the about panel, the help centre or the shortcuts' list is open leaves no
+// colour of the former theme on them: their pills, link rows, keys, headings and hints take the
+// theme in force.
 TEST_F(HelpCentreTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
 {
     struct Screen {
@@ -470,6 +471,7 @@ TEST_F(HelpCentreTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         std::function<QWidget*()> open;
     };
     std::unique_ptr<AboutPanel> about;
+    std::unique_ptr<ShortcutsList> shortcuts;
     const std::vector<Screen> screens{
         {"about",
          [&]() -> QWidget* {
@@ -479,10 +481,17 @@ TEST_F(HelpCentreTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
              EXPECT_TRUE(kvtest::runUntil([&] { return !about->card()->buildDateText().isEmpty(); }));
              return about.get();
          }},
-        {"help centre", [&]() -> QWidget* {
+        {"help centre",
+         [&]() -> QWidget* {
              open();
              settled();
              return panel;
+         }},
+        {"shortcuts", [&]() -> QWidget* {
+             shortcuts = std::make_unique<ShortcutsList>(shortcutLinesOf(nullptr));
+             shortcuts->resize(560, 560);
+             shortcuts->show();
+             return shortcuts.get();
          }}};
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
