@@ -261,7 +261,7 @@ InvitationDialog::InvitationDialog(ApiClient& api, Company company, const Json& 
     m_error = styledLabel(QString(), TextStyle::bodySmall, {.parent = body});
     m_error->setObjectName(u"rqaSendError"_s);
     m_error->setWordWrap(true);
-    setTextColour(m_error, Palette::current().error());
+    setTextRole(m_error, PaletteRole::error);
     m_error->hide();
     column->addWidget(m_error);
     setContent(body);
