@@ -1698,6 +1698,8 @@ TEST_F(ThirdPartySheetTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
     kvtest::drainEvents();
     EXPECT_EQ(kvtest::keptColours(sheet, former), QStringList());
     EXPECT_EQ(kvtest::keptColours(dialog, former), QStringList());
+    // Made again, the activity's tab still shows the check it read.
+    EXPECT_EQ(sheet->findChild<ThirdPartyActivityTab*>()->findChildren<QWidget*>(u"tpActivityRow"_s).size(), 1);
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
         window->grab().save(dir + u"/third-party-peppol-papier-then-encre.png"_s);
@@ -1705,10 +1707,6 @@ TEST_F(ThirdPartySheetTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
     const QPointer<PeppolParticipantDialog> shown(dialog);
     click(dialog, u"peppolParticipantClose"_s);
     ASSERT_TRUE(kvtest::runUntil([&] { return !shown; }));
-    sheet->selectTab(3);
-    kvtest::drainEvents();
-    if (const QString dir = shotDir(); !dir.isEmpty())
-        window->grab().save(dir + u"/third-party-activity-papier-then-encre.png"_s);
     useTheme(u"papier"_s);
 }
 
