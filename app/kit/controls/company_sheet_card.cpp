@@ -200,6 +200,9 @@ void CompanySheetCard::followLanguage()
 {
     // The sheet it holds is worded again in the language chosen, without asking for it again.
     connect(&AppLocale::instance().code, &NotifierBase::changed, this, &CompanySheetCard::rebuild);
+    // Its chips, links and icons take their colours when they are made: made again in a theme
+    // chosen meanwhile.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &CompanySheetCard::rebuild);
 }
 
 QString CompanySheetCard::statusText(const CompanySheet& sheet)

@@ -23,6 +23,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
 #include "l10n/word_text.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/tones.h"
@@ -45,7 +46,7 @@ QColor mutedInk() { return Palette::current().inkMuted(); }
 QLabel* peppolMuted(const QString& text, TextStyle style)
 {
     auto* label = styledLabel(text, style);
-    setTextColour(label, mutedInk());
+    setTextTone(label, TextTone::muted);
     label->setWordWrap(true);
     return label;
 }
@@ -233,7 +234,7 @@ PeppolCopyButton::PeppolCopyButton(QString text, QWidget* parent) : QToolButton(
 {
     setObjectName(u"peppolCopy"_s);
     setAutoRaise(true);
-    setIcon(makeIcon(u"content_copy", mutedInk()));
+    setIcon(makeIcon(u"content_copy", PaletteRole::inkMuted));
     setIconSize(QSize(16, 16));
     setToolTip(Strings::of(u"peppol.copy"_s));
     connect(this, &QToolButton::clicked, this, [this] {
@@ -294,7 +295,9 @@ PeppolDocumentChip::PeppolDocumentChip(const QString& identifier, QWidget* paren
     f.setPixelSize(11);
     setFont(f);
     setToolTip(identifier);
-    applyStyle(this, {StyleRule(u"QLabel"_s).border(Palette::current().border()).radius(6).padding(u"3px 8px"_s)});
+    followTheme(this, [this] {
+        applyStyle(this, {StyleRule(u"QLabel"_s).border(Palette::current().border()).radius(6).padding(u"3px 8px"_s)});
+    });
 }
 
 PeppolLookupDetails::PeppolLookupDetails(const PeppolLookupResult& result, const QString& zone, QWidget* parent)

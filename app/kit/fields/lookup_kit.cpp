@@ -20,9 +20,10 @@
 
 #include "kit/controls/kit_style.h"
 #include "kit/navigation/navigator.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
-#include "theme/theme.h"
 #include "theme/style_sheet.h"
+#include "theme/theme.h"
 
 namespace kv {
 
@@ -221,6 +222,7 @@ LookupTextField::LookupTextField(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     m_label = plainLabel(QString(), kit::font(12, 500), pal.inkMuted(), this);
+    followTheme(m_label, [label = m_label] { setTextColour(label, Palette::current().inkMuted()); });
     column->addWidget(m_label);
 
     m_box = new QWidget(this);
@@ -236,11 +238,13 @@ LookupTextField::LookupTextField(QWidget* parent) : QWidget(parent)
     m_edit->setFont(kit::font(14));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->installEventFilter(this);
-    QPalette ep = m_edit->palette();
-    ep.setColor(QPalette::Base, Qt::transparent);
-    ep.setColor(QPalette::Text, pal.ink());
-    ep.setColor(QPalette::PlaceholderText, pal.inkMuted());
-    m_edit->setPalette(ep);
+    followTheme(m_edit, [edit = m_edit] {
+        QPalette ep = edit->palette();
+        ep.setColor(QPalette::Base, Qt::transparent);
+        ep.setColor(QPalette::Text, Palette::current().ink());
+        ep.setColor(QPalette::PlaceholderText, Palette::current().inkMuted());
+        edit->setPalette(ep);
+    });
     m_trailing = new KitGlyph(KitGlyph::none, 18, m_box);
     m_clear = new QToolButton(m_box);
     m_clear->setAutoRaise(true);
@@ -264,6 +268,7 @@ LookupTextField::LookupTextField(QWidget* parent) : QWidget(parent)
     m_status->hide();
     column->addWidget(m_status);
     setFocusProxy(m_edit);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &LookupTextField::refreshStatus);
 }
 
 void LookupTextField::adoptEdit(QLineEdit* edit)
@@ -337,7 +342,9 @@ void LookupTextField::setError(const QString& text)
 void LookupTextField::setStatus(const QString& text, const QColor& color)
 {
     m_statusText = text;
-    m_statusColor = color;
+    // The theme's muted ink is kept as that role (an invalid colour), so that the status takes the
+    // muted ink of a theme chosen while it shows.
+    m_statusColor = color == Palette::current().inkMuted() ? QColor() : color;
     refreshStatus();
 }
 
@@ -348,7 +355,9 @@ void LookupTextField::refreshStatus()
     const bool error = !m_error.isEmpty();
     const QString text = error ? m_error : m_statusText;
     m_status->setText(text);
-    setTextColour(m_status, error ? lookupcolors::red() : m_statusColor);
+    setTextColour(m_status, error                     ? lookupcolors::red()
+                            : m_statusColor.isValid() ? m_statusColor
+                                                      : Palette::current().inkMuted());
     m_status->setVisible(!text.isEmpty());
     update();
 }
@@ -455,6 +464,7 @@ void LookupOptionsPanel::addHeader(const QString& title)
     QFont f = kit::font(11, 700);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     auto* l = plainLabel(title.toUpper(), f, Palette::current().inkMuted(), m_body);
+    followTheme(l, [l] { setTextColour(l, Palette::current().inkMuted()); });
     l->setContentsMargins(16, 10, 16, 4);
     m_rows->insertWidget(m_rows->count() - 1, l);
 }
@@ -472,6 +482,7 @@ int LookupOptionsPanel::addOption(OptionRow* row)
 void LookupOptionsPanel::addNote(const QString& text)
 {
     auto* l = plainLabel(text, kit::font(13), Palette::current().inkMuted(), m_body);
+    followTheme(l, [l] { setTextColour(l, Palette::current().inkMuted()); });
     l->setContentsMargins(16, 8, 16, 8);
     m_rows->insertWidget(m_rows->count() - 1, l);
 }

@@ -23,6 +23,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/accounts.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -65,21 +66,24 @@ QString statusFailureText(std::exception_ptr failure)
     }
 }
 
-QLabel* notice(const QString& text, const QColor& colour)
+// In the warning's colour of the theme in force.
+QLabel* notice(const QString& text)
 {
     auto* label = styledLabel(text, TextStyle::bodySmall);
     label->setObjectName(u"accountDeletionNotice"_s);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QColor ground = colour;
-    ground.setAlphaF(0.10);
-    QColor line = colour;
-    line.setAlphaF(0.35);
-    applyStyle(label, {StyleRule(u"QLabel"_s)
-                           .background(ground)
-                           .set(u"border", u"1px solid "_s + StyleRule::sheetColour(line))
-                           .radius(kNoticeRadius)
-                           .padding(Spacing::card() / 2)});
+    followTheme(label, [label] {
+        QColor ground = Palette::current().warning();
+        ground.setAlphaF(0.10);
+        QColor line = Palette::current().warning();
+        line.setAlphaF(0.35);
+        applyStyle(label, {StyleRule(u"QLabel"_s)
+                               .background(ground)
+                               .set(u"border", u"1px solid "_s + StyleRule::sheetColour(line))
+                               .radius(kNoticeRadius)
+                               .padding(Spacing::card() / 2)});
+    });
     return label;
 }
 
@@ -113,23 +117,21 @@ public:
         auto* intro = styledLabel(Strings::of(u"acct.delete.intro"_s), TextStyle::bodyMedium);
         intro->setWordWrap(true);
         column->addWidget(intro);
-        const QColor muted = roleColour(Palette::current(), PaletteRole::inkMuted);
         auto* kept = styledLabel(Strings::of(u"acct.delete.kept"_s), TextStyle::bodySmall);
         kept->setWordWrap(true);
-        setTextColour(kept, muted);
+        setTextRole(kept, PaletteRole::inkMuted);
         column->addWidget(kept);
         if (demo || bool_(at(status, "is_demo"))) {
             auto* demoNote = styledLabel(Strings::of(u"acct.delete.demo"_s), TextStyle::bodySmall);
             demoNote->setWordWrap(true);
-            setTextColour(demoNote, muted);
+            setTextRole(demoNote, PaletteRole::inkMuted);
             column->addWidget(demoNote);
         }
-        const QColor warning = Palette::current().warning();
         if (!blockers.soleAdminFirms.isEmpty())
-            column->addWidget(notice(
-                Strings::of(u"acct.delete.blocked"_s, {{u"firms"_s, blockers.soleAdminFirms.join(u", "_s)}}), warning));
+            column->addWidget(
+                notice(Strings::of(u"acct.delete.blocked"_s, {{u"firms"_s, blockers.soleAdminFirms.join(u", "_s)}})));
         if (blockers.platformAdmin)
-            column->addWidget(notice(Strings::of(u"acct.delete.platform_admin"_s), warning));
+            column->addWidget(notice(Strings::of(u"acct.delete.platform_admin"_s)));
         column->addWidget(
             styledLabel(Strings::of(u"acct.delete.type_hint"_s, {{u"word"_s, m_word}}), TextStyle::labelMedium));
         m_field = new QLineEdit;
@@ -143,7 +145,7 @@ public:
         m_error->setObjectName(u"accountDeletionError"_s);
         m_error->setTextFormat(Qt::PlainText);
         m_error->setWordWrap(true);
-        setTextColour(m_error, Palette::current().error());
+        setTextRole(m_error, PaletteRole::error);
         m_error->hide();
         column->addWidget(m_error);
         auto* privacy = makeButton(u"accountDeletionPrivacy"_s, ButtonVariant::Text);
@@ -159,12 +161,12 @@ public:
         connect(m_cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
         addAction(m_cancel);
         m_confirm = makeButton(u"account-deletion-confirm"_s, ButtonVariant::Filled);
-        applyStyle(m_confirm, {StyleRule(u"QPushButton"_s)
-                                   .background(Palette::current().error())
-                                   .color(roleColour(Palette::current(), PaletteRole::onAccent)),
-                               StyleRule(u"QPushButton:disabled"_s)
-                                   .background(roleColour(Palette::current(), PaletteRole::border))
-                                   .color(muted)});
+        followTheme(m_confirm, [confirm = m_confirm] {
+            const Palette& palette = Palette::current();
+            applyStyle(confirm,
+                       {StyleRule(u"QPushButton"_s).background(palette.error()).color(palette.onAccent()),
+                        StyleRule(u"QPushButton:disabled"_s).background(palette.border()).color(palette.inkMuted())});
+        });
         connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
         addAction(m_confirm);
         applyState();

@@ -16,6 +16,7 @@
 #include "kit/icons/wordmark.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -94,7 +95,7 @@ void addHeading(QVBoxLayout* column, const QString& subtitleKey)
     subtitle->setObjectName(u"lockSubtitle"_s);
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setWordWrap(true);
-    setTextColour(subtitle, roleColour(Palette::current(), PaletteRole::inkMuted));
+    setTextRole(subtitle, PaletteRole::inkMuted);
     column->addWidget(subtitle);
 }
 
@@ -120,11 +121,13 @@ LockScreen::LockScreen(AppLock lock, std::function<void()> unlock, TickerFactory
     pinFont.setPixelSize(kPinFontSize);
     pinFont.setLetterSpacing(QFont::AbsoluteSpacing, kPinSpacing);
     m_field->setFont(pinFont);
-    applyStyle(m_field, {StyleRule(u"QLineEdit"_s)
-                             .radius(kFieldRadius)
-                             .set(u"lineedit-password-character", u"8226"_s)
-                             .set(u"border", u"1px solid " + StyleRule::sheetColour(Palette::current().border()))
-                             .padding(Spacing::tight * 2)});
+    followTheme(m_field, [field = m_field] {
+        applyStyle(field, {StyleRule(u"QLineEdit"_s)
+                               .radius(kFieldRadius)
+                               .set(u"lineedit-password-character", u"8226"_s)
+                               .set(u"border", u"1px solid " + StyleRule::sheetColour(Palette::current().border()))
+                               .padding(Spacing::tight * 2)});
+    });
     connect(m_field, &QLineEdit::returnPressed, this, &LockScreen::submit);
     column->addWidget(m_field);
 
@@ -132,7 +135,7 @@ LockScreen::LockScreen(AppLock lock, std::function<void()> unlock, TickerFactory
     m_error->setObjectName(u"lockError"_s);
     m_error->setAlignment(Qt::AlignHCenter);
     m_error->setWordWrap(true);
-    setTextColour(m_error, Palette::current().error());
+    setTextRole(m_error, PaletteRole::error);
     m_error->hide();
     column->addWidget(m_error);
 

@@ -29,6 +29,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/accounts.h"
 #include "services/endpoints/device.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -205,17 +206,12 @@ void MyDevicesScreen::rebuild()
                 launch(toggleOption(wanted), u"device approval"_s);
         });
         card->addControl(tile);
-        card->addControl(
-            styledLabel(Strings::of(u"da.option.trusted_count"_s, {{u"count"_s, QString::number(option.trusted)}}),
-                        TextStyle::bodySmall,
-                        {.name = u"deviceTrustedCount"_s,
-                         .wrap = true,
-                         .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
+        card->addControl(styledLabel(
+            Strings::of(u"da.option.trusted_count"_s, {{u"count"_s, QString::number(option.trusted)}}),
+            TextStyle::bodySmall, {.name = u"deviceTrustedCount"_s, .wrap = true, .tone = TextTone::muted}));
         if (option.noTrusted)
             card->addControl(styledLabel(t(u"da.option.no_trusted"), TextStyle::bodySmall,
-                                         {.name = u"deviceNoTrusted"_s,
-                                          .wrap = true,
-                                          .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
+                                         {.name = u"deviceNoTrusted"_s, .wrap = true, .tone = TextTone::muted}));
         if (option.trustButton) {
             auto* trustButton = makeButton(u"deviceTrust"_s, ButtonVariant::Outlined);
             trustButton->setText(t(u"da.trust.button"));
@@ -228,9 +224,7 @@ void MyDevicesScreen::rebuild()
         }
         if (option.browserNote)
             card->addControl(styledLabel(t(u"da.option.browser_note"), TextStyle::bodySmall,
-                                         {.name = u"deviceBrowserNote"_s,
-                                          .wrap = true,
-                                          .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
+                                         {.name = u"deviceBrowserNote"_s, .wrap = true, .tone = TextTone::muted}));
         m_column->addWidget(card);
     }
 
@@ -256,8 +250,7 @@ void MyDevicesScreen::rebuild()
         const std::vector<DeviceRow> rows = deviceRows(answer);
         if (rows.empty())
             card->addControl(
-                styledLabel(t(u"da.devices.none"), TextStyle::bodySmall,
-                            {.wrap = true, .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
+                styledLabel(t(u"da.devices.none"), TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted}));
         for (std::size_t i = 0; i < rows.size() && i < kMostRows; ++i) {
             const DeviceRow& device = rows[i];
             EntryRow::Content content{
@@ -368,8 +361,7 @@ void MyDevicesScreen::rebuild()
         auto* card = new SecurityCard(u"historyCard"_s, u"history", t(u"da.history.title"));
         if (m_history.empty())
             card->addControl(
-                styledLabel(t(u"da.history.none"), TextStyle::bodySmall,
-                            {.wrap = true, .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
+                styledLabel(t(u"da.history.none"), TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted}));
         for (std::size_t i = 0; i < m_history.size() && i < kMostRows; ++i) {
             const Json& entry = m_history[i];
             auto* row = new EntryRow(
@@ -575,9 +567,7 @@ QCoro::Task<void> MyDevicesScreen::showEvent(Json row)
         column->addWidget(line);
     }
     column->addWidget(styledLabel(sessionDetails(row), TextStyle::bodySmall,
-                                  {.name = u"signInEventDetails"_s,
-                                   .wrap = true,
-                                   .colour = roleColour(Palette::current(), PaletteRole::inkMuted)}));
+                                  {.name = u"signInEventDetails"_s, .wrap = true, .tone = TextTone::muted}));
     dialog->setContent(content);
     dialog->addAnswer(t(u"common.close"), u"signInEventClose"_s, true, QVariant(true));
     DialogOptions options;

@@ -17,6 +17,7 @@
 #include "kit/icons/icon_mark.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/strings.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -90,11 +91,13 @@ QLabel* SecurityCard::addBadge(const QString& text, const QColor& colour)
     auto* badge = styledLabel(text, TextStyle::labelSmall);
     badge->setObjectName(objectName() + u"Badge"_s);
     badge->setTextFormat(Qt::PlainText);
-    applyStyle(badge, {StyleRule(u"QLabel"_s)
-                           .background(colour)
-                           .color(roleColour(Palette::current(), PaletteRole::onAccent))
-                           .radius(kBadgeRadius)
-                           .padding(u"1px 8px"_s)});
+    followTheme(badge, [badge, colour] {
+        applyStyle(badge, {StyleRule(u"QLabel"_s)
+                               .background(colour)
+                               .color(roleColour(Palette::current(), PaletteRole::onAccent))
+                               .radius(kBadgeRadius)
+                               .padding(u"1px 8px"_s)});
+    });
     m_titleRow->insertWidget(2, badge);
     return badge;
 }
@@ -104,7 +107,7 @@ void SecurityCard::addHelp(const QString& text)
     auto* help = styledLabel(text, TextStyle::bodySmall);
     help->setObjectName(objectName() + u"Help"_s);
     help->setWordWrap(true);
-    setTextColour(help, roleColour(Palette::current(), PaletteRole::inkMuted));
+    setTextRole(help, PaletteRole::inkMuted);
     m_column->addWidget(help);
 }
 
@@ -145,13 +148,13 @@ SecurityRow::SecurityRow(const QString& objectName, QStringView icon, const QStr
     auto* heading = styledLabel(title, TextStyle::titleSmall);
     if (role != PaletteRole::ink) {
         heading = weightedLabel(heading, QFont::DemiBold);
-        setTextColour(heading, roleColour(Palette::current(), role));
+        setTextRole(heading, role);
     }
     texts->addWidget(heading);
     if (!subtitle.isEmpty()) {
         auto* under = styledLabel(subtitle, TextStyle::bodySmall);
         under->setWordWrap(true);
-        setTextColour(under, roleColour(Palette::current(), role == PaletteRole::ink ? PaletteRole::inkMuted : role));
+        setTextRole(under, role == PaletteRole::ink ? PaletteRole::inkMuted : role);
         texts->addWidget(under);
     }
     row->addLayout(texts, 1);
@@ -195,16 +198,18 @@ constexpr int kFlagRadius = 3;
 
 QLabel* sessionTagLabel(const SessionTag& tag)
 {
-    const QColor colour =
-        tag.tone ? toneColour(*tag.tone)
-                 : roleColour(Palette::current(), tag.primary ? PaletteRole::accent : PaletteRole::inkMuted);
-    QColor ground = colour;
-    ground.setAlphaF(0.12);
     auto* label = styledLabel(tag.text, TextStyle::labelSmall);
     label->setObjectName(u"sessionTag"_s);
     label->setTextFormat(Qt::PlainText);
-    applyStyle(label,
-               {StyleRule(u"QLabel"_s).background(ground).color(colour).radius(kTagRadius).padding(u"1px 6px"_s)});
+    followTheme(label, [label, tone = tag.tone, primary = tag.primary] {
+        const QColor colour =
+            tone ? toneColour(*tone)
+                 : roleColour(Palette::current(), primary ? PaletteRole::accent : PaletteRole::inkMuted);
+        QColor ground = colour;
+        ground.setAlphaF(0.12);
+        applyStyle(label,
+                   {StyleRule(u"QLabel"_s).background(ground).color(colour).radius(kTagRadius).padding(u"1px 6px"_s)});
+    });
     return label;
 }
 
@@ -246,7 +251,7 @@ EntryRow::EntryRow(const QString& objectName, Content content, QWidget* parent) 
         subtitle->setObjectName(u"entrySubtitle"_s);
         subtitle->setTextFormat(Qt::PlainText);
         subtitle->setWordWrap(true);
-        setTextColour(subtitle, roleColour(Palette::current(), PaletteRole::inkMuted));
+        setTextRole(subtitle, PaletteRole::inkMuted);
         under->addWidget(subtitle, 1);
         texts->addLayout(under);
         // The warnings on a line of their own, so the summary keeps its width.
@@ -293,10 +298,12 @@ QWidget* secretBlock(const QString& objectName, const QString& text, std::functi
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setFont(TextStyles::mono(0));
     label->setWordWrap(true);
-    applyStyle(label, {StyleRule(u"QLabel"_s)
-                           .background(roleColour(Palette::current(), PaletteRole::surfaceAlt))
-                           .radius(kBadgeRadius)
-                           .padding(Spacing::card() / 2)});
+    followTheme(label, [label] {
+        applyStyle(label, {StyleRule(u"QLabel"_s)
+                               .background(roleColour(Palette::current(), PaletteRole::surfaceAlt))
+                               .radius(kBadgeRadius)
+                               .padding(Spacing::card() / 2)});
+    });
     row->addWidget(label, 1);
     if (copy) {
         auto* button = new QToolButton;

@@ -20,6 +20,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/accounts.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -236,7 +237,7 @@ TeamSessionsScreen::TeamSessionsScreen(ApiClient& api, ScreenScope scope, QStrin
     outer->addLayout(header);
     auto* help = styledLabel(Strings::of(u"ss.team.open_help"_s), TextStyle::bodySmall);
     help->setWordWrap(true);
-    setTextColour(help, roleColour(Palette::current(), PaletteRole::inkMuted));
+    setTextRole(help, PaletteRole::inkMuted);
     outer->addWidget(help);
     m_state = styledLabel(QString(), TextStyle::bodyMedium);
     m_state->setObjectName(u"teamSessionsState"_s);

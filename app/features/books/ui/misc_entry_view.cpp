@@ -101,6 +101,13 @@ MiscEntryView::MiscEntryView(ApiClient& api, Company company, SheetDock* dock, s
     m_stack = new QStackedWidget;
     column->addWidget(m_stack);
     m_stack->addWidget(centredSpinner());
+    // The balance's badge reads on the ground of the theme it was set in: set again in a theme
+    // chosen meanwhile.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+        if (m_badge)
+            m_badge->setProperty("balanced", QVariant());
+        refresh();
+    });
     launch([this]() -> QCoro::Task<void> { co_await load(); }, u"misc entry load"_s);
 }
 

@@ -137,8 +137,8 @@ void DuplicatePairsDialog::showState()
     m_body->setContentsMargins(0, 0, 0, 0);
     qCDebug(lcUi).noquote() << "quality pairs shown" << m_pairs->size();
     if (m_pairs->empty()) {
-        auto* empty = styledLabel(Strings::of(u"quality.pairs.empty"_s), TextStyle::bodyMedium,
-                                  {.colour = Palette::current().inkMuted()});
+        auto* empty =
+            styledLabel(Strings::of(u"quality.pairs.empty"_s), TextStyle::bodyMedium, {.tone = TextTone::muted});
         empty->setObjectName(u"pairsEmpty"_s);
         m_body->addWidget(empty);
         return;
@@ -173,8 +173,7 @@ void DuplicatePairsDialog::showState()
             texts->addWidget(label);
         }
         if (!pair.reasons.isEmpty()) {
-            auto* reasons = styledLabel(pairReasonsLine(pair.reasons), TextStyle::bodySmall,
-                                        {.colour = Palette::current().inkMuted()});
+            auto* reasons = styledLabel(pairReasonsLine(pair.reasons), TextStyle::bodySmall, {.tone = TextTone::muted});
             reasons->setObjectName(u"pairReasons"_s);
             reasons->setMinimumWidth(1);
             texts->addWidget(reasons);

@@ -19,6 +19,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/cloud.h"
 #include "session/session.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
@@ -129,7 +130,7 @@ TimeZoneTile::TimeZoneTile(ApiClient& api, Session* session, QWidget* parent)
     auto* subtitle = new QLabel(Strings::of(u"timezone.subtitle"_s));
     subtitle->setFont(TextStyles::font(TextStyle::bodySmall));
     subtitle->setWordWrap(true);
-    setTextColour(subtitle, Palette::current().inkMuted());
+    setTextRole(subtitle, PaletteRole::inkMuted);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     m_spinner = new Spinner(kSavingSize);

@@ -32,6 +32,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/document_imports.h"
 #include "services/endpoints/documents.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
@@ -639,7 +640,7 @@ QWidget* DuplicateResolverDialog::buildFooter()
         QPushButton* del = makeButton(u"delete-import"_s, ButtonVariant::Text, footer);
         del->setText(Strings::of(m_confirmDelete ? u"imports.delete_confirm"_s : u"imports.duplicate.delete_import"_s));
         del->setIcon(busyIcon(u"delete"_s, u"delete_outline", PaletteRole::error));
-        applyStyle(del, {StyleRule(u"QPushButton"_s).color(Palette::current().error())});
+        setTextRole(del, PaletteRole::error);
         del->setEnabled(idle);
         connect(del, &QPushButton::clicked, this, [this] {
             launch(

@@ -29,6 +29,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/documents.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -173,7 +174,7 @@ QCoro::Task<std::optional<int>> chooseDocumentDuplicate(QWidget* view, ImportedD
         QFont semi = TextStyles::labelLarge();
         semi.setWeight(QFont::DemiBold);
         compare->setFont(semi);
-        setTextColour(compare, Palette::current().accent());
+        setTextRole(compare, PaletteRole::accent);
         compare->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(compare);
         const int index = static_cast<int>(i);

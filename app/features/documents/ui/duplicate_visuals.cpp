@@ -22,6 +22,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/document_imports.h"
 #include "services/endpoints/history.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
@@ -88,7 +89,9 @@ public:
     {
         setObjectName(u"duplicatePicture"_s);
         setAttribute(Qt::WA_StyledBackground, true);
-        applyStyle(this, {StyleRule(u"#duplicatePicture"_s).background(Palette::current().surface()).radius(12)});
+        followTheme(this, [this] {
+            applyStyle(this, {StyleRule(u"#duplicatePicture"_s).background(Palette::current().surface()).radius(12)});
+        });
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 12, 12, 12);
         auto* close = new QToolButton(this);

@@ -112,6 +112,8 @@ CompanyLookupField::CompanyLookupField(ApiClient* api, Options options, QWidget*
     connect(m_field->edit(), &QLineEdit::textEdited, this, &CompanyLookupField::onTextEdited);
     connect(m_field->edit(), &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(m_detect, &QPushButton::clicked, this, &CompanyLookupField::detect);
+    // The message's colour is taken when it is shown: again in a theme chosen meanwhile.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &CompanyLookupField::rebuild);
     rebuild();
     loadCapabilities();
 }

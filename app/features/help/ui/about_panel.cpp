@@ -19,6 +19,7 @@
 #include "l10n/strings.h"
 #include "security/session_context.h"
 #include "shell/window_inset.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -33,17 +34,19 @@ namespace {
 
 QLabel* pill(const QString& value, const QString& name, QWidget* parent)
 {
-    const Palette& palette = Palette::current();
     QFont font = TextStyles::labelSmall();
     font.setWeight(QFont::DemiBold);
-    QLabel* label = styledLabel(value, font, {.name = name, .wrap = true, .colour = palette.ink(), .parent = parent});
+    QLabel* label = styledLabel(value, font, {.name = name, .wrap = true, .parent = parent});
     label->setWordWrap(false);
-    applyStyle(label, {StyleRule(u"QLabel"_s)
-                           .background(palette.surface())
-                           .border(palette.border())
-                           .radius(9)
-                           .padding(u"3px 8px"_s)
-                           .color(palette.ink())});
+    followTheme(label, [label] {
+        const Palette& palette = Palette::current();
+        applyStyle(label, {StyleRule(u"QLabel"_s)
+                               .background(palette.surface())
+                               .border(palette.border())
+                               .radius(9)
+                               .padding(u"3px 8px"_s)
+                               .color(palette.ink())});
+    });
     return label;
 }
 
@@ -75,14 +78,16 @@ QPushButton* linkRow(const QString& name, const QString& glyph, const QString& l
     row->setIcon(makeIcon(glyph, PaletteRole::inkMuted));
     row->setText(label + u"  ↗"_s);
     row->setFont(TextStyles::bodyMedium());
-    applyStyle(row, {StyleRule(u"QPushButton"_s)
-                         .transparentBackground()
-                         .noBorder()
-                         .radius(8)
-                         .padding(u"2px 2px"_s)
-                         .minHeight(24)
-                         .color(Palette::current().ink())
-                         .set(u"text-align", u"left"_s)});
+    followTheme(row, [row] {
+        applyStyle(row, {StyleRule(u"QPushButton"_s)
+                             .transparentBackground()
+                             .noBorder()
+                             .radius(8)
+                             .padding(u"2px 2px"_s)
+                             .minHeight(24)
+                             .color(Palette::current().ink())
+                             .set(u"text-align", u"left"_s)});
+    });
     return row;
 }
 
@@ -92,7 +97,6 @@ VersionCard::VersionCard(HelpRuntime& help, QString zone, QWidget* parent)
     : QWidget(parent), m_help(help), m_zone(std::move(zone))
 {
     setObjectName(u"about-version-card"_s);
-    const Palette& palette = Palette::current();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
@@ -100,12 +104,12 @@ VersionCard::VersionCard(HelpRuntime& help, QString zone, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     auto* logo = new QLabel(this);
-    logo->setPixmap(makeIcon(icon::verified, PaletteRole::accent).pixmap(32, 32));
+    followTheme(logo, [logo] { logo->setPixmap(makeIcon(icon::verified, PaletteRole::accent).pixmap(32, 32)); });
     header->addWidget(logo);
     QFont titleFont = TextStyles::titleMedium();
     titleFont.setWeight(QFont::DemiBold);
     QLabel* title = styledLabel(u"Kestravon "_s + buildLabel(), titleFont,
-                                {.name = u"about-version"_s, .wrap = true, .colour = palette.ink(), .parent = this});
+                                {.name = u"about-version"_s, .wrap = true, .tone = TextTone::ink, .parent = this});
     title->setWordWrap(false);
     header->addWidget(title, 1);
     header->addWidget(pill(Strings::of(u"ap2.build"_s) + u' ' + SessionContext::kBuildToken, u"about-build"_s, this));
@@ -126,22 +130,22 @@ VersionCard::VersionCard(HelpRuntime& help, QString zone, QWidget* parent)
     const auto row = [&](int at, const QString& key, QLabel* value) {
         QLabel* label =
             styledLabel(Strings::of(key), TextStyles::bodySmall(),
-                        {.name = u"aboutRowLabel"_s, .wrap = true, .colour = palette.inkMuted(), .parent = this});
+                        {.name = u"aboutRowLabel"_s, .wrap = true, .tone = TextTone::muted, .parent = this});
         rows->addWidget(label, at, 0, Qt::AlignTop);
         rows->addWidget(value, at, 1);
         return label;
     };
     row(0, u"ap2.version"_s,
         styledLabel(SessionContext::appVersion(), valueFont,
-                    {.name = u"about-app-version"_s, .wrap = true, .colour = palette.ink(), .parent = this}));
+                    {.name = u"about-app-version"_s, .wrap = true, .tone = TextTone::ink, .parent = this}));
     row(1, u"ap2.build"_s,
         styledLabel(SessionContext::kBuildToken, valueFont,
-                    {.name = u"about-build-token"_s, .wrap = true, .colour = palette.ink(), .parent = this}));
+                    {.name = u"about-build-token"_s, .wrap = true, .tone = TextTone::ink, .parent = this}));
     m_buildDate = styledLabel({}, valueFont,
-                              {.name = u"about-build-date"_s, .wrap = true, .colour = palette.ink(), .parent = this});
+                              {.name = u"about-build-date"_s, .wrap = true, .tone = TextTone::ink, .parent = this});
     m_buildDateLabel = row(2, u"ap2.build_date"_s, m_buildDate);
-    m_platforms = styledLabel({}, valueFont,
-                              {.name = u"about-platforms"_s, .wrap = true, .colour = palette.ink(), .parent = this});
+    m_platforms =
+        styledLabel({}, valueFont, {.name = u"about-platforms"_s, .wrap = true, .tone = TextTone::ink, .parent = this});
     row(3, u"ap2.platforms"_s, m_platforms);
     column->addLayout(rows);
     column->addSpacing(4);
@@ -216,7 +220,6 @@ void VersionCard::paintEvent(QPaintEvent*)
 AboutPanel::AboutPanel(HelpRuntime& help, QString zone, QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"aboutPanel"_s);
-    const Palette& palette = Palette::current();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -224,32 +227,32 @@ AboutPanel::AboutPanel(HelpRuntime& help, QString zone, QWidget* parent) : QWidg
     auto* serviceRow = new QHBoxLayout;
     serviceRow->setSpacing(8);
     auto* badge = new QLabel(this);
-    badge->setPixmap(makeIcon(icon::verified, PaletteRole::accent).pixmap(16, 16));
+    followTheme(badge, [badge] { badge->setPixmap(makeIcon(icon::verified, PaletteRole::accent).pixmap(16, 16)); });
     serviceRow->addWidget(badge);
     QFont strong = TextStyles::bodyMedium();
     strong.setWeight(QFont::DemiBold);
     serviceRow->addWidget(
         styledLabel(Strings::of(u"about.service_of"_s), strong,
-                    {.name = u"about-service-of"_s, .wrap = true, .colour = palette.ink(), .parent = this}),
+                    {.name = u"about-service-of"_s, .wrap = true, .tone = TextTone::ink, .parent = this}),
         1);
     column->addLayout(serviceRow);
     column->addSpacing(4);
     QLabel* publisher =
         styledLabel(Strings::of(u"about.publisher"_s), TextStyles::bodySmall(),
-                    {.name = u"aboutPublisher"_s, .wrap = true, .colour = palette.inkMuted(), .parent = this});
+                    {.name = u"aboutPublisher"_s, .wrap = true, .tone = TextTone::muted, .parent = this});
     publisher->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(publisher);
     column->addSpacing(16);
     column->addWidget(
         styledLabel(Strings::of(u"about.versions"_s), TextStyles::labelLarge(),
-                    {.name = u"aboutVersionsHeading"_s, .wrap = true, .colour = palette.ink(), .parent = this}));
+                    {.name = u"aboutVersionsHeading"_s, .wrap = true, .tone = TextTone::ink, .parent = this}));
     column->addSpacing(8);
     m_card = new VersionCard(help, std::move(zone), this);
     column->addWidget(m_card);
     column->addSpacing(16);
     column->addWidget(
         styledLabel(Strings::of(u"about.legal"_s), TextStyles::labelLarge(),
-                    {.name = u"aboutLegalHeading"_s, .wrap = true, .colour = palette.ink(), .parent = this}));
+                    {.name = u"aboutLegalHeading"_s, .wrap = true, .tone = TextTone::ink, .parent = this}));
     column->addSpacing(4);
 
     const QString lang = AppLocale::instance().code.value();
@@ -267,11 +270,10 @@ AboutPanel::AboutPanel(HelpRuntime& help, QString zone, QWidget* parent) : QWidg
     column->addWidget(support);
     column->addSpacing(10);
     const HelpAddresses& addresses = help.addresses();
-    QLabel* contact =
-        styledLabel(Strings::of(u"about.contact"_s) + u" : "_s + addresses.supportMail + u" · "_s
-                        + addresses.privacyMail + u" · "_s + addresses.phone,
-                    TextStyles::bodySmall(),
-                    {.name = u"aboutContact"_s, .wrap = true, .colour = palette.inkMuted(), .parent = this});
+    QLabel* contact = styledLabel(Strings::of(u"about.contact"_s) + u" : "_s + addresses.supportMail + u" · "_s
+                                      + addresses.privacyMail + u" · "_s + addresses.phone,
+                                  TextStyles::bodySmall(),
+                                  {.name = u"aboutContact"_s, .wrap = true, .tone = TextTone::muted, .parent = this});
     contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(contact);
 }

@@ -593,6 +593,10 @@ AppearancePage::AppearancePage(HelpRuntime* help, QWidget* parent) : QWidget(par
             },
             Qt::QueuedConnection);
     });
+    // A theme may also come without a change of these choices (the desktop's light or dark
+    // followed): the cards and samples take their colours as they are made, so they are made
+    // again (queued: the theme installs its fonts after its palette).
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &AppearancePage::rebuild, Qt::QueuedConnection);
 }
 
 void AppearancePage::resizeEvent(QResizeEvent* event)

@@ -125,9 +125,8 @@ QLabel* homeHeading(const QString& key, QWidget* parent)
     QFont font = TextStyles::labelSmall();
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    auto* label = styledLabel(
-        Strings::of(key).toUpper(), font,
-        {.name = u"helpHomeHeading"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = parent});
+    auto* label = styledLabel(Strings::of(key).toUpper(), font,
+                              {.name = u"helpHomeHeading"_s, .wrap = true, .tone = TextTone::muted, .parent = parent});
     label->setContentsMargins(0, Spacing::gap(), 0, Spacing::gap() / 2);
     return label;
 }
@@ -307,9 +306,8 @@ QWidget* HelpCentrePanel::buildReader()
     m_pageTitle = styledLabel(
         {}, titleFont, {.name = u"helpPageTitle"_s, .wrap = true, .colour = Palette::current().ink(), .parent = page});
     m_pageTitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_pageDetails = styledLabel(
-        {}, TextStyles::bodySmall(),
-        {.name = u"helpPageDetails"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = page});
+    m_pageDetails = styledLabel({}, TextStyles::bodySmall(),
+                                {.name = u"helpPageDetails"_s, .wrap = true, .tone = TextTone::muted, .parent = page});
     m_pageState = new QWidget(page);
     m_pageStateColumn = new QVBoxLayout(m_pageState);
     m_pageStateColumn->setContentsMargins(0, 0, 0, 0);
@@ -560,9 +558,8 @@ QWidget* HelpCentrePanel::message(const QString& glyph, const QString& text, boo
     mark->setPixmap(makeIcon(glyph, PaletteRole::inkMuted).pixmap(40, 40));
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark);
-    QLabel* label = styledLabel(
-        text, TextStyles::bodyMedium(),
-        {.name = u"helpMessageText"_s, .wrap = true, .colour = Palette::current().inkMuted(), .parent = box});
+    QLabel* label = styledLabel(text, TextStyles::bodyMedium(),
+                                {.name = u"helpMessageText"_s, .wrap = true, .tone = TextTone::muted, .parent = box});
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
     if (withActions) {
@@ -734,7 +731,12 @@ void HelpCentrePanel::renderReader()
         details << Strings::of(u"help.cached_copy"_s);
     m_pageDetails->setText(details.join(u" · "_s));
     m_pageDetails->setVisible(!details.isEmpty());
-    setTextColour(m_pageDetails, m_page->fromCache ? palette.warning() : palette.inkMuted());
+    // A stored copy is said in the warning's colour, made again with the page; else the muted
+    // tone, which the theme's sheet keeps in the theme in force.
+    if (m_page->fromCache)
+        setTextColour(m_pageDetails, palette.warning());
+    else
+        clearStyle(m_pageDetails);
     m_view->show();
     m_view->setPage(m_page->html, m_page->title);
 

@@ -16,6 +16,7 @@
 #include "l10n/strings.h"
 #include "shell/feature_registry.h"
 #include "shell/shortcut_table.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -35,13 +36,15 @@ QLabel* keycap(const QString& text, QWidget* parent)
     QFont font = TextStyles::labelMedium();
     font.setBold(true);
     cap->setFont(font);
-    const Palette& palette = Palette::current();
-    applyStyle(cap, {StyleRule(u"QLabel"_s)
-                         .background(palette.surfaceAlt())
-                         .border(palette.borderStrong())
-                         .radius(6)
-                         .padding(u"3px 8px"_s)
-                         .color(palette.ink())});
+    followTheme(cap, [cap] {
+        const Palette& palette = Palette::current();
+        applyStyle(cap, {StyleRule(u"QLabel"_s)
+                             .background(palette.surfaceAlt())
+                             .border(palette.borderStrong())
+                             .radius(6)
+                             .padding(u"3px 8px"_s)
+                             .color(palette.ink())});
+    });
     return cap;
 }
 
@@ -77,7 +80,7 @@ ShortcutsList::ShortcutsList(std::vector<ShortcutLine> lines, QWidget* parent)
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     note->setFont(TextStyles::bodySmall());
-    setTextColour(note, Palette::current().inkMuted());
+    setTextRole(note, PaletteRole::inkMuted);
     column->addWidget(note);
 
     auto* scroll = new QScrollArea(this);
@@ -106,13 +109,12 @@ void ShortcutsList::refill()
     }
     m_shown = shortcutGroups(m_lines, m_filter->text(), [](const QString& key) { return Strings::of(key); });
     QWidget* body = m_list->parentWidget();
-    const Palette& palette = Palette::current();
     if (m_shown.empty()) {
         auto* empty = new QLabel(Strings::of(u"palette.empty"_s), body);
         empty->setObjectName(u"shortcutsEmpty"_s);
         empty->setTextFormat(Qt::PlainText);
         empty->setContentsMargins(16, 16, 16, 16);
-        setTextColour(empty, palette.inkMuted());
+        setTextRole(empty, PaletteRole::inkMuted);
         m_list->addWidget(empty);
     }
     for (const ShortcutGroup& group : m_shown) {
@@ -124,7 +126,7 @@ void ShortcutsList::refill()
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
         heading->setFont(font);
         heading->setContentsMargins(0, 12, 0, 6);
-        setTextColour(heading, palette.inkMuted());
+        setTextRole(heading, PaletteRole::inkMuted);
         m_list->addWidget(heading);
         for (const ShortcutLine& line : group.lines) {
             auto* row = new QWidget(body);

@@ -17,6 +17,7 @@
 #include "kit/icons/icon_names.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
@@ -58,7 +59,7 @@ TourOfferCard::TourOfferCard(WindowTour& tour, QWidget* parent) : QWidget(parent
     auto* body = new QLabel(Strings::of(u"tour2.offer.body"_s), m_texts);
     body->setFont(TextStyles::font(TextStyle::bodySmall));
     body->setWordWrap(true);
-    setTextColour(body, Palette::current().inkMuted());
+    setTextRole(body, PaletteRole::inkMuted);
     texts->addWidget(title);
     texts->addWidget(body);
     m_grid->addWidget(m_texts, 0, 1);

@@ -24,6 +24,7 @@
 #include "kit/navigation/tour_anchor.h"
 #include "kit/navigation/ui_trace.h"
 #include "l10n/strings.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
@@ -440,7 +441,7 @@ TourBubble::TourBubble(TourController* controller, QWidget* parent) : QWidget(pa
     small.setBold(true);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     m_counter->setFont(small);
-    setTextColour(m_counter, Palette::current().inkMuted());
+    setTextRole(m_counter, PaletteRole::inkMuted);
     m_close = new QToolButton(this);
     m_close->setObjectName(u"tourClose"_s);
     m_close->setIcon(makeIcon(icon::close, PaletteRole::inkMuted));
@@ -480,7 +481,7 @@ TourBubble::TourBubble(TourController* controller, QWidget* parent) : QWidget(pa
     m_body->setTextFormat(Qt::PlainText);
     m_body->setWordWrap(true);
     m_body->setFont(TextStyles::font(TextStyle::bodyMedium));
-    setTextColour(m_body, Palette::current().inkMuted());
+    setTextRole(m_body, PaletteRole::inkMuted);
     contentColumn->addWidget(m_body);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"tourScroll"_s);

@@ -20,6 +20,7 @@
 #include "session/session.h"
 #include "shell/app_lock_gate.h"
 #include "shell/app_shell.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
@@ -128,7 +129,7 @@ QCoro::Task<std::optional<TourScope>> WindowTour::askScope()
     hint->setWordWrap(true);
     hint->setTextFormat(Qt::PlainText);
     hint->setFont(TextStyles::font(TextStyle::bodySmall));
-    setTextColour(hint, Palette::current().inkMuted());
+    setTextRole(hint, PaletteRole::inkMuted);
     column->addWidget(hint);
     dialog->setContent(content);
     dialog->addAnswer(Strings::of(u"tour2.scope.cancel"_s), u"tour2-scope-cancel"_s, false, QVariant());

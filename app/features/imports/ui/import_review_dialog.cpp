@@ -45,6 +45,7 @@
 #include "shell/feature_registry.h"
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -835,8 +836,8 @@ void ImportReviewDialog::rebuildFooter()
 
     auto* del = makeButton(u"deleteImport"_s, ButtonVariant::Text, m_footer);
     del->setText(revTr(s.confirmDelete ? u"imports.delete_confirm"_s : u"imports.delete"_s));
-    del->setIcon(makeIcon(s.busy == u"delete"_s ? u"hourglass_empty" : u"delete_outline", palette.error()));
-    setTextColour(del, palette.error());
+    del->setIcon(makeIcon(s.busy == u"delete"_s ? u"hourglass_empty" : u"delete_outline", PaletteRole::error));
+    setTextRole(del, PaletteRole::error);
     del->setEnabled(idle);
     connect(del, &QPushButton::clicked, this, [this] { launch(pressDelete(), u"import review delete"_s); });
     row->addWidget(del);

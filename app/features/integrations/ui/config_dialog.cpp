@@ -20,6 +20,7 @@
 #include "kit/icons/icon_names.h"
 #include "l10n/strings.h"
 #include "services/api_exception.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
@@ -114,7 +115,9 @@ ConfigDialog::ConfigDialog(Integration integration, bool activating, ConfigSubmi
             frameColumn->addWidget(tile);
             auto* error = messageLabel(u"error_"_s + field.key, TextTone::error, frame);
             frameColumn->addWidget(error);
-            applyStyle(frame, {StyleRule(u"QFrame#switchFrame"_s).border(Palette::current().border()).radius(8)});
+            followTheme(frame, [frame] {
+                applyStyle(frame, {StyleRule(u"QFrame#switchFrame"_s).border(Palette::current().border()).radius(8)});
+            });
             m_switches[field.key] = tile;
             m_switchErrors[field.key] = error;
             column->addWidget(frame);

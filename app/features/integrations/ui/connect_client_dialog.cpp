@@ -109,6 +109,9 @@ ConnectClientDialog::ConnectClientDialog(ApiClient& api, QString token, Integrat
             launch([this]() -> QCoro::Task<void> { co_await connectAccount(); }, u"integration connect"_s);
     });
     addAction(m_primary);
+    // The consent's box and the texts take their colours as they are made: made again in a theme
+    // chosen meanwhile.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &ConnectClientDialog::refresh);
     refresh();
 }
 
@@ -141,8 +144,7 @@ void ConnectClientDialog::refresh()
     head->setSpacing(12);
     head->addWidget(new IntegrationLogo(m_integration, kConnectLogo, m_body), 0, Qt::AlignTop);
     head->addWidget(styledLabel(Strings::of(u"disc.int.connect_intro"_s, {{u"name"_s, m_integration.name}}),
-                                TextStyle::bodyMedium,
-                                {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body}),
+                                TextStyle::bodyMedium, {.wrap = true, .tone = TextTone::muted, .parent = m_body}),
                     1);
     m_column->addLayout(head);
     const QColor error = pal.error();
@@ -175,14 +177,14 @@ void ConnectClientDialog::refresh()
             missing->setObjectName(u"consentRequired"_s);
             m_column->addWidget(missing);
         }
-        m_column->addLayout(iconLine(
-            u"shield"_s, styledLabel(Strings::of(u"disc.int.consent_note"_s), TextStyle::bodyMedium,
-                                     {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body})));
+        m_column->addLayout(
+            iconLine(u"shield"_s, styledLabel(Strings::of(u"disc.int.consent_note"_s), TextStyle::bodyMedium,
+                                              {.wrap = true, .tone = TextTone::muted, .parent = m_body})));
         if (!m_integration.configSchema.empty())
             m_column->addLayout(iconLine(
-                u"key"_s, styledLabel(Strings::of(u"disc.int.credentials_hint"_s, {{u"name"_s, m_integration.name}}),
-                                      TextStyle::bodyMedium,
-                                      {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body})));
+                u"key"_s,
+                styledLabel(Strings::of(u"disc.int.credentials_hint"_s, {{u"name"_s, m_integration.name}}),
+                            TextStyle::bodyMedium, {.wrap = true, .tone = TextTone::muted, .parent = m_body})));
     } else {
         const ConnectState s = state();
         QString label;
@@ -209,9 +211,8 @@ void ConnectClientDialog::refresh()
         statusRow->addWidget(badge);
         if (m_busy) {
             statusRow->addWidget(new Spinner(16, m_body));
-            statusRow->addWidget(
-                styledLabel(Strings::of(u"disc.int.test_running"_s), TextStyle::bodyMedium,
-                            {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body}));
+            statusRow->addWidget(styledLabel(Strings::of(u"disc.int.test_running"_s), TextStyle::bodyMedium,
+                                             {.wrap = true, .tone = TextTone::muted, .parent = m_body}));
         }
         statusRow->addStretch(1);
         m_column->addLayout(statusRow);
@@ -256,18 +257,18 @@ void ConnectClientDialog::refresh()
         }
         if (s.connected && m_integration.connection) {
             const IntegrationConnection& c = *m_integration.connection;
-            m_column->addWidget(styledLabel(
-                c.lastSyncAt ? Strings::of(u"integrations.last_sync"_s,
-                                           {{u"date"_s, dateTimeFormat(m_zone).format(*c.lastSyncAt)}})
-                             : Strings::of(u"integrations.never_synced"_s),
-                TextStyle::bodyMedium, {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body}));
+            m_column->addWidget(
+                styledLabel(c.lastSyncAt ? Strings::of(u"integrations.last_sync"_s,
+                                                       {{u"date"_s, dateTimeFormat(m_zone).format(*c.lastSyncAt)}})
+                                         : Strings::of(u"integrations.never_synced"_s),
+                            TextStyle::bodyMedium, {.wrap = true, .tone = TextTone::muted, .parent = m_body}));
             const UserDateFormat day(dateFormat().pattern(), QLocale(intlTagFor(AppLocale::instance().code.value())),
                                      m_zone);
             const QDateTime given = c.consent && c.consent->givenAt ? *c.consent->givenAt : QDateTime::currentDateTimeUtc();
             const QString by = c.consent && c.consent->by && !c.consent->by->isEmpty() ? *c.consent->by : m_userName;
             auto* recorded = styledLabel(
                 Strings::of(u"disc.int.consent_recorded"_s, {{u"date"_s, day.format(given)}, {u"by"_s, by}}),
-                TextStyle::bodyMedium, {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_body});
+                TextStyle::bodyMedium, {.wrap = true, .tone = TextTone::muted, .parent = m_body});
             recorded->setObjectName(u"consentRecorded"_s);
             m_column->addWidget(recorded);
         }

@@ -32,6 +32,7 @@
 #include "services/endpoints/exports.h"
 #include "services/endpoints/integrations.h"
 #include "shell/feature_registry.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -121,7 +122,9 @@ QWidget* table(const std::vector<std::array<QString, 3>>& rows, const std::vecto
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(u"detailTable"_s);
-    applyStyle(frame, {StyleRule(u"QFrame#detailTable"_s).border(Palette::current().border()).radius(8)});
+    followTheme(frame, [frame] {
+        applyStyle(frame, {StyleRule(u"QFrame#detailTable"_s).border(Palette::current().border()).radius(8)});
+    });
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(10, 4, 10, 4);
     column->setSpacing(0);
@@ -133,8 +136,8 @@ QWidget* table(const std::vector<std::array<QString, 3>>& rows, const std::vecto
         number->setWordWrap(false);
         number->setFixedWidth(kNumberWidth);
         r->addWidget(number);
-        auto* date = styledLabel(rows[i][1], TextStyle::bodySmall,
-                                 {.wrap = true, .colour = Palette::current().inkMuted(), .parent = line});
+        auto* date =
+            styledLabel(rows[i][1], TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted, .parent = line});
         date->setFixedWidth(kDateWidth);
         r->addWidget(date);
         r->addWidget(styledLabel(rows[i][2], TextStyle::bodySmall, {.wrap = true, .parent = line}), 1);
@@ -282,7 +285,7 @@ QWidget* DetailDialog::connectionSection()
         column->addWidget(
             styledLabel(Strings::of(m_integration.isComingSoon() ? u"integrations.details_coming_soon"_s
                                                                  : u"integrations.details_not_connected"_s),
-                        TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
+                        TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted, .parent = box}));
         return box;
     }
     const IntegrationConnection& c = *m_integration.connection;
@@ -297,8 +300,7 @@ QWidget* DetailDialog::connectionSection()
     row->addWidget(styledLabel(c.lastSyncAt ? Strings::of(u"integrations.last_sync"_s,
                                                           {{u"date"_s, dateTimeFormat(m_zone).format(*c.lastSyncAt)}})
                                             : Strings::of(u"integrations.never_synced"_s),
-                               TextStyle::bodySmall,
-                               {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}),
+                               TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted, .parent = box}),
                    1);
     column->addLayout(row);
     if (c.lastResult) {
@@ -307,7 +309,7 @@ QWidget* DetailDialog::connectionSection()
             column->addWidget(styledLabel(*summary, TextStyle::bodyMedium, {.wrap = true, .parent = box}));
         if (last.message && (last.documents || last.bankTransactions || last.fixedAssets))
             column->addWidget(styledLabel(*last.message, TextStyle::bodySmall,
-                                          {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
+                                          {.wrap = true, .tone = TextTone::muted, .parent = box}));
         const DetailSections sections = detailSections(m_integration);
         if (sections.connectorDeposits)
             column->addWidget(depositsSection(last));
@@ -340,9 +342,9 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
     column->addWidget(section(wings ? Strings::of(u"integrations.wings_title"_s)
                                     : Strings::of(u"integrations.connector_title"_s, name),
                               trailing, box));
-    column->addWidget(styledLabel(
-        wings ? Strings::of(u"integrations.wings_help"_s) : Strings::of(u"integrations.connector_help"_s, name),
-        TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
+    column->addWidget(styledLabel(wings ? Strings::of(u"integrations.wings_help"_s)
+                                        : Strings::of(u"integrations.connector_help"_s, name),
+                                  TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted, .parent = box}));
     if (last.authorizeUrl && !last.authorizeUrl->isEmpty() && last.connected != true) {
         auto* authorize = new QFrame(box);
         authorize->setObjectName(u"authorizeBox"_s);
@@ -411,7 +413,7 @@ QWidget* DetailDialog::bookingsSection(const IntegrationSyncSummary& last)
         column->addWidget(
             styledLabel(Strings::plural(u"integrations.winauditor_booking_errors"_s, last.bookingErrors.size(),
                                         {{u"n"_s, QString::number(last.bookingErrors.size())}}),
-                        TextStyle::bodySmall, {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
+                        TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted, .parent = box}));
         std::vector<std::array<QString, 3>> rows;
         std::vector<QWidget*> amounts;
         for (std::size_t i = 0; i < std::min<std::size_t>(50, last.bookingErrors.size()); ++i) {
@@ -435,7 +437,7 @@ QWidget* DetailDialog::missingSection(const IntegrationSyncSummary& last)
                               nullptr, box));
     if (last.missingItems.empty()) {
         column->addWidget(styledLabel(Strings::of(u"integrations.winauditor_missing_none"_s), TextStyle::bodyMedium,
-                                      {.wrap = true, .colour = Palette::current().success(), .parent = box}));
+                                      {.wrap = true, .tone = TextTone::success, .parent = box}));
         return box;
     }
     std::vector<std::array<QString, 3>> rows;
@@ -463,15 +465,15 @@ QWidget* DetailDialog::settingsSection()
     const auto stored = storedSettings(m_integration);
     if (stored.empty())
         column->addWidget(styledLabel(Strings::of(u"integrations.details_config_empty"_s), TextStyle::bodySmall,
-                                      {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box}));
+                                      {.wrap = true, .tone = TextTone::muted, .parent = box}));
     for (const auto& [key, value] : stored) {
         auto* row = new QHBoxLayout;
         QString name = key;
         for (const IntegrationConfigField& f : m_integration.configSchema)
             if (f.key == key && !f.label.isEmpty())
                 name = f.label;
-        auto* keyLabel = styledLabel(name, TextStyle::bodySmall,
-                                     {.wrap = true, .colour = Palette::current().inkMuted(), .parent = box});
+        auto* keyLabel =
+            styledLabel(name, TextStyle::bodySmall, {.wrap = true, .tone = TextTone::muted, .parent = box});
         keyLabel->setFixedWidth(kLabelWidth);
         row->addWidget(keyLabel);
         auto* valueLabel = styledLabel(value.isEmpty() ? Strings::of(u"common.none_option"_s) : value,
@@ -548,7 +550,7 @@ QWidget* DetailDialog::runsSection()
             l->setContentsMargins(0, 0, 0, 0);
             if (runs.empty()) {
                 auto* empty = styledLabel(Strings::of(u"integrations.runs_empty"_s), TextStyle::bodySmall,
-                                          {.wrap = true, .colour = Palette::current().inkMuted(), .parent = list});
+                                          {.wrap = true, .tone = TextTone::muted, .parent = list});
                 empty->setAlignment(Qt::AlignCenter);
                 l->addWidget(empty);
             }

@@ -20,6 +20,7 @@
 #include "kit/icons/icon_names.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -166,15 +167,20 @@ QWidget* capabilityChip(const QString& capability, QWidget* parent)
 {
     auto* chip = new QFrame(parent);
     chip->setObjectName(u"capabilityChip"_s);
-    applyStyle(chip, {StyleRule(u"QFrame#capabilityChip"_s).border(Palette::current().border()).radius(Radii::badge)});
+    followTheme(chip, [chip] {
+        applyStyle(chip,
+                   {StyleRule(u"QFrame#capabilityChip"_s).border(Palette::current().border()).radius(Radii::badge)});
+    });
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(6, 2, 8, 2);
     row->setSpacing(4);
     auto* icon = new QLabel(chip);
-    icon->setPixmap(makeIcon(capabilityIcon(capability), PaletteRole::inkMuted).pixmap(12, 12));
+    followTheme(icon, [icon, capability] {
+        icon->setPixmap(makeIcon(capabilityIcon(capability), PaletteRole::inkMuted).pixmap(12, 12));
+    });
     row->addWidget(icon);
     row->addWidget(styledLabel(wordText(u"integration.capability."_s, capability), TextStyle::labelSmall,
-                               {.colour = Palette::current().inkMuted(), .parent = chip}));
+                               {.tone = TextTone::muted, .parent = chip}));
     return chip;
 }
 

@@ -23,6 +23,7 @@
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "kit/navigation/focus_path.h"
 #include "kit/navigation/navigator.h"
 #include "l10n/app_locale.h"
 #include "l10n/strings.h"
@@ -388,6 +389,13 @@ IntegrationOverviewPanel::IntegrationOverviewPanel(ApiClient& api, QString token
     m_timer->setInterval(kPollMs);
     connect(m_timer, &QTimer::timeout, this,
             [this] { launchStep([this]() -> QCoro::Task<void> { co_await poll(); }, "progress"); });
+    // The figures' cards and tables take their colours as they are made: made again from what
+    // is loaded in a theme chosen meanwhile, the keyboard where it was.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+        const FocusPath place = FocusPath::capture(m_overviewHost);
+        refreshHeader();
+        place.restore(m_overviewHost);
+    });
 }
 
 IntegrationOverviewPanel::~IntegrationOverviewPanel()

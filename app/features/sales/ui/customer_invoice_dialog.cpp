@@ -27,6 +27,7 @@
 #include "services/endpoints/dossier_records.h"
 #include "services/endpoints/third_parties.h"
 #include "shell/shortcut_dispatcher.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -62,7 +63,7 @@ CustomerInvoiceDialog::CustomerInvoiceDialog(ApiClient& api, Company company, st
     addAction(m_cancel);
     m_create = makeButton(u"invoice-create"_s, ButtonVariant::Filled);
     m_create->setText(Strings::of(u"customer_invoice.create"_s));
-    m_create->setIcon(makeIcon(icon::send, Palette::current().onAccent()));
+    m_create->setIcon(makeIcon(icon::send, PaletteRole::onAccent));
     m_create->setToolTip(Strings::of(u"customer_invoice.create"_s));
     connect(m_create, &QPushButton::clicked, this, [this] { launch(submit(), u"invoice create"_s); });
     addAction(m_create);
@@ -118,7 +119,6 @@ QSize CustomerInvoiceDialog::sizeHint() const
 
 void CustomerInvoiceDialog::buildContent()
 {
-    const Palette& palette = Palette::current();
     auto* content = new QWidget;
     content->setFixedWidth(invoiceContent);
     auto* column = new QVBoxLayout(content);
@@ -128,7 +128,7 @@ void CustomerInvoiceDialog::buildContent()
     auto* top = new QHBoxLayout;
     QLabel* hint = styledLabel(Strings::of(u"customer_invoice.hint"_s), TextStyle::bodySmall);
     hint->setWordWrap(true);
-    setTextColour(hint, palette.inkMuted());
+    setTextRole(hint, PaletteRole::inkMuted);
     top->addWidget(hint, 1);
     auto* minimize = new MinimizeButton([this] {
         if (!m_busy)

@@ -33,6 +33,7 @@
 #include "services/endpoints/drafts.h"
 #include "services/endpoints/history.h"
 #include "session/session.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -250,7 +251,7 @@ private:
                         drafts::realText(qty && qty->is_number() ? qty->get<double>() : 0.0) + u" × "_s
                         + sales::money(price && price->is_number() ? json::num_(price).toDecimal() : Decimal{})
                         + u" · "_s + json::textOf(json::at(line, "tax_rate")) + u" %"_s);
-                    setTextColour(figures, palette.inkMuted());
+                    setTextRole(figures, PaletteRole::inkMuted);
                     row->addWidget(figures);
                 } else {
                     QLabel* text = textLabel(json::textOf(json::at(line, "text")));
@@ -277,7 +278,7 @@ private:
             inner->addWidget(title);
             for (const Json& entry : *trace) {
                 QLabel* text = textLabel(json::textOf(json::at(entry, "text")));
-                setTextColour(text, palette.inkMuted());
+                setTextRole(text, PaletteRole::inkMuted);
                 inner->addWidget(text);
             }
         }
@@ -325,7 +326,7 @@ private:
         if (offer.canSend) {
             auto* sendButton = makeButton(u"draft-send"_s, ButtonVariant::Filled);
             sendButton->setText(Strings::of(offer.peppol ? u"drafts.send_peppol"_s : u"drafts.send_email"_s));
-            sendButton->setIcon(makeIcon(icon::send, palette.onAccent()));
+            sendButton->setIcon(makeIcon(icon::send, PaletteRole::onAccent));
             sendButton->setEnabled(offer.sendEnabled(m_busy));
             connect(sendButton, &QPushButton::clicked, this, [this] { launch(send(), u"draft send"_s); });
             buttons->addWidget(sendButton);

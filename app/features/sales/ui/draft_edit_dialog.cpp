@@ -31,6 +31,7 @@
 #include "services/endpoints/drafts.h"
 #include "session/session.h"
 #include "session/sign_out_work.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -193,13 +194,12 @@ private:
 
     void rebuild()
     {
-        const Palette& palette = Palette::current();
         const bool open = m_lock->held();
         QVBoxLayout* inner = freshContent();
         m_errorLabel = textLabel(QString());
         m_errorLabel->setObjectName(u"draft-edit-error"_s);
         m_errorLabel->setWordWrap(true);
-        setTextColour(m_errorLabel, palette.error());
+        setTextRole(m_errorLabel, PaletteRole::error);
         inner->addWidget(m_errorLabel);
 
         auto* customer = new SelectField;

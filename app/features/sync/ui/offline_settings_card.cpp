@@ -15,6 +15,7 @@
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/message_bar.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
@@ -26,6 +27,7 @@
 #include "offline/offline_hub.h"
 #include "offline/prefetch.h"
 #include "services/api_exception.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -43,8 +45,6 @@ namespace {
 constexpr int kOfflineCardSpinner = 14;
 constexpr int kOfflineCardBar = 4;
 constexpr std::chrono::seconds kOfflineCardSnack{4};
-
-void offlineCardRecolour(QLabel* label, const QColor& colour) { setTextColour(label, colour); }
 
 bool offlineStoreOpen(const OfflineHub* hub) { return hub && hub->store().available(); }
 
@@ -65,14 +65,13 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     : QWidget(parent), m_hub(hub), m_company(std::move(company)), m_year(std::move(year)), m_zone(std::move(zone))
 {
     setObjectName(u"offlineAvailabilityTile"_s);
-    const Palette& pal = Palette::current();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (!offlineStoreOpen(hub)) {
-        m_text = offlineCardWords(
-            styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .colour = pal.warning(), .parent = this}),
-            u"offline.storage_unavailable"_s);
+        m_text = offlineCardWords(styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .parent = this}),
+                                  u"offline.storage_unavailable"_s);
+        followTheme(m_text, [text = m_text] { setTextColour(text, Palette::current().warning()); });
         m_text->setObjectName(u"availabilityText"_s);
         column->addWidget(m_text);
         return;
@@ -82,7 +81,7 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     m_icon = new QLabel(this);
     m_icon->setFixedSize(IconSizes::menu, IconSizes::menu);
     row->addWidget(m_icon);
-    m_text = styledLabel(QString(), TextStyles::bodyMedium(), {.wrap = true, .colour = pal.ink(), .parent = this});
+    m_text = styledLabel(QString(), TextStyles::bodyMedium(), {.wrap = true, .tone = TextTone::ink, .parent = this});
     m_text->setObjectName(u"availabilityText"_s);
     row->addWidget(m_text, 1);
     m_button = makeButton(u"offlineDownload"_s, ButtonVariant::Outlined, this);
@@ -104,7 +103,7 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     m_bar->setRange(0, 1000);
     column->addWidget(m_bar);
     m_partial =
-        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .colour = pal.inkMuted(), .parent = this});
+        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .tone = TextTone::muted, .parent = this});
     m_partial->setObjectName(u"availabilityPartial"_s);
     column->addWidget(m_partial);
     auto* switchRow = new QHBoxLayout;
@@ -113,7 +112,7 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     m_switch->setObjectName(u"autoDownload"_s);
     switchRow->addWidget(m_switch);
     auto* switchLabel = offlineCardWords(
-        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .tone = TextTone::muted, .parent = this}),
         u"offline.auto_download"_s);
     switchRow->addWidget(switchLabel, 1);
     column->addLayout(switchRow);
@@ -127,6 +126,7 @@ OfflineAvailabilityTile::OfflineAvailabilityTile(OfflineHub* hub, Company compan
     connect(hub, &OfflineHub::statusChanged, this, &OfflineAvailabilityTile::refresh);
     connect(hub, &OfflineHub::localDataVersionChanged, this, &OfflineAvailabilityTile::refresh);
     connect(&AppLocale::instance().code, &NotifierBase::changed, this, &OfflineAvailabilityTile::refresh);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &OfflineAvailabilityTile::refresh); // its icon
     refresh();
 }
 
@@ -134,7 +134,6 @@ void OfflineAvailabilityTile::refresh()
 {
     if (!m_hub || !m_button)
         return;
-    const Palette& pal = Palette::current();
     AvailabilityInputs in;
     in.token = m_company.publicToken;
     in.runningHere = m_hub->prefetcher().isRunning(in.token);
@@ -147,7 +146,7 @@ void OfflineAvailabilityTile::refresh()
     const AvailabilityLook look = availabilityLookOf(in);
     m_downloaded = look.downloaded;
     m_icon->setPixmap(makeIcon(look.downloaded ? u"offline_pin"_s : u"cloud_queue"_s,
-                               look.downloaded ? pal.success() : pal.inkMuted())
+                               look.downloaded ? PaletteRole::success : PaletteRole::inkMuted)
                           .pixmap(IconSizes::menu, IconSizes::menu));
     m_text->setText(look.text);
     m_button->setText(Strings::of(look.buttonKey));
@@ -190,14 +189,15 @@ QCoro::Task<void> OfflineAvailabilityTile::download()
 LocalDataTile::LocalDataTile(OfflineHub* hub, QWidget* parent) : QWidget(parent), m_hub(hub)
 {
     setObjectName(u"localDataTile"_s);
-    const Palette& pal = Palette::current();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     auto* icon = new QLabel(this);
-    icon->setPixmap(makeIcon(u"storage"_s, pal.inkMuted()).pixmap(IconSizes::menu, IconSizes::menu));
+    followTheme(icon, [icon] {
+        icon->setPixmap(makeIcon(u"storage"_s, PaletteRole::inkMuted).pixmap(IconSizes::menu, IconSizes::menu));
+    });
     row->addWidget(icon);
-    m_text = styledLabel(QString(), TextStyles::bodyMedium(), {.wrap = true, .colour = pal.ink(), .parent = this});
+    m_text = styledLabel(QString(), TextStyles::bodyMedium(), {.wrap = true, .tone = TextTone::ink, .parent = this});
     m_text->setObjectName(u"localSize"_s);
     row->addWidget(m_text, 1);
     m_spinner = new Spinner(kOfflineCardSpinner, this);
@@ -216,6 +216,7 @@ LocalDataTile::LocalDataTile(OfflineHub* hub, QWidget* parent) : QWidget(parent)
             u"offline clear"_s);
     });
     row->addWidget(m_clear);
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &LocalDataTile::refresh); // its text's colour
     refresh();
 }
 
@@ -224,7 +225,7 @@ bool LocalDataTile::storeOpen() const { return offlineStoreOpen(m_hub); }
 void LocalDataTile::refresh()
 {
     m_text->setText(localSizeTextOf(m_size, storeOpen()));
-    offlineCardRecolour(m_text, storeOpen() ? Palette::current().ink() : Palette::current().warning());
+    setTextColour(m_text, storeOpen() ? Palette::current().ink() : Palette::current().warning());
     m_clear->setVisible(storeOpen() && !m_clearing);
     m_clear->setEnabled(storeOpen() && !m_clearing);
     m_spinner->setVisible(m_clearing);
@@ -314,7 +315,6 @@ OfflineSettingsCard::OfflineSettingsCard(OfflineHub* hub, Company company, QStri
     : QWidget(parent)
 {
     setObjectName(u"offlineSettingsCard"_s);
-    const Palette& pal = Palette::current();
     auto* column = new QVBoxLayout(this);
     const int pad = Spacing::card() + 6;
     column->setContentsMargins(pad, pad, pad, pad);
@@ -322,30 +322,28 @@ OfflineSettingsCard::OfflineSettingsCard(OfflineHub* hub, Company company, QStri
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(makeIcon(u"cloud_off"_s, pal.ink()).pixmap(IconSizes::menu, IconSizes::menu));
+    followTheme(icon, [icon] {
+        icon->setPixmap(makeIcon(u"cloud_off"_s, PaletteRole::ink).pixmap(IconSizes::menu, IconSizes::menu));
+    });
     header->addWidget(icon);
     QFont semi = TextStyles::titleSmall();
     semi.setWeight(QFont::DemiBold);
-    QLabel* title = offlineCardWords(styledLabel(QString(), semi, {.wrap = true, .colour = pal.ink(), .parent = this}),
-                                     u"offline.settings_title"_s);
+    QLabel* title =
+        offlineCardWords(styledLabel(QString(), semi, {.wrap = true, .tone = TextTone::ink, .parent = this}),
+                         u"offline.settings_title"_s);
     title->setObjectName(u"offlineSettingsTitle"_s);
     header->addWidget(title, 1);
     column->addLayout(header);
     column->addWidget(offlineCardWords(
-        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .tone = TextTone::muted, .parent = this}),
         u"offline.settings_hint"_s));
     column->addSpacing(Spacing::gap() + 6);
     column->addWidget(new OfflineAvailabilityTile(hub, std::move(company), std::nullopt, std::move(zone), this));
-    auto* line = new QFrame(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, pal.border());
-    line->setPalette(lp);
+    auto* line = new Hairline(this);
     column->addWidget(line);
     column->addWidget(new LocalDataTile(hub, this));
     column->addWidget(offlineCardWords(
-        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+        styledLabel(QString(), TextStyles::bodySmall(), {.wrap = true, .tone = TextTone::muted, .parent = this}),
         u"offline.encryption_hint"_s));
     // Given more height than it needs, the card keeps its rows together at the top.
     column->addStretch(1);

@@ -20,6 +20,7 @@
 #include "kit/controls/layout_clearing.h"
 #include "kit/controls/small_controls.h"
 #include "kit/controls/spinner.h"
+#include "kit/controls/status_parts.h"
 #include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
@@ -34,6 +35,7 @@
 #include "services/api_client.h"
 #include "session/session.h"
 #include "shell/sync_status_label.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -60,6 +62,15 @@ QLabel* syncPanelIcon(const QString& name, const QColor& colour, int size, QWidg
 {
     auto* label = new QLabel(parent);
     label->setPixmap(makeIcon(name, colour).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+// In a role of the theme in force: drawn again when the theme changes.
+QLabel* syncPanelIcon(const QString& name, PaletteRole role, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    followTheme(label, [label, name, role, size] { label->setPixmap(makeIcon(name, role).pixmap(size, size)); });
     label->setFixedSize(size, size);
     return label;
 }
@@ -180,7 +191,6 @@ ConflictCard::ConflictCard(OfflineHub& hub, SyncConflict conflict, std::shared_p
     : QWidget(parent), m_hub(&hub), m_conflict(std::move(conflict)), m_state(std::move(state))
 {
     setObjectName(u"conflictCard"_s);
-    const Palette& pal = Palette::current();
     auto* column = new QVBoxLayout(this);
     const int pad = Spacing::card();
     column->setContentsMargins(pad, pad, pad, pad);
@@ -189,7 +199,7 @@ ConflictCard::ConflictCard(OfflineHub& hub, SyncConflict conflict, std::shared_p
     QFont bold = TextStyles::bodyMedium();
     bold.setBold(true);
     auto* heading =
-        styledLabel(conflictHeadingOf(m_conflict), bold, {.wrap = true, .colour = pal.ink(), .parent = this});
+        styledLabel(conflictHeadingOf(m_conflict), bold, {.wrap = true, .tone = TextTone::ink, .parent = this});
     heading->setObjectName(u"conflictHeading"_s);
     column->addWidget(heading);
 
@@ -203,13 +213,13 @@ ConflictCard::ConflictCard(OfflineHub& hub, SyncConflict conflict, std::shared_p
         QFont head = TextStyles::labelSmall();
         head.setBold(true);
         grid->addWidget(styledLabel(Strings::of(u"offline.conflict_field"_s), head,
-                                    {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+                                    {.wrap = true, .tone = TextTone::muted, .parent = this}),
                         0, 0);
         grid->addWidget(styledLabel(Strings::of(u"offline.conflict_server"_s), head,
-                                    {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+                                    {.wrap = true, .tone = TextTone::muted, .parent = this}),
                         0, 1);
         grid->addWidget(styledLabel(Strings::of(u"offline.conflict_local"_s), head,
-                                    {.wrap = true, .colour = pal.inkMuted(), .parent = this}),
+                                    {.wrap = true, .tone = TextTone::muted, .parent = this}),
                         0, 2);
         int row = 1;
         for (const ConflictField& f : m_conflict.fields) {
@@ -238,12 +248,12 @@ ConflictCard::ConflictCard(OfflineHub& hub, SyncConflict conflict, std::shared_p
             choose(f.field, m_state->keepLocal.contains(f.field));
     } else {
         column->addWidget(styledLabel(Strings::of(u"offline.conflict_no_fields"_s), TextStyles::bodySmall(),
-                                      {.wrap = true, .colour = pal.inkMuted(), .parent = this}));
+                                      {.wrap = true, .tone = TextTone::muted, .parent = this}));
     }
 
     if (!m_state->error.isEmpty()) {
-        auto* error =
-            styledLabel(m_state->error, TextStyles::bodySmall(), {.wrap = true, .colour = pal.error(), .parent = this});
+        auto* error = styledLabel(m_state->error, TextStyles::bodySmall(),
+                                  {.wrap = true, .tone = TextTone::error, .parent = this});
         error->setObjectName(u"conflictError"_s);
         column->addWidget(error);
     }
@@ -347,7 +357,6 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
       m_year(std::move(year))
 {
     setObjectName(u"syncPanel"_s);
-    const Palette& pal = Palette::current();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -357,7 +366,7 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
     const int pad = Spacing::card();
     headerRow->setContentsMargins(pad, pad, pad / 2, pad);
     auto* title = styledLabel(Strings::of(u"offline.panel_title"_s), TextStyles::titleMedium(),
-                              {.wrap = true, .colour = pal.ink(), .parent = header});
+                              {.wrap = true, .tone = TextTone::ink, .parent = header});
     title->setObjectName(u"syncPanelTitle"_s);
     headerRow->addWidget(title, 1);
     auto* close = syncPanelIconButton(u"syncPanelClose"_s, u"close"_s, u"common.close"_s, header);
@@ -367,12 +376,7 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
     });
     headerRow->addWidget(close);
     outer->addWidget(header);
-    auto* line = new QFrame(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, pal.border());
-    line->setPalette(lp);
+    auto* line = new Hairline(this);
     outer->addWidget(line);
 
     auto* scroll = new QScrollArea(this);
@@ -408,7 +412,7 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
         sectionTitle(u"storage"_s, Strings::of(u"offline.local_data_title"_s), std::nullopt, local));
     local->layout()->addWidget(new LocalDataTile(&hub, local));
     m_device = styledLabel(Strings::of(u"offline.device"_s, {{u"name"_s, hub.deviceName()}}), TextStyles::bodySmall(),
-                           {.wrap = true, .colour = pal.inkMuted(), .parent = local});
+                           {.wrap = true, .tone = TextTone::muted, .parent = local});
     m_device->setObjectName(u"syncDevice"_s);
     local->layout()->addWidget(m_device);
     column->addStretch(1);
@@ -420,6 +424,12 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
     connect(&hub.outbox(), &Outbox::changed, this, &SyncPanel::scheduleRebuild);
     connect(&hub.engine(), &SyncEngine::conflictsChanged, this, &SyncPanel::scheduleRebuild);
     connect(&hub.engine(), &SyncEngine::runEnded, this, &SyncPanel::scheduleRebuild);
+    // The sections take their tints, badges and icons from the theme they are made in: a theme
+    // chosen while the panel is open makes them again, as a change of the engine would.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+        m_shownAs.clear();
+        scheduleRebuild();
+    });
     rebuild();
 }
 
@@ -475,10 +485,10 @@ QWidget* SyncPanel::sectionTitle(const QString& icon, const QString& text, std::
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(syncPanelIcon(icon, pal.inkMuted(), kSyncPanelSmallIcon, row));
+    layout->addWidget(syncPanelIcon(icon, PaletteRole::inkMuted, kSyncPanelSmallIcon, row));
     QFont bold = TextStyles::bodyMedium();
     bold.setBold(true);
-    auto* label = styledLabel(text, bold, {.wrap = true, .colour = pal.ink(), .parent = row});
+    auto* label = styledLabel(text, bold, {.wrap = true, .tone = TextTone::ink, .parent = row});
     label->setWordWrap(false);
     layout->addWidget(label);
     if (count && *count > 0) {
@@ -535,12 +545,12 @@ void SyncPanel::buildState()
     }
     row->addWidget(now);
     column->addLayout(row);
-    const Palette& pal = Palette::current();
     for (const PanelNote& note : notes) {
-        const QColor c = note.tone == PanelNote::Tone::Error     ? pal.error()
-                         : note.tone == PanelNote::Tone::Warning ? pal.warning()
-                                                                 : pal.inkMuted();
-        auto* line = styledLabel(note.text, TextStyles::bodySmall(), {.wrap = true, .colour = c, .parent = card});
+        const TextTone tone = note.tone == PanelNote::Tone::Error ? TextTone::error : TextTone::muted;
+        auto* line = styledLabel(note.text, TextStyles::bodySmall(), {.wrap = true, .tone = tone, .parent = card});
+        // A warning has no tone of its own: the card is made again in a theme chosen meanwhile.
+        if (note.tone == PanelNote::Tone::Warning)
+            setTextColour(line, Palette::current().warning());
         line->setObjectName(u"syncStateNote"_s);
         column->addWidget(line);
     }
@@ -614,7 +624,8 @@ void SyncPanel::buildPending()
         // The tile's buttons act on this very change.
         shown << QString::number(quintptr(change.get())) << change->clientMutationId << mutationIconOf(*change)
               << mutationLabel(*change)
-              << mutationWhenOf(*change, panelDossier, [this](const QString& t) { return dossierName(t); }, zone())
+              << mutationWhenOf(
+                     *change, panelDossier, [this](const QString& t) { return dossierName(t); }, zone())
               << (change->isRejected() ? rejectedTextOf(*change) : u"-"_s);
     }
     if (shown.isShownIn(m_shownAs[m_pendingBox]))
@@ -624,7 +635,7 @@ void SyncPanel::buildPending()
                                                    pendingBadgeOf(listed), m_pendingBox));
     if (listed.empty()) {
         auto* empty = styledLabel(Strings::of(u"offline.pending_empty"_s), TextStyles::bodySmall(),
-                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_pendingBox});
+                                  {.wrap = true, .tone = TextTone::muted, .parent = m_pendingBox});
         empty->setObjectName(u"pendingEmpty"_s);
         m_pendingBox->layout()->addWidget(empty);
         return;
@@ -648,19 +659,19 @@ QWidget* SyncPanel::mutationTile(const std::shared_ptr<PendingMutation>& change,
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     auto* label = styledLabel(mutationLabel(*change), TextStyles::bodyMedium(),
-                              {.wrap = true, .colour = pal.ink(), .parent = tile});
+                              {.wrap = true, .tone = TextTone::ink, .parent = tile});
     label->setObjectName(u"pendingLabel"_s);
     lines->addWidget(label);
     const std::optional<QString> panelDossier =
         m_company ? std::optional<QString>(m_company->publicToken) : std::nullopt;
     auto* when = styledLabel(mutationWhenOf(
                                  *change, panelDossier, [this](const QString& t) { return dossierName(t); }, zone()),
-                             TextStyles::bodySmall(), {.wrap = true, .colour = pal.inkMuted(), .parent = tile});
+                             TextStyles::bodySmall(), {.wrap = true, .tone = TextTone::muted, .parent = tile});
     when->setObjectName(u"pendingWhen"_s);
     lines->addWidget(when);
     if (change->isRejected()) {
         auto* rejected = styledLabel(rejectedTextOf(*change), TextStyles::bodySmall(),
-                                     {.wrap = true, .colour = pal.error(), .parent = tile});
+                                     {.wrap = true, .tone = TextTone::error, .parent = tile});
         rejected->setObjectName(u"pendingRejected"_s);
         lines->addWidget(rejected);
     }
@@ -711,7 +722,7 @@ void SyncPanel::buildLog()
         sectionTitle(u"history"_s, Strings::of(u"offline.log_title"_s), std::nullopt, m_logBox));
     if (entries.empty()) {
         auto* empty = styledLabel(Strings::of(u"offline.log_empty"_s), TextStyles::bodySmall(),
-                                  {.wrap = true, .colour = Palette::current().inkMuted(), .parent = m_logBox});
+                                  {.wrap = true, .tone = TextTone::muted, .parent = m_logBox});
         empty->setObjectName(u"logEmpty"_s);
         m_logBox->layout()->addWidget(empty);
         return;
@@ -722,7 +733,6 @@ void SyncPanel::buildLog()
 
 QWidget* SyncPanel::logTile(const SyncLogEntry& entry, QWidget* parent)
 {
-    const Palette& pal = Palette::current();
     auto* tile = new QWidget(parent);
     tile->setObjectName(u"logTile"_s);
     auto* row = new QHBoxLayout(tile);
@@ -732,12 +742,12 @@ QWidget* SyncPanel::logTile(const SyncLogEntry& entry, QWidget* parent)
     QFont amount = TextStyles::amount();
     amount.setPixelSize(kSyncPanelLogTimePx);
     auto* at = styledLabel(dateTimeFormat(zone()).format(entry.at), amount,
-                           {.wrap = true, .colour = pal.inkMuted(), .parent = tile});
+                           {.wrap = true, .tone = TextTone::muted, .parent = tile});
     at->setWordWrap(false);
     at->setFixedWidth(kSyncPanelLogTimeColumn);
     row->addWidget(at);
     auto* text = styledLabel(logTextOf(entry, [this](const QString& t) { return dossierName(t); }),
-                             TextStyles::bodySmall(), {.wrap = true, .colour = pal.ink(), .parent = tile});
+                             TextStyles::bodySmall(), {.wrap = true, .tone = TextTone::ink, .parent = tile});
     text->setObjectName(u"logText"_s);
     row->addWidget(text, 1);
     return tile;

@@ -91,7 +91,7 @@ PeppolParticipantDialog::PeppolParticipantDialog(ApiClient& api, QString company
     facts.removeAll(QString());
     auto* line =
         styledLabel(facts.join(u" · "_s), TextStyle::bodySmall, {.name = u"peppolParticipantFacts"_s, .wrap = true});
-    setTextColour(line, Palette::current().inkMuted());
+    setTextTone(line, TextTone::muted);
     layout->addWidget(line);
     layout->addSpacing(14);
     m_body = new QVBoxLayout;
@@ -102,7 +102,7 @@ PeppolParticipantDialog::PeppolParticipantDialog(ApiClient& api, QString company
 
     m_refresh = makeButton(u"peppolParticipantRefresh"_s, ButtonVariant::Outlined);
     m_refresh->setText(Strings::of(u"common.refresh"_s));
-    m_refresh->setIcon(makeIcon(u"sync", Palette::current().ink()));
+    m_refresh->setIcon(makeIcon(u"sync", PaletteRole::ink));
     connect(m_refresh, &QPushButton::clicked, this, [this] { lookUp(true); });
     addAction(m_refresh);
     auto* close = makeButton(u"peppolParticipantClose"_s, ButtonVariant::Filled);

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QResizeEvent>
-#include <QToolButton>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -139,8 +139,8 @@ ThirdPartiesView::ThirdPartiesView(ApiClient& api, Company company, Options opti
     column->addWidget(m_areas, 1);
 
     // The wide form is the one built; the narrow one is laid out once the view is sized under it.
-    m_form = new NarrowFormWatch(
-        this, &Responsive::useCompactLists, [this](bool compact) { applyCompact(compact); }, {.start = false});
+    m_form = new NarrowFormWatch(this, &Responsive::useCompactLists, [this](bool compact) { applyCompact(compact); },
+                                 {.start = false});
     connect(m_query, &LiveQueryBase::changed, this, [this] { applyState(); });
     connect(m_aged, &LiveQueryBase::changed, this, [this] { traceShown(); });
     AppLocale::instance().code.listen(this, [this](const QString&) { applyTexts(); });
@@ -335,8 +335,7 @@ void ThirdPartiesView::applyPhoneMenu()
     m_menuAgedTo->setVisible(m_agedMode);
     m_menuAgedTo->setText(
         Strings::of(u"third_parties.aged_to"_s, {{u"date"_s, dateFormat().format(m_agedTo.value_or(today()))}}));
-    m_menuInactive->setText(
-        Strings::of(u"activity.filter_inactive"_s, {{u"n"_s, QString::number(inactiveShown())}}));
+    m_menuInactive->setText(Strings::of(u"activity.filter_inactive"_s, {{u"n"_s, QString::number(inactiveShown())}}));
     m_menuInactive->setChecked(m_filter.inactiveOnly);
     m_menuSelect->setText(Strings::of(u"third_parties.select_mode"_s));
     m_menuSelect->setChecked(m_selectMode);
@@ -402,7 +401,8 @@ void ThirdPartiesView::applyCompact(bool compact)
     if (!m_compact && m_headerTop->indexOf(m_searchField) < 0)
         m_headerTop->insertWidget(1, m_searchField, 1);
     // The rows already shown are made again in the other form from the answer they show.
-    if (auto* results = qobject_cast<LiveResultsBase*>(m_listArea); results && results->body() == LiveResultsBase::Body::rows)
+    if (auto* results = qobject_cast<LiveResultsBase*>(m_listArea);
+        results && results->body() == LiveResultsBase::Body::rows)
         results->remake();
     applyState();
 }
@@ -572,9 +572,8 @@ void ThirdPartiesView::applyState()
     const int inactive = inactiveShown();
     m_inactiveChip->setChecked(m_filter.inactiveOnly);
     m_inactiveChip->setText(Strings::of(u"activity.filter_inactive"_s, {{u"n"_s, QString::number(inactive)}}));
-    m_inactiveChip->setIcon(makeIcon(icon::warningAmber, m_filter.inactiveOnly || inactive > 0
-                                                             ? Palette::current().warning()
-                                                             : Palette::current().inkMuted()));
+    m_inactiveChip->setIcon(makeIcon(
+        icon::warningAmber, m_filter.inactiveOnly || inactive > 0 ? PaletteRole::warning : PaletteRole::inkMuted));
     m_agedChip->setChecked(m_agedMode);
     m_agedToButton->setVisible(m_agedMode);
     m_agedToButton->setText(
@@ -649,10 +648,10 @@ void ThirdPartiesView::applyRows()
     m_shownBalances = m_query->value() ? balancesById(m_query->value()->balances) : BalancesById{};
     m_visible = visibleParties(fetched, m_filter);
     if (m_phoneList) {
-        const QString emptyText =
-            fetched.empty() ? Strings::of(m_kind == u"customer"_s ? u"third_parties.empty_customers"_s
-                                                                  : u"third_parties.empty_suppliers"_s)
-                            : Strings::of(u"activity.filter_empty"_s);
+        const QString emptyText = fetched.empty()
+                                      ? Strings::of(m_kind == u"customer"_s ? u"third_parties.empty_customers"_s
+                                                                            : u"third_parties.empty_suppliers"_s)
+                                      : Strings::of(u"activity.filter_empty"_s);
         m_phoneEmpty->setText(emptyText);
         m_phoneEmpty->setVisible(m_visible.empty());
         m_phoneList->setVisible(!m_visible.empty());
@@ -979,10 +978,8 @@ QCoro::Task<void> ThirdPartiesView::checkPeppolAll()
     if (!tally.message.isEmpty())
         MessageBar::show(this, tally.message, kNeutralBarColour, kPartiesNoticeTime);
     else
-        MessageBar::show(
-            this,
-            peppolCheckedText(tally),
-            tally.errors == 0 ? kSavedBarColour : kNeutralBarColour, kPartiesNoticeTime);
+        MessageBar::show(this, peppolCheckedText(tally), tally.errors == 0 ? kSavedBarColour : kNeutralBarColour,
+                         kPartiesNoticeTime);
     reload();
 }
 
@@ -996,7 +993,8 @@ QCoro::Task<bool> ThirdPartiesView::confirmDeletion(int count)
     dialog->setTone(DialogTone::danger);
     dialog->setIcon(makeIcon(icon::deleteOutline, PaletteRole::error));
     dialog->setTitle(Strings::of(u"third_parties.delete_confirm_title"_s));
-    dialog->setContentText(Strings::plural(u"third_parties.delete_confirm_body"_s, count, {{u"count"_s, QString::number(count)}}));
+    dialog->setContentText(
+        Strings::plural(u"third_parties.delete_confirm_body"_s, count, {{u"count"_s, QString::number(count)}}));
     dialog->addAnswer(Strings::of(u"common.cancel"_s), u"cancel"_s, false, false);
     dialog->addAnswer(Strings::of(u"common.delete"_s), u"confirm"_s, true, true);
     DialogOptions options;

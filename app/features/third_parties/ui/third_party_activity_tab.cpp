@@ -133,6 +133,9 @@ ThirdPartyActivityTab::ThirdPartyActivityTab(ApiClient& api, QString companyToke
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    // The status's title and mark and the checks' icons and badges are drawn in the theme they
+    // were shown in: made again in one chosen meanwhile.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &ThirdPartyActivityTab::redraw);
     redraw();
     launch(load(), u"third party activity"_s);
 }
@@ -213,7 +216,8 @@ void ThirdPartyActivityTab::redraw()
         m_title->setText(!when.isEmpty() ? actText(u"activity.inactive_since"_s, {{u"date"_s, when}})
                                          : actText(u"activity.inactive"_s));
         setTextColour(m_title, Palette::current().warning());
-        static_cast<ActivityStatusMark*>(m_mark)->setStatus(icon::warningAmber.toString(), Palette::current().warning());
+        static_cast<ActivityStatusMark*>(m_mark)->setStatus(icon::warningAmber.toString(),
+                                                            Palette::current().warning());
     } else if (m_party.activityStatus == u"active") {
         m_title->setText(actText(u"activity.active"_s));
         setTextColour(m_title, Palette::current().success());
@@ -221,7 +225,8 @@ void ThirdPartyActivityTab::redraw()
     } else {
         m_title->setText(actText(u"activity.never_checked"_s));
         setTextColour(m_title, Palette::current().inkMuted());
-        static_cast<ActivityStatusMark*>(m_mark)->setStatus(icon::helpOutline.toString(), Palette::current().inkMuted());
+        static_cast<ActivityStatusMark*>(m_mark)->setStatus(icon::helpOutline.toString(),
+                                                            Palette::current().inkMuted());
     }
     const std::optional<QString> label = m_party.registryStatusLabel
                                              ? m_party.registryStatusLabel
@@ -295,7 +300,9 @@ QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
     auto* sourceLine = new QHBoxLayout(sourceBox);
     sourceLine->setContentsMargins(0, 0, 0, 0);
     sourceLine->setSpacing(Spacing::tight);
-    sourceLine->addWidget(iconLabel(source == u"manual" ? icon::touchApp : source == u"sync" ? icon::sync : icon::nightlight,
+    sourceLine->addWidget(iconLabel(source == u"manual" ? icon::touchApp
+                                    : source == u"sync" ? icon::sync
+                                                        : icon::nightlight,
                                     pal.inkMuted()));
     auto* sourceText = styledLabel(actText(u"activity.source."_s + source), TextStyles::bodySmall(),
                                    {.name = u"tpActivitySource"_s, .wrap = true, .parent = sourceBox});
@@ -307,7 +314,9 @@ QWidget* ThirdPartyActivityTab::checkRow(const ThirdPartyStatusCheck& check)
     const bool active = check.status == u"active";
     const QColor statusColour = inactive ? pal.warning() : active ? pal.success() : pal.inkMuted();
     auto* status = new StatusBadge(actStatus(check.status), statusColour,
-                                   makeIcon(inactive ? icon::warningAmber : active ? icon::check : icon::helpOutline,
+                                   makeIcon(inactive ? icon::warningAmber
+                                            : active ? icon::check
+                                                     : icon::helpOutline,
                                             statusColour),
                                    false, row);
     status->setObjectName(u"tpActivityStatus"_s);

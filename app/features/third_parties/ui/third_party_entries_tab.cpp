@@ -446,7 +446,7 @@ void ThirdPartyEntriesTab::rebuild()
     else if (a.balance.sign() < 0)
         setTextColour(m_balance, toneColour(Tone::red));
     else
-        setTextColour(m_balance, Palette::current().ink());
+        clearStyle(m_balance); // the ink of the theme in force
     m_openCount->setText(QString::number(a.openCount));
     m_letteredCount->setText(QString::number(a.letteredCount));
 
@@ -516,8 +516,8 @@ void ThirdPartyEntriesTab::placeRowButtons()
         connect(zoomButton, &QToolButton::clicked, this, [this, id] { launch(zoom(id), u"third party entry zoom"_s); });
         auto* remindButton = new QToolButton(buttons);
         remindButton->setObjectName(u"tpRemind_"_s + QString::number(line.id));
-        remindButton->setIcon(
-            makeIcon(u"notifications_active", overdue ? toneColour(Tone::amber) : Palette::current().inkMuted()));
+        remindButton->setIcon(overdue ? makeIcon(u"notifications_active", toneColour(Tone::amber))
+                                      : makeIcon(u"notifications_active", PaletteRole::inkMuted));
         remindButton->setToolTip(entText(u"tp_entries.remind"_s));
         remindButton->setEnabled(overdue && !m_busy);
         connect(remindButton, &QToolButton::clicked, this, [this, id] { launch(remind(id), u"third party remind"_s); });
@@ -538,9 +538,10 @@ void ThirdPartyEntriesTab::refreshTicks()
     m_selected->setText(Strings::plural(u"tp_entries.selected"_s, m_state.tickedShown,
                                         {{u"n"_s, QString::number(m_state.tickedShown)}}));
     m_total->setText(partyAmount(m_state.total));
-    setTextColour(m_total, !m_state.anyTicked       ? Palette::current().ink()
-                           : m_state.total.isZero() ? toneColour(Tone::green)
-                                                    : toneColour(Tone::red));
+    if (!m_state.anyTicked)
+        clearStyle(m_total); // the ink of the theme in force
+    else
+        setTextColour(m_total, m_state.total.isZero() ? toneColour(Tone::green) : toneColour(Tone::red));
     m_table->viewport()->update();
     refreshActions();
 }

@@ -57,6 +57,7 @@
 #include "shell/shortcut_dispatcher.h"
 #include "shell/shortcut_table.h"
 #include "shell/workspace_context.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -307,6 +308,8 @@ ThirdPartySheetView::ThirdPartySheetView(ApiClient& api, ThirdPartySheetArgs arg
     m_checks = ThirdPartyCheckState::of(m_args.thirdParty ? &*m_args.thirdParty : nullptr);
     m_shortcuts = new ShortcutScope(this, {});
     build();
+    // The checks' texts are coloured by what they found, muted in the theme they were shown in.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &ThirdPartySheetView::refreshChecks);
     attachDock();
     refreshShortcuts();
     qCDebug(lcUi).noquote() << "thirdPartySheet open" << (m_args.thirdParty ? m_args.thirdParty->id : 0) << m_args.kind;
@@ -1433,7 +1436,8 @@ QWidget* ThirdPartySheetView::buildPeppolBlock(QWidget* parent)
     row->addLayout(texts, 1);
     m_peppolDetails = makeButton(u"tpPeppolDetails"_s, ButtonVariant::Outlined, block);
     m_peppolDetails->setText(tr_(u"tp.peppol_details"_s));
-    m_peppolDetails->setIcon(peppolIcon(16, Palette::current().ink()));
+    followTheme(m_peppolDetails,
+                [button = m_peppolDetails] { button->setIcon(peppolIcon(16, Palette::current().ink())); });
     m_peppolDetails->setEnabled(!isNew());
     m_peppolDetails->setToolTip(isNew() ? tr_(u"tp.vies_save_first"_s) : QString());
     connect(m_peppolDetails, &QPushButton::clicked, this, [this] { launch(openPeppol(), u"third party peppol"_s); });
@@ -1546,7 +1550,8 @@ void ThirdPartySheetView::refreshValues()
                 label += u"  "_s + code.label;
             label += u" ("_s + code.rate.toDecimal().rounded(0).toString(0) + u" %)"_s;
             // The entry names the code; its description says what it is for.
-            codes << SelectItem{QVariant::fromValue<qlonglong>(code.id), label, {}, code.description.value_or(QString())};
+            codes << SelectItem{
+                QVariant::fromValue<qlonglong>(code.id), label, {}, code.description.value_or(QString())};
             codeOffered = codeOffered || m_values.defaultVatCodeId == code.id;
         }
     m_vatCode->setItems(codes);
@@ -1555,10 +1560,10 @@ void ThirdPartySheetView::refreshValues()
     m_account->setAccounts(m_accountsForKind);
     const QString accountText = m_values.defaultAccount ? accountFieldText(*m_values.defaultAccount) : QString();
     if (m_account->chosenText() != accountText)
-        m_account->setValue(m_values.defaultAccount ? std::optional(AccountRef{m_values.defaultAccount->id,
-                                                                               m_values.defaultAccount->number,
-                                                                               m_values.defaultAccount->label})
-                                                    : std::nullopt);
+        m_account->setValue(m_values.defaultAccount
+                                ? std::optional(AccountRef{m_values.defaultAccount->id, m_values.defaultAccount->number,
+                                                           m_values.defaultAccount->label})
+                                : std::nullopt);
     m_clearAccount->setVisible(m_values.defaultAccountId.has_value());
 
     QList<SelectItem> categories{SelectItem{QString(), tr_(u"cat.none"_s), {}}};
@@ -1704,9 +1709,9 @@ void ThirdPartySheetView::refreshChecks()
         // The founding day is the register's own day, in every zone.
         const QString founded =
             s.startDate ? tr_(u"tp.registry_start"_s, {{u"date"_s, partyRegisterDay(s.startDate)}}) : QString();
-        m_summaryText->setText(joined({s.legalFormLabel && !s.legalFormLabel->isEmpty() ? *s.legalFormLabel
-                                                                                        : s.legalFormCode.value_or(QString()),
-                                       nace, s.juridicalSituation.value_or(QString()), founded}));
+        m_summaryText->setText(joined(
+            {s.legalFormLabel && !s.legalFormLabel->isEmpty() ? *s.legalFormLabel : s.legalFormCode.value_or(QString()),
+             nace, s.juridicalSituation.value_or(QString()), founded}));
     }
 }
 

@@ -202,11 +202,17 @@ void ThirdPartyTotalsPanel::redraw()
                     amount = value;
         m_periodRows[i].first->setText(periodLabel(period));
         m_periodRows[i].second->setText(partyAmount(amount, true));
-        setTextColour(m_periodRows[i].second, amount.sign() < 0 ? toneColour(Tone::red) : Palette::current().ink());
+        if (amount.sign() < 0)
+            setTextColour(m_periodRows[i].second, toneColour(Tone::red));
+        else
+            clearStyle(m_periodRows[i].second); // the ink of the theme in force
     }
     const Decimal total = m_totals ? m_totals->total : Decimal();
     m_total->setText(partyAmount(total, true));
-    setTextColour(m_total, total.sign() < 0 ? toneColour(Tone::red) : Palette::current().ink());
+    if (total.sign() < 0)
+        setTextColour(m_total, toneColour(Tone::red));
+    else
+        clearStyle(m_total);
 }
 
 ThirdPartyTotalsTab::ThirdPartyTotalsTab(ApiClient& api, QString companyToken, const ThirdParty& party,

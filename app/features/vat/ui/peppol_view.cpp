@@ -43,6 +43,7 @@
 #include "services/api_client.h"
 #include "services/api_exception.h"
 #include "services/endpoints/peppol.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "theme/theme.h"
@@ -79,10 +80,12 @@ QFrame* card(const QString& name)
 {
     auto* frame = new QFrame;
     frame->setObjectName(name);
-    applyStyle(frame, {StyleRule(u"QFrame#"_s + name)
-                           .background(Palette::current().surface())
-                           .border(Palette::current().border())
-                           .radius(12)});
+    followTheme(frame, [frame, name] {
+        applyStyle(frame, {StyleRule(u"QFrame#"_s + name)
+                               .background(Palette::current().surface())
+                               .border(Palette::current().border())
+                               .radius(12)});
+    });
     return frame;
 }
 
@@ -226,6 +229,15 @@ PeppolView::PeppolView(ApiClient& api, Company company, QString zone,
     results->setObjectName(u"peppolResults"_s);
     layout->addWidget(results, 1);
     connect(this, &PeppolView::stateChanged, this, &PeppolView::traceState);
+    // The cards' texts, icons and badges take their colours as they are filled: filled again
+    // from what they hold in a theme chosen meanwhile (the keyboard stays where it was).
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
+        fillStatus();
+        fillTransport();
+        fillDocuments();
+        fillLookup();
+        fillLogs();
+    });
     m_query->run();
 }
 
@@ -556,12 +568,14 @@ QCoro::Task<bool> PeppolView::confirmDanger(QString name, QString title, QString
     dialog->addAnswer(t(u"common.cancel"_s), u"cancel"_s, false, false);
     QPushButton* confirm = dialog->addAnswer(yes, u"confirm"_s, true, true);
     if (red)
-        applyStyle(confirm, {StyleRule(u"QPushButton"_s)
-                                 .background(toneColour(Tone::red))
-                                 .color(Palette::current().surface())
-                                 .noBorder()
-                                 .radius(8)
-                                 .padding(u"8px 16px"_s)});
+        followTheme(confirm, [confirm] {
+            applyStyle(confirm, {StyleRule(u"QPushButton"_s)
+                                     .background(toneColour(Tone::red))
+                                     .color(Palette::current().surface())
+                                     .noBorder()
+                                     .radius(8)
+                                     .padding(u"8px 16px"_s)});
+        });
     DialogOptions options;
     options.name = name;
     const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);

@@ -35,6 +35,7 @@
 #include "services/endpoints/history.h"
 #include "services/endpoints/vat.h"
 #include "shell/feature_registry.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/palette_role.h"
@@ -464,7 +465,7 @@ QWidget* VatMovementsDialog::totalLine(bool filtered, bool mismatch)
             QFont::DemiBold);
         hint->setObjectName(u"vatMovementsMatch"_s);
         // The tone's shade that reads as text on the card, in the dark theme too.
-        setTextColour(hint, readableOn(colour, Palette::current().surface()));
+        followTheme(hint, [hint, colour] { setTextColour(hint, readableOn(colour, Palette::current().surface())); });
         totalLine->addWidget(hint);
     }
     totalLine->addStretch(1);

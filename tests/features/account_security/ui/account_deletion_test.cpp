@@ -20,6 +20,7 @@
 #include "security/device_identity.h"
 #include "security_test_support.h"
 #include "services/api_client.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -148,6 +149,28 @@ TEST_F(AccountDeletionTest, TheFirmsOnlyAdministratorAsksAndFindsTheRequestWaiti
     EXPECT_TRUE(textOf(pending).contains(u"02/03/2026"_s)) << textOf(pending).toStdString();
     ok(u"accountDeletionPending"_s);
     EXPECT_EQ(posts(), 1u);
+}
+
+// A theme chosen while the deletion's question is open (with its blocker's notice) leaves no
+// colour of the former theme on it.
+TEST_F(AccountDeletionTest, AThemeChosenWhileTheQuestionIsOpenLeavesNoColourOfTheFormerTheme)
+{
+    signIn(seed().admin.email);
+    start();
+    AlertDialog* asked = dialog(u"accountDeletionDialog"_s);
+    ASSERT_NE(asked, nullptr);
+    kvtest::drainEvents();
+    const Palette former = Palette::current();
+    useTheme(u"encre"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(kvtest::keptColours(asked, former), QStringList());
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        window->grab().save(dir + u"/security-deletion-papier-then-encre.png"_s);
+    }
+    asked->findChild<QPushButton*>(u"accountDeletionCancel"_s)->click();
+    ASSERT_TRUE(kvtest::runUntil([&] { return ended; }));
+    useTheme(u"papier"_s);
 }
 
 TEST_F(AccountDeletionTest, AnAccountWithoutBlockersIsDeletedAtOnceAndSignedOut)

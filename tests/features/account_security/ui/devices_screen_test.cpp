@@ -32,6 +32,7 @@
 #include "security_test_support.h"
 #include "services/api_client.h"
 #include "services/endpoints/device.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -353,6 +354,43 @@ TEST_F(DevicesScreenTest, AnAnswerThatIsNoObjectLeavesNoSpinnerAndTheControlsWor
         ASSERT_NE(option, nullptr) << c.name;
         EXPECT_TRUE(option->switchWidget()->isInteractive()) << c.name;
     }
+}
+
+// A theme chosen while the user's devices or the team's sessions are open leaves no colour of
+// the former theme on them: their hints, tags and code boxes take the theme in force.
+TEST_F(DevicesScreenTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    struct Screen {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const std::vector<Screen> screens{{"my devices", [&]() -> QWidget* { return openDevices(); }},
+                                      {"team sessions", [&]() -> QWidget* {
+                                           auto* team = new TeamSessionsScreen(
+                                               *api, ScreenScope{}, QString::fromStdString(seed().firmToken));
+                                           nav->open(RouteKind::page, team, {});
+                                           nav->finishAnimations();
+                                           EXPECT_TRUE(kvtest::runUntil([&] { return team->loaded(); }));
+                                           return team;
+                                       }}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        useTheme(u"papier"_s);
+        QWidget* root = screen.open();
+        kvtest::drainEvents();
+        const Palette former = Palette::current();
+        useTheme(u"encre"_s);
+        kvtest::drainEvents();
+        EXPECT_EQ(kvtest::keptColours(root, former), QStringList());
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(dir + u"/security-"_s + QString::fromLatin1(screen.name).replace(u' ', u'-')
+                                + u"-papier-then-encre.png"_s);
+        }
+        nav->pop();
+        nav->finishAnimations();
+    }
+    useTheme(u"papier"_s);
 }
 
 class FirmCardTest : public DevicesScreenTest {

@@ -32,6 +32,7 @@
 #include "shell/account_menu.h"
 #include "support/chosen_files.h"
 #include "support/features.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/screen_theme.h"
@@ -234,6 +235,23 @@ TEST_F(ProfileDialogTest, TheChecksHoldASaveBackAndEachFailureShowsUnderThePhone
         nav->finishAnimations();
         kvtest::drainEvents();
     }
+}
+
+// A theme chosen while the profile is open leaves no colour of the former theme on it: its name,
+// address, badges and rule take the theme in force.
+TEST_F(ProfileDialogTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    ProfileDialog* dialog = open();
+    kvtest::drainEvents();
+    const Palette former = Palette::current();
+    useTheme(u"encre"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(kvtest::keptColours(dialog, former), QStringList());
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        window->grab().save(dir + u"/security-profile-papier-then-encre.png"_s);
+    }
+    useTheme(u"papier"_s);
 }
 
 TEST_F(ProfileDialogTest, ASavedProfileBecomesTheSignedInUserAndReadsBackFormatted)

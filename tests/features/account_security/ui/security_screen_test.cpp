@@ -31,6 +31,7 @@
 #include "security_test_support.h"
 #include "services/api_client.h"
 #include "session/session.h"
+#include "support/kept_colours.h"
 #include "support/log_capture.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -368,6 +369,22 @@ TEST_F(SecurityScreenTest, TheLocksQuestionsCountWrongPinsLikeTheLockScreen)
     EXPECT_EQ(snack(), Strings::of(u"lock.too_many"_s, {{u"seconds"_s, u"30"_s}}));
     ASSERT_TRUE(kvtest::runUntil([&] { return lockSwitch()->switchWidget()->isInteractive(); }));
     EXPECT_TRUE(screen->lockOn());
+}
+
+// A theme chosen while the page is open leaves no colour of the former theme on it (its cards'
+// hints, badges and the PIN's field among them).
+TEST_F(SecurityScreenTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    open();
+    const Palette former = Palette::current();
+    useTheme(u"encre"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(kvtest::keptColours(screen, former), QStringList());
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        window->grab().save(dir + u"/security-page-papier-then-encre.png"_s);
+    }
+    useTheme(u"papier"_s);
 }
 
 // The language changed while the page is open (from the account menu, over it) words the whole

@@ -12,8 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "features/books/ui/misc_entry_view.h"
 #include "features/books/ui/balance_line.h"
+#include "features/books/ui/misc_entry_view.h"
 #include "kit/controls/message_bar.h"
 #include "kit/dock/dock_taskbar.h"
 #include "kit/dock/minimize_button.h"
@@ -26,6 +26,7 @@
 #include "services/endpoints/companies.h"
 #include "session/session_keeper.h"
 #include "shell/session_parts.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -147,6 +148,27 @@ protected:
 };
 
 } // namespace
+
+// A theme chosen while the form is open leaves no colour of the former theme on it, and its
+// balance badge reads as one set in the new theme does.
+TEST_F(MiscEntryViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    MiscEntryView* view = open();
+    const Palette former = Palette::current();
+    useTheme(u"encre"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        window->grab().save(dir + u"/misc-entry-papier-then-encre.png"_s);
+    }
+    const QString badge = view->findChild<QLabel*>(u"miscBadge"_s)->styleSheet();
+    leave(view);
+    MiscEntryView* again = open();
+    EXPECT_EQ(badge, again->findChild<QLabel*>(u"miscBadge"_s)->styleSheet());
+    leave(again);
+    useTheme(u"papier"_s);
+}
 
 TEST_F(MiscEntryViewTest, RecordsWhatItShowsAndKeepsItsRows)
 {

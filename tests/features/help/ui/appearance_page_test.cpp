@@ -16,6 +16,7 @@
 #include "kit/controls/kv_switch.h"
 #include "kit/controls/segmented_control.h"
 #include "security/panel_bridge.h"
+#include "support/kept_colours.h"
 #include "support/screen_theme.h"
 #include "support/wait.h"
 #include "theme/theme.h"
@@ -367,6 +368,22 @@ TEST_F(AppearancePageTest, TheMenuBarSectionFollowsTheHost)
         page = nullptr;
     }
     QxPanelBridge::instance().attach(nullptr);
+}
+
+// A theme that comes without a change of the page's choices (the desktop's light or dark
+// following) leaves no colour of the former theme on the page.
+TEST_F(AppearancePageTest, AThemeComingFromOutsideLeavesNoColourOfTheFormerTheme)
+{
+    open(1440);
+    const kv::Palette former = kv::Palette::current();
+    useTheme(u"encre"_s);
+    settle();
+    EXPECT_EQ(kvtest::keptColours(page, former), QStringList());
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        page->grab().save(dir + u"/appearance-papier-then-encre.png"_s);
+    }
+    useTheme(u"papier"_s);
 }
 
 TEST_F(AppearancePageTest, Pictures)

@@ -31,6 +31,7 @@
 #include "offline/local_store.h"
 #include "offline/offline_hub.h"
 #include "offline/sync_engine.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
@@ -458,6 +459,56 @@ TEST_F(HelpCentreTest, ShowsTheVersionsAndOpensTheLegalPages)
     AboutPanel again(*runtime, u"Europe/Brussels"_s);
     EXPECT_FALSE(again.card()->buildDateText().isEmpty());
     EXPECT_EQ(service().requestsTo("/v1/versions").size(), 1u);
+}
+
+// A theme chosen while the about panel, the help centre or the shortcuts' list is open leaves no
+// colour of the former theme on them: their pills, link rows, keys, headings and hints take the
+// theme in force.
+TEST_F(HelpCentreTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    struct Screen {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    std::unique_ptr<AboutPanel> about;
+    std::unique_ptr<ShortcutsList> shortcuts;
+    const std::vector<Screen> screens{
+        {"about",
+         [&]() -> QWidget* {
+             about = std::make_unique<AboutPanel>(*runtime, u"Europe/Brussels"_s);
+             about->resize(560, 720);
+             about->show();
+             EXPECT_TRUE(kvtest::runUntil([&] { return !about->card()->buildDateText().isEmpty(); }));
+             return about.get();
+         }},
+        {"help centre",
+         [&]() -> QWidget* {
+             open();
+             settled();
+             return panel;
+         }},
+        {"shortcuts", [&]() -> QWidget* {
+             shortcuts = std::make_unique<ShortcutsList>(shortcutLinesOf(nullptr));
+             shortcuts->resize(560, 560);
+             shortcuts->show();
+             return shortcuts.get();
+         }}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        useTheme(u"papier"_s);
+        QWidget* root = screen.open();
+        kvtest::drainEvents();
+        const kv::Palette former = kv::Palette::current();
+        useTheme(u"encre"_s);
+        kvtest::drainEvents();
+        EXPECT_EQ(kvtest::keptColours(root, former), QStringList());
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            root->grab().save(dir + u"/help-"_s + QString::fromLatin1(screen.name).replace(u' ', u'-')
+                              + u"-papier-then-encre.png"_s);
+        }
+    }
+    useTheme(u"papier"_s);
 }
 
 TEST_F(HelpCentreTest, SaysTheVersionsAreOfflineWhenTheServiceFails)

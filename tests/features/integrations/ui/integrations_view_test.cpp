@@ -530,6 +530,64 @@ TEST_F(IntegrationsViewTest, AnUnreadableAnswerEndsEachActionWithItsText)
     EXPECT_TRUE(detail->testButton()->isEnabled());
 }
 
+// A theme chosen while one of the catalogue's dialogs is open (the settings with their refusals,
+// the client's connection, a service's detail with its runs) leaves no colour of the former theme
+// on it.
+TEST_F(IntegrationsViewTest, AThemeChosenWhileADialogIsOpenLeavesNoColourOfTheFormerTheme)
+{
+    open();
+    struct Dialog {
+        const char* name;
+        std::function<QWidget*()> open;
+        QString close;
+    };
+    const std::vector<Dialog> dialogs{
+        {"settings",
+         [&]() -> QWidget* {
+             click(control(u"octopus"_s, CardControl::configure));
+             auto* config = dialog<ConfigDialog>();
+             config->textEdit(u"login"_s)->setText(QString());
+             config->confirmButton()->click();
+             kvtest::drainEvents();
+             return config;
+         },
+         u"cancel"_s},
+        {"connect",
+         [&]() -> QWidget* {
+             click(control(u"exact"_s, CardControl::connectClient));
+             return dialog<ConnectClientDialog>();
+         },
+         u"cancel"_s},
+        {"detail",
+         [&]() -> QWidget* {
+             QTest::mouseClick(view->card(u"octopus"_s), Qt::LeftButton, {}, QPoint(60, 120));
+             auto* detail = dialog<DetailDialog>();
+             EXPECT_TRUE(kvtest::runUntil([&] { return detail->runs()->value().has_value(); }));
+             return detail;
+         },
+         u"close"_s}};
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        useTheme(u"papier"_s);
+        kvtest::drainEvents();
+        QWidget* shown = d.open();
+        ASSERT_NE(shown, nullptr);
+        kvtest::drainEvents();
+        const Palette former = Palette::current();
+        useTheme(u"encre"_s);
+        kvtest::drainEvents();
+        EXPECT_EQ(kvtest::keptColours(shown, former), QStringList());
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(dir + u"/integrations-"_s + QString::fromLatin1(d.name) + u"-papier-then-encre.png"_s);
+        }
+        if (auto* close = shown->findChild<QPushButton*>(d.close))
+            close->click();
+        kvtest::drainEvents();
+    }
+    useTheme(u"papier"_s);
+}
+
 TEST_F(IntegrationsViewTest, Pictures)
 {
     const QString dir = shotDir();

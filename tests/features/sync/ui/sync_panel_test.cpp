@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include <QCoro/QCoroFuture>
 
 #include "features/sync/ui/offline_settings_card.h"
@@ -33,6 +35,7 @@
 #include "offline/pending_mutation.h"
 #include "offline/prefetch.h"
 #include "services/http/http_client.h"
+#include "support/kept_colours.h"
 #include "support/manual_time.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
@@ -293,21 +296,24 @@ TEST_F(SyncPanelTest, MergeSendsThisDevicesValuesExceptTheTappedServerCells)
 
 TEST_F(SyncPanelTest, TheKeyboardStaysOnTheConflictCardWhenThePanelFollowsTheEngine)
 {
-    const Json details = Json{{"id", 11},
-                              {"fields", Json::array({Json{{"field", "name"}, {"label", "Name"}},
-                                                      Json{{"field", "city"}, {"label", "City"}}})},
-                              {"server_data", Json{{"name", "Server SA"}, {"city", "Liège"}}}};
+    const Json details =
+        Json{{"id", 11},
+             {"fields",
+              Json::array({Json{{"field", "name"}, {"label", "Name"}}, Json{{"field", "city"}, {"label", "City"}}})},
+             {"server_data", Json{{"name", "Server SA"}, {"city", "Liège"}}}};
     queue(u"m11"_s, u"conflict"_s, details);
     ASSERT_TRUE(kvtest::run(hub->engine().syncNow(true)).done);
     kv::SyncPanel* panel = openPanel(QSize(1200, 800));
     ASSERT_NE(panel, nullptr);
-    QPointer<QPushButton> merge = panel->findChild<kv::ConflictCard*>(u"conflictCard"_s)->findChild<QPushButton*>(u"merge"_s);
+    QPointer<QPushButton> merge =
+        panel->findChild<kv::ConflictCard*>(u"conflictCard"_s)->findChild<QPushButton*>(u"merge"_s);
     ASSERT_NE(merge, nullptr);
     merge->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), merge.data());
 
     // A second conflict makes the section again, the card with it.
-    queue(u"m12"_s, u"conflict"_s, Json{{"id", 12}, {"fields", details.at("fields")}, {"server_data", details.at("server_data")}});
+    queue(u"m12"_s, u"conflict"_s,
+          Json{{"id", 12}, {"fields", details.at("fields")}, {"server_data", details.at("server_data")}});
     ASSERT_TRUE(kvtest::run(hub->engine().syncNow(true)).done);
     ASSERT_TRUE(kvtest::runUntil([&] { return !merge || merge->isHidden(); })) << "the card was not made again";
     const auto onNewMerge = [&] {
@@ -323,10 +329,11 @@ TEST_F(SyncPanelTest, TheKeyboardStaysOnTheConflictCardWhenThePanelFollowsTheEng
 // and its release would never click: what shows no change stays as it is.
 TEST_F(SyncPanelTest, AButtonPressedWhileTheEngineMovesOnStillClicks)
 {
-    const Json details = Json{{"id", 21},
-                              {"fields", Json::array({Json{{"field", "name"}, {"label", "Name"}},
-                                                      Json{{"field", "city"}, {"label", "City"}}})},
-                              {"server_data", Json{{"name", "Server SA"}, {"city", "Liège"}}}};
+    const Json details =
+        Json{{"id", 21},
+             {"fields",
+              Json::array({Json{{"field", "name"}, {"label", "Name"}}, Json{{"field", "city"}, {"label", "City"}}})},
+             {"server_data", Json{{"name", "Server SA"}, {"city", "Liège"}}}};
     queue(u"m21"_s, u"conflict"_s, details);
     ASSERT_TRUE(kvtest::run(hub->engine().syncNow(true)).done);
     kv::SyncPanel* panel = openPanel(QSize(1200, 800));
@@ -349,9 +356,8 @@ TEST_F(SyncPanelTest, AButtonPressedWhileTheEngineMovesOnStillClicks)
     service->seen.clear();
     QTest::mouseRelease(merge, Qt::LeftButton);
     EXPECT_TRUE(kvtest::runUntil([&] {
-        return std::any_of(service->seen.begin(), service->seen.end(), [](const kv::HttpRequest& r) {
-            return r.path.endsWith(u"/sync/conflicts/21/resolve"_s);
-        });
+        return std::any_of(service->seen.begin(), service->seen.end(),
+                           [](const kv::HttpRequest& r) { return r.path.endsWith(u"/sync/conflicts/21/resolve"_s); });
     })) << "the press was lost";
 }
 
@@ -481,6 +487,59 @@ TEST_F(SyncPanelTest, TheSettingsCardFollowsALanguageChange)
                             [](QLabel* l) { return l->text() == kv::Strings::of(u"offline.encryption_hint"_s); }));
     EXPECT_EQ(card->findChild<kv::LocalDataTile*>()->clearButton()->text(), kv::Strings::of(u"offline.clear"_s));
     kv::AppLocale::instance().code.set(u"en"_s);
+}
+
+// A theme chosen while the panel (with a pending, a rejected and a conflicting change, and a
+// run in its log) or the dossier's settings card is open leaves no colour of the former theme:
+// the sections are made again, their fixed texts, lines and icons take the new theme's roles.
+TEST_F(SyncPanelTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    queue(u"p1"_s, u"pending"_s);
+    queue(u"r1"_s, u"rejected"_s);
+    const Json details = Json{{"id", 11},
+                              {"fields", Json::array({Json{{"field", "name"}, {"label", "Name"}}})},
+                              {"server_data", Json{{"name", "Server SA"}}}};
+    queue(u"m11"_s, u"conflict"_s, details);
+    ASSERT_TRUE(kvtest::run(hub->engine().syncNow(true)).done);
+    kv::Company company;
+    company.publicToken = u"c1"_s;
+    company.name = u"Atelier Nord"_s;
+    struct Screen {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const std::vector<Screen> screens{
+        {"sync panel", [&]() -> QWidget* { return openPanel(QSize(1100, 900), company); }},
+        {"settings card", [&]() -> QWidget* {
+             nav = kvtest::showNavigatorWindow(window, QSize(900, 700));
+             auto* card = new kv::OfflineSettingsCard(hub.get(), company, u"UTC"_s);
+             nav->open(kv::RouteKind::page, card, {});
+             nav->finishAnimations();
+             return card;
+         }}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        useTheme(u"papier"_s);
+        QWidget* root = screen.open();
+        ASSERT_NE(root, nullptr);
+        kvtest::drainEvents();
+        const kv::Palette former = kv::Palette::current();
+        useTheme(u"encre"_s);
+        kvtest::drainEvents();
+        EXPECT_EQ(kvtest::keptColours(root, former), QStringList());
+        for (const QString& name : {u"syncPanelTitle"_s, u"offlineSettingsTitle"_s, u"localSize"_s}) {
+            if (auto* label = root->findChild<QLabel*>(name)) {
+                EXPECT_EQ(label->palette().color(QPalette::WindowText), kv::Palette::current().ink())
+                    << name.toStdString();
+            }
+        }
+        if (const QString shots = shotDir(); !shots.isEmpty())
+            window->grab().save(QDir(shots).filePath(u"sync_"_s + QString::fromLatin1(screen.name).replace(u' ', u'_')
+                                                     + u"_papier_then_encre.png"_s));
+        window.reset();
+        kvtest::drainEvents();
+    }
+    useTheme(u"papier"_s);
 }
 
 TEST_F(SyncPanelTest, PicturesOfThePanel)

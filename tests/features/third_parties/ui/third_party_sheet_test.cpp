@@ -15,10 +15,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -55,6 +55,7 @@
 #include "services/endpoints/companies.h"
 #include "services/endpoints/dossier_records.h"
 #include "services/endpoints/third_parties.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -689,12 +690,21 @@ TEST_F(ThirdPartySheetTest, AnActivityCheckComesBackOnCloseAndTheMinimiseButtonD
 TEST_F(ThirdPartySheetTest, TheActivityHistoryRowsTellEachCheck)
 {
     const std::int64_t id = books().firstSupplier;
-    const Json checks = Json::array(
-        {Json{{"checked_at", "2025-03-04T23:30:00Z"}, {"source", "manual"}, {"status", "inactive"},
-              {"previous_status", "active"}, {"changed", true}, {"vat_valid", false},
-              {"registry_label", "Faillite"}, {"registry_code", "012"}},
-         Json{{"checked_at", "2025-02-01T08:00:00Z"}, {"source", "webhook"}, {"status", "active"}, {"changed", false},
-              {"vat_valid", true}, {"vat_name", "BRASSERIE DU CANAL"}, {"error", "Registre injoignable"}}});
+    const Json checks = Json::array({Json{{"checked_at", "2025-03-04T23:30:00Z"},
+                                          {"source", "manual"},
+                                          {"status", "inactive"},
+                                          {"previous_status", "active"},
+                                          {"changed", true},
+                                          {"vat_valid", false},
+                                          {"registry_label", "Faillite"},
+                                          {"registry_code", "012"}},
+                                     Json{{"checked_at", "2025-02-01T08:00:00Z"},
+                                          {"source", "webhook"},
+                                          {"status", "active"},
+                                          {"changed", false},
+                                          {"vat_valid", true},
+                                          {"vat_name", "BRASSERIE DU CANAL"},
+                                          {"error", "Registre injoignable"}}});
     service().forceAnswer(path("/third-parties/" + std::to_string(id) + "/activity-history"),
                           {.status = 200, .body = Json{{"data", checks}, {"documents_after_cessation", 0}}}, 1);
     ThirdPartySheetView* sheet = open(party(id));
@@ -814,14 +824,14 @@ TEST_F(ThirdPartySheetTest, TheRegisterSummaryNamesTheFormTheActivityTheSituatio
     ASSERT_NE(sheet, nullptr);
     auto* summary = sheet->findChild<QLabel*>(u"tpRegistrySummary"_s);
     ASSERT_NE(summary, nullptr);
-    const Json base{{"enterprise_number", "0417497106"},
-                    {"name", "Brasserie du Canal"},
-                    {"legal_form_code", "610"},
-                    {"juridical_situation", "Situation normale"},
-                    {"start_date", "2003-06-30"},
-                    {"nace_codes", Json::array({Json{{"code", "11050"},
-                                                     {"label", "Fabrication de bière"},
-                                                     {"classification", "MAIN"}}})}};
+    const Json base{
+        {"enterprise_number", "0417497106"},
+        {"name", "Brasserie du Canal"},
+        {"legal_form_code", "610"},
+        {"juridical_situation", "Situation normale"},
+        {"start_date", "2003-06-30"},
+        {"nace_codes",
+         Json::array({Json{{"code", "11050"}, {"label", "Fabrication de bière"}, {"classification", "MAIN"}}})}};
     struct Case {
         const char* what;
         Json changes;
@@ -833,7 +843,9 @@ TEST_F(ThirdPartySheetTest, TheRegisterSummaryNamesTheFormTheActivityTheSituatio
         {"the code when there is no label", Json::object(),
          u"610 · NACE 11050 · Fabrication de bière · Situation normale · créée le 30/06/2003"_s},
         {"no founding day, no situation",
-         Json{{"start_date", nullptr}, {"juridical_situation", nullptr}, {"nace_codes", Json::array()},
+         Json{{"start_date", nullptr},
+              {"juridical_situation", nullptr},
+              {"nace_codes", Json::array()},
               {"main_nace_code", "11050"}},
          u"610 · NACE 11050"_s},
     };
@@ -1635,6 +1647,69 @@ TEST_F(ThirdPartySheetTest, ASavedPartysDetectionStartsFromItsNumberAndAppliesOn
     ASSERT_TRUE(result.has_value()) << "the party the service changed comes back";
 }
 
+// A theme chosen while the sheet is open leaves no colour of the former theme on its form, its
+// tabs (the ledger with a ticked line, the totals, the activity checks, the register's sheet) or
+// the Peppol participant over it.
+TEST_F(ThirdPartySheetTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    const std::int64_t id = books().firstCustomer;
+    service().forceAnswer(
+        path("/third-parties/" + std::to_string(id) + "/entries"),
+        {.status = 200, .body = entriesAnswer({{1, 120.5, "A"}, {2, -120.5, "A"}, {3, 45.2, nullptr}})}, 1);
+    service().forceAnswer(path("/third-parties/" + std::to_string(id) + "/activity-history"),
+                          {.status = 200,
+                           .body = Json{{"data", Json::array({Json{{"checked_at", "2025-03-04T23:30:00Z"},
+                                                                   {"source", "manual"},
+                                                                   {"status", "unknown"},
+                                                                   {"changed", true},
+                                                                   {"vat_valid", true}}})},
+                                        {"documents_after_cessation", 0}}},
+                          1);
+    service().forceAnswer(path("/third-parties/" + std::to_string(id) + "/peppol"),
+                          {.status = 200, .body = peppolAnswer(true, false, "0208:0417497106")}, 1);
+    ThirdPartySheetView* sheet = open(party(id));
+    ASSERT_NE(sheet, nullptr);
+    sheet->selectTab(1);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        auto* tab = sheet->findChild<ThirdPartyEntriesTab*>();
+        return tab && tab->answer().has_value();
+    }));
+    sheet->findChild<ThirdPartyEntriesTab*>()->toggleTick(3);
+    sheet->selectTab(2);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        auto* tab = sheet->findChild<ThirdPartyTotalsTab*>();
+        return tab && !tab->panel(0)->isLoading();
+    }));
+    sheet->selectTab(3);
+    ASSERT_TRUE(kvtest::runUntil([&] {
+        auto* tab = sheet->findChild<ThirdPartyActivityTab*>();
+        return tab && tab->history().has_value();
+    }));
+    sheet->selectTab(4);
+    sheet->selectTab(0);
+    click(sheet, u"tpPeppolDetails"_s);
+    auto* dialog = top<PeppolParticipantDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(kvtest::runUntil([&] { return dialog->result().has_value() && !dialog->isBusy(); }));
+    kvtest::drainEvents();
+
+    const Palette former = Palette::current();
+    useTheme(u"encre"_s);
+    kvtest::drainEvents();
+    EXPECT_EQ(kvtest::keptColours(sheet, former), QStringList());
+    EXPECT_EQ(kvtest::keptColours(dialog, former), QStringList());
+    // Made again, the activity's tab still shows the check it read.
+    EXPECT_EQ(sheet->findChild<ThirdPartyActivityTab*>()->findChildren<QWidget*>(u"tpActivityRow"_s).size(), 1);
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        window->grab().save(dir + u"/third-party-peppol-papier-then-encre.png"_s);
+    }
+    const QPointer<PeppolParticipantDialog> shown(dialog);
+    click(dialog, u"peppolParticipantClose"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !shown; }));
+    useTheme(u"papier"_s);
+}
+
 TEST_F(ThirdPartySheetTest, Pictures)
 {
     const QString dir = shotDir();
@@ -1689,25 +1764,24 @@ TEST_F(ThirdPartySheetTest, Pictures)
         }));
         kvtest::drainEvents();
         window->grab().save(dir + u"/third-party-totals-"_s + theme + u".png"_s);
-        service().forceAnswer(
-            path("/third-parties/" + std::to_string(id) + "/activity-history"),
-            {.status = 200,
-             .body = Json{{"data", Json::array({Json{{"checked_at", "2025-03-04T23:30:00Z"},
-                                                     {"source", "manual"},
-                                                     {"status", "active"},
-                                                     {"previous_status", "unknown"},
-                                                     {"changed", true},
-                                                     {"vat_valid", true},
-                                                     {"vat_name", "ATELIER MOSAN SRL"},
-                                                     {"registry_label", "Situation normale"},
-                                                     {"registry_code", "000"}},
-                                                Json{{"checked_at", "2025-02-01T02:00:00Z"},
-                                                     {"source", "auto"},
-                                                     {"status", "unknown"},
-                                                     {"changed", false},
-                                                     {"error", "Registre injoignable"}}})},
-                          {"documents_after_cessation", 0}}},
-            1);
+        service().forceAnswer(path("/third-parties/" + std::to_string(id) + "/activity-history"),
+                              {.status = 200,
+                               .body = Json{{"data", Json::array({Json{{"checked_at", "2025-03-04T23:30:00Z"},
+                                                                       {"source", "manual"},
+                                                                       {"status", "active"},
+                                                                       {"previous_status", "unknown"},
+                                                                       {"changed", true},
+                                                                       {"vat_valid", true},
+                                                                       {"vat_name", "ATELIER MOSAN SRL"},
+                                                                       {"registry_label", "Situation normale"},
+                                                                       {"registry_code", "000"}},
+                                                                  Json{{"checked_at", "2025-02-01T02:00:00Z"},
+                                                                       {"source", "auto"},
+                                                                       {"status", "unknown"},
+                                                                       {"changed", false},
+                                                                       {"error", "Registre injoignable"}}})},
+                                            {"documents_after_cessation", 0}}},
+                              1);
         sheet->selectTab(3);
         ASSERT_TRUE(kvtest::runUntil([&] {
             auto* tab = sheet->findChild<ThirdPartyActivityTab*>();

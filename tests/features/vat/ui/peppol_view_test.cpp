@@ -29,6 +29,7 @@
 #include "security/device_identity.h"
 #include "services/api_client.h"
 #include "services/endpoints/companies.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
@@ -171,6 +172,30 @@ TEST_F(PeppolViewTest, EachSeededStateShowsItsBadgeAndActions)
 }
 
 // The heading is kept while the cards are made again: a language chosen meanwhile words it.
+// A theme chosen while the Peppol page is open leaves no colour of the former theme on its cards,
+// for a registered dossier and for one not registered yet.
+TEST_F(PeppolViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    for (const char* dossier : {kRegistered, kNotYet}) {
+        SCOPED_TRACE(dossier);
+        useTheme(u"papier"_s);
+        open(dossier);
+        kvtest::drainEvents();
+        const Palette former = Palette::current();
+        useTheme(u"encre"_s);
+        kvtest::drainEvents();
+        EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(dir + u"/peppol-"_s + QString::fromLatin1(dossier).left(12).replace(u' ', u'-')
+                                + u"-papier-then-encre.png"_s);
+        }
+        nav->pop();
+        nav->finishAnimations();
+    }
+    useTheme(u"papier"_s);
+}
+
 TEST_F(PeppolViewTest, ALanguageChangeWordsTheHeadingAgain)
 {
     open(kRegistered);

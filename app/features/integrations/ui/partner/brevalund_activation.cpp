@@ -25,6 +25,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/zorv.h"
 #include "session/session.h"
+#include "theme/follow_theme.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 #include "util/async.h"
@@ -99,8 +100,7 @@ void BrevalundActivationGroup::refresh()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         for (const QString& line : read.lines) {
-            auto* label =
-                styledLabel(line, TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = below});
+            auto* label = styledLabel(line, TextStyle::bodySmall, {.tone = TextTone::muted, .parent = below});
             label->setObjectName(u"rqaLine"_s);
             label->setWordWrap(true);
             column->addWidget(label);
@@ -254,14 +254,14 @@ InvitationDialog::InvitationDialog(ApiClient& api, Company company, const Json& 
     });
     column->addWidget(m_languages, 0, Qt::AlignLeft);
     auto* note = styledLabel(Strings::of(u"rqa.send_note"_s, {{u"days"_s, QString::number(start.linkDays)}}),
-                             TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = body});
+                             TextStyle::bodySmall, {.tone = TextTone::muted, .parent = body});
     note->setObjectName(u"rqaSendNote"_s);
     note->setWordWrap(true);
     column->addWidget(note);
     m_error = styledLabel(QString(), TextStyle::bodySmall, {.parent = body});
     m_error->setObjectName(u"rqaSendError"_s);
     m_error->setWordWrap(true);
-    setTextColour(m_error, Palette::current().error());
+    setTextRole(m_error, PaletteRole::error);
     m_error->hide();
     column->addWidget(m_error);
     setContent(body);

@@ -20,6 +20,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/qx_sync.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -63,10 +64,12 @@ QColor tint(QColor colour)
 // The round tile of an event's icon.
 class HistoryBadge : public QWidget {
 public:
-    HistoryBadge(QString icon, QColor colour, QWidget* parent)
-        : QWidget(parent), m_icon(std::move(icon)), m_colour(colour)
+    // In the tone's colour of the theme in force when it paints.
+    HistoryBadge(QString icon, HistoryTone tone, QWidget* parent)
+        : QWidget(parent), m_icon(std::move(icon)), m_tone(tone)
     {
         setFixedSize(kBadge, kBadge);
+        connect(&ThemeHub::instance(), &ThemeHub::changed, this, qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -75,18 +78,19 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(tint(m_colour));
+        const QColor colour = toneColour(m_tone);
+        p.setBrush(tint(colour));
         p.drawEllipse(rect());
         const QRect box((kBadge - kBadgeIcon) / 2, (kBadge - kBadgeIcon) / 2, kBadgeIcon, kBadgeIcon);
-        makeIcon(m_icon, m_colour).paint(&p, box);
+        makeIcon(m_icon, colour).paint(&p, box);
     }
 
 private:
     QString m_icon;
-    QColor m_colour;
+    HistoryTone m_tone;
 };
 
-QLabel* historyPill(const QString& text, const QColor& colour, const QString& name, QWidget* parent)
+QLabel* historyPill(const QString& text, PaletteRole role, const QString& name, QWidget* parent)
 {
     auto* pill = new QLabel(text, parent);
     pill->setObjectName(name);
@@ -95,8 +99,12 @@ QLabel* historyPill(const QString& text, const QColor& colour, const QString& na
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);
     pill->setFont(font);
-    applyStyle(pill,
-               {StyleRule(u"QLabel#"_s + name).color(colour).background(tint(colour)).radius(9).padding(u"1px 8px"_s)});
+    followTheme(pill, [pill, role, name] {
+        const QColor colour = roleColour(Palette::current(), role);
+        applyStyle(
+            pill,
+            {StyleRule(u"QLabel#"_s + name).color(colour).background(tint(colour)).radius(9).padding(u"1px 8px"_s)});
+    });
     return pill;
 }
 
@@ -110,14 +118,12 @@ QLabel* struck(QLabel* label)
 
 QWidget* historyRowWidget(const HistoryRow& row, QWidget* parent)
 {
-    const Palette& pal = Palette::current();
-    const QColor colour = toneColour(row.tone);
     auto* widget = new QWidget(parent);
     widget->setObjectName(u"historyRow"_s);
     auto* line = new QHBoxLayout(widget);
     line->setContentsMargins(16, 10, 16, 10);
     line->setSpacing(12);
-    auto* badge = new HistoryBadge(row.icon, colour, widget);
+    auto* badge = new HistoryBadge(row.icon, row.tone, widget);
     badge->setObjectName(u"historyBadge_"_s + row.icon);
     line->addWidget(badge, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
@@ -126,8 +132,7 @@ QWidget* historyRowWidget(const HistoryRow& row, QWidget* parent)
     head->setSpacing(8);
     auto* title =
         styledLabel(row.title, TextStyle::bodyMedium,
-                    {.colour = row.reverted ? std::optional<QColor>(Palette::current().inkMuted()) : std::nullopt,
-                     .parent = widget});
+                    {.tone = row.reverted ? std::optional<TextTone>(TextTone::muted) : std::nullopt, .parent = widget});
     title->setObjectName(u"historyTitle"_s);
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
@@ -136,27 +141,28 @@ QWidget* historyRowWidget(const HistoryRow& row, QWidget* parent)
     title->setWordWrap(true);
     head->addWidget(title, 1);
     if (row.reverted)
-        head->addWidget(historyPill(Strings::of(u"rqhist.reverted"_s), pal.inkMuted(), u"revertedPill"_s, widget));
+        head->addWidget(
+            historyPill(Strings::of(u"rqhist.reverted"_s), PaletteRole::inkMuted, u"revertedPill"_s, widget));
     if (row.revertEntry)
-        head->addWidget(historyPill(Strings::of(u"rqhist.revert_entry"_s), pal.warning(), u"revertPill"_s, widget));
+        head->addWidget(
+            historyPill(Strings::of(u"rqhist.revert_entry"_s), PaletteRole::warning, u"revertPill"_s, widget));
     column->addLayout(head);
-    auto* when =
-        styledLabel(row.when, TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = widget});
+    auto* when = styledLabel(row.when, TextStyle::bodySmall, {.tone = TextTone::muted, .parent = widget});
     when->setObjectName(u"historyWhen"_s);
     column->addWidget(when);
     for (const HistoryDetail& detail : row.details) {
         auto* parts = new QHBoxLayout;
         parts->setContentsMargins(0, 4, 0, 0);
         parts->setSpacing(0);
-        parts->addWidget(styledLabel(detail.label + u"  "_s, TextStyle::bodySmall,
-                                     {.colour = Palette::current().inkMuted(), .parent = widget}));
+        parts->addWidget(
+            styledLabel(detail.label + u"  "_s, TextStyle::bodySmall, {.tone = TextTone::muted, .parent = widget}));
         if (!detail.before.isEmpty()) {
-            auto* before = struck(styledLabel(detail.before, TextStyle::bodySmall,
-                                              {.colour = Palette::current().inkMuted(), .parent = widget}));
+            auto* before =
+                struck(styledLabel(detail.before, TextStyle::bodySmall, {.tone = TextTone::muted, .parent = widget}));
             before->setObjectName(u"detailBefore"_s);
             parts->addWidget(before);
-            parts->addWidget(styledLabel(u"  →  "_s, TextStyle::bodySmall,
-                                         {.colour = Palette::current().inkMuted(), .parent = widget}));
+            parts->addWidget(
+                styledLabel(u"  →  "_s, TextStyle::bodySmall, {.tone = TextTone::muted, .parent = widget}));
         }
         auto* after = styledLabel(detail.after, TextStyle::bodySmall, {.parent = widget});
         after->setObjectName(u"detailAfter"_s);
@@ -202,8 +208,10 @@ BrevalundDocumentHistory::BrevalundDocumentHistory(ApiClient& api, QString compa
     tile->setObjectName(u"historyTile"_s);
     tile->setFixedSize(30, 30);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(makeIcon(icon::receipt, PaletteRole::accent).pixmap(18, 18));
-    applyStyle(tile, {StyleRule(u"QLabel#historyTile"_s).background(tint(Palette::current().accent())).radius(8)});
+    followTheme(tile, [tile] {
+        tile->setPixmap(makeIcon(icon::receipt, PaletteRole::accent).pixmap(18, 18));
+        applyStyle(tile, {StyleRule(u"QLabel#historyTile"_s).background(tint(Palette::current().accent())).radius(8)});
+    });
     row->addWidget(tile);
     auto* title = new ElidedLabel(Strings::of(u"rqhist.title"_s, {{u"name"_s, label}}), header);
     title->setObjectName(u"historyDialogTitle"_s);
@@ -231,7 +239,7 @@ BrevalundDocumentHistory::BrevalundDocumentHistory(ApiClient& api, QString compa
     row->addWidget(close);
     grid->addLayout(row);
     auto* subtitle = styledLabel(Strings::of(u"rqhist.subtitle"_s), TextStyle::bodySmall,
-                                 {.colour = Palette::current().inkMuted(), .parent = header});
+                                 {.tone = TextTone::muted, .parent = header});
     subtitle->setWordWrap(true);
     subtitle->setContentsMargins(40, 0, 8, 0);
     grid->addWidget(subtitle);

@@ -33,6 +33,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/integrations.h"
 #include "shell/shortcut_dispatcher.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -77,8 +78,8 @@ BrevalundInventoryView::BrevalundInventoryView(ApiClient& api, Company company, 
     connect(again, &QToolButton::clicked, this, &BrevalundInventoryView::reload);
     titleRow->addWidget(again);
     m_column->addLayout(titleRow);
-    auto* subtitle = styledLabel(Strings::of(u"rqinv.subtitle"_s), TextStyle::bodySmall,
-                                 {.colour = Palette::current().inkMuted(), .parent = this});
+    auto* subtitle =
+        styledLabel(Strings::of(u"rqinv.subtitle"_s), TextStyle::bodySmall, {.tone = TextTone::muted, .parent = this});
     subtitle->setWordWrap(true);
     m_column->addWidget(subtitle);
 
@@ -342,10 +343,13 @@ void BrevalundInventoryView::showAnswer()
         tiles->setUniformItemSizes(true);
         tiles->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         tiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        applyStyle(tiles, {StyleRule(u"QListView#inventoryTiles"_s)
-                               .background(pal.surface())
-                               .border(pal.border())
-                               .radius(Radii::card)});
+        followTheme(tiles, [tiles] {
+            const Palette& pal = Palette::current();
+            applyStyle(tiles, {StyleRule(u"QListView#inventoryTiles"_s)
+                                   .background(pal.surface())
+                                   .border(pal.border())
+                                   .radius(Radii::card)});
+        });
         column->addWidget(tiles, 1);
     } else {
         auto* table = new QTableView(body);
@@ -369,10 +373,13 @@ void BrevalundInventoryView::showAnswer()
         for (const auto& [column, width] : widths)
             header->resizeSection(column, width);
         header->setSectionResizeMode(InventoryRows::product, QHeaderView::Stretch);
-        applyStyle(table, {StyleRule(u"QTableView#inventoryTable"_s)
-                               .background(pal.surface())
-                               .border(pal.border())
-                               .radius(Radii::card)});
+        followTheme(table, [table] {
+            const Palette& pal = Palette::current();
+            applyStyle(table, {StyleRule(u"QTableView#inventoryTable"_s)
+                                   .background(pal.surface())
+                                   .border(pal.border())
+                                   .radius(Radii::card)});
+        });
         column->addWidget(table, 1);
     }
     showBody(body);

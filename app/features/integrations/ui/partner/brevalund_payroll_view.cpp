@@ -30,6 +30,7 @@
 #include "services/api_client.h"
 #include "services/endpoints/integrations.h"
 #include "shell/shortcut_dispatcher.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -59,9 +60,11 @@ QFrame* sectionCard(const QString& name, QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    const Palette& pal = Palette::current();
-    applyStyle(card,
-               {StyleRule(u"QFrame#"_s + name).background(pal.surface()).border(pal.border()).radius(Radii::card)});
+    followTheme(card, [card, name] {
+        const Palette& pal = Palette::current();
+        applyStyle(card,
+                   {StyleRule(u"QFrame#"_s + name).background(pal.surface()).border(pal.border()).radius(Radii::card)});
+    });
     return card;
 }
 
@@ -101,8 +104,8 @@ BrevalundPayrollView::BrevalundPayrollView(ApiClient& api, Company company, int 
     });
     titleRow->addWidget(m_years);
     m_column->addLayout(titleRow);
-    auto* subtitle = styledLabel(Strings::of(u"rqpay.subtitle"_s), TextStyle::bodySmall,
-                                 {.colour = Palette::current().inkMuted(), .parent = this});
+    auto* subtitle =
+        styledLabel(Strings::of(u"rqpay.subtitle"_s), TextStyle::bodySmall, {.tone = TextTone::muted, .parent = this});
     subtitle->setWordWrap(true);
     m_column->addWidget(subtitle);
     new ShortcutScope(this, {{u"refresh"_s, [self = QPointer(this)] {
@@ -214,8 +217,8 @@ QWidget* BrevalundPayrollView::payslipTable(const Payroll& payroll, QWidget* par
                                u"rqpay.col_onss"_s,     u"rqpay.col_withholding"_s, u"rqpay.col_net"_s,
                                u"rqpay.col_cost"_s};
     for (int c = 0; c < 7; ++c) {
-        QLabel* head = styledLabel(Strings::of(headers[c]), TextStyle::labelMedium,
-                                   {.colour = Palette::current().inkMuted(), .parent = card});
+        QLabel* head =
+            styledLabel(Strings::of(headers[c]), TextStyle::labelMedium, {.tone = TextTone::muted, .parent = card});
         if (c >= 2)
             head->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(head, 0, c);
@@ -239,8 +242,8 @@ QWidget* BrevalundPayrollView::payslipTable(const Payroll& payroll, QWidget* par
         if (p.daysWorked)
             under << Strings::of(u"rqpay.days"_s, {{u"days"_s, money(*p.daysWorked)}});
         if (!under.isEmpty())
-            whoColumn->addWidget(styledLabel(under.join(u" · "_s), TextStyle::bodySmall,
-                                             {.colour = Palette::current().inkMuted(), .parent = who}));
+            whoColumn->addWidget(
+                styledLabel(under.join(u" · "_s), TextStyle::bodySmall, {.tone = TextTone::muted, .parent = who}));
         grid->addWidget(who, r, 0);
         grid->addWidget(styledLabel(monthName(p.month) + u' ' + p.year, TextStyle::bodyMedium, {.parent = card}), r, 1);
         grid->addWidget(styledLabel(money(p.gross), TextStyle::amount,
@@ -294,8 +297,8 @@ QWidget* BrevalundPayrollView::payslipTiles(const Payroll& payroll, QWidget* par
         auto* title = new ElidedLabel(payslipTitle(p), tile);
         title->setFont(TextStyles::font(TextStyle::bodyMedium));
         texts->addWidget(title);
-        QLabel* summary = styledLabel(payslipSummary(p), TextStyle::bodySmall,
-                                      {.colour = Palette::current().inkMuted(), .parent = tile});
+        QLabel* summary =
+            styledLabel(payslipSummary(p), TextStyle::bodySmall, {.tone = TextTone::muted, .parent = tile});
         summary->setObjectName(u"payslipSummary"_s);
         summary->setWordWrap(true);
         texts->addWidget(summary);
@@ -363,7 +366,7 @@ void BrevalundPayrollView::showAnswer(const Payroll& payroll)
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* words = styledLabel(Strings::plural(u"rqpay.estimates_hidden"_s, payroll.internalCount,
                                                   {{u"count"_s, QString::number(payroll.internalCount)}}),
-                                  TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = note});
+                                  TextStyle::bodySmall, {.tone = TextTone::muted, .parent = note});
         words->setObjectName(u"payrollHiddenText"_s);
         words->setWordWrap(true);
         row->addWidget(words, 1);
@@ -414,8 +417,8 @@ void BrevalundPayrollView::showAnswer(const Payroll& payroll)
             if (const QString period = documentPeriod(d); !period.isEmpty())
                 under << period;
             under << Strings::of(u"rqpay.employer_only"_s);
-            texts->addWidget(styledLabel(under.join(u" · "_s), TextStyle::bodySmall,
-                                         {.colour = Palette::current().inkMuted(), .parent = tile}));
+            texts->addWidget(
+                styledLabel(under.join(u" · "_s), TextStyle::bodySmall, {.tone = TextTone::muted, .parent = tile}));
             line->addLayout(texts, 1);
             line->addWidget(openButtonFor(u"company"_s, d.id, d.title, tile));
             rows->addWidget(tile);

@@ -27,6 +27,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/integrations.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -173,8 +174,7 @@ void CarrowbySettingsCard::rebuild()
         return;
     }
     if (!m_error.isEmpty()) {
-        auto* failure =
-            styledLabel(m_error, TextStyle::bodyMedium, {.colour = Palette::current().inkMuted(), .parent = this});
+        auto* failure = styledLabel(m_error, TextStyle::bodyMedium, {.tone = TextTone::muted, .parent = this});
         failure->setObjectName(u"carrowbyError"_s);
         failure->setWordWrap(true);
         failure->setAlignment(Qt::AlignCenter);
@@ -188,8 +188,12 @@ void CarrowbySettingsCard::rebuild()
     }
     auto* card = new QFrame(this);
     card->setObjectName(u"carrowbyForm"_s);
-    applyStyle(
-        card, {StyleRule(u"QFrame#carrowbyForm"_s).background(pal.surface()).border(pal.border()).radius(Radii::card)});
+    followTheme(card, [card] {
+        const Palette& pal = Palette::current();
+        applyStyle(
+            card,
+            {StyleRule(u"QFrame#carrowbyForm"_s).background(pal.surface()).border(pal.border()).radius(Radii::card)});
+    });
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
@@ -211,8 +215,8 @@ void CarrowbySettingsCard::rebuild()
     });
     head->addWidget(enabled);
     column->addLayout(head);
-    auto* help = styledLabel(Strings::of(u"carrowby.help"_s), TextStyle::bodySmall,
-                             {.colour = Palette::current().inkMuted(), .parent = card});
+    auto* help =
+        styledLabel(Strings::of(u"carrowby.help"_s), TextStyle::bodySmall, {.tone = TextTone::muted, .parent = card});
     help->setWordWrap(true);
     column->addWidget(help);
     column->addWidget(styledLabel(Strings::of(u"carrowby.recipients"_s), TextStyle::titleSmall,
@@ -221,7 +225,10 @@ void CarrowbySettingsCard::rebuild()
     for (std::size_t i = 0; i < m_settings.rules.size(); ++i) {
         auto* box = new QFrame(card);
         box->setObjectName(u"carrowbyRule"_s);
-        applyStyle(box, {StyleRule(u"QFrame#carrowbyRule"_s).border(pal.border()).radius(Radii::control)});
+        followTheme(box, [box] {
+            applyStyle(
+                box, {StyleRule(u"QFrame#carrowbyRule"_s).border(Palette::current().border()).radius(Radii::control)});
+        });
         auto* ruleColumn = new QVBoxLayout(box);
         ruleColumn->setContentsMargins(10, 8, 10, 8);
         ruleColumn->setSpacing(6);

@@ -11,6 +11,7 @@
 #include "kit/controls/styled_label.h"
 #include "kit/icons/icon.h"
 #include "kit/icons/icon_names.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -41,8 +42,7 @@ QWidget* notice(QStringView icon, const QString& message, QWidget* parent)
     mark->setPixmap(makeIcon(icon, PaletteRole::inkMuted).pixmap(kNoticeIcon, kNoticeIcon));
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark);
-    auto* words =
-        styledLabel(message, TextStyle::bodyMedium, {.colour = Palette::current().inkMuted(), .parent = inner});
+    auto* words = styledLabel(message, TextStyle::bodyMedium, {.tone = TextTone::muted, .parent = inner});
     words->setObjectName(u"noticeText"_s);
     words->setWordWrap(true);
     words->setAlignment(Qt::AlignCenter);
@@ -56,15 +56,16 @@ QWidget* kpi(const QString& label, const QString& value, const QString& caption,
 {
     auto* card = new QFrame(parent);
     card->setObjectName(u"partnerKpi"_s);
-    const Palette& pal = Palette::current();
-    applyStyle(
-        card,
-        {StyleRule(u"QFrame#partnerKpi"_s).background(pal.surface()).border(pal.border()).radius(Radii::control)});
+    followTheme(card, [card] {
+        const Palette& pal = Palette::current();
+        applyStyle(
+            card,
+            {StyleRule(u"QFrame#partnerKpi"_s).background(pal.surface()).border(pal.border()).radius(Radii::control)});
+    });
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
-    column->addWidget(
-        styledLabel(label, TextStyle::labelMedium, {.colour = Palette::current().inkMuted(), .parent = card}));
+    column->addWidget(styledLabel(label, TextStyle::labelMedium, {.tone = TextTone::muted, .parent = card}));
     auto* shown = styledLabel(value, TextStyle::amount, {.parent = card});
     shown->setObjectName(u"kpiValue"_s);
     QFont font = shown->font();
@@ -73,8 +74,7 @@ QWidget* kpi(const QString& label, const QString& value, const QString& caption,
     shown->setFont(font);
     column->addWidget(shown);
     if (!caption.isEmpty()) {
-        auto* below =
-            styledLabel(caption, TextStyle::bodySmall, {.colour = Palette::current().inkMuted(), .parent = card});
+        auto* below = styledLabel(caption, TextStyle::bodySmall, {.tone = TextTone::muted, .parent = card});
         below->setObjectName(u"kpiCaption"_s);
         column->addWidget(below);
     }

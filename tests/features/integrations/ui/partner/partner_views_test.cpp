@@ -41,6 +41,7 @@
 #include "services/endpoints/companies.h"
 #include "services/endpoints/integrations.h"
 #include "services/endpoints/zorv.h"
+#include "support/kept_colours.h"
 #include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/recording_desktop.h"
@@ -593,6 +594,63 @@ TEST_F(PartnerViewsTest, ANarrowWindowShowsTilesAndAWideOneTheTables)
             EXPECT_TRUE(summary->text().startsWith(Strings::of(u"rqpay.col_gross"_s))) << summary->text().toStdString();
         }
     }
+}
+
+// A theme chosen while a partner's view is open leaves no colour of the former theme on it: the
+// inventory, the payroll, the activation group, a document's history and the sharing card.
+TEST_F(PartnerViewsTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
+{
+    const std::int64_t document = books(kLinked).documents.at(2);
+    struct Screen {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const std::vector<Screen> screens{
+        {"inventory",
+         [&]() -> QWidget* {
+             auto* view = show(new BrevalundInventoryView(*api, company(kLinked), QDate(2025, 5, 14)));
+             EXPECT_TRUE(kvtest::runUntil([&] { return !view->isLoading(); }));
+             return view;
+         }},
+        {"payroll",
+         [&]() -> QWidget* {
+             auto* view = show(new BrevalundPayrollView(*api, company(kLinked), 2025));
+             EXPECT_TRUE(kvtest::runUntil([&] { return !view->isLoading(); }));
+             return view;
+         }},
+        {"activation", [&]() -> QWidget* { return group()->parentWidget(); }},
+        {"history",
+         [&]() -> QWidget* {
+             auto* view = new BrevalundDocumentHistory(*api, token, document, u"FA-2025-001"_s);
+             view->resize(720, 640);
+             show(view);
+             EXPECT_TRUE(kvtest::runUntil([&] { return !view->isLoading(); }));
+             return view;
+         }},
+        {"sharing card", [&]() -> QWidget* {
+             auto* card = show(new CarrowbySettingsCard(*api, token));
+             EXPECT_TRUE(kvtest::runUntil([&] { return !card->isLoading(); }));
+             return card;
+         }}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        useTheme(u"papier"_s);
+        QWidget* root = screen.open();
+        ASSERT_NE(root, nullptr);
+        kvtest::drainEvents();
+        const Palette former = Palette::current();
+        useTheme(u"encre"_s);
+        kvtest::drainEvents();
+        EXPECT_EQ(kvtest::keptColours(root, former), QStringList());
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(dir + u"/partner-"_s + QString::fromLatin1(screen.name).replace(u' ', u'-')
+                                + u"-papier-then-encre.png"_s);
+        }
+        nav->topmost()->close();
+        nav->finishAnimations();
+    }
+    useTheme(u"papier"_s);
 }
 
 TEST_F(PartnerViewsTest, Pictures)
