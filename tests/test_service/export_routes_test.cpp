@@ -97,6 +97,33 @@ TEST_F(ExportRoutes, EachWorkbookHoldsTheTableOfItsKind)
     EXPECT_TRUE(std::regex_search(ledger, std::regex("<c><v>-?[0-9]+\\.[0-9]{2}</v></c>")));
 }
 
+// The VAT summary of a year holds what its returns declare: each grid's amount is the sum of the
+// four quarters' (the same lines, the same rules), with no grid a return would leave empty.
+TEST_F(ExportRoutes, TheVatSummaryHoldsTheGridsOfTheYearsReturns)
+{
+    std::map<std::string, long long> declared;
+    for (int quarter = 1; quarter <= 4; ++quarter) {
+        const Json ret = get("/vat-declarations/2025" + std::to_string(quarter));
+        ASSERT_TRUE(ret.is_object()) << quarter;
+        for (auto it = ret["grids"].begin(); it != ret["grids"].end(); ++it)
+            declared[it.key()] += std::llround(it.value().get<double>() * 100);
+    }
+    std::map<std::string, long long> summary;
+    const std::string sheet = sheetOf("vat-summary");
+    const std::regex row("<t>Grille ([0-9]{2})</t></is></c><c><v>(-?[0-9]+\\.[0-9]{2})</v>");
+    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), row); it != std::sregex_iterator(); ++it)
+        summary[(*it)[1]] = std::llround(std::stod((*it)[2]) * 100);
+    ASSERT_GT(summary.size(), 3u) << sheet;
+    for (const auto& [grid, cents] : declared) {
+        // 71 and 72 are the year's balance, not the sum of the quarters' balances.
+        if (grid == "71" || grid == "72" || (cents == 0 && !summary.contains(grid)))
+            continue;
+        EXPECT_EQ(summary[grid], cents) << grid;
+    }
+    EXPECT_EQ(summary["71"] - summary["72"],
+              declared["54"] + declared["63"] - declared["59"] - declared["64"]);
+}
+
 // A CSV file is the service's flat layout of its kind's table: a byte-order mark, ";" between
 // the fields, the French header, amounts with a decimal comma.
 TEST_F(ExportRoutes, EachCsvHoldsTheTableOfItsKind)

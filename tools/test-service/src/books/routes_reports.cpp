@@ -700,8 +700,8 @@ Json qualityReport(Database& db, std::int64_t companyId)
 namespace {
 
 // The canned register of a small Belgian firm: IT, vehicles and an office fit-out, written off
-// straight-line or degressive (twice the straight-line rate, back to straight-line once that
-// gives more), one van sold and a furniture set written off in full.
+// straight-line or degressive (twice the straight-line rate, at most 40 %, back to
+// straight-line once that gives more), one van sold and a furniture set written off in full.
 struct AssetSample {
     std::int64_t id;
     const char* reference;
@@ -807,8 +807,10 @@ PlannedLines depreciationLines(Database& db, std::int64_t companyId, std::int64_
         if (remaining < 0.005)
             break;
         double amount = linear;
+        // Degressive: twice the straight-line rate, at most 40 %, on what is left, back to
+        // straight-line over the remaining years once that gives more.
         if (plan.method == "declining")
-            amount = std::max(remaining * 2.0 / plan.years, remaining / std::max(1, plan.years - i));
+            amount = std::max(remaining * std::min(2.0 / plan.years, 0.4), remaining / std::max(1, plan.years - i));
         if (i == 0)
             amount = amount * plan.firstYearMonths / 12;
         amount = cents(std::min(amount, remaining));

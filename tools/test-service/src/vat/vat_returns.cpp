@@ -410,6 +410,16 @@ Json vatReturnJson(Database& db, const DossierContext& dossier, const VatSpan& s
                 {"replaces_reference", state->value("replaces_reference", Json(nullptr))}};
 }
 
+std::vector<std::pair<std::string, std::int64_t>> vatGridTotals(Database& db, std::int64_t companyId,
+                                                                 const std::string& from, const std::string& to)
+{
+    const VatCents cents = vatBooks(db, companyId, VatSpan{.startsOn = from, .endsOn = to});
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const std::string& g : vatGridCodes())
+        out.emplace_back(g, cents.grid(g));
+    return out;
+}
+
 Json vatYearJson(Database& db, const DossierContext& dossier, int year)
 {
     const bool monthly = monthlyVat(db, dossier.companyId);
