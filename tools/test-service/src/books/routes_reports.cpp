@@ -391,21 +391,63 @@ std::int64_t yearEndPeriod(Database& db, std::int64_t yearId, int number)
     return db.lastInsertId();
 }
 
-// The account the result is carried to: 140000 in the Belgian and Luxembourg charts, 110000
-// (report à nouveau) in the French one; added to the chart when the dossier lacks it.
-std::int64_t carriedResultAccount(Database& db, std::int64_t companyId)
+// An account of the chart, added when the dossier lacks it.
+std::int64_t yearEndAccount(Database& db, std::int64_t companyId, const std::string& number, const std::string& label)
 {
-    auto pack = db.prepare("SELECT country_pack FROM companies WHERE id = ?;");
-    pack.with(companyId).step();
-    const bool french = pack.text(0) == "FR";
-    const std::string number = french ? "110000" : "140000";
     auto found = db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number = ?;");
     if (found.with(companyId, number).step())
         return found.integer(0);
-    db.prepare("INSERT INTO accounts (company_id, number, label) VALUES (?, ?, ?);")
-        .with(companyId, number, french ? "Report à nouveau" : "Bénéfice (Perte) reporté(e)")
-        .run();
+    db.prepare("INSERT INTO accounts (company_id, number, label) VALUES (?, ?, ?);").with(companyId, number, label).run();
     return db.lastInsertId();
+}
+
+// Where a year's result goes, as the general meeting allocates it by default: a profit first
+// to the legal reserve where the company's form keeps one (an SA or NV, a French SA, SAS or
+// SARL: 5 % of the profit until the reserve holds a tenth of the capital), the rest carried
+// forward (140000 in the Belgian and Luxembourg charts, 110000 in the French one); a loss
+// carried forward on its own account (141000, 119000).
+struct ResultAllocation {
+    std::int64_t carriedProfit = 0, carriedLoss = 0, legalReserve = 0; // account ids, 0 when unused
+    std::int64_t toReserve = 0;                                         // cents
+};
+
+ResultAllocation allocateResult(Database& db, std::int64_t companyId, const std::string& endsOn, std::int64_t result)
+{
+    auto company = db.prepare("SELECT country_pack, COALESCE(legal_form, '') FROM companies WHERE id = ?;");
+    company.with(companyId).step();
+    const bool french = company.text(0) == "FR";
+    const std::string form = company.text(1);
+    ResultAllocation out;
+    if (result > 0)
+        out.carriedProfit = yearEndAccount(db, companyId, french ? "110000" : "140000",
+                                           french ? "Report à nouveau (solde créditeur)" : "Bénéfice reporté");
+    if (result < 0)
+        out.carriedLoss = yearEndAccount(db, companyId, french ? "119000" : "141000",
+                                         french ? "Report à nouveau (solde débiteur)" : "Perte reportée");
+    const bool keepsReserve = french ? (form == "SA" || form == "SAS" || form == "SARL")
+                                     : (form == "SA" || form == "NV") && company.text(0) == "BE";
+    if (result <= 0 || !keepsReserve)
+        return out;
+    // The capital (credit balances of 10, 101 in the French chart) and the reserve held, as the
+    // books stand at the year's end.
+    const char* capitalPrefix = french ? "101" : "10";
+    const char* reservePrefix = french ? "1061" : "130";
+    auto held = db.prepare(R"sql(
+        SELECT COALESCE(SUM(CASE WHEN a.number LIKE ?2 || '%' THEN l.credit_cents - l.debit_cents END), 0),
+               COALESCE(SUM(CASE WHEN a.number LIKE ?3 || '%' THEN l.credit_cents - l.debit_cents END), 0)
+        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
+        WHERE e.company_id = ?1 AND e.entry_date <= ?4
+          AND e.id NOT IN (SELECT entry_id FROM year_end_entries WHERE number = 0);)sql");
+    held.bind(1, companyId)
+        .bind(2, std::string(capitalPrefix))
+        .bind(3, std::string(reservePrefix))
+        .bind(4, endsOn)
+        .step();
+    const std::int64_t room = held.integer(0) / 10 - held.integer(1);
+    out.toReserve = std::clamp<std::int64_t>((result * 5 + 50) / 100, 0, std::max<std::int64_t>(room, 0));
+    if (out.toReserve)
+        out.legalReserve = yearEndAccount(db, companyId, french ? "106100" : "130000", "Réserve légale");
+    return out;
 }
 
 struct YearEndLine {
@@ -448,7 +490,8 @@ std::optional<std::int64_t> bookYearEndEntry(Database& db, const DossierContext&
 }
 
 // Closes a year as the service does, in one go: the income statement's accounts (classes 6
-// and 7) are brought to zero against the carried-forward result in the closing period (99),
+// and 7) are brought to zero against the result's allocation (allocateResult) in the closing
+// period (99),
 // the balance sheet's accounts (classes 1 to 5) open the next year in its opening period (0),
 // made when it does not exist yet, and every period of the closed year is locked.
 void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
@@ -480,7 +523,6 @@ void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request
                                     : insertNextYear(db, dossier.companyId, range);
     const YearRange nextRange = yearRange(db, nextId);
 
-    const std::int64_t carried = carriedResultAccount(db, dossier.companyId);
     std::vector<YearEndLine> closing;
     std::map<std::int64_t, std::int64_t> balances; // balance sheet accounts after the closing
     std::int64_t result = 0;                       // products less charges
@@ -495,9 +537,15 @@ void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request
             balances[s.id] += balance;
         }
     }
-    if (result != 0)
-        closing.push_back({carried, -result});
-    balances[carried] -= result;
+    const ResultAllocation allocation = allocateResult(db, dossier.companyId, range.endsOn, result);
+    const auto allocate = [&](std::int64_t accountId, std::int64_t credit) {
+        if (credit == 0)
+            return;
+        closing.push_back({accountId, -credit});
+        balances[accountId] -= credit;
+    };
+    allocate(allocation.legalReserve, allocation.toReserve);
+    allocate(result >= 0 ? allocation.carriedProfit : allocation.carriedLoss, result - allocation.toReserve);
     const auto closingId = bookYearEndEntry(db, dossier, journalId, yearId, 99, range.endsOn,
                                             "Clôture de l'exercice " + range.code, closing);
     std::vector<YearEndLine> opening;
@@ -916,9 +964,31 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId)
                 {"disposal_price", disposedOn ? Json(disposalPrice) : Json(nullptr)}};
 }
 
+// The accounts the dashboard reads in the dossier's chart: the bank, the customers, the
+// suppliers, the VAT due and the VAT to recover (Belgian, French and Luxembourg numbering).
+struct DashboardAccounts {
+    const char* bank;
+    const char* customers;
+    const char* suppliers;
+    const char* vatDue;
+    const char* vatBack;
+};
+
+DashboardAccounts dashboardAccounts(Database& db, std::int64_t companyId)
+{
+    auto pack = db.prepare("SELECT country_pack FROM companies WHERE id = ?;");
+    const std::string country = pack.with(companyId).step() ? pack.text(0) : std::string("BE");
+    if (country == "FR")
+        return {"512", "411", "401", "4457", "4456"};
+    if (country == "LU")
+        return {"513", "401", "441", "4614", "4216"};
+    return {"55", "400", "440", "451", "411"};
+}
+
 // The dashboard's figures over the dossier's entries: the fiscal year, the whole dossier
-// ("range" = "all") or the dates "from"-"to". Belgian accounts: 7 revenue, 6 expenses, 55 bank,
-// 400 customers, 440 suppliers, 451 VAT due and 411 VAT to recover.
+// ("range" = "all") or the dates "from"-"to": 7 revenue, 6 expenses, and the accounts of the
+// dossier's chart for the bank, the parties and the VAT (dashboardAccounts); the bank lines
+// still to match are those of the range (of the year, of every year).
 void dashboard(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
@@ -949,6 +1019,7 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
     std::map<std::string, std::int64_t> topCustomers, topSuppliers;
     std::vector<std::int64_t> entries;
     const auto startsWith = [](const std::string& number, const char* prefix) { return number.rfind(prefix, 0) == 0; };
+    const DashboardAccounts chart = dashboardAccounts(db, dossier.companyId);
     while (q.step()) {
         const std::string number = q.text(0);
         const std::string month = q.text(1);
@@ -962,16 +1033,16 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
         } else if (startsWith(number, "6")) {
             expenses += debitBalance;
             months[month].second += debitBalance;
-        } else if (startsWith(number, "400")) {
+        } else if (startsWith(number, chart.customers)) {
             if (!party.empty())
                 topCustomers[party] += debitBalance;
-        } else if (startsWith(number, "440")) {
+        } else if (startsWith(number, chart.suppliers)) {
             if (!party.empty())
                 topSuppliers[party] -= debitBalance;
-        } else if (startsWith(number, "451")) {
+        } else if (startsWith(number, chart.vatDue)) {
             vatDue -= debitBalance;
             anyVat = true;
-        } else if (startsWith(number, "411")) {
+        } else if (startsWith(number, chart.vatBack)) {
             vatBack += debitBalance;
             anyVat = true;
         }
@@ -980,16 +1051,21 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
     // range's last day left on them, whatever day the range starts. The opening entries only
     // repeat what the years before left, so they are not counted twice.
     auto stocks = db.prepare(R"sql(
-        SELECT COALESCE(SUM(CASE WHEN a.number LIKE '55%' THEN l.debit_cents - l.credit_cents END), 0),
-               COALESCE(SUM(CASE WHEN a.number LIKE '400%' THEN l.debit_cents - l.credit_cents END), 0),
-               COALESCE(SUM(CASE WHEN a.number LIKE '440%' THEN l.credit_cents - l.debit_cents END), 0)
+        SELECT COALESCE(SUM(CASE WHEN a.number LIKE ?3 || '%' THEN l.debit_cents - l.credit_cents END), 0),
+               COALESCE(SUM(CASE WHEN a.number LIKE ?4 || '%' THEN l.debit_cents - l.credit_cents END), 0),
+               COALESCE(SUM(CASE WHEN a.number LIKE ?5 || '%' THEN l.credit_cents - l.debit_cents END), 0)
         FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
         WHERE e.company_id = ?1 AND (?2 IS NULL OR e.entry_date <= ?2)
           AND e.id NOT IN (SELECT entry_id FROM year_end_entries WHERE number = 0);)sql");
     const std::optional<std::string> until = everything ? std::nullopt
                                              : dated    ? to
                                                         : std::optional<std::string>(yearRange(db, yearId).endsOn);
-    stocks.bind(1, dossier.companyId).bind(2, until).step();
+    stocks.bind(1, dossier.companyId)
+        .bind(2, until)
+        .bind(3, std::string(chart.bank))
+        .bind(4, std::string(chart.customers))
+        .bind(5, std::string(chart.suppliers))
+        .step();
     bank = stocks.integer(0);
     customers = stocks.integer(1);
     suppliers = stocks.integer(2);
@@ -1013,6 +1089,15 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
                              {"amount_refund", units(std::max<std::int64_t>(-netVat, 0))},
                              {"label", vatLabel}}
                       : Json::object();
+    // The bank lines still to book whose value date falls in the range.
+    const YearRange year = yearRange(db, yearId);
+    std::int64_t toMatch = 0;
+    for (const KeptRecord& line : keptOfCompany(db, "bank_transaction", dossier.companyId)) {
+        const std::string day = memberText(line.body, "value_date");
+        const bool inside = everything || (dated ? day >= *from && day <= *to
+                                                 : day >= year.startsOn && day <= year.endsOn);
+        toMatch += inside && memberText(line.body, "status") == "pending";
+    }
     auto pending = db.prepare("SELECT COUNT(*) FROM documents WHERE company_id = ? AND status = 'pending';");
     pending.with(dossier.companyId).step();
     sendJson(res, 200,
@@ -1026,7 +1111,7 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
                                 {"customers_open", units(customers)},
                                 {"suppliers_open", units(suppliers)},
                                 {"documents_to_validate", pending.integer(0)},
-                                {"bank_to_match", 0},
+                                {"bank_to_match", toMatch},
                                 {"entries_count", static_cast<std::int64_t>(entries.size())}}},
                   {"vat", vat},
                   {"source", "books"},
