@@ -1,8 +1,7 @@
 // The year-end as the service runs it: the closing entry brings the income statement's
-// accounts to zero against the result's allocation (a legal reserve, the carried-forward
-// profit or loss) in period 99, the opening entry opens
-// the next year with the balance sheet in its period 0, and the year's reports still read it
-// as it was before the closing.
+// accounts to zero against the carried-forward result in period 99 (in every chart, for a
+// profit as for a loss), the opening entry opens the next year with the balance sheet in its
+// period 0, and the year's reports still read it as it was before the closing.
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
 
@@ -112,12 +111,11 @@ TEST_F(YearEndRoutes, ClosingCarriesTheResultAndOpensTheNextYearWithTheBalanceSh
     EXPECT_EQ(again->status, 422);
 }
 
-// The result goes where the general meeting allocates it by default: a loss to its own
-// carried-forward account; a profit of a company whose form keeps a legal reserve (an SA, a
-// French SARL) first to that reserve, 5 % of it until the reserve holds a tenth of the capital,
-// the rest carried forward. The cases: a loss in an SRL; an SA whose capital leaves room for
-// the whole 5 %; a SARL whose reserve is nearly full, so only what is missing goes to it.
-TEST_F(YearEndRoutes, TheResultIsAllocatedAsTheCompanysFormRequires)
+// Whatever the chart and whichever way the year went, the closing carries the whole result
+// forward on the one account the year-end screen names (110000 in the French chart), and the
+// opening brings it into the next year: a loss in a Belgian SRL (a debit), the profit of a
+// French SARL, that of a Luxembourg SARL.
+TEST_F(YearEndRoutes, TheResultIsCarriedForwardInEveryChart)
 {
     const auto indexOf = [&](const char* name) {
         for (std::size_t i = 0; i < seed().dossiers.size(); ++i)
@@ -128,17 +126,12 @@ TEST_F(YearEndRoutes, TheResultIsAllocatedAsTheCompanysFormRequires)
     };
     const struct Case {
         const char* dossier;
-        const char* capitalAccount;
-        long long capital;     // cents booked on it at the year's start
-        const char* reserveAccount;
-        long long reserveHeld; // cents the reserve holds already
-        long long expense;     // cents of charges booked to make a loss
-        const char* carried;   // where the rest goes
-        long long maxReserve;  // what the reserve may still take (-1: no reserve)
+        long long expense; // cents of charges booked to make a loss
+        const char* carried;
     } cases[] = {
-        {"Boulangerie Martin SRL", nullptr, 0, nullptr, 0, 5000000, "141000", -1},
-        {"Garage Lambert SA", "100000", 100000000, nullptr, 0, 0, "140000", 10000000},
-        {"Menuiserie Durand SARL", "101300", 1000000, "106100", 90000, 0, "110000", 10000},
+        {"Boulangerie Martin SRL", 5000000, "140000"},
+        {"Menuiserie Durand SARL", 0, "110000"},
+        {"Schmit Immobilier SARL", 0, "140000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dossier);
@@ -148,49 +141,36 @@ TEST_F(YearEndRoutes, TheResultIsAllocatedAsTheCompanysFormRequires)
         const auto post = [&](const std::string& tail, const Json& body) {
             return bodyOf(client->Post((root + tail).c_str(), auth, body.dump(), "application/json"));
         };
-        const auto book = [&](std::int64_t debitAccount, std::int64_t creditAccount, long long cents) {
-            const std::string amount = std::to_string(cents / 100) + "." + std::to_string(100 + cents % 100).substr(1);
+        if (c.expense) {
+            const std::int64_t transfers = post("/accounts", {{"number", "580000"}, {"label", "Virements"}})["id"];
+            const std::string amount = std::to_string(c.expense / 100) + ".00";
             const Json entry = post("/entries", {{"journal_id", d.miscJournal},
-                                                 {"entry_date", "2025-01-02"},
-                                                 {"label", "Apport"},
-                                                 {"lines", Json::array({{{"account_id", debitAccount},
+                                                 {"entry_date", "2025-06-30"},
+                                                 {"label", "Sinistre"},
+                                                 {"lines", Json::array({{{"account_id", d.chargeAccount},
                                                                          {"debit", amount},
                                                                          {"credit", "0.00"}},
-                                                                        {{"account_id", creditAccount},
+                                                                        {{"account_id", transfers},
                                                                          {"debit", "0.00"},
                                                                          {"credit", amount}}})}});
             ASSERT_TRUE(entry.contains("id")) << entry;
-        };
-        const auto account = [&](const char* number) {
-            return post("/accounts", {{"number", number}, {"label", number}})["id"].get<std::int64_t>();
-        };
-        // The contributions are paid in through a transfer account every chart has room for.
-        const std::int64_t transfers = account("580000");
-        if (c.capital)
-            book(transfers, account(c.capitalAccount), c.capital);
-        if (c.reserveHeld)
-            book(transfers, account(c.reserveAccount), c.reserveHeld);
-        if (c.expense)
-            book(d.chargeAccount, transfers, c.expense);
+        }
         const long long result =
             std::llround(bodyOf(client->Get((root + fy + "/financial-statements").c_str(), auth))["result"].get<double>()
                          * 100);
+        ASSERT_NE(result, 0);
         ASSERT_EQ(result < 0, c.expense > 0) << result;
 
         const Json closed = post(fy + "/year-end", Json::object());
         ASSERT_TRUE(closed["closing_entry"].is_object()) << closed;
-        std::map<std::string, long long> lines = linesOf(closed["closing_entry"]);
-        const long long reserve = c.maxReserve < 0 ? 0 : std::min((result * 5 + 50) / 100, c.maxReserve);
-        if (c.maxReserve >= 0) {
-            ASSERT_GT(result, 0);
-            EXPECT_EQ(-lines[c.dossier == std::string("Garage Lambert SA") ? "130000" : "106100"], reserve);
-        }
-        EXPECT_EQ(-lines[c.carried], result - reserve);
-        long long allocated = 0;
-        for (const auto& [number, cents] : lines)
+        std::map<std::string, long long> closing = linesOf(closed["closing_entry"]);
+        EXPECT_EQ(closing[c.carried], -result);
+        long long classOne = 0;
+        for (const auto& [number, cents] : closing)
             if (number[0] == '1')
-                allocated -= cents;
-        EXPECT_EQ(allocated, result);
+                classOne += cents;
+        EXPECT_EQ(classOne, -result) << "the result goes nowhere else";
+        EXPECT_EQ(linesOf(closed["opening_entry"])[c.carried], -result);
     }
 }
 

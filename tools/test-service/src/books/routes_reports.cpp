@@ -391,63 +391,21 @@ std::int64_t yearEndPeriod(Database& db, std::int64_t yearId, int number)
     return db.lastInsertId();
 }
 
-// An account of the chart, added when the dossier lacks it.
-std::int64_t yearEndAccount(Database& db, std::int64_t companyId, const std::string& number, const std::string& label)
+// The account the result is carried to: 140000 in the Belgian and Luxembourg charts, 110000
+// (report à nouveau) in the French one; added to the chart when the dossier lacks it.
+std::int64_t carriedResultAccount(Database& db, std::int64_t companyId)
 {
+    auto pack = db.prepare("SELECT country_pack FROM companies WHERE id = ?;");
+    pack.with(companyId).step();
+    const bool french = pack.text(0) == "FR";
+    const std::string number = french ? "110000" : "140000";
     auto found = db.prepare("SELECT id FROM accounts WHERE company_id = ? AND number = ?;");
     if (found.with(companyId, number).step())
         return found.integer(0);
-    db.prepare("INSERT INTO accounts (company_id, number, label) VALUES (?, ?, ?);").with(companyId, number, label).run();
+    db.prepare("INSERT INTO accounts (company_id, number, label) VALUES (?, ?, ?);")
+        .with(companyId, number, french ? "Report à nouveau" : "Bénéfice (Perte) reporté(e)")
+        .run();
     return db.lastInsertId();
-}
-
-// Where a year's result goes, as the general meeting allocates it by default: a profit first
-// to the legal reserve where the company's form keeps one (an SA or NV, a French SA, SAS or
-// SARL: 5 % of the profit until the reserve holds a tenth of the capital), the rest carried
-// forward (140000 in the Belgian and Luxembourg charts, 110000 in the French one); a loss
-// carried forward on its own account (141000, 119000).
-struct ResultAllocation {
-    std::int64_t carriedProfit = 0, carriedLoss = 0, legalReserve = 0; // account ids, 0 when unused
-    std::int64_t toReserve = 0;                                         // cents
-};
-
-ResultAllocation allocateResult(Database& db, std::int64_t companyId, const std::string& endsOn, std::int64_t result)
-{
-    auto company = db.prepare("SELECT country_pack, COALESCE(legal_form, '') FROM companies WHERE id = ?;");
-    company.with(companyId).step();
-    const bool french = company.text(0) == "FR";
-    const std::string form = company.text(1);
-    ResultAllocation out;
-    if (result > 0)
-        out.carriedProfit = yearEndAccount(db, companyId, french ? "110000" : "140000",
-                                           french ? "Report à nouveau (solde créditeur)" : "Bénéfice reporté");
-    if (result < 0)
-        out.carriedLoss = yearEndAccount(db, companyId, french ? "119000" : "141000",
-                                         french ? "Report à nouveau (solde débiteur)" : "Perte reportée");
-    const bool keepsReserve = french ? (form == "SA" || form == "SAS" || form == "SARL")
-                                     : (form == "SA" || form == "NV") && company.text(0) == "BE";
-    if (result <= 0 || !keepsReserve)
-        return out;
-    // The capital (credit balances of 10, 101 in the French chart) and the reserve held, as the
-    // books stand at the year's end.
-    const char* capitalPrefix = french ? "101" : "10";
-    const char* reservePrefix = french ? "1061" : "130";
-    auto held = db.prepare(R"sql(
-        SELECT COALESCE(SUM(CASE WHEN a.number LIKE ?2 || '%' THEN l.credit_cents - l.debit_cents END), 0),
-               COALESCE(SUM(CASE WHEN a.number LIKE ?3 || '%' THEN l.credit_cents - l.debit_cents END), 0)
-        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
-        WHERE e.company_id = ?1 AND e.entry_date <= ?4
-          AND e.id NOT IN (SELECT entry_id FROM year_end_entries WHERE number = 0);)sql");
-    held.bind(1, companyId)
-        .bind(2, std::string(capitalPrefix))
-        .bind(3, std::string(reservePrefix))
-        .bind(4, endsOn)
-        .step();
-    const std::int64_t room = held.integer(0) / 10 - held.integer(1);
-    out.toReserve = std::clamp<std::int64_t>((result * 5 + 50) / 100, 0, std::max<std::int64_t>(room, 0));
-    if (out.toReserve)
-        out.legalReserve = yearEndAccount(db, companyId, french ? "106100" : "130000", "Réserve légale");
-    return out;
 }
 
 struct YearEndLine {
@@ -490,8 +448,7 @@ std::optional<std::int64_t> bookYearEndEntry(Database& db, const DossierContext&
 }
 
 // Closes a year as the service does, in one go: the income statement's accounts (classes 6
-// and 7) are brought to zero against the result's allocation (allocateResult) in the closing
-// period (99),
+// and 7) are brought to zero against the carried-forward result in the closing period (99),
 // the balance sheet's accounts (classes 1 to 5) open the next year in its opening period (0),
 // made when it does not exist yet, and every period of the closed year is locked.
 void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
@@ -523,6 +480,7 @@ void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request
                                     : insertNextYear(db, dossier.companyId, range);
     const YearRange nextRange = yearRange(db, nextId);
 
+    const std::int64_t carried = carriedResultAccount(db, dossier.companyId);
     std::vector<YearEndLine> closing;
     std::map<std::int64_t, std::int64_t> balances; // balance sheet accounts after the closing
     std::int64_t result = 0;                       // products less charges
@@ -537,15 +495,9 @@ void yearEnd(Database& db, const DossierContext& dossier, const httplib::Request
             balances[s.id] += balance;
         }
     }
-    const ResultAllocation allocation = allocateResult(db, dossier.companyId, range.endsOn, result);
-    const auto allocate = [&](std::int64_t accountId, std::int64_t credit) {
-        if (credit == 0)
-            return;
-        closing.push_back({accountId, -credit});
-        balances[accountId] -= credit;
-    };
-    allocate(allocation.legalReserve, allocation.toReserve);
-    allocate(result >= 0 ? allocation.carriedProfit : allocation.carriedLoss, result - allocation.toReserve);
+    if (result != 0)
+        closing.push_back({carried, -result});
+    balances[carried] -= result;
     const auto closingId = bookYearEndEntry(db, dossier, journalId, yearId, 99, range.endsOn,
                                             "Clôture de l'exercice " + range.code, closing);
     std::vector<YearEndLine> opening;
