@@ -1,6 +1,7 @@
 // The dashboard's figures as the test service answers them: the whole fiscal year when no dates
 // are sent, only the entries between "from" and "to" when they are, and the months, VAT and top
-// customers those entries make; the bank and the open items as the books stand on the last day.
+// customers those entries make; the bank and the open items as the books stand on the last day,
+// on the accounts of the dossier's own chart, and the bank lines still to match in the range.
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
 
@@ -94,6 +95,58 @@ TEST_F(DashboardRoutes, BalancesAreThoseTheBooksLeftOnTheLastDay)
     EXPECT_NE(kpi(quietDay, "suppliers_open"), 0.0);
     // The movements stay those of the range.
     EXPECT_LT(kpi(quietDay, "expenses"), kpi(sinceTheStart, "expenses"));
+}
+
+// Over a week or a month, in every country's chart, the balances are what the seeded entries
+// left on the dossier's own accounts up to the range's last day (the bank its financial journal
+// books on, the suppliers its purchase journal books on: 512 and 401 in the French chart, 513
+// and 441 in Luxembourg's, not the Belgian numbers), and the bank lines to match are those of
+// the range still waiting.
+TEST_F(DashboardRoutes, ShortRangesReadTheBalancesOfTheDossiersOwnChart)
+{
+    const auto cents = [](const Json& v) { return std::llround(v.get<double>() * 100); };
+    for (std::size_t index = 0; index < seed().dossiers.size(); ++index) {
+        const kvts::DossierBooks d = books(index);
+        if (!d.openYear)
+            continue;
+        SCOPED_TRACE(seed().dossiers[index].name);
+        for (const auto& [from, to] : {std::pair{"2025-02-01", "2025-02-28"}, {"2025-02-10", "2025-02-16"}}) {
+            const std::string range = std::string("?from=") + from + "&to=" + to;
+            const Json answer = bodyOf(client->Get(
+                (d.path() + "/fiscal-years/" + std::to_string(d.openYear) + "/dashboard" + range).c_str(), auth));
+            ASSERT_TRUE(answer.contains("kpis")) << answer;
+            long long bank = 0, suppliers = 0;
+            const Json entries =
+                bodyOf(client->Get((d.path() + "/entries?per_page=1000&to=" + to).c_str(), auth))["data"];
+            std::string bankAccount, supplierAccount;
+            for (const Json& entry : entries) {
+                const Json& control = entry["journal"]["control_account"];
+                if (!control.is_object())
+                    continue;
+                if (entry["journal"]["type"] == "financial")
+                    bankAccount = control["number"];
+                if (entry["journal"]["type"] == "purchase")
+                    supplierAccount = control["number"];
+            }
+            ASSERT_FALSE(bankAccount.empty());
+            for (const Json& entry : entries)
+                for (const Json& line : entry["lines"]) {
+                    const std::string number = line["account"]["number"];
+                    const long long debit = cents(line["debit"]) - cents(line["credit"]);
+                    if (number == bankAccount)
+                        bank += debit;
+                    if (number == supplierAccount)
+                        suppliers -= debit;
+                }
+            EXPECT_EQ(cents(answer["kpis"]["bank_balance"]), bank) << from << " " << bankAccount;
+            EXPECT_NE(bank, 0) << from;
+            if (!supplierAccount.empty())
+                EXPECT_EQ(cents(answer["kpis"]["suppliers_open"]), suppliers) << from << " " << supplierAccount;
+            const Json lines = bodyOf(client->Get(
+                (d.path() + "/bank-transactions?per_page=500&status=pending&from=" + from + "&to=" + to).c_str(), auth));
+            EXPECT_EQ(answer["kpis"]["bank_to_match"], lines["counts"]["pending"]) << from;
+        }
+    }
 }
 
 } // namespace

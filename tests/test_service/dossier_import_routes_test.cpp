@@ -1,7 +1,10 @@
 // A committed dossier import as the test service keeps it: the accounts, third parties and
-// entries of the file are in the dossier afterwards; a dry run leaves it as it was.
+// entries of the file are in the dossier afterwards; a dry run leaves it as it was; the file a
+// dossier hands out reads back as what it holds.
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
+
+#include <algorithm>
 
 using namespace tstest;
 
@@ -95,6 +98,36 @@ TEST_F(DossierImportRoutes, ADryRunComparesTheFileWithTheDossier)
         EXPECT_EQ(report["create"], c.create) << c.kind << ": " << report;
         EXPECT_EQ(report["update"], c.changed) << c.kind << ": " << report;
         EXPECT_EQ(report["unchanged"], c.unchanged) << c.kind << ": " << report;
+    }
+}
+
+// The file a dossier hands out for each kind is its template's header and what it holds in
+// those columns: read back as it is, every row is known (nothing to create, nothing wrong), and
+// each of the dossier's referenced entries is found again, balanced.
+TEST_F(DossierImportRoutes, TheDossierFileReadsBackAsWhatTheDossierHolds)
+{
+    for (const char* kind : {"accounts", "third-parties", "entries"}) {
+        SCOPED_TRACE(kind);
+        const auto file = client->Get((dossier.path() + "/dossier-import/" + kind + "/template").c_str(), auth);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->status, 200);
+        const std::string& csv = file->body;
+        const std::size_t rows = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) - 1;
+        ASSERT_GT(rows, 2u) << csv;
+        const auto answer = send(kind, csv, false);
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, 200) << answer->body;
+        const Json report = bodyOf(answer);
+        EXPECT_EQ(report["errors"], Json::array()) << csv;
+        EXPECT_EQ(report["rows"], rows);
+        if (std::string(kind) == "entries") {
+            EXPECT_EQ(report["entries"], 0);
+            EXPECT_GT(report["skipped"].get<int>(), 0);
+            EXPECT_EQ(report["total_debit"], report["total_credit"]);
+        } else {
+            EXPECT_EQ(report["create"], 0);
+            EXPECT_EQ(report["unchanged"], rows);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -37,6 +38,16 @@ std::vector<std::pair<std::string, std::string>> storedEntries(const std::string
         at = data + size;
     }
     return entries;
+}
+
+// An amount as a Belgian form writes it ("1.251,00"), or an English one ("1,251.00").
+std::string belgianAmount(double value, bool english)
+{
+    const long long cents = std::llround(value * 100);
+    std::string units = std::to_string(std::llabs(cents) / 100);
+    for (int at = static_cast<int>(units.size()) - 3; at > 0; at -= 3)
+        units.insert(static_cast<std::size_t>(at), english ? "," : ".");
+    return (cents < 0 ? "-" : "") + units + (english ? "." : ",") + std::to_string(100 + std::llabs(cents) % 100).substr(1);
 }
 
 class ExportRoutes : public DossierRoutesTest {
@@ -95,6 +106,33 @@ TEST_F(ExportRoutes, EachWorkbookHoldsTheTableOfItsKind)
     // Amounts are numbers a spreadsheet adds up.
     const std::string ledger = sheetOf("general-ledger");
     EXPECT_TRUE(std::regex_search(ledger, std::regex("<c><v>-?[0-9]+\\.[0-9]{2}</v></c>")));
+}
+
+// The VAT summary of a year holds what its returns declare: each grid's amount is the sum of the
+// four quarters' (the same lines, the same rules), with no grid a return would leave empty.
+TEST_F(ExportRoutes, TheVatSummaryHoldsTheGridsOfTheYearsReturns)
+{
+    std::map<std::string, long long> declared;
+    for (int quarter = 1; quarter <= 4; ++quarter) {
+        const Json ret = get("/vat-declarations/2025" + std::to_string(quarter));
+        ASSERT_TRUE(ret.is_object()) << quarter;
+        for (auto it = ret["grids"].begin(); it != ret["grids"].end(); ++it)
+            declared[it.key()] += std::llround(it.value().get<double>() * 100);
+    }
+    std::map<std::string, long long> summary;
+    const std::string sheet = sheetOf("vat-summary");
+    const std::regex row("<t>Grille ([0-9]{2})</t></is></c><c><v>(-?[0-9]+\\.[0-9]{2})</v>");
+    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), row); it != std::sregex_iterator(); ++it)
+        summary[(*it)[1]] = std::llround(std::stod((*it)[2]) * 100);
+    ASSERT_GT(summary.size(), 3u) << sheet;
+    for (const auto& [grid, cents] : declared) {
+        // 71 and 72 are the year's balance, not the sum of the quarters' balances.
+        if (grid == "71" || grid == "72" || (cents == 0 && !summary.contains(grid)))
+            continue;
+        EXPECT_EQ(summary[grid], cents) << grid;
+    }
+    EXPECT_EQ(summary["71"] - summary["72"],
+              declared["54"] + declared["63"] - declared["59"] - declared["64"]);
 }
 
 // A CSV file is the service's flat layout of its kind's table: a byte-order mark, ";" between
@@ -246,8 +284,10 @@ TEST_F(ExportRoutes, APdfShowsTheTableOfItsKind)
     ASSERT_TRUE(pdf);
     ASSERT_EQ(pdf->status, 200);
     EXPECT_NE(pdf->body.find("T1 2025"), std::string::npos);
-    char grid[64];
-    std::snprintf(grid, sizeof grid, "Grille 03 : %.2f EUR", draft["grids"]["03"].get<double>());
+    // The page's text escapes its slashes.
+    EXPECT_NE(std::regex_replace(pdf->body, std::regex("\\\\057"), "/").find("riode du 01/01/2025 au 31/03/2025"),
+              std::string::npos);
+    const std::string grid = "Grille 03 : " + belgianAmount(draft["grids"]["03"].get<double>(), false) + " EUR";
     EXPECT_NE(pdf->body.find(grid), std::string::npos) << grid;
 }
 
@@ -259,6 +299,7 @@ TEST_F(ExportRoutes, AVatReturnsPdfSpeaksTheLanguageAsked)
     ASSERT_TRUE(draft.is_object());
     ASSERT_EQ(draft["status"], "draft");
     const double grid03 = draft["grids"]["03"].get<double>();
+    // Amounts as the form writes them: "1.251,00", in English "1,251.00".
     const struct {
         const char* language;
         const char* title;
@@ -266,10 +307,10 @@ TEST_F(ExportRoutes, AVatReturnsPdfSpeaksTheLanguageAsked)
         const char* grid; // with the amount of grid 03
         const char* due;  // with the amount due
     } cases[] = {
-        {"fr", "T1 2025", "Statut : Brouillon", "Grille 03 : %.2f EUR", "TVA due : %.2f EUR"},
-        {"nl", "Btw-aangifte T1 2025", "Status: Ontwerp", "Rooster 03: %.2f EUR", "Verschuldigde btw: %.2f EUR"},
-        {"en", "VAT return T1 2025", "Status: Draft", "Grid 03: %.2f EUR", "VAT due: %.2f EUR"},
-        {"de", "Erkl", "Status: Entwurf", "Feld 03: %.2f EUR", "Geschuldete MwSt.: %.2f EUR"},
+        {"fr", "T1 2025", "Statut : Brouillon", "Grille 03 : %s EUR", "TVA due : %s EUR"},
+        {"nl", "Btw-aangifte T1 2025", "Status: Ontwerp", "Rooster 03: %s EUR", "Verschuldigde btw: %s EUR"},
+        {"en", "VAT return T1 2025", "Status: Draft", "Grid 03: %s EUR", "VAT due: %s EUR"},
+        {"de", "Erkl", "Status: Entwurf", "Feld 03: %s EUR", "Geschuldete MwSt.: %s EUR"},
     };
     for (const auto& c : cases) {
         httplib::Headers headers = auth;
@@ -283,10 +324,11 @@ TEST_F(ExportRoutes, AVatReturnsPdfSpeaksTheLanguageAsked)
         EXPECT_NE(body.find(c.title), std::string::npos) << c.language;
         EXPECT_NE(body.find(c.status), std::string::npos) << c.language;
         EXPECT_EQ(body.find("draft"), std::string::npos) << c.language;
+        const bool english = std::string(c.language) == "en";
         char line[96];
-        std::snprintf(line, sizeof line, c.grid, grid03);
+        std::snprintf(line, sizeof line, c.grid, belgianAmount(grid03, english).c_str());
         EXPECT_NE(body.find(line), std::string::npos) << line;
-        std::snprintf(line, sizeof line, c.due, draft["amount_due"].get<double>());
+        std::snprintf(line, sizeof line, c.due, belgianAmount(draft["amount_due"].get<double>(), english).c_str());
         EXPECT_NE(body.find(line), std::string::npos) << line;
     }
 }

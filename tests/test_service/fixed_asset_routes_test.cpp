@@ -3,6 +3,8 @@
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
 
+#include <cmath>
+
 using namespace tstest;
 
 namespace {
@@ -27,37 +29,48 @@ protected:
     }
 };
 
-// Each case's plan, year by year: the straight line over its life, and one bought in April
-// written off pro rata temporis, its first year for nine months and the rest in a fourth.
+// Each case's plan, year by year, summing to what is written off (the cost less the residual
+// value): the straight line over its life, one bought in April written off pro rata temporis
+// (its first year for nine months and the rest in a fourth), and degressive at twice the
+// straight-line rate, at most 40 % (three years: 40 %, not 66.7 %), back to straight-line over
+// the remaining years once that gives more (five years: from the fourth).
 TEST_F(FixedAssetRoutes, ANewAssetComesWithItsPlan)
 {
     struct Case {
         const char* name;
+        const char* method;
+        int years;
         bool prorata;
         std::vector<std::pair<int, double>> lines;
     };
     const std::vector<Case> cases = {
-        {"Serveur de fichiers", false, {{2025, 2000.0}, {2026, 2000.0}, {2027, 2000.0}}},
-        {"Chariot élévateur", true, {{2025, 1500.0}, {2026, 2000.0}, {2027, 2000.0}, {2028, 500.0}}},
+        {"Serveur de fichiers", "linear", 3, false, {{2025, 2000.0}, {2026, 2000.0}, {2027, 2000.0}}},
+        {"Chariot élévateur", "linear", 3, true, {{2025, 1500.0}, {2026, 2000.0}, {2027, 2000.0}, {2028, 500.0}}},
+        {"Poste de soudure", "declining", 3, false, {{2025, 2400.0}, {2026, 1800.0}, {2027, 1800.0}}},
+        {"Compresseur", "declining", 5, false,
+         {{2025, 2400.0}, {2026, 1440.0}, {2027, 864.0}, {2028, 648.0}, {2029, 648.0}}},
     };
     for (const Case& c : cases) {
         const Json body = {{"name", c.name},
                            {"acquisition_date", "2025-04-01"},
                            {"acquisition_cost", "6500.00"},
                            {"residual_value", "500.00"},
-                           {"useful_life_years", 3},
-                           {"method", "linear"},
+                           {"useful_life_years", c.years},
+                           {"method", c.method},
                            {"prorata_temporis", c.prorata}};
         const auto created = post("/fixed-assets", body);
         ASSERT_TRUE(created);
         ASSERT_EQ(created->status, 201) << created->body;
         for (Json asset : {bodyOf(created), assetNamed(c.name)}) {
             ASSERT_EQ(asset["lines"].size(), c.lines.size()) << c.name << ": " << asset;
+            long long written = 0;
             for (std::size_t i = 0; i < c.lines.size(); ++i) {
                 EXPECT_EQ(asset["lines"][i]["year"], c.lines[i].first) << c.name;
                 EXPECT_DOUBLE_EQ(asset["lines"][i]["amount"].get<double>(), c.lines[i].second) << c.name;
                 EXPECT_EQ(asset["lines"][i]["status"], "planned") << c.name;
+                written += std::llround(asset["lines"][i]["amount"].get<double>() * 100);
             }
+            EXPECT_EQ(written, 600000) << c.name;
             EXPECT_DOUBLE_EQ(asset["lines"].back()["remaining_value"].get<double>(), 0.0) << c.name;
         }
     }

@@ -1,7 +1,15 @@
 // What the test service keeps of a party once it is changed: the fields its sheet saves, the
-// reminders sent for its open items, and a deleted party in the trash until it is restored.
+// reminders sent for its open items (and those its follow-up sent before), the contact persons
+// of the seeded companies, and a deleted party in the trash until it is restored.
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
 
 using namespace tstest;
 
@@ -135,13 +143,17 @@ TEST_F(ThirdPartyRoutes, ADeletedPartyComesBackFromTheTrash)
     EXPECT_EQ(client->Post(restore.c_str(), auth, "", "application/json")->status, 404);
 }
 
-// Each reminder of an open item raises its level, which the ledger lines show afterwards with
-// the day of the last one; the third is the last level.
+// Each reminder of an open item raises its level from the one the follow-up left, which the
+// ledger lines show afterwards with the day of the last one; the third is the last level.
 TEST_F(ThirdPartyRoutes, RemindersRaiseTheLevelTheLinesKeep)
 {
     Json lines = get(party + "/entries?lettered=no");
     ASSERT_FALSE(lines["rows"].empty());
-    const std::int64_t lineId = lines["rows"][0]["line_id"];
+    Json lowest = lines["rows"][0];
+    for (const Json& row : lines["rows"])
+        if (row["reminder_level"].get<int>() < lowest["reminder_level"].get<int>())
+            lowest = row;
+    const std::int64_t lineId = lowest["line_id"];
     const auto levelOf = [&] {
         Json rows = get(party + "/entries")["rows"];
         for (Json& row : rows)
@@ -149,7 +161,8 @@ TEST_F(ThirdPartyRoutes, RemindersRaiseTheLevelTheLinesKeep)
                 return row;
         return Json();
     };
-    for (int expected : {1, 2, 3, 3}) {
+    for (int step = 1; step <= 4; ++step) {
+        const int expected = std::min(lowest["reminder_level"].get<int>() + step, 3);
         const auto reminded = client->Post((party + "/entries/" + std::to_string(lineId) + "/remind").c_str(), auth, "",
                                            "application/json");
         ASSERT_TRUE(reminded);
@@ -160,6 +173,84 @@ TEST_F(ThirdPartyRoutes, RemindersRaiseTheLevelTheLinesKeep)
         EXPECT_EQ(row["reminder_level"], expected) << row;
         EXPECT_TRUE(row["reminder_sent_at"].is_string()) << row;
     }
+}
+
+// The follow-up has reminded the customers' overdue invoices as their days overdue call for: a
+// first reminder 15 days after the due date, a second at 30, the formal notice at 60, each sent
+// on that day and never after today. An invoice due later is never further along than one due
+// earlier; paid (lettered) invoices and suppliers' are not reminded; every level occurs.
+TEST_F(ThirdPartyRoutes, OverdueInvoicesCarryTheRemindersTheirDaysOverdueCallFor)
+{
+    const std::string parties = "/v1/companies/" + seed().partyList.token + "/third-parties";
+    const auto dayNumber = [](const std::string& iso) {
+        return QDate::fromString(QString::fromStdString(iso.substr(0, 10)), Qt::ISODate).toJulianDay();
+    };
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    std::map<std::string, int> levelByDue; // the highest level of each due date
+    std::set<int> levels;
+    int checked = 0;
+    for (const char* type : {"customer", "supplier"}) {
+        Json list = get(parties + "?type=" + type);
+        ASSERT_TRUE(list.is_array()) << list;
+        // Sixty of them, spread over the list (their invoices over the year).
+        for (std::size_t n = 0; n < list.size(); n += std::max<std::size_t>(1, list.size() / 60)) {
+            const Json rows = get(parties + "/" + std::to_string(list[n]["id"].get<std::int64_t>()) + "/entries")["rows"];
+            for (const Json& row : rows) {
+                const int level = row["reminder_level"];
+                if (std::string(type) == "supplier" || row["is_lettered"] == true || row["amount"].get<double>() <= 0) {
+                    EXPECT_EQ(level, 0) << row;
+                    continue;
+                }
+                ASSERT_TRUE(row["due_date"].is_string()) << row;
+                const std::string due = row["due_date"];
+                ++checked;
+                levels.insert(level);
+                int& highest = levelByDue[due];
+                highest = std::max(highest, level);
+                if (level == 0) {
+                    EXPECT_TRUE(row["reminder_sent_at"].is_null()) << row;
+                    continue;
+                }
+                const std::string sent = row["reminder_sent_at"];
+                EXPECT_EQ(dayNumber(sent) - dayNumber(due), (std::array{15, 30, 60})[level - 1]) << row;
+                EXPECT_LE(sent.substr(0, 10), today) << row;
+            }
+        }
+    }
+    ASSERT_GT(checked, 20);
+    EXPECT_EQ(levels, (std::set<int>{0, 1, 2, 3}));
+    int previous = 3;
+    for (const auto& [due, level] : levelByDue) {
+        EXPECT_LE(level, previous) << due;
+        previous = level;
+    }
+}
+
+// Most companies among the parties name a contact person, as a real ledger's do; private
+// individuals have none.
+TEST_F(ThirdPartyRoutes, CompaniesNameAContactPerson)
+{
+    int companies = 0, named = 0;
+    for (const auto& dossier : seed().dossiers) {
+        Json list = get("/v1/companies/" + dossier.publicToken + "/third-parties");
+        ASSERT_TRUE(list.is_array()) << dossier.name;
+        for (const Json& p : list) {
+            if (p["is_natural_person"] == true) {
+                EXPECT_TRUE(p["contact_name"].is_null()) << p;
+                continue;
+            }
+            ++companies;
+            if (!p["contact_name"].is_string())
+                continue;
+            ++named;
+            const std::string contact = p["contact_name"];
+            EXPECT_NE(contact.find(' '), std::string::npos) << contact;
+            EXPECT_NE(contact, p["name"].get<std::string>());
+        }
+    }
+    ASSERT_GT(companies, 100);
+    EXPECT_GT(named * 4, companies * 3);
+    EXPECT_LT(named, companies);
 }
 
 // Applying the register's sheet gives the party what the register holds under the number,

@@ -7,6 +7,8 @@
 #include "support/test_service_fixture.h"
 #include "vat/vat_returns.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using namespace tstest;
@@ -202,6 +204,81 @@ TEST_F(VatRoutes, TheOfficialFileDeclaresTheReturnsGrids)
         ++declared;
     }
     EXPECT_GT(declared, 0);
+}
+
+// A return's grids are the sums of the VAT lines its period booked: the whole 2024 of the monthly
+// dossier (every sales and purchase line with its VAT code and base, a credit note, a reversal),
+// month by month. Bases come from the sales and purchase journals only, so the first quarter's
+// regularisation of the quarterly dossier (a charge booked without VAT in the miscellaneous
+// journal) is no purchase to declare; and the official file declares exactly the grids that hold
+// an amount, in the form's order.
+TEST_F(VatRoutes, TheGridsAreTheSumsOfThePeriodsVatLines)
+{
+    const auto cents = [](const Json& value) { return std::llround(value.get<double>() * 100); };
+    const auto grid = [&](const Json& ret, const char* code) { return cents(ret["grids"][code]); };
+    const std::string monthly = dossierNamed(kvts::kVatMonthlyDossier);
+    int withPurchases = 0, withCreditNotes = 0;
+    for (int month = 1; month <= 12; ++month) {
+        char id[8], from[16], to[16];
+        std::snprintf(id, sizeof id, "2024%02d", month);
+        std::snprintf(from, sizeof from, "2024-%02d-01", month);
+        std::snprintf(to, sizeof to, "2024-%02d-31", month);
+        const Json entries = getJson(monthly + "/entries?per_page=200&from=" + from + "&to=" + to);
+        long long sales = 0, purchases = 0, due = 0, deductible = 0;
+        for (const Json& entry : entries["data"]) {
+            const std::string journal = entry["journal"]["type"];
+            for (const Json& line : entry["lines"]) {
+                const long long debit = cents(line["debit"]) - cents(line["credit"]);
+                const std::string account = line["account"]["number"];
+                if (account.rfind("451", 0) == 0)
+                    due -= debit;
+                else if (account.rfind("411", 0) == 0)
+                    deductible += debit;
+                else if (line.contains("vat_base") && journal == "sale")
+                    sales -= debit;
+                else if (line.contains("vat_base") && journal == "purchase")
+                    purchases += debit;
+            }
+        }
+        const Json ret = getJson(monthly + "/vat-declarations/" + id);
+        SCOPED_TRACE(id);
+        EXPECT_EQ(grid(ret, "00") + grid(ret, "01") + grid(ret, "02") + grid(ret, "03") + grid(ret, "46")
+                      - grid(ret, "49"),
+                  sales);
+        EXPECT_EQ(grid(ret, "81") + grid(ret, "82") + grid(ret, "83") - grid(ret, "85"), purchases);
+        EXPECT_EQ(grid(ret, "54") - grid(ret, "64"), due);
+        EXPECT_EQ(grid(ret, "59") - grid(ret, "63"), deductible);
+        EXPECT_EQ(grid(ret, "71") - grid(ret, "72"), due - deductible);
+        // Every sale of the year is at 21 %: the VAT due is 21 % of the base, to a cent a line.
+        EXPECT_LE(std::llabs((grid(ret, "03") - grid(ret, "49")) * 21 - (due * 100)), 100 * 6);
+        withPurchases += purchases != 0;
+        withCreditNotes += grid(ret, "49") != 0;
+    }
+    EXPECT_EQ(withPurchases, 12);
+    EXPECT_GE(withCreditNotes, 1);
+
+    const std::string quarterly = dossierNamed(kvts::kVatQuarterlyDossier);
+    const Json entries = getJson(quarterly + "/entries?per_page=200&from=2025-01-01&to=2025-03-31");
+    long long purchased = 0, regularised = 0;
+    for (const Json& entry : entries["data"])
+        for (const Json& line : entry["lines"])
+            if (line["account"]["number"].get<std::string>().rfind("6", 0) == 0)
+                (entry["journal"]["type"] == "purchase" ? purchased : regularised) += cents(line["debit"]);
+    ASSERT_GT(regularised, 0);
+    const Json first = getJson(quarterly + "/vat-declarations/20251");
+    EXPECT_EQ(grid(first, "81") + grid(first, "82") + grid(first, "83"), purchased);
+
+    const auto file = client->Get((quarterly + "/vat-declarations/20251/xml").c_str(), bearer(token));
+    ASSERT_TRUE(file);
+    std::vector<std::string> declared, held;
+    const std::string mark = "GridNumber=\"";
+    for (std::size_t at = file->body.find(mark); at != std::string::npos; at = file->body.find(mark, at + 1))
+        declared.push_back(file->body.substr(at + mark.size(), 2));
+    for (auto it = first["grids"].begin(); it != first["grids"].end(); ++it)
+        if (it.value().get<double>() != 0.0)
+            held.push_back(it.key());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(declared, held) << file->body;
 }
 
 // Who files the return: the firm when asked (the client sends 1 or 0), the dossier itself when

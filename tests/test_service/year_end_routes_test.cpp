@@ -1,10 +1,11 @@
 // The year-end as the service runs it: the closing entry brings the income statement's
-// accounts to zero against the carried-forward result in period 99, the opening entry opens
-// the next year with the balance sheet in its period 0, and the year's reports still read it
-// as it was before the closing.
+// accounts to zero against the carried-forward result in period 99 (in every chart, for a
+// profit as for a loss), the opening entry opens the next year with the balance sheet in its
+// period 0, and the year's reports still read it as it was before the closing.
 #include "http_helpers.h"
 #include "support/test_service_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -108,6 +109,69 @@ TEST_F(YearEndRoutes, ClosingCarriesTheResultAndOpensTheNextYearWithTheBalanceSh
     const auto again = post(year + "/year-end");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, 422);
+}
+
+// Whatever the chart and whichever way the year went, the closing carries the whole result
+// forward on the one account the year-end screen names (110000 in the French chart), and the
+// opening brings it into the next year: a loss in a Belgian SRL (a debit), the profit of a
+// French SARL, that of a Luxembourg SARL.
+TEST_F(YearEndRoutes, TheResultIsCarriedForwardInEveryChart)
+{
+    const auto indexOf = [&](const char* name) {
+        for (std::size_t i = 0; i < seed().dossiers.size(); ++i)
+            if (seed().dossiers[i].name == name)
+                return i;
+        ADD_FAILURE() << name;
+        return std::size_t{0};
+    };
+    const struct Case {
+        const char* dossier;
+        long long expense; // cents of charges booked to make a loss
+        const char* carried;
+    } cases[] = {
+        {"Boulangerie Martin SRL", 5000000, "140000"},
+        {"Menuiserie Durand SARL", 0, "110000"},
+        {"Schmit Immobilier SARL", 0, "140000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dossier);
+        const kvts::DossierBooks d = books(indexOf(c.dossier));
+        const std::string root = d.path();
+        const std::string fy = "/fiscal-years/" + std::to_string(d.openYear);
+        const auto post = [&](const std::string& tail, const Json& body) {
+            return bodyOf(client->Post((root + tail).c_str(), auth, body.dump(), "application/json"));
+        };
+        if (c.expense) {
+            const std::int64_t transfers = post("/accounts", {{"number", "580000"}, {"label", "Virements"}})["id"];
+            const std::string amount = std::to_string(c.expense / 100) + ".00";
+            const Json entry = post("/entries", {{"journal_id", d.miscJournal},
+                                                 {"entry_date", "2025-06-30"},
+                                                 {"label", "Sinistre"},
+                                                 {"lines", Json::array({{{"account_id", d.chargeAccount},
+                                                                         {"debit", amount},
+                                                                         {"credit", "0.00"}},
+                                                                        {{"account_id", transfers},
+                                                                         {"debit", "0.00"},
+                                                                         {"credit", amount}}})}});
+            ASSERT_TRUE(entry.contains("id")) << entry;
+        }
+        const long long result =
+            std::llround(bodyOf(client->Get((root + fy + "/financial-statements").c_str(), auth))["result"].get<double>()
+                         * 100);
+        ASSERT_NE(result, 0);
+        ASSERT_EQ(result < 0, c.expense > 0) << result;
+
+        const Json closed = post(fy + "/year-end", Json::object());
+        ASSERT_TRUE(closed["closing_entry"].is_object()) << closed;
+        std::map<std::string, long long> closing = linesOf(closed["closing_entry"]);
+        EXPECT_EQ(closing[c.carried], -result);
+        long long classOne = 0;
+        for (const auto& [number, cents] : closing)
+            if (number[0] == '1')
+                classOne += cents;
+        EXPECT_EQ(classOne, -result) << "the result goes nowhere else";
+        EXPECT_EQ(linesOf(closed["opening_entry"])[c.carried], -result);
+    }
 }
 
 } // namespace

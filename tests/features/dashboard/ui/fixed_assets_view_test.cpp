@@ -139,7 +139,7 @@ TEST_F(FixedAssetsScreen, OneAssetUnfoldsAtATimeWithItsScheduleAndActions)
     EXPECT_EQ(view->expandedAsset(), 804);
     QWidget* server = scheduleOf(804);
     ASSERT_NE(server, nullptr);
-    EXPECT_EQ(plain(server->findChild<QLabel*>(u"scheduleStatus-2025"_s)->text()), u"partiel 2 800,00 / 5 600,00"_s);
+    EXPECT_EQ(plain(server->findChild<QLabel*>(u"scheduleStatus-2025"_s)->text()), u"partiel 1 680,00 / 3 360,00"_s);
     EXPECT_EQ(server->findChild<QLabel*>(u"scheduleStatus-2026"_s)->text(), u"Prévue"_s);
     EXPECT_NE(server->findChild<QPushButton*>(u"assetBookYear-2025"_s), nullptr) << "partial, in an open year";
     EXPECT_EQ(server->findChild<QPushButton*>(u"assetBookYear-2026"_s), nullptr) << "no fiscal year covers 2026";

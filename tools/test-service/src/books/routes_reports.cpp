@@ -700,8 +700,8 @@ Json qualityReport(Database& db, std::int64_t companyId)
 namespace {
 
 // The canned register of a small Belgian firm: IT, vehicles and an office fit-out, written off
-// straight-line or degressive (twice the straight-line rate, back to straight-line once that
-// gives more), one van sold and a furniture set written off in full.
+// straight-line or degressive (twice the straight-line rate, at most 40 %, back to
+// straight-line once that gives more), one van sold and a furniture set written off in full.
 struct AssetSample {
     std::int64_t id;
     const char* reference;
@@ -807,8 +807,10 @@ PlannedLines depreciationLines(Database& db, std::int64_t companyId, std::int64_
         if (remaining < 0.005)
             break;
         double amount = linear;
+        // Degressive: twice the straight-line rate, at most 40 %, on what is left, back to
+        // straight-line over the remaining years once that gives more.
         if (plan.method == "declining")
-            amount = std::max(remaining * 2.0 / plan.years, remaining / std::max(1, plan.years - i));
+            amount = std::max(remaining * std::min(2.0 / plan.years, 0.4), remaining / std::max(1, plan.years - i));
         if (i == 0)
             amount = amount * plan.firstYearMonths / 12;
         amount = cents(std::min(amount, remaining));
@@ -914,9 +916,31 @@ Json fixedAssetJson(Database& db, std::int64_t companyId, std::int64_t assetId)
                 {"disposal_price", disposedOn ? Json(disposalPrice) : Json(nullptr)}};
 }
 
+// The accounts the dashboard reads in the dossier's chart: the bank, the customers, the
+// suppliers, the VAT due and the VAT to recover (Belgian, French and Luxembourg numbering).
+struct DashboardAccounts {
+    const char* bank;
+    const char* customers;
+    const char* suppliers;
+    const char* vatDue;
+    const char* vatBack;
+};
+
+DashboardAccounts dashboardAccounts(Database& db, std::int64_t companyId)
+{
+    auto pack = db.prepare("SELECT country_pack FROM companies WHERE id = ?;");
+    const std::string country = pack.with(companyId).step() ? pack.text(0) : std::string("BE");
+    if (country == "FR")
+        return {"512", "411", "401", "4457", "4456"};
+    if (country == "LU")
+        return {"513", "401", "441", "4614", "4216"};
+    return {"55", "400", "440", "451", "411"};
+}
+
 // The dashboard's figures over the dossier's entries: the fiscal year, the whole dossier
-// ("range" = "all") or the dates "from"-"to". Belgian accounts: 7 revenue, 6 expenses, 55 bank,
-// 400 customers, 440 suppliers, 451 VAT due and 411 VAT to recover.
+// ("range" = "all") or the dates "from"-"to": 7 revenue, 6 expenses, and the accounts of the
+// dossier's chart for the bank, the parties and the VAT (dashboardAccounts); the bank lines
+// still to match are those of the range (of the year, of every year).
 void dashboard(Database& db, const DossierContext& dossier, const httplib::Request& req, httplib::Response& res)
 {
     if (!requireYear(db, dossier, req, res))
@@ -947,6 +971,7 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
     std::map<std::string, std::int64_t> topCustomers, topSuppliers;
     std::vector<std::int64_t> entries;
     const auto startsWith = [](const std::string& number, const char* prefix) { return number.rfind(prefix, 0) == 0; };
+    const DashboardAccounts chart = dashboardAccounts(db, dossier.companyId);
     while (q.step()) {
         const std::string number = q.text(0);
         const std::string month = q.text(1);
@@ -960,16 +985,16 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
         } else if (startsWith(number, "6")) {
             expenses += debitBalance;
             months[month].second += debitBalance;
-        } else if (startsWith(number, "400")) {
+        } else if (startsWith(number, chart.customers)) {
             if (!party.empty())
                 topCustomers[party] += debitBalance;
-        } else if (startsWith(number, "440")) {
+        } else if (startsWith(number, chart.suppliers)) {
             if (!party.empty())
                 topSuppliers[party] -= debitBalance;
-        } else if (startsWith(number, "451")) {
+        } else if (startsWith(number, chart.vatDue)) {
             vatDue -= debitBalance;
             anyVat = true;
-        } else if (startsWith(number, "411")) {
+        } else if (startsWith(number, chart.vatBack)) {
             vatBack += debitBalance;
             anyVat = true;
         }
@@ -978,16 +1003,21 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
     // range's last day left on them, whatever day the range starts. The opening entries only
     // repeat what the years before left, so they are not counted twice.
     auto stocks = db.prepare(R"sql(
-        SELECT COALESCE(SUM(CASE WHEN a.number LIKE '55%' THEN l.debit_cents - l.credit_cents END), 0),
-               COALESCE(SUM(CASE WHEN a.number LIKE '400%' THEN l.debit_cents - l.credit_cents END), 0),
-               COALESCE(SUM(CASE WHEN a.number LIKE '440%' THEN l.credit_cents - l.debit_cents END), 0)
+        SELECT COALESCE(SUM(CASE WHEN a.number LIKE ?3 || '%' THEN l.debit_cents - l.credit_cents END), 0),
+               COALESCE(SUM(CASE WHEN a.number LIKE ?4 || '%' THEN l.debit_cents - l.credit_cents END), 0),
+               COALESCE(SUM(CASE WHEN a.number LIKE ?5 || '%' THEN l.credit_cents - l.debit_cents END), 0)
         FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
         WHERE e.company_id = ?1 AND (?2 IS NULL OR e.entry_date <= ?2)
           AND e.id NOT IN (SELECT entry_id FROM year_end_entries WHERE number = 0);)sql");
     const std::optional<std::string> until = everything ? std::nullopt
                                              : dated    ? to
                                                         : std::optional<std::string>(yearRange(db, yearId).endsOn);
-    stocks.bind(1, dossier.companyId).bind(2, until).step();
+    stocks.bind(1, dossier.companyId)
+        .bind(2, until)
+        .bind(3, std::string(chart.bank))
+        .bind(4, std::string(chart.customers))
+        .bind(5, std::string(chart.suppliers))
+        .step();
     bank = stocks.integer(0);
     customers = stocks.integer(1);
     suppliers = stocks.integer(2);
@@ -1011,6 +1041,15 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
                              {"amount_refund", units(std::max<std::int64_t>(-netVat, 0))},
                              {"label", vatLabel}}
                       : Json::object();
+    // The bank lines still to book whose value date falls in the range.
+    const YearRange year = yearRange(db, yearId);
+    std::int64_t toMatch = 0;
+    for (const KeptRecord& line : keptOfCompany(db, "bank_transaction", dossier.companyId)) {
+        const std::string day = memberText(line.body, "value_date");
+        const bool inside = everything || (dated ? day >= *from && day <= *to
+                                                 : day >= year.startsOn && day <= year.endsOn);
+        toMatch += inside && memberText(line.body, "status") == "pending";
+    }
     auto pending = db.prepare("SELECT COUNT(*) FROM documents WHERE company_id = ? AND status = 'pending';");
     pending.with(dossier.companyId).step();
     sendJson(res, 200,
@@ -1024,7 +1063,7 @@ void dashboard(Database& db, const DossierContext& dossier, const httplib::Reque
                                 {"customers_open", units(customers)},
                                 {"suppliers_open", units(suppliers)},
                                 {"documents_to_validate", pending.integer(0)},
-                                {"bank_to_match", 0},
+                                {"bank_to_match", toMatch},
                                 {"entries_count", static_cast<std::int64_t>(entries.size())}}},
                   {"vat", vat},
                   {"source", "books"},

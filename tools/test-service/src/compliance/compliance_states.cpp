@@ -8,16 +8,36 @@ namespace kvts::compliance {
 
 namespace {
 
+// The case of a dossier whose status was never checked.
+constexpr int kNeverChecked = 3;
+
 Json alert(const char* code, const char* level) { return Json{{"code", code}, {"level", level}}; }
 
 const Json kDocTypes = Json::array({{{"id", "bis_billing_invoice"}, {"name", "Invoice"}},
                                     {{"id", "bis_billing_credit_note"}, {"name", "Credit note"}},
                                     {{"id", "bis_invoice_response"}, {"name", "Invoice response"}}});
 
-// The case's state without the dossier's own names and numbers.
-Json caseState(int which)
+// The last day of the quarter after the one `checked` (an ISO time) falls in.
+std::string certificateEnd(const std::string& checked)
 {
-    const std::string checked = "2025-03-01T08:00:00Z";
+    if (checked.size() < 7)
+        return {};
+    int year = std::stoi(checked.substr(0, 4));
+    int month = ((std::stoi(checked.substr(5, 2)) - 1) / 3 + 2) * 3;
+    if (month > 12) {
+        month -= 12;
+        ++year;
+    }
+    static const char* const ends[] = {"03-31", "06-30", "09-30", "12-31"};
+    return std::to_string(year) + "-" + ends[month / 3 - 1];
+}
+
+// The case's state without the dossier's own names and numbers, its sources checked at
+// `checked` (every source is asked in one refresh) and a retention certificate running to the
+// end of the quarter after it.
+Json caseState(int which, const std::string& checked)
+{
+    const std::string certificateEnds = certificateEnd(checked);
     switch (which) {
     case 0: // ceased, with social debts; registered on Peppol
         return {{"checked_at", checked},
@@ -28,7 +48,7 @@ Json caseState(int which)
                   {"social", {{"status", "debt"}, {"pct", 35}}},
                   {"fiscal", {{"status", "clear"}, {"pct", 0}}},
                   {"checked_at", checked},
-                  {"expires_at", "2025-06-30"},
+                  {"expires_at", certificateEnds},
                   {"service_enabled", true}}},
                 {"peppol",
                  {{"status", "registered"},
@@ -44,7 +64,7 @@ Json caseState(int which)
             {"bce", {{"status", "active"}, {"checked_at", checked}}},
             {"vat", {{"status", "invalid"}, {"franchise", true}, {"checked_at", checked}}},
             {"retainment",
-             {{"status", "clear"}, {"checked_at", checked}, {"expires_at", "2025-12-31"}, {"service_enabled", true}}},
+             {{"status", "clear"}, {"checked_at", checked}, {"expires_at", certificateEnds}, {"service_enabled", true}}},
             {"peppol", {{"status", "unregistered"}, {"checked_at", checked}}},
             {"alerts", Json::array({alert("peppol_unregistered", "warning")})},
             {"severity", 1}};
@@ -59,7 +79,7 @@ Json caseState(int which)
     case 3: // never checked: nothing but an alert on the missing numbers
         return {{"alerts", Json::array({alert("no_identifier", "info")})}, {"severity", 0}};
     case 4: // VAT number refused by VIES
-        return {{"checked_at", "2025-02-10T09:30:00Z"},
+        return {{"checked_at", checked},
                 {"bce", {{"status", "active"}}},
                 {"vat", {{"status", "invalid"}}},
                 {"retainment", {{"status", "not_in_domain"}}},
@@ -68,7 +88,7 @@ Json caseState(int which)
                 {"severity", 3}};
     case 5: // the register's own words for a status it has no word for
         return {
-            {"checked_at", "2025-01-20T07:00:00Z"},
+            {"checked_at", checked},
             {"bce", {{"status", "unknown"}, {"label", "En liquidation"}}},
             {"vat", {{"status", "valid"}}},
             {"retainment", {{"status", "unchecked"}, {"service_enabled", true}}},
@@ -76,7 +96,7 @@ Json caseState(int which)
             {"alerts", Json::array({alert("retainment_unchecked", "info"), alert("peppol_unregistered", "warning")})},
             {"severity", 1}};
     default: // all clear
-        return {{"checked_at", which == 6 ? "2025-02-28T16:45:00Z" : "2024-12-15T10:00:00Z"},
+        return {{"checked_at", checked},
                 {"bce", {{"status", "active"}}},
                 {"vat", {{"status", "valid"}}},
                 {"retainment", {{"status", "clear"}, {"service_enabled", true}}},
@@ -123,14 +143,23 @@ void recordCheck(Database& db, std::int64_t companyId, const std::string& checke
 
 namespace {
 
-// The last check a refresh made, which every source of the state was asked at; none until a
-// refresh, when the case's own dates stand.
+// The last check of the dossier's status, which every source of the state was asked at: the
+// one a refresh made, else the service's own round, which checked each dossier it follows a
+// few hours to three weeks ago (the day and hour vary by dossier) and is remembered from the
+// first time it is asked for. None for the case never checked.
 std::optional<std::string> lastCheck(Database& db, std::int64_t companyId)
 {
     auto q = db.prepare("SELECT checked_at FROM compliance_checks WHERE company_id = ?;");
-    if (!q.with(companyId).step())
+    if (q.with(companyId).step())
+        return q.text(0);
+    if ((companyId - 1) % kCases == kNeverChecked)
         return std::nullopt;
-    return q.text(0);
+    const auto minutes = 90 + (companyId * 1913) % (21 * 24 * 60);
+    auto round = db.prepare("SELECT strftime('%Y-%m-%dT%H:%M:00Z', 'now', ?);");
+    round.with("-" + std::to_string(minutes) + " minutes").step();
+    const std::string checked = round.text(0);
+    recordCheck(db, companyId, checked);
+    return checked;
 }
 
 } // namespace
@@ -138,7 +167,10 @@ std::optional<std::string> lastCheck(Database& db, std::int64_t companyId)
 Json dossierState(Database& db, std::int64_t companyId, const std::string& checkedAt)
 {
     const DossierFacts f = factsOf(db, companyId);
-    Json state = caseState(int((companyId - 1) % kCases));
+    if (!checkedAt.empty())
+        recordCheck(db, companyId, checkedAt);
+    const std::optional<std::string> checked = lastCheck(db, companyId);
+    Json state = caseState(int((companyId - 1) % kCases), checked.value_or(std::string()));
     state["company"] = {{"token", f.token}, {"name", f.name}};
     if (state.contains("bce")) {
         state["bce"]["official_name"] = f.name;
@@ -149,14 +181,9 @@ Json dossierState(Database& db, std::int64_t companyId, const std::string& check
     }
     if (state.contains("vat") && f.vat)
         state["vat"]["number"] = *f.vat;
-    if (!checkedAt.empty())
-        recordCheck(db, companyId, checkedAt);
-    if (const auto checked = lastCheck(db, companyId)) {
+    // The case never checked shows the day of its first refresh once one was made.
+    if (checked && !state.contains("checked_at"))
         state["checked_at"] = *checked;
-        for (const char* source : {"bce", "vat", "retainment", "peppol"})
-            if (state.contains(source) && state[source].is_object() && state[source].contains("checked_at"))
-                state[source]["checked_at"] = *checked;
-    }
     state["demo"] = f.demo;
     state.erase("severity");
     return state;
@@ -165,7 +192,8 @@ Json dossierState(Database& db, std::int64_t companyId, const std::string& check
 Json dashboardRow(Database& db, std::int64_t companyId)
 {
     const DossierFacts f = factsOf(db, companyId);
-    const Json state = caseState(int((companyId - 1) % kCases));
+    const std::optional<std::string> checked = lastCheck(db, companyId);
+    const Json state = caseState(int((companyId - 1) % kCases), checked.value_or(std::string()));
     Json company = {{"token", f.token}, {"name", f.name}, {"code", f.code}};
     if (f.vat)
         company["vat_number"] = *f.vat;
@@ -176,10 +204,8 @@ Json dashboardRow(Database& db, std::int64_t companyId)
         {"peppol", {{"status", state.contains("peppol") ? state["peppol"].value("status", "unknown") : "unknown"}}},
         {"alerts", state["alerts"]},
         {"severity", state["severity"]}};
-    if (const auto checked = lastCheck(db, companyId))
+    if (checked)
         row["checked_at"] = *checked;
-    else if (state.contains("checked_at"))
-        row["checked_at"] = state["checked_at"];
     return row;
 }
 

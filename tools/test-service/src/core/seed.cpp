@@ -574,6 +574,7 @@ SeedFacts Seeder::run()
     seedThirdPartyList(m_db, facts);
     seedBankFiles(m_db);
     seedYearBooks(m_db, facts);
+    seedPartyFollowUp(m_db);
     seedFirmTeam(m_db, facts, m_options.password);
     facts.demoFirmToken = insertDemoFirm(facts.demoUser.id);
     transaction.commit();

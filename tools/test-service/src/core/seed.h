@@ -130,6 +130,9 @@ void seedFirmTeam(Database& db, const SeedFacts& facts, const std::string& passw
 void seedEntryForms(Database& db, const SeedFacts& facts);
 // 600 customers and 400 suppliers with their open invoices in the fourth dossier (seed_third_parties.cpp).
 void seedThirdPartyList(Database& db, SeedFacts& facts);
+// seed_third_parties.cpp, once the books are seeded: the reminders the follow-up sent for the
+// customers' overdue open invoices (by days overdue) and the contact persons of the parties.
+void seedPartyFollowUp(Database& db);
 // seed_bank_files.cpp: CODA samples and card statements of the second dossier.
 void seedBankFiles(Database& db);
 // seed_year_books.cpp: a whole year of books (2024) in the second dossier, VAT codes and bases on its lines.

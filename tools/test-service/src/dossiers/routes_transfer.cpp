@@ -17,7 +17,8 @@
 // GET  /v1/former-firm-accesses                           {"items"}
 // POST /v1/companies/{c}/dossier-import/{kind}            multipart "commit", "update_existing", "file";
 //      a commit writes what the file holds into the dossier
-// GET  /v1/companies/{c}/dossier-import/{kind}/template   the CSV template
+// GET  /v1/companies/{c}/dossier-import/{kind}/template   the CSV template, holding what the
+//                                                         dossier has of that kind (dossierFile)
 // GET  /v1/firms/{firm}/link-requests                     {"requests": the pending ones, "can_manage"}
 // POST /v1/firms/{firm}/link-requests/{token}/accept|reject {"message", "result", "request"}; a
 //                                                          request decided already is gone (404)
@@ -293,6 +294,64 @@ bool readableDate(const std::string& text)
     return std::chrono::year_month_day{std::chrono::year(y), std::chrono::month(unsigned(m)),
                                        std::chrono::day(unsigned(d))}
         .ok();
+}
+
+// A cell of a dossier file: the reader splits on ";" and knows no quoting, so none is written.
+std::string dossierFileCell(std::string text)
+{
+    std::replace(text.begin(), text.end(), ';', ',');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// The dossier file of a kind as the service hands it out: the template's header, then what
+// the dossier holds in those columns (its chart with the default VAT codes, its parties once
+// by name, the lines of its entries that carry a reference, dates and amounts written the
+// Belgian way), so a file filled from it, or read back as it is, imports without a surprise.
+std::string dossierFile(Database& db, std::int64_t companyId, const std::string& kind)
+{
+    std::string out = templateOf(kind);
+    if (kind == "accounts") {
+        auto q = db.prepare(R"sql(
+            SELECT a.number, a.label, COALESCE(v.code, '') FROM accounts a
+            LEFT JOIN vat_codes v ON v.id = a.default_vat_code_id WHERE a.company_id = ? ORDER BY a.number;)sql");
+        q.with(companyId);
+        while (q.step())
+            out += dossierFileCell(q.text(0)) + ";" + dossierFileCell(q.text(1)) + ";" + dossierFileCell(q.text(2)) + "\n";
+    } else if (kind == "third-parties") {
+        auto q = db.prepare(R"sql(
+            SELECT name, type, COALESCE(vat_number, ''), COALESCE(iban, ''), COALESCE(email, '') FROM third_parties
+            WHERE company_id = ? ORDER BY name, id;)sql");
+        q.with(companyId);
+        std::set<std::string> named;
+        while (q.step())
+            if (named.insert(q.text(0)).second)
+                out += dossierFileCell(q.text(0)) + ";" + q.text(1) + ";" + dossierFileCell(q.text(2)) + ";"
+                       + dossierFileCell(q.text(3)) + ";" + dossierFileCell(q.text(4)) + "\n";
+    } else if (kind == "entries") {
+        auto q = db.prepare(R"sql(
+            SELECT j.code, e.entry_date, e.reference, a.number, COALESCE(l.label, e.label), l.debit_cents,
+                   l.credit_cents
+            FROM journal_entries e JOIN journals j ON j.id = e.journal_id JOIN entry_lines l ON l.entry_id = e.id
+            JOIN accounts a ON a.id = l.account_id
+            WHERE e.company_id = ? AND e.reference IS NOT NULL AND e.reference <> ''
+            ORDER BY e.entry_date, e.id, l.position;)sql");
+        q.with(companyId);
+        const auto amount = [](std::int64_t cents) {
+            if (!cents)
+                return std::string();
+            std::string text = amountText(cents);
+            std::replace(text.begin(), text.end(), '.', ',');
+            return text;
+        };
+        while (q.step()) {
+            const std::string day = q.text(1);
+            out += dossierFileCell(q.text(0)) + ";" + day.substr(8, 2) + "/" + day.substr(5, 2) + "/" + day.substr(0, 4)
+                   + ";" + dossierFileCell(q.text(2)) + ";" + q.text(3) + ";" + dossierFileCell(q.text(4)) + ";"
+                   + amount(q.integer(5)) + ";" + amount(q.integer(6)) + "\n";
+        }
+    }
+    return out;
 }
 
 // Reads the rows of one kind into the report, and writes them into `records` when `write`.
@@ -677,15 +736,15 @@ void registerTransferRoutes(Router& router, RouteContext& context)
     router.get("/v1/companies/([^/]+)/dossier-import/([^/]+)/template",
                [ctx](const httplib::Request& req, httplib::Response& res) {
                    ctx->store.run([&](Database& db) {
-                       if (!openDossier(db, req, res, req.matches[1]))
+                       const auto access = openDossier(db, req, res, req.matches[1]);
+                       if (!access)
                            return;
-                       const char* csv = templateOf(req.matches[2]);
-                       if (!csv) {
+                       if (!templateOf(req.matches[2])) {
                            sendError(res, 404, "Unknown import kind.");
                            return;
                        }
                        res.status = 200;
-                       res.set_content(csv, "text/csv; charset=utf-8");
+                       res.set_content(dossierFile(db, access->companyId, req.matches[2]), "text/csv; charset=utf-8");
                    });
                });
 

@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/http_util.h"
 #include "documents/routes_documents.h"
+#include "vat/vat_returns.h"
 #include "workspace/workspace_items.h"
 
 #include <algorithm>
@@ -260,26 +261,17 @@ ExportTable tableOfCustomerListing(Database& db, std::int64_t companyId, const E
 }
 
 // The grids of the periodic return over the range, from the books as the returns compute them.
+ExportSpan datedSpanOf(Database& db, const ExportSpan& range);
+
+// The grids a return of the span would declare, those that hold an amount and the balance.
 ExportTable tableOfVatGrids(Database& db, std::int64_t companyId, const ExportSpan& range)
 {
     ExportTable table;
     table.header = {"Grille", "Montant"};
-    auto q = db.prepare(R"sql(
-        SELECT COALESCE(SUM(CASE WHEN a.number LIKE '7%' THEN l.credit_cents - l.debit_cents END), 0),
-               COALESCE(SUM(CASE WHEN a.number LIKE '451%' THEN l.credit_cents - l.debit_cents END), 0),
-               COALESCE(SUM(CASE WHEN a.number LIKE '411%' THEN l.debit_cents - l.credit_cents END), 0),
-               COALESCE(SUM(CASE WHEN a.number LIKE '6%' THEN l.debit_cents - l.credit_cents END), 0)
-        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
-        WHERE e.company_id = ?1 AND (?2 IS NULL OR e.fiscal_year_id = ?2) AND e.entry_date BETWEEN ?3 AND ?4
-          AND COALESCE(e.reference, '') NOT LIKE 'TVA-%' AND e.id NOT IN (SELECT entry_id FROM year_end_entries);)sql");
-    q.bind(1, companyId).bind(2, range.yearId).bind(3, range.from).bind(4, range.to).step();
-    const std::int64_t due = q.integer(1), deductible = q.integer(2);
-    table.rows = {{cellText("Grille 03"), cellAmount(q.integer(0))},
-                  {cellText("Grille 54"), cellAmount(due)},
-                  {cellText("Grille 59"), cellAmount(deductible)},
-                  {cellText("Grille 82"), cellAmount(q.integer(3))},
-                  {cellText("Grille 71"), cellAmount(std::max<std::int64_t>(due - deductible, 0))},
-                  {cellText("Grille 72"), cellAmount(std::max<std::int64_t>(deductible - due, 0))}};
+    const ExportSpan dated = datedSpanOf(db, range);
+    for (const auto& [grid, cents] : vatGridTotals(db, companyId, dated.from, dated.to))
+        if (cents || grid == "71" || grid == "72")
+            table.rows.push_back({cellText("Grille " + grid), cellAmount(cents)});
     return table;
 }
 

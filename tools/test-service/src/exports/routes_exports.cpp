@@ -43,7 +43,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kvts {
 
@@ -368,10 +370,19 @@ std::optional<std::pair<std::string, std::vector<std::string>>> vatReturnPage(Da
     const Json ret = vatReturnJson(db, dossier, *span, true);
     if (!ret.is_object())
         return std::nullopt;
-    const auto amount = [](const Json& value) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%.2f", value.is_number() ? value.get<double>() : 0.0);
-        return std::string(text);
+    // Amounts and dates as the return's form writes them in Belgium: "1.251,00" and 31/03/2025
+    // (the English page groups with commas and keeps the point).
+    const bool english = language == "en";
+    const auto amount = [english](const Json& value) {
+        const std::int64_t cents = std::llround((value.is_number() ? value.get<double>() : 0.0) * 100);
+        std::string units = std::to_string(std::llabs(cents) / 100);
+        for (int at = static_cast<int>(units.size()) - 3; at > 0; at -= 3)
+            units.insert(static_cast<std::size_t>(at), english ? "," : ".");
+        const std::string fraction = std::to_string(100 + std::llabs(cents) % 100).substr(1);
+        return (cents < 0 ? "-" : "") + units + (english ? "." : ",") + fraction;
+    };
+    const auto day = [](const std::string& iso) {
+        return iso.size() < 10 ? iso : iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4);
     };
     // The client's own words for the three states; any other reads as a draft, as it does there.
     const std::string status = memberText(ret, "status");
@@ -383,7 +394,7 @@ std::optional<std::pair<std::string, std::vector<std::string>>> vatReturnPage(Da
         worded(language,
                {"Période du {from} au {to}", "Periode van {from} tot {to}", "Period from {from} to {to}",
                 "Zeitraum vom {from} bis {to}"},
-               {{"from", span->startsOn}, {"to", span->endsOn}}),
+               {{"from", day(span->startsOn)}, {"to", day(span->endsOn)}}),
         worded(language, {"Statut : {status}", "Status: {status}", "Status: {status}", "Status: {status}"},
                {{"status", worded(language, statusWords)}}),
         worded(language,

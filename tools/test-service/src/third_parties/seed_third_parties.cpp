@@ -6,6 +6,7 @@
 // deleted; the others are used by the books, which refuse their deletion.
 #include "third_parties/party_list_facts.h"
 
+#include "books/accounting_routes.h"
 #include "core/database.h"
 #include "core/seed.h"
 #include "core/sessions.h"
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kvts {
 
@@ -234,6 +237,57 @@ void layPartyListFacts(Database& db, Json& party)
         party["activity_checked_at"] = *at;
     if (const auto since = q.textOrNull(3))
         party["inactive_since"] = *since;
+}
+
+void seedPartyFollowUp(Database& db)
+{
+    // The follow-up runs on the day the dossier's books were last brought up to date, never
+    // after today: the first reminder 15 days after the due date, the second at 30, the formal
+    // notice at 60. Only customers' invoices still open are reminded.
+    db.prepare(R"sql(
+        INSERT INTO line_reminders (line_id, level, sent_at)
+        SELECT id, level, date(due, CASE level WHEN 1 THEN '+15 days' WHEN 2 THEN '+30 days' ELSE '+60 days' END)
+                          || 'T08:30:00Z'
+        FROM (SELECT l.id AS id, e.due_date AS due,
+                     CASE WHEN julianday(r.as_of) - julianday(e.due_date) >= 60 THEN 3
+                          WHEN julianday(r.as_of) - julianday(e.due_date) >= 30 THEN 2
+                          WHEN julianday(r.as_of) - julianday(e.due_date) >= 15 THEN 1
+                          ELSE 0 END AS level
+              FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN journals j ON j.id = e.journal_id
+              JOIN third_parties t ON t.id = l.third_party_id
+              JOIN (SELECT company_id, MIN(MAX(entry_date), ?1) AS as_of FROM journal_entries GROUP BY company_id) r
+                ON r.company_id = e.company_id
+              WHERE j.type = 'sale' AND t.type = 'customer' AND l.reconciliation_code IS NULL
+                AND l.debit_cents > l.credit_cents AND e.due_date IS NOT NULL)
+        WHERE level > 0
+        ON CONFLICT (line_id) DO NOTHING;)sql")
+        .with(todayIso())
+        .run();
+
+    // A contact person at each company among the parties (not at private individuals), named
+    // in the party's language; one in seven gave none.
+    static constexpr std::array frenchFirst = {"Isabelle", "Philippe", "Nathalie", "Olivier", "Catherine", "Benoît"};
+    static constexpr std::array frenchLast = {"Dumont", "Lemaire", "Leclercq", "Dupont", "Renard", "Simon"};
+    static constexpr std::array dutchFirst = {"Els", "Koen", "Griet", "Wim", "An", "Bart"};
+    static constexpr std::array dutchLast = {"De Clercq", "Claes", "Goossens", "Wouters", "Mertens", "Jacobs"};
+    auto parties = db.prepare(R"sql(
+        SELECT id, COALESCE(language, 'fr') FROM third_parties
+        WHERE contact_name IS NULL AND is_natural_person = 0 ORDER BY id;)sql");
+    std::vector<std::pair<std::int64_t, bool>> companies; // id, Dutch-speaking
+    while (parties.step())
+        companies.emplace_back(parties.integer(0), parties.text(1) == "nl");
+    auto name = db.prepare("UPDATE third_parties SET contact_name = ? WHERE id = ?;");
+    for (const auto& [id, dutch] : companies) {
+        if (id % 7 == 3)
+            continue;
+        const auto pick = [id = id](const auto& names, std::int64_t salt) {
+            return std::string(names[static_cast<std::size_t>((id * salt) % static_cast<std::int64_t>(names.size()))]);
+        };
+        const std::string contact = dutch ? pick(dutchFirst, 5) + " " + pick(dutchLast, 7)
+                                          : pick(frenchFirst, 5) + " " + pick(frenchLast, 7);
+        name.with(contact, id).run();
+        name.reset();
+    }
 }
 
 void notePeppolCheck(Database& db, std::int64_t partyId, bool registered, const std::string& at)

@@ -1,9 +1,11 @@
 // VAT return, corporate tax and Peppol calls of a dossier.
 //
 // VAT returns follow the dossier's regime, quarterly or monthly, and remember every action
-// (vat_returns.h). Their grids are computed from the books of the period: 03 the sales base
-// (class 7), 54 the VAT due (451), 59 the deductible VAT (411), 82 the purchase base (class
-// 6), 71 / 72 the balance.
+// (vat_returns.h). Their grids are computed from the books of the period: the sales bases of
+// the sales journals by rate (00, 01, 02, 03; 46 to another member state; 49 credit notes),
+// the purchase bases of the purchase journals by account (81 goods, 82 services, 83
+// investments; 85 credit notes), the VAT due (54, 63 on credit notes received) and deductible
+// (59, 64 on credit notes issued), 71 / 72 the balance.
 //
 // GET    vat-declarations?year=            {"year", "period_type", "periods": [...]}
 // GET    vat-declarations/{id}             one return with its filing options; POST .../submit {"reference"}; POST .../validate

@@ -9,6 +9,9 @@
 
 #include <httplib.h>
 
+#include <map>
+#include <vector>
+
 namespace kvts {
 
 namespace {
@@ -22,65 +25,171 @@ int vatDaysIn(int year, int month)
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
-// Net debit of the accounts whose number starts with `prefix` over the period, leaving out
-// the centralisation entries of the returns themselves and the year-end's closing and opening.
-std::int64_t vatNetDebit(Database& db, std::int64_t companyId, const char* prefix, const VatSpan& span)
+// The grids a return fills, in the order of the form; every one is answered, zero or not.
+const std::vector<std::string>& vatGridCodes()
 {
-    auto s = db.prepare(R"sql(
-        SELECT COALESCE(SUM(l.debit_cents - l.credit_cents), 0)
-        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
-        WHERE e.company_id = ? AND a.number LIKE ? || '%' AND e.entry_date BETWEEN ? AND ?
-          AND COALESCE(e.reference, '') NOT LIKE 'TVA-%'
-          AND e.id NOT IN (SELECT entry_id FROM year_end_entries);)sql");
-    s.with(companyId, prefix, span.startsOn, span.endsOn).step();
-    return s.integer(0);
+    static const std::vector<std::string> codes = {"00", "01", "02", "03", "46", "49", "54", "59",
+                                                   "63", "64", "71", "72", "81", "82", "83", "85"};
+    return codes;
 }
 
-struct VatCents {
-    std::int64_t sales = 0;
-    std::int64_t vatDue = 0;
-    std::int64_t vatDeductible = 0;
-    std::int64_t purchases = 0;
+// The grid of a sales base at a rate: the Belgian rates, nil for a customer in another member
+// state (an intra-Community supply), else the zero rate.
+std::string vatSalesBaseGrid(double rate, bool intraCommunity)
+{
+    if (rate >= 16.5)
+        return "03";
+    if (rate >= 9)
+        return "02";
+    if (rate >= 3)
+        return "01";
+    return intraCommunity ? "46" : "00";
+}
 
-    std::int64_t balance() const { return vatDue - vatDeductible; }
+// The grid of a purchase base by the account it was booked on: goods (60), services and other
+// goods (61 to 64), investments (class 2).
+const char* vatPurchaseBaseGrid(const std::string& account)
+{
+    if (account.rfind("60", 0) == 0)
+        return "81";
+    if (account.rfind("61", 0) == 0 || account.rfind("62", 0) == 0 || account.rfind("63", 0) == 0
+        || account.rfind("64", 0) == 0)
+        return "82";
+    if (account.rfind("2", 0) == 0)
+        return "83";
+    return nullptr;
+}
+
+// One entry line's part in a return: the grid it counts in and its amount there.
+struct VatGridLine {
+    std::int64_t lineId = 0;
+    std::string grid;
+    std::int64_t cents = 0;
+};
+
+// The lines of the period that fill the return, leaving out the centralisation entries of the
+// returns themselves and the year-end's closing and opening. Bases come from the sales and
+// purchase journals only (a regularisation in the miscellaneous journal has no VAT to declare);
+// the VAT accounts count in whichever journal they were booked. A sales entry whose base is a
+// debit is a credit note (49, its VAT in 64); a purchase entry whose base is a credit is one
+// received (85, its VAT in 63). A line's VAT code gives its rate; without one, the entry's VAT
+// over its base does.
+std::vector<VatGridLine> vatGridLines(Database& db, std::int64_t companyId, const VatSpan& span)
+{
+    auto s = db.prepare(R"sql(
+        SELECT l.id, e.id, j.type, a.number, l.debit_cents - l.credit_cents, v.rate,
+               COALESCE(t.vat_status, ''), COALESCE(t.country, 'BE')
+        FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
+        JOIN journals j ON j.id = e.journal_id LEFT JOIN vat_codes v ON v.id = l.vat_code_id
+        LEFT JOIN third_parties t ON t.id = e.third_party_id
+        WHERE e.company_id = ? AND e.entry_date BETWEEN ? AND ?
+          AND COALESCE(e.reference, '') NOT LIKE 'TVA-%'
+          AND e.id NOT IN (SELECT entry_id FROM year_end_entries)
+        ORDER BY e.entry_date, e.id, l.position;)sql");
+    s.with(companyId, span.startsOn, span.endsOn);
+    struct Row {
+        std::int64_t lineId = 0, entryId = 0;
+        std::string journal, account;
+        std::int64_t debit = 0;
+        std::optional<double> rate;
+        bool intraCommunity = false;
+    };
+    std::vector<Row> rows;
+    while (s.step())
+        rows.push_back({s.integer(0), s.integer(1), s.text(2), s.text(3), s.integer(4),
+                        s.isNull(5) ? std::nullopt : std::optional<double>(s.real(5)),
+                        s.text(6) == "intra_eu" || (s.text(7) != "BE" && s.text(6) != "non_eu")});
+    std::vector<VatGridLine> out;
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first;
+        std::int64_t base = 0, vat = 0;
+        for (; last < rows.size() && rows[last].entryId == rows[first].entryId; ++last) {
+            const Row& r = rows[last];
+            if (r.journal == "sale" && r.account.rfind("7", 0) == 0)
+                base -= r.debit;
+            else if (r.journal == "purchase" && vatPurchaseBaseGrid(r.account))
+                base += r.debit;
+            if (r.account.rfind("451", 0) == 0)
+                vat -= r.debit;
+            else if (r.account.rfind("411", 0) == 0)
+                vat += r.debit;
+        }
+        const bool credit = base < 0;
+        const double entryRate = base ? 100.0 * static_cast<double>(vat) / static_cast<double>(base) : 0.0;
+        for (std::size_t n = first; n < last; ++n) {
+            const Row& r = rows[n];
+            const auto add = [&](std::string grid, std::int64_t cents) {
+                if (cents)
+                    out.push_back({r.lineId, std::move(grid), cents});
+            };
+            if (r.account.rfind("451", 0) == 0)
+                add(r.journal == "sale" && credit ? "64" : "54", r.journal == "sale" && credit ? r.debit : -r.debit);
+            else if (r.account.rfind("411", 0) == 0)
+                add(r.journal == "purchase" && credit ? "63" : "59",
+                    r.journal == "purchase" && credit ? -r.debit : r.debit);
+            else if (r.journal == "sale" && r.account.rfind("7", 0) == 0)
+                add(credit ? "49" : vatSalesBaseGrid(r.rate.value_or(entryRate), r.intraCommunity),
+                    credit ? r.debit : -r.debit);
+            else if (r.journal == "purchase" && vatPurchaseBaseGrid(r.account))
+                add(credit ? "85" : vatPurchaseBaseGrid(r.account), credit ? -r.debit : r.debit);
+        }
+        first = last;
+    }
+    return out;
+}
+
+// The amounts of a return's grids in cents; 71 and 72 follow from the VAT due (54, 63) and
+// deductible (59, 64).
+struct VatCents {
+    std::map<std::string, std::int64_t> cents;
+
+    std::int64_t raw(const std::string& grid) const
+    {
+        const auto it = cents.find(grid);
+        return it == cents.end() ? 0 : it->second;
+    }
+    std::int64_t due() const { return raw("54") + raw("63"); }
+    std::int64_t deductible() const { return raw("59") + raw("64"); }
+    std::int64_t balance() const { return due() - deductible(); }
     std::int64_t grid(const std::string& grid) const
     {
-        if (grid == "03")
-            return sales;
-        if (grid == "54")
-            return vatDue;
-        if (grid == "59")
-            return vatDeductible;
-        if (grid == "82")
-            return purchases;
         if (grid == "71")
             return balance() > 0 ? balance() : 0;
         if (grid == "72")
             return balance() < 0 ? -balance() : 0;
-        return 0;
+        return raw(grid);
     }
     Json gridsJson() const
     {
         Json grids = Json::object();
-        for (const char* g : {"03", "54", "59", "82", "71", "72"})
+        for (const std::string& g : vatGridCodes())
             grids[g] = units(grid(g));
         return grids;
     }
     Json toJson() const
     {
-        return Json{{"sales", sales}, {"due", vatDue}, {"deductible", vatDeductible}, {"purchases", purchases}};
+        Json out = Json::object();
+        for (const auto& [g, c] : cents)
+            out[g] = c;
+        return Json{{"grids", out}};
     }
     static VatCents fromJson(const Json& j)
     {
-        return {j.value("sales", std::int64_t{0}), j.value("due", std::int64_t{0}),
-                j.value("deductible", std::int64_t{0}), j.value("purchases", std::int64_t{0})};
+        VatCents out;
+        const Json grids = j.value("grids", Json::object());
+        for (auto it = grids.begin(); it != grids.end(); ++it)
+            if (it.value().is_number_integer())
+                out.cents[it.key()] = it.value().get<std::int64_t>();
+        return out;
     }
 };
 
 VatCents vatBooks(Database& db, std::int64_t companyId, const VatSpan& span)
 {
-    return {-vatNetDebit(db, companyId, "7", span), -vatNetDebit(db, companyId, "451", span),
-            vatNetDebit(db, companyId, "411", span), vatNetDebit(db, companyId, "6", span)};
+    VatCents out;
+    for (const VatGridLine& line : vatGridLines(db, companyId, span))
+        out.cents[line.grid] += line.cents;
+    return out;
 }
 
 std::string vatScope(const DossierContext& dossier, const VatSpan& span)
@@ -163,7 +272,7 @@ VatCents vatFigures(Database& db, const DossierContext& dossier, const VatSpan& 
         return VatCents::fromJson(state->at("frozen"));
     VatCents cents = vatBooks(db, dossier.companyId, span);
     if (state)
-        cents.vatDue += state->value("stale_cents", std::int64_t{0});
+        cents.cents["54"] += state->value("stale_cents", std::int64_t{0});
     return cents;
 }
 
@@ -301,6 +410,16 @@ Json vatReturnJson(Database& db, const DossierContext& dossier, const VatSpan& s
                 {"replaces_reference", state->value("replaces_reference", Json(nullptr))}};
 }
 
+std::vector<std::pair<std::string, std::int64_t>> vatGridTotals(Database& db, std::int64_t companyId,
+                                                                 const std::string& from, const std::string& to)
+{
+    const VatCents cents = vatBooks(db, companyId, VatSpan{.startsOn = from, .endsOn = to});
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const std::string& g : vatGridCodes())
+        out.emplace_back(g, cents.grid(g));
+    return out;
+}
+
 Json vatYearJson(Database& db, const DossierContext& dossier, int year)
 {
     const bool monthly = monthlyVat(db, dossier.companyId);
@@ -323,28 +442,29 @@ Json vatYearJson(Database& db, const DossierContext& dossier, int year)
 Json vatGridDetailJson(Database& db, const DossierContext& dossier, const VatSpan& span, const std::string& grid,
                        std::optional<std::int64_t> declarationId)
 {
-    const char* prefix = grid == "03"   ? "7"
-                         : grid == "54" ? "451"
-                         : grid == "59" ? "411"
-                         : grid == "82" ? "6"
-                                        : nullptr;
+    // The lines the grid counts, each with its part in it.
+    std::map<std::int64_t, std::int64_t> counted;
+    for (const VatGridLine& line : vatGridLines(db, dossier.companyId, span))
+        if (line.grid == grid)
+            counted[line.lineId] += line.cents;
     Json movements = Json::array();
     std::int64_t total = 0;
-    if (prefix) {
+    if (!counted.empty()) {
         auto s = db.prepare(R"sql(
             SELECT l.id, e.id, e.entry_date, j.code, j.type, e.number, e.reference, e.label, l.label,
-                   a.number, a.label, l.debit_cents - l.credit_cents, t.name, d.id, d.type, d.number
+                   a.number, a.label, l.debit_cents - l.credit_cents, t.name, d.id, d.type, d.number,
+                   v.code, l.vat_base_cents
             FROM entry_lines l JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id
             JOIN journals j ON j.id = e.journal_id LEFT JOIN third_parties t ON t.id = e.third_party_id
-            LEFT JOIN documents d ON d.id = e.document_id
-            WHERE e.company_id = ? AND a.number LIKE ? || '%' AND e.entry_date BETWEEN ? AND ?
-              AND COALESCE(e.reference, '') NOT LIKE 'TVA-%'
-              AND e.id NOT IN (SELECT entry_id FROM year_end_entries)
+            LEFT JOIN documents d ON d.id = e.document_id LEFT JOIN vat_codes v ON v.id = l.vat_code_id
+            WHERE e.company_id = ? AND e.entry_date BETWEEN ? AND ?
             ORDER BY e.entry_date, e.id, l.position;)sql");
-        s.with(dossier.companyId, prefix, span.startsOn, span.endsOn);
-        const bool creditSide = grid == "03" || grid == "54";
+        s.with(dossier.companyId, span.startsOn, span.endsOn);
         while (s.step()) {
-            const std::int64_t amount = creditSide ? -s.integer(11) : s.integer(11);
+            const auto part = counted.find(s.integer(0));
+            if (part == counted.end())
+                continue;
+            const std::int64_t amount = part->second;
             total += amount;
             Json document = nullptr;
             if (!s.isNull(13))
@@ -363,8 +483,8 @@ Json vatGridDetailJson(Database& db, const DossierContext& dossier, const VatSpa
                                      {"label", s.textOrNull(8).value_or(s.text(7))},
                                      {"entry_label", s.text(7)},
                                      {"account", Json{{"number", s.text(9)}, {"label", s.text(10)}}},
-                                     {"vat_code", nullptr},
-                                     {"base", nullptr},
+                                     {"vat_code", s.isNull(16) ? Json(nullptr) : Json(s.text(16))},
+                                     {"base", s.isNull(17) ? Json(nullptr) : Json(units(s.integer(17)))},
                                      {"vat", nullptr},
                                      {"amount", units(amount)},
                                      {"document", document}});
@@ -414,7 +534,7 @@ void validateVatReturn(Database& db, const DossierContext& dossier, const VatSpa
     next["validated_at"] = nowIso();
     if (const auto entry =
             vatBook(db, dossier, span, "TVA-" + std::to_string(span.id()), "Centralisation TVA " + span.label(),
-                    cents.vatDue, cents.vatDeductible, std::nullopt))
+                    cents.due(), cents.deductible(), std::nullopt))
         next["journal_entry_id"] = *entry;
     vatSave(db, dossier, span, next);
     sendJson(res, 200, vatReturnJson(db, dossier, span));
@@ -446,7 +566,7 @@ static std::optional<std::int64_t> vatReverseCentralisation(Database& db, const 
         return std::nullopt;
     const VatCents cents = VatCents::fromJson(state->value("frozen", Json::object()));
     return vatBook(db, dossier, span, "TVA-" + std::to_string(span.id()) + "-R",
-                   "Extourne centralisation TVA " + span.label(), -cents.vatDue, -cents.vatDeductible, entryId);
+                   "Extourne centralisation TVA " + span.label(), -cents.due(), -cents.deductible(), entryId);
 }
 
 void reopenVatReturn(Database& db, const DossierContext& dossier, const VatSpan& span, httplib::Response& res)

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -49,6 +51,11 @@ bool monthlyVat(Database& db, std::int64_t companyId);
 std::optional<VatSpan> vatSpan(int year, int period, bool monthly);
 // The period a return id names for the dossier; none for an id of another regime or range.
 std::optional<VatSpan> vatSpanOfId(Database& db, std::int64_t companyId, std::int64_t id);
+
+// The grids of the VAT lines booked between two days, in cents, in the form's order (every grid
+// a return fills, 71 and 72 the balance); what a return of that span would declare.
+std::vector<std::pair<std::string, std::int64_t>> vatGridTotals(Database& db, std::int64_t companyId,
+                                                                 const std::string& from, const std::string& to);
 
 // {"year", "period_type", "periods"}.
 Json vatYearJson(Database& db, const DossierContext& dossier, int year);
