@@ -12,6 +12,9 @@
 namespace kv::e2e {
 namespace {
 
+// The settings page once every part of it knows its state (see setPinWithTheDelayNow).
+const QString kSettingsSettled = QStringLiteral("kv\\.ui: messenger avatar card available \\w+ picture \\w+ busy no$");
+
 // What the programs of a desktop ask its keyring, as the bus carries it: a monitor of the calls
 // to the Secret Service, kept in the desktop's own folder.
 class KeyringCalls {
@@ -105,6 +108,10 @@ protected:
                         QStringLiteral("kv\\.ui: phone settings lock off delay \\d+$")))
             << "the settings did not open; log in " << phone.logFile().toStdString();
         ASSERT_TRUE(phone.waitForLog(QStringLiteral("kv\\.ui: focus .*mobileSettingsScreen"), panel));
+        // The page's last part to learn its state is the messenger picture card: once it has, the
+        // rows stand where they will stay, and a tap lands on the row it was aimed at.
+        ASSERT_TRUE(phone.waitForLog(kSettingsSettled, panel))
+            << "the settings never settled; log in " << phone.logFile().toStdString();
         const qsizetype settings = phone.logCount();
         ASSERT_TRUE(tap(phone, QStringLiteral("phone lock switch"), panel,
                         QStringLiteral("kv\\.ui: phone PIN setup choose 0 of \\d$")))

@@ -145,8 +145,14 @@ TEST_F(PhoneHomeJourney, TheSettingsFindNoPushesOnTheDesktopAndSpeakTheChosenLan
         << "no phone home; log in " << phone->logFile().toStdString();
     ASSERT_NO_FATAL_FAILURE(
         tap(*phone, QStringLiteral("phone account button"), QStringLiteral("kv\\.ui: phone panel settings at ")));
+    const qsizetype panel = phone->logCount();
     ASSERT_NO_FATAL_FAILURE(
         tap(*phone, QStringLiteral("phone panel settings"), QStringLiteral("kv\\.ui: phone settings language fr$")));
+    // Its rows stand where they will stay once the messenger picture card, the last part of the
+    // page to learn its state, has.
+    ASSERT_TRUE(phone->waitForLog(
+        QStringLiteral("kv\\.ui: messenger avatar card available \\w+ picture \\w+ busy no$"), panel))
+        << "the settings never settled; log in " << phone->logFile().toStdString();
 
     // This desktop's host serves no push channel: the row says so and the service hears nothing.
     ASSERT_NO_FATAL_FAILURE(
