@@ -1487,27 +1487,41 @@ void MessengerThreadView::toggleHandled(std::int64_t id)
         m_handled->toggle(*strict);
 }
 
+namespace {
+
+// The conversation's question before what disappears for the other side too: true only once
+// the user confirms.
+QCoro::Task<bool> confirmRemoval(QPointer<MessengerThreadView> view, QString name, QString title, QString body,
+                                 QString action)
+{
+    Navigator* navigator = view ? Navigator::of(view) : nullptr;
+    if (!navigator)
+        co_return false;
+    auto* dialog = new AlertDialog;
+    dialog->setObjectName(name);
+    dialog->setTone(DialogTone::neutral);
+    dialog->setIcon(makeIcon(u"help_outline"_s, PaletteRole::accent));
+    dialog->setTitle(title);
+    dialog->setContentText(body);
+    dialog->addAnswer(Strings::of(u"messenger.cancel"_s), u"cancel"_s, false, false);
+    dialog->addAnswer(action, u"confirm"_s, true, true);
+    DialogOptions options;
+    options.name = name;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    co_return view && answer && answer->typeId() == QMetaType::Bool && answer->toBool();
+}
+
+} // namespace
+
 void MessengerThreadView::deleteMessage(std::int64_t id)
 {
     QPointer<MessengerThreadView> self(this);
     launch(
         [self, id]() -> QCoro::Task<void> {
-            Navigator* navigator = self ? Navigator::of(self) : nullptr;
-            if (!navigator)
-                co_return;
             // It disappears on the client's side too: asked first.
-            auto* dialog = new AlertDialog;
-            dialog->setObjectName(u"messengerDeleteConfirm"_s);
-            dialog->setTone(DialogTone::neutral);
-            dialog->setIcon(makeIcon(u"help_outline"_s, PaletteRole::accent));
-            dialog->setTitle(Strings::of(u"messenger.delete_title"_s));
-            dialog->setContentText(Strings::of(u"messenger.delete_body"_s));
-            dialog->addAnswer(Strings::of(u"messenger.cancel"_s), u"cancel"_s, false, false);
-            dialog->addAnswer(Strings::of(u"messenger.delete"_s), u"confirm"_s, true, true);
-            DialogOptions options;
-            options.name = u"messengerDeleteConfirm"_s;
-            const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
-            if (!self || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool())
+            if (!co_await confirmRemoval(self, u"messengerDeleteConfirm"_s, Strings::of(u"messenger.delete_title"_s),
+                                         Strings::of(u"messenger.delete_body"_s), Strings::of(u"messenger.delete"_s))
+                || !self)
                 co_return;
             try {
                 co_await self->m_api.messenger().messengerDeleteMessage(self->m_options.company, id);
@@ -1523,6 +1537,34 @@ void MessengerThreadView::deleteMessage(std::int64_t id)
             }
         },
         u"messenger: delete"_s);
+}
+
+void MessengerThreadView::removeFile(std::int64_t id, std::int64_t attachment)
+{
+    QPointer<MessengerThreadView> self(this);
+    launch(
+        [self, id, attachment]() -> QCoro::Task<void> {
+            if (!co_await confirmRemoval(self, u"messengerDeleteFileConfirm"_s,
+                                         Strings::of(u"messenger.delete_file_title"_s),
+                                         Strings::of(u"messenger.delete_file_body"_s),
+                                         Strings::of(u"messenger.delete_file"_s))
+                || !self)
+                co_return;
+            ApiClient& api = self->m_api;
+            const QString company = self->m_options.company;
+            try {
+                co_await api.messenger().messengerDeleteAttachment(company, attachment);
+            } catch (const std::exception& e) {
+                if (self)
+                    self->toast(failureText(e));
+                co_return;
+            }
+            // The message loses the file in place, and reads as deleted when nothing is left of
+            // it; the dossiers' list shows no file of it, so it is not told.
+            if (self && self->m_thread.removeAttachment(id, attachment))
+                self->refreshBubble(id);
+        },
+        u"messenger: remove file"_s);
 }
 
 void MessengerThreadView::fileToDocuments(std::int64_t id, const Json& file)

@@ -90,6 +90,8 @@ public:
     void replyTo(std::int64_t id);
     void toggleHandled(std::int64_t id);
     void deleteMessage(std::int64_t id);
+    // Takes one of the user's own files off message `id`, once they confirm.
+    void removeFile(std::int64_t id, std::int64_t attachment);
     // Hands a received file of message `id` to the service's automatic filing again.
     void fileToDocuments(std::int64_t id, const Json& file);
     // A filing line took a newer record of its file: the message keeps it, so that its bubble
