@@ -29,14 +29,19 @@ public:
         revealed << path;
         return true;
     }
-    QCoro::Task<std::optional<QStringList>> pickFiles(QString title, QStringList extensions, bool) override
+    QCoro::Task<std::optional<QStringList>> pickFiles(QString title, QStringList extensions, bool multiple,
+                                                      QString startFolder) override
     {
         pickedWith << title + u':' + extensions.join(u',');
+        pickedFrom << startFolder;
+        pickedMany << multiple;
         co_return picked;
     }
 
     bool urlsOpen = true;
     QStringList opened, openedFiles, revealed, pickedWith;
+    QStringList pickedFrom; // the folder each open dialog started in (empty: its own)
+    QList<bool> pickedMany;
     QString clipboard;
     std::optional<QStringList> picked;
 };

@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "features/messenger/logic/messenger_attach_entry.h"
 #include "features/messenger/logic/messenger_composer.h"
 #include "features/messenger/logic/messenger_filing.h"
 #include "features/messenger/logic/messenger_handled.h"
@@ -55,6 +57,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/cloud.h"
 #include "services/endpoints/messenger.h"
+#include "shell/feature_registry.h"
 #include "session/session.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -498,7 +501,7 @@ void MessengerThreadView::buildReady(QLabel* loading)
     m_attach->setAutoRaise(true);
     m_attach->setIcon(makeIcon(u"attach_file"_s, PaletteRole::inkMuted));
     m_attach->setToolTip(Strings::of(u"mh.attach_tip"_s));
-    connect(m_attach, &QToolButton::clicked, this, [this] { launch(pickFiles(), u"messenger: pick"_s); });
+    connect(m_attach, &QToolButton::clicked, this, [this] { launch(attach(), u"messenger: attach"_s); });
     inputRow->addWidget(m_attach, 0, Qt::AlignBottom);
     tracePlace(m_attach, u"messenger attach"_s);
     m_input = new QPlainTextEdit(m_composer);
@@ -1471,6 +1474,38 @@ QCoro::Task<void> MessengerThreadView::pickFiles()
     if (!self || !picked)
         co_return;
     co_await admit(*picked, false);
+}
+
+QCoro::Task<void> MessengerThreadView::attach()
+{
+    // The sheet is the phone layout's own: the desktop, however narrow its window, has none.
+    const auto* entry = m_phone ? FeatureRegistry::find<MessengerAttachEntry>(this) : nullptr;
+    if (!entry || !entry->choose) {
+        co_await pickFiles();
+        co_return;
+    }
+    QPointer<MessengerThreadView> self(this);
+    const auto choose = entry->choose;
+    const std::optional<MessengerAttachSource> source = co_await choose(this);
+    if (!self || !source)
+        co_return;
+    if (*source == MessengerAttachSource::photos)
+        co_await pickPhotos();
+    else
+        co_await pickFiles();
+}
+
+QCoro::Task<void> MessengerThreadView::pickPhotos()
+{
+    QPointer<MessengerThreadView> self(this);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    auto picking = FileSaver::instance().pickFiles(QString(), pictureExtensions(), true, pictures);
+    std::optional<std::vector<PickedFile>> picked = co_await std::move(picking);
+    if (!self || !picked)
+        co_return;
+    if (picked->size() > std::size_t(kMaxPhotosPicked))
+        picked->resize(std::size_t(kMaxPhotosPicked));
+    co_await admit(std::move(*picked), false);
 }
 
 void MessengerThreadView::replyTo(std::int64_t id)

@@ -170,6 +170,10 @@ private:
     // composer, what was added meanwhile stays. `typed`: the composer's text as it was sent.
     void settleSent(const messenger::SendAttempt& attempt, const QString& typed);
     QCoro::Task<void> pickFiles();
+    // The attach button: on the phone the phone layout's sheet of sources, else the files.
+    QCoro::Task<void> attach();
+    // Pictures from the user's pictures folder, the first ones the phone's picker hands over.
+    QCoro::Task<void> pickPhotos();
     void setSearchOpen(bool open);
     void setHighlight(std::optional<std::int64_t> id);
     void onSearchText(const QString& value);
