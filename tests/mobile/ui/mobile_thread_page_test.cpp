@@ -290,15 +290,32 @@ TEST_F(MobileAttachTest, TheCameraSaysAccessWasRefused)
     EXPECT_TRUE(pendingNames().isEmpty());
 }
 
-// Without the phone layout (the desktop's program, in a window as narrow as a phone) the button
-// picks files at once.
+// The sheet is the phone layout's, on the phone: the desktop's program in a window as narrow as a
+// phone, and the phone layout's conversation in the desktop's form, pick files at once.
 TEST_F(MobileAttachTest, TheDesktopPicksFilesWithoutASheet)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(openThread());
-    ASSERT_TRUE(pane->threadView()->phoneForm());
-    EXPECT_EQ(pressAttach(), nullptr);
-    EXPECT_EQ(desktop.pickedWith, QStringList{u":"_s + messenger::acceptedExtensions().join(u',')});
+    const struct {
+        const char* what;
+        bool phoneLayout;
+        QSize window;
+        bool phoneForm;
+    } cases[] = {
+        {"the desktop's program, narrow", false, {390, 844}, true},
+        {"the phone layout, wide", true, {1100, 800}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.phoneLayout)
+            provideAttachSheet(registry);
+        window->resize(c.window);
+        drainEvents();
+        ASSERT_EQ(pane->threadView()->phoneForm(), c.phoneForm);
+        desktop.pickedWith.clear();
+        EXPECT_EQ(pressAttach(), nullptr);
+        EXPECT_EQ(desktop.pickedWith, QStringList{u":"_s + messenger::acceptedExtensions().join(u',')});
+    }
 }
 
 // The page in each theme, made in it.

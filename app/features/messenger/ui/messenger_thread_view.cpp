@@ -550,6 +550,10 @@ void MessengerThreadView::buildReady(QLabel* loading)
         m_attach->setToolTip(Strings::of(u"mh.attach_tip"_s));
         m_input->setPlaceholderText(Strings::of(u"messenger.placeholder"_s));
         m_send->setToolTip(Strings::of(u"messenger.send"_s));
+        // The bubbles' own words (a deleted message, the private line, the tips of their
+        // actions and files) are made with their content: made again in the new language.
+        for (auto& [id, bubble] : m_bubbles)
+            bubble->restyle();
         relink();
         applyTyping();
         refreshComposer();

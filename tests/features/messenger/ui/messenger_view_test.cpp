@@ -363,6 +363,18 @@ TEST_F(MessengerViewTest, ALanguageChosenWhileOpenWordsTheConversationAndKeepsTh
     EXPECT_EQ(view->findChild<QLineEdit*>(u"messengerSearchField"_s)->placeholderText(),
               Strings::of(u"messenger.search"_s));
     EXPECT_EQ(input->toPlainText(), u"Voici le relevé"_s);
+    // The bubbles word their own parts again: the files' buttons and a deleted message.
+    for (const auto* remove : view->findChildren<QToolButton*>(u"messengerDeleteFile"_s))
+        EXPECT_EQ(remove->toolTip(), Strings::of(u"messenger.delete_file"_s));
+    for (const auto* menu : view->findChildren<QToolButton*>(u"messengerFileMenu"_s))
+        EXPECT_EQ(menu->toolTip(), Strings::of(u"mh.file_menu"_s));
+    int deleted = 0;
+    for (const auto* gone : view->findChildren<QLabel*>(u"messengerDeleted"_s)) {
+        EXPECT_EQ(gone->text(), Strings::of(u"messenger.deleted"_s));
+        ++deleted;
+    }
+    EXPECT_GT(deleted, 0);
+    EXPECT_FALSE(view->findChildren<QToolButton*>(u"messengerDeleteFile"_s).isEmpty());
     AppLocale::instance().code.set(u"fr"_s);
     kvtest::drainEvents();
 }
