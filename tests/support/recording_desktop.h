@@ -35,7 +35,10 @@ public:
         pickedWith << title + u':' + extensions.join(u',');
         pickedFrom << startFolder;
         pickedMany << multiple;
-        co_return picked;
+        // A copy: the coroutine's return would move the member away, and the next dialog
+        // would answer an empty choice.
+        std::optional<QStringList> answer = picked;
+        co_return answer;
     }
 
     bool urlsOpen = true;
