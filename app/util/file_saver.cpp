@@ -414,7 +414,7 @@ QCoro::Task<QString> FileSaver::writeTempFile(QString fileName, QByteArray bytes
 }
 
 QCoro::Task<std::optional<std::vector<PickedFile>>> FileSaver::pickFiles(QString title, QStringList extensions,
-                                                                         bool multiple)
+                                                                         bool multiple, QString startFolder)
 {
     QStringList cleaned;
     for (const QString& e : extensions) {
@@ -427,14 +427,14 @@ QCoro::Task<std::optional<std::vector<PickedFile>>> FileSaver::pickFiles(QString
     arguments.insert(kTitle, title);
     arguments.insert(u"multiple"_s, multiple);
     arguments.insert(u"extensions"_s, cleaned);
-    arguments.insert(u"initialDirectory"_s, QString());
+    arguments.insert(u"initialDirectory"_s, startFolder);
     const ChannelResult answer = co_await call(u"openDialog"_s, arguments);
 
     QStringList paths;
     if (answer.isNotImplemented()) {
         if (!m_system)
             co_return std::nullopt;
-        const std::optional<QStringList> picked = co_await m_system->pickFiles(title, cleaned, multiple);
+        const std::optional<QStringList> picked = co_await m_system->pickFiles(title, cleaned, multiple, startFolder);
         if (!picked)
             co_return std::nullopt;
         paths = *picked;

@@ -72,8 +72,10 @@ public:
     virtual void copyToClipboard(const QString& text) = 0;
     virtual bool openLocalFile(const QString& path) = 0;
     virtual bool revealLocalFile(const QString& path) = 0;
-    // The desktop's own open dialog; nothing when cancelled.
-    virtual QCoro::Task<std::optional<QStringList>> pickFiles(QString title, QStringList extensions, bool multiple) = 0;
+    // The desktop's own open dialog, opened in `startFolder` (empty: the dialog's own choice);
+    // nothing when cancelled.
+    virtual QCoro::Task<std::optional<QStringList>> pickFiles(QString title, QStringList extensions, bool multiple,
+                                                              QString startFolder) = 0;
 };
 
 class FileSaver : public QObject {
@@ -134,8 +136,10 @@ public:
     // A preview copy in the private preview folder (0700, files 0600), replacing an older one of
     // the same name; its path. Failures raised.
     QCoro::Task<QString> writeTempFile(QString fileName, QByteArray bytes);
-    // The host's open dialog, else the desktop's; nothing when cancelled. Host failures raised.
-    QCoro::Task<std::optional<std::vector<PickedFile>>> pickFiles(QString title, QStringList extensions, bool multiple);
+    // The host's open dialog, else the desktop's, opened in `startFolder` (empty: the host's
+    // usual folder); nothing when cancelled. Host failures raised.
+    QCoro::Task<std::optional<std::vector<PickedFile>>> pickFiles(QString title, QStringList extensions, bool multiple,
+                                                                  QString startFolder = {});
 
     // Whether this application wrote the file in this run.
     bool wroteFile(const QString& path) const;

@@ -29,14 +29,22 @@ public:
         revealed << path;
         return true;
     }
-    QCoro::Task<std::optional<QStringList>> pickFiles(QString title, QStringList extensions, bool) override
+    QCoro::Task<std::optional<QStringList>> pickFiles(QString title, QStringList extensions, bool multiple,
+                                                      QString startFolder) override
     {
         pickedWith << title + u':' + extensions.join(u',');
-        co_return picked;
+        pickedFrom << startFolder;
+        pickedMany << multiple;
+        // A copy: the coroutine's return would move the member away, and the next dialog
+        // would answer an empty choice.
+        std::optional<QStringList> answer = picked;
+        co_return answer;
     }
 
     bool urlsOpen = true;
     QStringList opened, openedFiles, revealed, pickedWith;
+    QStringList pickedFrom; // the folder each open dialog started in (empty: its own)
+    QList<bool> pickedMany;
     QString clipboard;
     std::optional<QStringList> picked;
 };

@@ -405,6 +405,16 @@ TEST_F(FileSaverTest, PickingFiles)
     ASSERT_TRUE(out.value && *out.value);
     EXPECT_EQ(desktop.pickedWith, QStringList{u"Import:pdf"_s});
 
+    // A folder to start in reaches the host's dialog and the desktop's alike.
+    answers[u"openDialog"_s] = value(QVariantList{path(u"in.xml"_s)});
+    out = run(saver.pickFiles(u"Photos"_s, {u"png"_s}, true, dir.path()));
+    ASSERT_TRUE(out.value && *out.value);
+    EXPECT_EQ(arguments[u"openDialog"_s].value(u"initialDirectory"_s), dir.path());
+    answers.erase(u"openDialog"_s);
+    out = run(saver.pickFiles(u"Photos"_s, {u"png"_s}, true, dir.path()));
+    ASSERT_TRUE(out.value && *out.value);
+    EXPECT_EQ(desktop.pickedFrom, (QStringList{QString(), dir.path()}));
+
     answers[u"openDialog"_s] = [](const QVariantMap&) { return ChannelResult::error(u"boom"_s); };
     EXPECT_TRUE(run(saver.pickFiles(u"Import"_s, {}, false)).errorAs<HostError>());
 }

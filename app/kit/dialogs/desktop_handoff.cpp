@@ -75,9 +75,10 @@ bool DesktopHandoff::openLocalFile(const QString& path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
-QCoro::Task<std::optional<QStringList>> DesktopHandoff::pickFiles(QString title, QStringList extensions, bool multiple)
+QCoro::Task<std::optional<QStringList>> DesktopHandoff::pickFiles(QString title, QStringList extensions, bool multiple,
+                                                                  QString startFolder)
 {
-    const std::optional<QStringList> picked = co_await m_dialogs->openFiles(title, extensions, multiple, QString());
+    const std::optional<QStringList> picked = co_await m_dialogs->openFiles(title, extensions, multiple, startFolder);
     co_return picked;
 }
 

@@ -25,7 +25,8 @@ public:
     void copyToClipboard(const QString& text) override;
     bool openLocalFile(const QString& path) override;
     bool revealLocalFile(const QString& path) override { return revealInFileManager(path); }
-    QCoro::Task<std::optional<QStringList>> pickFiles(QString title, QStringList extensions, bool multiple) override;
+    QCoro::Task<std::optional<QStringList>> pickFiles(QString title, QStringList extensions, bool multiple,
+                                                      QString startFolder) override;
 
 private:
     std::unique_ptr<FileDialogs> m_dialogs;

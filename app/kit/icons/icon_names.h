@@ -157,6 +157,8 @@ namespace kv::icon {
     X(personAdd, "person_add")                                                                                         \
     X(personOff, "person_off")                                                                                         \
     X(personOutline, "person_outline")                                                                                 \
+    X(photoCamera, "photo_camera")                                                                                     \
+    X(photoLibrary, "photo_library")                                                                                   \
     X(pictureAsPdf, "picture_as_pdf")                                                                                  \
     X(place, "place")                                                                                                  \
     X(playArrow, "play_arrow")                                                                                         \

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "l10n/strings.h"
+#include "mobile/ui/attach_sheet.h"
 #include "mobile/ui/compliance_page.h"
 #include "mobile/ui/mobile_frame.h"
 #include "mobile/ui/mobile_lock_screen.h"
@@ -110,6 +111,8 @@ void registerMobileLayout(FeatureRegistry& registry, ChannelMessenger* messenger
     provideMobilePush(registry, messenger);
     // The firm's compliance dashboard opens a dossier's status on the phone's own page.
     provideCompliancePage(registry);
+    // A conversation's attach button offers the phone's sources.
+    provideAttachSheet(registry);
 }
 
 } // namespace kv

@@ -35,6 +35,8 @@ constexpr double kFrameInset = 6;
 constexpr double kFrameGap = 4;
 constexpr double kEmptyLine = 22;
 constexpr std::chrono::milliseconds kHeadingTipAfter{700};
+// The card's end mark names itself after the style's usual wait for a button's tip.
+constexpr std::chrono::milliseconds kEndMarkTipAfter{700};
 
 QString subtitleOf(const AgendaItem& item)
 {
@@ -66,12 +68,27 @@ AgendaListView::AgendaListView(AgendaActions& actions, QWidget* parent) : QWidge
         const Held held = *std::exchange(m_held, std::nullopt);
         m_actions.itemMenu(held.item, mapToGlobal(held.card.center().toPoint()));
     });
-    // A narrow week's day heading offers a new event on its day.
+    // A narrow week's day heading offers a new event on its day; a card's end mark says what it
+    // means or what pressing it does.
     new HoverTip(this, [this](QPoint pos) -> std::optional<HoverTip::Tip> {
         const Row* row = rowAt(pos);
-        if (!row || row->item)
+        if (!row)
             return std::nullopt;
-        return HoverTip::Tip{Strings::of(u"ag.new"_s), kHeadingTipAfter};
+        if (!row->item)
+            return HoverTip::Tip{Strings::of(u"ag.new"_s), kHeadingTipAfter};
+        if (!doneButton(rowBox(*row)).contains(pos))
+            return std::nullopt;
+        switch (endMarkOf(*row->item)) {
+        case EndMark::overdue:
+            return HoverTip::Tip{Strings::of(u"ag.overdue"_s), kEndMarkTipAfter};
+        case EndMark::openTask:
+            return HoverTip::Tip{Strings::of(u"ag.mark_done"_s), kEndMarkTipAfter};
+        case EndMark::doneTask:
+            return HoverTip::Tip{Strings::of(u"ag.undone"_s), kEndMarkTipAfter};
+        case EndMark::none:
+            break;
+        }
+        return std::nullopt;
     });
 }
 
@@ -207,6 +224,15 @@ void AgendaListView::paintWeekFrames(QPainter& p) const
 
 QRectF AgendaListView::doneButton(const QRectF& card) { return {card.right() - 34, card.center().y() - 12, 24, 24}; }
 
+AgendaListView::EndMark AgendaListView::endMarkOf(const AgendaItem& item)
+{
+    if (item.overdue())
+        return EndMark::overdue;
+    if (!item.isDeadline() && item.kind() == u"task")
+        return item.done() ? EndMark::doneTask : EndMark::openTask;
+    return EndMark::none;
+}
+
 void AgendaListView::paintEvent(QPaintEvent*)
 {
     const Palette& pal = Palette::current();
@@ -279,11 +305,19 @@ void AgendaListView::paintEvent(QPaintEvent*)
         p.drawText(subBox, Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(subtitleOf(item), Qt::ElideRight, int(subBox.width())));
         const QRectF end = doneButton(box);
-        if (item.overdue())
+        switch (endMarkOf(item)) {
+        case EndMark::overdue:
             drawIcon(p, end.adjusted(3, 3, -3, -3), u"error"_s, pal.error());
-        else if (!item.isDeadline() && item.kind() == u"task")
-            drawIcon(p, end.adjusted(2, 2, -2, -2), item.done() ? u"check_circle"_s : u"radio_button_unchecked"_s,
-                     item.done() ? pal.success() : pal.inkMuted());
+            break;
+        case EndMark::openTask:
+            drawIcon(p, end.adjusted(2, 2, -2, -2), u"radio_button_unchecked"_s, pal.inkMuted());
+            break;
+        case EndMark::doneTask:
+            drawIcon(p, end.adjusted(2, 2, -2, -2), u"check_circle"_s, pal.success());
+            break;
+        case EndMark::none:
+            break;
+        }
     }
 }
 
@@ -315,7 +349,8 @@ void AgendaListView::mousePressEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     const QRectF card = rowBox(*row);
-    if (!item.isDeadline() && !item.overdue() && item.kind() == u"task" && doneButton(card).contains(e->position())) {
+    const EndMark mark = endMarkOf(item);
+    if ((mark == EndMark::openTask || mark == EndMark::doneTask) && doneButton(card).contains(e->position())) {
         m_actions.toggleDone(item);
         return;
     }

@@ -47,8 +47,12 @@ public:
     const std::vector<Row>& rows() const { return m_rows; }
     // Where a row stands across the width.
     QRectF rowBox(const Row& row) const;
-    // The task's done button of a card.
+    // The task's done button of a card, where an overdue deadline shows its mark instead.
     static QRectF doneButton(const QRectF& card);
+    // What stands at a card's end: an overdue deadline's mark, else a task's done button (open
+    // or done), else nothing. Only the button answers a press.
+    enum class EndMark { none, overdue, openTask, doneTask };
+    static EndMark endMarkOf(const agenda::AgendaItem& item);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

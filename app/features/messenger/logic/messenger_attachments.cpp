@@ -45,6 +45,12 @@ const QStringList& acceptedExtensions()
     return list;
 }
 
+const QStringList& pictureExtensions()
+{
+    static const QStringList list{u"jpg"_s, u"jpeg"_s, u"png"_s, u"gif"_s, u"webp"_s, u"heic"_s, u"heif"_s};
+    return list;
+}
+
 bool acceptedExtension(const QString& extension) { return acceptedExtensions().contains(extension); }
 
 bool previewedExtension(const QString& extension)

@@ -21,6 +21,8 @@ namespace kv::messenger {
 
 constexpr qint64 kMaxFileBytes = 26'214'400; // 25 MiB; a file of exactly this size goes
 constexpr int kMaxFiles = 10;
+// The phone's photo picker hands over this many pictures at most, the first ones chosen.
+constexpr int kMaxPhotosPicked = 10;
 
 // The text after the last "." of the name, in lower case; empty without a ".".
 QString extensionOf(const QString& name);
@@ -33,6 +35,8 @@ bool acceptedExtension(const QString& extension);
 bool previewedExtension(const QString& extension);
 // jpg, jpeg, png, gif, webp, heic, heif, pdf, zip, xls, xlsx, csv, doc, docx, txt
 const QStringList& acceptedExtensions();
+// The pictures among them: jpg, jpeg, png, gif, webp, heic, heif.
+const QStringList& pictureExtensions();
 
 struct PendingFile {
     PickedFile file;

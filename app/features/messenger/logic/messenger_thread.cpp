@@ -202,10 +202,14 @@ bool MessengerThread::removeAttachment(std::int64_t messageId, std::int64_t atta
     Json* m = findMutable(messageId);
     if (!m)
         return false;
+    const std::vector<Json> files = objects(*m, "attachments");
     Json kept = Json::array();
-    for (const Json& a : objects(*m, "attachments"))
+    for (const Json& a : files)
         if (tolerantId(json::at(a, "id")) != attachmentId)
             kept.push_back(a);
+    // A file it no longer holds (the message was deleted meanwhile) changes nothing.
+    if (kept.size() == files.size())
+        return false;
     const bool empty = kept.empty();
     (*m)["attachments"] = std::move(kept);
     if (empty && text(*m, "message").trimmed().isEmpty())

@@ -138,6 +138,34 @@ private:
     std::function<void()> m_tap;
 };
 
+// Keeps its button over the top-right corner of the box it stands on, whatever the box's width.
+class CornerPlacer : public QObject {
+public:
+    CornerPlacer(QWidget* button, int inset) : QObject(button), m_button(button), m_inset(inset)
+    {
+        button->parentWidget()->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        m_button->move(m_button->parentWidget()->width() - m_inset - m_button->width(), m_inset);
+        m_button->raise();
+    }
+
+    QWidget* m_button;
+    int m_inset;
+};
+
 // Mentions in bold; everything else escaped, so "<b>x</b>" and "&amp;" read as typed.
 QString markedText(const QString& body, const QStringList& names, const QColor& mentionColour)
 {
@@ -368,7 +396,11 @@ void MessengerBubble::refresh()
             // The file, with its more-actions button at its top right while the pointer is over the bubble.
             auto* fileBox = new QWidget(m_body);
             auto* fileLine = new QHBoxLayout(fileBox);
-            fileLine->setContentsMargins(0, 0, 0, 0);
+            const auto fileId = tolerantId(json::at(file, "id"));
+            // One's own file in a conversation one may write in can be taken back: its remove
+            // disc takes the corner and the more-actions button moves aside for it.
+            const bool removable = m_mine && m_view.canWrite() && fileId;
+            fileLine->setContentsMargins(0, 0, removable ? kFileMenuBesideRemove : 0, 0);
             fileLine->setSpacing(2);
             // The file's own view, with the light moving over it while its filing is pending; a
             // picture's is as wide as the picture, so the light stays on it.
@@ -383,6 +415,8 @@ void MessengerBubble::refresh()
             auto* sweep = new MessengerFilingSweep(attachment, std::move(watched), m_view.filingPending(), fileBox);
             fileLine->addWidget(sweep, 1, isPicture ? Qt::AlignLeft : Qt::Alignment());
             fileLine->addWidget(fileMenuButton(file, ink, fileBox), 0, Qt::AlignTop);
+            if (removable)
+                addRemoveFileButton(*fileId, fileBox);
             m_content->addWidget(fileBox);
             QWidget* row = fileRow(file, ink, m_body);
             fileColumn->addWidget(row);
@@ -618,6 +652,32 @@ QToolButton* MessengerBubble::fileMenuButton(const Json& file, const QColor& col
     std::erase_if(m_fileMenus, [](const QPointer<QToolButton>& b) { return b.isNull(); });
     m_fileMenus.push_back(button);
     return button;
+}
+
+void MessengerBubble::addRemoveFileButton(std::int64_t fileId, QWidget* fileBox)
+{
+    const Palette& palette = Palette::current();
+    auto* remove = new QToolButton(fileBox);
+    remove->setObjectName(u"messengerDeleteFile"_s);
+    remove->setAutoRaise(true);
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setIcon(makeIcon(u"close"_s, palette.error()));
+    remove->setIconSize(QSize(14, 14));
+    remove->setFixedSize(kRemoveFile, kRemoveFile);
+    // A disc of the surface, nearly opaque, so that the cross reads over a picture and over the
+    // accent of one's own bubble alike.
+    QColor disc = palette.surface();
+    disc.setAlphaF(0.94);
+    applyStyle(remove, {StyleRule(u"QToolButton"_s).background(disc).noBorder().radius(kRemoveFile / 2)});
+    remove->setToolTip(Strings::of(u"messenger.delete_file"_s));
+    remove->setAccessibleName(Strings::of(u"messenger.delete_file"_s));
+    new CornerPlacer(remove, kRemoveFileInset);
+    QPointer<MessengerThreadView> view(&m_view);
+    connect(remove, &QToolButton::clicked, this, [view, id = m_id, fileId] {
+        if (view)
+            view->removeFile(id, fileId);
+    });
+    tracePlace(remove, u"messenger bubble %1 remove file %2"_s.arg(m_id).arg(fileId));
 }
 
 void MessengerBubble::enterEvent(QEnterEvent* event)

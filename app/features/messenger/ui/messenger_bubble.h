@@ -32,6 +32,11 @@ public:
     static constexpr qint64 kPictureBytes = 25 * 1024 * 1024;
     static constexpr int kAvatar = 32;
     static constexpr int kSeparatorHeight = 20;
+    // The disc that removes one of the user's own files, over its box's top-right corner, and
+    // the room the file's more-actions button then leaves it.
+    static constexpr int kRemoveFile = 20;
+    static constexpr int kRemoveFileInset = 2;
+    static constexpr int kFileMenuBesideRemove = 24;
 
     // `dormantHeight` above 0: the bubble stands as an empty place of about that height until
     // woken, so that a page put on top of the thread makes only the bubbles that come into view.
@@ -70,6 +75,7 @@ private:
     void rebuildContent();
     void applyAuthor(const nlohmann::ordered_json& message);
     QToolButton* fileMenuButton(const nlohmann::ordered_json& file, const QColor& colour, QWidget* parent);
+    void addRemoveFileButton(std::int64_t fileId, QWidget* fileBox);
     void showFileMenus(bool shown);
     // A PDF in the document preview, a picture in the viewer, anything else outside.
     void openFile(const nlohmann::ordered_json& file);

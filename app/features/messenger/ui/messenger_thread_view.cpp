@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "features/messenger/logic/messenger_attach_entry.h"
 #include "features/messenger/logic/messenger_composer.h"
 #include "features/messenger/logic/messenger_filing.h"
 #include "features/messenger/logic/messenger_handled.h"
@@ -55,6 +57,7 @@
 #include "services/api_exception.h"
 #include "services/endpoints/cloud.h"
 #include "services/endpoints/messenger.h"
+#include "shell/feature_registry.h"
 #include "session/session.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -498,7 +501,7 @@ void MessengerThreadView::buildReady(QLabel* loading)
     m_attach->setAutoRaise(true);
     m_attach->setIcon(makeIcon(u"attach_file"_s, PaletteRole::inkMuted));
     m_attach->setToolTip(Strings::of(u"mh.attach_tip"_s));
-    connect(m_attach, &QToolButton::clicked, this, [this] { launch(pickFiles(), u"messenger: pick"_s); });
+    connect(m_attach, &QToolButton::clicked, this, [this] { launch(attach(), u"messenger: attach"_s); });
     inputRow->addWidget(m_attach, 0, Qt::AlignBottom);
     tracePlace(m_attach, u"messenger attach"_s);
     m_input = new QPlainTextEdit(m_composer);
@@ -547,6 +550,10 @@ void MessengerThreadView::buildReady(QLabel* loading)
         m_attach->setToolTip(Strings::of(u"mh.attach_tip"_s));
         m_input->setPlaceholderText(Strings::of(u"messenger.placeholder"_s));
         m_send->setToolTip(Strings::of(u"messenger.send"_s));
+        // The bubbles' own words (a deleted message, the private line, the tips of their
+        // actions and files) are made with their content: made again in the new language.
+        for (auto& [id, bubble] : m_bubbles)
+            bubble->restyle();
         relink();
         applyTyping();
         refreshComposer();
@@ -1473,6 +1480,38 @@ QCoro::Task<void> MessengerThreadView::pickFiles()
     co_await admit(*picked, false);
 }
 
+QCoro::Task<void> MessengerThreadView::attach()
+{
+    // The sheet is the phone layout's own: the desktop, however narrow its window, has none.
+    const auto* entry = m_phone ? FeatureRegistry::find<MessengerAttachEntry>(this) : nullptr;
+    if (!entry || !entry->choose) {
+        co_await pickFiles();
+        co_return;
+    }
+    QPointer<MessengerThreadView> self(this);
+    const auto choose = entry->choose;
+    const std::optional<MessengerAttachSource> source = co_await choose(this);
+    if (!self || !source)
+        co_return;
+    if (*source == MessengerAttachSource::photos)
+        co_await pickPhotos();
+    else
+        co_await pickFiles();
+}
+
+QCoro::Task<void> MessengerThreadView::pickPhotos()
+{
+    QPointer<MessengerThreadView> self(this);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    auto picking = FileSaver::instance().pickFiles(QString(), pictureExtensions(), true, pictures);
+    std::optional<std::vector<PickedFile>> picked = co_await std::move(picking);
+    if (!self || !picked)
+        co_return;
+    if (picked->size() > std::size_t(kMaxPhotosPicked))
+        picked->resize(std::size_t(kMaxPhotosPicked));
+    co_await admit(std::move(*picked), false);
+}
+
 void MessengerThreadView::replyTo(std::int64_t id)
 {
     m_replyTo = id;
@@ -1487,27 +1526,41 @@ void MessengerThreadView::toggleHandled(std::int64_t id)
         m_handled->toggle(*strict);
 }
 
+namespace {
+
+// The conversation's question before what disappears for the other side too: true only once
+// the user confirms.
+QCoro::Task<bool> confirmRemoval(QPointer<MessengerThreadView> view, QString name, QString title, QString body,
+                                 QString action)
+{
+    Navigator* navigator = view ? Navigator::of(view) : nullptr;
+    if (!navigator)
+        co_return false;
+    auto* dialog = new AlertDialog;
+    dialog->setObjectName(name);
+    dialog->setTone(DialogTone::neutral);
+    dialog->setIcon(makeIcon(u"help_outline"_s, PaletteRole::accent));
+    dialog->setTitle(title);
+    dialog->setContentText(body);
+    dialog->addAnswer(Strings::of(u"messenger.cancel"_s), u"cancel"_s, false, false);
+    dialog->addAnswer(action, u"confirm"_s, true, true);
+    DialogOptions options;
+    options.name = name;
+    const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
+    co_return view && answer && answer->typeId() == QMetaType::Bool && answer->toBool();
+}
+
+} // namespace
+
 void MessengerThreadView::deleteMessage(std::int64_t id)
 {
     QPointer<MessengerThreadView> self(this);
     launch(
         [self, id]() -> QCoro::Task<void> {
-            Navigator* navigator = self ? Navigator::of(self) : nullptr;
-            if (!navigator)
-                co_return;
             // It disappears on the client's side too: asked first.
-            auto* dialog = new AlertDialog;
-            dialog->setObjectName(u"messengerDeleteConfirm"_s);
-            dialog->setTone(DialogTone::neutral);
-            dialog->setIcon(makeIcon(u"help_outline"_s, PaletteRole::accent));
-            dialog->setTitle(Strings::of(u"messenger.delete_title"_s));
-            dialog->setContentText(Strings::of(u"messenger.delete_body"_s));
-            dialog->addAnswer(Strings::of(u"messenger.cancel"_s), u"cancel"_s, false, false);
-            dialog->addAnswer(Strings::of(u"messenger.delete"_s), u"confirm"_s, true, true);
-            DialogOptions options;
-            options.name = u"messengerDeleteConfirm"_s;
-            const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);
-            if (!self || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool())
+            if (!co_await confirmRemoval(self, u"messengerDeleteConfirm"_s, Strings::of(u"messenger.delete_title"_s),
+                                         Strings::of(u"messenger.delete_body"_s), Strings::of(u"messenger.delete"_s))
+                || !self)
                 co_return;
             try {
                 co_await self->m_api.messenger().messengerDeleteMessage(self->m_options.company, id);
@@ -1523,6 +1576,34 @@ void MessengerThreadView::deleteMessage(std::int64_t id)
             }
         },
         u"messenger: delete"_s);
+}
+
+void MessengerThreadView::removeFile(std::int64_t id, std::int64_t attachment)
+{
+    QPointer<MessengerThreadView> self(this);
+    launch(
+        [self, id, attachment]() -> QCoro::Task<void> {
+            if (!co_await confirmRemoval(self, u"messengerDeleteFileConfirm"_s,
+                                         Strings::of(u"messenger.delete_file_title"_s),
+                                         Strings::of(u"messenger.delete_file_body"_s),
+                                         Strings::of(u"messenger.delete_file"_s))
+                || !self)
+                co_return;
+            ApiClient& api = self->m_api;
+            const QString company = self->m_options.company;
+            try {
+                co_await api.messenger().messengerDeleteAttachment(company, attachment);
+            } catch (const std::exception& e) {
+                if (self)
+                    self->toast(failureText(e));
+                co_return;
+            }
+            // The message loses the file in place, and reads as deleted when nothing is left of
+            // it; the dossiers' list shows no file of it, so it is not told.
+            if (self && self->m_thread.removeAttachment(id, attachment))
+                self->refreshBubble(id);
+        },
+        u"messenger: remove file"_s);
 }
 
 void MessengerThreadView::fileToDocuments(std::int64_t id, const Json& file)

@@ -90,6 +90,8 @@ public:
     void replyTo(std::int64_t id);
     void toggleHandled(std::int64_t id);
     void deleteMessage(std::int64_t id);
+    // Takes one of the user's own files off message `id`, once they confirm.
+    void removeFile(std::int64_t id, std::int64_t attachment);
     // Hands a received file of message `id` to the service's automatic filing again.
     void fileToDocuments(std::int64_t id, const Json& file);
     // A filing line took a newer record of its file: the message keeps it, so that its bubble
@@ -168,6 +170,10 @@ private:
     // composer, what was added meanwhile stays. `typed`: the composer's text as it was sent.
     void settleSent(const messenger::SendAttempt& attempt, const QString& typed);
     QCoro::Task<void> pickFiles();
+    // The attach button: on the phone the phone layout's sheet of sources, else the files.
+    QCoro::Task<void> attach();
+    // Pictures from the user's pictures folder, the first ones the phone's picker hands over.
+    QCoro::Task<void> pickPhotos();
     void setSearchOpen(bool open);
     void setHighlight(std::optional<std::int64_t> id);
     void onSearchText(const QString& value);

@@ -729,6 +729,73 @@ TEST_F(AgendaScreenTest, ATileOpensWhenLetGoAndOffersItsMenuWhenHeld)
     EXPECT_EQ(ed->form().title, u"Réunion d'équipe"_s);
 }
 
+// A card's end holds at most one thing: an overdue deadline's mark, else a task's done button
+// (its circle empty while open, filled once done), else nothing; each names itself when the
+// pointer rests on it, and the button toggles the task through the service as the item's menu does.
+TEST_F(AgendaScreenTest, ACardsEndMarksAnOverdueDeadlineOrTogglesATask)
+{
+    open();
+    screen->setView(AgendaView::list);
+    screen->goToDay(QDate(2025, 3, 5));
+    settle();
+    auto* list = qobject_cast<AgendaListView*>(screen->findChild<QScrollArea*>(u"agendaListScroll"_s)->widget());
+    ASSERT_NE(list, nullptr);
+    const auto cardOf = [&](const QString& title) -> std::optional<std::pair<AgendaItem, QRectF>> {
+        for (const AgendaListView::Row& row : list->rows())
+            if (row.item && row.item->title() == title)
+                return std::pair{*row.item, list->rowBox(row)};
+        return std::nullopt;
+    };
+    const auto endOf = [&](const QString& title) {
+        const auto card = cardOf(title);
+        return card ? AgendaListView::doneButton(card->second).center().toPoint() : QPoint(-1, -1);
+    };
+    const auto tipAt = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(list->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list, &move);
+        const auto& tip = list->findChild<HoverTip*>()->pending();
+        return tip ? tip->text : QString();
+    };
+    const auto pressEnd = [&](const QString& title, bool done) {
+        service().clearRequests();
+        QTest::mouseClick(list, Qt::LeftButton, {}, endOf(title));
+        ASSERT_TRUE(kvtest::runUntil([&] { return calls("PATCH").size() == 1u; }));
+        EXPECT_EQ(kv::Json::parse(calls("PATCH")[0].body), (kv::Json{{"done", done}}));
+        settle();
+        ASSERT_TRUE(cardOf(title));
+        EXPECT_EQ(cardOf(title)->first.done(), done);
+    };
+    // "Revue des dossiers" is done from its button before the table reads the list.
+    pressEnd(u"Revue des dossiers"_s, true);
+    using Mark = AgendaListView::EndMark;
+    struct C {
+        QString title;
+        Mark mark;
+        QString tip; // the key, or none
+    } cases[] = {
+        {u"ISOC · 2024"_s, Mark::overdue, u"ag.overdue"_s},
+        {u"Clôture TVA T1"_s, Mark::openTask, u"ag.mark_done"_s},
+        {u"Revue des dossiers"_s, Mark::doneTask, u"ag.undone"_s},
+        {u"Réunion d'équipe"_s, Mark::none, {}},
+        {u"Listing clients · 2024"_s, Mark::none, {}}, // a deadline done is no task
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const auto card = cardOf(c.title);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(AgendaListView::endMarkOf(card->first), c.mark);
+        EXPECT_EQ(tipAt(endOf(c.title)), c.tip.isEmpty() ? QString() : Strings::of(c.tip));
+        // The rest of the card names nothing.
+        EXPECT_EQ(tipAt(card->second.center().toPoint()), QString());
+    }
+    tipAt(QPoint(1, 1));
+    shoot(u"list-end-marks"_s);
+    // Pressed again, the done task is open again.
+    pressEnd(u"Revue des dossiers"_s, false);
+    EXPECT_EQ(tipAt(endOf(u"Revue des dossiers"_s)), Strings::of(u"ag.mark_done"_s));
+}
+
 TEST_F(AgendaScreenTest, TheSlotMenuNamesItsSlotAndOpensTheEditorOnTheChosenKind)
 {
     open();

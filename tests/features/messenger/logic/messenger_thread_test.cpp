@@ -218,6 +218,20 @@ TEST(MessengerThreadMerge, RemovingTheLastFileOfAMessageWithoutText)
     }
 }
 
+// A file the message no longer holds (a deletion came first, or another file's id) leaves it
+// as it stands: a text-less message keeps its other file and is not turned into a deleted one.
+TEST(MessengerThreadMerge, RemovingAFileTheMessageDoesNotHoldChangesNothing)
+{
+    MessengerThread t;
+    t.loadFirstPage(Json{{"messages", {msg(1, "")}}});
+    const Json before = *t.find(1);
+    EXPECT_FALSE(t.removeAttachment(1, 11));
+    EXPECT_FALSE(t.removeAttachment(2, 10));
+    EXPECT_EQ(*t.find(1), before);
+    ASSERT_TRUE(t.markDeleted(1));
+    EXPECT_FALSE(t.removeAttachment(1, 10));
+}
+
 TEST(MessengerReadState, MarksOfTheOtherSide)
 {
     struct Case {

@@ -60,6 +60,7 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
+#include "services/api_exception.h"
 #include "services/endpoints/cloud.h"
 #include "support/fake_clock.h"
 #include "support/kept_colours.h"
@@ -141,6 +142,23 @@ protected:
                         "application/json");
         EXPECT_TRUE(answer && answer->status == 200);
         return answer ? Json::parse(answer->body).value("id", std::int64_t{0}) : 0;
+    }
+    // Sends a message of the user's with these files (made empty); gives its id, 0 if it failed.
+    std::int64_t sendFiles(MessengerThreadView* view, const QString& text, const QStringList& names)
+    {
+        const std::int64_t before = view->thread().lastId();
+        std::vector<PickedFile> picked;
+        for (const QString& name : names)
+            picked.push_back({.name = name, .path = makeFile(name, "%PDF-1.4")});
+        view->addDropped(std::move(picked));
+        if (!kvtest::runUntil([&] { return view->attachments().pending().size() == std::size_t(names.size()); }))
+            return 0;
+        view->findChild<QPlainTextEdit*>(u"messengerInput"_s)->setPlainText(text);
+        view->findChild<QPushButton*>(u"messengerSend"_s)->click();
+        if (!kvtest::runUntil([&] { return view->thread().lastId() > before; }))
+            return 0;
+        settle();
+        return view->thread().lastId();
     }
     std::string messagesPath() const { return "/v1/companies/" + company().toStdString() + "/messenger/messages"; }
     // How many messages of the conversation the service holds with this text.
@@ -345,6 +363,18 @@ TEST_F(MessengerViewTest, ALanguageChosenWhileOpenWordsTheConversationAndKeepsTh
     EXPECT_EQ(view->findChild<QLineEdit*>(u"messengerSearchField"_s)->placeholderText(),
               Strings::of(u"messenger.search"_s));
     EXPECT_EQ(input->toPlainText(), u"Voici le relevé"_s);
+    // The bubbles word their own parts again: the files' buttons and a deleted message.
+    for (const auto* remove : view->findChildren<QToolButton*>(u"messengerDeleteFile"_s))
+        EXPECT_EQ(remove->toolTip(), Strings::of(u"messenger.delete_file"_s));
+    for (const auto* menu : view->findChildren<QToolButton*>(u"messengerFileMenu"_s))
+        EXPECT_EQ(menu->toolTip(), Strings::of(u"mh.file_menu"_s));
+    int deleted = 0;
+    for (const auto* gone : view->findChildren<QLabel*>(u"messengerDeleted"_s)) {
+        EXPECT_EQ(gone->text(), Strings::of(u"messenger.deleted"_s));
+        ++deleted;
+    }
+    EXPECT_GT(deleted, 0);
+    EXPECT_FALSE(view->findChildren<QToolButton*>(u"messengerDeleteFile"_s).isEmpty());
     AppLocale::instance().code.set(u"fr"_s);
     kvtest::drainEvents();
 }
@@ -705,6 +735,173 @@ TEST_F(MessengerViewTest, DeletingAnOwnMessageAsksFirstThenShowsItDeleted)
     ASSERT_TRUE(kvtest::runUntil([&] { return bubble->findChild<QLabel*>(u"messengerDeleted"_s) != nullptr; }));
     // Neither its text nor its files stay.
     EXPECT_EQ(bubble->findChildren<QLabel*>(u"messengerText"_s).size(), 0);
+}
+
+// The files of the user's own messages in a conversation they may write in carry a remove
+// disc over their box's top-right corner (the more-actions button stepping aside for it); a
+// received file and a reader's own file carry none.
+TEST_F(MessengerViewTest, OnlyOwnFilesOfAWriterCarryTheRemoveDisc)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    const std::int64_t own = sendFiles(view, u"Les pièces"_s, {u"a.pdf"_s, u"b.pdf"_s});
+    ASSERT_NE(own, 0);
+    const auto discsOf = [&](MessengerThreadView* v, std::int64_t id) {
+        auto* bubble = v->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(id));
+        return bubble ? bubble->findChildren<QToolButton*>(u"messengerDeleteFile"_s) : QList<QToolButton*>();
+    };
+    const QList<QToolButton*> discs = discsOf(view, own);
+    ASSERT_EQ(discs.size(), 2);
+    for (QToolButton* disc : discs) {
+        QWidget* box = disc->parentWidget();
+        EXPECT_EQ(disc->geometry(), QRect(box->width() - MessengerBubble::kRemoveFileInset - MessengerBubble::kRemoveFile,
+                                          MessengerBubble::kRemoveFileInset, MessengerBubble::kRemoveFile,
+                                          MessengerBubble::kRemoveFile));
+        EXPECT_EQ(box->layout()->contentsMargins().right(), MessengerBubble::kFileMenuBesideRemove);
+        EXPECT_EQ(disc->toolTip(), Strings::of(u"messenger.delete_file"_s));
+        EXPECT_TRUE(disc->isVisibleTo(view));
+    }
+    // Another's file: no disc, and its more-actions button keeps the box's right edge.
+    const auto withFiles = [](MessengerThreadView* v, bool mine) -> std::int64_t {
+        for (const Json& m : v->thread().messages())
+            if (messenger::flag(m, "is_mine") == mine && !messenger::objects(m, "attachments").empty())
+                return m.at("id").get<std::int64_t>();
+        return 0;
+    };
+    const std::int64_t received = withFiles(view, false);
+    ASSERT_NE(received, 0);
+    EXPECT_TRUE(discsOf(view, received).isEmpty());
+    auto* bubble = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(received));
+    ASSERT_NE(bubble, nullptr);
+    auto* menu = bubble->findChild<QToolButton*>(u"messengerFileMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parentWidget()->layout()->contentsMargins().right(), 0);
+    if (const QString dir = shotDir(); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+            useTheme(theme);
+            kvtest::drainEvents();
+            auto* mine = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(own));
+            ASSERT_NE(mine, nullptr);
+            // Under the pointer, as the more-actions buttons show beside the discs.
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(mine->mapToGlobal(QPoint(5, 5))));
+            QCoreApplication::sendEvent(mine, &enter);
+            kvtest::drainEvents();
+            const QRect place(mine->mapTo(window.get(), QPoint(0, 0)), mine->size());
+            EXPECT_TRUE(window->grab(place.adjusted(-16, -16, 16, 16))
+                            .save(dir + u"/messenger-remove-file-"_s + theme + u".png"_s));
+        }
+        useTheme(u"papier"_s);
+    }
+    nav->pop();
+    nav->finishAnimations();
+    // A reader's own file: they may not write, so nothing is offered.
+    ApiClient reader(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity,
+                     tokenFor(seed().collaborator.email));
+    MessengerThreadView* readOnly = openPaneOf(reader, company())->threadView();
+    ASSERT_FALSE(readOnly->canWrite());
+    const std::int64_t readersOwn = withFiles(readOnly, true);
+    ASSERT_NE(readersOwn, 0);
+    EXPECT_TRUE(discsOf(readOnly, readersOwn).isEmpty());
+}
+
+// Removing a file asks the conversation's question first; cancelled, nothing is sent. Confirmed,
+// the service is asked and the message loses that file in place (the dossiers' list is not
+// read again); a message of files alone losing its last reads as deleted. A refusal of the
+// service shows its message and changes nothing.
+TEST_F(MessengerViewTest, RemovingAnOwnFileAsksFirstAndTakesItOffInPlace)
+{
+    MessengerDossierPane* pane = openPane();
+    MessengerThreadView* view = pane->threadView();
+    const std::int64_t worded = sendFiles(view, u"Les pièces"_s, {u"a.pdf"_s, u"b.pdf"_s});
+    const std::int64_t bare = sendFiles(view, QString(), {u"seul.pdf"_s});
+    ASSERT_NE(worded, 0);
+    ASSERT_NE(bare, 0);
+    const auto filesOf = [&](std::int64_t id) {
+        std::vector<std::int64_t> out;
+        for (const Json& f : messenger::objects(*view->thread().find(id), "attachments"))
+            out.push_back(f.at("id").get<std::int64_t>());
+        return out;
+    };
+    const auto bubbleOf = [&](std::int64_t id) {
+        return view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(id));
+    };
+    const std::string messenger = "/v1/companies/" + company().toStdString() + "/messenger";
+    // Presses the disc of file `index` of message `id` and answers the question with `button`.
+    const auto answer = [&](std::int64_t id, int index, const QString& button) {
+        const auto discs = bubbleOf(id)->findChildren<QToolButton*>(u"messengerDeleteFile"_s);
+        ASSERT_GT(discs.size(), index);
+        service().clearRequests();
+        discs[index]->click();
+        AlertDialog* ask = nullptr;
+        ASSERT_TRUE(
+            kvtest::runUntil([&] { return (ask = window->findChild<AlertDialog*>(u"messengerDeleteFileConfirm"_s)); }));
+        QStringList words;
+        for (const QLabel* label : ask->findChildren<QLabel*>())
+            words << label->text();
+        EXPECT_TRUE(words.contains(Strings::of(u"messenger.delete_file_title"_s))) << words.join(u'|').toStdString();
+        EXPECT_TRUE(words.contains(Strings::of(u"messenger.delete_file_body"_s))) << words.join(u'|').toStdString();
+        EXPECT_EQ(ask->findChild<QPushButton*>(u"confirm"_s)->text(), Strings::of(u"messenger.delete_file"_s));
+        ask->findChild<QPushButton*>(button)->click();
+        ASSERT_TRUE(kvtest::runUntil(
+            [&] { return window->findChild<AlertDialog*>(u"messengerDeleteFileConfirm"_s) == nullptr; }));
+        settle();
+    };
+    const std::vector<std::int64_t> two = filesOf(worded);
+    ASSERT_EQ(two.size(), 2u);
+    answer(worded, 0, u"cancel"_s);
+    EXPECT_TRUE(service().requestsTo(messenger + "/attachments/" + std::to_string(two[0])).empty());
+    EXPECT_EQ(filesOf(worded), two);
+
+    answer(worded, 0, u"confirm"_s);
+    const auto sent = service().requestsTo(messenger + "/attachments/" + std::to_string(two[0]));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().method, "DELETE");
+    EXPECT_TRUE(service().requestsTo(messenger + "/conversations").empty());
+    EXPECT_EQ(filesOf(worded), std::vector<std::int64_t>{two[1]});
+    EXPECT_EQ(bubbleOf(worded)->findChildren<QWidget*>(u"messengerAttachment"_s).size(), 1);
+    EXPECT_EQ(bubbleOf(worded)->findChildren<QToolButton*>(u"messengerDeleteFile"_s).size(), 1);
+    EXPECT_FALSE(messenger::flag(*view->thread().find(worded), "is_deleted"));
+
+    answer(bare, 0, u"confirm"_s);
+    EXPECT_TRUE(messenger::flag(*view->thread().find(bare), "is_deleted"));
+    EXPECT_NE(bubbleOf(bare)->findChild<QLabel*>(u"messengerDeleted"_s), nullptr);
+    EXPECT_TRUE(bubbleOf(bare)->findChildren<QWidget*>(u"messengerAttachment"_s).isEmpty());
+
+    // The service refuses: its message in the conversation's bar, the file still there.
+    service().forceAnswer(messenger + "/attachments/" + std::to_string(two[1]),
+                          {.status = 403, .message = "Fichier verrouillé."}, 1);
+    answer(worded, 0, u"confirm"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return MessageBar::current(view) != nullptr; }));
+    EXPECT_EQ(MessageBar::current(view)->text(), u"Fichier verrouillé."_s);
+    EXPECT_EQ(filesOf(worded), std::vector<std::int64_t>{two[1]});
+    EXPECT_EQ(bubbleOf(worded)->findChildren<QToolButton*>(u"messengerDeleteFile"_s).size(), 1);
+}
+
+// The service itself keeps a file to its author: another member's is refused.
+TEST_F(MessengerViewTest, TheServiceRefusesToRemoveAnotherMembersFile)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    std::int64_t message = 0;
+    std::int64_t file = 0;
+    for (const Json& m : view->thread().messages())
+        if (!messenger::flag(m, "is_mine"))
+            for (const Json& f : messenger::objects(m, "attachments")) {
+                message = m.at("id").get<std::int64_t>();
+                file = f.at("id").get<std::int64_t>();
+            }
+    ASSERT_NE(file, 0);
+    const auto result = kvtest::run(api->messenger().messengerDeleteAttachment(company(), file));
+    EXPECT_FALSE(result.value);
+    const auto refusal = result.errorAs<ApiException>();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->statusCode, 403);
+    const auto again = kvtest::run(api->messenger().messengerThread(company(), std::nullopt));
+    ASSERT_TRUE(again.value);
+    bool kept = false;
+    for (const Json& m : messenger::objects(*again.value, "messages"))
+        for (const Json& f : messenger::objects(m, "attachments"))
+            kept = kept || (m.at("id").get<std::int64_t>() == message && f.at("id").get<std::int64_t>() == file);
+    EXPECT_TRUE(kept);
 }
 
 TEST_F(MessengerViewTest, AReadOnlyMemberReadsAndAnUnlinkedDossierSaysSo)

@@ -655,6 +655,10 @@ void dossierMessenger(Router& router, RouteContext& context)
                         sendError(res, 404, "Attachment not found.", "not_found");
                         return;
                     }
+                    if (message["sender_id"] != Json(a.userId)) {
+                        sendError(res, 403, "Only its author may remove a file of a message.", "forbidden");
+                        return;
+                    }
                     Json kept = Json::array();
                     for (const auto& att : message["attachments"])
                         if (att["id"] != attachmentId)
