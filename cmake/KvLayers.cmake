@@ -36,13 +36,26 @@ set(KV_TEST_CODE_FLAGS "-Og" CACHE STRING "Optimisation of test code in Release 
 # as well would double their compile time and slow every request the service answers,
 # for findings in code that ships nowhere. The runtime is still linked into every test
 # program, so a fault in the product is reported wherever the test calls it.
+# There the test code is not optimised at all (its line tables stay, for the reports): with
+# clang, -Og runs most of -O1, whose passes over the coroutine frames of QCoro's lambdas and
+# gtest's tables cost three times what the rest of a test batch does (a batch of the
+# client's tests: 51 s at -Og, 16 s at -O0), while the code it would speed up only calls
+# into the product. The test service (SERVICE) keeps the build's optimisation: it answers
+# every request of the tests that talk to it, and unoptimised it would make them wait.
+set(KV_SANITIZE_TEST_CODE_FLAGS "-O0" CACHE STRING "Optimisation of test code in the sanitizer build")
+#   kv_test_code(<target> [SERVICE])
 function(kv_test_code target)
+  cmake_parse_arguments(C "SERVICE" "" "" ${ARGN})
   if(CMAKE_BUILD_TYPE STREQUAL "Release" AND KV_TEST_CODE_FLAGS)
     separate_arguments(flags UNIX_COMMAND "${KV_TEST_CODE_FLAGS}")
     target_compile_options(${target} PRIVATE ${flags})
   endif()
   if(KV_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    if(KV_SANITIZE_TEST_CODE_FLAGS AND NOT C_SERVICE)
+      separate_arguments(flags UNIX_COMMAND "${KV_SANITIZE_TEST_CODE_FLAGS}")
+      target_compile_options(${target} PRIVATE ${flags})
+    endif()
   endif()
 endfunction()
 
