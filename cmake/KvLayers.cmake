@@ -23,6 +23,49 @@ function(kv_pch target set_name)
     target_precompile_headers(${target} PRIVATE ${ARGN})
     set_property(GLOBAL PROPERTY KV_PCH_OWNER_${set_name} ${target})
   endif()
+  # Once the folder has added every source of the target (the name bound now: a deferred call
+  # reads its arguments when it runs).
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _kv_moc_unit_pch [[${target}]])")
+endfunction()
+
+# AUTOMOC gives every target a unit of the moc files of its headers, empty when no header has a
+# class for moc (every test program: their classes live in their sources, which include their
+# own .moc). An empty unit that loads a precompiled header still costs what loading it does,
+# about a second with g++, a minute of CPU over a cold Release build's hundred such units:
+# it goes without. The unit's place is fixed by CMake (single-configuration generators).
+function(_kv_moc_unit_pch target)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT automoc)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${source_dir}/${src}")
+    endif()
+    set(candidates "")
+    if(src MATCHES "\\.(h|hpp)$")
+      set(candidates "${src}")
+    elseif(src MATCHES "^(.*)\\.cpp$")
+      # AUTOMOC reads the header of a source beside it: foo.h and foo_p.h for foo.cpp.
+      set(candidates "${CMAKE_MATCH_1}.h" "${CMAKE_MATCH_1}_p.h" "${CMAKE_MATCH_1}.hpp")
+    endif()
+    foreach(header IN LISTS candidates)
+      if(EXISTS "${header}")
+        file(STRINGS "${header}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(hits)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp"
+                              TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Test code (test programs, their support, the test service) is compiled with light
