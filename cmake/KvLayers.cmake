@@ -23,6 +23,49 @@ function(kv_pch target set_name)
     target_precompile_headers(${target} PRIVATE ${ARGN})
     set_property(GLOBAL PROPERTY KV_PCH_OWNER_${set_name} ${target})
   endif()
+  # Once the folder has added every source of the target (the name bound now: a deferred call
+  # reads its arguments when it runs).
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _kv_moc_unit_pch [[${target}]])")
+endfunction()
+
+# AUTOMOC gives every target a unit of the moc files of its headers, empty when no header has a
+# class for moc (every test program: their classes live in their sources, which include their
+# own .moc). An empty unit that loads a precompiled header still costs what loading it does,
+# about a second with g++, a minute of CPU over a cold Release build's hundred such units:
+# it goes without. The unit's place is fixed by CMake (single-configuration generators).
+function(_kv_moc_unit_pch target)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT automoc)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${source_dir}/${src}")
+    endif()
+    set(candidates "")
+    if(src MATCHES "\\.(h|hpp)$")
+      set(candidates "${src}")
+    elseif(src MATCHES "^(.*)\\.cpp$")
+      # AUTOMOC reads the header of a source beside it: foo.h and foo_p.h for foo.cpp.
+      set(candidates "${CMAKE_MATCH_1}.h" "${CMAKE_MATCH_1}_p.h" "${CMAKE_MATCH_1}.hpp")
+    endif()
+    foreach(header IN LISTS candidates)
+      if(EXISTS "${header}")
+        file(STRINGS "${header}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(hits)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp"
+                              TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Test code (test programs, their support, the test service) is compiled with light
@@ -36,13 +79,26 @@ set(KV_TEST_CODE_FLAGS "-Og" CACHE STRING "Optimisation of test code in Release 
 # as well would double their compile time and slow every request the service answers,
 # for findings in code that ships nowhere. The runtime is still linked into every test
 # program, so a fault in the product is reported wherever the test calls it.
+# There the test code is not optimised at all (its line tables stay, for the reports): with
+# clang, -Og runs most of -O1, whose passes over the coroutine frames of QCoro's lambdas and
+# gtest's tables cost three times what the rest of a test batch does (a batch of the
+# client's tests: 51 s at -Og, 16 s at -O0), while the code it would speed up only calls
+# into the product. The test service (SERVICE) keeps the build's optimisation: it answers
+# every request of the tests that talk to it, and unoptimised it would make them wait.
+set(KV_SANITIZE_TEST_CODE_FLAGS "-O0" CACHE STRING "Optimisation of test code in the sanitizer build")
+#   kv_test_code(<target> [SERVICE])
 function(kv_test_code target)
+  cmake_parse_arguments(C "SERVICE" "" "" ${ARGN})
   if(CMAKE_BUILD_TYPE STREQUAL "Release" AND KV_TEST_CODE_FLAGS)
     separate_arguments(flags UNIX_COMMAND "${KV_TEST_CODE_FLAGS}")
     target_compile_options(${target} PRIVATE ${flags})
   endif()
   if(KV_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    if(KV_SANITIZE_TEST_CODE_FLAGS AND NOT C_SERVICE)
+      separate_arguments(flags UNIX_COMMAND "${KV_SANITIZE_TEST_CODE_FLAGS}")
+      target_compile_options(${target} PRIVATE ${flags})
+    endif()
   endif()
 endfunction()
 
