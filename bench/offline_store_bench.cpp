@@ -1,8 +1,10 @@
 // What sealing and the store's own machinery cost, in one run: the store on sealed pages and
 // files, the same store unsealed, and bare SQLite with the same statements and bytes (files
 // written, synced and renamed by hand). Phases: cache entries of 2, 20 and 100 KB written,
-// read warm and cold (a new connection), prefix scans, durable enqueues, 1 MiB files.
-// Each store runs twice, the better time of each phase counts. Prints each phase's time and
+// read warm and cold (a new connection) as trees and as texts read in place ("text"), prefix
+// scans, durable enqueues, 1 MiB files.
+// Each store runs twice, the better time of each phase counts (the cold reads once each: as a
+// tree in the first round, in place in the second). Prints each phase's time and
 // the ratios; goals: sealed/plain at most 1.15 per phase, the
 // store against bare SQLite (JSON coding timed apart) at most 1.5 on writes and warm reads.
 //
@@ -33,6 +35,7 @@
 #include "util/json_list_text.h"
 #include "util/json_reference_reader.h"
 #include "util/json_text.h"
+#include "util/json_view.h"
 
 using namespace kv;
 using namespace Qt::StringLiterals;
@@ -86,6 +89,21 @@ double timed(const std::function<void()>& work)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// What the offline hook hands the records' readers: the cached body as its text, read in place.
+// The reader walks the page's list as a records' reader does, each item's id read.
+bool readInPlace(std::string_view text)
+{
+    const auto sum = readJsonText(text, [](const auto& root) {
+        std::int64_t ids = 0;
+        const auto list = json::listOrNone(root, "data");
+        if (list)
+            for (const auto& item : *list)
+                ids += json::int_(json::at(item, "id"));
+        return ids;
+    });
+    return sum && *sum > 0;
+}
+
 // What coding the bodies costs, timed apart: the store codes JSON on its thread, bare SQLite
 // is handed finished text and gives text back. Writing is timed with dumpJson and reading with
 // parseJson, as the store codes, and reading also with nlohmann's own parser, which it replaced.
@@ -94,6 +112,7 @@ struct JsonCost {
     double parse = 0;                   // every entry once, as one read pass does
     double parseNlohmann = 0;
     double inPlace = 0; // the same read in place, as the cache patches and searches its lists
+    double records = 0; // the same read in place, as the offline hook's answers are read
 };
 
 JsonCost measureJson(int entries)
@@ -122,11 +141,16 @@ JsonCost measureJson(int entries)
                 if (!readJsonList(text))
                     std::abort();
         });
+        cost.records += timed([&] {
+            for (int i = 0; i < entries; ++i)
+                if (!readInPlace(text))
+                    std::abort();
+        });
     }
     return cost;
 }
 
-Times runStore(bool plain, int entries)
+Times runStore(bool plain, int entries, bool coldText)
 {
     Times times;
     QTemporaryDir dir;
@@ -156,7 +180,18 @@ Times runStore(bool plain, int entries)
                         std::abort();
         });
     };
+    auto readTexts = [&](const char* name) {
+        times[name] = timed([&] {
+            for (int size : kSizes)
+                for (int i = 0; i < entries; ++i) {
+                    const std::optional<CacheText> entry = drive(store->readCacheText(keyOf(size, i)));
+                    if (!entry || !readInPlace(entry->body))
+                        std::abort();
+                }
+        });
+    };
     readAll("read warm");
+    readTexts("text warm");
     times["prefix scans"] = timed([&] {
         for (int i = 0; i < kScans; ++i)
             (void)drive(store->cacheKeys(u"7|GET|/companies/D%1/"_s.arg(i % 100)));
@@ -183,7 +218,11 @@ Times runStore(bool plain, int entries)
     });
     store.reset(); // the next reads come from a new connection
     store = drive(LocalStore::bootstrap(options));
-    readAll("read cold");
+    // One cold read per connection: a second one would find the first one's pages.
+    if (coldText)
+        readTexts("text cold");
+    else
+        readAll("read cold");
     return times;
 }
 
@@ -332,37 +371,50 @@ int main(int argc, char** argv)
     const JsonCost json = measureJson(entries);
     // Two rounds, unsealed and sealed in turn, keeping each phase's better time: the first
     // store of a run also pays for the process's heap growing, which is not what sealing costs.
+    // The cold read as a tree is measured in the first round, read in place in the second.
     const auto better = [](Times a, const Times& b) {
-        for (auto& [phase, seconds] : a)
-            seconds = std::min(seconds, b.at(phase));
+        for (const auto& [phase, seconds] : b)
+            a[phase] = a.count(phase) ? std::min(a[phase], seconds) : seconds;
         return a;
     };
-    Times plain = runStore(true, entries);
-    Times sealed = runStore(false, entries);
-    plain = better(plain, runStore(true, entries));
-    sealed = better(sealed, runStore(false, entries));
+    Times plain = runStore(true, entries, false);
+    Times sealed = runStore(false, entries, false);
+    plain = better(plain, runStore(true, entries, true));
+    sealed = better(sealed, runStore(false, entries, true));
     const Times bare = runBare(entries);
 
     std::printf("%-18s %10s %10s %10s %10s %13s %12s\n", "phase", "sealed s", "plain s", "bare s", "json s",
                 "sealed/plain", "store/bare");
     for (const auto& [phase, seconds] : sealed) {
         const double p = plain.at(phase);
-        const double b = bare.at(phase);
+        // The text read's bare side is the same read: bare SQLite hands back text anyway.
+        const bool text = phase.rfind("text ", 0) == 0;
+        const double b = bare.at(text ? "read " + phase.substr(5) : phase);
         double coding = 0;
         if (json.dump.count(phase))
             coding = json.dump.at(phase);
         else if (phase.rfind("read ", 0) == 0)
             coding = json.parse;
+        else if (text)
+            coding = json.records;
         std::printf("%-18s %10.3f %10.3f %10.3f %10.3f %13.2f %12.2f\n", phase.c_str(), seconds, p, b, coding,
                     seconds / p, (seconds - coding) / b);
     }
     std::printf("goals: sealed/plain <= 1.15 per phase; store/bare <= 1.50 on writes and warm reads\n");
-    // Cached reads whole, JSON included, against bare SQLite handing back the stored text.
-    for (const char* phase : {"read warm", "read cold"})
-        std::printf("%s, sealed store with its JSON / bare SQLite's text: %.2f (goal <= 3)\n", phase,
-                    sealed.at(phase) / bare.at(phase));
+    // Cached reads whole, JSON included, against bare SQLite handing back the stored text: as
+    // the offline hook reads them (the text handed to the in-place reader), and as a tree.
+    for (const char* warmth : {"warm", "cold"}) {
+        const std::string read = std::string("read ") + warmth;
+        const std::string text = std::string("text ") + warmth;
+        std::printf("%s, sealed store with its JSON read in place / bare SQLite's text: %.3f s / %.3f s = %.2f (goal "
+                    "<= 3); as a tree: %.3f s, %.2f\n",
+                    read.c_str(), sealed.at(text), bare.at(read), sealed.at(text) / bare.at(read), sealed.at(read),
+                    sealed.at(read) / bare.at(read));
+    }
     std::printf("reading every entry once: parseJson %.3f s, nlohmann %.3f s (%.2f times)\n", json.parse,
                 json.parseNlohmann, json.parseNlohmann / json.parse);
+    std::printf("reading every entry's items in place (readJsonText): %.3f s, %.2f times bare SQLite's warm read\n",
+                json.records, json.records / bare.at("read warm"));
     std::printf("reading every entry's list in place (readJsonList): %.3f s, %.2f times bare SQLite's warm read\n",
                 json.inPlace, json.inPlace / bare.at("read warm"));
     return 0;

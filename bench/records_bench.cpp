@@ -14,7 +14,8 @@
 // built from an already parsed page, divided by the number of records. That counts every
 // allocation, the QString buffers that Qt takes with malloc included, and the
 // allocator's own per-block overhead, as the process really pays it. The JSON text of a
-// record is its compact dump.
+// record is its compact dump. The same is measured for the page read in place from its text
+// (goal: at most twice the text), and what stays once its records went (no tree).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -391,6 +392,25 @@ void reportMemory(const char* name, const std::string& text)
         std::printf("%-10s memory per record %7.0f B, JSON text per record %6.0f B: %.2fx (goal <= 3x)\n", name,
                     perRecord, perText, perRecord / perText);
     }
+    // Read in place from the text, as the program reads a page: what the heap holds once the
+    // page is read is the records alone (a tree left alive would add some ten times the
+    // text). The parser's buffers, kept for the next text, are made by a first reading.
+    (void)readJsonText(text, [](const auto& root) { return PagedResult<R>::fromJson(root).data.size(); });
+    malloc_trim(0);
+    const std::size_t beforeText = heapInUse();
+    {
+        const auto records = readJsonText(text, [](const auto& root) { return PagedResult<R>::fromJson(root); });
+        const std::size_t after = heapInUse();
+        const double count = static_cast<double>(records->data.size());
+        const double perRecord = static_cast<double>(after - beforeText) / count;
+        const double perText = static_cast<double>(textBytes) / count;
+        std::printf("%-10s read in place: memory per record %7.0f B, JSON text per record %6.0f B: %.2fx (goal <= "
+                    "2x)\n",
+                    name, perRecord, perText, perRecord / perText);
+    }
+    const std::size_t afterDrop = heapInUse();
+    std::printf("%-10s read in place: left on the heap once the records went: %.0f B per record\n", name,
+                (static_cast<double>(afterDrop) - static_cast<double>(beforeText)) / kRecords);
 }
 
 // Keeps the console output and remembers each benchmark's times for the ratios. The
@@ -415,8 +435,8 @@ public:
         const auto u = m_times.find(under);
         if (o == m_times.end() || u == m_times.end() || u->second.first <= 0 || u->second.second <= 0)
             return; // filtered out on the command line
-        std::printf("%-10s %s = %.1f / %.1f ms = %.2f wall, %.2f CPU\n", name, what, o->second.first,
-                    u->second.first, o->second.first / u->second.first, o->second.second / u->second.second);
+        std::printf("%-10s %s = %.1f / %.1f ms = %.2f wall, %.2f CPU\n", name, what, o->second.first, u->second.first,
+                    o->second.first / u->second.first, o->second.second / u->second.second);
     }
 
 private:

@@ -662,8 +662,8 @@ public:
         const bool changesMissing =
             !logDamaged && rc == SQLITE_OK && counted && static_cast<std::size_t>(*counted) > outboxSize();
         if (changesMissing)
-            qCWarning(lcStore).noquote() << u"store opened with %1 of its %2 pending changes"_s.arg(outboxSize()).arg(
-                *counted);
+            qCWarning(lcStore).noquote()
+                << u"store opened with %1 of its %2 pending changes"_s.arg(outboxSize()).arg(*counted);
         if (logDamaged || changesMissing || (rc != SQLITE_OK && isDamage(rc))) {
             if (!logDamaged && !changesMissing)
                 qCWarning(lcStore).noquote() << u"store damaged (%1)"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
@@ -2144,6 +2144,19 @@ QCoro::Task<std::optional<CacheEntry>> LocalStore::readCache(QString key)
     });
     auto logged = job.orLogged("cached answer unreadable");
     std::optional<CacheEntry> entry = co_await logged;
+    co_return entry;
+}
+
+QCoro::Task<std::optional<CacheText>> LocalStore::readCacheText(QString key)
+{
+    if (!d->available)
+        co_return std::nullopt;
+    auto job = d->read<std::optional<CacheText>>([sk = storageKey(key)](Engine& e) {
+        e.failIfFaulted();
+        return e.withCache([&] { return e.readCacheText(sk); });
+    });
+    auto logged = job.orLogged("cached answer unreadable");
+    std::optional<CacheText> entry = co_await logged;
     co_return entry;
 }
 

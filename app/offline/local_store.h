@@ -189,6 +189,10 @@ public:
     QCoro::Task<void> writeCache(QString key, Json body, std::optional<QDateTime> storedAt = {},
                                  std::optional<QString> etag = {}); // failures ignored
     QCoro::Task<std::optional<CacheEntry>> readCache(QString key);
+    // The same entry with its body as its stored text, for a reader that reads it in place:
+    // present where readCache's entry would be, and also where only its body is wrong (no
+    // JSON, or null), which its reader refuses.
+    QCoro::Task<std::optional<CacheText>> readCacheText(QString key);
     // Several entries in one job, by cache key (a key with nothing readable is absent).
     QCoro::Task<std::vector<std::pair<QString, CacheEntry>>> readCacheMany(QStringList keys);
     // The same with each body as its stored text: present where readCacheMany's entry would

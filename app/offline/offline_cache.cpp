@@ -165,6 +165,15 @@ QCoro::Task<std::optional<CacheHit>> OfflineCache::exact(QString path, Query que
     co_return CacheHit{std::move(entry->body), entry->storedAt};
 }
 
+QCoro::Task<std::optional<CacheTextHit>> OfflineCache::exactText(QString path, Query query)
+{
+    const QString cacheKey = key(path, query);
+    std::optional<CacheText> entry = co_await m_store->readCacheText(cacheKey);
+    if (!entry)
+        co_return std::nullopt;
+    co_return CacheTextHit{std::move(entry->body), entry->storedAt};
+}
+
 QCoro::Task<std::optional<CacheHit>> OfflineCache::resolve(QString path, Query query)
 {
     std::optional<CacheHit> hit = co_await exact(path, query);

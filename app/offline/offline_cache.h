@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,12 @@ class LocalStore;
 // their storage times).
 struct CacheHit {
     Json body; // object or array
+    QDateTime storedAt;
+};
+
+// The same found answer with its body as its stored text, unread (see LocalStore::readCacheText).
+struct CacheTextHit {
+    std::string body;
     QDateTime storedAt;
 };
 
@@ -70,6 +77,8 @@ public:
     QCoro::Task<void> put(QString path, Query query, Json body, std::optional<QString> etag = std::nullopt);
     // The answer of exactly this request.
     QCoro::Task<std::optional<CacheHit>> exact(QString path, Query query);
+    // The same with its body as its stored text: for a reader that reads it in place.
+    QCoro::Task<std::optional<CacheTextHit>> exactText(QString path, Query query);
     // The answer of exactly this request, else one derived from cached lists of the same
     // path, else the record of an item path found in a cached list of its parent.
     QCoro::Task<std::optional<CacheHit>> resolve(QString path, Query query);

@@ -90,21 +90,26 @@ std::optional<HttpBody> hookBodyFromBytes(const QByteArray& bytes, ResponseType 
         body.text = QString::fromUtf8(bytes);
         break;
     case ResponseType::Json: {
-        JsonFault fault = JsonFault::None;
-        Json parsed = parseJson(bytes, &fault, kJsonMaxAnswerBytes);
+        const JsonFault fault =
+            body.setJsonText(std::string(bytes.constData(), std::size_t(bytes.size())), kJsonMaxAnswerBytes);
         if (fault == JsonFault::TooDeep || fault == JsonFault::TooLarge)
             return std::nullopt;
-        if (parsed.is_discarded()) {
+        if (fault != JsonFault::None) {
             body.kind = HttpBody::Kind::Text;
             body.text = QString::fromUtf8(bytes);
-        } else {
-            body.kind = HttpBody::Kind::Json;
-            body.json = std::move(parsed);
         }
         break;
     }
     }
     return body;
+}
+
+// Whether a JSON text is the value null (blanks around it aside).
+bool hookIsNullText(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return first != std::string_view::npos && text.substr(first, last - first + 1) == "null";
 }
 
 } // namespace
@@ -211,12 +216,19 @@ HttpError OfflineInterceptor::offlineError(const HttpRequest& request, const Off
 
 HttpResponse OfflineInterceptor::cached(const HttpRequest& request, Json body, const QDateTime& storedAt, bool offline)
 {
+    HttpBody made;
+    made.setJson(std::move(body));
+    return cached(request, std::move(made), storedAt, offline);
+}
+
+HttpResponse OfflineInterceptor::cached(const HttpRequest& request, HttpBody body, const QDateTime& storedAt,
+                                        bool offline)
+{
     if (offline)
         m_hub.noteServedFromCache(storedAt);
     HttpResponse response;
     response.status = 200;
-    response.body.kind = HttpBody::Kind::Json;
-    response.body.json = std::move(body);
+    response.body = std::move(body);
     response.extra.fromCache = true;
     response.extra.storedAt = storedAt.toUTC();
     response.extra.offline = offline;
@@ -280,10 +292,8 @@ QCoro::Task<HttpResponse> OfflineInterceptor::queue(HttpRequest request, OutboxR
                                                                     request.extra.clientMutationId);
     HttpResponse response;
     response.status = 202;
-    if (queued.answer) {
-        response.body.kind = HttpBody::Kind::Json;
-        response.body.json = *queued.answer;
-    }
+    if (queued.answer)
+        response.body.setJson(*queued.answer);
     response.extra.queued = true;
     response.extra.clientMutationId =
         queued.change ? std::optional<QString>(queued.change->clientMutationId) : request.extra.clientMutationId;
@@ -383,16 +393,32 @@ QCoro::Task<std::optional<HookOutcome>> OfflineInterceptor::takeOverRequest(Http
 
     if (hookIsJsonGet(request) && !request.extra.offlineRefresh) {
         if (const std::optional<CacheFamily> family = m_hub.contracts().cacheFamilyOf(path)) {
-            const std::optional<CacheHit> hit = co_await m_hub.cache().exact(path, query);
-            if (hit && m_hub.cache().isClean(path, hit->storedAt)) {
-                const qint64 ageMs = hit->storedAt.msecsTo(m_hub.now());
+            // With no pending change to lay over it, the cached answer goes on as its stored text,
+            // for the records' readers to read in place; else as the tree the changes lie on.
+            // A body that is no JSON, or null, is no cached answer, as the tree's reading has it.
+            std::optional<HttpBody> body;
+            QDateTime storedAt;
+            std::optional<CacheTextHit> hit = co_await m_hub.cache().exactText(path, query);
+            if (hit && !hookIsNullText(hit->body)) {
+                storedAt = hit->storedAt;
+                if (!m_hub.outbox().laysOver(m_hub.userScope(), path)) {
+                    HttpBody text;
+                    if (text.setJsonText(std::move(hit->body)) == JsonFault::None)
+                        body = std::move(text);
+                } else if (Json tree = parseJson(hit->body); !tree.is_discarded()) {
+                    std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, tree);
+                    body.emplace();
+                    body->setJson(shown ? std::move(*shown) : std::move(tree));
+                }
+            }
+            if (body && m_hub.cache().isClean(path, storedAt)) {
+                const qint64 ageMs = storedAt.msecsTo(m_hub.now());
                 const qint64 ttlMs = std::chrono::milliseconds(family->ttl).count();
                 const qint64 maxStaleMs = std::chrono::milliseconds(family->maxStale()).count();
                 if (ageMs < maxStaleMs) {
                     if (ageMs >= ttlMs && online)
                         revalidate(request, path, query);
-                    std::optional<Json> body = m_hub.outbox().overlay(m_hub.userScope(), path, query, hit->body);
-                    HttpResponse answer = cached(request, body ? std::move(*body) : hit->body, hit->storedAt, !online);
+                    HttpResponse answer = cached(request, std::move(*body), storedAt, !online);
                     co_return HookOutcome::resolve(std::move(answer));
                 }
             }
@@ -458,7 +484,10 @@ QCoro::Task<void> OfflineInterceptor::keepAnswer(HttpResponse& response)
     const HttpRequest& request = response.request;
     const QString path = pathOf(request);
     const Query query = queryOf(request);
-    const Json& data = response.body.value();
+    // The answer as a tree of its own, gone once the answer is kept: a body that came as its
+    // text keeps only that, for the records' readers to read in place.
+    const std::string* text = response.body.jsonText();
+    Json data = text ? parseJson(*text) : response.body.value();
 
     // The signed-in user's scope comes first: nothing of a sign-in's answer may land in the
     // scope of whoever was signed in before.
@@ -478,11 +507,17 @@ QCoro::Task<void> OfflineInterceptor::keepAnswer(HttpResponse& response)
 
     if (hookIsJsonGet(request) && (data.is_object() || data.is_array())) {
         const std::optional<QString> etag = response.headers.value(u"etag"_s);
-        const Json stored = data;
-        co_await m_hub.cache().put(path, query, stored, etag);
-        std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, stored);
-        if (shown)
-            response.body.json = std::move(*shown);
+        // The tree is kept for the changes to lie on only when some may (looked at again once
+        // the answer is stored: a change may have been queued meanwhile).
+        const bool over = m_hub.outbox().laysOver(m_hub.userScope(), path);
+        Json stored = over ? Json(data) : std::move(data);
+        co_await m_hub.cache().put(path, query, std::move(stored), etag);
+        if (over || m_hub.outbox().laysOver(m_hub.userScope(), path)) {
+            Json base = over ? std::move(data) : text ? parseJson(*text) : response.body.value();
+            std::optional<Json> shown = m_hub.outbox().overlay(m_hub.userScope(), path, query, std::move(base));
+            if (shown)
+                response.body.setJson(std::move(*shown));
+        }
         response.extra.fromCache = false;
     } else if (hookIsGet(request) && hookHasCacheFile(request)) {
         co_await keepFile(response);

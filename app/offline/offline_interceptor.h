@@ -56,6 +56,7 @@ private:
     // A cached or derived answer with the pending changes laid over it, while unreachable.
     QCoro::Task<std::optional<HttpResponse>> fromCache(HttpRequest request);
     HttpResponse cached(const HttpRequest& request, Json body, const QDateTime& storedAt, bool offline);
+    HttpResponse cached(const HttpRequest& request, HttpBody body, const QDateTime& storedAt, bool offline);
     // The stored bytes of the request's "cache_file", as an answer.
     QCoro::Task<std::optional<HttpResponse>> storedFile(HttpRequest request);
     QCoro::Task<HttpResponse> queue(HttpRequest request, OutboxRoute route);

@@ -112,6 +112,9 @@ public:
     // record made offline still answers its own path). Changes and cache are only read.
     std::optional<Json> overlay(const QString& scope, const QString& path, const QMap<QString, QString>& query,
                                 std::optional<Json> answer) const;
+    // False when overlay() would hand the answer of `path` back as it came: no change of the
+    // scope lies over it. A cached answer is then passed on as its text, unread.
+    bool laysOver(const QString& scope, const QString& path) const;
 
 Q_SIGNALS:
     void changed();

@@ -1,6 +1,8 @@
 // Laying the outbox's pending changes over the answers the views read.
 #include <QStringList>
 
+#include <algorithm>
+
 #include "models/json_tools.h"
 #include "offline/mutation_routing.h"
 #include "offline/offline_contract.h"
@@ -153,6 +155,24 @@ std::optional<Json> Outbox::overlay(const QString& scope, const QString& path, c
         answer = overlayApply(m_contracts, *m, subPath, query, std::move(answer));
     }
     return answer;
+}
+
+bool Outbox::laysOver(const QString& scope, const QString& path) const
+{
+    if (m_changes.empty())
+        return false;
+    // The same choice of changes as overlay() makes.
+    if (const OutsideOverlay* outside = m_contracts.outsideOverlayOf(path)) {
+        return std::any_of(m_changes.begin(), m_changes.end(), [&](const Change& m) {
+            return m->userScope == scope && m->resource == outside->resource && !m->isRejected();
+        });
+    }
+    const std::optional<QString> company = companyOfPath(path);
+    if (!company)
+        return false;
+    return std::any_of(m_changes.begin(), m_changes.end(), [&](const Change& m) {
+        return m->userScope == scope && m->company == *company && !m->isRejected();
+    });
 }
 
 } // namespace kv

@@ -391,7 +391,7 @@ QCoro::Task<std::optional<QString>> OfflinePrefetcher::bootstrapCursor(QString t
     request.extra.offlineBypass = true;
     try {
         const HttpResponse answer = co_await client->fetch(std::move(request));
-        const Json* cursor = answer.body.isObject() ? json::at(answer.body.json, "cursor") : nullptr;
+        const Json* cursor = answer.body.isObject() ? json::at(answer.body.value(), "cursor") : nullptr;
         if (cursor)
             co_return json::textOf(cursor);
     } catch (const std::exception&) {
@@ -417,7 +417,7 @@ QCoro::Task<void> OfflinePrefetcher::dataWorker(std::shared_ptr<Run> run)
                 request.extra.offlineRefresh = true;
                 request.receiveTimeout = job.receiveTimeout;
                 HttpResponse response = co_await client->fetch(std::move(request));
-                answer = std::move(response.body.json);
+                answer = response.body.takeValue();
             } catch (const std::exception&) {
                 ++run->failed;
             }
@@ -587,7 +587,7 @@ QCoro::Task<void> OfflinePrefetcher::downloadFile(QString token, QString address
         ask.query = Json{{"url", address.toStdString()}};
         ask.extra.offlineBypass = true;
         const HttpResponse answer = co_await client->fetch(std::move(ask));
-        const Json* signedUrl = answer.body.isObject() ? json::at(answer.body.json, "url") : nullptr;
+        const Json* signedUrl = answer.body.isObject() ? json::at(answer.body.value(), "url") : nullptr;
         if (!signedUrl || !signedUrl->is_string())
             throw std::runtime_error("no signed url");
         target = json::fromUtf8(signedUrl->get_ref<const std::string&>());

@@ -108,7 +108,7 @@ QString describe(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const HttpError& e) {
         if (e.response && e.response->body.isObject()) {
-            const Json* message = member(e.response->body.json, "message");
+            const Json* message = member(e.response->body.value(), "message");
             if (message && message->is_string() && !message->get<std::string>().empty())
                 return json::fromUtf8(message->get<std::string>());
         }
@@ -693,8 +693,8 @@ QCoro::Task<std::vector<Json>> SyncEngine::replay(std::vector<std::shared_ptr<Pe
         if (answer) {
             result["status"] = "applied";
             if (answer->body.isObject()) {
-                result["data"] = answer->body.json;
-                const Json* id = member(answer->body.json, "id");
+                result["data"] = answer->body.value();
+                const Json* id = member(answer->body.value(), "id");
                 result["id"] = id ? *id : Json();
             }
         } else if (refusal->status == 409) {

@@ -40,6 +40,18 @@ const Json* firstList(const Json& body, std::initializer_list<std::string_view> 
     return nullptr;
 }
 
+JsonView firstList(const JsonView& body, std::initializer_list<std::string_view> keys)
+{
+    if (body.is_array())
+        return body;
+    if (!body.is_object())
+        return {};
+    for (const std::string_view key : keys)
+        if (const JsonView v = json::at(body, key); v.is_array())
+            return v;
+    return {};
+}
+
 // ---- loose readers ------------------------------------------------------------------
 
 std::vector<Json> dataList(const Json& body)

@@ -9,25 +9,55 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "models/json_read.h"
+#include "models/paged_result.h"
 #include "services/http/http_client.h"
 
 namespace kv::answers {
 
+// Reads an answer's body with `read`, a reader of a tree's value and of a view alike: in place
+// from the answer's text when it came as one (the records' readers then make no tree), from its
+// value otherwise. What `read` throws passes through.
+template <typename F>
+auto readBody(const HttpResponse& answer, F&& read) -> std::invoke_result_t<F&, const Json&>
+{
+    if (const std::string* text = answer.body.jsonText()) {
+        // The text was read as JSON when the body took it: it reads again.
+        if (auto out = readJsonText(*text, read))
+            return std::move(*out);
+    }
+    return read(answer.body.value());
+}
+
+// Whether R reads a view of an answer's text as well as a tree's value.
+template <typename R>
+concept ReadsInPlace = requires(const JsonView& v)
+{
+    R::fromJson(v);
+};
+
 // The answer itself when it is an object; anything else fails the read.
 const Json& object(const Json& body);
 inline const Json& object(const HttpResponse& answer) { return object(answer.body.value()); }
+inline const JsonView& object(const JsonView& body)
+{
+    if (!body.is_object())
+        json::fail("answer", "an object");
+    return body;
+}
 
 // Every element read as R; an element that is not an object fails the read.
-template <typename R>
-std::vector<R> elements(const Json& list, std::string_view what)
+template <typename R, typename V>
+std::vector<R> elements(const V& list, std::string_view what)
 {
     std::vector<R> out;
     out.reserve(list.size());
-    for (const Json& e : list) {
+    for (const auto& e : list) {
         if (!e.is_object())
             json::fail(what, "a list of objects");
         out.push_back(R::fromJson(e));
@@ -36,11 +66,11 @@ std::vector<R> elements(const Json& list, std::string_view what)
 }
 
 // Elements that are not objects are skipped.
-template <typename R>
-std::vector<R> objectsOnly(const Json& list)
+template <typename R, typename V>
+std::vector<R> objectsOnly(const V& list)
 {
     std::vector<R> out;
-    for (const Json& e : list)
+    for (const auto& e : list)
         if (e.is_object())
             out.push_back(R::fromJson(e));
     return out;
@@ -50,17 +80,38 @@ std::vector<R> objectsOnly(const Json& list)
 template <typename R>
 R record(const HttpResponse& answer)
 {
-    return R::fromJson(object(answer));
+    if constexpr (ReadsInPlace<R>)
+        return readBody(answer, [](const auto& body) { return R::fromJson(object(body)); });
+    else
+        return R::fromJson(object(answer));
 }
 
 // A bare array of records; any other answer fails the read.
 template <typename R>
 std::vector<R> array(const HttpResponse& answer)
 {
-    const Json& body = answer.body.value();
-    if (!body.is_array())
-        json::fail("answer", "a list");
-    return elements<R>(body, "answer");
+    const auto read = [](const auto& body) {
+        if (!body.is_array())
+            json::fail("answer", "a list");
+        return elements<R>(body, "answer");
+    };
+    if constexpr (ReadsInPlace<R>)
+        return readBody(answer, read);
+    else
+        return read(answer.body.value());
+}
+
+// A page of records from an object answer (PagedResult's reading).
+template <typename R>
+PagedResult<R> page(const HttpResponse& answer)
+{
+    const auto read = [](const auto& body) {
+        return PagedResult<R>::read(object(body), [](const auto& e) { return R::fromJson(e); });
+    };
+    if constexpr (ReadsInPlace<R>)
+        return readBody(answer, read);
+    else
+        return read(answer.body.value());
 }
 
 // The list of an answer that is a bare array or an object naming it: the first of `keys`
@@ -71,6 +122,7 @@ const Json* namedList(const Json& body, std::initializer_list<std::string_view> 
 // The list of an answer that is a bare array, or of an object: the first of `keys` whose
 // value is a list. Nothing suitable gives none; this reader never fails.
 const Json* firstList(const Json& body, std::initializer_list<std::string_view> keys);
+JsonView firstList(const JsonView& body, std::initializer_list<std::string_view> keys);
 
 // Loose readers for answers whose shape the service does not fix; none of them fails,
 // except strictMap.

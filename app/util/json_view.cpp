@@ -7,6 +7,7 @@
 #endif
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
     static std::uint32_t after(const JsonView& v) { return v.after(); }
     static std::uint32_t closing(const JsonView& v) { return v.closing(); }
     static const std::uint64_t* tape(const JsonView& v) { return v.m_tape; }
+    static const std::uint8_t* strings(const JsonView& v) { return v.m_strings; }
 };
 
 namespace {
@@ -112,60 +114,125 @@ struct Parser {
 };
 
 // Whether the document may be read in place: nlohmann would read the same values from the
-// text (no repeated key, no -0) and keep them (no container past the depth bound).
+// text (no repeated key, no -0) and keep them (no container past the depth bound). The tape is
+// walked once from left to right, a small frame per open container: a walk down the values, a
+// call, a view and a hash set per value, cost as much as simdjson's whole parse.
 class Admission {
 public:
     explicit Admission(std::string_view text) : m_text(text) {}
 
     bool admits(const JsonView& root)
     {
-        walk(root, 0);
-        return m_fits && !(m_sawZero && jsonfast::mayHoldMinusZero(m_text));
+        const std::uint64_t* tape = Access::tape(root);
+        const std::uint8_t* strings = Access::strings(root);
+        const std::uint32_t end = Access::after(root);
+        bool sawZero = false;
+        for (std::uint32_t at = Access::index(root); at < end;) {
+            const std::uint64_t word = tape[at];
+            const char tag = static_cast<char>(word >> 56);
+            if (!m_frames.empty() && m_frames.back().keyNext) {
+                // In an object, where a key or its end stands.
+                Frame& object = m_frames.back();
+                if (tag == '}') {
+                    if (object.large && !keysDiffer(object.keysFrom))
+                        return false;
+                    m_keys.resize(object.keysFrom);
+                    m_frames.pop_back();
+                    ++at;
+                    continue;
+                }
+                const Key key = keyAt(strings, word);
+                if (!object.large)
+                    for (std::size_t i = object.keysFrom; i < m_keys.size(); ++i)
+                        if (m_keys[i].head == key.head && m_keys[i].text == key.text)
+                            return false;
+                m_keys.push_back(key);
+                object.keyNext = false;
+                ++at;
+                continue;
+            }
+            // A value; after it, an object it stands in has a key or its end next.
+            if (!m_frames.empty() && m_frames.back().object)
+                m_frames.back().keyNext = true;
+            switch (tag) {
+            case '{':
+            case '[':
+                if (m_frames.size() >= std::size_t(kJsonMaxDepth))
+                    return false;
+                m_frames.push_back(Frame{tag == '{', tag == '{', tag == '{' && members(word) > kSmall, m_keys.size()});
+                ++at;
+                break;
+            case ']':
+                m_frames.pop_back();
+                ++at;
+                break;
+            case 'l':
+            case 'u':
+                // As nlohmann reads them, 0 is unsigned: "-0" would be read signed.
+                sawZero = sawZero || tape[at + 1] == 0;
+                at += 2;
+                break;
+            case 'd':
+                at += 2;
+                break;
+            default:
+                ++at;
+                break;
+            }
+        }
+        return !(sawZero && jsonfast::mayHoldMinusZero(m_text));
     }
 
 private:
-    void walk(const JsonView& v, std::size_t depth)
+    // Objects up to this many members compare each key with the earlier ones; larger ones sort
+    // their keys once at their end.
+    static constexpr std::size_t kSmall = 32;
+
+    struct Frame {
+        bool object;
+        bool keyNext; // in an object: a key or the end comes next
+        bool large;
+        std::size_t keysFrom;
+    };
+    // A key, and its length and first bytes in one word: most keys differ there already.
+    struct Key {
+        std::uint64_t head;
+        std::string_view text;
+    };
+
+    static Key keyAt(const std::uint8_t* strings, std::uint64_t word)
     {
-        if (!m_fits)
-            return;
-        if (v.is_array()) {
-            if (depth >= std::size_t(kJsonMaxDepth)) {
-                m_fits = false;
-                return;
-            }
-            for (const JsonView item : v.items())
-                walk(item, depth + 1);
-        } else if (v.is_object()) {
-            if (depth >= std::size_t(kJsonMaxDepth)) {
-                m_fits = false;
-                return;
-            }
-            // This object's keys, above those of the objects it is inside.
-            const std::size_t from = m_keys.size();
-            jsonfast::KeySeen seen(v.size());
-            v.forEachMember([&](std::string_view key, const JsonView& value) {
-                if (!m_fits)
-                    return;
-                if (seen.insert(key)) {
-                    for (std::size_t i = from; i < m_keys.size(); ++i)
-                        if (m_keys[i] == key)
-                            m_fits = false;
-                }
-                m_keys.push_back(key);
-                const std::size_t mine = m_keys.size();
-                walk(value, depth + 1);
-                m_keys.resize(mine);
-            });
-            m_keys.resize(from);
-        } else if (v.is_number_unsigned() && v.uint64() == 0) {
-            m_sawZero = true;
-        }
+        const std::uint8_t* at = strings + (word & 0x00FFFFFFFFFFFFFFull);
+        std::uint32_t length = 0;
+        std::memcpy(&length, at, sizeof length);
+        const char* text = reinterpret_cast<const char*>(at + sizeof length);
+        // Eight bytes at once, whatever the key's length: simdjson's string buffer ends in its
+        // padding, so the load never leaves it; the bytes past the key are masked off.
+        std::uint64_t head = 0;
+        std::memcpy(&head, text, sizeof head);
+        const std::uint32_t kept = length < 7 ? length : 7;
+        head &= (std::uint64_t(1) << (8 * kept)) - 1;
+        return {head | (std::uint64_t(length < 255 ? length : 255) << 56), {text, length}};
+    }
+    // An object's member count as its tape word holds it; the count saturates, and a
+    // saturated one is large all the same.
+    static std::size_t members(std::uint64_t word) { return static_cast<std::size_t>((word >> 32) & 0xFFFFFF); }
+
+    bool keysDiffer(std::size_t from)
+    {
+        m_sorted.assign(m_keys.begin() + std::ptrdiff_t(from), m_keys.end());
+        std::sort(m_sorted.begin(), m_sorted.end(),
+                  [](const Key& a, const Key& b) { return a.head != b.head ? a.head < b.head : a.text < b.text; });
+        for (std::size_t i = 1; i < m_sorted.size(); ++i)
+            if (m_sorted[i].head == m_sorted[i - 1].head && m_sorted[i].text == m_sorted[i - 1].text)
+                return false;
+        return true;
     }
 
     std::string_view m_text;
-    std::vector<std::string_view> m_keys;
-    bool m_fits = true;
-    bool m_sawZero = false;
+    std::vector<Frame> m_frames;
+    std::vector<Key> m_keys;
+    std::vector<Key> m_sorted;
 };
 
 } // namespace

@@ -74,7 +74,7 @@ protected:
         request.path = u"/companies/"_s + token;
         auto answer = kvtest::run(client->fetch(request));
         ASSERT_TRUE(answer.value);
-        const Company company = Company::fromJson(answer.value->body.json);
+        const Company company = Company::fromJson(answer.value->body.value());
         for (const FiscalYear& year : company.fiscalYears)
             if (year.code == u"2024"_s)
                 yearId = year.id;

@@ -92,7 +92,8 @@ const char* const kEntry = R"({"id":400001,"number":1,"entry_date":"2024-03-31",
 // A data-quality report and a suspected pair, their documents whole.
 const std::string kQuality = std::string(R"({"checked_at":"2024-11-18T09:30:00Z","score":3,"total":"5",
 "checks":[{"code":"unbooked","severity":"warning","count":"2","detail":{"sample":[1,2.0,"3"],"error":null}},
-{"code":"ok_check"}],"a":)") + kDocument + R"(,"b":{"id":2,"number":"B-2"},"reasons":["same_number",3,null,""],
+{"code":"ok_check"}],"a":)") + kDocument
+                             + R"(,"b":{"id":2,"number":"B-2"},"reasons":["same_number",3,null,""],
 "code":"x","severity":"ok","count":1,"detail":{"k":-1,"as_of":"2024-12-31"}})";
 
 // The record's keys, each given each hard value in turn (and taken away), in the object itself.
@@ -110,7 +111,8 @@ std::vector<std::string> variantsOf(const std::string& base)
             for (auto m = object.begin(); m != object.end(); ++m) {
                 if (text.size() > 1)
                     text += ',';
-                text += dumpJson(Json(m.key())) + ':' + (m.key() == it.key() ? std::string(value) : dumpJson(m.value()));
+                text +=
+                    dumpJson(Json(m.key())) + ':' + (m.key() == it.key() ? std::string(value) : dumpJson(m.value()));
             }
             out.push_back(text + '}');
         }
@@ -260,14 +262,34 @@ TEST(JsonInPlace, ReadsInPlaceUnlessTheTreeWouldDiffer)
         {R"({"id":-0.0,"n":-5})", true},
         {R"({"id":1,"id":2})", false},
         {R"([{"a":1},{"b":{"a":1,"c":2,"a":3}}])", false},
+        {R"({"a":{"b":[1,{"a":2}]},"c":3,"a":4})", false},
+        {R"({"a":{"a":{"a":[{"a":1},{"a":2}]}},"b":{"a":0.5}})", true},
+        {R"({"a":[],"b":{},"c":[[],{}],"d":null})", true},
         {R"({"id":-0})", false},
         {R"([123456789012345678901234567890])", false},
         {"\xEF\xBB\xBF{}", false},
     };
-    for (const Case& c : cases) {
-        const auto inPlace = readJsonText(c.text, [](const auto& root) {
-            return std::is_same_v<std::decay_t<decltype(root)>, JsonView>;
-        });
+    // An object past the filter's size, and nesting just at and just past the depth bound.
+    std::string large = "{";
+    for (int i = 0; i < 60; ++i)
+        large += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    const std::string larger = large + "\"k7\":0}";
+    large += "\"last\":[{\"k7\":1}]}";
+    const auto nestedObjects = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "{\"a\":";
+        return text + "1" + std::string(std::size_t(levels), '}');
+    };
+    const std::string atBound = nestedObjects(kJsonMaxDepth);
+    const std::string pastBound = nestedObjects(kJsonMaxDepth + 1);
+    const std::vector<Case> built{
+        {large.c_str(), true}, {larger.c_str(), false}, {atBound.c_str(), true}, {pastBound.c_str(), false}};
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), built.begin(), built.end());
+    for (const Case& c : all) {
+        const auto inPlace = readJsonText(
+            c.text, [](const auto& root) { return std::is_same_v<std::decay_t<decltype(root)>, JsonView>; });
         const Json tree = parseJson(std::string_view(c.text));
         if (tree.is_discarded()) {
             EXPECT_FALSE(inPlace.has_value()) << c.text;
@@ -283,18 +305,30 @@ TEST(JsonInPlace, TextsThatAreNoJsonFailAsParseJsonFails)
     const auto nested = [](int levels) {
         return std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']');
     };
-    const std::string cases[] = {"", "{", "[1,]", "{\"a\" 1}", "nul", "\"\\x\"", "\"\xC3\"", "1 2",
-                                 nested(kJsonMaxDepth), nested(kJsonMaxDepth + 1), nested(100000)};
+    const std::string cases[] = {"",
+                                 "{",
+                                 "[1,]",
+                                 "{\"a\" 1}",
+                                 "nul",
+                                 "\"\\x\"",
+                                 "\"\xC3\"",
+                                 "1 2",
+                                 nested(kJsonMaxDepth),
+                                 nested(kJsonMaxDepth + 1),
+                                 nested(100000)};
     for (const std::string& text : cases) {
         JsonFault expected = JsonFault::None;
         const Json tree = parseJson(text, &expected);
         JsonFault fault = JsonFault::Malformed;
-        const auto read = readJsonText(text, [](const auto&) { return 1; }, &fault);
+        const auto read = readJsonText(
+            text, [](const auto&) { return 1; }, &fault);
         EXPECT_EQ(fault, expected) << text.substr(0, 40);
         EXPECT_EQ(read.has_value(), !tree.is_discarded()) << text.substr(0, 40);
     }
     JsonFault fault = JsonFault::None;
-    EXPECT_FALSE(readJsonText("[1,2,3]", [](const auto&) { return 1; }, &fault, 6).has_value());
+    EXPECT_FALSE(readJsonText(
+                     "[1,2,3]", [](const auto&) { return 1; }, &fault, 6)
+                     .has_value());
     EXPECT_EQ(fault, JsonFault::TooLarge);
 }
 
@@ -302,15 +336,14 @@ TEST(JsonInPlace, TextsThatAreNoJsonFailAsParseJsonFails)
 // takes a parser of its own instead of the one the outer view stands in.
 TEST(JsonInPlace, AReadingInsideAReadingKeepsTheOuterText)
 {
-    const auto outer = readJsonText(R"({"first":"outer","inner":"{\"first\":\"inner\"}","last":"kept"})",
-                                    [](const auto& root) {
-                                        const QString inner = json::textOr(root, "inner");
-                                        const auto nested = readJsonText(inner.toStdString(), [](const auto& r) {
-                                            return json::textOr(r, "first");
-                                        });
-                                        return QString(json::textOr(root, "first") + u'/' + nested.value_or(QString())
-                                                       + u'/' + json::textOr(root, "last"));
-                                    });
+    const auto outer =
+        readJsonText(R"({"first":"outer","inner":"{\"first\":\"inner\"}","last":"kept"})", [](const auto& root) {
+            const QString inner = json::textOr(root, "inner");
+            const auto nested =
+                readJsonText(inner.toStdString(), [](const auto& r) { return json::textOr(r, "first"); });
+            return QString(json::textOr(root, "first") + u'/' + nested.value_or(QString()) + u'/'
+                           + json::textOr(root, "last"));
+        });
     ASSERT_TRUE(outer.has_value());
     EXPECT_EQ(*outer, QStringLiteral("outer/inner/kept"));
 }

@@ -11,6 +11,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -314,6 +315,18 @@ TEST_F(LocalStoreTest, StoredEntriesThatAreNoCacheEntryReadAsMissesOrOld)
     EXPECT_EQ(texts[1].first, u"bad time"_s);
     EXPECT_EQ(texts[2].second.body, "{}");
     EXPECT_EQ(texts[2].second.etag, std::nullopt);
+    // One entry read alone as text answers as the same entry read among others.
+    for (const char* key : {"array", "not json", "etag number", "no time", "bad time", "null etag"}) {
+        const auto one = *kvtest::run(store->readCacheText(QString::fromLatin1(key))).value;
+        const auto among = std::find_if(texts.begin(), texts.end(),
+                                        [&](const auto& text) { return text.first == QString::fromLatin1(key); });
+        ASSERT_EQ(one.has_value(), among != texts.end()) << key;
+        if (one) {
+            EXPECT_EQ(one->body, among->second.body) << key;
+            EXPECT_EQ(one->storedAt, among->second.storedAt) << key;
+            EXPECT_EQ(one->etag, among->second.etag) << key;
+        }
+    }
     store.reset();
     sql(R"(INSERT INTO http_cache(key, value, chars) VALUES
            ('whole form', '{"stored_at":"2026-01-01T00:00:00Z","body": [ 1, {"a" : 2} ]}', 10),
@@ -357,6 +370,11 @@ TEST_F(LocalStoreTest, AnswersComeBackExactlyWhateverTheyHold)
         EXPECT_EQ(texts[0].second.body, Json::parse(c.body).dump()) << c.name;
         EXPECT_EQ(texts[0].second.etag, c.etag) << c.name;
         EXPECT_EQ(texts[0].second.storedAt, at) << c.name;
+        const auto alone = *kvtest::run(store->readCacheText(key)).value;
+        ASSERT_TRUE(alone) << c.name;
+        EXPECT_EQ(alone->body, texts[0].second.body) << c.name;
+        EXPECT_EQ(alone->etag, c.etag) << c.name;
+        EXPECT_EQ(alone->storedAt, at) << c.name;
 
         // A body handed over as its text is stored as the tree's would be, byte for byte.
         const QString copy = key + u" as text"_s;

@@ -250,7 +250,11 @@ TEST_F(OfflineHookTest, AFreshFamilyIsServedFromTheCacheAndRefreshedOnceInTheBac
         ASSERT_TRUE(out.value);
         EXPECT_TRUE(out.value->extra.fromCache);
         EXPECT_FALSE(out.value->extra.offline);
-        EXPECT_EQ(out.value->body.json[0]["label"], "Bank");
+        EXPECT_EQ(out.value->body.value().at(0).at("label"), "Bank");
+        // With no pending change over it, the answer comes as the text stored, for its readers
+        // to read in place.
+        ASSERT_TRUE(out.value->body.jsonText());
+        EXPECT_EQ(*out.value->body.jsonText(), R"([{"id":1,"label":"Bank"}])");
     }
     ASSERT_TRUE(kvtest::runUntil([this] { return service().requestsTo(kAccountsOnWire).size() == 2; }));
     service().releaseDelays();
@@ -260,7 +264,7 @@ TEST_F(OfflineHookTest, AFreshFamilyIsServedFromTheCacheAndRefreshedOnceInTheBac
     auto refreshed = fetch(requestOf(u"GET"_s, kAccounts));
     ASSERT_TRUE(refreshed.value);
     EXPECT_TRUE(refreshed.value->extra.fromCache);
-    EXPECT_EQ(refreshed.value->body.json[0]["label"], "Bank 2");
+    EXPECT_EQ(refreshed.value->body.value().at(0).at("label"), "Bank 2");
     EXPECT_EQ(service().requestsTo(kAccountsOnWire).size(), 2u);
 }
 
@@ -307,8 +311,8 @@ TEST_F(OfflineHookTest, WhileUnreachableAFilteredListIsDerivedFromTheCachedOne)
     EXPECT_TRUE(out.value->extra.fromCache);
     EXPECT_TRUE(out.value->extra.offline);
     EXPECT_EQ(out.value->extra.storedAt, storedAt);
-    EXPECT_EQ(out.value->body.json["data"], Json::array({{{"id", 1}, {"status", "open"}}}));
-    EXPECT_EQ(out.value->body.json["total"], 1);
+    EXPECT_EQ(out.value->body.value().at("data"), Json::array({{{"id", 1}, {"status", "open"}}}));
+    EXPECT_EQ(out.value->body.value().at("total"), 1);
     EXPECT_EQ(hub->cacheNotice(), storedAt);
     EXPECT_TRUE(service().requestsTo("/v1/companies/AB/documents").empty());
 
@@ -409,8 +413,8 @@ TEST_F(OfflineHookTest, AWriteWhoseAnswerTimedOutIsQueuedUnderTheIdItWasSentWith
     EXPECT_EQ(out.value->extra.clientMutationId.value_or(QString()).toStdString(), sentId);
     ASSERT_EQ(hub->outbox().all().size(), 1u);
     EXPECT_EQ(hub->outbox().all()[0]->clientMutationId.toStdString(), sentId);
-    EXPECT_EQ(out.value->body.json["name"], "Sales");
-    EXPECT_EQ(out.value->body.json["pending_sync"], true);
+    EXPECT_EQ(out.value->body.value().at("name"), "Sales");
+    EXPECT_EQ(out.value->body.value().at("pending_sync"), true);
     // A slow service is still a reachable one.
     EXPECT_TRUE(hub->isOnline());
 
@@ -446,11 +450,17 @@ TEST_F(OfflineHookTest, ALostConnectionMarksTheServiceUnreachableAndQueuesARoute
     auto list = fetch(requestOf(u"GET"_s, u"/companies/AB/journals"_s));
     ASSERT_TRUE(list.value);
     EXPECT_FALSE(list.value->extra.fromCache);
-    ASSERT_EQ(list.value->body.json.size(), 2u);
-    EXPECT_EQ(list.value->body.json[0], out.value->body.json);
+    ASSERT_EQ(list.value->body.value().size(), 2u);
+    EXPECT_EQ(list.value->body.value().at(0), out.value->body.value());
     const auto kept = cachedIn(hub->userScope(), u"/companies/AB/journals"_s);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->body, Json::array({{{"id", 1}}}));
+    // Read again from the cache, the queued journal still lies on it: the answer is the tree.
+    auto again = fetch(requestOf(u"GET"_s, u"/companies/AB/journals"_s));
+    ASSERT_TRUE(again.value);
+    EXPECT_TRUE(again.value->extra.fromCache);
+    EXPECT_EQ(again.value->body.jsonText(), nullptr);
+    EXPECT_EQ(again.value->body.value(), list.value->body.value());
 }
 
 TEST_F(OfflineHookTest, SignInSwitchesTheScopeBeforeItsAnswerIsKept)

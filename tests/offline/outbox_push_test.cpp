@@ -117,7 +117,7 @@ protected:
         auto out = kvtest::run(http->fetch(std::move(request)));
         if (!out.value)
             return Json::array();
-        const Json& body = out.value->body.json;
+        const Json& body = out.value->body.value();
         if (body.is_object() && body.contains("data"))
             return body["data"];
         return body;

@@ -61,7 +61,7 @@ protected:
         request.path = u"/companies/"_s + token;
         auto answer = kvtest::run(client->fetch(request));
         EXPECT_TRUE(answer.value);
-        return answer.value ? kv::Company::fromJson(answer.value->body.json) : kv::Company{};
+        return answer.value ? kv::Company::fromJson(answer.value->body.value()) : kv::Company{};
     }
 
     QTemporaryDir dir;

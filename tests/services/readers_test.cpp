@@ -1,11 +1,14 @@
 // The client's small routines: file names, download keys, queries, path segments, the
-// readers of retry delays and the integer and boolean readers.
+// readers of retry delays and the integer and boolean readers, and the answers' shapes read
+// from an answer's text as from its tree.
 #include <gtest/gtest.h>
 
 #include "services/api_client.h"
 #include "services/http/rate_limit_retry.h"
 #include "services/record_answers.h"
 #include "services/request_builders.h"
+#include "support/json_identical.h"
+#include "support/record_fields.h"
 
 using namespace Qt::StringLiterals;
 using kv::ApiClient;
@@ -193,4 +196,69 @@ TEST(Readers, DataListAndScope)
     EXPECT_TRUE(kv::answers::dataList(Json(4)).empty());
     EXPECT_EQ(kv::requests::scope(QString()), QString());
     EXPECT_EQ(kv::requests::scope(u"abc"_s), u"/companies/abc"_s);
+}
+
+namespace {
+
+// What an answer's shape reader makes of a body: the records' fields, or the failure.
+template <typename Read>
+std::string outcomeOf(const kv::HttpResponse& answer, Read&& read)
+{
+    try {
+        return kvtest::recordFields(read(answer));
+    } catch (const kv::RecordReadError& e) {
+        return std::string("failed: ") + e.what();
+    }
+}
+
+} // namespace
+
+// A JSON answer is kept as its text and read in place; the rare text nlohmann reads otherwise
+// than its parsed document shows is kept as the tree. Either way every shape reads the records
+// and the failures the tree gave, and the value is the tree's.
+TEST(AnswerText, ReadsAsTheTreeOfTheSameText)
+{
+    struct Case {
+        const char* text;
+        bool keptAsText;
+    };
+    const Case cases[] = {
+        {R"({"data":[{"id":7,"type":"sales","total_amount":"12.50","created_at":"2024-03-01T10:00:00Z"}],)"
+         R"("total":1,"current_page":1,"last_page":1,"counts":{"pending":1}})",
+         true},
+        {R"( [ {"id":3,"code":"VEN","name":"Ventes","type":"sales"} , {"id":4} ] )", true},
+        {R"({"id":400001,"number":1,"entry_date":"2024-03-31","label":"Stas - 1","lines":[{"id":1,"debit":"10"}]})",
+         true},
+        {R"({"id":1,"id":2,"data":[]})", false},
+        {R"({"data":[{"id":-0}],"total":-0})", false},
+        {R"([{"id":123456789012345678901234567890}])", false},
+        {R"({"data":{"id":1}})", true},
+        {R"("a text")", true},
+        {"null", true},
+    };
+    for (const Case& c : cases) {
+        kv::HttpResponse text;
+        ASSERT_EQ(text.body.setJsonText(c.text), kv::JsonFault::None) << c.text;
+        EXPECT_EQ(text.body.jsonText() != nullptr, c.keptAsText) << c.text;
+        kv::HttpResponse tree;
+        tree.body.setJson(kv::parseJson(std::string_view(c.text)));
+        EXPECT_EQ(tree.body.jsonText(), nullptr);
+        const auto all = [&](const kv::HttpResponse& answer) {
+            return std::vector<std::string>{
+                outcomeOf(answer, [](const auto& a) { return kv::answers::page<kv::ImportedDocument>(a); }),
+                outcomeOf(answer, [](const auto& a) { return kv::answers::page<kv::JournalEntry>(a); }),
+                outcomeOf(answer, [](const auto& a) { return kv::answers::record<kv::JournalEntry>(a); }),
+                outcomeOf(answer, [](const auto& a) { return kv::answers::array<kv::Journal>(a); }),
+            };
+        };
+        EXPECT_EQ(all(text), all(tree)) << c.text;
+        EXPECT_EQ(text.body.isObject(), tree.body.isObject()) << c.text;
+        EXPECT_TRUE(kvtest::identicalJson(text.body.value(), tree.body.value())) << c.text;
+    }
+    // A text that is no JSON, or is refused, leaves the body as it was.
+    for (const std::string& refused : {std::string("{\"a\":"), std::string(300, '[') + std::string(300, ']')}) {
+        kv::HttpBody body;
+        EXPECT_NE(body.setJsonText(refused), kv::JsonFault::None);
+        EXPECT_EQ(body.kind, kv::HttpBody::Kind::None);
+    }
 }

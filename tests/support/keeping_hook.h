@@ -23,7 +23,7 @@ public:
             kv::OfflineCache::Query query;
             for (auto it = request.query.begin(); it != request.query.end(); ++it)
                 query.insert(QString::fromStdString(it.key()), kv::json::textOf(it.value()));
-            co_await m_hub.cache().put(request.path, query, response.body.json);
+            co_await m_hub.cache().put(request.path, query, response.body.value());
         }
         co_return kv::HookOutcome::next();
     }

@@ -21,7 +21,7 @@ QCoro::Task<Json> ApiClientAppConfig::appConfig(qint64 minute) const
     const HttpResponse response = co_await http->fetch(std::move(request));
     if (!response.body.isObject())
         throw RecordReadError("app configuration is not an object");
-    co_return Json(response.body.json);
+    co_return Json(response.body.value());
 }
 
 } // namespace kv

@@ -119,7 +119,7 @@ QCoro::Task<QByteArray> ApiClientBank::keptBytes(QString path)
 
 QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(QString company, BankTransactionFilter filter)
 {
-    const auto read = [](const HttpResponse& r) { return PagedResult<BankTransaction>::fromJson(answers::object(r)); };
+    const auto read = [](const HttpResponse& r) { return answers::page<BankTransaction>(r); };
     co_return read(co_await send(
         request(u"GET"_s, companyPath(company, u"/bank-transactions"_s), std::nullopt, transactionsQuery(filter))));
 }
@@ -174,7 +174,7 @@ QCoro::Task<PagedResult<CodaFile>> ApiClientBank::codaFiles(QString company, QDa
     query["to"] = values::date(to);
     query["page"] = 1;
     query["per_page"] = 50;
-    const auto read = [](const HttpResponse& r) { return PagedResult<CodaFile>::fromJson(answers::object(r)); };
+    const auto read = [](const HttpResponse& r) { return answers::page<CodaFile>(r); };
     co_return read(
         co_await send(request(u"GET"_s, companyPath(company, u"/coda-files"_s), std::nullopt, std::move(query))));
 }

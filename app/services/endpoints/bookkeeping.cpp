@@ -14,11 +14,12 @@ namespace {
 
 std::vector<JournalEntry> entryPage(const HttpResponse& answer)
 {
-    const Json& body = answers::object(answer);
-    const Json* data = json::at(body, "data");
-    if (!data || !data->is_array())
-        json::fail("data", "a list");
-    return answers::elements<JournalEntry>(*data, "data");
+    return answers::readBody(answer, [](const auto& body) {
+        const auto data = json::at(answers::object(body), "data");
+        if (!data || !data->is_array())
+            json::fail("data", "a list");
+        return answers::elements<JournalEntry>(*data, "data");
+    });
 }
 
 std::vector<DocumentSeries> seriesList(const HttpResponse& answer)

@@ -121,7 +121,7 @@ std::vector<ImportEngine> ApiClientDocumentImports::engines(const Json& answer)
 QCoro::Task<PagedResult<DocumentImport>> ApiClientDocumentImports::documentImports(QString company,
                                                                                    DocumentImportListOptions options)
 {
-    const auto read = [](const HttpResponse& r) { return PagedResult<DocumentImport>::fromJson(answers::object(r)); };
+    const auto read = [](const HttpResponse& r) { return answers::page<DocumentImport>(r); };
     co_return read(co_await send(request(u"GET"_s, importsPath(company), std::nullopt, listQuery(options))));
 }
 

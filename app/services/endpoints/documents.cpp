@@ -154,7 +154,7 @@ QCoro::Task<PagedResult<ImportedDocument>> ApiClientDocuments::documents(QString
                                                                          DocumentListOptions options)
 {
     Json query = listQuery(direction, from, perPage, status, to, type, options);
-    const auto read = [](const HttpResponse& r) { return PagedResult<ImportedDocument>::fromJson(answers::object(r)); };
+    const auto read = [](const HttpResponse& r) { return answers::page<ImportedDocument>(r); };
     co_return read(co_await send(request(u"GET"_s, documentsPath(company), std::nullopt, query)));
 }
 

@@ -120,8 +120,10 @@ QCoro::Task<std::vector<DuplicatePair>> ApiClientReports::qualityDuplicates(QStr
     HttpRequest r = request(u"GET"_s, companyPath(company, u"/quality/duplicates"_s));
     r.receiveTimeout = 120s;
     const auto read = [](const HttpResponse& answer) {
-        const Json* list = answers::firstList(answer.body.value(), {"pairs", "data"});
-        return list ? answers::objectsOnly<DuplicatePair>(*list) : std::vector<DuplicatePair>{};
+        return answers::readBody(answer, [](const auto& body) {
+            const auto list = answers::firstList(body, {"pairs", "data"});
+            return list ? answers::objectsOnly<DuplicatePair>(*list) : std::vector<DuplicatePair>{};
+        });
     };
     co_return read(co_await send(std::move(r)));
 }

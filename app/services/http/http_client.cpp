@@ -105,7 +105,64 @@ void HttpHeaders::merge(const HttpHeaders& over)
 const Json& HttpBody::value() const
 {
     static const Json null;
-    return kind == Kind::Json ? json : null;
+    if (kind != Kind::Json)
+        return null;
+    // Made once, on first asking; the text was read as JSON when it was taken.
+    if (json.is_null() && source)
+        json = parseJson(*source);
+    return json;
+}
+
+bool HttpBody::isObject() const
+{
+    if (const std::string* text = jsonText()) {
+        const std::size_t first = text->find_first_not_of(" \t\r\n");
+        return first != std::string::npos && (*text)[first] == '{';
+    }
+    return kind == Kind::Json && json.is_object();
+}
+
+Json HttpBody::takeValue()
+{
+    (void)value();
+    source.reset();
+    return std::move(json);
+}
+
+void HttpBody::setJson(Json value)
+{
+    kind = Kind::Json;
+    json = std::move(value);
+    source.reset();
+}
+
+JsonFault HttpBody::setJsonText(std::string text, std::size_t maxBytes)
+{
+    // Read once to know it is JSON, and whether it reads in place; the rare text that does
+    // not (a repeated key, -0, an integer past 64 bits) is kept as the tree made of it.
+    std::optional<Json> tree;
+    JsonFault fault = JsonFault::None;
+    const auto inPlace = readJsonText(
+        text,
+        [&](const auto& root) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(root)>, JsonView>) {
+                return true;
+            } else {
+                tree = root;
+                return false;
+            }
+        },
+        &fault, maxBytes);
+    if (!inPlace)
+        return fault;
+    kind = Kind::Json;
+    if (*inPlace) {
+        json = Json();
+        source = std::make_shared<const std::string>(std::move(text));
+    } else {
+        setJson(std::move(*tree));
+    }
+    return JsonFault::None;
 }
 
 // ---- failure -----------------------------------------------------------------------
@@ -480,17 +537,13 @@ HttpBody decodeBody(const QByteArray& data, ResponseType type, JsonFault* refuse
     case ResponseType::Json:
         if (data.trimmed().isEmpty())
             break;
-        JsonFault fault = JsonFault::None;
-        body.json = parseJson(data, &fault, kJsonMaxAnswerBytes);
+        const JsonFault fault =
+            body.setJsonText(std::string(data.constData(), std::size_t(data.size())), kJsonMaxAnswerBytes);
         if (fault == JsonFault::TooDeep || fault == JsonFault::TooLarge) {
-            body.json = Json();
             *refused = fault;
-        } else if (body.json.is_discarded()) {
-            body.json = Json();
+        } else if (fault != JsonFault::None) {
             body.kind = HttpBody::Kind::Text;
             body.text = QString::fromUtf8(data);
-        } else {
-            body.kind = HttpBody::Kind::Json;
         }
         break;
     }

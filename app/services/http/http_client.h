@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -128,17 +129,36 @@ struct HttpRequest {
 };
 
 // The decoded body of an answer, as the request's response type made it.
+//
+// A JSON answer is kept as its text (`source`) when the records' readers can read it in place:
+// the tree is made from it only when value() is first asked, so an answer read into records
+// never becomes a tree. Making and freeing the trees of pages cost many times their parse.
 struct HttpBody {
     enum class Kind { None, Json, Text, Bytes };
     Kind kind = Kind::None;
-    Json json;        // Kind::Json
+    // Kind::Json: the value once made. Read it through value(); change it only through
+    // setJson(), which lets go of the text it no longer matches (a body built as a tree, as
+    // tests and hooks build theirs, has no source).
+    mutable Json json;
     QString text;     // Kind::Text (also a JSON answer that did not parse)
     QByteArray bytes; // Kind::Bytes
+    // Kind::Json: the answer's JSON text, shared by the copies of the answer.
+    std::shared_ptr<const std::string> source;
 
     bool isJson() const { return kind == Kind::Json; }
-    bool isObject() const { return kind == Kind::Json && json.is_object(); }
+    bool isObject() const;
     // The JSON value, or null for any other kind.
     const Json& value() const;
+    // The value, moved out of the body.
+    Json takeValue();
+    // The JSON text to read in place, when the body came as one (a tree made from it since
+    // holds the same value).
+    const std::string* jsonText() const { return kind == Kind::Json && source ? source.get() : nullptr; }
+    void setJson(Json value);
+    // Takes a JSON text as the body: kept as text when it reads in place, else made the tree
+    // parseJson makes. On a fault (as parseJson gives it; `maxBytes` 0: no bound) the body is
+    // left as it was.
+    JsonFault setJsonText(std::string text, std::size_t maxBytes = 0);
 };
 
 struct HttpResponse {

@@ -30,7 +30,7 @@ std::optional<Json> RateLimitRetryInterceptor::body(const std::optional<HttpResp
         return parsed;
     }
     case HttpBody::Kind::Json:
-        return b.json;
+        return b.value();
     case HttpBody::Kind::Text:
         return Json(b.text.toStdString());
     case HttpBody::Kind::None:
