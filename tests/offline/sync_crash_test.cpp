@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <utility>
 
 #include <httplib.h>
@@ -74,8 +75,14 @@ void expectAppliedOnce(kvts::TestService& service)
     }
 }
 
-// One scenario run on its own service, store and progress.
+// One scenario run on its own service, store and progress; the service starts from `image`
+// when given (the suite's one seed), else seeds its own.
 struct ScenarioRun {
+    explicit ScenarioRun(std::shared_ptr<const kvts::SeedImage> image = nullptr)
+        : runner(kvts::TestService::Options{.image = std::move(image)})
+    {
+    }
+
     QTemporaryDir dir;
     kvtest::TestServiceRunner runner;
     QString key = newStoreKey();
@@ -144,7 +151,8 @@ protected:
 
     static void SetUpTestSuite()
     {
-        s_reference = new ScenarioRun;
+        s_image = std::make_shared<const kvts::SeedImage>();
+        s_reference = new ScenarioRun(s_image);
         const Ended ended = runChild(*s_reference);
         ASSERT_EQ(ended.code, 0) << ended.errors.toStdString();
         s_expected = new Json(s_reference->final());
@@ -156,6 +164,7 @@ protected:
         delete s_reference;
         s_expected = nullptr;
         s_reference = nullptr;
+        s_image.reset();
     }
 
     // The interrupted run, started again, ends as the reference did.
@@ -170,6 +179,7 @@ protected:
         expectAppliedOnce(run.runner.service());
     }
 
+    static inline std::shared_ptr<const kvts::SeedImage> s_image;
     static inline ScenarioRun* s_reference = nullptr;
     static inline Json* s_expected = nullptr;
 };
@@ -215,7 +225,7 @@ TEST_F(SyncCrashTest, KilledAtANamedPlaceItEndsAsAnUninterruptedRun)
     for (const char* place :
          {"outbox.enqueue", "push.before_post", "push.answer_read", "push.temp_id_rewrite", "pull.page_received"}) {
         SCOPED_TRACE(place);
-        ScenarioRun run;
+        ScenarioRun run(s_image);
         const Ended killed = runChild(run, QString::fromLatin1(place));
         ASSERT_TRUE(killed.killed) << "not killed at " << place << ": " << killed.errors.toStdString();
         expectSameEnd(run);
@@ -254,7 +264,7 @@ TEST(FileCrashTest, KilledAsADownloadedFileLandsTheStoreKeepsNoHalfFile)
 
 TEST_F(SyncCrashTest, KilledWhileThePushAnswerIsHeldTheServiceAppliesItOnce)
 {
-    ScenarioRun run;
+    ScenarioRun run(s_image);
     kvts::TestService& service = run.runner.service();
     const std::string push = "/v1/companies/" + run.dossier.toStdString() + "/sync/push";
     // The push reaches the service, which holds its answer; the program dies waiting.
@@ -282,7 +292,7 @@ TEST_F(SyncCrashTest, TheNthStoreJobFailingThenACleanSyncEndsTheSame)
     // scenario gives up or goes on as it can, then a clean run ends it.
     for (int nth = 1;; ++nth) {
         SCOPED_TRACE(nth);
-        ScenarioRun run;
+        ScenarioRun run(s_image);
         kv::LocalStore::failJobForTesting(nth);
         (void)kvtest::run(kvscenario::run(run.setup()));
         const bool beyondTheScenario = kv::LocalStore::pendingJobFaultForTesting() > 0;

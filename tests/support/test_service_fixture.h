@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/test_service.h"
@@ -43,6 +44,12 @@ private:
 };
 
 class TestServiceTest : public ::testing::Test {
+public:
+    // The suite seeds once and each case's service starts from its own copy of that seed: a
+    // case sees the data a fresh service has, without paying for the seeding again.
+    static void SetUpTestSuite() { s_image = std::make_shared<const kvts::SeedImage>(); }
+    static void TearDownTestSuite() { s_image.reset(); }
+
 protected:
     kvts::TestService& service() { return m_runner.service(); }
     const kvts::SeedFacts& seed() const { return m_runner.seed(); }
@@ -58,7 +65,9 @@ protected:
     }
 
 private:
-    TestServiceRunner m_runner;
+    // None when a suite sets itself up otherwise: its cases seed their own.
+    static inline std::shared_ptr<const kvts::SeedImage> s_image;
+    TestServiceRunner m_runner{kvts::TestService::Options{.image = s_image}};
 };
 
 } // namespace kvtest

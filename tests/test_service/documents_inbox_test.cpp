@@ -63,7 +63,7 @@ TEST_F(DocumentsInbox, WholeFiltersFindTheirExactCounts)
         // Pages of 200 up to the last: every key once, as a whole-filter selection collects them.
         std::set<std::int64_t> ids;
         for (std::int64_t p = 1; p <= first["last_page"].get<std::int64_t>(); ++p) {
-            const Json next = page(c.query + "&page=" + std::to_string(p));
+            const Json next = p == 1 ? first : page(c.query + "&page=" + std::to_string(p));
             for (const auto& d : next["data"])
                 ids.insert(d["id"].get<std::int64_t>());
         }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace tstest;
@@ -178,6 +179,46 @@ TEST(TestServiceLifecycle, FileDatabaseIsSeededAfreshAtEveryStart)
     for (const auto& d : again.seed().dossiers)
         againTokens.push_back(d.publicToken);
     EXPECT_EQ(againTokens, tokens);
+}
+
+// Services made from one seed image each hold a copy of their own: the seed's facts and
+// secrets, and none of what another made from it changed, before or after.
+TEST(TestServiceLifecycle, ServicesFromOneSeedImageEachHoldTheirOwnCopy)
+{
+    const auto image = std::make_shared<const kvts::SeedImage>(kvts::SeedOptions{.password = "from-the-image"});
+    kvts::TestService seeded;
+    kvts::TestService::Options options;
+    options.image = image; // its secrets win over the options' own
+    kvts::TestService first(options);
+    first.start();
+
+    std::vector<std::string> seededTokens;
+    std::vector<std::string> firstTokens;
+    for (const auto& d : seeded.seed().dossiers)
+        seededTokens.push_back(d.publicToken);
+    for (const auto& d : first.seed().dossiers)
+        firstTokens.push_back(d.publicToken);
+    EXPECT_EQ(firstTokens, seededTokens);
+    auto client = clientFor(first);
+    EXPECT_FALSE(signIn(*client, first, first.seed().admin.email).empty());
+    EXPECT_EQ(first.options().seed.password, "from-the-image");
+
+    // The admin no longer signs in on the first copy only: neither a copy made beside it nor
+    // one made after it knows of that.
+    kvts::TestService second(options);
+    first.withDatabase([&](kvts::Database& db) {
+        db.prepare("UPDATE users SET is_active = 0 WHERE email = ?;").with(first.seed().admin.email).step();
+    });
+    kvts::TestService third(options);
+    EXPECT_THROW(first.issueToken(first.seed().admin.email), std::invalid_argument);
+    EXPECT_FALSE(second.issueToken(second.seed().admin.email).empty());
+    EXPECT_FALSE(third.issueToken(third.seed().admin.email).empty());
+
+    // A file is seeded where it lies; an image is only ever copied into memory.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    options.databasePath = dir.filePath(QStringLiteral("service.sqlite")).toStdString();
+    EXPECT_THROW(kvts::TestService onFile(options), std::invalid_argument);
 }
 
 TEST(TestServiceLifecycle, RefusesToWipeSomeoneElsesDatabase)

@@ -11,10 +11,12 @@
 #include "sync/sync_hub.h"
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -42,13 +44,59 @@ void ignoreSigpipeByDefault()
     }
 }
 
+// The options as the service runs with them: a service made from an image signs in with the
+// secrets the image was seeded with.
+TestService::Options withImageSecrets(TestService::Options options)
+{
+    if (options.image) {
+        if (!options.databasePath.empty())
+            throw std::invalid_argument("a seed image is copied into an in-memory database only");
+        options.seed = options.image->options();
+    }
+    return options;
+}
+
 } // namespace
+
+SeedImage::SeedImage(SeedOptions options) : m_options(std::move(options))
+{
+    Database db("");
+    prepareDatabase(db);
+    createSchema(db);
+    m_facts = seedDemoData(db, m_options);
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db.handle(), "main", &size, 0);
+    if (!bytes)
+        throw DatabaseError("the seeded database cannot be serialised");
+    m_bytes.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    sqlite3_free(bytes);
+}
+
+void SeedImage::copyInto(Database& db) const
+{
+    // SQLite takes the buffer over and frees it with the connection.
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(m_bytes.size()));
+    if (!copy)
+        throw DatabaseError("no memory for a copy of the seeded database");
+    std::memcpy(copy, m_bytes.data(), m_bytes.size());
+    const auto size = static_cast<sqlite3_int64>(m_bytes.size());
+    if (sqlite3_deserialize(db.handle(), "main", copy, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)
+        != SQLITE_OK)
+        throw DatabaseError(std::string("the seeded database cannot be copied: ") + sqlite3_errmsg(db.handle()));
+    db.execScript("PRAGMA foreign_keys = ON;");
+}
 
 struct TestService::Impl {
     explicit Impl(Options opts)
-        : options(std::move(opts)), store(options.databasePath), context{store, options.seed, &signedFiles, &updates}
+        : options(withImageSecrets(std::move(opts))), store(options.databasePath),
+          context{store, options.seed, &signedFiles, &updates}
     {
         facts = store.run([this](Database& db) {
+            if (options.image) {
+                options.image->copyInto(db);
+                return options.image->facts();
+            }
             prepareDatabase(db);
             createSchema(db);
             return seedDemoData(db, options.seed);

@@ -85,6 +85,26 @@ namespace kvts {
 
 class UpdateFeed;
 
+// The data of a fresh seed with one set of secrets, made once and copied into every service
+// started from it. Seeding is most of what a service costs to make (several times more under
+// the sanitizers), and a suite that starts one service per case would otherwise seed the
+// same data for each. A copy belongs to its service alone: what one service changes reaches
+// neither the image nor another service.
+class SeedImage {
+public:
+    explicit SeedImage(SeedOptions options = {});
+
+    const SeedOptions& options() const { return m_options; }
+    const SeedFacts& facts() const { return m_facts; }
+    // Replaces what the in-memory database `db` holds with a copy of the image.
+    void copyInto(Database& db) const;
+
+private:
+    SeedOptions m_options;
+    SeedFacts m_facts;
+    std::string m_bytes; // the seeded database, as SQLite serialises it
+};
+
 class TestService {
 public:
     struct Options {
@@ -92,6 +112,9 @@ public:
         // again at every start; a file holding someone else's data is refused.
         std::string databasePath;
         SeedOptions seed;
+        // When given, the in-memory data starts as a copy of it instead of being seeded
+        // (its secrets replace `seed`); not with a file.
+        std::shared_ptr<const SeedImage> image;
     };
 
     TestService();
