@@ -217,7 +217,7 @@ private:
 
 CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, ScreenScope scope, DossierOpening opening,
                              QWidget* parent)
-    : CompanyScreen(api, features, scope.session(), scope.offline, std::move(opening.dossier.value),
+    : CompanyScreen(api, features, scope.session(), scope.offline, opening.dossier.text(),
                     std::move(opening.tab), std::move(opening.search), parent)
 {
     m_scope = scope;
