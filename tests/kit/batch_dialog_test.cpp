@@ -85,7 +85,7 @@ protected:
     DocumentBatchDialogSetup setup(const QString& action)
     {
         DocumentBatchDialogSetup s;
-        s.backend = documentBatchBackend(*api, token, [this](QString name, QByteArray bytes) -> QCoro::Task<void> {
+        s.backend = documentBatchBackend(*api, kv::DossierToken{token}, [this](QString name, QByteArray bytes) -> QCoro::Task<void> {
             printed.emplace_back(name, bytes);
             co_return;
         });

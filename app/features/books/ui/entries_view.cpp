@@ -145,7 +145,7 @@ QCoro::Task<std::vector<JournalEntry>> entriesFetchPage(ApiClient* api, QString 
     const EntryFilter filter = request.apiFilter();
     ApiClientBookkeeping& books = api->bookkeeping();
     std::vector<JournalEntry> rows =
-        co_await books.entries(company, request.sort.ascending, fiscalYearId, request.sort.key, filter);
+        co_await books.entries(DossierToken{company}, request.sort.ascending, fiscalYearId, request.sort.key, filter);
     co_return rows;
 }
 
@@ -254,7 +254,7 @@ void EntriesView::loadUsers()
         [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.publicToken]() -> QCoro::Task<void> {
             std::vector<HistoryUser> users;
             try {
-                users = co_await api->history().historyUsers(token);
+                users = co_await api->history().historyUsers(DossierToken{token});
             } catch (const std::exception&) {
                 co_return; // the details keep the author's number
             }
@@ -812,7 +812,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
                             // Named first: a value made inside the awaited call (the
                             // conditional's std::function above all) is destroyed twice by g++ 12.
                             ReadRecord<ThirdParty> read = [parties, token, pid] {
-                                return parties->thirdParty(token, pid);
+                                return parties->thirdParty(DossierToken{token}, pid);
                             };
                             ShowThirdPartySheet show = sheet ? sheet->opener(self->m_api) : nullptr;
                             co_await openThirdPartyById(self, self->m_company, std::move(read), std::move(show));
@@ -1175,7 +1175,7 @@ QCoro::Task<void> EntriesView::reverse(std::int64_t entryId)
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
         ApiClientBookkeeping& books = m_api.bookkeeping();
-        reversal = co_await books.reverseEntry(token, entryId);
+        reversal = co_await books.reverseEntry(DossierToken{token}, entryId);
     };
     const ActionResult outcome = co_await kv::runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -1210,12 +1210,12 @@ QCoro::Task<void> EntriesView::exportEntries(QString format, bool forSelection)
                 co_return;
             }
             ApiClientDocuments& docs = m_api.documents();
-            bytes = co_await docs.exportDocumentsZip(m_company.publicToken, ids, u"files"_s);
+            bytes = co_await docs.exportDocumentsZip(m_company.token(), ids, u"files"_s);
             fileName = EntriesRegister::documentsFileName(today);
         } else {
             const EntryExportFilter filter = m_state->exportFilter(format, forSelection);
             ApiClientExports& exports = m_api.exports();
-            bytes = co_await exports.exportEntries(m_company.publicToken, filter);
+            bytes = co_await exports.exportEntries(m_company.token(), filter);
             fileName = EntriesRegister::exportFileName(m_year.code, today, format);
         }
         if (self) {
@@ -1290,7 +1290,7 @@ QCoro::Task<void> EntriesView::previewDocument(std::int64_t entryId)
     subtitle.append(entriesAmount(found->total()));
     const QString url = *doc.pdfUrl;
     PreviewUrlResolver resolve = [api = &m_api, token = m_company.publicToken, url]() {
-        return api->previewUrl(token, url);
+        return api->previewUrl(DossierToken{token}, url);
     };
     const std::optional<QString> sub = subtitle.join(u" · "_s);
     co_await showDocumentPreview(this, m_api.history(), title, url, std::move(resolve), sub);

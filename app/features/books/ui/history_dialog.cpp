@@ -40,7 +40,7 @@ public:
         const QString path = resource;
         m_query = new LiveQuery<HistoryPage>(
             [&api, company = m_company, path, id]() -> QCoro::Task<HistoryPage> {
-                co_return co_await api.history().subjectHistory(company, path, id);
+                co_return co_await api.history().subjectHistory(DossierToken{company}, path, id);
             },
             {}, this);
         auto* column = new QVBoxLayout(this);

@@ -182,9 +182,9 @@ QCoro::Task<void> InvoiceEntryView::load()
     std::vector<ThirdParty> parties;
     try {
         // The three lists are asked for at once and used only once all have come.
-        auto accountsTask = api.bookkeeping().accounts(token);
-        auto codesTask = api.bookkeeping().vatCodes(token);
-        auto partiesTask = api.thirdParties().thirdParties(token);
+        auto accountsTask = api.bookkeeping().accounts(DossierToken{token});
+        auto codesTask = api.bookkeeping().vatCodes(DossierToken{token});
+        auto partiesTask = api.thirdParties().thirdParties(DossierToken{token});
         accounts = co_await std::move(accountsTask);
         codes = co_await std::move(codesTask);
         parties = co_await std::move(partiesTask);
@@ -236,7 +236,7 @@ QCoro::Task<void> InvoiceEntryView::askNumber()
     ApiClientBookkeeping& books = m_api.bookkeeping();
     std::optional<std::vector<Journal>> journals;
     try {
-        std::vector<Journal> answer = co_await books.journals(m_model.company().publicToken);
+        std::vector<Journal> answer = co_await books.journals(m_model.company().token());
         journals = std::move(answer);
     } catch (const std::exception&) {
         journals.reset(); // the number shown stays until the next ask
@@ -939,7 +939,7 @@ QCoro::Task<void> InvoiceEntryView::runSave()
     std::optional<JournalEntry> entry;
     QString failure;
     try {
-        JournalEntry answer = co_await api.bookkeeping().recordInvoice(token, std::move(body));
+        JournalEntry answer = co_await api.bookkeeping().recordInvoice(DossierToken{token}, std::move(body));
         entry = std::move(answer);
     } catch (const ApiException& e) {
         failure = e.message;

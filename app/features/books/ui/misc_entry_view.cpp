@@ -130,8 +130,8 @@ QCoro::Task<void> MiscEntryView::load()
     std::vector<Account> accounts;
     std::vector<ThirdParty> thirdParties;
     // Both are asked for at once and joined before either is used.
-    auto accountsTask = books.accounts(token);
-    auto partiesTask = parties.thirdParties(token);
+    auto accountsTask = books.accounts(DossierToken{token});
+    auto partiesTask = parties.thirdParties(DossierToken{token});
     try {
         accounts = co_await std::move(accountsTask);
     } catch (const ApiException& e) {
@@ -635,7 +635,7 @@ QCoro::Task<void> MiscEntryView::runSave(Json body)
     std::optional<JournalEntry> saved;
     QString failure;
     try {
-        JournalEntry entry = co_await books.recordEntry(token, std::move(body));
+        JournalEntry entry = co_await books.recordEntry(DossierToken{token}, std::move(body));
         saved = std::move(entry);
     } catch (const ApiException& e) {
         failure = e.message;

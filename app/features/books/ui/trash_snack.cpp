@@ -73,7 +73,7 @@ void offerTrashUndo(QWidget* context, ApiClient& api, QPointer<OfflineHub> offli
     ApiClient* client = &api;
     showTrashSnack(context, std::move(afterRestore), [client, offline, companyToken, id, resource]() {
         UndoStep restore = [client, companyToken, id, resource]() {
-            return client->history().restoreTrash(companyToken, resource, id);
+            return client->history().restoreTrash(DossierToken{companyToken}, resource, id);
         };
         return undoDeletion(offline.data(), companyToken, id, resource, std::move(restore));
     });

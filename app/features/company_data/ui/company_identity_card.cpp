@@ -78,7 +78,7 @@ QWidget* CompanySettingsView::identityPage()
     layout->addWidget(m_identityHost);
 
     m_sheetCard = new CompanySheetCard(
-        [api = &m_api, token = m_company.publicToken]() { return api->companies().companySheet(token); },
+        [api = &m_api, token = m_company.publicToken]() { return api->companies().companySheet(DossierToken{token}); },
         {.zone = m_zone, .embedded = false}, column);
     m_sheetCard->setObjectName(u"sheet-"_s + QString::number(m_company.id));
     layout->addWidget(m_sheetCard);
@@ -501,7 +501,7 @@ QCoro::Task<void> CompanySettingsView::saveCompany()
         if (on)
             refreshIdentitySaveRow();
     };
-    ActionStep step = [&]() -> QCoro::Task<void> { saved = co_await m_api.companies().updateCompany(token, body); };
+    ActionStep step = [&]() -> QCoro::Task<void> { saved = co_await m_api.companies().updateCompany(DossierToken{token}, body); };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
@@ -612,7 +612,7 @@ QCoro::Task<void> CompanySettingsView::applyDetectedSheet(CompanySheet sheet)
             rebuildIdentity();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        applied = co_await m_api.companies().applyCompanySheet(token, *identifier);
+        applied = co_await m_api.companies().applyCompanySheet(DossierToken{token}, *identifier);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -649,7 +649,7 @@ QCoro::Task<void> CompanySettingsView::refreshSheet()
     const bool go = co_await askBeforeReplacingIdentity();
     if (!self || !go)
         co_return;
-    Company refreshed = co_await m_api.companies().applyCompanySheet(m_company.publicToken, *identifier, true);
+    Company refreshed = co_await m_api.companies().applyCompanySheet(m_company.token(), *identifier, true);
     if (!self)
         co_return;
     adoptCompany(refreshed);

@@ -476,7 +476,7 @@ QCoro::Task<void> CompanySettingsView::runSave(QString id)
         if (const SettingsSubForm* shown = findSubForm(id))
             rebuildSubPage(*shown);
     };
-    ActionStep step = [&]() -> QCoro::Task<void> { company = co_await m_api.companies().updateCompany(token, body); };
+    ActionStep step = [&]() -> QCoro::Task<void> { company = co_await m_api.companies().updateCompany(DossierToken{token}, body); };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;

@@ -139,8 +139,8 @@ QCoro::Task<SettingsData> CompanySettingsView::fetch()
 {
     const QString token = m_company.publicToken;
     ApiClient& api = m_api;
-    auto settingsTask = api.companies().companySettings(token);
-    auto accountsTask = api.bookkeeping().accounts(token);
+    auto settingsTask = api.companies().companySettings(DossierToken{token});
+    auto accountsTask = api.bookkeeping().accounts(DossierToken{token});
     CompanySettings settings = co_await std::move(settingsTask);
     std::vector<Account> accounts = co_await std::move(accountsTask);
     SettingsData data;
@@ -467,7 +467,7 @@ QCoro::Task<void> CompanySettingsView::managePeriods(FiscalYear year)
     if (!self || changed != true)
         co_return;
     try {
-        Company fresh = co_await m_api.companies().company(m_company.publicToken);
+        Company fresh = co_await m_api.companies().company(m_company.token());
         if (!self)
             co_return;
         adoptCompany(fresh);

@@ -242,7 +242,7 @@ QCoro::Task<void> DossierImportDialog::send(bool commit)
     bool unsure = false;
     try {
         ApiClientTransfer& transfer = m_api.transfer();
-        answer = co_await transfer.dossierImport(company, kind, commit, name, *copy, update);
+        answer = co_await transfer.dossierImport(DossierToken{company}, kind, commit, name, *copy, update);
     } catch (const ApiException& e) {
         refused = dossier_import::refusalReport(e.body);
         if (!refused)
@@ -291,7 +291,7 @@ QCoro::Task<void> DossierImportDialog::downloadTemplate()
     std::optional<QString> failure;
     try {
         ApiClientTransfer& transfer = m_api.transfer();
-        bytes = co_await transfer.dossierImportTemplate(company, kind);
+        bytes = co_await transfer.dossierImportTemplate(DossierToken{company}, kind);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

@@ -410,7 +410,7 @@ QCoro::Task<void> AuditTrailView::load(Request request)
     const int page = request.page;
     QString failure;
     try {
-        const Json answer = co_await m_api.cloud().auditTrail(token, filter, page);
+        const Json answer = co_await m_api.cloud().auditTrail(DossierToken{token}, filter, page);
         if (!self)
             co_return;
         if (m_state.apply(request, answer) == State::Outcome::applied) {
@@ -737,7 +737,7 @@ QCoro::Task<void> AuditTrailView::exportAs(QString format)
     std::optional<QString> failure;
     std::optional<QByteArray> bytes;
     try {
-        bytes = co_await m_api.cloud().auditExport(token, format, filter);
+        bytes = co_await m_api.cloud().auditExport(DossierToken{token}, format, filter);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

@@ -90,7 +90,7 @@ QCoro::Task<void> DuplicatePairsDialog::load()
     showState();
     const QString token = m_company.publicToken;
     try {
-        std::vector<DuplicatePair> answer = co_await m_api.reports().qualityDuplicates(token);
+        std::vector<DuplicatePair> answer = co_await m_api.reports().qualityDuplicates(DossierToken{token});
         if (!self || generation != m_generation)
             co_return;
         m_pairs = std::move(answer);

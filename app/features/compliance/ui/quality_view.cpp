@@ -164,7 +164,7 @@ QualityView::QualityView(ApiClient& api, Company company, QString zone, OpenTab 
     setObjectName(u"QualityView"_s);
     const QString token = m_company.publicToken;
     m_query = new LiveQuery<QualityReport>(
-        [&api = m_api, token]() -> QCoro::Task<QualityReport> { co_return co_await api.reports().quality(token); }, {},
+        [&api = m_api, token]() -> QCoro::Task<QualityReport> { co_return co_await api.reports().quality(DossierToken{token}); }, {},
         this);
     auto* column = new QVBoxLayout(this);
     const int margin = Spacing::page();

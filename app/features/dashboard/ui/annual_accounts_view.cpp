@@ -241,17 +241,17 @@ AnnualAccountsView::AnnualAccountsView(ApiClient& api, Company company, FiscalYe
     m_statements = new LiveQuery<FinancialStatements>(
         [&api = m_api, token, year, self]() -> QCoro::Task<FinancialStatements> {
             const std::optional<QDate> to = self ? self->m_asOf : std::nullopt;
-            co_return co_await api.reports().financialStatements(token, year, to);
+            co_return co_await api.reports().financialStatements(DossierToken{token}, year, to);
         },
         {}, this);
     m_periods = new LiveQuery<PeriodBalance>(
         [&api = m_api, token, year]() -> QCoro::Task<PeriodBalance> {
-            co_return co_await api.reports().balanceByPeriod(token, year);
+            co_return co_await api.reports().balanceByPeriod(DossierToken{token}, year);
         },
         {}, this);
     m_consistency = new LiveQuery<ConsistencyReport>(
         [&api = m_api, token, year]() -> QCoro::Task<ConsistencyReport> {
-            co_return co_await api.reports().consistency(token, year);
+            co_return co_await api.reports().consistency(DossierToken{token}, year);
         },
         {}, this);
 
@@ -317,7 +317,7 @@ void AnnualAccountsView::loadCatalog()
     launch(
         [self, api, token]() -> QCoro::Task<void> {
             try {
-                ExportCatalog catalog = co_await api->exports().exportCatalog(token);
+                ExportCatalog catalog = co_await api->exports().exportCatalog(DossierToken{token});
                 if (!self)
                     co_return;
                 self->m_catalog = std::move(catalog);
@@ -608,7 +608,7 @@ QCoro::Task<void> AnnualAccountsView::readYearResult()
     const std::int64_t year = m_year.id;
     std::optional<Decimal> result;
     try {
-        FinancialStatements whole = co_await api->reports().financialStatements(token, year);
+        FinancialStatements whole = co_await api->reports().financialStatements(DossierToken{token}, year);
         result = whole.result.toDecimal();
     } catch (const std::exception&) {
         // Quoted as unknown, as the closing's question does.
@@ -913,7 +913,7 @@ QCoro::Task<void> AnnualAccountsView::closeYear()
         result = m_statements->value()->result.toDecimal();
     } else {
         try {
-            FinancialStatements whole = co_await api->reports().financialStatements(token, year.id);
+            FinancialStatements whole = co_await api->reports().financialStatements(DossierToken{token}, year.id);
             result = whole.result.toDecimal();
         } catch (...) {
             // Quoted as unknown.
@@ -948,7 +948,7 @@ QCoro::Task<void> AnnualAccountsView::closeYear()
     self->refreshYearEnd();
     std::exception_ptr other;
     try {
-        YearEndResult done = co_await api->reports().yearEnd(token, year.id);
+        YearEndResult done = co_await api->reports().yearEnd(DossierToken{token}, year.id);
         if (self) {
             MessageBar::show(self, closingDoneText(year.code, done), kSavedBarColour, kSaveMessageTime);
             self->m_closing = false;
@@ -1113,7 +1113,7 @@ QCoro::Task<void> AnnualAccountsView::openEntry(std::int64_t entryId)
     MakeEntryZoom zoom = provided ? provided->make : MakeEntryZoom();
     ApiClient* api = &m_api;
     const QString token = m_company.publicToken;
-    ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(token, entryId); };
+    ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(DossierToken{token}, entryId); };
     co_await openEntryById(this, token, std::move(read), std::move(zoom));
 }
 
@@ -1150,9 +1150,9 @@ QCoro::Task<void> AnnualAccountsView::showOutsideEntries()
             after.from = windows.afterFrom;
             // Both pages are asked for at once; the list reads those before the year first.
             QCoro::Task<std::vector<JournalEntry>> early =
-                api->bookkeeping().entries(token, true, yearId, u"date"_s, before);
+                api->bookkeeping().entries(DossierToken{token}, true, yearId, u"date"_s, before);
             QCoro::Task<std::vector<JournalEntry>> late =
-                api->bookkeeping().entries(token, true, yearId, u"date"_s, after);
+                api->bookkeeping().entries(DossierToken{token}, true, yearId, u"date"_s, after);
             std::vector<JournalEntry> entries;
             std::optional<QString> failure;
             const auto firstPage = [](std::vector<JournalEntry> page) {

@@ -204,7 +204,7 @@ FixedAssetsView::FixedAssetsView(ApiClient& api, Company company, std::function<
     const QString token = m_company.publicToken;
     m_query = new LiveQuery<std::vector<FixedAsset>>(
         [&api = m_api, token]() -> QCoro::Task<std::vector<FixedAsset>> {
-            co_return co_await api.reports().fixedAssets(token);
+            co_return co_await api.reports().fixedAssets(DossierToken{token});
         },
         {}, this);
 
@@ -671,7 +671,7 @@ QCoro::Task<void> FixedAssetsView::bookYear(FixedAsset asset, DepreciationLine l
     const std::int64_t yearId = year->id;
     BusySwitch busy = assetBusy(assetId);
     ActionStep step = [&]() -> QCoro::Task<void> {
-        co_await m_api.bookkeeping().bookDepreciation(token, assetId, yearId);
+        co_await m_api.bookkeeping().bookDepreciation(DossierToken{token}, assetId, yearId);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -712,7 +712,7 @@ QCoro::Task<void> FixedAssetsView::bookPeriod()
         updateHeader();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        result = co_await m_api.bookkeeping().bookDepreciationPeriod(token, choice.year.id, choice.number);
+        result = co_await m_api.bookkeeping().bookDepreciationPeriod(DossierToken{token}, choice.year.id, choice.number);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -759,7 +759,7 @@ QCoro::Task<void> FixedAssetsView::dispose(FixedAsset asset)
     std::optional<DisposalResult> result;
     BusySwitch busy = assetBusy(assetId);
     ActionStep step = [&]() -> QCoro::Task<void> {
-        result = co_await m_api.reports().disposeFixedAsset(token, assetId, choice.date, choice.label, choice.price);
+        result = co_await m_api.reports().disposeFixedAsset(DossierToken{token}, assetId, choice.date, choice.label, choice.price);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)

@@ -97,7 +97,7 @@ TrialBalanceView::TrialBalanceView(ApiClient& api, Company company, FiscalYear f
     const std::int64_t year = m_year.id;
     m_query = new LiveQuery<TrialBalance>(
         [&api = m_api, token, year]() -> QCoro::Task<TrialBalance> {
-            co_return co_await api.reports().trialBalance(token, year);
+            co_return co_await api.reports().trialBalance(DossierToken{token}, year);
         },
         {}, this);
     auto* column = new QVBoxLayout(this);

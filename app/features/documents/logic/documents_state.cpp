@@ -33,7 +33,7 @@ QCoro::Task<DocumentsPage> serviceDocumentsPage(ApiClient& api, QString token, D
     options.sort = args.sort;
     options.ascending = args.ascending;
     options.page = args.page;
-    DocumentsPage page = co_await api.documents().documents(token, args.direction, args.from, args.perPage, args.status,
+    DocumentsPage page = co_await api.documents().documents(DossierToken{token}, args.direction, args.from, args.perPage, args.status,
                                                             args.to, args.type, options);
     co_return page;
 }
@@ -43,7 +43,7 @@ QCoro::Task<std::vector<DocumentImport>> serviceImportsOfStatus(ApiClient& api, 
     DocumentImportListOptions options;
     options.perPage = 100;
     options.status = status;
-    PagedResult<DocumentImport> page = co_await api.documentImports().documentImports(token, options);
+    PagedResult<DocumentImport> page = co_await api.documentImports().documentImports(DossierToken{token}, options);
     co_return std::vector<DocumentImport>(page.data);
 }
 
@@ -70,7 +70,7 @@ QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient
 {
     std::vector<DocumentsPeriodBucket> buckets;
     try {
-        const std::vector<PeriodBucket> answer = co_await api.reports().periodBuckets(companyToken, u"documents"_s);
+        const std::vector<PeriodBucket> answer = co_await api.reports().periodBuckets(DossierToken{companyToken}, u"documents"_s);
         for (const PeriodBucket& b : answer) {
             DocumentsPeriodBucket bucket;
             bucket.year = static_cast<int>(b.year);
@@ -155,7 +155,7 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
         const QString token = m_company.publicToken;
         launch(
             [self, client, token]() -> QCoro::Task<void> {
-                std::vector<Account> accounts = co_await client->bookkeeping().accounts(token);
+                std::vector<Account> accounts = co_await client->bookkeeping().accounts(DossierToken{token});
                 if (self && !self->m_disposed) {
                     self->m_accounts = std::move(accounts);
                     self->announce();
@@ -164,7 +164,7 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
             u"documents: accounts"_s);
         launch(
             [self, client, token]() -> QCoro::Task<void> {
-                std::vector<VatCode> codes = co_await client->bookkeeping().vatCodes(token);
+                std::vector<VatCode> codes = co_await client->bookkeeping().vatCodes(DossierToken{token});
                 if (self && !self->m_disposed) {
                     self->m_vatCodes = std::move(codes);
                     self->announce();
@@ -173,7 +173,7 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
             u"documents: VAT codes"_s);
         launch(
             [self, client, token]() -> QCoro::Task<void> {
-                std::vector<ImportEngine> engines = co_await client->documentImports().documentImportEngines(token);
+                std::vector<ImportEngine> engines = co_await client->documentImports().documentImportEngines(DossierToken{token});
                 if (self && !self->m_disposed) {
                     self->m_engines = std::move(engines);
                     self->announce();
@@ -203,7 +203,7 @@ void DocumentsState::reloadThirdParties()
     const QString token = m_company.publicToken;
     launch(
         [self, client, token, generation]() -> QCoro::Task<void> {
-            std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(token);
+            std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(DossierToken{token});
             if (self && !self->m_disposed && generation == self->m_thirdPartiesGeneration) {
                 self->m_thirdParties = std::move(parties);
                 self->announce();

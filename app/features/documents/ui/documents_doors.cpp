@@ -111,7 +111,7 @@ QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company 
         ApiClientThirdParties* parties = &api.thirdParties();
         const QString token = company.publicToken;
         ReadRecord<ThirdParty> read = [parties, token, thirdPartyId] {
-            return parties->thirdParty(token, thirdPartyId);
+            return parties->thirdParty(DossierToken{token}, thirdPartyId);
         };
         ShowThirdPartySheet show = sheet->opener(api);
         co_await openThirdPartyById(context, std::move(company), std::move(read), std::move(show));

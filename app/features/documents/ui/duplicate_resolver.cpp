@@ -727,7 +727,7 @@ QCoro::Task<void> DuplicateResolverDialog::load()
     const QString token = m_company.publicToken;
     const std::int64_t id = m_import->id;
     try {
-        DuplicatesResponse answer = co_await m_api.documentImports().documentImportDuplicates(token, id);
+        DuplicatesResponse answer = co_await m_api.documentImports().documentImportDuplicates(DossierToken{token}, id);
         if (!self)
             co_return;
         m_candidates = std::move(answer.duplicates);
@@ -817,14 +817,14 @@ QCoro::Task<void> DuplicateResolverDialog::merge(MergeOption option)
         if (importMode()) {
             const ImportMerge body = importMergeFor(*candidate, option, m_keepLines, m_pushToBrevalund);
             const std::int64_t importId = m_import->id;
-            result = co_await m_api.documentImports().mergeDocumentImport(token, importId, body);
+            result = co_await m_api.documentImports().mergeDocumentImport(DossierToken{token}, importId, body);
         } else {
             std::int64_t source = m_document->id;
             std::int64_t target = candidate->id;
             if (m_swapped)
                 std::swap(source, target);
             const QString strategy = option.strategy;
-            result = co_await m_api.documents().mergeDocumentInto(token, source, target, strategy);
+            result = co_await m_api.documents().mergeDocumentInto(DossierToken{token}, source, target, strategy);
         }
         if (!self)
             co_return;
@@ -859,7 +859,7 @@ QCoro::Task<void> DuplicateResolverDialog::dismissPair()
     const std::int64_t documentId = m_document->id;
     const std::int64_t otherId = candidate->id;
     try {
-        co_await m_api.documents().dismissDocumentDuplicate(token, documentId, otherId);
+        co_await m_api.documents().dismissDocumentDuplicate(DossierToken{token}, documentId, otherId);
         if (!self)
             co_return;
         DuplicateResolution answer;
@@ -893,7 +893,7 @@ QCoro::Task<void> DuplicateResolverDialog::deleteImport()
     const QString token = m_company.publicToken;
     const std::int64_t id = m_import->id;
     try {
-        co_await m_api.documentImports().deleteDocumentImport(token, id);
+        co_await m_api.documentImports().deleteDocumentImport(DossierToken{token}, id);
         if (!self)
             co_return;
         DuplicateResolution answer;

@@ -589,8 +589,8 @@ QCoro::Task<void> MailReportDialog::load()
     ApiClient& api = m_api;
     const QString token = m_company.publicToken;
     // Both asked at once; either failing fails the load.
-    QCoro::Task<MailFetch> templatesTask = settled(api.mailReports().mailReportTemplates(token));
-    QCoro::Task<MailFetch> recipientsTask = settled(api.mailReports().mailReportRecipients(token));
+    QCoro::Task<MailFetch> templatesTask = settled(api.mailReports().mailReportTemplates(DossierToken{token}));
+    QCoro::Task<MailFetch> recipientsTask = settled(api.mailReports().mailReportRecipients(DossierToken{token}));
     MailFetch templates = co_await std::move(templatesTask);
     MailFetch recipients = co_await std::move(recipientsTask);
     if (!self)
@@ -609,7 +609,7 @@ QCoro::Task<void> MailReportDialog::load()
     std::map<int, VatYear> vatYears;
     for (const int year : mailreport::vatPeriodYears(templates.answer, kVatYearsRead)) {
         try {
-            VatYear read = co_await api.vat().vatYear(token, year);
+            VatYear read = co_await api.vat().vatYear(DossierToken{token}, year);
             vatYears.emplace(year, std::move(read));
         } catch (const std::exception&) {
             qCDebug(lcUi).noquote() << "mail report vat year unread" << year;
@@ -1186,7 +1186,7 @@ QCoro::Task<void> MailReportDialog::refreshPreview()
     ApiClient& api = m_api;
     const QString token = m_company.publicToken;
     Json body = m_form.requestBody(false);
-    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportPreview(token, std::move(body)));
+    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportPreview(DossierToken{token}, std::move(body)));
     MailFetch fetched = co_await std::move(asked);
     if (!self)
         co_return;
@@ -1352,7 +1352,7 @@ QCoro::Task<void> MailReportDialog::send()
     ApiClient& api = m_api;
     const QString token = m_company.publicToken;
     Json body = m_form.requestBody(true);
-    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportSend(token, std::move(body)));
+    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportSend(DossierToken{token}, std::move(body)));
     MailFetch fetched = co_await std::move(asked);
     if (!self)
         co_return;
@@ -1408,7 +1408,7 @@ QCoro::Task<void> MailReportDialog::loadHistory()
     showHistory();
     ApiClient& api = m_api;
     const QString token = m_company.publicToken;
-    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportHistory(token));
+    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportHistory(DossierToken{token}));
     MailFetch fetched = co_await std::move(asked);
     if (!self)
         co_return;

@@ -173,7 +173,7 @@ QCoro::Task<void> BankFilePane::send(PickedFile file)
         const QString token = m_company.publicToken;
         const QString name = file.name;
         std::function<QCoro::Task<Json>(QString)> sendIt = [&fidu, token, name](QString path) {
-            return fidu.fdBankFile(token, name, path);
+            return fidu.fdBankFile(DossierToken{token}, name, path);
         };
         Json answer = co_await sendPickedFile(std::move(file), std::move(sendIt));
         if (self) {
@@ -211,7 +211,7 @@ QCoro::Task<void> BankFilePane::activate()
     QPointer<BankFilePane> self(this);
     std::exception_ptr failure;
     try {
-        co_await m_api.integrations().activateIntegration(m_company.publicToken, u"file_import"_s);
+        co_await m_api.integrations().activateIntegration(m_company.token(), u"file_import"_s);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -369,7 +369,7 @@ QCoro::Task<void> MigrationPane::sendFile(bool commit)
         std::function<QCoro::Task<Json>(QString)> sendIt = [&fidu, token = m_company.publicToken, source = m_source,
                                                             kind = m_kind, commit, name = m_file->name,
                                                             update = m_updateExisting](QString path) {
-            return fidu.fdMigration(token, source, kind, commit, name, path, update);
+            return fidu.fdMigration(DossierToken{token}, source, kind, commit, name, path, update);
         };
         Json answer = co_await sendPickedFile(*m_file, std::move(sendIt));
         if (self) {
@@ -460,7 +460,7 @@ QCoro::Task<void> IntegrityPane::verify()
     redraw();
     std::exception_ptr failure;
     try {
-        Json answer = co_await m_api.fidu().fdIntegrity(m_company.publicToken);
+        Json answer = co_await m_api.fidu().fdIntegrity(m_company.token());
         if (self)
             m_result = fdMap(answer);
     } catch (...) {
@@ -486,7 +486,7 @@ QWidget* accessLogPane(ApiClient& api, const Company& company, const QString& zo
     auto* loader = new FiduLoader(
         u"fiduAccessLog"_s,
         [client, token]() -> QCoro::Task<Json> {
-            std::vector<Json> rows = co_await client->fidu().fdAccessLog(token);
+            std::vector<Json> rows = co_await client->fidu().fdAccessLog(DossierToken{token});
             co_return Json(std::move(rows));
         },
         [zone](const Json& rows, std::function<void()>) -> QWidget* {
@@ -550,7 +550,7 @@ GdprPane::GdprPane(ApiClient& api, Company company, QWidget* parent)
     auto* loader = new FiduLoader(
         u"fiduGdprParties"_s,
         [client, token]() -> QCoro::Task<Json> {
-            std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(token);
+            std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(DossierToken{token});
             Json rows = Json::array();
             for (const ThirdParty& party : parties)
                 rows.push_back(Json{{"id", party.id}, {"name", json::toUtf8(party.name)}});
@@ -610,7 +610,7 @@ QCoro::Task<void> GdprPane::exportData()
     const std::int64_t id = *m_chosen;
     std::exception_ptr failure;
     try {
-        Json answer = co_await m_api.fidu().fdGdprExport(m_company.publicToken, id);
+        Json answer = co_await m_api.fidu().fdGdprExport(m_company.token(), id);
         if (self) {
             QString name = QString::number(id);
             for (const auto& [partyId, partyName] : m_parties)
@@ -643,7 +643,7 @@ QWidget* backupsPane(ApiClient& api, const Company& company, const QString& zone
     auto* loader = new FiduLoader(
         u"fiduBackups"_s,
         [client, token]() -> QCoro::Task<Json> {
-            Json answer = co_await client->fidu().fdBackups(token);
+            Json answer = co_await client->fidu().fdBackups(DossierToken{token});
             co_return answer;
         },
         [zone](const Json& answer, std::function<void()>) -> QWidget* {

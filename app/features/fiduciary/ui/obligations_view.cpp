@@ -147,7 +147,7 @@ void DeadlinesPane::reload()
     const QString zone = m_scope.zone;
     m_area->addWidget(new FiduLoader(
         u"fiduDeadlines"_s,
-        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdDeadlines(token, year); },
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdDeadlines(DossierToken{token}, year); },
         [zone](const Json& answer, std::function<void()>) -> QWidget* {
             return new DeadlineTable(fdListAt(answer, "deadlines"), false, nullptr, zone);
         }));
@@ -309,7 +309,7 @@ QCoro::Task<void> AnnualAccountsPane::check()
     updateButtons();
     std::function<QCoro::Task<Json>()> request =
         [api = &m_api, token = m_scope.company.publicToken, year = m_scope.fiscalYear.id, rubrics = std::move(*extra),
-         scheme = m_scheme] { return api->fidu().fdXbrlCheck(token, year, rubrics, scheme); };
+         scheme = m_scheme] { return api->fidu().fdXbrlCheck(DossierToken{token}, year, rubrics, scheme); };
     const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
         co_return;
@@ -332,7 +332,7 @@ QCoro::Task<void> AnnualAccountsPane::generate()
     updateButtons();
     std::exception_ptr failure;
     try {
-        DownloadedFile file = co_await m_api.fidu().fdXbrlFile(m_scope.company.publicToken, m_scope.fiscalYear.id,
+        DownloadedFile file = co_await m_api.fidu().fdXbrlFile(m_scope.company.token(), m_scope.fiscalYear.id,
                                                                std::move(*extra), m_scheme);
         if (self)
             co_await saveOfficialFile(self, file.fileName, file.bytes);
@@ -496,7 +496,7 @@ void BelcotaxPane::reload()
     m_area->addWidget(new FiduLoader(
         u"fiduBelcotax"_s,
         [client, token, year]() -> QCoro::Task<Json> {
-            co_return co_await client->fidu().fdBelcotaxPreview(token, year);
+            co_return co_await client->fidu().fdBelcotaxPreview(DossierToken{token}, year);
         },
         [](const Json& answer, std::function<void()>) { return beneficiariesTable(fdMap(answer)); }));
 }
@@ -514,7 +514,7 @@ QCoro::Task<void> BelcotaxPane::file()
                                          m_contact[u"email"_s]->text(), m_contact[u"phone"_s]->text());
     std::exception_ptr failure;
     try {
-        DownloadedFile saved = co_await m_api.fidu().fdBelcotaxFile(m_scope.company.publicToken, m_year, contact);
+        DownloadedFile saved = co_await m_api.fidu().fdBelcotaxFile(m_scope.company.token(), m_year, contact);
         if (self)
             co_await saveOfficialFile(self, saved.fileName, saved.bytes);
     } catch (...) {
@@ -547,7 +547,7 @@ CorporateTaxPane::CorporateTaxPane(ApiClient& api, ObligationsScope scope, QWidg
     connect(biztaxAction, &QPushButton::clicked, this, openBiztax);
     auto* loader = new FiduLoader(
         u"fiduCorporateTax"_s,
-        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdCorporateTax(token, year); },
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdCorporateTax(DossierToken{token}, year); },
         [this](const Json& answer, std::function<void()>) { return computation(fdMap(answer)); });
 
     // The advance payments' simulation.
@@ -675,7 +675,7 @@ QCoro::Task<void> CorporateTaxPane::simulate()
     std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
                                                   tax = advancePaymentTax(m_tax->text()), small = m_smallFirstYears,
                                                   taxpayer = m_taxpayer] {
-        return api->fidu().fdAdvancePayments(token, tax, small, taxpayer);
+        return api->fidu().fdAdvancePayments(DossierToken{token}, tax, small, taxpayer);
     };
     const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
@@ -694,7 +694,7 @@ QCoro::Task<void> CorporateTaxPane::csv()
     std::exception_ptr failure;
     try {
         DownloadedFile file =
-            co_await m_api.fidu().fdCorporateTaxCsv(m_scope.company.publicToken, m_scope.fiscalYear.id);
+            co_await m_api.fidu().fdCorporateTaxCsv(m_scope.company.token(), m_scope.fiscalYear.id);
         if (self)
             co_await saveOfficialFile(self, file.fileName, file.bytes);
     } catch (...) {
@@ -715,7 +715,7 @@ QWidget* selfEmployedPane(ApiClient& api, const ObligationsScope& scope)
     const std::int64_t year = scope.fiscalYear.id;
     auto* loader = new FiduLoader(
         u"fiduSelfEmployed"_s,
-        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdSelfEmployed(token, year); },
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdSelfEmployed(DossierToken{token}, year); },
         [](const Json& raw, std::function<void()>) -> QWidget* {
             const Json answer = fdMap(raw);
             auto* holder = new QWidget;
@@ -788,7 +788,7 @@ QWidget* taxDepreciationPane(ApiClient& api, const ObligationsScope& scope)
     const QString zone = scope.zone;
     auto* loader = new FiduLoader(
         u"fiduTaxSchedule"_s,
-        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdTaxSchedule(token, year); },
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdTaxSchedule(DossierToken{token}, year); },
         [zone](const Json& raw, std::function<void()>) -> QWidget* {
             const Json answer = fdMap(raw);
             std::vector<Json> rows = fdListAt(answer, "rows");
@@ -880,7 +880,7 @@ void AppropriationPane::reload()
     m_area->addWidget(new FiduLoader(
         u"fiduAppropriation"_s,
         [client, token, year]() -> QCoro::Task<Json> {
-            co_return co_await client->fidu().fdAppropriation(token, year);
+            co_return co_await client->fidu().fdAppropriation(DossierToken{token}, year);
         },
         [this](const Json& answer, std::function<void()>) { return proposal(fdMap(answer)); }));
 }
@@ -926,7 +926,7 @@ QCoro::Task<void> AppropriationPane::book()
     m_book->setEnabled(false);
     std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
                                                   year = m_scope.fiscalYear.id, amounts = body.body] {
-        return api->fidu().fdAppropriate(token, year, amounts);
+        return api->fidu().fdAppropriate(DossierToken{token}, year, amounts);
     };
     const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
@@ -955,7 +955,7 @@ FiduSettingsPane::FiduSettingsPane(ApiClient& api, ObligationsScope scope, QWidg
     auto* pane = fiduPaneColumn(this);
     pane->addWidget(new FiduLoader(
         u"fiduSettings"_s,
-        [client, token]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdCompanyRaw(token); },
+        [client, token]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdCompanyRaw(DossierToken{token}); },
         [this](const Json& dossier, std::function<void()>) { return form(dossier); }));
     pane->addStretch(1);
 }
@@ -1052,7 +1052,7 @@ QCoro::Task<void> FiduSettingsPane::save()
         m_save->setEnabled(false);
     std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
                                                   settings = body.body] {
-        return api->fidu().fdUpdateCompanySettings(token, settings);
+        return api->fidu().fdUpdateCompanySettings(DossierToken{token}, settings);
     };
     const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)

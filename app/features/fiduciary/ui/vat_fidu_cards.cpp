@@ -107,7 +107,7 @@ ClientListingExtras::ClientListingExtras(ApiClient& api, Company company, int ye
     auto* loader = new FiduLoader(
         u"fiduClientListing"_s,
         [client, token, year]() -> QCoro::Task<Json> {
-            Json answer = co_await client->fidu().fdClientListing(token, year);
+            Json answer = co_await client->fidu().fdClientListing(DossierToken{token}, year);
             co_return answer;
         },
         [this](const Json& answer, std::function<void()>) { return body(answer); });
@@ -190,7 +190,7 @@ QCoro::Task<void> ClientListingExtras::downloadXml()
     // Named, never a temporary inside the co_await: g++ 12 destroys such temporaries twice.
     std::function<QCoro::Task<DownloadedFile>()> fetch = [api, token = m_company.publicToken, year = m_year,
                                                           representative = m_representative, sentTurnover] {
-        return api->fidu().fdClientListingXml(token, year, representative, sentTurnover);
+        return api->fidu().fdClientListingXml(DossierToken{token}, year, representative, sentTurnover);
     };
     const bool stayed = co_await fetchAndSaveOfficial(this, std::move(fetch));
     if (!stayed)
@@ -246,7 +246,7 @@ void IntracomListingCard::makeLoader()
     m_loaderArea->addWidget(new FiduLoader(
         u"fiduIntracom"_s,
         [client, token, year, period]() -> QCoro::Task<Json> {
-            Json answer = co_await client->fidu().fdIntracom(token, year, period);
+            Json answer = co_await client->fidu().fdIntracom(DossierToken{token}, year, period);
             co_return answer;
         },
         [this](const Json& answer, std::function<void()>) { return body(answer); }));
@@ -342,7 +342,7 @@ QCoro::Task<void> IntracomListingCard::downloadXml()
     ApiClient* api = &m_api;
     std::function<QCoro::Task<DownloadedFile>()> fetch = [api, token = m_company.publicToken, year = m_year,
                                                           period = m_period, representative = m_representative] {
-        return api->fidu().fdIntracomXml(token, year, period, representative);
+        return api->fidu().fdIntracomXml(DossierToken{token}, year, period, representative);
     };
     const bool stayed = co_await fetchAndSaveOfficial(this, std::move(fetch));
     if (!stayed)
@@ -492,7 +492,7 @@ QCoro::Task<void> IntervatRereadCard::send(PickedFile file)
             m_fileName = file.name;
             m_filePath = file.path;
             Json answer =
-                co_await m_api.fidu().fdIntervatReread(m_company.publicToken, m_keepSelf, file.name, file.path);
+                co_await m_api.fidu().fdIntervatReread(m_company.token(), m_keepSelf, file.name, file.path);
             if (self)
                 m_answer = std::move(answer);
         }
@@ -519,7 +519,7 @@ QCoro::Task<void> IntervatRereadCard::regenerate()
     std::exception_ptr failure;
     try {
         DownloadedFile file =
-            co_await m_api.fidu().fdIntervatRegenerate(m_company.publicToken, m_keepSelf, *m_fileName, m_filePath);
+            co_await m_api.fidu().fdIntervatRegenerate(m_company.token(), m_keepSelf, *m_fileName, m_filePath);
         if (self)
             co_await saveOfficialFile(self, file.fileName, file.bytes);
     } catch (...) {

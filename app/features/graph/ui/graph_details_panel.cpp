@@ -450,7 +450,7 @@ QCoro::Task<void> GraphDetailsPanel::openSheet()
     ApiClientThirdParties* parties = &m_api.thirdParties();
     const QString token = m_company.publicToken;
     const std::int64_t id = node().refId;
-    ReadRecord<ThirdParty> read = [parties, token, id] { return parties->thirdParty(token, id); };
+    ReadRecord<ThirdParty> read = [parties, token, id] { return parties->thirdParty(DossierToken{token}, id); };
     ShowThirdPartySheet show = sheet ? sheet->opener(m_api) : nullptr;
     const Company company = m_company;
     co_await openThirdPartyById(this, company, std::move(read), std::move(show));
@@ -462,7 +462,7 @@ QCoro::Task<void> GraphDetailsPanel::openEntry(std::int64_t entryId)
     MakeEntryZoom zoom = provided ? provided->make : MakeEntryZoom();
     ApiClient* api = &m_api;
     const QString token = m_company.publicToken;
-    ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(token, entryId); };
+    ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(DossierToken{token}, entryId); };
     co_await openEntryById(this, token, std::move(read), std::move(zoom));
 }
 
@@ -474,7 +474,7 @@ QCoro::Task<void> GraphDetailsPanel::openInBrowser()
     QPointer<GraphDetailsPanel> self(this);
     QString address;
     try {
-        address = co_await m_api.previewUrl(m_company.publicToken, *pdf);
+        address = co_await m_api.previewUrl(m_company.token(), *pdf);
     } catch (const std::exception&) {
         // Without an address nothing opens, and nothing is said.
         co_return;
@@ -502,7 +502,7 @@ QCoro::Task<void> GraphDetailsPanel::enlarge()
     ApiClient* api = &m_api;
     const QString token = m_company.publicToken;
     const QString address = *pdf;
-    PreviewUrlResolver resolve = [api, token, address]() { return api->previewUrl(token, address); };
+    PreviewUrlResolver resolve = [api, token, address]() { return api->previewUrl(DossierToken{token}, address); };
     const std::optional<QString> sub = subtitle.isEmpty() ? std::nullopt : std::optional(subtitle.join(u" · "_s));
     co_await showDocumentPreview(this, api->history(), title(), address, std::move(resolve), sub);
 }

@@ -437,7 +437,7 @@ QCoro::Task<void> GraphView::load()
     const QString token = m_company.publicToken;
     std::optional<QString> failure;
     try {
-        Json answer = co_await reports->companyGraph(token, filter);
+        Json answer = co_await reports->companyGraph(DossierToken{token}, filter);
         if (!self || !self->m_state.isCurrent(load))
             co_return;
         // Where the nodes start: where they were, around the new focus (known once read).

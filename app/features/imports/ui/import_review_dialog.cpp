@@ -1035,7 +1035,7 @@ QCoro::Task<void> ImportReviewDialog::validate()
         std::optional<ApiException> failure;
         std::optional<QString> otherFailure;
         try {
-            ImportValidationResult answer = co_await m_api.documentImports().validateDocumentImport(token, id, body);
+            ImportValidationResult answer = co_await m_api.documentImports().validateDocumentImport(DossierToken{token}, id, body);
             result = std::move(answer);
         } catch (const ApiException& e) {
             failure = e;
@@ -1101,7 +1101,7 @@ QCoro::Task<void> ImportReviewDialog::saveDraft()
     std::optional<DocumentImport> saved;
     std::optional<QString> failure;
     try {
-        DocumentImport answer = co_await m_api.documentImports().updateDocumentImport(token, id, body.at("extracted"));
+        DocumentImport answer = co_await m_api.documentImports().updateDocumentImport(DossierToken{token}, id, body.at("extracted"));
         saved = std::move(answer);
     } catch (const ApiException& e) {
         failure = e.message;
@@ -1144,7 +1144,7 @@ QCoro::Task<void> ImportReviewDialog::pressDelete()
     const std::int64_t id = m_state->imp().id;
     std::optional<QString> failure;
     try {
-        co_await m_api.documentImports().deleteDocumentImport(token, id);
+        co_await m_api.documentImports().deleteDocumentImport(DossierToken{token}, id);
     } catch (const ApiException& e) {
         failure = e.message;
     } catch (const std::exception&) {

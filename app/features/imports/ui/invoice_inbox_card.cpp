@@ -249,7 +249,7 @@ QCoro::Task<void> InvoiceInboxCard::load()
     std::optional<Json> settings;
     std::optional<QString> failure;
     try {
-        settings = co_await imports.invoiceInboxConfig(token);
+        settings = co_await imports.invoiceInboxConfig(DossierToken{token});
     } catch (const std::exception& e) {
         // A malformed answer leaves the card as a failed read too, never turning forever.
         failure = failureText(e);
@@ -288,7 +288,7 @@ QCoro::Task<void> InvoiceInboxCard::save()
     const QString token = m_company.publicToken;
     std::optional<QString> failure;
     try {
-        co_await imports.updateInvoiceInboxConfig(token, std::move(body));
+        co_await imports.updateInvoiceInboxConfig(DossierToken{token}, std::move(body));
     } catch (const std::exception& e) {
         // Whatever failed, the saving state ends and the user reads why.
         failure = failureText(e);

@@ -193,7 +193,7 @@ DetailDialog::DetailDialog(ApiClient& api, QString token, Integration integratio
     const QString slug = m_integration.slug;
     m_runs = new LiveQuery<std::vector<IntegrationRun>>(
         [&api = m_api, company, slug]() -> QCoro::Task<std::vector<IntegrationRun>> {
-            co_return co_await api.integrations().integrationRuns(company, slug);
+            co_return co_await api.integrations().integrationRuns(DossierToken{company}, slug);
         },
         {}, this);
     auto* scroll = new QScrollArea;
@@ -613,7 +613,7 @@ QCoro::Task<void> DetailDialog::runTest()
     std::optional<IntegrationTestResult> result;
     std::optional<QString> failure;
     try {
-        IntegrationTestResult got = co_await api->integrations().testIntegration(company, slug);
+        IntegrationTestResult got = co_await api->integrations().testIntegration(DossierToken{company}, slug);
         result = got;
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -638,7 +638,7 @@ QCoro::Task<void> DetailDialog::exportWings()
     std::optional<DownloadedFile> file;
     std::optional<QString> failure;
     try {
-        DownloadedFile got = co_await api->exports().downloadWingsExport(company);
+        DownloadedFile got = co_await api->exports().downloadWingsExport(DossierToken{company});
         file = std::move(got);
     } catch (const std::exception& e) {
         failure = failureText(e);

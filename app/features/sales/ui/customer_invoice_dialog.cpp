@@ -362,7 +362,7 @@ QCoro::Task<void> CustomerInvoiceDialog::load()
     try {
         ThirdPartyQuery query;
         query.type = u"customer"_s;
-        customers = co_await api.thirdParties().thirdParties(token, query);
+        customers = co_await api.thirdParties().thirdParties(DossierToken{token}, query);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -396,7 +396,7 @@ QCoro::Task<void> CustomerInvoiceDialog::submit()
     std::optional<std::optional<QString>> number;
     std::optional<QString> failure;
     try {
-        number = co_await api.dossierRecords().createCustomerInvoice(token, std::move(body));
+        number = co_await api.dossierRecords().createCustomerInvoice(DossierToken{token}, std::move(body));
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

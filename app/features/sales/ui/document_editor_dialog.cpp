@@ -694,14 +694,14 @@ QCoro::Task<void> DocumentEditorDialog::load()
     std::optional<QString> failure;
     std::optional<QString> preview;
     try {
-        const Json payload = co_await api.documents().documentEditor(token, id);
+        const Json payload = co_await api.documents().documentEditor(DossierToken{token}, id);
         form = editor::formFromPayload(payload, accounts.accounts());
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
     if (form && pdf && !pdf->isEmpty()) {
         try {
-            preview = co_await api.previewUrl(token, *pdf);
+            preview = co_await api.previewUrl(DossierToken{token}, *pdf);
         } catch (const std::exception&) {
             // No preview: the pane says there is no PDF.
         }
@@ -742,7 +742,7 @@ QCoro::Task<void> DocumentEditorDialog::save(bool book)
     std::optional<Json> answer;
     std::optional<QString> failure;
     try {
-        answer = co_await api.documents().saveDocumentEditor(token, id, std::move(body));
+        answer = co_await api.documents().saveDocumentEditor(DossierToken{token}, id, std::move(body));
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

@@ -67,7 +67,7 @@ public:
         std::optional<Json> answer;
         std::optional<QString> failure;
         try {
-            Json read = co_await drafts.draft(company, token);
+            Json read = co_await drafts.draft(DossierToken{company}, token);
             if (!read.is_object())
                 throw std::runtime_error("draft answer");
             answer = std::move(read);
@@ -98,7 +98,7 @@ public:
         const Json* customer = json::at(*m_draft, "customer");
         const QString subtitle = customer && customer->is_object() ? json::textOr(*customer, "name") : QString();
         PreviewUrlResolver resolve = [drafts, company, token]() -> QCoro::Task<QString> {
-            QString url = co_await drafts->draftPdfUrl(company, token);
+            QString url = co_await drafts->draftPdfUrl(DossierToken{company}, token);
             co_return url;
         };
         co_await showDocumentPreview(this, m_api.history(), json::textOr(*m_draft, "number"), QString(),
@@ -165,7 +165,7 @@ public:
         std::optional<QString> failure;
         bool channelChanged = false;
         try {
-            co_await drafts.sendDraft(company, token, channel);
+            co_await drafts.sendDraft(DossierToken{company}, token, channel);
         } catch (const ApiException& e) {
             channelChanged = e.code && *e.code == u"channel_changed"_s;
             failure = e.userText();

@@ -61,8 +61,8 @@ public:
         // The release goes through the client, which outlives this dialog, and is held by the
         // session, whose sign-out or the program's end waits for it.
         m_lock = new DraftLock(
-            [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->lockDraft(company, token); },
-            [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->unlockDraft(company, token); },
+            [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->lockDraft(DossierToken{company}, token); },
+            [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->unlockDraft(DossierToken{company}, token); },
             std::move(tickers), this);
         if (QPointer<Session> session = m_scope.session) {
             m_lock->setReleaseSender([session](QCoro::Task<void> release) {
@@ -117,7 +117,7 @@ public:
         std::optional<QString> failure;
         std::optional<Json> options;
         try {
-            options = co_await drafts.draftOptions(company);
+            options = co_await drafts.draftOptions(DossierToken{company});
         } catch (const std::exception& e) {
             failure = failureText(e);
         }
@@ -146,7 +146,7 @@ public:
         Json body = m_edit.body();
         std::optional<QString> failure;
         try {
-            co_await drafts.updateDraft(company, token, std::move(body));
+            co_await drafts.updateDraft(DossierToken{company}, token, std::move(body));
         } catch (const std::exception& e) {
             failure = failureText(e);
         }

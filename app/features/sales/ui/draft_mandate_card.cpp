@@ -63,7 +63,7 @@ QCoro::Task<void> DraftMandateCardView::load()
     const QString company = m_company;
     std::optional<Json> answer;
     try {
-        answer = co_await drafts.draftMandate(company);
+        answer = co_await drafts.draftMandate(DossierToken{company});
     } catch (const std::exception&) {
         // A failed read is silent: the card keeps what it showed.
     }
@@ -128,7 +128,7 @@ QCoro::Task<void> DraftMandateCardView::request()
     const QString company = self->m_company;
     std::optional<QString> failure;
     try {
-        co_await drafts.requestDraftMandate(company, wantEdit, trimmed, wantSend);
+        co_await drafts.requestDraftMandate(DossierToken{company}, wantEdit, trimmed, wantSend);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

@@ -127,7 +127,7 @@ QCoro::Task<void> DraftsView::load()
     std::optional<Json> answer;
     std::optional<QString> failure;
     try {
-        answer = co_await drafts.drafts(token);
+        answer = co_await drafts.drafts(DossierToken{token});
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

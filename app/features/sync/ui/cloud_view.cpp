@@ -612,7 +612,7 @@ QCoro::Task<void> CloudView::loadAll()
     rebuild();
     std::optional<QString> failure;
     try {
-        const Json answer = co_await m_api.cloud().cloudTree(m_company.publicToken);
+        const Json answer = co_await m_api.cloud().cloudTree(m_company.token());
         if (!self)
             co_return;
         m_offline = false;
@@ -674,7 +674,7 @@ QCoro::Task<void> CloudView::loadItems()
     filter.search = m_search->text().trimmed();
     const int page = m_page;
     try {
-        const Json answer = co_await m_api.cloud().cloudItems(m_company.publicToken, filter, page);
+        const Json answer = co_await m_api.cloud().cloudItems(m_company.token(), filter, page);
         if (!self || request != m_requests)
             co_return;
         m_items.clear();
@@ -758,16 +758,16 @@ QCoro::Task<void> CloudView::open(Json document)
     try {
         static const QStringList kPreviewed{u"pdf"_s, u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s, u"gif"_s};
         if (kPreviewed.contains(extension)) {
-            const QString url = co_await m_api.cloud().cloudFileUrl(token, id);
+            const QString url = co_await m_api.cloud().cloudFileUrl(DossierToken{token}, id);
             if (!self)
                 co_return;
             const QString party = cloudText(document, "third_party");
-            PreviewUrlResolver again = [api, token, id]() { return api->cloud().cloudFileUrl(token, id); };
+            PreviewUrlResolver again = [api, token, id]() { return api->cloud().cloudFileUrl(DossierToken{token}, id); };
             const std::optional<QString> subtitle = party.isEmpty() ? std::nullopt : std::optional<QString>(party);
             qCDebug(lcUi).noquote() << u"cloud preview %1"_s.arg(id);
             co_await showDocumentPreview(self, m_api.history(), title, url, std::move(again), subtitle);
         } else {
-            const QByteArray bytes = co_await m_api.cloud().cloudFileBytes(token, id);
+            const QByteArray bytes = co_await m_api.cloud().cloudFileBytes(DossierToken{token}, id);
             if (!self)
                 co_return;
             co_await saveFileWithFeedback(self, title, bytes);

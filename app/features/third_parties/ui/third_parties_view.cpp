@@ -102,8 +102,8 @@ ThirdPartiesView::ThirdPartiesView(ApiClient& api, Company company, Options opti
             if (!search.isEmpty())
                 query.q = search;
             ThirdPartyListAnswer answer;
-            answer.parties = co_await parties->thirdParties(token, query);
-            answer.balances = co_await parties->thirdPartyBalance(token, kind);
+            answer.parties = co_await parties->thirdParties(DossierToken{token}, query);
+            answer.balances = co_await parties->thirdPartyBalance(DossierToken{token}, kind);
             if (self) {
                 self->m_lastParties = answer.parties;
                 self->m_lastBalances = balancesById(answer.balances);
@@ -115,7 +115,7 @@ ThirdPartiesView::ThirdPartiesView(ApiClient& api, Company company, Options opti
         [self]() -> QCoro::Task<AgedBalance> {
             if (!self)
                 throw std::runtime_error("the list is gone");
-            co_return co_await self->m_api.thirdParties().agedBalance(self->m_company.publicToken, self->m_kind,
+            co_return co_await self->m_api.thirdParties().agedBalance(self->m_company.token(), self->m_kind,
                                                                       self->m_agedTo);
         },
         {}, this);
@@ -832,7 +832,7 @@ QCoro::Task<void> ThirdPartiesView::loadCategories()
 {
     QPointer<ThirdPartiesView> self(this);
     try {
-        auto categories = co_await m_api.thirdParties().thirdPartyCategories(m_company.publicToken);
+        auto categories = co_await m_api.thirdParties().thirdPartyCategories(m_company.token());
         if (!self)
             co_return;
         m_categories = std::move(categories);
@@ -938,7 +938,7 @@ QCoro::Task<void> ThirdPartiesView::checkPeppolAll()
     ApiClientThirdParties* api = &m_api.thirdParties();
     const QString token = m_company.publicToken;
     BulkPeppolCheck check{
-        .fetch = [api, token] { return api->thirdPartiesPeppolCheckAll(token); },
+        .fetch = [api, token] { return api->thirdPartiesPeppolCheckAll(DossierToken{token}); },
         .sleep = m_options.sleep ? m_options.sleep : qtSleep(),
         .alive = [self] { return self && self->stillShown(); },
         .onBatch =
@@ -1025,7 +1025,7 @@ QCoro::Task<void> ThirdPartiesView::deleteSelected()
     for (const std::int64_t id : ids) {
         bool ok = true;
         try {
-            co_await api->deleteThirdParty(token, id);
+            co_await api->deleteThirdParty(DossierToken{token}, id);
         } catch (...) {
             ok = false; // a party the books use is refused; it stays selected
         }

@@ -81,7 +81,7 @@ QWidget* registerSheetCard(ApiClient& api, const QString& zone, const QString& c
                            std::function<QCoro::Task<void>()> refresh, QWidget* parent)
 {
     auto* card = new CompanySheetCard(
-        [api = &api, companyToken, partyId] { return api->thirdParties().thirdPartySheet(companyToken, partyId); },
+        [api = &api, companyToken, partyId] { return api->thirdParties().thirdPartySheet(DossierToken{companyToken}, partyId); },
         {.zone = zone, .embedded = true}, parent);
     card->setRefresh(std::move(refresh));
     return card;
@@ -268,7 +268,7 @@ QCoro::Task<bool> reopenThirdPartySheet(QWidget* context, ApiClient& api, Compan
     if (const Json* id = json::at(draftData, "third_party_id"); id && id->is_number_integer()) {
         std::optional<QString> failure;
         try {
-            args.thirdParty = co_await api.thirdParties().thirdParty(company.publicToken, id->get<std::int64_t>());
+            args.thirdParty = co_await api.thirdParties().thirdParty(company.token(), id->get<std::int64_t>());
         } catch (const ApiException& e) {
             // Only a party the service no longer has opens as a new one: after a network
             // failure or a fault of the service, a save would make a second copy of it.
@@ -395,8 +395,8 @@ QCoro::Task<void> ThirdPartySheetView::load()
     const QString token = m_args.companyToken;
     std::optional<ThirdParty> fresh;
     try {
-        auto codesTask = m_api.bookkeeping().vatCodes(token);
-        auto accountsTask = m_api.bookkeeping().accounts(token);
+        auto codesTask = m_api.bookkeeping().vatCodes(DossierToken{token});
+        auto accountsTask = m_api.bookkeeping().accounts(DossierToken{token});
         std::vector<VatCode> codes = co_await std::move(codesTask);
         std::vector<Account> accounts = co_await std::move(accountsTask);
         if (!self)
@@ -406,7 +406,7 @@ QCoro::Task<void> ThirdPartySheetView::load()
         m_accountsForKind = defaultAccountsFor(m_accounts, m_args.kind);
         if (m_args.thirdParty) {
             try {
-                fresh = co_await m_api.thirdParties().thirdParty(token, m_args.thirdParty->id);
+                fresh = co_await m_api.thirdParties().thirdParty(DossierToken{token}, m_args.thirdParty->id);
             } catch (const std::exception&) {
                 // The record the opener gave stands in.
             }
@@ -462,7 +462,7 @@ QCoro::Task<void> ThirdPartySheetView::loadFigures()
     bool read = false;
     try {
         const std::vector<ThirdPartyBalance> balances =
-            co_await m_api.thirdParties().thirdPartyBalance(m_args.companyToken, m_args.kind);
+            co_await m_api.thirdParties().thirdPartyBalance(DossierToken{m_args.companyToken}, m_args.kind);
         read = true;
         for (const ThirdPartyBalance& balance : balances)
             if (balance.thirdPartyId == id)
@@ -1803,9 +1803,9 @@ QCoro::Task<void> ThirdPartySheetView::save()
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
         if (creating)
-            saved = co_await m_api.dossierRecords().createThirdParty(token, payload);
+            saved = co_await m_api.dossierRecords().createThirdParty(DossierToken{token}, payload);
         else
-            saved = co_await m_api.thirdParties().updateThirdParty(token, m_args.thirdParty->id, payload);
+            saved = co_await m_api.thirdParties().updateThirdParty(DossierToken{token}, m_args.thirdParty->id, payload);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -1861,7 +1861,7 @@ QCoro::Task<void> ThirdPartySheetView::remove()
         m_deleting = on;
         refreshActions();
     };
-    ActionStep step = [&]() -> QCoro::Task<void> { co_await m_api.thirdParties().deleteThirdParty(token, id); };
+    ActionStep step = [&]() -> QCoro::Task<void> { co_await m_api.thirdParties().deleteThirdParty(DossierToken{token}, id); };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
@@ -1951,14 +1951,14 @@ QCoro::Task<void> ThirdPartySheetView::checkVies()
         refreshChecks();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        const ThirdParty answer = co_await m_api.thirdParties().checkThirdPartyActivity(token, id);
+        const ThirdParty answer = co_await m_api.thirdParties().checkThirdPartyActivity(DossierToken{token}, id);
         if (!self)
             co_return;
         m_checks.mergeCheck(answer, QDateTime::currentDateTimeUtc());
         m_current = answer;
         m_changed = true;
         try {
-            const SheetResponse response = co_await m_api.thirdParties().thirdPartySheet(token, id);
+            const SheetResponse response = co_await m_api.thirdParties().thirdPartySheet(DossierToken{token}, id);
             if (self)
                 m_registrySheet = response.sheet;
         } catch (const std::exception&) {
@@ -2003,7 +2003,7 @@ QCoro::Task<void> ThirdPartySheetView::applyRegistrySheet(CompanySheet sheet)
         refreshActions();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        applied = co_await m_api.thirdParties().applyThirdPartySheet(token, id, *identifier);
+        applied = co_await m_api.thirdParties().applyThirdPartySheet(DossierToken{token}, id, *identifier);
     };
     BusySwitch reloading = busy;
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
@@ -2013,7 +2013,7 @@ QCoro::Task<void> ThirdPartySheetView::applyRegistrySheet(CompanySheet sheet)
         // The service may have applied the register's record: the form shows the party as the
         // service has it now, not the input the apply would have replaced.
         ActionStep reread = [&]() -> QCoro::Task<void> {
-            applied = co_await m_api.thirdParties().thirdParty(token, id);
+            applied = co_await m_api.thirdParties().thirdParty(DossierToken{token}, id);
         };
         const ActionResult again = co_await runAction(this, std::move(reloading), std::move(reread), ActionKind::read);
         Q_UNUSED(again);
@@ -2051,7 +2051,7 @@ QCoro::Task<void> ThirdPartySheetView::refreshRegistrySheet()
     if (!self || !overwrite)
         co_return;
     const ThirdParty refreshed = co_await m_api.thirdParties().applyThirdPartySheet(
-        m_args.companyToken, m_args.thirdParty->id, *identifier, true);
+        DossierToken{m_args.companyToken}, m_args.thirdParty->id, *identifier, true);
     if (!self)
         co_return;
     fill(&refreshed);
@@ -2064,7 +2064,7 @@ QCoro::Task<void> ThirdPartySheetView::loadCategories()
 {
     QPointer<ThirdPartySheetView> self(this);
     try {
-        std::vector<ThirdPartyCategory> list = co_await m_api.thirdParties().thirdPartyCategories(m_args.companyToken);
+        std::vector<ThirdPartyCategory> list = co_await m_api.thirdParties().thirdPartyCategories(DossierToken{m_args.companyToken});
         if (!self)
             co_return;
         m_categories = std::move(list);
@@ -2082,7 +2082,7 @@ QCoro::Task<void> ThirdPartySheetView::createCategory()
         co_return;
     try {
         std::vector<ThirdPartyCategory> list =
-            co_await m_api.dossierRecords().createThirdPartyCategory(m_args.companyToken, *name);
+            co_await m_api.dossierRecords().createThirdPartyCategory(DossierToken{m_args.companyToken}, *name);
         if (self)
             m_categories = std::move(list);
     } catch (const std::exception&) {

@@ -192,8 +192,8 @@ PeppolView::PeppolView(ApiClient& api, Company company, QString zone,
     setObjectName(u"view:peppol"_s);
     const QString token = m_company.publicToken;
     ApiClient* client = &m_api;
-    m_query = new LiveQuery<PeppolStatus>([client, token] { return client->peppol().peppolStatus(token); }, {}, this);
-    m_logs = new LiveQuery<std::vector<PeppolApiLog>>([client, token] { return client->peppol().peppolLogs(token); },
+    m_query = new LiveQuery<PeppolStatus>([client, token] { return client->peppol().peppolStatus(DossierToken{token}); }, {}, this);
+    m_logs = new LiveQuery<std::vector<PeppolApiLog>>([client, token] { return client->peppol().peppolLogs(DossierToken{token}); },
                                                       {}, this);
 
     auto* layout = column(this, 6, 24);
@@ -474,7 +474,7 @@ QCoro::Task<void> PeppolView::refresh()
     if (m_busy)
         co_return;
     const std::function<QCoro::Task<PeppolStatus>()> call = [this] {
-        return m_api.peppol().peppolRefresh(m_company.publicToken);
+        return m_api.peppol().peppolRefresh(m_company.token());
     };
     co_await runStatusCall(call, u"peppol.refreshed"_s, false);
 }
@@ -513,7 +513,7 @@ QCoro::Task<void> PeppolView::registerDossier()
     if (!self || !input)
         co_return;
     const std::function<QCoro::Task<PeppolStatus>()> call = [this, input] {
-        return m_api.peppol().peppolRegister(m_company.publicToken, input->email, input->options, input->phone);
+        return m_api.peppol().peppolRegister(m_company.token(), input->email, input->options, input->phone);
     };
     co_await runStatusCall(call, u"peppol.registered"_s, true);
 }
@@ -534,7 +534,7 @@ QCoro::Task<void> PeppolView::deregister()
     if (!self || !yes)
         co_return;
     const std::function<QCoro::Task<PeppolStatus>()> call = [this, input] {
-        return m_api.peppol().peppolDelete(m_company.publicToken, input->customReason, input->reasonType);
+        return m_api.peppol().peppolDelete(m_company.token(), input->customReason, input->reasonType);
     };
     co_await runStatusCall(call, u"peppol.deleted"_s, true);
 }
@@ -583,7 +583,7 @@ QCoro::Task<void> PeppolView::siblingRequest(QString type)
     std::optional<Json> answer;
     BusySwitch busy = [this](bool on) { setBusy(on); };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        answer = co_await m_api.peppol().peppolBrevalundRequest(token, type);
+        answer = co_await m_api.peppol().peppolBrevalundRequest(DossierToken{token}, type);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -662,7 +662,7 @@ QCoro::Task<void> PeppolView::toggle(QString name, bool value)
         Q_EMIT stateChanged();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        answer = co_await m_api.peppol().peppolUpdateTransport(token, change);
+        answer = co_await m_api.peppol().peppolUpdateTransport(DossierToken{token}, change);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -832,7 +832,7 @@ QCoro::Task<void> PeppolView::lookup()
         Q_EMIT stateChanged();
     };
     try {
-        PeppolLookupResult answer = co_await m_api.peppol().peppolLookup(m_company.publicToken, *query);
+        PeppolLookupResult answer = co_await m_api.peppol().peppolLookup(m_company.token(), *query);
         if (!self)
             co_return;
         m_lookupResult = std::move(answer);

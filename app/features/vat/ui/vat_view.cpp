@@ -347,9 +347,9 @@ VatView::VatView(ApiClient& api, DossierScope scope, std::function<void()> onEnt
     setObjectName(u"vatView"_s);
     m_year = scope.fiscalYear ? initialVatYear(*scope.fiscalYear) : QDate::currentDate().year();
     const QString token = m_company.publicToken;
-    m_query = new LiveQuery<VatYear>([this, token]() { return m_api.vat().vatYear(token, m_year); }, {}, this);
+    m_query = new LiveQuery<VatYear>([this, token]() { return m_api.vat().vatYear(DossierToken{token}, m_year); }, {}, this);
     m_listing =
-        new LiveQuery<ClientListing>([this, token]() { return m_api.vat().clientListing(token, m_year); }, {}, this);
+        new LiveQuery<ClientListing>([this, token]() { return m_api.vat().clientListing(DossierToken{token}, m_year); }, {}, this);
 
     auto* column = new QVBoxLayout(this);
     const int margin = Spacing::page();
@@ -621,7 +621,7 @@ QCoro::Task<void> VatView::loadDetail(std::int64_t declarationId)
     QPointer<VatView> self(this);
     const int year = m_year;
     try {
-        VatDeclaration loaded = co_await m_api.vat().vatDeclaration(m_company.publicToken, declarationId);
+        VatDeclaration loaded = co_await m_api.vat().vatDeclaration(m_company.token(), declarationId);
         // Overtaken by a change of year: the return read belongs to the year left.
         if (!self || self->m_year != year)
             co_return;
@@ -840,7 +840,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
         const bool had = card.declaration.has_value();
         const int year = m_year;
         Step step = [self, api, token, year, card, had, label]() -> QCoro::Task<void> {
-            VatDeclaration made = co_await api->dossierRecords().createVatDeclaration(token, year, int(card.period));
+            VatDeclaration made = co_await api->dossierRecords().createVatDeclaration(DossierToken{token}, year, int(card.period));
             if (!self || self->m_year != year)
                 co_return;
             self->m_selected = card.period;
@@ -862,7 +862,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
             co_return;
         const std::int64_t id = card.declaration->id;
         Step step = [self, api, token, id, label]() -> QCoro::Task<void> {
-            VatDeclaration done = co_await api->vat().validateVatDeclaration(token, id);
+            VatDeclaration done = co_await api->vat().validateVatDeclaration(DossierToken{token}, id);
             if (!self)
                 co_return;
             const QString ref = vatEntryRef(done.journalEntry);
@@ -884,7 +884,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
         const std::int64_t id = card.declaration->id;
         const QString typed = reference->trimmed();
         Step step = [self, api, token, id, typed, label]() -> QCoro::Task<void> {
-            VatDeclaration filed = co_await api->vat().submitVatDeclaration(token, id, typed);
+            VatDeclaration filed = co_await api->vat().submitVatDeclaration(DossierToken{token}, id, typed);
             if (!self)
                 co_return;
             self->applied(Strings::of(u"vat.submitted_done"_s, {{u"label"_s, label}}), std::move(filed), false);
@@ -908,7 +908,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
             co_return;
         const std::int64_t id = card.declaration->id;
         Step step = [self, api, token, id, label]() -> QCoro::Task<void> {
-            co_await api->fidu().fdVatReopen(token, id);
+            co_await api->fidu().fdVatReopen(DossierToken{token}, id);
             if (!self)
                 co_return;
             self->applied(Strings::of(u"fd.vat.reopened"_s, {{u"label"_s, label}}), std::nullopt, true);
@@ -932,7 +932,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
         const QString typed = reference->trimmed();
         Step step = [self, api, token, id, typed, label]() -> QCoro::Task<void> {
             const std::optional<QString> sent = typed.isEmpty() ? std::nullopt : std::optional(typed);
-            co_await api->fidu().fdVatReplace(token, id, sent);
+            co_await api->fidu().fdVatReplace(DossierToken{token}, id, sent);
             if (!self)
                 co_return;
             self->applied(Strings::of(u"fd.vat.replacing"_s, {{u"label"_s, label}}), std::nullopt, true);
@@ -994,7 +994,7 @@ QCoro::Task<void> VatView::downloadXml(VatPeriodCard card, std::optional<bool> r
     const QString token = m_company.publicToken;
     const std::int64_t id = card.declaration->id;
     Step step = [self, host, api, token, id, representative]() -> QCoro::Task<void> {
-        DownloadedFile file = co_await api->fidu().fdVatXml(token, id, representative);
+        DownloadedFile file = co_await api->fidu().fdVatXml(DossierToken{token}, id, representative);
         if (!self)
             co_return;
         try {
@@ -1014,7 +1014,7 @@ QCoro::Task<void> VatView::downloadListing()
     m_listingBusy = true;
     applyState();
     try {
-        DownloadedFile file = co_await m_api.fidu().fdClientListingXml(m_company.publicToken, m_year);
+        DownloadedFile file = co_await m_api.fidu().fdClientListingXml(m_company.token(), m_year);
         if (self)
             co_await saveOfficialFile(self, file.fileName, file.bytes);
     } catch (...) {

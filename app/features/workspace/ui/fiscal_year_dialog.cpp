@@ -325,7 +325,7 @@ QCoro::Task<void> FiscalYearDialog::closeOrReopen()
     std::optional<QString> failure;
     try {
         ApiClientBookkeeping& books = m_api.bookkeeping();
-        answer = co_await books.closeFiscalYear(token, id, reopen);
+        answer = co_await books.closeFiscalYear(DossierToken{token}, id, reopen);
     } catch (const ApiException& e) {
         failure = e.message;
     } catch (const std::exception& e) {
@@ -360,7 +360,7 @@ QCoro::Task<void> FiscalYearDialog::togglePeriod(Period period, bool locked)
     std::optional<QString> failure;
     try {
         ApiClientBookkeeping& books = m_api.bookkeeping();
-        answer = co_await books.updatePeriod(token, yearId, period.id, locked);
+        answer = co_await books.updatePeriod(DossierToken{token}, yearId, period.id, locked);
     } catch (const ApiException& e) {
         failure = e.message;
     } catch (const std::exception& e) {

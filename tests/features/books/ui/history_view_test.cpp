@@ -65,7 +65,7 @@ protected:
         session = std::make_unique<Session>(*api);
         session->userTime().configure(u"Europe/Brussels"_s);
         ASSERT_TRUE(kvtest::run(api->me()).value.has_value());
-        auto company = kvtest::run(api->companies().company(token()));
+        auto company = kvtest::run(api->companies().company(DossierToken{token()}));
         ASSERT_TRUE(company.value.has_value());
         dossier = *company.value;
         nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));

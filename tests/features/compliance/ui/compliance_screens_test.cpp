@@ -82,7 +82,7 @@ protected:
     Company dossier(std::size_t index)
     {
         const auto company =
-            kvtest::run(api->companies().company(QString::fromStdString(seed().dossiers.at(index).publicToken)));
+            kvtest::run(api->companies().company(DossierToken{QString::fromStdString(seed().dossiers.at(index).publicToken)}));
         return company.value.value_or(Company{});
     }
     template <typename T>

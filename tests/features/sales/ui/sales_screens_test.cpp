@@ -115,7 +115,7 @@ protected:
     }
     ImportedDocument firstDocument()
     {
-        const auto page = kvtest::run(api->documents().documents(scope.company.publicToken, std::nullopt, {}, 20,
+        const auto page = kvtest::run(api->documents().documents(scope.company.token(), std::nullopt, {}, 20,
                                                                  u"pending"_s, {}, std::nullopt));
         EXPECT_TRUE(page.value && !page.value->data.empty());
         return page.value ? page.value->data.front() : ImportedDocument{};

@@ -142,7 +142,7 @@ QCoro::Task<void> BrevalundActivationGroup::load()
     const QString company = m_scope.company.publicToken;
     Json record;
     try {
-        Json answer = co_await zorv->brevalundActivation(company);
+        Json answer = co_await zorv->brevalundActivation(DossierToken{company});
         record = std::move(answer);
     } catch (const std::exception& e) {
         // An unreadable state is the group's unavailable row, with the reason as its sub text.
@@ -192,7 +192,7 @@ QCoro::Task<void> BrevalundActivationGroup::revoke()
     ApiClientZorv* zorv = &m_api.zorv();
     const QString company = m_scope.company.publicToken;
     try {
-        Json answer = co_await zorv->revokeBrevalundActivation(company);
+        Json answer = co_await zorv->revokeBrevalundActivation(DossierToken{company});
         if (self) {
             const QString message = readActivation(answer, {}).message;
             m_record = std::move(answer);
@@ -308,7 +308,7 @@ QCoro::Task<void> InvitationDialog::submit()
     const QString locale = m_locale;
     std::optional<Json> answer;
     try {
-        Json sent = co_await zorv->sendBrevalundActivation(company, email, locale);
+        Json sent = co_await zorv->sendBrevalundActivation(DossierToken{company}, email, locale);
         answer = std::move(sent);
     } catch (const std::exception& e) {
         if (self) {

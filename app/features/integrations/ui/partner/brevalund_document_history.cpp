@@ -273,7 +273,7 @@ QCoro::Task<void> BrevalundDocumentHistory::load(std::uint64_t generation)
     const std::int64_t id = m_documentId;
     std::optional<HistoryAnswer> answer;
     try {
-        const Json read = co_await sync->brevalundDocumentHistory(token, id);
+        const Json read = co_await sync->brevalundDocumentHistory(DossierToken{token}, id);
         answer = readHistory(read);
     } catch (const std::exception&) {
         // Whatever went wrong, the notice says Brevalund did not answer: the service's words are

@@ -157,7 +157,7 @@ QCoro::Task<void> BrevalundPayrollView::load(std::uint64_t generation)
     std::optional<Payroll> read;
     QString failure;
     try {
-        const Json answer = co_await integrations->brevalundPayroll(token, year);
+        const Json answer = co_await integrations->brevalundPayroll(DossierToken{token}, year);
         read = readPayroll(answer);
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -440,7 +440,7 @@ QCoro::Task<void> BrevalundPayrollView::open(QString kind, std::int64_t id, QStr
     const QString token = m_company.publicToken;
     std::optional<QByteArray> bytes;
     try {
-        QByteArray read = co_await integrations->brevalundPayrollFile(token, kind, id);
+        QByteArray read = co_await integrations->brevalundPayrollFile(DossierToken{token}, kind, id);
         bytes = std::move(read);
     } catch (const std::exception& e) {
         if (self)

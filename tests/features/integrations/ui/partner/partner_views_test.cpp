@@ -100,7 +100,7 @@ protected:
     Company company(std::size_t index)
     {
         token = QString::fromStdString(seed().dossiers.at(index).publicToken);
-        const auto read = kvtest::run(api->companies().company(token));
+        const auto read = kvtest::run(api->companies().company(DossierToken{token}));
         EXPECT_TRUE(read.value.has_value());
         return read.value.value_or(Company{});
     }
@@ -448,7 +448,7 @@ TEST_F(PartnerViewsTest, TheCsvCarriesTheServedBytesAndLeavingMeanwhileOffersNot
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     // Fetched again alongside: the same valuation gives the same bytes.
     const auto direct =
-        kvtest::run(api->integrations().downloadBrevalundInventoryCsv(token, QDate(2024, 12, 31), u"wac"_s));
+        kvtest::run(api->integrations().downloadBrevalundInventoryCsv(DossierToken{token}, QDate(2024, 12, 31), u"wac"_s));
     ASSERT_TRUE(direct.value.has_value());
     EXPECT_EQ(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256),
               QCryptographicHash::hash(direct.value->bytes, QCryptographicHash::Sha256));
@@ -656,7 +656,7 @@ TEST_F(PartnerViewsTest, Pictures)
         nav->topmost()->close();
         nav->finishAnimations();
         // Back to no invitation for the next theme.
-        kvtest::run(api->zorv().revokeBrevalundActivation(token));
+        kvtest::run(api->zorv().revokeBrevalundActivation(DossierToken{token}));
 
         auto* history = new BrevalundDocumentHistory(*api, token, document, u"FA-2025-001"_s);
         history->resize(720, 640);
