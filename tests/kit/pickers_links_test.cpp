@@ -366,7 +366,7 @@ TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
         kvtest::run(client->bookkeeping().entries(DossierToken{token}, true, company.fiscalYears.front().id, std::nullopt));
     ASSERT_TRUE(entries.value && !entries.value->empty());
     const JournalEntry first = entries.value->front();
-    const MakeEntryZoom zoom = [](QString, JournalEntry entry) -> QWidget* {
+    const MakeEntryZoom zoom = [](DossierToken, JournalEntry entry) -> QWidget* {
         auto* zoom = new QLabel(entry.label);
         zoom->setObjectName(u"zoom"_s);
         return zoom;
@@ -375,7 +375,7 @@ TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
     launch(
         [&]() -> QCoro::Task<void> {
             co_await openEntryById(
-                page, token, [this, id = first.id] { return client->bookkeeping().entry(DossierToken{token}, id); }, zoom);
+                page, DossierToken{token}, [this, id = first.id] { return client->bookkeeping().entry(DossierToken{token}, id); }, zoom);
             done = true;
         },
         u"open entry"_s);

@@ -808,11 +808,11 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
                                 co_return;
                             const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(self);
                             ApiClientThirdParties* parties = &self->m_api.thirdParties();
-                            const QString token = self->m_company.publicToken;
+                            const DossierToken token = self->m_company.token();
                             // Named first: a value made inside the awaited call (the
                             // conditional's std::function above all) is destroyed twice by g++ 12.
                             ReadRecord<ThirdParty> read = [parties, token, pid] {
-                                return parties->thirdParty(DossierToken{token}, pid);
+                                return parties->thirdParty(token, pid);
                             };
                             ShowThirdPartySheet show = sheet ? sheet->opener(self->m_api) : nullptr;
                             co_await openThirdPartyById(self, self->m_company, std::move(read), std::move(show));
@@ -1152,7 +1152,7 @@ void EntriesView::showHistory(const JournalEntry& entry)
     runAction(
         [self = QPointer<EntriesView>(this), id, name]() -> QCoro::Task<void> {
             if (self)
-                co_await showEntryHistory(self, self->m_api, self->m_company.publicToken, id, name,
+                co_await showEntryHistory(self, self->m_api, self->m_company.token(), id, name,
                                           Session::zoneOf(self->m_session));
         },
         u"entry history"_s);
@@ -1168,14 +1168,14 @@ QCoro::Task<void> EntriesView::reverse(std::int64_t entryId)
     const bool confirmed = co_await confirmReversal(this, ref);
     if (!confirmed || !self)
         co_return;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<JournalEntry> reversal;
     BusySwitch busy = [this, entryId](bool on) {
         m_state->setBeingReversed(on ? std::optional(entryId) : std::nullopt);
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
         ApiClientBookkeeping& books = m_api.bookkeeping();
-        reversal = co_await books.reverseEntry(DossierToken{token}, entryId);
+        reversal = co_await books.reverseEntry(token, entryId);
     };
     const ActionResult outcome = co_await kv::runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -1269,7 +1269,7 @@ QCoro::Task<void> EntriesView::openEntry(std::int64_t entryId)
     if (!found)
         co_return;
     const JournalEntry entry = *found;
-    co_await showEntryZoom(this, m_company.publicToken, entry);
+    co_await showEntryZoom(this, m_company.token(), entry);
 }
 
 QCoro::Task<void> EntriesView::previewDocument(std::int64_t entryId)

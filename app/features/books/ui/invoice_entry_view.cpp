@@ -175,16 +175,16 @@ QCoro::Task<void> InvoiceEntryView::load()
 {
     QPointer<InvoiceEntryView> self(this);
     ApiClient& api = m_api;
-    const QString token = m_model.company().publicToken;
+    const DossierToken token = m_model.company().token();
     std::optional<QString> failure;
     std::vector<Account> accounts;
     std::vector<VatCode> codes;
     std::vector<ThirdParty> parties;
     try {
         // The three lists are asked for at once and used only once all have come.
-        auto accountsTask = api.bookkeeping().accounts(DossierToken{token});
-        auto codesTask = api.bookkeeping().vatCodes(DossierToken{token});
-        auto partiesTask = api.thirdParties().thirdParties(DossierToken{token});
+        auto accountsTask = api.bookkeeping().accounts(token);
+        auto codesTask = api.bookkeeping().vatCodes(token);
+        auto partiesTask = api.thirdParties().thirdParties(token);
         accounts = co_await std::move(accountsTask);
         codes = co_await std::move(codesTask);
         parties = co_await std::move(partiesTask);
@@ -933,13 +933,13 @@ QCoro::Task<void> InvoiceEntryView::runSave()
     QPointer<QWidget> window(this->window());
     QPointer<SheetDock> sheetDock(dock());
     const QString draftId = dockId();
-    const QString token = m_model.company().publicToken;
+    const DossierToken token = m_model.company().token();
     ApiClient& api = m_api;
     Json body = request.body;
     std::optional<JournalEntry> entry;
     QString failure;
     try {
-        JournalEntry answer = co_await api.bookkeeping().recordInvoice(DossierToken{token}, std::move(body));
+        JournalEntry answer = co_await api.bookkeeping().recordInvoice(token, std::move(body));
         entry = std::move(answer);
     } catch (const ApiException& e) {
         failure = e.message;

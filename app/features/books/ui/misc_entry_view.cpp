@@ -123,15 +123,15 @@ QString MiscEntryView::dockCompanyCode() const
 QCoro::Task<void> MiscEntryView::load()
 {
     QPointer<MiscEntryView> self(this);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ApiClientBookkeeping& books = m_api.bookkeeping();
     ApiClientThirdParties& parties = m_api.thirdParties();
     std::optional<QString> failure;
     std::vector<Account> accounts;
     std::vector<ThirdParty> thirdParties;
     // Both are asked for at once and joined before either is used.
-    auto accountsTask = books.accounts(DossierToken{token});
-    auto partiesTask = parties.thirdParties(DossierToken{token});
+    auto accountsTask = books.accounts(token);
+    auto partiesTask = parties.thirdParties(token);
     try {
         accounts = co_await std::move(accountsTask);
     } catch (const ApiException& e) {
@@ -630,12 +630,12 @@ QCoro::Task<void> MiscEntryView::runSave(Json body)
     QPointer<SheetDock> sheets(dock());
     QPointer<QWidget> window(this->window());
     const QString draftId = dockId();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ApiClientBookkeeping& books = m_api.bookkeeping();
     std::optional<JournalEntry> saved;
     QString failure;
     try {
-        JournalEntry entry = co_await books.recordEntry(DossierToken{token}, std::move(body));
+        JournalEntry entry = co_await books.recordEntry(token, std::move(body));
         saved = std::move(entry);
     } catch (const ApiException& e) {
         failure = e.message;

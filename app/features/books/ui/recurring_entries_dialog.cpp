@@ -522,7 +522,7 @@ void RecurringEntriesPanel::offerUndo(std::int64_t id)
     QPointer<RecurringEntriesPanel> self(this);
     ApiClient* api = &m_api;
     QPointer<OfflineHub> offline = m_offline;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const QString resource = u"recurring_entries"_s;
     showTrashSnack(
         this,
@@ -532,9 +532,9 @@ void RecurringEntriesPanel::offerUndo(std::int64_t id)
         },
         [api, offline, token, id, resource]() {
             UndoStep restore = [api, token, id, resource]() {
-                return api->history().restoreTrash(DossierToken{token}, resource, id);
+                return api->history().restoreTrash(token, resource, id);
             };
-            return undoDeletion(offline.data(), token, id, resource, std::move(restore));
+            return undoDeletion(offline.data(), token.text(), id, resource, std::move(restore));
         });
 }
 

@@ -493,7 +493,7 @@ QCoro::Task<void> CompanySettingsView::saveCompany()
                                  m_company.legalForm, AppLocale::instance().code.value());
     m_form.vatRegime = m_vatRegime;
     const Json body = identityBody(m_form, legal.label, legal.code);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     QStringList refusedKeys;
     std::optional<Company> saved;
     BusySwitch busy = [this](bool on) {
@@ -501,7 +501,7 @@ QCoro::Task<void> CompanySettingsView::saveCompany()
         if (on)
             refreshIdentitySaveRow();
     };
-    ActionStep step = [&]() -> QCoro::Task<void> { saved = co_await m_api.companies().updateCompany(DossierToken{token}, body); };
+    ActionStep step = [&]() -> QCoro::Task<void> { saved = co_await m_api.companies().updateCompany(token, body); };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
@@ -604,7 +604,7 @@ QCoro::Task<void> CompanySettingsView::applyDetectedSheet(CompanySheet sheet)
     const bool go = co_await askBeforeReplacingIdentity();
     if (!self || !go)
         co_return;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<Company> applied;
     BusySwitch busy = [this](bool on) {
         m_applyingSheet = on;
@@ -612,7 +612,7 @@ QCoro::Task<void> CompanySettingsView::applyDetectedSheet(CompanySheet sheet)
             rebuildIdentity();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        applied = co_await m_api.companies().applyCompanySheet(DossierToken{token}, *identifier);
+        applied = co_await m_api.companies().applyCompanySheet(token, *identifier);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)

@@ -466,7 +466,7 @@ QCoro::Task<void> CompanySettingsView::runSave(QString id)
     const auto saved = m_savedSettings.find(section);
     const Json base = saved != m_savedSettings.end() ? saved->second : m_query->value()->settings;
     const Json body = saveBody(*form, base, newValues, m_vatRegime);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<Company> company;
     BusySwitch busy = [this, id](bool on) {
         if (on)
@@ -476,7 +476,7 @@ QCoro::Task<void> CompanySettingsView::runSave(QString id)
         if (const SettingsSubForm* shown = findSubForm(id))
             rebuildSubPage(*shown);
     };
-    ActionStep step = [&]() -> QCoro::Task<void> { company = co_await m_api.companies().updateCompany(DossierToken{token}, body); };
+    ActionStep step = [&]() -> QCoro::Task<void> { company = co_await m_api.companies().updateCompany(token, body); };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;

@@ -137,10 +137,10 @@ CompanySettingsView::~CompanySettingsView() { m_query->dispose(); }
 
 QCoro::Task<SettingsData> CompanySettingsView::fetch()
 {
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ApiClient& api = m_api;
-    auto settingsTask = api.companies().companySettings(DossierToken{token});
-    auto accountsTask = api.bookkeeping().accounts(DossierToken{token});
+    auto settingsTask = api.companies().companySettings(token);
+    auto accountsTask = api.bookkeeping().accounts(token);
     CompanySettings settings = co_await std::move(settingsTask);
     std::vector<Account> accounts = co_await std::move(accountsTask);
     SettingsData data;

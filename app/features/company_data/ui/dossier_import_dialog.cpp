@@ -232,7 +232,7 @@ QCoro::Task<void> DossierImportDialog::send(bool commit)
     const int generation = ++m_generation;
     refresh();
 
-    const QString company = m_company.publicToken;
+    const DossierToken company = m_company.token();
     const QString kind = m_state.kind;
     const QString name = *m_state.fileName;
     const bool update = m_state.updateExisting;
@@ -242,7 +242,7 @@ QCoro::Task<void> DossierImportDialog::send(bool commit)
     bool unsure = false;
     try {
         ApiClientTransfer& transfer = m_api.transfer();
-        answer = co_await transfer.dossierImport(DossierToken{company}, kind, commit, name, *copy, update);
+        answer = co_await transfer.dossierImport(company, kind, commit, name, *copy, update);
     } catch (const ApiException& e) {
         refused = dossier_import::refusalReport(e.body);
         if (!refused)
@@ -285,13 +285,13 @@ QCoro::Task<void> DossierImportDialog::send(bool commit)
 QCoro::Task<void> DossierImportDialog::downloadTemplate()
 {
     QPointer<DossierImportDialog> self(this);
-    const QString company = m_company.publicToken;
+    const DossierToken company = m_company.token();
     const QString kind = m_state.kind;
     std::optional<QByteArray> bytes;
     std::optional<QString> failure;
     try {
         ApiClientTransfer& transfer = m_api.transfer();
-        bytes = co_await transfer.dossierImportTemplate(DossierToken{company}, kind);
+        bytes = co_await transfer.dossierImportTemplate(company, kind);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

@@ -405,12 +405,12 @@ void AuditTrailView::toggle(const QString& eventKey)
 QCoro::Task<void> AuditTrailView::load(Request request)
 {
     QPointer<AuditTrailView> self(this);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const AuditFilter filter = request.query.filter();
     const int page = request.page;
     QString failure;
     try {
-        const Json answer = co_await m_api.cloud().auditTrail(DossierToken{token}, filter, page);
+        const Json answer = co_await m_api.cloud().auditTrail(token, filter, page);
         if (!self)
             co_return;
         if (m_state.apply(request, answer) == State::Outcome::applied) {
@@ -731,13 +731,13 @@ QCoro::Task<void> AuditTrailView::exportAs(QString format)
     m_exporting = true;
     m_pdf->setEnabled(false);
     m_csv->setEnabled(false);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const AuditFilter filter = m_state.query.filter();
-    const QString name = exportFileName(m_company.code, token, format);
+    const QString name = exportFileName(m_company.code, token.text(), format);
     std::optional<QString> failure;
     std::optional<QByteArray> bytes;
     try {
-        bytes = co_await m_api.cloud().auditExport(DossierToken{token}, format, filter);
+        bytes = co_await m_api.cloud().auditExport(token, format, filter);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

@@ -235,23 +235,23 @@ AnnualAccountsView::AnnualAccountsView(ApiClient& api, Company company, FiscalYe
       m_actions(actions ? std::move(*actions) : exportActions(api, hub)), m_zone(std::move(zone))
 {
     setObjectName(u"AnnualAccountsView"_s);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t year = m_year.id;
     QPointer<AnnualAccountsView> self(this);
     m_statements = new LiveQuery<FinancialStatements>(
         [&api = m_api, token, year, self]() -> QCoro::Task<FinancialStatements> {
             const std::optional<QDate> to = self ? self->m_asOf : std::nullopt;
-            co_return co_await api.reports().financialStatements(DossierToken{token}, year, to);
+            co_return co_await api.reports().financialStatements(token, year, to);
         },
         {}, this);
     m_periods = new LiveQuery<PeriodBalance>(
         [&api = m_api, token, year]() -> QCoro::Task<PeriodBalance> {
-            co_return co_await api.reports().balanceByPeriod(DossierToken{token}, year);
+            co_return co_await api.reports().balanceByPeriod(token, year);
         },
         {}, this);
     m_consistency = new LiveQuery<ConsistencyReport>(
         [&api = m_api, token, year]() -> QCoro::Task<ConsistencyReport> {
-            co_return co_await api.reports().consistency(DossierToken{token}, year);
+            co_return co_await api.reports().consistency(token, year);
         },
         {}, this);
 
@@ -313,11 +313,11 @@ void AnnualAccountsView::loadCatalog()
 {
     QPointer<AnnualAccountsView> self(this);
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     launch(
         [self, api, token]() -> QCoro::Task<void> {
             try {
-                ExportCatalog catalog = co_await api->exports().exportCatalog(DossierToken{token});
+                ExportCatalog catalog = co_await api->exports().exportCatalog(token);
                 if (!self)
                     co_return;
                 self->m_catalog = std::move(catalog);
@@ -604,11 +604,11 @@ QCoro::Task<void> AnnualAccountsView::readYearResult()
     m_yearResultReading = true; // its end rebuilds the card
     QPointer<AnnualAccountsView> self(this);
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t year = m_year.id;
     std::optional<Decimal> result;
     try {
-        FinancialStatements whole = co_await api->reports().financialStatements(DossierToken{token}, year);
+        FinancialStatements whole = co_await api->reports().financialStatements(token, year);
         result = whole.result.toDecimal();
     } catch (const std::exception&) {
         // Quoted as unknown, as the closing's question does.
@@ -902,7 +902,7 @@ QCoro::Task<void> AnnualAccountsView::closeYear()
             self->m_asking = false;
     };
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const FiscalYear year = m_year;
     // The quote is the whole year's: the statements shown serve when no earlier date is chosen;
     // otherwise, or when they failed, the year is read again for the closing.
@@ -913,7 +913,7 @@ QCoro::Task<void> AnnualAccountsView::closeYear()
         result = m_statements->value()->result.toDecimal();
     } else {
         try {
-            FinancialStatements whole = co_await api->reports().financialStatements(DossierToken{token}, year.id);
+            FinancialStatements whole = co_await api->reports().financialStatements(token, year.id);
             result = whole.result.toDecimal();
         } catch (...) {
             // Quoted as unknown.
@@ -948,7 +948,7 @@ QCoro::Task<void> AnnualAccountsView::closeYear()
     self->refreshYearEnd();
     std::exception_ptr other;
     try {
-        YearEndResult done = co_await api->reports().yearEnd(DossierToken{token}, year.id);
+        YearEndResult done = co_await api->reports().yearEnd(token, year.id);
         if (self) {
             MessageBar::show(self, closingDoneText(year.code, done), kSavedBarColour, kSaveMessageTime);
             self->m_closing = false;
@@ -1112,8 +1112,8 @@ QCoro::Task<void> AnnualAccountsView::openEntry(std::int64_t entryId)
     const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(this);
     MakeEntryZoom zoom = provided ? provided->make : MakeEntryZoom();
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
-    ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(DossierToken{token}, entryId); };
+    const DossierToken token = m_company.token();
+    ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(token, entryId); };
     co_await openEntryById(this, token, std::move(read), std::move(zoom));
 }
 
@@ -1138,7 +1138,7 @@ QCoro::Task<void> AnnualAccountsView::showOutsideEntries()
     dialog->addAnswer(Strings::of(u"common.close"_s), u"close"_s, false, QVariant());
 
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t yearId = m_year.id;
     const OutsideWindows windows = outsideWindows(m_year);
     QPointer<QWidget> shown(content);
@@ -1150,9 +1150,9 @@ QCoro::Task<void> AnnualAccountsView::showOutsideEntries()
             after.from = windows.afterFrom;
             // Both pages are asked for at once; the list reads those before the year first.
             QCoro::Task<std::vector<JournalEntry>> early =
-                api->bookkeeping().entries(DossierToken{token}, true, yearId, u"date"_s, before);
+                api->bookkeeping().entries(token, true, yearId, u"date"_s, before);
             QCoro::Task<std::vector<JournalEntry>> late =
-                api->bookkeeping().entries(DossierToken{token}, true, yearId, u"date"_s, after);
+                api->bookkeeping().entries(token, true, yearId, u"date"_s, after);
             std::vector<JournalEntry> entries;
             std::optional<QString> failure;
             const auto firstPage = [](std::vector<JournalEntry> page) {
@@ -1211,7 +1211,7 @@ void AnnualAccountsView::fillOutsideList(QWidget* content, const std::vector<Jou
             const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(this);
             MakeEntryZoom zoom = provided ? provided->make : MakeEntryZoom();
             ReadRecord<JournalEntry> read = [entry]() -> QCoro::Task<JournalEntry> { co_return JournalEntry(entry); };
-            launch(openEntryById(this, m_company.publicToken, std::move(read), std::move(zoom)), u"outside entry"_s);
+            launch(openEntryById(this, m_company.token(), std::move(read), std::move(zoom)), u"outside entry"_s);
         });
         row->setObjectName(u"annualOutsideRow"_s);
         auto* line = new QHBoxLayout(row);

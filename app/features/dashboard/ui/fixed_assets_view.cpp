@@ -201,10 +201,10 @@ FixedAssetsView::FixedAssetsView(ApiClient& api, Company company, std::function<
       m_today(today ? std::move(today) : Clock([] { return QDate::currentDate(); }))
 {
     setObjectName(u"FixedAssetsView"_s);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     m_query = new LiveQuery<std::vector<FixedAsset>>(
         [&api = m_api, token]() -> QCoro::Task<std::vector<FixedAsset>> {
-            co_return co_await api.reports().fixedAssets(DossierToken{token});
+            co_return co_await api.reports().fixedAssets(token);
         },
         {}, this);
 
@@ -666,12 +666,12 @@ QCoro::Task<void> FixedAssetsView::bookYear(FixedAsset asset, DepreciationLine l
     if (!year)
         co_return;
     QPointer<FixedAssetsView> self(this);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t assetId = asset.id;
     const std::int64_t yearId = year->id;
     BusySwitch busy = assetBusy(assetId);
     ActionStep step = [&]() -> QCoro::Task<void> {
-        co_await m_api.bookkeeping().bookDepreciation(DossierToken{token}, assetId, yearId);
+        co_await m_api.bookkeeping().bookDepreciation(token, assetId, yearId);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -705,14 +705,14 @@ QCoro::Task<void> FixedAssetsView::bookPeriod()
     if (!self || !answer || !answer->toBool())
         co_return;
     const PeriodChoice choice = *chosen;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<PeriodBookingResult> result;
     BusySwitch busy = [this](bool on) {
         m_periodRunning = on;
         updateHeader();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        result = co_await m_api.bookkeeping().bookDepreciationPeriod(DossierToken{token}, choice.year.id, choice.number);
+        result = co_await m_api.bookkeeping().bookDepreciationPeriod(token, choice.year.id, choice.number);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -754,12 +754,12 @@ QCoro::Task<void> FixedAssetsView::dispose(FixedAsset asset)
     if (!self || !answer || !answer->toBool() || !chosen->has_value())
         co_return;
     const DisposalChoice choice = **chosen;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t assetId = asset.id;
     std::optional<DisposalResult> result;
     BusySwitch busy = assetBusy(assetId);
     ActionStep step = [&]() -> QCoro::Task<void> {
-        result = co_await m_api.reports().disposeFixedAsset(DossierToken{token}, assetId, choice.date, choice.label, choice.price);
+        result = co_await m_api.reports().disposeFixedAsset(token, assetId, choice.date, choice.label, choice.price);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)

@@ -152,10 +152,10 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
         // Each list lands only while this state lives; a failure leaves it as it was.
         QPointer<DocumentsState> self(this);
         ApiClient* client = &m_api;
-        const QString token = m_company.publicToken;
+        const DossierToken token = m_company.token();
         launch(
             [self, client, token]() -> QCoro::Task<void> {
-                std::vector<Account> accounts = co_await client->bookkeeping().accounts(DossierToken{token});
+                std::vector<Account> accounts = co_await client->bookkeeping().accounts(token);
                 if (self && !self->m_disposed) {
                     self->m_accounts = std::move(accounts);
                     self->announce();
@@ -164,7 +164,7 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
             u"documents: accounts"_s);
         launch(
             [self, client, token]() -> QCoro::Task<void> {
-                std::vector<VatCode> codes = co_await client->bookkeeping().vatCodes(DossierToken{token});
+                std::vector<VatCode> codes = co_await client->bookkeeping().vatCodes(token);
                 if (self && !self->m_disposed) {
                     self->m_vatCodes = std::move(codes);
                     self->announce();
@@ -173,7 +173,7 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
             u"documents: VAT codes"_s);
         launch(
             [self, client, token]() -> QCoro::Task<void> {
-                std::vector<ImportEngine> engines = co_await client->documentImports().documentImportEngines(DossierToken{token});
+                std::vector<ImportEngine> engines = co_await client->documentImports().documentImportEngines(token);
                 if (self && !self->m_disposed) {
                     self->m_engines = std::move(engines);
                     self->announce();
@@ -200,10 +200,10 @@ void DocumentsState::reloadThirdParties()
     const int generation = ++m_thirdPartiesGeneration;
     QPointer<DocumentsState> self(this);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     launch(
         [self, client, token, generation]() -> QCoro::Task<void> {
-            std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(DossierToken{token});
+            std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(token);
             if (self && !self->m_disposed && generation == self->m_thirdPartiesGeneration) {
                 self->m_thirdParties = std::move(parties);
                 self->announce();

@@ -388,7 +388,7 @@ QCoro::Task<void> DocumentActions::showHistory(ImportedDocument document)
 {
     if (!m_view)
         co_return;
-    co_await openSubjectHistory(m_view, m_state.api(), m_state.token(), document.id, u"documents"_s,
+    co_await openSubjectHistory(m_view, m_state.api(), DossierToken{m_state.token()}, document.id, u"documents"_s,
                                 docdetails::historyLabel(document), Session::zoneOf(m_state.session()));
 }
 
@@ -396,7 +396,7 @@ QCoro::Task<void> DocumentActions::showSiblingHistory(ImportedDocument document)
 {
     if (!m_view || !docdetails::offersSiblingHistory(document))
         co_return;
-    co_await showBrevalundDocumentHistory(m_view, m_state.api(), m_state.token(), document.id,
+    co_await showBrevalundDocumentHistory(m_view, m_state.api(), DossierToken{m_state.token()}, document.id,
                                           docdetails::historyLabel(document));
 }
 

@@ -724,10 +724,10 @@ QCoro::Task<void> DuplicateResolverDialog::load()
     m_loading = true;
     m_error.reset();
     rebuild();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = m_import->id;
     try {
-        DuplicatesResponse answer = co_await m_api.documentImports().documentImportDuplicates(DossierToken{token}, id);
+        DuplicatesResponse answer = co_await m_api.documentImports().documentImportDuplicates(token, id);
         if (!self)
             co_return;
         m_candidates = std::move(answer.duplicates);
@@ -811,20 +811,20 @@ QCoro::Task<void> DuplicateResolverDialog::merge(MergeOption option)
     m_busy = u"merge"_s;
     m_error.reset();
     rebuild();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     try {
         MergeResult result;
         if (importMode()) {
             const ImportMerge body = importMergeFor(*candidate, option, m_keepLines, m_pushToBrevalund);
             const std::int64_t importId = m_import->id;
-            result = co_await m_api.documentImports().mergeDocumentImport(DossierToken{token}, importId, body);
+            result = co_await m_api.documentImports().mergeDocumentImport(token, importId, body);
         } else {
             std::int64_t source = m_document->id;
             std::int64_t target = candidate->id;
             if (m_swapped)
                 std::swap(source, target);
             const QString strategy = option.strategy;
-            result = co_await m_api.documents().mergeDocumentInto(DossierToken{token}, source, target, strategy);
+            result = co_await m_api.documents().mergeDocumentInto(token, source, target, strategy);
         }
         if (!self)
             co_return;
@@ -855,11 +855,11 @@ QCoro::Task<void> DuplicateResolverDialog::dismissPair()
     m_busy = u"dismiss"_s;
     m_error.reset();
     rebuild();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t documentId = m_document->id;
     const std::int64_t otherId = candidate->id;
     try {
-        co_await m_api.documents().dismissDocumentDuplicate(DossierToken{token}, documentId, otherId);
+        co_await m_api.documents().dismissDocumentDuplicate(token, documentId, otherId);
         if (!self)
             co_return;
         DuplicateResolution answer;
@@ -890,10 +890,10 @@ QCoro::Task<void> DuplicateResolverDialog::deleteImport()
     m_busy = u"delete"_s;
     m_error.reset();
     rebuild();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = m_import->id;
     try {
-        co_await m_api.documentImports().deleteDocumentImport(DossierToken{token}, id);
+        co_await m_api.documentImports().deleteDocumentImport(token, id);
         if (!self)
             co_return;
         DuplicateResolution answer;

@@ -393,14 +393,14 @@ void ExportsView::downloadDossier(bool forceLocal)
             co_return;
         }
         ApiClient* api = &self->m_api;
-        const QString token = self->m_company.publicToken;
+        const DossierToken token = self->m_company.token();
         const std::int64_t year = self->m_fiscalYear.id;
         ServerExportCall server = [api, token, year]() -> QCoro::Task<DownloadedFile> {
-            DownloadedFile file = co_await api->exports().downloadFullDossier(DossierToken{token}, year);
+            DownloadedFile file = co_await api->exports().downloadFullDossier(token, year);
             co_return file;
         };
         OfflineHub* hub = self->m_scope.hub.data();
-        co_await exportDossierAndSave(self, hub, token, year, forceLocal, std::move(server));
+        co_await exportDossierAndSave(self, hub, token.text(), year, forceLocal, std::move(server));
     });
 }
 

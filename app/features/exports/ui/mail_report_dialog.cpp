@@ -587,10 +587,10 @@ QCoro::Task<void> MailReportDialog::load()
     showNewSendState();
     showFooter();
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     // Both asked at once; either failing fails the load.
-    QCoro::Task<MailFetch> templatesTask = settled(api.mailReports().mailReportTemplates(DossierToken{token}));
-    QCoro::Task<MailFetch> recipientsTask = settled(api.mailReports().mailReportRecipients(DossierToken{token}));
+    QCoro::Task<MailFetch> templatesTask = settled(api.mailReports().mailReportTemplates(token));
+    QCoro::Task<MailFetch> recipientsTask = settled(api.mailReports().mailReportRecipients(token));
     MailFetch templates = co_await std::move(templatesTask);
     MailFetch recipients = co_await std::move(recipientsTask);
     if (!self)
@@ -609,7 +609,7 @@ QCoro::Task<void> MailReportDialog::load()
     std::map<int, VatYear> vatYears;
     for (const int year : mailreport::vatPeriodYears(templates.answer, kVatYearsRead)) {
         try {
-            VatYear read = co_await api.vat().vatYear(DossierToken{token}, year);
+            VatYear read = co_await api.vat().vatYear(token, year);
             vatYears.emplace(year, std::move(read));
         } catch (const std::exception&) {
             qCDebug(lcUi).noquote() << "mail report vat year unread" << year;
@@ -1184,9 +1184,9 @@ QCoro::Task<void> MailReportDialog::refreshPreview()
     m_previewError.reset();
     showPreview();
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     Json body = m_form.requestBody(false);
-    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportPreview(DossierToken{token}, std::move(body)));
+    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportPreview(token, std::move(body)));
     MailFetch fetched = co_await std::move(asked);
     if (!self)
         co_return;
@@ -1350,9 +1350,9 @@ QCoro::Task<void> MailReportDialog::send()
     QPointer<MailReportDialog> self(this);
     setSending(true);
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     Json body = m_form.requestBody(true);
-    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportSend(DossierToken{token}, std::move(body)));
+    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportSend(token, std::move(body)));
     MailFetch fetched = co_await std::move(asked);
     if (!self)
         co_return;
@@ -1407,8 +1407,8 @@ QCoro::Task<void> MailReportDialog::loadHistory()
     m_historyLoading = true;
     showHistory();
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
-    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportHistory(DossierToken{token}));
+    const DossierToken token = m_company.token();
+    QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportHistory(token));
     MailFetch fetched = co_await std::move(asked);
     if (!self)
         co_return;

@@ -194,11 +194,11 @@ void MandatesPane::reload()
     // A new loader is a new fetch; the one it replaces drops its answer.
     clearLayout(m_area);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     m_area->addWidget(new FiduLoader(
         u"fiduMandates"_s,
         [client, token]() -> QCoro::Task<Json> {
-            std::vector<Json> rows = co_await client->fidu().fdMandates(DossierToken{token});
+            std::vector<Json> rows = co_await client->fidu().fdMandates(token);
             co_return Json(std::move(rows));
         },
         [this](const Json& rows, std::function<void()>) { return list(rows); }));
@@ -813,11 +813,11 @@ void LetterPane::reload()
 {
     clearLayout(m_area);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     m_area->addWidget(new FiduLoader(
         u"fiduLetters"_s,
         [client, token]() -> QCoro::Task<Json> {
-            Json answer = co_await client->fidu().fdAml(DossierToken{token});
+            Json answer = co_await client->fidu().fdAml(token);
             co_return answer;
         },
         [this](const Json& answer, std::function<void()>) { return list(answer); }));

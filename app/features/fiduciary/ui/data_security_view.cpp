@@ -170,10 +170,10 @@ QCoro::Task<void> BankFilePane::send(PickedFile file)
     bool changed = false;
     try {
         ApiClientFidu& fidu = m_api.fidu();
-        const QString token = m_company.publicToken;
+        const DossierToken token = m_company.token();
         const QString name = file.name;
         std::function<QCoro::Task<Json>(QString)> sendIt = [&fidu, token, name](QString path) {
-            return fidu.fdBankFile(DossierToken{token}, name, path);
+            return fidu.fdBankFile(token, name, path);
         };
         Json answer = co_await sendPickedFile(std::move(file), std::move(sendIt));
         if (self) {
@@ -482,11 +482,11 @@ QWidget* accessLogPane(ApiClient& api, const Company& company, const QString& zo
     auto* pane = new QWidget;
     pane->setObjectName(u"fiduAccessPane"_s);
     ApiClient* client = &api;
-    const QString token = company.publicToken;
+    const DossierToken token = company.token();
     auto* loader = new FiduLoader(
         u"fiduAccessLog"_s,
         [client, token]() -> QCoro::Task<Json> {
-            std::vector<Json> rows = co_await client->fidu().fdAccessLog(DossierToken{token});
+            std::vector<Json> rows = co_await client->fidu().fdAccessLog(token);
             co_return Json(std::move(rows));
         },
         [zone](const Json& rows, std::function<void()>) -> QWidget* {
@@ -546,11 +546,11 @@ GdprPane::GdprPane(ApiClient& api, Company company, QWidget* parent)
 {
     setObjectName(u"fiduGdprPane"_s);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     auto* loader = new FiduLoader(
         u"fiduGdprParties"_s,
         [client, token]() -> QCoro::Task<Json> {
-            std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(DossierToken{token});
+            std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(token);
             Json rows = Json::array();
             for (const ThirdParty& party : parties)
                 rows.push_back(Json{{"id", party.id}, {"name", json::toUtf8(party.name)}});
@@ -639,11 +639,11 @@ QWidget* backupsPane(ApiClient& api, const Company& company, const QString& zone
     auto* pane = new QWidget;
     pane->setObjectName(u"fiduBackupsPane"_s);
     ApiClient* client = &api;
-    const QString token = company.publicToken;
+    const DossierToken token = company.token();
     auto* loader = new FiduLoader(
         u"fiduBackups"_s,
         [client, token]() -> QCoro::Task<Json> {
-            Json answer = co_await client->fidu().fdBackups(DossierToken{token});
+            Json answer = co_await client->fidu().fdBackups(token);
             co_return answer;
         },
         [zone](const Json& answer, std::function<void()>) -> QWidget* {

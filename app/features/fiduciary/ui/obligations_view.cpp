@@ -142,12 +142,12 @@ void DeadlinesPane::reload()
 {
     clearLayout(m_area);
     ApiClient* client = &m_api;
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     const int year = m_year;
     const QString zone = m_scope.zone;
     m_area->addWidget(new FiduLoader(
         u"fiduDeadlines"_s,
-        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdDeadlines(DossierToken{token}, year); },
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdDeadlines(token, year); },
         [zone](const Json& answer, std::function<void()>) -> QWidget* {
             return new DeadlineTable(fdListAt(answer, "deadlines"), false, nullptr, zone);
         }));
@@ -491,12 +491,12 @@ void BelcotaxPane::reload()
 {
     clearLayout(m_area);
     ApiClient* client = &m_api;
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     const int year = m_year;
     m_area->addWidget(new FiduLoader(
         u"fiduBelcotax"_s,
         [client, token, year]() -> QCoro::Task<Json> {
-            co_return co_await client->fidu().fdBelcotaxPreview(DossierToken{token}, year);
+            co_return co_await client->fidu().fdBelcotaxPreview(token, year);
         },
         [](const Json& answer, std::function<void()>) { return beneficiariesTable(fdMap(answer)); }));
 }
@@ -535,7 +535,7 @@ CorporateTaxPane::CorporateTaxPane(ApiClient& api, ObligationsScope scope, QWidg
 {
     setObjectName(u"fiduIsocPane"_s);
     ApiClient* client = &m_api;
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     const std::int64_t year = m_scope.fiscalYear.id;
     auto* csvButton = fiduButton(u"fiduIsocCsv"_s, u"fd.isoc.csv"_s, u"table_chart", ButtonVariant::Outlined);
     connect(csvButton, &QPushButton::clicked, this, [this] { launch(csv(), u"fidu isoc csv"_s); });
@@ -547,7 +547,7 @@ CorporateTaxPane::CorporateTaxPane(ApiClient& api, ObligationsScope scope, QWidg
     connect(biztaxAction, &QPushButton::clicked, this, openBiztax);
     auto* loader = new FiduLoader(
         u"fiduCorporateTax"_s,
-        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdCorporateTax(DossierToken{token}, year); },
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdCorporateTax(token, year); },
         [this](const Json& answer, std::function<void()>) { return computation(fdMap(answer)); });
 
     // The advance payments' simulation.
@@ -711,11 +711,11 @@ QWidget* selfEmployedPane(ApiClient& api, const ObligationsScope& scope)
     auto* pane = new QWidget;
     pane->setObjectName(u"fiduIppPane"_s);
     ApiClient* client = &api;
-    const QString token = scope.company.publicToken;
+    const DossierToken token = scope.company.token();
     const std::int64_t year = scope.fiscalYear.id;
     auto* loader = new FiduLoader(
         u"fiduSelfEmployed"_s,
-        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdSelfEmployed(DossierToken{token}, year); },
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdSelfEmployed(token, year); },
         [](const Json& raw, std::function<void()>) -> QWidget* {
             const Json answer = fdMap(raw);
             auto* holder = new QWidget;
@@ -783,12 +783,12 @@ QWidget* taxDepreciationPane(ApiClient& api, const ObligationsScope& scope)
     auto* pane = new QWidget;
     pane->setObjectName(u"fiduTaxDepPane"_s);
     ApiClient* client = &api;
-    const QString token = scope.company.publicToken;
+    const DossierToken token = scope.company.token();
     const std::int64_t year = scope.fiscalYear.id;
     const QString zone = scope.zone;
     auto* loader = new FiduLoader(
         u"fiduTaxSchedule"_s,
-        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdTaxSchedule(DossierToken{token}, year); },
+        [client, token, year]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdTaxSchedule(token, year); },
         [zone](const Json& raw, std::function<void()>) -> QWidget* {
             const Json answer = fdMap(raw);
             std::vector<Json> rows = fdListAt(answer, "rows");
@@ -875,12 +875,12 @@ void AppropriationPane::reload()
 {
     clearLayout(m_area);
     ApiClient* client = &m_api;
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     const std::int64_t year = m_scope.fiscalYear.id;
     m_area->addWidget(new FiduLoader(
         u"fiduAppropriation"_s,
         [client, token, year]() -> QCoro::Task<Json> {
-            co_return co_await client->fidu().fdAppropriation(DossierToken{token}, year);
+            co_return co_await client->fidu().fdAppropriation(token, year);
         },
         [this](const Json& answer, std::function<void()>) { return proposal(fdMap(answer)); }));
 }
@@ -951,11 +951,11 @@ FiduSettingsPane::FiduSettingsPane(ApiClient& api, ObligationsScope scope, QWidg
 {
     setObjectName(u"fiduSettingsPane"_s);
     ApiClient* client = &m_api;
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     auto* pane = fiduPaneColumn(this);
     pane->addWidget(new FiduLoader(
         u"fiduSettings"_s,
-        [client, token]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdCompanyRaw(DossierToken{token}); },
+        [client, token]() -> QCoro::Task<Json> { co_return co_await client->fidu().fdCompanyRaw(token); },
         [this](const Json& dossier, std::function<void()>) { return form(dossier); }));
     pane->addStretch(1);
 }

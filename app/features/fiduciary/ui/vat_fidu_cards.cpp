@@ -103,11 +103,11 @@ ClientListingExtras::ClientListingExtras(ApiClient& api, Company company, int ye
 {
     setObjectName(u"clientListingExtras"_s);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     auto* loader = new FiduLoader(
         u"fiduClientListing"_s,
         [client, token, year]() -> QCoro::Task<Json> {
-            Json answer = co_await client->fidu().fdClientListing(DossierToken{token}, year);
+            Json answer = co_await client->fidu().fdClientListing(token, year);
             co_return answer;
         },
         [this](const Json& answer, std::function<void()>) { return body(answer); });
@@ -240,13 +240,13 @@ void IntracomListingCard::makeLoader()
 {
     clearLayout(m_loaderArea);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const int year = m_year;
     const int period = m_period;
     m_loaderArea->addWidget(new FiduLoader(
         u"fiduIntracom"_s,
         [client, token, year, period]() -> QCoro::Task<Json> {
-            Json answer = co_await client->fidu().fdIntracom(DossierToken{token}, year, period);
+            Json answer = co_await client->fidu().fdIntracom(token, year, period);
             co_return answer;
         },
         [this](const Json& answer, std::function<void()>) { return body(answer); }));

@@ -448,9 +448,9 @@ QCoro::Task<void> GraphDetailsPanel::openSheet()
     QPointer<GraphDetailsPanel> self(this);
     const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(this);
     ApiClientThirdParties* parties = &m_api.thirdParties();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = node().refId;
-    ReadRecord<ThirdParty> read = [parties, token, id] { return parties->thirdParty(DossierToken{token}, id); };
+    ReadRecord<ThirdParty> read = [parties, token, id] { return parties->thirdParty(token, id); };
     ShowThirdPartySheet show = sheet ? sheet->opener(m_api) : nullptr;
     const Company company = m_company;
     co_await openThirdPartyById(this, company, std::move(read), std::move(show));
@@ -461,8 +461,8 @@ QCoro::Task<void> GraphDetailsPanel::openEntry(std::int64_t entryId)
     const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(this);
     MakeEntryZoom zoom = provided ? provided->make : MakeEntryZoom();
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
-    ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(DossierToken{token}, entryId); };
+    const DossierToken token = m_company.token();
+    ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(token, entryId); };
     co_await openEntryById(this, token, std::move(read), std::move(zoom));
 }
 
@@ -500,9 +500,9 @@ QCoro::Task<void> GraphDetailsPanel::enlarge()
     if (n.amount)
         subtitle << amountText(*n.amount);
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const QString address = *pdf;
-    PreviewUrlResolver resolve = [api, token, address]() { return api->previewUrl(DossierToken{token}, address); };
+    PreviewUrlResolver resolve = [api, token, address]() { return api->previewUrl(token, address); };
     const std::optional<QString> sub = subtitle.isEmpty() ? std::nullopt : std::optional(subtitle.join(u" · "_s));
     co_await showDocumentPreview(this, api->history(), title(), address, std::move(resolve), sub);
 }

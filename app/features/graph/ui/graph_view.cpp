@@ -434,10 +434,10 @@ QCoro::Task<void> GraphView::load()
     refreshBody();
     const GraphFilter filter = m_state.request(today());
     ApiClientReports* reports = &m_api.reports();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<QString> failure;
     try {
-        Json answer = co_await reports->companyGraph(DossierToken{token}, filter);
+        Json answer = co_await reports->companyGraph(token, filter);
         if (!self || !self->m_state.isCurrent(load))
             co_return;
         // Where the nodes start: where they were, around the new focus (known once read).

@@ -113,15 +113,15 @@ QCoro::Task<std::optional<ImportReviewOutcome>> openImportReview(QWidget* contex
                                                                  std::optional<DockedSheet> draft)
 {
     QPointer<QWidget> guard(context);
-    const QString token = company.publicToken;
+    const DossierToken token = company.token();
     ImportReviewRequest request;
     std::optional<QString> failure;
     try {
         // The import afresh and the dossier's three lists, asked for at once.
-        auto importTask = api.documentImports().documentImport(DossierToken{token}, importId);
-        auto accountsTask = api.bookkeeping().accounts(DossierToken{token});
-        auto codesTask = api.bookkeeping().vatCodes(DossierToken{token});
-        auto partiesTask = api.thirdParties().thirdParties(DossierToken{token});
+        auto importTask = api.documentImports().documentImport(token, importId);
+        auto accountsTask = api.bookkeeping().accounts(token);
+        auto codesTask = api.bookkeeping().vatCodes(token);
+        auto partiesTask = api.thirdParties().thirdParties(token);
         request.imp = co_await std::move(importTask);
         request.accounts = co_await std::move(accountsTask);
         request.vatCodes = co_await std::move(codesTask);

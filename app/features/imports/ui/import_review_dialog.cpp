@@ -1028,14 +1028,14 @@ QCoro::Task<void> ImportReviewDialog::validate()
         m_state->error.reset();
         refreshBusy();
         const Json body = m_state->validationBody();
-        const QString token = m_state->company().publicToken;
+        const DossierToken token = m_state->company().token();
         const std::int64_t id = m_state->imp().id;
         qCDebug(lcUi).noquote() << "importReview validate" << id << (m_state->force ? "force" : "");
         std::optional<ImportValidationResult> result;
         std::optional<ApiException> failure;
         std::optional<QString> otherFailure;
         try {
-            ImportValidationResult answer = co_await m_api.documentImports().validateDocumentImport(DossierToken{token}, id, body);
+            ImportValidationResult answer = co_await m_api.documentImports().validateDocumentImport(token, id, body);
             result = std::move(answer);
         } catch (const ApiException& e) {
             failure = e;
@@ -1096,12 +1096,12 @@ QCoro::Task<void> ImportReviewDialog::saveDraft()
     m_state->error.reset();
     refreshBusy();
     const Json body = m_state->draftBody();
-    const QString token = m_state->company().publicToken;
+    const DossierToken token = m_state->company().token();
     const std::int64_t id = m_state->imp().id;
     std::optional<DocumentImport> saved;
     std::optional<QString> failure;
     try {
-        DocumentImport answer = co_await m_api.documentImports().updateDocumentImport(DossierToken{token}, id, body.at("extracted"));
+        DocumentImport answer = co_await m_api.documentImports().updateDocumentImport(token, id, body.at("extracted"));
         saved = std::move(answer);
     } catch (const ApiException& e) {
         failure = e.message;
@@ -1140,11 +1140,11 @@ QCoro::Task<void> ImportReviewDialog::pressDelete()
     m_state->busy = u"delete"_s;
     m_state->error.reset();
     refreshBusy();
-    const QString token = m_state->company().publicToken;
+    const DossierToken token = m_state->company().token();
     const std::int64_t id = m_state->imp().id;
     std::optional<QString> failure;
     try {
-        co_await m_api.documentImports().deleteDocumentImport(DossierToken{token}, id);
+        co_await m_api.documentImports().deleteDocumentImport(token, id);
     } catch (const ApiException& e) {
         failure = e.message;
     } catch (const std::exception&) {

@@ -245,11 +245,11 @@ QCoro::Task<void> InvoiceInboxCard::load()
     m_failure.reset();
     showState();
     ApiClientDocumentImports& imports = m_api.documentImports();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<Json> settings;
     std::optional<QString> failure;
     try {
-        settings = co_await imports.invoiceInboxConfig(DossierToken{token});
+        settings = co_await imports.invoiceInboxConfig(token);
     } catch (const std::exception& e) {
         // A malformed answer leaves the card as a failed read too, never turning forever.
         failure = failureText(e);
@@ -285,10 +285,10 @@ QCoro::Task<void> InvoiceInboxCard::save()
     showState();
     Json body = inboxSaveBody(m_enabled->value(), m_forward->text(), m_allowed->toPlainText());
     ApiClientDocumentImports& imports = m_api.documentImports();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<QString> failure;
     try {
-        co_await imports.updateInvoiceInboxConfig(DossierToken{token}, std::move(body));
+        co_await imports.updateInvoiceInboxConfig(token, std::move(body));
     } catch (const std::exception& e) {
         // Whatever failed, the saving state ends and the user reads why.
         failure = failureText(e);

@@ -258,7 +258,7 @@ QWidget* DetailDialog::buildContent()
     column->addWidget(connectionSection());
     if (sections.mandateCard) {
         if (m_mandateCard && m_mandateCard->make)
-            column->addWidget(m_mandateCard->make(content, m_api, m_token));
+            column->addWidget(m_mandateCard->make(content, m_api, DossierToken{m_token}));
         else
             column->addWidget(draftMandateCard(m_api, m_token, content));
     }

@@ -356,13 +356,13 @@ QCoro::Task<void> CustomerInvoiceDialog::load()
 {
     QPointer<CustomerInvoiceDialog> self(this);
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<std::vector<ThirdParty>> customers;
     std::optional<QString> failure;
     try {
         ThirdPartyQuery query;
         query.type = u"customer"_s;
-        customers = co_await api.thirdParties().thirdParties(DossierToken{token}, query);
+        customers = co_await api.thirdParties().thirdParties(token, query);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -391,12 +391,12 @@ QCoro::Task<void> CustomerInvoiceDialog::submit()
     m_error.reset();
     refresh();
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     Json body = m_form.body();
     std::optional<std::optional<QString>> number;
     std::optional<QString> failure;
     try {
-        number = co_await api.dossierRecords().createCustomerInvoice(DossierToken{token}, std::move(body));
+        number = co_await api.dossierRecords().createCustomerInvoice(token, std::move(body));
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

@@ -686,7 +686,7 @@ QCoro::Task<void> DocumentEditorDialog::load()
 {
     QPointer<DocumentEditorDialog> self(this);
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = m_document.id;
     const std::optional<QString> pdf = m_document.pdfUrl;
     const AccountChart accounts = m_accounts;
@@ -694,14 +694,14 @@ QCoro::Task<void> DocumentEditorDialog::load()
     std::optional<QString> failure;
     std::optional<QString> preview;
     try {
-        const Json payload = co_await api.documents().documentEditor(DossierToken{token}, id);
+        const Json payload = co_await api.documents().documentEditor(token, id);
         form = editor::formFromPayload(payload, accounts.accounts());
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
     if (form && pdf && !pdf->isEmpty()) {
         try {
-            preview = co_await api.previewUrl(DossierToken{token}, *pdf);
+            preview = co_await api.previewUrl(token, *pdf);
         } catch (const std::exception&) {
             // No preview: the pane says there is no PDF.
         }
@@ -736,13 +736,13 @@ QCoro::Task<void> DocumentEditorDialog::save(bool book)
     refreshControls();
     m_saveBook->setIcon(QIcon());
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = m_document.id;
     Json body = editor::saveBody(m_form, book);
     std::optional<Json> answer;
     std::optional<QString> failure;
     try {
-        answer = co_await api.documents().saveDocumentEditor(DossierToken{token}, id, std::move(body));
+        answer = co_await api.documents().saveDocumentEditor(token, id, std::move(body));
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

@@ -62,12 +62,12 @@ public:
         QPointer<DraftDialog> self(this);
         const int generation = ++m_generation;
         ApiClientDrafts& drafts = m_api.drafts();
-        const QString company = m_scope.company.publicToken;
+        const DossierToken company = m_scope.company.token();
         const QString token = m_token;
         std::optional<Json> answer;
         std::optional<QString> failure;
         try {
-            Json read = co_await drafts.draft(DossierToken{company}, token);
+            Json read = co_await drafts.draft(company, token);
             if (!read.is_object())
                 throw std::runtime_error("draft answer");
             answer = std::move(read);
@@ -93,12 +93,12 @@ public:
         if (!m_draft)
             co_return;
         ApiClientDrafts* drafts = &m_api.drafts();
-        const QString company = m_scope.company.publicToken;
+        const DossierToken company = m_scope.company.token();
         const QString token = m_token;
         const Json* customer = json::at(*m_draft, "customer");
         const QString subtitle = customer && customer->is_object() ? json::textOr(*customer, "name") : QString();
         PreviewUrlResolver resolve = [drafts, company, token]() -> QCoro::Task<QString> {
-            QString url = co_await drafts->draftPdfUrl(DossierToken{company}, token);
+            QString url = co_await drafts->draftPdfUrl(company, token);
             co_return url;
         };
         co_await showDocumentPreview(this, m_api.history(), json::textOr(*m_draft, "number"), QString(),
@@ -160,12 +160,12 @@ public:
         self->m_busy = true;
         self->rebuild();
         ApiClientDrafts& drafts = self->m_api.drafts();
-        const QString company = self->m_scope.company.publicToken;
+        const DossierToken company = self->m_scope.company.token();
         const QString token = self->m_token;
         std::optional<QString> failure;
         bool channelChanged = false;
         try {
-            co_await drafts.sendDraft(DossierToken{company}, token, channel);
+            co_await drafts.sendDraft(company, token, channel);
         } catch (const ApiException& e) {
             channelChanged = e.code && *e.code == u"channel_changed"_s;
             failure = e.userText();

@@ -56,13 +56,13 @@ public:
         setTitle(Strings::of(u"drafts.edit_title"_s, {{u"number"_s, m_edit.number}}));
         setDismissible(false);
         ApiClientDrafts* drafts = &m_api.drafts();
-        const QString company = m_scope.company.publicToken;
+        const DossierToken company = m_scope.company.token();
         const QString token = m_edit.token;
         // The release goes through the client, which outlives this dialog, and is held by the
         // session, whose sign-out or the program's end waits for it.
         m_lock = new DraftLock(
-            [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->lockDraft(DossierToken{company}, token); },
-            [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->unlockDraft(DossierToken{company}, token); },
+            [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->lockDraft(company, token); },
+            [drafts, company, token]() -> QCoro::Task<void> { co_await drafts->unlockDraft(company, token); },
             std::move(tickers), this);
         if (QPointer<Session> session = m_scope.session) {
             m_lock->setReleaseSender([session](QCoro::Task<void> release) {
@@ -113,11 +113,11 @@ public:
         }
         self->rebuild();
         ApiClientDrafts& drafts = self->m_api.drafts();
-        const QString company = self->m_scope.company.publicToken;
+        const DossierToken company = self->m_scope.company.token();
         std::optional<QString> failure;
         std::optional<Json> options;
         try {
-            options = co_await drafts.draftOptions(DossierToken{company});
+            options = co_await drafts.draftOptions(company);
         } catch (const std::exception& e) {
             failure = failureText(e);
         }
@@ -141,12 +141,12 @@ public:
         m_lock->clearLost();
         refresh();
         ApiClientDrafts& drafts = m_api.drafts();
-        const QString company = m_scope.company.publicToken;
+        const DossierToken company = m_scope.company.token();
         const QString token = m_edit.token;
         Json body = m_edit.body();
         std::optional<QString> failure;
         try {
-            co_await drafts.updateDraft(DossierToken{company}, token, std::move(body));
+            co_await drafts.updateDraft(company, token, std::move(body));
         } catch (const std::exception& e) {
             failure = failureText(e);
         }

@@ -123,11 +123,11 @@ QCoro::Task<void> DraftsView::load()
     m_error.reset();
     rebuild();
     ApiClientDrafts& drafts = m_api.drafts();
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     std::optional<Json> answer;
     std::optional<QString> failure;
     try {
-        answer = co_await drafts.drafts(DossierToken{token});
+        answer = co_await drafts.drafts(token);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

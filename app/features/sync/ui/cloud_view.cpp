@@ -752,22 +752,22 @@ QCoro::Task<void> CloudView::open(Json document)
     const std::int64_t id = json::int_(json::at(document, "id"));
     const QString title = cloudText(document, "title");
     const QString extension = cloudText(document, "extension").toLower();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ApiClient* api = &m_api;
     std::optional<QString> failure;
     try {
         static const QStringList kPreviewed{u"pdf"_s, u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s, u"gif"_s};
         if (kPreviewed.contains(extension)) {
-            const QString url = co_await m_api.cloud().cloudFileUrl(DossierToken{token}, id);
+            const QString url = co_await m_api.cloud().cloudFileUrl(token, id);
             if (!self)
                 co_return;
             const QString party = cloudText(document, "third_party");
-            PreviewUrlResolver again = [api, token, id]() { return api->cloud().cloudFileUrl(DossierToken{token}, id); };
+            PreviewUrlResolver again = [api, token, id]() { return api->cloud().cloudFileUrl(token, id); };
             const std::optional<QString> subtitle = party.isEmpty() ? std::nullopt : std::optional<QString>(party);
             qCDebug(lcUi).noquote() << u"cloud preview %1"_s.arg(id);
             co_await showDocumentPreview(self, m_api.history(), title, url, std::move(again), subtitle);
         } else {
-            const QByteArray bytes = co_await m_api.cloud().cloudFileBytes(DossierToken{token}, id);
+            const QByteArray bytes = co_await m_api.cloud().cloudFileBytes(token, id);
             if (!self)
                 co_return;
             co_await saveFileWithFeedback(self, title, bytes);

@@ -95,15 +95,15 @@ ThirdPartiesView::ThirdPartiesView(ApiClient& api, Company company, Options opti
             if (!self)
                 throw std::runtime_error("the list is gone");
             ApiClientThirdParties* parties = &self->m_api.thirdParties();
-            const QString token = self->m_company.publicToken;
+            const DossierToken token = self->m_company.token();
             const QString kind = self->m_kind;
             const QString search = self->m_search.trimmed();
             ThirdPartyQuery query{.type = kind};
             if (!search.isEmpty())
                 query.q = search;
             ThirdPartyListAnswer answer;
-            answer.parties = co_await parties->thirdParties(DossierToken{token}, query);
-            answer.balances = co_await parties->thirdPartyBalance(DossierToken{token}, kind);
+            answer.parties = co_await parties->thirdParties(token, query);
+            answer.balances = co_await parties->thirdPartyBalance(token, kind);
             if (self) {
                 self->m_lastParties = answer.parties;
                 self->m_lastBalances = balancesById(answer.balances);
@@ -879,7 +879,7 @@ QCoro::Task<void> ThirdPartiesView::open(ThirdParty party)
     if (*deleted) {
         // The party went to the dossier's trash: the bar offers to take it back.
         if (const auto* trash = FeatureRegistry::find<TrashOfferEntry>(self))
-            trash->show(self, api, self->m_options.offline, self->m_company.publicToken, id, u"third_parties"_s,
+            trash->show(self, api, self->m_options.offline, self->m_company.token(), id, u"third_parties"_s,
                         [self] {
                             if (self && self->stillShown())
                                 self->reload();
@@ -936,9 +936,9 @@ QCoro::Task<void> ThirdPartiesView::checkPeppolAll()
     applyState();
 
     ApiClientThirdParties* api = &m_api.thirdParties();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     BulkPeppolCheck check{
-        .fetch = [api, token] { return api->thirdPartiesPeppolCheckAll(DossierToken{token}); },
+        .fetch = [api, token] { return api->thirdPartiesPeppolCheckAll(token); },
         .sleep = m_options.sleep ? m_options.sleep : qtSleep(),
         .alive = [self] { return self && self->stillShown(); },
         .onBatch =
@@ -1021,11 +1021,11 @@ QCoro::Task<void> ThirdPartiesView::deleteSelected()
     int done = 0;
     int failed = 0;
     ApiClientThirdParties* api = &m_api.thirdParties();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     for (const std::int64_t id : ids) {
         bool ok = true;
         try {
-            co_await api->deleteThirdParty(DossierToken{token}, id);
+            co_await api->deleteThirdParty(token, id);
         } catch (...) {
             ok = false; // a party the books use is refused; it stays selected
         }

@@ -245,11 +245,11 @@ QCoro::Task<void> openThirdPartySheetOf(QWidget* context, ApiClient& api, Compan
     co_await showThirdPartySheet(context, api, std::move(args));
 }
 
-QCoro::Task<std::optional<ThirdParty>> createThirdPartyWithSheet(QWidget* context, ApiClient& api, QString companyToken,
+QCoro::Task<std::optional<ThirdParty>> createThirdPartyWithSheet(QWidget* context, ApiClient& api, DossierToken dossier,
                                                                  QString kind, QString countryPack)
 {
     ThirdPartySheetArgs args;
-    args.companyToken = std::move(companyToken);
+    args.companyToken = dossier.text();
     args.kind = std::move(kind);
     args.countryPack = std::move(countryPack);
     std::optional<ThirdParty> saved = co_await showThirdPartySheet(context, api, std::move(args));
@@ -718,7 +718,7 @@ void ThirdPartySheetView::openHistory()
         [self = QPointer<ThirdPartySheetView>(this), show = history->show, api = &m_api, token = m_args.companyToken,
          id = party->id, name = party->name, zone = Session::zoneOf(m_args.session)]() -> QCoro::Task<void> {
             if (self)
-                co_await show(self, *api, token, id, u"third-parties"_s, name, zone);
+                co_await show(self, *api, DossierToken{token}, id, u"third-parties"_s, name, zone);
         },
         u"third party history"_s);
 }

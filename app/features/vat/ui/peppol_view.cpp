@@ -190,10 +190,10 @@ PeppolView::PeppolView(ApiClient& api, Company company, QString zone,
       m_onSelectTab(std::move(onSelectTab)), m_lookupCountry(peppolLookupCountryFor(m_company.countryPack))
 {
     setObjectName(u"view:peppol"_s);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ApiClient* client = &m_api;
-    m_query = new LiveQuery<PeppolStatus>([client, token] { return client->peppol().peppolStatus(DossierToken{token}); }, {}, this);
-    m_logs = new LiveQuery<std::vector<PeppolApiLog>>([client, token] { return client->peppol().peppolLogs(DossierToken{token}); },
+    m_query = new LiveQuery<PeppolStatus>([client, token] { return client->peppol().peppolStatus(token); }, {}, this);
+    m_logs = new LiveQuery<std::vector<PeppolApiLog>>([client, token] { return client->peppol().peppolLogs(token); },
                                                       {}, this);
 
     auto* layout = column(this, 6, 24);
@@ -579,11 +579,11 @@ QCoro::Task<void> PeppolView::siblingRequest(QString type)
                                             t(u"common.confirm"_s), remove);
     if (!self || !yes)
         co_return;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<Json> answer;
     BusySwitch busy = [this](bool on) { setBusy(on); };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        answer = co_await m_api.peppol().peppolBrevalundRequest(DossierToken{token}, type);
+        answer = co_await m_api.peppol().peppolBrevalundRequest(token, type);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -651,7 +651,7 @@ QCoro::Task<void> PeppolView::toggle(QString name, bool value)
     QPointer<PeppolView> self(this);
     Json change = Json::object();
     change[name.toStdString()] = value;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<PeppolStatus> answer;
     BusySwitch busy = [this, name](bool on) {
         if (on)
@@ -662,7 +662,7 @@ QCoro::Task<void> PeppolView::toggle(QString name, bool value)
         Q_EMIT stateChanged();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        answer = co_await m_api.peppol().peppolUpdateTransport(DossierToken{token}, change);
+        answer = co_await m_api.peppol().peppolUpdateTransport(token, change);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)

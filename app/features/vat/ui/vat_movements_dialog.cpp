@@ -585,8 +585,8 @@ QCoro::Task<void> VatMovementsDialog::openEntry(std::size_t index)
     const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(this);
     MakeEntryZoom zoom = provided ? provided->make : MakeEntryZoom();
     ApiClient* api = &m_api;
-    const QString token = m_request.company.publicToken;
-    ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(DossierToken{token}, entryId); };
+    const DossierToken token = m_request.company.token();
+    ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(token, entryId); };
     try {
         co_await openEntryById(this, token, std::move(read), std::move(zoom));
     } catch (...) {

@@ -346,10 +346,10 @@ VatView::VatView(ApiClient& api, DossierScope scope, std::function<void()> onEnt
 {
     setObjectName(u"vatView"_s);
     m_year = scope.fiscalYear ? initialVatYear(*scope.fiscalYear) : QDate::currentDate().year();
-    const QString token = m_company.publicToken;
-    m_query = new LiveQuery<VatYear>([this, token]() { return m_api.vat().vatYear(DossierToken{token}, m_year); }, {}, this);
+    const DossierToken token = m_company.token();
+    m_query = new LiveQuery<VatYear>([this, token]() { return m_api.vat().vatYear(token, m_year); }, {}, this);
     m_listing =
-        new LiveQuery<ClientListing>([this, token]() { return m_api.vat().clientListing(DossierToken{token}, m_year); }, {}, this);
+        new LiveQuery<ClientListing>([this, token]() { return m_api.vat().clientListing(token, m_year); }, {}, this);
 
     auto* column = new QVBoxLayout(this);
     const int margin = Spacing::page();
@@ -831,7 +831,7 @@ QCoro::Task<std::optional<QString>> VatView::askText(QString name, QString title
 QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
 {
     QPointer<VatView> self(this);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const QString label = card.label;
     ApiClient* api = &m_api;
     switch (action) {
@@ -840,7 +840,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
         const bool had = card.declaration.has_value();
         const int year = m_year;
         Step step = [self, api, token, year, card, had, label]() -> QCoro::Task<void> {
-            VatDeclaration made = co_await api->dossierRecords().createVatDeclaration(DossierToken{token}, year, int(card.period));
+            VatDeclaration made = co_await api->dossierRecords().createVatDeclaration(token, year, int(card.period));
             if (!self || self->m_year != year)
                 co_return;
             self->m_selected = card.period;
@@ -862,7 +862,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
             co_return;
         const std::int64_t id = card.declaration->id;
         Step step = [self, api, token, id, label]() -> QCoro::Task<void> {
-            VatDeclaration done = co_await api->vat().validateVatDeclaration(DossierToken{token}, id);
+            VatDeclaration done = co_await api->vat().validateVatDeclaration(token, id);
             if (!self)
                 co_return;
             const QString ref = vatEntryRef(done.journalEntry);
@@ -884,7 +884,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
         const std::int64_t id = card.declaration->id;
         const QString typed = reference->trimmed();
         Step step = [self, api, token, id, typed, label]() -> QCoro::Task<void> {
-            VatDeclaration filed = co_await api->vat().submitVatDeclaration(DossierToken{token}, id, typed);
+            VatDeclaration filed = co_await api->vat().submitVatDeclaration(token, id, typed);
             if (!self)
                 co_return;
             self->applied(Strings::of(u"vat.submitted_done"_s, {{u"label"_s, label}}), std::move(filed), false);
@@ -908,7 +908,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
             co_return;
         const std::int64_t id = card.declaration->id;
         Step step = [self, api, token, id, label]() -> QCoro::Task<void> {
-            co_await api->fidu().fdVatReopen(DossierToken{token}, id);
+            co_await api->fidu().fdVatReopen(token, id);
             if (!self)
                 co_return;
             self->applied(Strings::of(u"fd.vat.reopened"_s, {{u"label"_s, label}}), std::nullopt, true);
@@ -932,7 +932,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
         const QString typed = reference->trimmed();
         Step step = [self, api, token, id, typed, label]() -> QCoro::Task<void> {
             const std::optional<QString> sent = typed.isEmpty() ? std::nullopt : std::optional(typed);
-            co_await api->fidu().fdVatReplace(DossierToken{token}, id, sent);
+            co_await api->fidu().fdVatReplace(token, id, sent);
             if (!self)
                 co_return;
             self->applied(Strings::of(u"fd.vat.replacing"_s, {{u"label"_s, label}}), std::nullopt, true);
@@ -953,7 +953,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
     case VatAction::pdf: {
         if (!card.declaration)
             co_return;
-        ExportRequest request{.company = token, .code = u"vat-declaration"_s, .label = label};
+        ExportRequest request{.company = token.text(), .code = u"vat-declaration"_s, .label = label};
         request.params.append({u"declaration_id"_s, QString::number(card.declaration->id)});
         OfflineHub* hub = m_hub;
         Step step = [self, api, hub, request]() -> QCoro::Task<void> {
@@ -991,10 +991,10 @@ QCoro::Task<void> VatView::downloadXml(VatPeriodCard card, std::optional<bool> r
     QPointer<VatView> self(this);
     QPointer<QWidget> host(window());
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = card.declaration->id;
     Step step = [self, host, api, token, id, representative]() -> QCoro::Task<void> {
-        DownloadedFile file = co_await api->fidu().fdVatXml(DossierToken{token}, id, representative);
+        DownloadedFile file = co_await api->fidu().fdVatXml(token, id, representative);
         if (!self)
             co_return;
         try {

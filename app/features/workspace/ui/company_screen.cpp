@@ -534,14 +534,14 @@ void CompanyScreen::placeBell()
     host.session = m_session;
     host.offline = m_hub;
     host.openAlerts = [this] { launch(pushCompliance(), u"compliance dashboard"_s); };
-    host.openDossier = [this](const QString& token) {
-        if (token == m_publicToken) {
+    host.openDossier = [this](const DossierToken& dossier) {
+        if (dossier.text() == m_publicToken) {
             selectTab(u"compliance"_s);
             return;
         }
         if (const auto* opener = FeatureRegistry::find<DossierOpener>(this))
             launch(opener->open(this, m_api, m_scope,
-                                {.dossier = DossierToken{token}, .tab = u"compliance"_s, .search = std::nullopt}),
+                                {.dossier = dossier, .tab = u"compliance"_s, .search = std::nullopt}),
                    u"dossier from a notification"_s);
     };
     m_bar->setBell(entry->bell(m_api, std::move(host), m_bar));

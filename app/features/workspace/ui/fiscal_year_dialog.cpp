@@ -319,13 +319,13 @@ QCoro::Task<void> FiscalYearDialog::closeOrReopen()
     m_busy = true;
     m_error.reset();
     refresh();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = m_year.id;
     std::optional<FiscalYear> answer;
     std::optional<QString> failure;
     try {
         ApiClientBookkeeping& books = m_api.bookkeeping();
-        answer = co_await books.closeFiscalYear(DossierToken{token}, id, reopen);
+        answer = co_await books.closeFiscalYear(token, id, reopen);
     } catch (const ApiException& e) {
         failure = e.message;
     } catch (const std::exception& e) {
@@ -354,13 +354,13 @@ QCoro::Task<void> FiscalYearDialog::togglePeriod(Period period, bool locked)
     m_pending = period.id;
     m_error.reset();
     refresh();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t yearId = m_year.id;
     std::optional<Period> answer;
     std::optional<QString> failure;
     try {
         ApiClientBookkeeping& books = m_api.bookkeeping();
-        answer = co_await books.updatePeriod(DossierToken{token}, yearId, period.id, locked);
+        answer = co_await books.updatePeriod(token, yearId, period.id, locked);
     } catch (const ApiException& e) {
         failure = e.message;
     } catch (const std::exception& e) {

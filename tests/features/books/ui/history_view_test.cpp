@@ -404,7 +404,7 @@ TEST_F(HistoryViewTest, TheHistoryOfOneRecord)
     // A named lambda: a coroutine started from a temporary one reads its captures after the
     // temporary is gone.
     const auto show = [&]() -> QCoro::Task<void> {
-        co_await showSubjectHistory(host, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s,
+        co_await showSubjectHistory(host, *api, DossierToken{token()}, 302, u"third-parties"_s, u"Ancien client SA"_s,
                                     Session::zoneOf(session.get()));
         closed = true;
     };
@@ -455,7 +455,7 @@ TEST_F(HistoryViewTest, Pictures)
         shoot(u"activity-"_s + suffix);
         bool closed = false;
         const auto show = [&]() -> QCoro::Task<void> {
-            co_await showSubjectHistory(view, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s,
+            co_await showSubjectHistory(view, *api, DossierToken{token()}, 302, u"third-parties"_s, u"Ancien client SA"_s,
                                         Session::zoneOf(session.get()));
             closed = true;
         };

@@ -620,7 +620,7 @@ TEST_F(SalesScreens, MandateCardAloneOffersTheRequest)
         {.status = 200,
          .body = Json::parse(R"({"linked": true, "mandate": null, "request": {"levels": {"edit": true}}})")});
     auto* holder = new QWidget;
-    auto* card = new DraftMandateCardView(*api, scope.company.publicToken, holder);
+    auto* card = new DraftMandateCardView(*api, scope.company.token(), holder);
     auto* column = new QVBoxLayout(holder);
     column->addWidget(card);
     column->addStretch(1);

@@ -736,7 +736,7 @@ TEST_F(ThirdPartySheetTest, TheHeadersHistoryButtonOpensTheHistoryOfAPartyTheSer
         QString collection, label, zone;
     };
     std::vector<Asked> asked;
-    registry.provide(SubjectHistoryEntry{[&asked](QWidget*, ApiClient&, QString, std::int64_t id, QString collection,
+    registry.provide(SubjectHistoryEntry{[&asked](QWidget*, ApiClient&, DossierToken, std::int64_t id, QString collection,
                                                   QString label, QString zone) -> QCoro::Task<void> {
         asked.push_back({id, collection, label, zone});
         co_return;

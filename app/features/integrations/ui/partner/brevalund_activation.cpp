@@ -139,10 +139,10 @@ QCoro::Task<void> BrevalundActivationGroup::load()
 {
     QPointer<BrevalundActivationGroup> self(this);
     ApiClientZorv* zorv = &m_api.zorv();
-    const QString company = m_scope.company.publicToken;
+    const DossierToken company = m_scope.company.token();
     Json record;
     try {
-        Json answer = co_await zorv->brevalundActivation(DossierToken{company});
+        Json answer = co_await zorv->brevalundActivation(company);
         record = std::move(answer);
     } catch (const std::exception& e) {
         // An unreadable state is the group's unavailable row, with the reason as its sub text.
@@ -190,9 +190,9 @@ QCoro::Task<void> BrevalundActivationGroup::revoke()
     m_busy = true;
     refresh();
     ApiClientZorv* zorv = &m_api.zorv();
-    const QString company = m_scope.company.publicToken;
+    const DossierToken company = m_scope.company.token();
     try {
-        Json answer = co_await zorv->revokeBrevalundActivation(DossierToken{company});
+        Json answer = co_await zorv->revokeBrevalundActivation(company);
         if (self) {
             const QString message = readActivation(answer, {}).message;
             m_record = std::move(answer);
@@ -304,11 +304,11 @@ QCoro::Task<void> InvitationDialog::submit()
     m_error->hide();
     setSending(true);
     ApiClientZorv* zorv = &m_api.zorv();
-    const QString company = m_company.publicToken;
+    const DossierToken company = m_company.token();
     const QString locale = m_locale;
     std::optional<Json> answer;
     try {
-        Json sent = co_await zorv->sendBrevalundActivation(DossierToken{company}, email, locale);
+        Json sent = co_await zorv->sendBrevalundActivation(company, email, locale);
         answer = std::move(sent);
     } catch (const std::exception& e) {
         if (self) {

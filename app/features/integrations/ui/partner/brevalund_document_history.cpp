@@ -323,13 +323,13 @@ void BrevalundDocumentHistory::paintEvent(QPaintEvent*)
     p.fillPath(path, Palette::current().surface());
 }
 
-QCoro::Task<void> partner::showBrevalundDocumentHistory(QWidget* context, ApiClient& api, QString companyToken,
+QCoro::Task<void> partner::showBrevalundDocumentHistory(QWidget* context, ApiClient& api, DossierToken dossier,
                                                         std::int64_t documentId, QString label)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    auto* content = new BrevalundDocumentHistory(api, std::move(companyToken), documentId, label);
+    auto* content = new BrevalundDocumentHistory(api, dossier.text(), documentId, label);
     const QSize room = navigator->size() - QSize(2 * Insets::dialogH, 2 * Insets::dialogV);
     content->setFixedSize(std::min(kHistoryWidth, std::max(room.width(), 320)),
                           std::min(kHistoryHeight, std::max(room.height(), 240)));

@@ -204,7 +204,7 @@ QCoro::Task<void> BrevalundInventoryView::load(std::uint64_t generation)
 {
     QPointer<BrevalundInventoryView> self(this);
     ApiClientIntegrations* integrations = &m_api.integrations();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const QDate date = m_date;
     const QString method = m_method;
     const std::optional<QString> warehouse =
@@ -212,7 +212,7 @@ QCoro::Task<void> BrevalundInventoryView::load(std::uint64_t generation)
     std::optional<Json> answer;
     QString failure;
     try {
-        Json read = co_await integrations->brevalundInventory(DossierToken{token}, date, method, warehouse);
+        Json read = co_await integrations->brevalundInventory(token, date, method, warehouse);
         answer = std::move(read);
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -397,13 +397,13 @@ QCoro::Task<void> BrevalundInventoryView::exportCsv()
     m_exporting = true;
     refreshFilters();
     ApiClientIntegrations* integrations = &m_api.integrations();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const QDate date = m_date;
     const QString method = m_method;
     const std::optional<QString> warehouse =
         m_warehouse ? std::optional<QString>(QString::number(*m_warehouse)) : std::nullopt;
     try {
-        DownloadedFile file = co_await integrations->downloadBrevalundInventoryCsv(DossierToken{token}, date, method, warehouse);
+        DownloadedFile file = co_await integrations->downloadBrevalundInventoryCsv(token, date, method, warehouse);
         // Left meanwhile: nothing is offered for saving.
         if (self) {
             const bool saved = co_await saveFileWithFeedback(self, file.fileName, file.bytes);

@@ -152,12 +152,12 @@ QCoro::Task<void> BrevalundPayrollView::load(std::uint64_t generation)
 {
     QPointer<BrevalundPayrollView> self(this);
     ApiClientIntegrations* integrations = &m_api.integrations();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const int year = m_year;
     std::optional<Payroll> read;
     QString failure;
     try {
-        const Json answer = co_await integrations->brevalundPayroll(DossierToken{token}, year);
+        const Json answer = co_await integrations->brevalundPayroll(token, year);
         read = readPayroll(answer);
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -437,10 +437,10 @@ QCoro::Task<void> BrevalundPayrollView::open(QString kind, std::int64_t id, QStr
     m_opening = key;
     refreshButtons();
     ApiClientIntegrations* integrations = &m_api.integrations();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<QByteArray> bytes;
     try {
-        QByteArray read = co_await integrations->brevalundPayrollFile(DossierToken{token}, kind, id);
+        QByteArray read = co_await integrations->brevalundPayrollFile(token, kind, id);
         bytes = std::move(read);
     } catch (const std::exception& e) {
         if (self)

@@ -529,7 +529,7 @@ TEST_F(PartnerViewsTest, TheOtherFeaturesFindTheViewsThroughTheRegistry)
     // The documents' door opens the integrations' history, no longer its stand-in.
     const std::int64_t document = books(kLinked).documents.at(2);
     auto* host = show(new QWidget);
-    launch(showBrevalundDocumentHistory(host, *api, token, document, u"FA-2025-001"_s), u"history door"_s);
+    launch(showBrevalundDocumentHistory(host, *api, DossierToken{token}, document, u"FA-2025-001"_s), u"history door"_s);
     auto* history = dialog<BrevalundDocumentHistory>();
     ASSERT_NE(history, nullptr);
     ASSERT_TRUE(kvtest::runUntil([&] { return !history->isLoading(); }));
