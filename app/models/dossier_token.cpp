@@ -4,9 +4,6 @@
 
 namespace kv {
 
-QDebug operator<<(QDebug debug, const DossierToken& token)
-{
-    return debug << token.text();
-}
+QDebug operator<<(QDebug debug, const DossierToken& token) { return debug << token.text(); }
 
 } // namespace kv

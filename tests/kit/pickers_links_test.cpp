@@ -362,8 +362,8 @@ TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
 TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
 {
     ASSERT_FALSE(company.fiscalYears.empty());
-    const auto entries =
-        kvtest::run(client->bookkeeping().entries(DossierToken{token}, true, company.fiscalYears.front().id, std::nullopt));
+    const auto entries = kvtest::run(
+        client->bookkeeping().entries(DossierToken{token}, true, company.fiscalYears.front().id, std::nullopt));
     ASSERT_TRUE(entries.value && !entries.value->empty());
     const JournalEntry first = entries.value->front();
     const MakeEntryZoom zoom = [](DossierToken, JournalEntry entry) -> QWidget* {
@@ -375,7 +375,8 @@ TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
     launch(
         [&]() -> QCoro::Task<void> {
             co_await openEntryById(
-                page, DossierToken{token}, [this, id = first.id] { return client->bookkeeping().entry(DossierToken{token}, id); }, zoom);
+                page, DossierToken{token},
+                [this, id = first.id] { return client->bookkeeping().entry(DossierToken{token}, id); }, zoom);
             done = true;
         },
         u"open entry"_s);

@@ -215,7 +215,9 @@ TEST_F(OfflineHubTest, WritesCloseTogetherShareAnOperationId)
 TEST_F(OfflineHubTest, DossierRecordsBelongToTheScope)
 {
     ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(kv::DossierToken{u"BB"_s}, Json{{"name", "B"}, {"total", 3}})).error);
-    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(kv::DossierToken{u"AA"_s}, Json{{"prefetched_at", "2026-03-02T09:00:00.000Z"}})).error);
+    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(kv::DossierToken{u"AA"_s},
+                                                  Json{{"prefetched_at", "2026-03-02T09:00:00.000Z"}}))
+                     .error);
     ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(kv::DossierToken{u"BB"_s}, Json{{"total", 5}, {"failed", 0}})).error);
     EXPECT_EQ(hub->companyMeta(kv::DossierToken{u"BB"_s}), (Json{{"name", "B"}, {"total", 5}, {"failed", 0}}));
     EXPECT_EQ(hub->offlineCompanies(), (QStringList{u"AA"_s, u"BB"_s}));

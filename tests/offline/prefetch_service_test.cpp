@@ -132,7 +132,9 @@ TEST_F(PrefetchServiceTest, ADossierDownloadsWithItsFilesAndForeignFilesThroughS
 
     // Again within minutes: nothing of the files is fetched twice.
     service().clearRequests();
-    ASSERT_TRUE(kvtest::run(hub->prefetcher().run(kv::DossierToken{token}, dossier.fiscalYears.back().id, 2026, dossier.name)).value);
+    ASSERT_TRUE(
+        kvtest::run(hub->prefetcher().run(kv::DossierToken{token}, dossier.fiscalYears.back().id, 2026, dossier.name))
+            .value);
     EXPECT_EQ(service().signedFileRequests().size(), 1u);
     EXPECT_TRUE(service().requestsTo("/v1/companies/" + token.toStdString() + "/files/preview-url").empty());
 }

@@ -392,7 +392,9 @@ TEST_F(PrefetchTest, NothingHappensOfflineOrWhileTheDossierDownloads)
 TEST_F(PrefetchTest, GoingOfflineDuringTheDataPhaseLeavesTheDossierToDownloadAgain)
 {
     const QString earlier = time.now.addDays(-1).toString(Qt::ISODateWithMs);
-    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(kv::DossierToken{u"AB"_s}, Json{{"prefetched_at", earlier.toStdString()}})).error);
+    ASSERT_FALSE(
+        kvtest::run(hub->saveCompanyMeta(kv::DossierToken{u"AB"_s}, Json{{"prefetched_at", earlier.toStdString()}}))
+            .error);
     service->answer = [this](const HttpRequest&) -> std::optional<FakeAnswer> {
         if (service->seen.size() == 10) {
             service->unreachable = true;

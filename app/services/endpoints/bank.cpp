@@ -117,7 +117,8 @@ QCoro::Task<QByteArray> ApiClientBank::keptBytes(QString path)
 
 // ---- bank transactions ------------------------------------------------------------------------
 
-QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(DossierToken company, BankTransactionFilter filter)
+QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(DossierToken company,
+                                                                          BankTransactionFilter filter)
 {
     const auto read = [](const HttpResponse& r) { return PagedResult<BankTransaction>::fromJson(answers::object(r)); };
     co_return read(co_await send(

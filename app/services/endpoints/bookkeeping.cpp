@@ -218,7 +218,8 @@ QCoro::Task<GenerateResult> ApiClientBookkeeping::generateRecurringEntries(Dossi
     co_return answers::record<GenerateResult>(co_await send(std::move(r)));
 }
 
-QCoro::Task<FiscalYear> ApiClientBookkeeping::closeFiscalYear(DossierToken company, std::int64_t fiscalYearId, bool reopen)
+QCoro::Task<FiscalYear> ApiClientBookkeeping::closeFiscalYear(DossierToken company, std::int64_t fiscalYearId,
+                                                              bool reopen)
 {
     Json body = Json::object();
     if (reopen)

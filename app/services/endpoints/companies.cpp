@@ -131,7 +131,8 @@ QCoro::Task<std::vector<LegalForm>> ApiClientCompanies::legalForms(DossierToken 
         co_await send(requests::request(u"GET"_s, path, std::nullopt, std::move(query))));
 }
 
-QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(DossierToken company, QString country, int limit, QString q)
+QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(DossierToken company, QString country, int limit,
+                                                                 QString q)
 {
     Json query = Json::object();
     query["country"] = u8(country);

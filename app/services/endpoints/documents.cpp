@@ -164,7 +164,8 @@ QCoro::Task<QString> ApiClientDocuments::bookDocument(DossierToken company, std:
     co_return read(co_await send(request(u"POST"_s, documentPath(company, documentId, u"/book"_s))));
 }
 
-QCoro::Task<ImportedDocument> ApiClientDocuments::ignoreDocument(DossierToken company, std::int64_t documentId, bool restore)
+QCoro::Task<ImportedDocument> ApiClientDocuments::ignoreDocument(DossierToken company, std::int64_t documentId,
+                                                                 bool restore)
 {
     co_return answers::record<ImportedDocument>(
         co_await send(request(u"POST"_s, documentPath(company, documentId, u"/ignore"_s), body("restore", restore))));
@@ -228,8 +229,8 @@ QCoro::Task<BookAllResult> ApiClientDocuments::bookAllDocuments(DossierToken com
     co_return answers::record<BookAllResult>(co_await send(std::move(r)));
 }
 
-QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsZip(DossierToken company, std::vector<std::int64_t> documentIds,
-                                                               QString format)
+QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsZip(DossierToken company,
+                                                               std::vector<std::int64_t> documentIds, QString format)
 {
     Json content = body("ids", values::ids(documentIds));
     content["format"] = values::text(format);

@@ -265,8 +265,8 @@ QCoro::Task<Json> ApiClientFidu::fdCorporateTax(DossierToken company, std::int64
         req(u"GET"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/corporate-tax"_s));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdAdvancePayments(DossierToken company, QString estimatedTax, bool smallCompanyFirstYears,
-                                                   QString taxpayer)
+QCoro::Task<Json> ApiClientFidu::fdAdvancePayments(DossierToken company, QString estimatedTax,
+                                                   bool smallCompanyFirstYears, QString taxpayer)
 {
     Json query = Json::object();
     query["estimated_tax"] = u8(estimatedTax);

@@ -107,8 +107,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdIntervatRegenerate(DossierToken com
     co_return co_await fdDownload(std::move(r), u"intervat_regenere.xml"_s);
 }
 
-QCoro::Task<DownloadedFile> ApiClientFidu::fdXbrlFile(DossierToken company, std::int64_t fiscalYearId, Json extraRubrics,
-                                                      QString scheme)
+QCoro::Task<DownloadedFile> ApiClientFidu::fdXbrlFile(DossierToken company, std::int64_t fiscalYearId,
+                                                      Json extraRubrics, QString scheme)
 {
     Json body = Json::object();
     body["scheme"] = u8(scheme);

@@ -272,7 +272,8 @@ QCoro::Task<Json> ApiClientIntegrations::updateCarrowbyConfig(DossierToken compa
         co_await send(requests::request(u"PUT"_s, companyPath(company) + u"/carrowby"_s, std::move(settings))));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(DossierToken company, std::vector<std::int64_t> documentIds)
+QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(DossierToken company,
+                                                                 std::vector<std::int64_t> documentIds)
 {
     Json ids = Json::array();
     for (const std::int64_t id : documentIds)

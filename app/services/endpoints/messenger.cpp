@@ -113,7 +113,8 @@ QCoro::Task<Json> ApiClientMessenger::messengerThread(DossierToken company, Conv
                                     withEntries(std::move(query), conv(conversation))));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerPoll(DossierToken company, std::int64_t afterId, Conversation conversation)
+QCoro::Task<Json> ApiClientMessenger::messengerPoll(DossierToken company, std::int64_t afterId,
+                                                    Conversation conversation)
 {
     Json query = Json::object();
     query["after"] = afterId;
@@ -193,7 +194,8 @@ QCoro::Task<Json> ApiClientMessenger::messengerOpenPrivate(DossierToken company,
     co_return co_await mapCall(live(u"POST"_s, messengerPath(company, u"/private"_s), std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerCorrectFiling(DossierToken company, std::int64_t attachmentId, QString cls)
+QCoro::Task<Json> ApiClientMessenger::messengerCorrectFiling(DossierToken company, std::int64_t attachmentId,
+                                                             QString cls)
 {
     Json body = Json::object();
     body["class"] = u8(cls);

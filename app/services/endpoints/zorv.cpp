@@ -8,7 +8,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString activationPath(const DossierToken& company) { return u"/companies/"_s + seg(company) + u"/brevalund-activation"_s; }
+QString activationPath(const DossierToken& company)
+{
+    return u"/companies/"_s + seg(company) + u"/brevalund-activation"_s;
+}
 
 Json readZorvMap(const HttpResponse& r) { return ApiClientZorv::zorvMap(r.body.value()); }
 

@@ -243,8 +243,8 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
              "a list fails the read",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer("/v1/lookup/capabilities", {.status = 200, .body = Json::array()}, 1);
-                 EXPECT_TRUE(
-                     (co_await failure(c.api.companies().lookupCapabilities(u"BE"_s, kv::DossierToken()))).isReadError());
+                 EXPECT_TRUE((co_await failure(c.api.companies().lookupCapabilities(u"BE"_s, kv::DossierToken())))
+                                 .isReadError());
              },
              {.method = "GET", .path = "/v1/lookup/capabilities", .query = {"country"}}},
         });

@@ -383,19 +383,17 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
               .receiveSeconds = 180}},
             {"sendDocumentsByMail",
              "everything, the subject trimmed",
-             [b](CallContext& c) -> QCoro::
-                                     Task<void> {
-                                         kv::DocumentMail mail = mailTo({u"client@example.test"_s});
-                                         mail.cc = {u"me@example.test"_s};
-                                         mail.subject = u" Factures "_s;
-                                         mail.documentIds = std::vector<std::int64_t>{b.creditNote};
-                                         mail.exportDescription = Json{{"type", "journals"}, {"format", "pdf"}};
-                                         mail.asLink = true;
-                                         const Json receipt =
-                                             co_await c.api.documents().sendDocumentsByMail(c.dossier(), mail);
-                                         EXPECT_EQ(receipt.at("documents"), 1);
-                                         EXPECT_EQ(sentBody(c).at("subject"), "Factures");
-                                     },
+             [b](CallContext& c) -> QCoro::Task<void> {
+                 kv::DocumentMail mail = mailTo({u"client@example.test"_s});
+                 mail.cc = {u"me@example.test"_s};
+                 mail.subject = u" Factures "_s;
+                 mail.documentIds = std::vector<std::int64_t>{b.creditNote};
+                 mail.exportDescription = Json{{"type", "journals"}, {"format", "pdf"}};
+                 mail.asLink = true;
+                 const Json receipt = co_await c.api.documents().sendDocumentsByMail(c.dossier(), mail);
+                 EXPECT_EQ(receipt.at("documents"), 1);
+                 EXPECT_EQ(sentBody(c).at("subject"), "Factures");
+             },
              {.method = "POST",
               .path = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/mail/documents",
               .body = std::vector<std::string>{"to", "cc", "subject", "message", "document_ids", "export", "as_link"},

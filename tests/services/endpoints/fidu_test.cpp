@@ -583,11 +583,10 @@ TEST_F(ApiClientFiduTest, DossierTools)
               .receiveSeconds = 120}},
             {"fdVatReopen",
              "no body",
-             [](CallContext& c) -> QCoro::
-                                    Task<void> {
-                                        const Json reopened = co_await c.api.fidu().fdVatReopen(c.dossier(), 20251);
-                                        EXPECT_EQ(reopened.value("status", ""), "draft");
-                                    },
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json reopened = co_await c.api.fidu().fdVatReopen(c.dossier(), 20251);
+                 EXPECT_EQ(reopened.value("status", ""), "draft");
+             },
              {.method = "POST",
               .path = dossier + "/vat-declarations/20251/reopen",
               .query = {"locale"},
@@ -595,11 +594,10 @@ TEST_F(ApiClientFiduTest, DossierTools)
               .receiveSeconds = 120}},
             {"fdClientListing",
              "the year's listing",
-             [](CallContext& c) -> QCoro::
-                                    Task<void> {
-                                        const Json listing = co_await c.api.fidu().fdClientListing(c.dossier(), 2025);
-                                        EXPECT_EQ(listing.value("year", 0), 2025);
-                                    },
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json listing = co_await c.api.fidu().fdClientListing(c.dossier(), 2025);
+                 EXPECT_EQ(listing.value("year", 0), 2025);
+             },
              {.method = "GET",
               .path = dossier + "/vat-declarations/client-listing/2025",
               .query = {"locale"},
@@ -607,11 +605,10 @@ TEST_F(ApiClientFiduTest, DossierTools)
               .receiveSeconds = 120}},
             {"fdIntracom",
              "year and period",
-             [](CallContext& c) -> QCoro::
-                                    Task<void> {
-                                        const Json listing = co_await c.api.fidu().fdIntracom(c.dossier(), 2025, 1);
-                                        EXPECT_EQ(listing.value("period", 0), 1);
-                                    },
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json listing = co_await c.api.fidu().fdIntracom(c.dossier(), 2025, 1);
+                 EXPECT_EQ(listing.value("period", 0), 1);
+             },
              {.method = "GET",
               .path = dossier + "/vat-declarations/intracom-listing",
               .query = {"year", "period", "locale"},

@@ -62,7 +62,8 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  Json sheet = Json{{"name", "Bare SA"}, {"enterprise_number", "0123.456.789"}};
                  c.service.forceAnswer("/v1/lookup/companies/0123456789", {.status = 200, .body = sheet}, 1);
-                 const auto company = co_await c.api.lookups().lookupCompany(u"0123456789"_s, kv::DossierToken(), u"BE"_s);
+                 const auto company =
+                     co_await c.api.lookups().lookupCompany(u"0123456789"_s, kv::DossierToken(), u"BE"_s);
                  EXPECT_EQ(company.name, u"Bare SA"_s);
              },
              {.method = "GET", .path = "/v1/lookup/companies/0123456789", .query = {"country"}, .receiveSeconds = 40}},
@@ -90,7 +91,8 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  Json body = Json{{"message", "Service Unavailable"}};
                  c.service.forceAnswer("/v1/lookup/search", {.status = 503, .body = body}, 1);
-                 const auto failed = co_await failure(c.api.lookups().lookupSearch(u"x"_s, kv::DossierToken(), u"BE"_s));
+                 const auto failed =
+                     co_await failure(c.api.lookups().lookupSearch(u"x"_s, kv::DossierToken(), u"BE"_s));
                  CO_ASSERT_TRUE(failed.api().has_value());
                  EXPECT_TRUE(failed.api()->isProviderNotConfigured());
              },
@@ -99,7 +101,8 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              "another code and 503: not a missing provider",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer("/v1/lookup/search", {.status = 503, .code = "maintenance"}, 1);
-                 const auto failed = co_await failure(c.api.lookups().lookupSearch(u"x"_s, kv::DossierToken(), u"BE"_s));
+                 const auto failed =
+                     co_await failure(c.api.lookups().lookupSearch(u"x"_s, kv::DossierToken(), u"BE"_s));
                  CO_ASSERT_TRUE(failed.api().has_value());
                  EXPECT_FALSE(failed.api()->isProviderNotConfigured());
              },
@@ -146,7 +149,8 @@ TEST_F(ApiClientLookupsTest, EveryCall)
             {"lookupStreets",
              "zip code, text and country, default time-out",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto streets = co_await c.api.lookups().lookupStreets(kv::DossierToken(), u"BE"_s, u"rue"_s, u"5000"_s);
+                 const auto streets =
+                     co_await c.api.lookups().lookupStreets(kv::DossierToken(), u"BE"_s, u"rue"_s, u"5000"_s);
                  CO_ASSERT_EQ(streets.size(), 2u);
                  EXPECT_EQ(streets.front().streetFr, u"Rue de Bruxelles"_s);
              },

@@ -146,9 +146,9 @@ TEST_F(ApiClientTransferTest, EveryCall)
 
 TEST_F(ApiClientTransferTest, UnreadableImportFileFailsBeforeAnythingIsSent)
 {
-    auto out = kvtest::run(client->transfer().dossierImport(kv::DossierToken{QString::fromStdString(seed().dossiers.at(0).publicToken)},
-                                                            u"entries"_s, false, u"x.csv"_s,
-                                                            u"/nonexistent/folder/x.csv"_s, false));
+    auto out = kvtest::run(
+        client->transfer().dossierImport(kv::DossierToken{QString::fromStdString(seed().dossiers.at(0).publicToken)},
+                                         u"entries"_s, false, u"x.csv"_s, u"/nonexistent/folder/x.csv"_s, false));
     const auto failure = out.errorAs<ApiException>();
     ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(failure->statusCode.has_value());

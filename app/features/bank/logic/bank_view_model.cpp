@@ -634,7 +634,8 @@ QCoro::Task<BankOutcome> BankViewModel::bookMatched(bool includeMedium, BookMatc
     Q_EMIT changed();
     BankOutcome outcome;
     try {
-        BookMatchedResult answer = co_await m_api.bank().bookMatchedBankTransactions(DossierToken{token()}, includeMedium);
+        BookMatchedResult answer =
+            co_await m_api.bank().bookMatchedBankTransactions(DossierToken{token()}, includeMedium);
         if (!self)
             co_return BankOutcome{true, true, {}};
         outcome.message = Strings::plural(QStringLiteral("bank.book_matched_result"), answer.booked,
@@ -677,8 +678,8 @@ QCoro::Task<BankOutcome> BankViewModel::submitBook(BankTransaction transaction, 
     }
     BankOutcome outcome;
     try {
-        const BankTransaction booked =
-            co_await m_api.bank().bookBankTransaction(DossierToken{token()}, transaction.id, accountId, label, thirdPartyId);
+        const BankTransaction booked = co_await m_api.bank().bookBankTransaction(DossierToken{token()}, transaction.id,
+                                                                                 accountId, label, thirdPartyId);
         if (!self)
             co_return BankOutcome{true, true, {}};
         outcome.message = bankBookedDoneText(booked);

@@ -130,8 +130,7 @@ QCoro::Task<void> ComplianceBell::open()
         co_return;
     }
     if (const auto* opener = FeatureRegistry::find<DossierOpener>(this)) {
-        DossierOpening opening{
-            .dossier = dossier, .tab = u"compliance"_s, .search = std::nullopt};
+        DossierOpening opening{.dossier = dossier, .tab = u"compliance"_s, .search = std::nullopt};
         co_await opener->open(this, m_api, {.sessions = m_host.sessions, .offline = m_host.offline},
                               std::move(opening));
     }

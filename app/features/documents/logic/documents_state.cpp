@@ -33,8 +33,8 @@ QCoro::Task<DocumentsPage> serviceDocumentsPage(ApiClient& api, QString token, D
     options.sort = args.sort;
     options.ascending = args.ascending;
     options.page = args.page;
-    DocumentsPage page = co_await api.documents().documents(DossierToken{token}, args.direction, args.from, args.perPage, args.status,
-                                                            args.to, args.type, options);
+    DocumentsPage page = co_await api.documents().documents(DossierToken{token}, args.direction, args.from,
+                                                            args.perPage, args.status, args.to, args.type, options);
     co_return page;
 }
 
@@ -70,7 +70,8 @@ QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient
 {
     std::vector<DocumentsPeriodBucket> buckets;
     try {
-        const std::vector<PeriodBucket> answer = co_await api.reports().periodBuckets(DossierToken{companyToken}, u"documents"_s);
+        const std::vector<PeriodBucket> answer =
+            co_await api.reports().periodBuckets(DossierToken{companyToken}, u"documents"_s);
         for (const PeriodBucket& b : answer) {
             DocumentsPeriodBucket bucket;
             bucket.year = static_cast<int>(b.year);

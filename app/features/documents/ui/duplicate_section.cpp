@@ -548,8 +548,8 @@ QCoro::Task<void> mergeDocumentDuplicate(DocumentActions& actions, ImportedDocum
     actions.state().setBusyId(document.id);
     const QString token = actions.state().token();
     try {
-        MergeResult result =
-            co_await actions.state().api().documents().mergeDocumentInto(DossierToken{token}, document.id, candidate.id, strategy);
+        MergeResult result = co_await actions.state().api().documents().mergeDocumentInto(
+            DossierToken{token}, document.id, candidate.id, strategy);
         if (self && self->view())
             afterDocumentMerge(*self, result, candidate.shortLabel());
     } catch (const std::exception&) {
@@ -573,7 +573,8 @@ QCoro::Task<void> dismissDocumentDuplicatePair(DocumentActions& actions, Importe
     actions.state().setBusyId(document.id);
     const QString token = actions.state().token();
     try {
-        co_await actions.state().api().documents().dismissDocumentDuplicate(DossierToken{token}, document.id, candidate.id);
+        co_await actions.state().api().documents().dismissDocumentDuplicate(DossierToken{token}, document.id,
+                                                                            candidate.id);
         if (self && self->view())
             afterDuplicateDismissed(*self, document, candidate);
     } catch (const std::exception&) {

@@ -92,7 +92,8 @@ QCoro::Task<void> refreshUploadRow(QPointer<QObject> alive, DocumentsState* stat
 {
     std::optional<DocumentImport> fresh;
     try {
-        DocumentImport got = co_await state->api().documentImports().documentImport(DossierToken{state->token()}, importId);
+        DocumentImport got =
+            co_await state->api().documentImports().documentImport(DossierToken{state->token()}, importId);
         fresh = std::move(got);
     } catch (const std::exception&) {
     }

@@ -635,7 +635,8 @@ QWidget* ExportsView::makeFilters()
         QList<PeriodBucket> out;
         try {
             const QString source = u"entries"_s;
-            const std::vector<PeriodBucket> buckets = co_await api->reports().periodBuckets(DossierToken{token}, source);
+            const std::vector<PeriodBucket> buckets =
+                co_await api->reports().periodBuckets(DossierToken{token}, source);
             out = QList<PeriodBucket>(buckets.begin(), buckets.end());
         } catch (...) {
             out.clear();

@@ -693,8 +693,7 @@ QCoro::Task<void> CorporateTaxPane::csv()
     QPointer<CorporateTaxPane> self(this);
     std::exception_ptr failure;
     try {
-        DownloadedFile file =
-            co_await m_api.fidu().fdCorporateTaxCsv(m_scope.company.token(), m_scope.fiscalYear.id);
+        DownloadedFile file = co_await m_api.fidu().fdCorporateTaxCsv(m_scope.company.token(), m_scope.fiscalYear.id);
         if (self)
             co_await saveOfficialFile(self, file.fileName, file.bytes);
     } catch (...) {

@@ -491,8 +491,7 @@ QCoro::Task<void> IntervatRereadCard::send(PickedFile file)
         if (self) {
             m_fileName = file.name;
             m_filePath = file.path;
-            Json answer =
-                co_await m_api.fidu().fdIntervatReread(m_company.token(), m_keepSelf, file.name, file.path);
+            Json answer = co_await m_api.fidu().fdIntervatReread(m_company.token(), m_keepSelf, file.name, file.path);
             if (self)
                 m_answer = std::move(answer);
         }

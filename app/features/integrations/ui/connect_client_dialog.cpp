@@ -310,7 +310,8 @@ QCoro::Task<void> ConnectClientDialog::connectAccount()
     std::optional<Integration> answer;
     if (!m_integration.configSchema.empty()) {
         ConfigSubmit submit = [api, company, slug, consent](Json values) -> QCoro::Task<Integration> {
-            co_return co_await api->integrations().activateIntegration(DossierToken{company}, slug, std::move(values), consent);
+            co_return co_await api->integrations().activateIntegration(DossierToken{company}, slug, std::move(values),
+                                                                       consent);
         };
         answer = co_await showConfigDialog(this, m_integration, true, std::move(submit));
         if (!self)
@@ -319,7 +320,8 @@ QCoro::Task<void> ConnectClientDialog::connectAccount()
         m_error.reset();
         setBusy(true);
         try {
-            Integration got = co_await api->integrations().activateIntegration(DossierToken{company}, slug, std::nullopt, consent);
+            Integration got =
+                co_await api->integrations().activateIntegration(DossierToken{company}, slug, std::nullopt, consent);
             answer = std::move(got);
         } catch (const std::exception& e) {
             if (self)

@@ -665,7 +665,8 @@ QCoro::Task<void> IntegrationsView::sync(Integration integration)
     }
     const QString company = token();
     Step step = [self, company, integration, path]() -> QCoro::Task<void> {
-        IntegrationSyncResult result = co_await self->m_api.integrations().syncIntegration(DossierToken{company}, integration.slug, path);
+        IntegrationSyncResult result =
+            co_await self->m_api.integrations().syncIntegration(DossierToken{company}, integration.slug, path);
         if (!self)
             co_return;
         if (result.run.status == u"error") {
@@ -711,7 +712,8 @@ QCoro::Task<void> IntegrationsView::deactivate(Integration integration, bool cli
         co_return;
     const QString company = token();
     Step step = [self, company, integration, clientAccount]() -> QCoro::Task<void> {
-        Integration done = co_await self->m_api.integrations().deactivateIntegration(DossierToken{company}, integration.slug);
+        Integration done =
+            co_await self->m_api.integrations().deactivateIntegration(DossierToken{company}, integration.slug);
         if (!self)
             co_return;
         self->replace(done);
@@ -741,7 +743,8 @@ QCoro::Task<void> IntegrationsView::notifyMe(Integration integration)
     QPointer<IntegrationsView> self(this);
     const QString company = token();
     Step step = [self, company, integration]() -> QCoro::Task<void> {
-        const bool registered = co_await self->m_api.integrations().integrationInterest(DossierToken{company}, integration.slug);
+        const bool registered =
+            co_await self->m_api.integrations().integrationInterest(DossierToken{company}, integration.slug);
         if (!self)
             co_return;
         if (registered)

@@ -879,11 +879,10 @@ QCoro::Task<void> ThirdPartiesView::open(ThirdParty party)
     if (*deleted) {
         // The party went to the dossier's trash: the bar offers to take it back.
         if (const auto* trash = FeatureRegistry::find<TrashOfferEntry>(self))
-            trash->show(self, api, self->m_options.offline, self->m_company.token(), id, u"third_parties"_s,
-                        [self] {
-                            if (self && self->stillShown())
-                                self->reload();
-                        });
+            trash->show(self, api, self->m_options.offline, self->m_company.token(), id, u"third_parties"_s, [self] {
+                if (self && self->stillShown())
+                    self->reload();
+            });
     } else if (saved) {
         MessageBar::show(self, Strings::of(u"tp.saved"_s), kSavedBarColour, kSaveMessageTime);
     }

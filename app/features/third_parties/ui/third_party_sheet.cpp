@@ -81,7 +81,9 @@ QWidget* registerSheetCard(ApiClient& api, const QString& zone, const QString& c
                            std::function<QCoro::Task<void>()> refresh, QWidget* parent)
 {
     auto* card = new CompanySheetCard(
-        [api = &api, companyToken, partyId] { return api->thirdParties().thirdPartySheet(DossierToken{companyToken}, partyId); },
+        [api = &api, companyToken, partyId] {
+            return api->thirdParties().thirdPartySheet(DossierToken{companyToken}, partyId);
+        },
         {.zone = zone, .embedded = true}, parent);
     card->setRefresh(std::move(refresh));
     return card;
@@ -1861,7 +1863,9 @@ QCoro::Task<void> ThirdPartySheetView::remove()
         m_deleting = on;
         refreshActions();
     };
-    ActionStep step = [&]() -> QCoro::Task<void> { co_await m_api.thirdParties().deleteThirdParty(DossierToken{token}, id); };
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        co_await m_api.thirdParties().deleteThirdParty(DossierToken{token}, id);
+    };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
@@ -2064,7 +2068,8 @@ QCoro::Task<void> ThirdPartySheetView::loadCategories()
 {
     QPointer<ThirdPartySheetView> self(this);
     try {
-        std::vector<ThirdPartyCategory> list = co_await m_api.thirdParties().thirdPartyCategories(DossierToken{m_args.companyToken});
+        std::vector<ThirdPartyCategory> list =
+            co_await m_api.thirdParties().thirdPartyCategories(DossierToken{m_args.companyToken});
         if (!self)
             co_return;
         m_categories = std::move(list);

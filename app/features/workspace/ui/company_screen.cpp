@@ -217,8 +217,8 @@ private:
 
 CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, ScreenScope scope, DossierOpening opening,
                              QWidget* parent)
-    : CompanyScreen(api, features, scope.session(), scope.offline, opening.dossier.text(),
-                    std::move(opening.tab), std::move(opening.search), parent)
+    : CompanyScreen(api, features, scope.session(), scope.offline, opening.dossier.text(), std::move(opening.tab),
+                    std::move(opening.search), parent)
 {
     m_scope = scope;
 }

@@ -65,7 +65,8 @@ protected:
             half.from = from;
             half.to = to;
             half.status = u"pending"_s;
-            auto out = kvtest::run(api->bank().bankTransactions(DossierToken{QString::fromStdString(seed().inbox.token)}, half));
+            auto out = kvtest::run(
+                api->bank().bankTransactions(DossierToken{QString::fromStdString(seed().inbox.token)}, half));
             EXPECT_LT(out.value->data.size(), 200u);
             for (const BankTransaction& t : out.value->data)
                 count += t.hasProposal() && t.matchConfidence == QString::fromLatin1(confidence);

@@ -91,7 +91,8 @@ protected:
         nav = kvtest::showNavigatorWindow(window, QSize(1500, 900));
         host = std::make_unique<CardsHost>(*api, token());
         coda = std::make_unique<CodaFilesState>([this](CodaQuery q) -> QCoro::Task<PagedResult<CodaFile>> {
-            PagedResult<CodaFile> page = co_await api->bank().codaFiles(DossierToken{token()}, q.from, q.journalId, q.to);
+            PagedResult<CodaFile> page =
+                co_await api->bank().codaFiles(DossierToken{token()}, q.from, q.journalId, q.to);
             co_return page;
         });
         cards = std::make_unique<CardStatementsState>(
@@ -209,7 +210,8 @@ TEST_F(BankCardsFixture, RawFilesAndThePeriodZipAreTheSamplesByteForByte)
     ASSERT_TRUE(raw.value);
     EXPECT_EQ(cardsSha(*raw.value), kCardsSample2Sha);
 
-    auto zipped = kvtest::run(api->bank().downloadCodaZip(DossierToken{token()}, QDate(2015, 1, 1), QDate(2015, 12, 31)));
+    auto zipped =
+        kvtest::run(api->bank().downloadCodaZip(DossierToken{token()}, QDate(2015, 1, 1), QDate(2015, 12, 31)));
     ASSERT_TRUE(zipped.value);
     zip_error_t error;
     zip_error_init(&error);

@@ -338,7 +338,8 @@ TEST_F(EntriesViewTest, SavedFilesAreTheServedBytes)
     chooseExport(selectionButton, u"docs"_s);
     kvtest::runUntil([&] { return QFile::exists(saveTarget) && !view->state().exportRunning(); });
     kv::ApiClientDocuments& docs = api->documents();
-    const QByteArray zip = *kvtest::run(docs.exportDocumentsZip(kv::DossierToken{token}, facts.documents, u"files"_s)).value;
+    const QByteArray zip =
+        *kvtest::run(docs.exportDocumentsZip(kv::DossierToken{token}, facts.documents, u"files"_s)).value;
     EXPECT_EQ(sha256(fileBytes(saveTarget)), sha256(zip));
     EXPECT_TRUE(zipTestPasses(saveTarget));
     EXPECT_TRUE(view->state().selection().isEmpty()); // a selection export empties it

@@ -455,8 +455,8 @@ TEST_F(HistoryViewTest, Pictures)
         shoot(u"activity-"_s + suffix);
         bool closed = false;
         const auto show = [&]() -> QCoro::Task<void> {
-            co_await showSubjectHistory(view, *api, DossierToken{token()}, 302, u"third-parties"_s, u"Ancien client SA"_s,
-                                        Session::zoneOf(session.get()));
+            co_await showSubjectHistory(view, *api, DossierToken{token()}, 302, u"third-parties"_s,
+                                        u"Ancien client SA"_s, Session::zoneOf(session.get()));
             closed = true;
         };
         auto running = show();

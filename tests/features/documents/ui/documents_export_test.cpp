@@ -212,8 +212,8 @@ TEST_F(DocsExportUi, EveryFormatIsSavedAsTheServiceSentItUnderItsName)
         ASSERT_EQ(askedNames, QStringList{c.fileName});
         const QByteArray saved = fileBytes(folder.filePath(c.fileName));
         // The same request straight to the service: the file holds exactly its bytes.
-        const auto served = kvtest::run(
-            api->documents().exportDocumentsFiltered(DossierToken{dossier()}, docexport::exportFilter(view->state(), c.format)));
+        const auto served = kvtest::run(api->documents().exportDocumentsFiltered(
+            DossierToken{dossier()}, docexport::exportFilter(view->state(), c.format)));
         ASSERT_TRUE(served.value);
         EXPECT_FALSE(saved.isEmpty());
         EXPECT_EQ(saved, *served.value);

@@ -498,19 +498,20 @@ TEST_F(MailReportDialogTest, Pictures)
     QDir().mkpath(shotDir());
     // Two reports mailed earlier, one of them partly, for the history.
     const QString token = QString::fromStdString(seed().dossiers.at(0).publicToken);
-    ASSERT_TRUE(kvtest::run(api->mailReports().mailReportSend(DossierToken{token}, {{"template", "vat_summary"},
-                                                                      {"params", Json::object()},
-                                                                      {"recipients", Json::array({"anne@client.be"})},
-                                                                      {"cc_me", false}}))
+    ASSERT_TRUE(kvtest::run(api->mailReports().mailReportSend(DossierToken{token},
+                                                              {{"template", "vat_summary"},
+                                                               {"params", Json::object()},
+                                                               {"recipients", Json::array({"anne@client.be"})},
+                                                               {"cc_me", false}}))
                     .value);
     kvts::MailReportSwitches partly;
     partly.failed = 1;
     switches(partly);
     ASSERT_TRUE(kvtest::run(api->mailReports().mailReportSend(
                                 DossierToken{token}, {{"template", "unpaid"},
-                                        {"params", Json::object()},
-                                        {"recipients", Json::array({"anne@client.be", "bart@client.be"})},
-                                        {"cc_me", false}}))
+                                                      {"params", Json::object()},
+                                                      {"recipients", Json::array({"anne@client.be", "bart@client.be"})},
+                                                      {"cc_me", false}}))
                     .value);
     switches({});
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {

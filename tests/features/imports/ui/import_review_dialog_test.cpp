@@ -166,7 +166,8 @@ protected:
         const QString path = dir.filePath(u"ticket-parking.jpg"_s);
         EXPECT_TRUE(image.save(path, "JPG"));
         std::vector<ImportFile> files{ImportFile{path, {}}};
-        const auto batch = kvtest::run(api->documentImports().uploadDocumentImports(DossierToken{token()}, files, std::nullopt));
+        const auto batch =
+            kvtest::run(api->documentImports().uploadDocumentImports(DossierToken{token()}, files, std::nullopt));
         EXPECT_TRUE(batch.value);
         return batch.value && !batch.value->imports.empty() ? batch.value->imports.front().id : 0;
     }

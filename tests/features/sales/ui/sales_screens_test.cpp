@@ -115,8 +115,8 @@ protected:
     }
     ImportedDocument firstDocument()
     {
-        const auto page = kvtest::run(api->documents().documents(scope.company.token(), std::nullopt, {}, 20,
-                                                                 u"pending"_s, {}, std::nullopt));
+        const auto page = kvtest::run(
+            api->documents().documents(scope.company.token(), std::nullopt, {}, 20, u"pending"_s, {}, std::nullopt));
         EXPECT_TRUE(page.value && !page.value->data.empty());
         return page.value ? page.value->data.front() : ImportedDocument{};
     }

@@ -736,11 +736,12 @@ TEST_F(ThirdPartySheetTest, TheHeadersHistoryButtonOpensTheHistoryOfAPartyTheSer
         QString collection, label, zone;
     };
     std::vector<Asked> asked;
-    registry.provide(SubjectHistoryEntry{[&asked](QWidget*, ApiClient&, DossierToken, std::int64_t id, QString collection,
-                                                  QString label, QString zone) -> QCoro::Task<void> {
-        asked.push_back({id, collection, label, zone});
-        co_return;
-    }});
+    registry.provide(
+        SubjectHistoryEntry{[&asked](QWidget*, ApiClient&, DossierToken, std::int64_t id, QString collection,
+                                     QString label, QString zone) -> QCoro::Task<void> {
+            asked.push_back({id, collection, label, zone});
+            co_return;
+        }});
     const ThirdParty saved = party(books().firstSupplier);
     ThirdParty unknown = saved;
     unknown.id = 0;
@@ -787,11 +788,11 @@ TEST_F(ThirdPartySheetTest, TheViesCheckMergesIntoTheSheet)
 TEST_F(ThirdPartySheetTest, AValidityOnlyRegisterSheetOffersNothingToApply)
 {
     // A French party: the register knows only whether VIES accepts its number.
-    const auto created =
-        kvtest::run(api->dossierRecords().createThirdParty(DossierToken{token}, Json{{"type", "customer"},
-                                                                       {"name", "Lumière Distribution SAS"},
-                                                                       {"vat_number", "FR59542051180"},
-                                                                       {"country", "FR"}}));
+    const auto created = kvtest::run(
+        api->dossierRecords().createThirdParty(DossierToken{token}, Json{{"type", "customer"},
+                                                                         {"name", "Lumière Distribution SAS"},
+                                                                         {"vat_number", "FR59542051180"},
+                                                                         {"country", "FR"}}));
     ASSERT_TRUE(created.value.has_value());
     const std::optional<ThirdParty> french = created.value;
     ThirdPartySheetView* sheet = open(party(french->id));
@@ -1042,7 +1043,8 @@ TEST_F(ThirdPartySheetTest, TotalsPanelsStartOnTheEarliestOpenYearAndDropNothing
     ASSERT_TRUE(kvtest::runUntil([&] { return !tab->panel(0)->isLoading(); }));
     kvtest::drainEvents();
     // The service may answer them in either order; the panel shows the credits all the same.
-    const auto credits = kvtest::run(api->thirdParties().thirdPartyTotals(DossierToken{token}, id, books().openYear, u"credit"_s));
+    const auto credits =
+        kvtest::run(api->thirdParties().thirdPartyTotals(DossierToken{token}, id, books().openYear, u"credit"_s));
     ASSERT_TRUE(credits.value.has_value());
     ASSERT_TRUE(tab->panel(0)->totals().has_value());
     EXPECT_EQ(tab->panel(0)->totals()->amountsByPeriod, credits.value->amountsByPeriod);

@@ -447,8 +447,8 @@ TEST_F(PartnerViewsTest, TheCsvCarriesTheServedBytesAndLeavingMeanwhileOffersNot
     QFile saved(folder.filePath(u"chosen.csv"_s));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     // Fetched again alongside: the same valuation gives the same bytes.
-    const auto direct =
-        kvtest::run(api->integrations().downloadBrevalundInventoryCsv(DossierToken{token}, QDate(2024, 12, 31), u"wac"_s));
+    const auto direct = kvtest::run(
+        api->integrations().downloadBrevalundInventoryCsv(DossierToken{token}, QDate(2024, 12, 31), u"wac"_s));
     ASSERT_TRUE(direct.value.has_value());
     EXPECT_EQ(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256),
               QCryptographicHash::hash(direct.value->bytes, QCryptographicHash::Sha256));
@@ -529,7 +529,8 @@ TEST_F(PartnerViewsTest, TheOtherFeaturesFindTheViewsThroughTheRegistry)
     // The documents' door opens the integrations' history, no longer its stand-in.
     const std::int64_t document = books(kLinked).documents.at(2);
     auto* host = show(new QWidget);
-    launch(showBrevalundDocumentHistory(host, *api, DossierToken{token}, document, u"FA-2025-001"_s), u"history door"_s);
+    launch(showBrevalundDocumentHistory(host, *api, DossierToken{token}, document, u"FA-2025-001"_s),
+           u"history door"_s);
     auto* history = dialog<BrevalundDocumentHistory>();
     ASSERT_NE(history, nullptr);
     ASSERT_TRUE(kvtest::runUntil([&] { return !history->isLoading(); }));
