@@ -84,7 +84,7 @@ QCoro::Task<std::vector<JournalEntry>> benchPage(ApiClient* api, QString company
     const EntryFilter filter = request.apiFilter();
     ApiClientBookkeeping& books = api->bookkeeping();
     std::vector<JournalEntry> rows =
-        co_await books.entries(company, request.sort.ascending, year, request.sort.key, filter);
+        co_await books.entries(DossierToken{company}, request.sort.ascending, year, request.sort.key, filter);
     co_return rows;
 }
 

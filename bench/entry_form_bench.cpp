@@ -48,7 +48,7 @@ struct FormBench {
         const QString token = QString::fromStdString(service.seed().dossiers.at(0).publicToken);
         bool done = false;
         auto fetch = [](ApiClient* client, QString t, Company* out, bool* d) -> QCoro::Task<void> {
-            Company answer = co_await client->companies().company(t);
+            Company answer = co_await client->companies().company(DossierToken{t});
             *out = std::move(answer);
             *d = true;
         };

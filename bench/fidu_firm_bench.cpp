@@ -95,7 +95,7 @@ QCoro::Task<void> readOneByOne(ApiClient* api, QString firm, int year, std::shar
         const Firm record = co_await api->companies().firm(firm);
         for (const FirmCompany& company : record.companies) {
             try {
-                VatYear read = co_await api->vat().vatYear(company.publicToken, year);
+                VatYear read = co_await api->vat().vatYear(DossierToken{company.publicToken}, year);
                 (void)read;
             } catch (...) {
             }

@@ -146,10 +146,10 @@ QString LocalExportEngine::localeOf(const Json& company, const QString& interfac
 
 std::optional<QDateTime> LocalExportEngine::exportsAt(const QString& companyToken) const
 {
-    const Json meta = m_hub.companyMeta(companyToken);
+    const Json meta = m_hub.companyMeta(DossierToken{companyToken});
     if (const std::optional<QDateTime> at = engineTime(json::at(meta, "exports_at")))
         return at;
-    return m_hub.prefetchedAt(companyToken);
+    return m_hub.prefetchedAt(DossierToken{companyToken});
 }
 
 QString LocalExportEngine::archiveFolder() const

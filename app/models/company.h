@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "models/bookkeeping.h"
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 
 namespace kv {
@@ -101,6 +102,8 @@ struct Company {
 
     static Company fromJson(const Json& json);
 
+    // The public token as the dossier's identity, for the calls and scopes that take one.
+    DossierToken token() const { return DossierToken{publicToken}; }
     // The address country, else the country pack.
     QString effectiveCountry() const;
     // By the country pack only; the address country plays no part.

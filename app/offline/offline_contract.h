@@ -23,6 +23,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 #include "models/json_tools.h"
 #include "offline/mutation_routing.h"
@@ -34,7 +35,7 @@ namespace kv {
 
 // The dossier and year a download is for.
 struct PrefetchScope {
-    QString token;                      // the dossier's public token
+    DossierToken token;
     std::optional<qint64> fiscalYearId; // none: the dossier has no fiscal year
     int year = 0;                       // the calendar year of the download's fiscal year
 };

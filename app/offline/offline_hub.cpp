@@ -289,15 +289,18 @@ QCoro::Task<void> OfflineHub::clearLocalData()
 
 // ---- dossier records
 
-QString OfflineHub::companyKey(const QString& dossier) const { return u"company|"_s + m_scope + u'|' + dossier; }
+QString OfflineHub::companyKey(const DossierToken& dossier) const
+{
+    return u"company|"_s + m_scope + u'|' + dossier.text();
+}
 
-Json OfflineHub::companyMeta(const QString& dossier) const
+Json OfflineHub::companyMeta(const DossierToken& dossier) const
 {
     const std::optional<Json> stored = m_store->readMeta(companyKey(dossier));
     return stored && stored->is_object() ? *stored : Json::object();
 }
 
-QCoro::Task<void> OfflineHub::saveCompanyMeta(QString dossier, Json fields)
+QCoro::Task<void> OfflineHub::saveCompanyMeta(DossierToken dossier, Json fields)
 {
     Json record = companyMeta(dossier);
     if (fields.is_object())
@@ -318,7 +321,7 @@ QStringList OfflineHub::offlineCompanies() const
     return tokens;
 }
 
-std::optional<QDateTime> OfflineHub::prefetchedAt(const QString& dossier) const
+std::optional<QDateTime> OfflineHub::prefetchedAt(const DossierToken& dossier) const
 {
     const Json record = companyMeta(dossier);
     const auto it = record.find("prefetched_at");

@@ -139,12 +139,13 @@ public:
     QCoro::Task<void> clearLocalData();
 
     // --- dossier offline records ("company|" scope "|" token)
-    QString companyKey(const QString& dossier) const;
-    Json companyMeta(const QString& dossier) const;
+    QString companyKey(const DossierToken& dossier) const;
+    Json companyMeta(const DossierToken& dossier) const;
     // Merges the fields over the record and stores it.
-    QCoro::Task<void> saveCompanyMeta(QString dossier, Json fields);
+    QCoro::Task<void> saveCompanyMeta(DossierToken dossier, Json fields);
+    // The tokens of the dossiers that have a record, as the keys keep them.
     QStringList offlineCompanies() const;
-    std::optional<QDateTime> prefetchedAt(const QString& dossier) const;
+    std::optional<QDateTime> prefetchedAt(const DossierToken& dossier) const;
 
     // --- identity
     // A random version-4 UUID in lower case.

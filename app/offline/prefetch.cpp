@@ -38,7 +38,7 @@ constexpr auto kFileTimeout = std::chrono::milliseconds(120s);
 constexpr qint64 kDownloadMaxBytes = qint64(256) << 20;
 constexpr qint64 kFileMaxBytes = qint64(128) << 20;
 
-QString dossierPath(const QString& token) { return syncpaths::dossier(seg(token)); }
+QString dossierPath(const DossierToken& token) { return syncpaths::dossier(seg(token)); }
 
 QString isoNow(const QDateTime& at) { return at.toUTC().toString(Qt::ISODateWithMs); }
 
@@ -88,7 +88,7 @@ std::vector<Json> rowsOf(const PrefetchFileList& list, const Json& answer)
 
 // The state of one download, shared by its workers between their awaits.
 struct OfflinePrefetcher::Run {
-    QString token;
+    DossierToken token;
     std::optional<qint64> fiscalYearId;
     QString name;
     bool manual = false;
@@ -143,7 +143,7 @@ QString OfflinePrefetcher::fileKeyOf(const QString& address) { return u"preview|
 
 // ---- staleness
 
-bool OfflinePrefetcher::isStale(const QString& token) const
+bool OfflinePrefetcher::isStale(const DossierToken& token) const
 {
     const Json record = m_hub.companyMeta(token);
     const std::optional<QDateTime> at = readTime(record, "prefetched_at");
@@ -156,13 +156,13 @@ bool OfflinePrefetcher::isStale(const QString& token) const
 
 // ---- what a download fetches
 
-std::vector<PrefetchJob> OfflinePrefetcher::jobsFor(const QString& token, std::optional<qint64> fiscalYearId,
+std::vector<PrefetchJob> OfflinePrefetcher::jobsFor(const DossierToken& token, std::optional<qint64> fiscalYearId,
                                                     int year) const
 {
     return m_hub.contracts().prefetchJobs(PrefetchScope{token, fiscalYearId, year});
 }
 
-QCoro::Task<QStringList> OfflinePrefetcher::documentFileUrls(QString token)
+QCoro::Task<QStringList> OfflinePrefetcher::documentFileUrls(DossierToken token)
 {
     const QString scope = m_hub.userScope();
     const QString base = dossierPath(token);
@@ -189,7 +189,7 @@ QCoro::Task<QStringList> OfflinePrefetcher::documentFileUrls(QString token)
     co_return kept;
 }
 
-QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::downloadJobs(QString token)
+QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::downloadJobs(DossierToken token)
 {
     const QString scope = m_hub.userScope();
     const QString base = dossierPath(token);
@@ -235,7 +235,7 @@ QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::downloadJobs(QStri
     co_return downloads;
 }
 
-QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::exportJobs(QString token,
+QCoro::Task<std::vector<PrefetchDownload>> OfflinePrefetcher::exportJobs(DossierToken token,
                                                                          std::optional<qint64> fiscalYearId)
 {
     std::vector<PrefetchDownload> downloads;
@@ -272,7 +272,7 @@ std::chrono::seconds OfflinePrefetcher::retryAfter(const HttpError& failure)
 
 // ---- a download
 
-QCoro::Task<void> OfflinePrefetcher::run(QString token, std::optional<qint64> fiscalYearId, int year, QString name,
+QCoro::Task<void> OfflinePrefetcher::run(DossierToken token, std::optional<qint64> fiscalYearId, int year, QString name,
                                          bool manual)
 {
     if (!m_hub.client() || !m_hub.store().available() || !mayFetch())
@@ -304,7 +304,7 @@ QCoro::Task<void> OfflinePrefetcher::run(QString token, std::optional<qint64> fi
 
 QCoro::Task<void> OfflinePrefetcher::download(std::shared_ptr<Run> run)
 {
-    const QString token = run->token;
+    const DossierToken token = run->token;
     // Taken before any data, so that the changes made while the lists download are pulled later.
     const std::optional<QString> cursor = co_await bootstrapCursor(token);
 
@@ -381,7 +381,7 @@ QCoro::Task<void> OfflinePrefetcher::download(std::shared_ptr<Run> run)
     co_await m_hub.saveCompanyMeta(token, files);
 }
 
-QCoro::Task<std::optional<QString>> OfflinePrefetcher::bootstrapCursor(QString token)
+QCoro::Task<std::optional<QString>> OfflinePrefetcher::bootstrapCursor(DossierToken token)
 {
     HttpClient* client = m_hub.client();
     if (!client)
@@ -573,7 +573,7 @@ QCoro::Task<void> OfflinePrefetcher::fetchIntoStore(HttpClient& client, HttpRequ
     co_await client.fetch(std::move(request));
 }
 
-QCoro::Task<void> OfflinePrefetcher::downloadFile(QString token, QString address)
+QCoro::Task<void> OfflinePrefetcher::downloadFile(DossierToken token, QString address)
 {
     HttpClient* client = m_hub.client();
     if (!client)
@@ -634,7 +634,7 @@ QCoro::Task<void> downloadCompanyForOffline(OfflineHub& hub, Company company, st
     const PrefetchTarget target = prefetchTargetOf(company, fiscalYear, hub.now().date());
     const std::optional<qint64> id =
         target.fiscalYear ? std::optional<qint64>(target.fiscalYear->id) : std::optional<qint64>();
-    co_await hub.prefetcher().run(company.publicToken, id, target.year, company.name, manual);
+    co_await hub.prefetcher().run(company.token(), id, target.year, company.name, manual);
 }
 
 } // namespace kv

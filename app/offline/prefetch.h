@@ -37,7 +37,7 @@ struct HttpRequest;
 class OfflineHub;
 
 struct PrefetchProgress {
-    QString company;
+    DossierToken company;
     int done = 0;
     int total = 0;
     bool files = false;
@@ -68,10 +68,10 @@ public:
     // in (the sync engine rests), or while the dossier is already downloading; a sign-out ends
     // a download under way. A failure outside the single requests (the store)
     // reaches the caller once the dossier is no longer marked running.
-    QCoro::Task<void> run(QString token, std::optional<qint64> fiscalYearId, int year, QString name,
+    QCoro::Task<void> run(DossierToken token, std::optional<qint64> fiscalYearId, int year, QString name,
                           bool manual = false);
-    bool isStale(const QString& token) const;
-    bool isRunning(const QString& token) const { return m_running.contains(token); }
+    bool isStale(const DossierToken& token) const;
+    bool isRunning(const DossierToken& token) const { return m_running.contains(token); }
     const std::optional<PrefetchProgress>& progress() const { return m_progress; }
 
     // "download|" path, then "?" and the query's items sorted by name ("name=value", not
@@ -82,15 +82,15 @@ public:
     static QString fileKeyOf(const QString& address);
 
     // The data requests of a download, in queue order: what the features declared.
-    std::vector<PrefetchJob> jobsFor(const QString& token, std::optional<qint64> fiscalYearId, int year) const;
+    std::vector<PrefetchJob> jobsFor(const DossierToken& token, std::optional<qint64> fiscalYearId, int year) const;
     // How long to wait after a refused file request: the answer's "retry-after" in whole
     // seconds within 1..120, else 15 s.
     static std::chrono::seconds retryAfter(const HttpError& failure);
 
     // What the cached answers of the dossier lead to (read from the store of the hub).
-    QCoro::Task<QStringList> documentFileUrls(QString token);
-    QCoro::Task<std::vector<PrefetchDownload>> downloadJobs(QString token);
-    QCoro::Task<std::vector<PrefetchDownload>> exportJobs(QString token, std::optional<qint64> fiscalYearId);
+    QCoro::Task<QStringList> documentFileUrls(DossierToken token);
+    QCoro::Task<std::vector<PrefetchDownload>> downloadJobs(DossierToken token);
+    QCoro::Task<std::vector<PrefetchDownload>> exportJobs(DossierToken token, std::optional<qint64> fiscalYearId);
 
 Q_SIGNALS:
     void progressChanged();
@@ -104,16 +104,16 @@ private:
     QCoro::Task<void> pace(std::shared_ptr<Run> run);
     bool mayFetch() const;
     QCoro::Task<void> fetchDownload(PrefetchDownload download);
-    QCoro::Task<void> downloadFile(QString token, QString address);
+    QCoro::Task<void> downloadFile(DossierToken token, QString address);
     // Streams the answer to a private path of the store, which the request hook stores from,
     // refused past `maxBytes` or the store's own bound; the path goes whatever the outcome.
     QCoro::Task<void> fetchIntoStore(HttpClient& client, HttpRequest request, qint64 maxBytes);
-    QCoro::Task<std::optional<QString>> bootstrapCursor(QString token);
+    QCoro::Task<std::optional<QString>> bootstrapCursor(DossierToken token);
     void publish(const Run& run);
 
     OfflineHub& m_hub;
     std::optional<PrefetchProgress> m_progress;
-    QSet<QString> m_running;
+    QSet<DossierToken> m_running;
 };
 
 // Which fiscal year and year a background or manual download of a dossier is for: the given

@@ -757,7 +757,9 @@ QCoro::Task<void> SyncEngine::applied(QString token, std::shared_ptr<PendingMuta
 QCoro::Task<int> SyncEngine::pull(QString token)
 {
     auto alive = m_alive;
-    const Json record = m_hub.companyMeta(token);
+    // The token as the dossier's record keeps it.
+    const DossierToken dossier{token};
+    const Json record = m_hub.companyMeta(dossier);
     if (record.empty())
         co_return 0;
     std::optional<QString> cursor = cursorOf(member(record, "cursor"));
@@ -785,7 +787,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
             if (const Json* placed = member(answer->body.value(), "cursor"); placed && !placed->is_null()) {
                 Json fields = Json::object();
                 fields["cursor"] = syncUtf8(*textOrNone(placed));
-                co_await m_hub.saveCompanyMeta(token, std::move(fields));
+                co_await m_hub.saveCompanyMeta(dossier, std::move(fields));
             }
         }
         co_return 0;
@@ -818,7 +820,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
             fields["cursor"] = next ? Json(syncUtf8(*next)) : Json();
             fields["prefetched_at"] = Json();
             fields["needs_prefetch"] = true;
-            co_await m_hub.saveCompanyMeta(token, std::move(fields));
+            co_await m_hub.saveCompanyMeta(dossier, std::move(fields));
             co_return count;
         }
 
@@ -854,7 +856,7 @@ QCoro::Task<int> SyncEngine::pull(QString token)
         if (next) {
             Json fields = Json::object();
             fields["cursor"] = syncUtf8(*next);
-            with.metaMerges.emplace_back(m_hub.companyKey(token), std::move(fields));
+            with.metaMerges.emplace_back(m_hub.companyKey(dossier), std::move(fields));
         }
         std::exception_ptr failure;
         try {

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/dossier_token.h"
 #include "models/company.h"
 #include "models/json_read.h"
 #include "services/api_exception.h"
@@ -195,7 +196,7 @@ public:
     QCoro::Task<std::vector<Json>> signupFiduciaries(QString q);
 
     // ---- previews and signed files ----------------------------------------------------
-    QCoro::Task<QString> previewUrl(QString company, QString url);
+    QCoro::Task<QString> previewUrl(DossierToken company, QString url);
     QCoro::Task<QByteArray> fetchSignedBytes(QString url);
 
     // ---- method groups ---------------------------------------------------------------
@@ -292,7 +293,7 @@ private:
     static std::pair<QString, CurrentUser> signInAnswer(const HttpResponse& answer);
     // Adds "device_name" and the device fields to a sign-in body.
     QCoro::Task<Json> withDevice(Json body);
-    QCoro::Task<QString> relayPreviewUrl(QString company, QString url);
+    QCoro::Task<QString> relayPreviewUrl(DossierToken company, QString url);
     // Help hints for refused demo actions and locked periods; never fails.
     static void noteApiError(std::optional<int> status, const std::optional<QString>& code,
                              const std::optional<Json>& body);

@@ -175,7 +175,7 @@ QCoro::Task<DownloadedFile> ApiClient::download(QString path, QString defaultNam
     co_return DownloadedFile{name.value_or(defaultName), std::move(bytes), fromCache};
 }
 
-QCoro::Task<QString> ApiClient::previewUrl(QString company, QString url)
+QCoro::Task<QString> ApiClient::previewUrl(DossierToken company, QString url)
 {
     // Same origin as the service, not a text prefix: "https://api.example.evil" must not pass
     // for "https://api.example".
@@ -185,7 +185,7 @@ QCoro::Task<QString> ApiClient::previewUrl(QString company, QString url)
     co_return co_await relayPreviewUrl(company, url);
 }
 
-QCoro::Task<QString> ApiClient::relayPreviewUrl(QString company, QString url)
+QCoro::Task<QString> ApiClient::relayPreviewUrl(DossierToken company, QString url)
 {
     Json query = Json::object();
     query["url"] = url.toStdString();

@@ -234,7 +234,7 @@ QCoro::Task<CloudSyncReport> syncCompany(ApiClient& api, std::int64_t userId, QS
     co_await queue->acquire();
     MirrorTurn turn{queue};
 
-    const Json manifest = co_await api.cloud().cloudManifest(token);
+    const Json manifest = co_await api.cloud().cloudManifest(DossierToken{token});
     const Json* settingsValue = json::at(manifest, "settings");
     const Json settings = settingsValue && settingsValue->is_object() ? *settingsValue : Json::object();
     const std::int64_t keepDays = json::int_(json::at(settings, "keep_days"));
@@ -331,7 +331,7 @@ QCoro::Task<CloudSyncReport> syncCompany(ApiClient& api, std::int64_t userId, QS
             const std::optional<qint64> cap = std::max<std::int64_t>(0, limit - used + oldSize);
             bool fetched = false;
             try {
-                co_await api.cloud().cloudDownloadTo(token, id, partPath, cap);
+                co_await api.cloud().cloudDownloadTo(DossierToken{token}, id, partPath, cap);
                 fetched = true;
             } catch (...) {
             }

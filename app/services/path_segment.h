@@ -5,11 +5,15 @@
 
 #include <cstdint>
 
+#include "models/dossier_token.h"
+
 namespace kv {
 
 // A path segment: percent-encoded; "." and ".." (and the empty text) are refused with an
 // ApiException, so a value from outside never changes which resource a path names.
 QString seg(const QString& value);
 QString seg(std::int64_t value);
+// A dossier's segment: its token's text, encoded and checked as any other.
+inline QString seg(const DossierToken& dossier) { return seg(dossier.text()); }
 
 } // namespace kv

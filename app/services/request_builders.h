@@ -51,6 +51,8 @@ inline QString scope(const QString& company)
     return company.isEmpty() ? QString() : QStringLiteral("/companies/") + seg(company);
 }
 
+inline QString scope(const DossierToken& dossier) { return scope(dossier.text()); }
+
 // "/firms/<firm>" followed by `tail`.
 inline QString firmPath(const QString& firm, const QString& tail = {})
 {
@@ -61,6 +63,11 @@ inline QString firmPath(const QString& firm, const QString& tail = {})
 inline QString companyPath(const QString& company, const QString& tail = {})
 {
     return QStringLiteral("/companies/") + seg(company) + tail;
+}
+
+inline QString companyPath(const DossierToken& dossier, const QString& tail = {})
+{
+    return companyPath(dossier.text(), tail);
 }
 
 } // namespace kv::requests

@@ -7,7 +7,8 @@ namespace kv {
 QCoro::Task<void> PartyLogos::ensure(ApiClientThirdParties& api, QString token)
 {
     ApiClientThirdParties* client = &api;
-    co_await ensure([client](QString t) { return client->thirdPartyLogos(std::move(t)); }, std::move(token));
+    co_await ensure([client](QString t) { return client->thirdPartyLogos(DossierToken{std::move(t)}); },
+                    std::move(token));
 }
 
 QCoro::Task<void> PartyLogos::ensure(Fetch fetch, QString token)

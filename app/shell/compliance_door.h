@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "models/dossier_token.h"
 #include "util/clock.h"
 
 class QWidget;
@@ -28,7 +29,7 @@ struct ComplianceBellHost {
     Session* session = nullptr;
     // Shows a dossier's status tab; none: the bell pushes the workspace itself, made with the
     // two below.
-    std::function<void(QString token)> openDossier;
+    std::function<void(DossierToken dossier)> openDossier;
     SessionKeeper* sessions = nullptr;
     OfflineHub* offline = nullptr;
     // The bell's periodic refresh and the clock its times are told against (none: Qt's).

@@ -66,7 +66,7 @@ QCoro::Task<void> showDocumentBatchDialog(QWidget* context, ApiClient& api, Sess
 {
     QPointer<QWidget> window(context ? context->window() : nullptr);
     DocumentBatchDialogSetup setup;
-    setup.backend = documentBatchBackend(api, company.publicToken, [window](QString name, QByteArray bytes) {
+    setup.backend = documentBatchBackend(api, company.token(), [window](QString name, QByteArray bytes) {
         return printPdfNatively(window, std::move(name), std::move(bytes));
     });
     setup.action = std::move(action);

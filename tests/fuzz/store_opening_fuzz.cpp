@@ -98,8 +98,8 @@ QCoro::Task<void> reopen(QString folder, QByteArray input)
         for (const auto& change : hub.outbox().forUser(hub.userScope()))
             (void)hub.outbox().dependsOnTempId(*change);
         (void)hub.offlineCompanies();
-        (void)hub.companyMeta(QStringLiteral("AB12"));
-        (void)hub.prefetchedAt(QStringLiteral("AB12"));
+        (void)hub.companyMeta(DossierToken{QStringLiteral("AB12")});
+        (void)hub.prefetchedAt(DossierToken{QStringLiteral("AB12")});
         (void)store->filesIndex();
         (void)store->fileKeys(QString());
         (void)co_await hub.outbox().nextTempId();

@@ -85,10 +85,11 @@ protected:
     DocumentBatchDialogSetup setup(const QString& action)
     {
         DocumentBatchDialogSetup s;
-        s.backend = documentBatchBackend(*api, token, [this](QString name, QByteArray bytes) -> QCoro::Task<void> {
-            printed.emplace_back(name, bytes);
-            co_return;
-        });
+        s.backend = documentBatchBackend(*api, kv::DossierToken{token},
+                                         [this](QString name, QByteArray bytes) -> QCoro::Task<void> {
+                                             printed.emplace_back(name, bytes);
+                                             co_return;
+                                         });
         s.backend.sleep = time.sleeper();
         s.action = action;
         s.items = items;

@@ -308,7 +308,7 @@ protected:
     // The service's read of one party of the dossier.
     ReadRecord<ThirdParty> partyOf(std::int64_t id)
     {
-        return [this, id] { return client->thirdParties().thirdParty(token, id); };
+        return [this, id] { return client->thirdParties().thirdParty(DossierToken{token}, id); };
     }
 
     Preferences prefs;
@@ -323,7 +323,7 @@ protected:
 
 TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
 {
-    const auto parties = kvtest::run(client->thirdParties().thirdParties(token));
+    const auto parties = kvtest::run(client->thirdParties().thirdParties(DossierToken{token}));
     ASSERT_TRUE(parties.value && !parties.value->empty());
     const ThirdParty first = parties.value->front();
 
@@ -362,11 +362,11 @@ TEST_F(QuickOpenTest, ThirdPartySheetOpensForAKnownPartyAndNotForAGoneOne)
 TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
 {
     ASSERT_FALSE(company.fiscalYears.empty());
-    const auto entries =
-        kvtest::run(client->bookkeeping().entries(token, true, company.fiscalYears.front().id, std::nullopt));
+    const auto entries = kvtest::run(
+        client->bookkeeping().entries(DossierToken{token}, true, company.fiscalYears.front().id, std::nullopt));
     ASSERT_TRUE(entries.value && !entries.value->empty());
     const JournalEntry first = entries.value->front();
-    const MakeEntryZoom zoom = [](QString, JournalEntry entry) -> QWidget* {
+    const MakeEntryZoom zoom = [](DossierToken, JournalEntry entry) -> QWidget* {
         auto* zoom = new QLabel(entry.label);
         zoom->setObjectName(u"zoom"_s);
         return zoom;
@@ -375,7 +375,8 @@ TEST_F(QuickOpenTest, EntryZoomShowsAsADialog)
     launch(
         [&]() -> QCoro::Task<void> {
             co_await openEntryById(
-                page, token, [this, id = first.id] { return client->bookkeeping().entry(token, id); }, zoom);
+                page, DossierToken{token},
+                [this, id = first.id] { return client->bookkeeping().entry(DossierToken{token}, id); }, zoom);
             done = true;
         },
         u"open entry"_s);

@@ -85,7 +85,7 @@ protected:
             if (y.id == yearId)
                 year = y;
         ASSERT_TRUE(kvtest::run(downloadCompanyForOffline(*hub, company, year, true)).value);
-        ASSERT_TRUE(hub->prefetchedAt(token));
+        ASSERT_TRUE(hub->prefetchedAt(DossierToken{token}));
     }
 
     void TearDown() override

@@ -187,7 +187,7 @@ TEST(OfflineHubStore, AnUnavailableStoreIsReportedAndCountsNothing)
     EXPECT_EQ(hub.status().pending, 0);
     EXPECT_EQ(hub.status().rejected, 0);
     EXPECT_TRUE(hub.offlineCompanies().isEmpty());
-    EXPECT_TRUE(hub.companyMeta(u"AB"_s).empty());
+    EXPECT_TRUE(hub.companyMeta(kv::DossierToken{u"AB"_s}).empty());
     EXPECT_FALSE(kvtest::run(hub.setSessionUser(u"7"_s)).error);
     EXPECT_EQ(hub.userScope(), u"7"_s);
 }
@@ -214,16 +214,18 @@ TEST_F(OfflineHubTest, WritesCloseTogetherShareAnOperationId)
 
 TEST_F(OfflineHubTest, DossierRecordsBelongToTheScope)
 {
-    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(u"BB"_s, Json{{"name", "B"}, {"total", 3}})).error);
-    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(u"AA"_s, Json{{"prefetched_at", "2026-03-02T09:00:00.000Z"}})).error);
-    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(u"BB"_s, Json{{"total", 5}, {"failed", 0}})).error);
-    EXPECT_EQ(hub->companyMeta(u"BB"_s), (Json{{"name", "B"}, {"total", 5}, {"failed", 0}}));
+    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(kv::DossierToken{u"BB"_s}, Json{{"name", "B"}, {"total", 3}})).error);
+    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(kv::DossierToken{u"AA"_s},
+                                                  Json{{"prefetched_at", "2026-03-02T09:00:00.000Z"}}))
+                     .error);
+    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(kv::DossierToken{u"BB"_s}, Json{{"total", 5}, {"failed", 0}})).error);
+    EXPECT_EQ(hub->companyMeta(kv::DossierToken{u"BB"_s}), (Json{{"name", "B"}, {"total", 5}, {"failed", 0}}));
     EXPECT_EQ(hub->offlineCompanies(), (QStringList{u"AA"_s, u"BB"_s}));
-    EXPECT_EQ(hub->prefetchedAt(u"AA"_s), QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
-    EXPECT_FALSE(hub->prefetchedAt(u"BB"_s));
+    EXPECT_EQ(hub->prefetchedAt(kv::DossierToken{u"AA"_s}), QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    EXPECT_FALSE(hub->prefetchedAt(kv::DossierToken{u"BB"_s}));
     signIn(u"7"_s);
     EXPECT_TRUE(hub->offlineCompanies().isEmpty());
-    EXPECT_TRUE(hub->companyMeta(u"BB"_s).empty());
+    EXPECT_TRUE(hub->companyMeta(kv::DossierToken{u"BB"_s}).empty());
 }
 
 TEST(OfflineHubIds, TheDeviceIdIsMadeOnceAndKept)

@@ -84,16 +84,16 @@ TEST_F(PrefetchServiceTest, ADossierDownloadsWithItsFilesAndForeignFilesThroughS
 
     const auto done = kvtest::run(kv::downloadCompanyForOffline(*hub, dossier));
     ASSERT_TRUE(done.value);
-    ASSERT_FALSE(hub->prefetcher().isRunning(token));
+    ASSERT_FALSE(hub->prefetcher().isRunning(kv::DossierToken{token}));
 
-    const Json record = hub->companyMeta(token);
-    EXPECT_TRUE(hub->prefetchedAt(token)) << record.dump();
+    const Json record = hub->companyMeta(kv::DossierToken{token});
+    EXPECT_TRUE(hub->prefetchedAt(kv::DossierToken{token})) << record.dump();
     EXPECT_EQ(record.value("needs_prefetch", true), false);
     EXPECT_EQ(record.value("name", ""), dossier.name.toStdString());
     EXPECT_GE(record.value("total", 0), 42);
     EXPECT_TRUE(record.contains("files_at")) << record.dump();
     EXPECT_EQ(record.value("files_failed", -1), 0) << record.dump();
-    EXPECT_FALSE(hub->prefetcher().isStale(token));
+    EXPECT_FALSE(hub->prefetcher().isStale(kv::DossierToken{token}));
 
     // The lists are in the cache, every page of the paged ones.
     const std::string entries = "/v1/companies/" + token.toStdString() + "/entries";
@@ -132,7 +132,9 @@ TEST_F(PrefetchServiceTest, ADossierDownloadsWithItsFilesAndForeignFilesThroughS
 
     // Again within minutes: nothing of the files is fetched twice.
     service().clearRequests();
-    ASSERT_TRUE(kvtest::run(hub->prefetcher().run(token, dossier.fiscalYears.back().id, 2026, dossier.name)).value);
+    ASSERT_TRUE(
+        kvtest::run(hub->prefetcher().run(kv::DossierToken{token}, dossier.fiscalYears.back().id, 2026, dossier.name))
+            .value);
     EXPECT_EQ(service().signedFileRequests().size(), 1u);
     EXPECT_TRUE(service().requestsTo("/v1/companies/" + token.toStdString() + "/files/preview-url").empty());
 }
@@ -156,7 +158,7 @@ TEST_F(PrefetchServiceTest, AnExportPastTheBoundIsRefusedAndNothingOfItIsKept)
     EXPECT_FALSE(kept.isEmpty());
     for (const QString& key : kept)
         EXPECT_FALSE(key.contains(u"/exports/journals"_s)) << key.toStdString();
-    const Json record = hub->companyMeta(token);
+    const Json record = hub->companyMeta(kv::DossierToken{token});
     EXPECT_GE(record.value("files_failed", 0), 1) << record.dump();
     EXPECT_FALSE(record.contains("exports_at")) << record.dump();
     EXPECT_LT(hub->store().filesBytes(), qint64(64) << 20);

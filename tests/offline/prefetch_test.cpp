@@ -144,7 +144,7 @@ protected:
         bool done = false;
         kv::launch(
             [&]() -> QCoro::Task<void> {
-                co_await hub->prefetcher().run(token, fiscalYearId, 2026, u"Atelier Nord"_s, manual);
+                co_await hub->prefetcher().run(kv::DossierToken{token}, fiscalYearId, 2026, u"Atelier Nord"_s, manual);
                 done = true;
             },
             u"test download"_s);
@@ -156,7 +156,7 @@ protected:
         ASSERT_TRUE(done);
     }
 
-    Json record(const QString& token) { return hub->companyMeta(token); }
+    Json record(const QString& token) { return hub->companyMeta(kv::DossierToken{token}); }
 
     void put(const QString& path, const Json& body, kv::OfflineCache::Query query = {})
     {
@@ -202,15 +202,15 @@ TEST_F(PrefetchTest, ADossierIsFreshOnlyWhileRecentlyAndCompletelyDownloaded)
     };
     for (const Case& c : cases) {
         const QString token = QString::fromLatin1(c.name).replace(u' ', u'-');
-        ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(token, c.record)).error);
-        EXPECT_EQ(hub->prefetcher().isStale(token), c.stale) << c.name;
+        ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(kv::DossierToken{token}, c.record)).error);
+        EXPECT_EQ(hub->prefetcher().isStale(kv::DossierToken{token}), c.stale) << c.name;
     }
 }
 
 TEST_F(PrefetchTest, TheJobListFollowsTheFiscalYear)
 {
-    const auto withYear = hub->prefetcher().jobsFor(u"AB"_s, 3, 2026);
-    const auto withoutYear = hub->prefetcher().jobsFor(u"AB"_s, std::nullopt, 2026);
+    const auto withYear = hub->prefetcher().jobsFor(kv::DossierToken{u"AB"_s}, 3, 2026);
+    const auto withoutYear = hub->prefetcher().jobsFor(kv::DossierToken{u"AB"_s}, std::nullopt, 2026);
     EXPECT_EQ(withYear.size(), 42u);
     EXPECT_EQ(withoutYear.size(), 38u);
     const auto find = [](const std::vector<kv::PrefetchJob>& jobs, const QString& path) {
@@ -263,11 +263,11 @@ TEST(PrefetchRetryAfter, TheWaitIsTheServicesWithinBounds)
 
 TEST(PrefetchProgressRatio, StaysWithinZeroAndOne)
 {
-    EXPECT_EQ((kv::PrefetchProgress{u"AB"_s, 0, 0}).ratio(), 0.0);
-    EXPECT_EQ((kv::PrefetchProgress{u"AB"_s, 21, 42}).ratio(), 0.5);
-    EXPECT_EQ((kv::PrefetchProgress{u"AB"_s, 50, 42}).ratio(), 1.0);
-    EXPECT_EQ((kv::PrefetchProgress{u"AB"_s, 42, 42, true, 0, 0}).ratio(), 0.0);
-    EXPECT_EQ((kv::PrefetchProgress{u"AB"_s, 42, 42, true, 1, 4}).ratio(), 0.25);
+    EXPECT_EQ((kv::PrefetchProgress{kv::DossierToken{u"AB"_s}, 0, 0}).ratio(), 0.0);
+    EXPECT_EQ((kv::PrefetchProgress{kv::DossierToken{u"AB"_s}, 21, 42}).ratio(), 0.5);
+    EXPECT_EQ((kv::PrefetchProgress{kv::DossierToken{u"AB"_s}, 50, 42}).ratio(), 1.0);
+    EXPECT_EQ((kv::PrefetchProgress{kv::DossierToken{u"AB"_s}, 42, 42, true, 0, 0}).ratio(), 0.0);
+    EXPECT_EQ((kv::PrefetchProgress{kv::DossierToken{u"AB"_s}, 42, 42, true, 1, 4}).ratio(), 0.25);
 }
 
 TEST_F(PrefetchTest, PagedListsAddTheirFurtherPagesUpToPageFiveHundred)
@@ -325,13 +325,13 @@ TEST_F(PrefetchTest, ACompleteDownloadRecordsWhatItAchieved)
     EXPECT_EQ(r.value("failed", 0), 1);
     EXPECT_EQ(r.value("needs_prefetch", true), false);
     EXPECT_EQ(r.value("prefetched_at", ""), started);
-    EXPECT_TRUE(hub->prefetchedAt(u"AB"_s));
+    EXPECT_TRUE(hub->prefetchedAt(kv::DossierToken{u"AB"_s}));
     EXPECT_EQ(r.value("files_failed", -1), 0);
     EXPECT_EQ(r.value("files_missing", -1), 0);
     EXPECT_TRUE(r.contains("files_at"));
     EXPECT_TRUE(r.contains("exports_at"));
-    EXPECT_FALSE(hub->prefetcher().isStale(u"AB"_s));
-    EXPECT_FALSE(hub->prefetcher().isRunning(u"AB"_s));
+    EXPECT_FALSE(hub->prefetcher().isStale(kv::DossierToken{u"AB"_s}));
+    EXPECT_FALSE(hub->prefetcher().isRunning(kv::DossierToken{u"AB"_s}));
     // The local data is the service's as of now: the last synchronisation the panel and the
     // banner show follows at once.
     ASSERT_TRUE(hub->status().lastSyncAt);
@@ -375,24 +375,26 @@ TEST_F(PrefetchTest, NothingHappensOfflineOrWhileTheDossierDownloads)
     bool first = false;
     kv::launch(
         [&]() -> QCoro::Task<void> {
-            co_await hub->prefetcher().run(u"AB"_s, 3, 2026, u"Atelier Nord"_s);
+            co_await hub->prefetcher().run(kv::DossierToken{u"AB"_s}, 3, 2026, u"Atelier Nord"_s);
             first = true;
         },
         u"test download"_s);
-    ASSERT_TRUE(hub->prefetcher().isRunning(u"AB"_s));
+    ASSERT_TRUE(hub->prefetcher().isRunning(kv::DossierToken{u"AB"_s}));
     const std::size_t requests = service->seen.size();
     const std::size_t published = progress.size();
-    ASSERT_FALSE(kvtest::run(hub->prefetcher().run(u"AB"_s, 3, 2026, u"Atelier Nord"_s)).error);
+    ASSERT_FALSE(kvtest::run(hub->prefetcher().run(kv::DossierToken{u"AB"_s}, 3, 2026, u"Atelier Nord"_s)).error);
     EXPECT_EQ(progress.size(), published);
     EXPECT_EQ(service->seen.size(), requests);
     ASSERT_TRUE(kvtest::runUntil([&] { return first; }));
-    EXPECT_FALSE(hub->prefetcher().isRunning(u"AB"_s));
+    EXPECT_FALSE(hub->prefetcher().isRunning(kv::DossierToken{u"AB"_s}));
 }
 
 TEST_F(PrefetchTest, GoingOfflineDuringTheDataPhaseLeavesTheDossierToDownloadAgain)
 {
     const QString earlier = time.now.addDays(-1).toString(Qt::ISODateWithMs);
-    ASSERT_FALSE(kvtest::run(hub->saveCompanyMeta(u"AB"_s, Json{{"prefetched_at", earlier.toStdString()}})).error);
+    ASSERT_FALSE(
+        kvtest::run(hub->saveCompanyMeta(kv::DossierToken{u"AB"_s}, Json{{"prefetched_at", earlier.toStdString()}}))
+            .error);
     service->answer = [this](const HttpRequest&) -> std::optional<FakeAnswer> {
         if (service->seen.size() == 10) {
             service->unreachable = true;
@@ -409,7 +411,7 @@ TEST_F(PrefetchTest, GoingOfflineDuringTheDataPhaseLeavesTheDossierToDownloadAga
     EXPECT_LT(service->seen.size(), 15u);
     EXPECT_TRUE(service->files().empty());
     EXPECT_FALSE(progress.back().files);
-    EXPECT_FALSE(hub->prefetcher().isRunning(u"AB"_s));
+    EXPECT_FALSE(hub->prefetcher().isRunning(kv::DossierToken{u"AB"_s}));
 }
 
 TEST_F(PrefetchTest, WithoutAFiscalYearNoExportIsFetched)
@@ -441,7 +443,7 @@ TEST_F(PrefetchTest, TheExportCatalogueGivesOneDownloadPerDatedFormat)
                          })}});
     // Another query of the same path is not the catalogue.
     put(u"/companies/AB/exports"_s, Json{{"catalog", Json::array({Json{{"code", "other"}}})}}, {{u"page"_s, u"2"_s}});
-    const auto jobs = kvtest::run(hub->prefetcher().exportJobs(u"AB"_s, 3));
+    const auto jobs = kvtest::run(hub->prefetcher().exportJobs(kv::DossierToken{u"AB"_s}, 3));
     ASSERT_TRUE(jobs.value);
     std::vector<QString> keys;
     for (const auto& job : *jobs.value) {
@@ -451,7 +453,7 @@ TEST_F(PrefetchTest, TheExportCatalogueGivesOneDownloadPerDatedFormat)
     EXPECT_EQ(keys, (std::vector<QString>{u"download|/companies/AB/exports/balance?fiscal_year_id=3&format=pdf"_s,
                                           u"download|/companies/AB/exports/ledger?fiscal_year_id=3&format=pdf"_s,
                                           u"download|/companies/AB/exports/ledger?fiscal_year_id=3&format=xlsx"_s}));
-    EXPECT_TRUE(kvtest::run(hub->prefetcher().exportJobs(u"AB"_s, std::nullopt)).value->empty());
+    EXPECT_TRUE(kvtest::run(hub->prefetcher().exportJobs(kv::DossierToken{u"AB"_s}, std::nullopt)).value->empty());
 }
 
 // The rows' ids are read where the cached lists lie; a list the text reader leaves to the tree
@@ -468,7 +470,7 @@ TEST_F(PrefetchTest, DownloadsAreNamedByTheIntegerIdsOfTheCachedRows)
                                  R"({"data":[{"id":11}],"data":[{"id":12}]})", time.now, std::nullopt});
     ASSERT_FALSE(kvtest::run(hub->store().commit(raw)).error);
 
-    const auto jobs = kvtest::run(hub->prefetcher().downloadJobs(u"AB"_s));
+    const auto jobs = kvtest::run(hub->prefetcher().downloadJobs(kv::DossierToken{u"AB"_s}));
     ASSERT_TRUE(jobs.value);
     std::vector<QString> files;
     for (const kv::PrefetchDownload& job : *jobs.value)
@@ -671,7 +673,7 @@ TEST_F(PrefetchTest, NothingIsFetchedOnceNobodyIsSignedIn)
         };
         download(u"AB"_s);
         EXPECT_EQ(service->seen.size(), sentBefore) << "requests went out after the sign-out";
-        EXPECT_FALSE(hub->prefetcher().isRunning(u"AB"_s));
+        EXPECT_FALSE(hub->prefetcher().isRunning(kv::DossierToken{u"AB"_s}));
     }
     hub->engine().resume();
 }

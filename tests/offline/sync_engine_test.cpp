@@ -206,7 +206,7 @@ protected:
         record["prefetched_at"] = "2026-03-01T00:00:00.000Z";
         if (cursor)
             record["cursor"] = cursor->toStdString();
-        hub->writeMeta(hub->companyKey(token), record);
+        hub->writeMeta(hub->companyKey(kv::DossierToken{token}), record);
     }
 
     kv::Outbox::Change queue(const QString& company, const QString& id, QString op = u"update"_s,
@@ -651,7 +651,7 @@ TEST_F(SyncEngineTest, ADossierIsPulledOnlyOnceItHasARecordAndFirstGetsACursor)
     engine().setActiveCompany(u"B"_s);
     sync();
     EXPECT_EQ(service->asked(), (QStringList{u"POST /companies/A/sync/push"_s, u"GET /companies/B/sync/bootstrap"_s}));
-    EXPECT_EQ(hub->companyMeta(u"B"_s).at("cursor"), "c0");
+    EXPECT_EQ(hub->companyMeta(kv::DossierToken{u"B"_s}).at("cursor"), "c0");
     service->seen.clear();
     sync();
     ASSERT_EQ(service->asked(), (QStringList{u"GET /companies/B/sync/pull"_s}));
@@ -683,7 +683,7 @@ TEST_F(SyncEngineTest, PulledChangesReachTheCacheAndThePullStopsAfterAHundredPag
     };
     sync();
     EXPECT_EQ(pages, 100);
-    EXPECT_EQ(hub->companyMeta(u"A"_s).at("cursor"), "p100");
+    EXPECT_EQ(hub->companyMeta(kv::DossierToken{u"A"_s}).at("cursor"), "p100");
     EXPECT_EQ(engine().log().front().pulled, 2);
     auto list = kvtest::run(cache.exact(u"/companies/A/accounts"_s, {}));
     ASSERT_TRUE(list.value && *list.value);
@@ -707,11 +707,11 @@ TEST_F(SyncEngineTest, AFullResyncEmptiesTheDossiersCacheAndAsksForANewDownload)
     sync();
     auto cached = kvtest::run(cache.exact(u"/companies/A/accounts"_s, {}));
     EXPECT_FALSE(cached.value && *cached.value);
-    const Json record = hub->companyMeta(u"A"_s);
+    const Json record = hub->companyMeta(kv::DossierToken{u"A"_s});
     EXPECT_EQ(record.at("cursor"), "fresh");
     EXPECT_EQ(record.at("needs_prefetch"), true);
     EXPECT_TRUE(record.at("prefetched_at").is_null());
-    EXPECT_FALSE(hub->prefetchedAt(u"A"_s));
+    EXPECT_FALSE(hub->prefetchedAt(kv::DossierToken{u"A"_s}));
 }
 
 TEST_F(SyncEngineTest, AForbiddenOrUnknownPullIsSkippedQuietly)
@@ -744,7 +744,7 @@ TEST_F(SyncEngineTest, APageWhoseCommitFailsLeavesTheCursorWhereItWas)
     };
     sync();
     EXPECT_TRUE(engine().lastError());
-    EXPECT_EQ(hub->companyMeta(u"A"_s).at("cursor"), "c1");
+    EXPECT_EQ(hub->companyMeta(kv::DossierToken{u"A"_s}).at("cursor"), "c1");
     service->script = nullptr;
     service->seen.clear();
     sync();
@@ -766,7 +766,7 @@ TEST_F(SyncEngineTest, APulledCursorLandsInTheRecordAsItStandsWhenThePageIsStore
                 co_await hub->cache().upsert(u"A"_s, u"accounts"_s, parse(R"({"id":5})"));
                 Json fields = Json::object();
                 fields["prefetched_at"] = "2026-03-02T09:00:00.000Z";
-                co_await hub->saveCompanyMeta(u"A"_s, std::move(fields));
+                co_await hub->saveCompanyMeta(kv::DossierToken{u"A"_s}, std::move(fields));
                 prefetched = true;
             },
             u"download"_s);
@@ -776,7 +776,7 @@ TEST_F(SyncEngineTest, APulledCursorLandsInTheRecordAsItStandsWhenThePageIsStore
     sync();
     ASSERT_TRUE(kvtest::runUntil([&] { return prefetched; }));
     kvtest::run(hub->store().flush());
-    const Json record = hub->companyMeta(u"A"_s);
+    const Json record = hub->companyMeta(kv::DossierToken{u"A"_s});
     EXPECT_EQ(record.at("cursor"), "c2");
     EXPECT_EQ(record.at("prefetched_at"), "2026-03-02T09:00:00.000Z");
 }
@@ -1279,7 +1279,7 @@ TEST_F(SyncCrashDeathTest, ACrashWhileACreationIsSettledLeavesItQueuedWithItsDep
 TEST_F(SyncCrashDeathTest, ACrashBeforeAPageIsStoredLeavesTheCursorBeforeIt)
 {
     crashAt(base, "pull.page_received", [](CrashRig& rig) {
-        rig.hub->writeMeta(rig.hub->companyKey(u"A"_s), parse(R"({"cursor":"c1"})"));
+        rig.hub->writeMeta(rig.hub->companyKey(kv::DossierToken{u"A"_s}), parse(R"({"cursor":"c1"})"));
         kvtest::run(rig.store->flush());
         rig.service->script = [](const HttpRequest& r) -> std::optional<Answer> {
             if (r.path.endsWith(u"/sync/pull"_s))
@@ -1288,7 +1288,7 @@ TEST_F(SyncCrashDeathTest, ACrashBeforeAPageIsStoredLeavesTheCursorBeforeIt)
         };
     });
     CrashRig rig(folder());
-    EXPECT_EQ(rig.hub->companyMeta(u"A"_s).at("cursor"), "c1");
+    EXPECT_EQ(rig.hub->companyMeta(kv::DossierToken{u"A"_s}).at("cursor"), "c1");
 }
 
 } // namespace

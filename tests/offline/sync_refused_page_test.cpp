@@ -59,7 +59,7 @@ protected:
 
     QString cursorOf(std::size_t n) const
     {
-        const Json record = hub->companyMeta(dossier(n));
+        const Json record = hub->companyMeta(kv::DossierToken{dossier(n)});
         const Json* cursor = kv::json::at(record, "cursor");
         return cursor && cursor->is_string() ? QString::fromStdString(cursor->get<std::string>()) : QString();
     }
@@ -83,7 +83,8 @@ std::string pageAround(const std::string& data)
 TEST_F(SyncRefusedPageTest, ARefusedPageIsSkippedWithoutMovingTheCursorAndTheRunGoesOn)
 {
     for (const std::size_t n : {0u, 1u})
-        hub->writeMeta(hub->companyKey(dossier(n)), Json{{"prefetched_at", "2026-03-01T00:00:00.000Z"}});
+        hub->writeMeta(hub->companyKey(kv::DossierToken{dossier(n)}),
+                       Json{{"prefetched_at", "2026-03-01T00:00:00.000Z"}});
     sync(); // each dossier gets its cursor
     const QString placed = cursorOf(0);
     ASSERT_FALSE(placed.isEmpty());

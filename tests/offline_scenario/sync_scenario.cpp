@@ -217,10 +217,10 @@ QCoro::Task<Json> steps(kv::OfflineHub& hub, std::shared_ptr<kv::LocalStore> sto
         // Kept offline: the engine pulls the dossier from now on.
         Json record = Json::object();
         record["name"] = "Scenario";
-        co_await hub.saveCompanyMeta(setup.dossier, std::move(record));
+        co_await hub.saveCompanyMeta(kv::DossierToken{setup.dossier}, std::move(record));
         co_await waitForIdle(hub);
         co_await hub.engine().syncNow(true);
-        if (hub.companyMeta(setup.dossier).value("cursor", Json()).is_null())
+        if (hub.companyMeta(kv::DossierToken{setup.dossier}).value("cursor", Json()).is_null())
             throw std::runtime_error("the first run placed no cursor");
         progress["cached"] = true;
         writeProgress(setup.folder, progress);

@@ -115,6 +115,7 @@ struct CallContext {
 
     QString firm() const { return QString::fromStdString(seed.firmToken); }
     QString company(std::size_t index = 0) const { return QString::fromStdString(seed.dossiers.at(index).publicToken); }
+    kv::DossierToken dossier(std::size_t index = 0) const { return kv::DossierToken{company(index)}; }
     // What the books of that dossier hold now.
     kvts::DossierBooks books(std::size_t index = 0) const
     {

@@ -606,9 +606,9 @@ TEST_F(ClientTest, BearerOnlyToTheServiceOrigin)
     service().forceAnswer("/v1/companies/abc/files/preview-url",
                           {.status = 200, .body = Json::parse(R"({"url": "x"})")});
     const QString lookalike = rootUrl() + u"0/doc.pdf"_s;
-    auto out = kvtest::run(client->previewUrl(u"abc"_s, lookalike));
+    auto out = kvtest::run(client->previewUrl(kv::DossierToken{u"abc"_s}, lookalike));
     EXPECT_EQ(out.value, std::optional<QString>(u"x"_s));
-    auto own = kvtest::run(client->previewUrl(u"abc"_s, rootUrl() + u"/v1/doc.pdf"_s));
+    auto own = kvtest::run(client->previewUrl(kv::DossierToken{u"abc"_s}, rootUrl() + u"/v1/doc.pdf"_s));
     EXPECT_EQ(own.value, std::optional<QString>(rootUrl() + u"/v1/doc.pdf"_s));
 }
 

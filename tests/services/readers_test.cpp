@@ -78,6 +78,20 @@ TEST(PathSegment, EncodesAndRefusesDotSegments)
         EXPECT_THROW(kv::seg(bad), kv::ApiException) << bad.toStdString();
 }
 
+// A dossier's token goes into a path as its text did: encoded, with the same dot segments refused.
+TEST(PathSegment, ADossierTokenGoesInAsItsText)
+{
+    for (const QString& text : {u"AB12cd"_s, u"a/b c"_s, u"d\u00E9j\u00E0%"_s}) {
+        const kv::DossierToken token{text};
+        EXPECT_EQ(kv::seg(token), kv::seg(text)) << text.toStdString();
+        EXPECT_EQ(kv::requests::companyPath(token, u"/vat"_s), kv::requests::companyPath(text, u"/vat"_s));
+        EXPECT_EQ(kv::requests::scope(token), u"/companies/"_s + kv::seg(text));
+    }
+    EXPECT_EQ(kv::requests::scope(kv::DossierToken{}), QString());
+    for (const QString& bad : {u"."_s, u".."_s, QString()})
+        EXPECT_THROW(kv::requests::companyPath(kv::DossierToken{bad}), kv::ApiException) << bad.toStdString();
+}
+
 namespace {
 kv::HttpResponse answer(int status, std::optional<QString> retryAfterHeader, Json body)
 {

@@ -545,7 +545,8 @@ TEST_F(LegibilityTest, EveryDialogOfTheDossiersTools)
     const auto companyNamed = [&](const char* name) {
         for (const auto& d : seed().dossiers)
             if (d.name == name)
-                return kvtest::run(api->companies().company(QString::fromStdString(d.publicToken))).value;
+                return kvtest::run(api->companies().company(kv::DossierToken{QString::fromStdString(d.publicToken)}))
+                    .value;
         return std::optional<kv::Company>();
     };
     const std::optional<kv::Company> company = companyNamed(seed().dossiers.at(0).name.c_str());

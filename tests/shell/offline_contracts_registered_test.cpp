@@ -46,7 +46,8 @@ std::vector<std::string> registeredTable(const kv::OfflineContracts& contracts)
     for (const kv::PrefetchCatalogue& catalogue : contracts.catalogues())
         rows.push_back("catalogue " + catalogue.path.toStdString());
     for (const std::optional<qint64> year : {std::optional<qint64>(3), std::optional<qint64>()})
-        for (const kv::PrefetchJob& job : contracts.prefetchJobs(kv::PrefetchScope{u"AB"_s, year, 2026}))
+        for (const kv::PrefetchJob& job :
+             contracts.prefetchJobs(kv::PrefetchScope{kv::DossierToken{u"AB"_s}, year, 2026}))
             rows.push_back("job " + job.path.toStdString() + " " + job.query.dump() + (job.paged ? " paged" : ""));
     return rows;
 }

@@ -44,7 +44,7 @@ QCoro::Task<void> openThirdPartyById(QWidget* context, Company company, ReadReco
     co_await show(view.data(), std::move(company), std::move(*party));
 }
 
-QCoro::Task<void> openEntryById(QWidget* context, QString companyToken, ReadRecord<JournalEntry> read,
+QCoro::Task<void> openEntryById(QWidget* context, DossierToken dossier, ReadRecord<JournalEntry> read,
                                 MakeEntryZoom zoom)
 {
     QPointer<QWidget> view(context);
@@ -61,7 +61,7 @@ QCoro::Task<void> openEntryById(QWidget* context, QString companyToken, ReadReco
     Navigator* navigator = Navigator::of(view);
     if (!zoom || !navigator)
         co_return;
-    QWidget* dialog = zoom(companyToken, std::move(*entry));
+    QWidget* dialog = zoom(std::move(dossier), std::move(*entry));
     if (!dialog)
         co_return;
     DialogOptions options;

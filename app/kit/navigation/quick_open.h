@@ -29,7 +29,7 @@ using ReadRecord = std::function<QCoro::Task<Record>()>;
 // kit knows no feature). Shows the party's sheet for the dossier; completes when it closes.
 using ShowThirdPartySheet = std::function<QCoro::Task<void>(QWidget* context, Company company, ThirdParty party)>;
 // The zoom dialog's content for one entry of the dossier.
-using MakeEntryZoom = std::function<QWidget*(QString companyToken, JournalEntry entry)>;
+using MakeEntryZoom = std::function<QWidget*(DossierToken dossier, JournalEntry entry)>;
 
 // Reads the party with `read`, then (while `context` is still shown) opens its sheet with `show`.
 // A refusal written for the user (the service's) shows in a red bar and opens nothing; other
@@ -38,7 +38,7 @@ QCoro::Task<void> openThirdPartyById(QWidget* context, Company company, ReadReco
                                      ShowThirdPartySheet show);
 // Reads the entry with `read`, then (while `context` is still shown) shows the zoom dialog `zoom`
 // makes; completes when the dialog closes. Failures as above.
-QCoro::Task<void> openEntryById(QWidget* context, QString companyToken, ReadRecord<JournalEntry> read,
+QCoro::Task<void> openEntryById(QWidget* context, DossierToken dossier, ReadRecord<JournalEntry> read,
                                 MakeEntryZoom zoom);
 
 // A mention made clickable: with an action, the hand cursor, a tooltip after 500 ms, the accent

@@ -442,7 +442,7 @@ QCoro::Task<LocalDataset> LocalDataLoader::load(QString token, std::optional<std
         if (change && change->isPending())
             ++pending;
     data["pending"] = pending;
-    const std::optional<QDateTime> prefetched = m_hub.prefetchedAt(token);
+    const std::optional<QDateTime> prefetched = m_hub.prefetchedAt(DossierToken{token});
     data["prefetched_at"] = prefetched ? Json(loaderStamp(*prefetched).toStdString()) : Json();
     co_return LocalDataset(std::move(data));
 }

@@ -117,20 +117,21 @@ QCoro::Task<QByteArray> ApiClientBank::keptBytes(QString path)
 
 // ---- bank transactions ------------------------------------------------------------------------
 
-QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(QString company, BankTransactionFilter filter)
+QCoro::Task<PagedResult<BankTransaction>> ApiClientBank::bankTransactions(DossierToken company,
+                                                                          BankTransactionFilter filter)
 {
     const auto read = [](const HttpResponse& r) { return answers::page<BankTransaction>(r); };
     co_return read(co_await send(
         request(u"GET"_s, companyPath(company, u"/bank-transactions"_s), std::nullopt, transactionsQuery(filter))));
 }
 
-QCoro::Task<std::int64_t> ApiClientBank::matchBankTransactions(QString company)
+QCoro::Task<std::int64_t> ApiClientBank::matchBankTransactions(DossierToken company)
 {
     const auto read = [](const HttpResponse& r) { return proposals(r.body.value()); };
     co_return read(co_await send(request(u"POST"_s, companyPath(company, u"/bank-transactions/match"_s))));
 }
 
-QCoro::Task<BankTransaction> ApiClientBank::bookBankTransaction(QString company, std::int64_t transactionId,
+QCoro::Task<BankTransaction> ApiClientBank::bookBankTransaction(DossierToken company, std::int64_t transactionId,
                                                                 std::optional<std::int64_t> accountId,
                                                                 std::optional<QString> label,
                                                                 std::optional<std::int64_t> thirdPartyId)
@@ -140,7 +141,7 @@ QCoro::Task<BankTransaction> ApiClientBank::bookBankTransaction(QString company,
                 bookBody(accountId, label, thirdPartyId))));
 }
 
-QCoro::Task<BankTransaction> ApiClientBank::ignoreBankTransaction(QString company, std::int64_t transactionId,
+QCoro::Task<BankTransaction> ApiClientBank::ignoreBankTransaction(DossierToken company, std::int64_t transactionId,
                                                                   bool restore)
 {
     // Setting aside posts an empty object; only bringing back names "restore".
@@ -152,7 +153,7 @@ QCoro::Task<BankTransaction> ApiClientBank::ignoreBankTransaction(QString compan
                 std::move(body))));
 }
 
-QCoro::Task<BookMatchedResult> ApiClientBank::bookMatchedBankTransactions(QString company, bool includeMedium)
+QCoro::Task<BookMatchedResult> ApiClientBank::bookMatchedBankTransactions(DossierToken company, bool includeMedium)
 {
     Json body = Json::object();
     body["include_medium"] = includeMedium;
@@ -164,7 +165,7 @@ QCoro::Task<BookMatchedResult> ApiClientBank::bookMatchedBankTransactions(QStrin
 
 // ---- statement files ---------------------------------------------------------------------------
 
-QCoro::Task<PagedResult<CodaFile>> ApiClientBank::codaFiles(QString company, QDate from,
+QCoro::Task<PagedResult<CodaFile>> ApiClientBank::codaFiles(DossierToken company, QDate from,
                                                             std::optional<std::int64_t> journalId, QDate to)
 {
     Json query = Json::object();
@@ -179,17 +180,17 @@ QCoro::Task<PagedResult<CodaFile>> ApiClientBank::codaFiles(QString company, QDa
         co_await send(request(u"GET"_s, companyPath(company, u"/coda-files"_s), std::nullopt, std::move(query))));
 }
 
-QCoro::Task<QByteArray> ApiClientBank::codaFilePdf(QString company, std::int64_t fileId)
+QCoro::Task<QByteArray> ApiClientBank::codaFilePdf(DossierToken company, std::int64_t fileId)
 {
     co_return co_await keptBytes(companyPath(company, u"/coda-files/"_s + seg(fileId) + u"/pdf"_s));
 }
 
-QCoro::Task<QByteArray> ApiClientBank::downloadCodaFile(QString company, std::int64_t fileId)
+QCoro::Task<QByteArray> ApiClientBank::downloadCodaFile(DossierToken company, std::int64_t fileId)
 {
     co_return co_await keptBytes(companyPath(company, u"/coda-files/"_s + seg(fileId) + u"/download"_s));
 }
 
-QCoro::Task<QByteArray> ApiClientBank::downloadCodaZip(QString company, QDate from, QDate to)
+QCoro::Task<QByteArray> ApiClientBank::downloadCodaZip(DossierToken company, QDate from, QDate to)
 {
     HttpRequest r =
         request(u"GET"_s, companyPath(company, u"/coda-files/export-zip"_s), std::nullopt, period(from, to));
@@ -198,7 +199,7 @@ QCoro::Task<QByteArray> ApiClientBank::downloadCodaZip(QString company, QDate fr
     co_return answerBytes(co_await send(std::move(r)));
 }
 
-QCoro::Task<std::int64_t> ApiClientBank::generateCoda(QString company)
+QCoro::Task<std::int64_t> ApiClientBank::generateCoda(DossierToken company)
 {
     const auto read = [](const HttpResponse& r) { return generatedCount(r.body.value()); };
     co_return read(co_await send(request(u"POST"_s, companyPath(company, u"/coda/generate"_s))));
@@ -206,7 +207,7 @@ QCoro::Task<std::int64_t> ApiClientBank::generateCoda(QString company)
 
 // ---- card statements ----------------------------------------------------------------------------
 
-QCoro::Task<CardStatementsResult> ApiClientBank::cardStatements(QString company, QDate from, QDate to)
+QCoro::Task<CardStatementsResult> ApiClientBank::cardStatements(DossierToken company, QDate from, QDate to)
 {
     const auto read = [](const HttpResponse& r) {
         return CardStatementsResult::fromJson(answers::mapOrEmpty(r.body.value()));
@@ -215,13 +216,13 @@ QCoro::Task<CardStatementsResult> ApiClientBank::cardStatements(QString company,
         co_await send(request(u"GET"_s, companyPath(company, u"/card-statements"_s), std::nullopt, period(from, to))));
 }
 
-QCoro::Task<CardStatement> ApiClientBank::cardStatement(QString company, std::int64_t statementId)
+QCoro::Task<CardStatement> ApiClientBank::cardStatement(DossierToken company, std::int64_t statementId)
 {
     const auto read = [](const HttpResponse& r) { return statement(r.body.value()); };
     co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/card-statements/"_s + seg(statementId)))));
 }
 
-QCoro::Task<QByteArray> ApiClientBank::downloadCardStatement(QString company, std::int64_t statementId)
+QCoro::Task<QByteArray> ApiClientBank::downloadCardStatement(DossierToken company, std::int64_t statementId)
 {
     co_return co_await keptBytes(companyPath(company, u"/card-statements/"_s + seg(statementId) + u"/download"_s));
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "models/dossier_token.h"
 #include "models/bank.h"
 #include "models/card_statement.h"
 #include "models/paged_result.h"
@@ -34,29 +35,29 @@ struct BankTransactionFilter {
 class ApiClientBank : ApiGroup {
 public:
     // Always the first page of 200 lines.
-    QCoro::Task<PagedResult<BankTransaction>> bankTransactions(QString company, BankTransactionFilter filter);
+    QCoro::Task<PagedResult<BankTransaction>> bankTransactions(DossierToken company, BankTransactionFilter filter);
     // The number of proposals the service's automatic matching made.
-    QCoro::Task<std::int64_t> matchBankTransactions(QString company);
-    QCoro::Task<BankTransaction> bookBankTransaction(QString company, std::int64_t transactionId,
+    QCoro::Task<std::int64_t> matchBankTransactions(DossierToken company);
+    QCoro::Task<BankTransaction> bookBankTransaction(DossierToken company, std::int64_t transactionId,
                                                      std::optional<std::int64_t> accountId,
                                                      std::optional<QString> label,
                                                      std::optional<std::int64_t> thirdPartyId);
-    QCoro::Task<BankTransaction> ignoreBankTransaction(QString company, std::int64_t transactionId, bool restore);
+    QCoro::Task<BankTransaction> ignoreBankTransaction(DossierToken company, std::int64_t transactionId, bool restore);
     // `includeMedium` also books the medium-confidence proposals.
-    QCoro::Task<BookMatchedResult> bookMatchedBankTransactions(QString company, bool includeMedium);
+    QCoro::Task<BookMatchedResult> bookMatchedBankTransactions(DossierToken company, bool includeMedium);
 
     // Always the first 50 files.
-    QCoro::Task<PagedResult<CodaFile>> codaFiles(QString company, QDate from, std::optional<std::int64_t> journalId,
+    QCoro::Task<PagedResult<CodaFile>> codaFiles(DossierToken company, QDate from, std::optional<std::int64_t> journalId,
                                                  QDate to);
-    QCoro::Task<QByteArray> codaFilePdf(QString company, std::int64_t fileId);
-    QCoro::Task<QByteArray> downloadCodaFile(QString company, std::int64_t fileId);
-    QCoro::Task<QByteArray> downloadCodaZip(QString company, QDate from, QDate to);
+    QCoro::Task<QByteArray> codaFilePdf(DossierToken company, std::int64_t fileId);
+    QCoro::Task<QByteArray> downloadCodaFile(DossierToken company, std::int64_t fileId);
+    QCoro::Task<QByteArray> downloadCodaZip(DossierToken company, QDate from, QDate to);
     // How many files the service generated; 0 for none.
-    QCoro::Task<std::int64_t> generateCoda(QString company);
+    QCoro::Task<std::int64_t> generateCoda(DossierToken company);
 
-    QCoro::Task<CardStatementsResult> cardStatements(QString company, QDate from, QDate to);
-    QCoro::Task<CardStatement> cardStatement(QString company, std::int64_t statementId);
-    QCoro::Task<QByteArray> downloadCardStatement(QString company, std::int64_t statementId);
+    QCoro::Task<CardStatementsResult> cardStatements(DossierToken company, QDate from, QDate to);
+    QCoro::Task<CardStatement> cardStatement(DossierToken company, std::int64_t statementId);
+    QCoro::Task<QByteArray> downloadCardStatement(DossierToken company, std::int64_t statementId);
 
     // ---- building blocks, public for their tests ---------------------------------------------
     static Json transactionsQuery(const BankTransactionFilter& filter);

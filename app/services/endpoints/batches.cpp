@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString batchesPath(const QString& company, const QString& tail = {})
+QString batchesPath(const DossierToken& company, const QString& tail = {})
 {
     return u"/companies/"_s + seg(company) + u"/document-batches"_s + tail;
 }
@@ -26,7 +26,7 @@ QString batchesPath(const QString& company, const QString& tail = {})
 
 Json ApiClientBatches::answerMap(const HttpResponse& answer) { return answers::strictMap(answer.body.value()); }
 
-QCoro::Task<Json> ApiClientBatches::createDocumentBatch(QString company, QString action, QStringList items)
+QCoro::Task<Json> ApiClientBatches::createDocumentBatch(DossierToken company, QString action, QStringList items)
 {
     Json body = Json::object();
     body["action"] = values::text(action);
@@ -34,12 +34,12 @@ QCoro::Task<Json> ApiClientBatches::createDocumentBatch(QString company, QString
     co_return answerMap(co_await send(live(u"POST"_s, batchesPath(company), std::move(body))));
 }
 
-QCoro::Task<Json> ApiClientBatches::documentBatch(QString company, QString batchToken)
+QCoro::Task<Json> ApiClientBatches::documentBatch(DossierToken company, QString batchToken)
 {
     co_return answerMap(co_await send(live(u"GET"_s, batchesPath(company, u"/"_s + seg(batchToken)))));
 }
 
-QCoro::Task<QByteArray> ApiClientBatches::documentBatchBytes(QString company, QString batchToken)
+QCoro::Task<QByteArray> ApiClientBatches::documentBatchBytes(DossierToken company, QString batchToken)
 {
     HttpRequest r = live(u"GET"_s, batchesPath(company, u"/"_s + seg(batchToken) + u"/download"_s));
     r.responseType = ResponseType::Bytes;
@@ -47,12 +47,12 @@ QCoro::Task<QByteArray> ApiClientBatches::documentBatchBytes(QString company, QS
     co_return answerBytes(co_await send(std::move(r)));
 }
 
-QCoro::Task<void> ApiClientBatches::cancelDocumentBatch(QString company, QString batchToken)
+QCoro::Task<void> ApiClientBatches::cancelDocumentBatch(DossierToken company, QString batchToken)
 {
     co_await send(live(u"DELETE"_s, batchesPath(company, u"/"_s + seg(batchToken))));
 }
 
-DocumentBatchBackend documentBatchBackend(ApiClient& api, QString companyToken,
+DocumentBatchBackend documentBatchBackend(ApiClient& api, DossierToken companyToken,
                                           std::function<QCoro::Task<void>(QString, QByteArray)> print)
 {
     QPointer<ApiClient> client(&api);

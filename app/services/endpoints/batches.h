@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "models/dossier_token.h"
 #include "models/batch_run.h"
 #include "services/api_group.h"
 
@@ -14,11 +15,11 @@ namespace kv {
 class ApiClientBatches : ApiGroup {
 public:
     // `items` are selection keys: "document:" or "import:" followed by an id.
-    QCoro::Task<Json> createDocumentBatch(QString company, QString action, QStringList items);
-    QCoro::Task<Json> documentBatch(QString company, QString batchToken);
+    QCoro::Task<Json> createDocumentBatch(DossierToken company, QString action, QStringList items);
+    QCoro::Task<Json> documentBatch(DossierToken company, QString batchToken);
     // The file of a ready batch; waits up to ten minutes for it.
-    QCoro::Task<QByteArray> documentBatchBytes(QString company, QString batchToken);
-    QCoro::Task<void> cancelDocumentBatch(QString company, QString batchToken);
+    QCoro::Task<QByteArray> documentBatchBytes(DossierToken company, QString batchToken);
+    QCoro::Task<void> cancelDocumentBatch(DossierToken company, QString batchToken);
 
     // A copy of an object answer; anything else fails the read.
     static Json answerMap(const HttpResponse& answer);
@@ -30,7 +31,7 @@ private:
 };
 
 // The service's batch calls for the dossier `companyToken`; `print` is the platform's.
-DocumentBatchBackend documentBatchBackend(ApiClient& api, QString companyToken,
+DocumentBatchBackend documentBatchBackend(ApiClient& api, DossierToken companyToken,
                                           std::function<QCoro::Task<void>(QString, QByteArray)> print);
 
 } // namespace kv

@@ -72,7 +72,7 @@ Json ApiClientBookkeeping::entriesQuery(bool ascending, std::int64_t fiscalYearI
     return query;
 }
 
-QCoro::Task<std::vector<JournalEntry>> ApiClientBookkeeping::entries(QString company, bool ascending,
+QCoro::Task<std::vector<JournalEntry>> ApiClientBookkeeping::entries(DossierToken company, bool ascending,
                                                                      std::int64_t fiscalYearId,
                                                                      std::optional<QString> sort, EntryFilter filter)
 {
@@ -80,57 +80,57 @@ QCoro::Task<std::vector<JournalEntry>> ApiClientBookkeeping::entries(QString com
     co_return entryPage(co_await send(request(u"GET"_s, companyPath(company, u"/entries"_s), std::nullopt, query)));
 }
 
-QCoro::Task<JournalEntry> ApiClientBookkeeping::entry(QString company, std::int64_t entryId)
+QCoro::Task<JournalEntry> ApiClientBookkeeping::entry(DossierToken company, std::int64_t entryId)
 {
     co_return answers::record<JournalEntry>(
         co_await send(request(u"GET"_s, companyPath(company, u"/entries/"_s + seg(entryId)))));
 }
 
-QCoro::Task<JournalEntry> ApiClientBookkeeping::reverseEntry(QString company, std::int64_t entryId)
+QCoro::Task<JournalEntry> ApiClientBookkeeping::reverseEntry(DossierToken company, std::int64_t entryId)
 {
     co_return answers::record<JournalEntry>(co_await send(
         request(u"POST"_s, companyPath(company, u"/entries/"_s + seg(entryId) + u"/reverse"_s), Json::object())));
 }
 
-QCoro::Task<JournalEntry> ApiClientBookkeeping::recordEntry(QString company, Json fields)
+QCoro::Task<JournalEntry> ApiClientBookkeeping::recordEntry(DossierToken company, Json fields)
 {
     co_return answers::record<JournalEntry>(
         co_await send(request(u"POST"_s, companyPath(company, u"/entries"_s), std::move(fields))));
 }
 
-QCoro::Task<std::vector<Journal>> ApiClientBookkeeping::journals(QString company)
+QCoro::Task<std::vector<Journal>> ApiClientBookkeeping::journals(DossierToken company)
 {
     co_return answers::array<Journal>(co_await send(request(u"GET"_s, companyPath(company, u"/journals"_s))));
 }
 
-QCoro::Task<Journal> ApiClientBookkeeping::createJournal(QString company, Json fields)
+QCoro::Task<Journal> ApiClientBookkeeping::createJournal(DossierToken company, Json fields)
 {
     co_return answers::record<Journal>(
         co_await send(request(u"POST"_s, companyPath(company, u"/journals"_s), std::move(fields))));
 }
 
-QCoro::Task<Journal> ApiClientBookkeeping::updateJournal(QString company, std::int64_t journalId, Json fields)
+QCoro::Task<Journal> ApiClientBookkeeping::updateJournal(DossierToken company, std::int64_t journalId, Json fields)
 {
     co_return answers::record<Journal>(
         co_await send(request(u"PATCH"_s, companyPath(company, u"/journals/"_s + seg(journalId)), std::move(fields))));
 }
 
-QCoro::Task<void> ApiClientBookkeeping::deleteJournal(QString company, std::int64_t journalId)
+QCoro::Task<void> ApiClientBookkeeping::deleteJournal(DossierToken company, std::int64_t journalId)
 {
     co_await send(request(u"DELETE"_s, companyPath(company, u"/journals/"_s + seg(journalId))));
 }
 
-QCoro::Task<std::vector<JournalRule>> ApiClientBookkeeping::journalRules(QString company)
+QCoro::Task<std::vector<JournalRule>> ApiClientBookkeeping::journalRules(DossierToken company)
 {
     co_return answers::array<JournalRule>(co_await send(request(u"GET"_s, companyPath(company, u"/journal-rules"_s))));
 }
 
-QCoro::Task<std::vector<DocumentSeries>> ApiClientBookkeeping::documentSeries(QString company)
+QCoro::Task<std::vector<DocumentSeries>> ApiClientBookkeeping::documentSeries(DossierToken company)
 {
     co_return seriesList(co_await send(request(u"GET"_s, companyPath(company, u"/documents/series"_s))));
 }
 
-QCoro::Task<std::vector<Account>> ApiClientBookkeeping::accounts(QString company)
+QCoro::Task<std::vector<Account>> ApiClientBookkeeping::accounts(DossierToken company)
 {
     Json query = Json::object();
     query["postable"] = 1;
@@ -138,12 +138,12 @@ QCoro::Task<std::vector<Account>> ApiClientBookkeeping::accounts(QString company
         co_await send(request(u"GET"_s, companyPath(company, u"/accounts"_s), std::nullopt, query)));
 }
 
-QCoro::Task<std::vector<VatCode>> ApiClientBookkeeping::vatCodes(QString company)
+QCoro::Task<std::vector<VatCode>> ApiClientBookkeeping::vatCodes(DossierToken company)
 {
     co_return vatCodeList(co_await send(request(u"GET"_s, companyPath(company, u"/vat-codes"_s))));
 }
 
-QCoro::Task<std::vector<RecurringEntry>> ApiClientBookkeeping::recurringEntries(QString company, Now now)
+QCoro::Task<std::vector<RecurringEntry>> ApiClientBookkeeping::recurringEntries(DossierToken company, Now now)
 {
     const HttpResponse answer = co_await send(request(u"GET"_s, companyPath(company, u"/recurring-entries"_s)));
     const Json& body = answer.body.value();
@@ -161,14 +161,14 @@ QCoro::Task<std::vector<RecurringEntry>> ApiClientBookkeeping::recurringEntries(
 
 // ---- writes ------------------------------------------------------------------------------
 
-QCoro::Task<FixedAsset> ApiClientBookkeeping::bookDepreciation(QString company, std::int64_t assetId,
+QCoro::Task<FixedAsset> ApiClientBookkeeping::bookDepreciation(DossierToken company, std::int64_t assetId,
                                                                std::int64_t fiscalYearId)
 {
     co_return answers::record<FixedAsset>(co_await send(request(
         u"POST"_s, companyPath(company, u"/fixed-assets/"_s + seg(assetId) + u"/book/"_s + seg(fiscalYearId)))));
 }
 
-QCoro::Task<PeriodBookingResult> ApiClientBookkeeping::bookDepreciationPeriod(QString company,
+QCoro::Task<PeriodBookingResult> ApiClientBookkeeping::bookDepreciationPeriod(DossierToken company,
                                                                               std::int64_t fiscalYearId,
                                                                               std::int64_t periodNumber)
 {
@@ -180,36 +180,36 @@ QCoro::Task<PeriodBookingResult> ApiClientBookkeeping::bookDepreciationPeriod(QS
     co_return answers::record<PeriodBookingResult>(co_await send(std::move(r)));
 }
 
-QCoro::Task<JournalRule> ApiClientBookkeeping::updateJournalRule(QString company, std::int64_t ruleId, Json fields)
+QCoro::Task<JournalRule> ApiClientBookkeeping::updateJournalRule(DossierToken company, std::int64_t ruleId, Json fields)
 {
     co_return answers::record<JournalRule>(co_await send(
         request(u"PATCH"_s, companyPath(company, u"/journal-rules/"_s + seg(ruleId)), std::move(fields))));
 }
 
-QCoro::Task<void> ApiClientBookkeeping::deleteJournalRule(QString company, std::int64_t ruleId)
+QCoro::Task<void> ApiClientBookkeeping::deleteJournalRule(DossierToken company, std::int64_t ruleId)
 {
     co_await send(request(u"DELETE"_s, companyPath(company, u"/journal-rules/"_s + seg(ruleId))));
 }
 
-QCoro::Task<JournalEntry> ApiClientBookkeeping::recordInvoice(QString company, Json invoice)
+QCoro::Task<JournalEntry> ApiClientBookkeeping::recordInvoice(DossierToken company, Json invoice)
 {
     co_return answers::record<JournalEntry>(
         co_await send(request(u"POST"_s, companyPath(company, u"/entries/invoice"_s), std::move(invoice))));
 }
 
-QCoro::Task<RecurringEntry> ApiClientBookkeeping::updateRecurringEntry(QString company, std::int64_t templateId,
+QCoro::Task<RecurringEntry> ApiClientBookkeeping::updateRecurringEntry(DossierToken company, std::int64_t templateId,
                                                                        Json fields)
 {
     co_return answers::record<RecurringEntry>(co_await send(
         request(u"PATCH"_s, companyPath(company, u"/recurring-entries/"_s + seg(templateId)), std::move(fields))));
 }
 
-QCoro::Task<void> ApiClientBookkeeping::deleteRecurringEntry(QString company, std::int64_t templateId)
+QCoro::Task<void> ApiClientBookkeeping::deleteRecurringEntry(DossierToken company, std::int64_t templateId)
 {
     co_await send(request(u"DELETE"_s, companyPath(company, u"/recurring-entries/"_s + seg(templateId))));
 }
 
-QCoro::Task<GenerateResult> ApiClientBookkeeping::generateRecurringEntries(QString company,
+QCoro::Task<GenerateResult> ApiClientBookkeeping::generateRecurringEntries(DossierToken company,
                                                                            std::optional<std::int64_t> templateId)
 {
     const QString tail =
@@ -219,7 +219,8 @@ QCoro::Task<GenerateResult> ApiClientBookkeeping::generateRecurringEntries(QStri
     co_return answers::record<GenerateResult>(co_await send(std::move(r)));
 }
 
-QCoro::Task<FiscalYear> ApiClientBookkeeping::closeFiscalYear(QString company, std::int64_t fiscalYearId, bool reopen)
+QCoro::Task<FiscalYear> ApiClientBookkeeping::closeFiscalYear(DossierToken company, std::int64_t fiscalYearId,
+                                                              bool reopen)
 {
     Json body = Json::object();
     if (reopen)
@@ -228,7 +229,7 @@ QCoro::Task<FiscalYear> ApiClientBookkeeping::closeFiscalYear(QString company, s
         u"POST"_s, companyPath(company, u"/fiscal-years/"_s + seg(fiscalYearId) + u"/close"_s), std::move(body))));
 }
 
-QCoro::Task<Period> ApiClientBookkeeping::updatePeriod(QString company, std::int64_t fiscalYearId,
+QCoro::Task<Period> ApiClientBookkeeping::updatePeriod(DossierToken company, std::int64_t fiscalYearId,
                                                        std::int64_t periodId, bool locked)
 {
     Json body = Json::object();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/bookkeeping.h"
 #include "models/company.h"
 #include "models/fixed_asset.h"
@@ -35,39 +36,39 @@ struct EntryFilter {
 class ApiClientBookkeeping : ApiGroup {
 public:
     // One page of 100 entries; the register asks for the next page itself.
-    QCoro::Task<std::vector<JournalEntry>> entries(QString company, bool ascending, std::int64_t fiscalYearId,
+    QCoro::Task<std::vector<JournalEntry>> entries(DossierToken company, bool ascending, std::int64_t fiscalYearId,
                                                    std::optional<QString> sort, EntryFilter filter = {});
-    QCoro::Task<JournalEntry> entry(QString company, std::int64_t entryId);
+    QCoro::Task<JournalEntry> entry(DossierToken company, std::int64_t entryId);
     // The reversing entry.
-    QCoro::Task<JournalEntry> reverseEntry(QString company, std::int64_t entryId);
-    QCoro::Task<JournalEntry> recordEntry(QString company, Json fields);
-    QCoro::Task<std::vector<Journal>> journals(QString company);
-    QCoro::Task<Journal> createJournal(QString company, Json fields);
-    QCoro::Task<Journal> updateJournal(QString company, std::int64_t journalId, Json fields);
-    QCoro::Task<void> deleteJournal(QString company, std::int64_t journalId);
-    QCoro::Task<std::vector<JournalRule>> journalRules(QString company);
-    QCoro::Task<std::vector<DocumentSeries>> documentSeries(QString company);
+    QCoro::Task<JournalEntry> reverseEntry(DossierToken company, std::int64_t entryId);
+    QCoro::Task<JournalEntry> recordEntry(DossierToken company, Json fields);
+    QCoro::Task<std::vector<Journal>> journals(DossierToken company);
+    QCoro::Task<Journal> createJournal(DossierToken company, Json fields);
+    QCoro::Task<Journal> updateJournal(DossierToken company, std::int64_t journalId, Json fields);
+    QCoro::Task<void> deleteJournal(DossierToken company, std::int64_t journalId);
+    QCoro::Task<std::vector<JournalRule>> journalRules(DossierToken company);
+    QCoro::Task<std::vector<DocumentSeries>> documentSeries(DossierToken company);
     // Only the accounts that can be posted to.
-    QCoro::Task<std::vector<Account>> accounts(QString company);
-    QCoro::Task<std::vector<VatCode>> vatCodes(QString company);
+    QCoro::Task<std::vector<Account>> accounts(DossierToken company);
+    QCoro::Task<std::vector<VatCode>> vatCodes(DossierToken company);
     // A template sent without a next date takes `now` (the present when none is given).
-    QCoro::Task<std::vector<RecurringEntry>> recurringEntries(QString company, Now now = {});
+    QCoro::Task<std::vector<RecurringEntry>> recurringEntries(DossierToken company, Now now = {});
 
     // ---- writes --------------------------------------------------------------------------
-    QCoro::Task<FixedAsset> bookDepreciation(QString company, std::int64_t assetId, std::int64_t fiscalYearId);
-    QCoro::Task<PeriodBookingResult> bookDepreciationPeriod(QString company, std::int64_t fiscalYearId,
+    QCoro::Task<FixedAsset> bookDepreciation(DossierToken company, std::int64_t assetId, std::int64_t fiscalYearId);
+    QCoro::Task<PeriodBookingResult> bookDepreciationPeriod(DossierToken company, std::int64_t fiscalYearId,
                                                             std::int64_t periodNumber);
-    QCoro::Task<JournalRule> updateJournalRule(QString company, std::int64_t ruleId, Json fields);
-    QCoro::Task<void> deleteJournalRule(QString company, std::int64_t ruleId);
-    QCoro::Task<JournalEntry> recordInvoice(QString company, Json invoice);
-    QCoro::Task<RecurringEntry> updateRecurringEntry(QString company, std::int64_t templateId, Json fields);
-    QCoro::Task<void> deleteRecurringEntry(QString company, std::int64_t templateId);
+    QCoro::Task<JournalRule> updateJournalRule(DossierToken company, std::int64_t ruleId, Json fields);
+    QCoro::Task<void> deleteJournalRule(DossierToken company, std::int64_t ruleId);
+    QCoro::Task<JournalEntry> recordInvoice(DossierToken company, Json invoice);
+    QCoro::Task<RecurringEntry> updateRecurringEntry(DossierToken company, std::int64_t templateId, Json fields);
+    QCoro::Task<void> deleteRecurringEntry(DossierToken company, std::int64_t templateId);
     // Every due model, or only the given one.
-    QCoro::Task<GenerateResult> generateRecurringEntries(QString company,
+    QCoro::Task<GenerateResult> generateRecurringEntries(DossierToken company,
                                                          std::optional<std::int64_t> templateId = std::nullopt);
-    QCoro::Task<FiscalYear> closeFiscalYear(QString company, std::int64_t fiscalYearId, bool reopen = false);
+    QCoro::Task<FiscalYear> closeFiscalYear(DossierToken company, std::int64_t fiscalYearId, bool reopen = false);
     // The period is named by its id, not its number.
-    QCoro::Task<Period> updatePeriod(QString company, std::int64_t fiscalYearId, std::int64_t periodId, bool locked);
+    QCoro::Task<Period> updatePeriod(DossierToken company, std::int64_t fiscalYearId, std::int64_t periodId, bool locked);
 
     static Json entriesQuery(bool ascending, std::int64_t fiscalYearId, const std::optional<QString>& sort,
                              const EntryFilter& filter);

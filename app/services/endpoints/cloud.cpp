@@ -112,7 +112,7 @@ Json ApiClientCloud::auditQuery(const AuditFilter& filter)
     return query;
 }
 
-QCoro::Task<Json> ApiClientCloud::auditTrail(QString company, AuditFilter filter, int page)
+QCoro::Task<Json> ApiClientCloud::auditTrail(DossierToken company, AuditFilter filter, int page)
 {
     Json query = auditQuery(filter);
     query["page"] = page;
@@ -120,7 +120,7 @@ QCoro::Task<Json> ApiClientCloud::auditTrail(QString company, AuditFilter filter
     co_return strictMap(co_await send(live(u"GET"_s, companyPath(company, u"/audit"_s), std::nullopt, query)));
 }
 
-QCoro::Task<QByteArray> ApiClientCloud::auditExport(QString company, QString format, AuditFilter filter)
+QCoro::Task<QByteArray> ApiClientCloud::auditExport(DossierToken company, QString format, AuditFilter filter)
 {
     Json query = Json::object();
     query["format"] = u8(format);
@@ -137,7 +137,7 @@ QCoro::Task<QByteArray> ApiClientCloud::auditExport(QString company, QString for
     co_return read(co_await send(std::move(r)));
 }
 
-QCoro::Task<Json> ApiClientCloud::cloudItems(QString company, CloudFilter filter, int page)
+QCoro::Task<Json> ApiClientCloud::cloudItems(DossierToken company, CloudFilter filter, int page)
 {
     Json query = Json::object();
     if (filter.category)
@@ -155,17 +155,17 @@ QCoro::Task<Json> ApiClientCloud::cloudItems(QString company, CloudFilter filter
     co_return strictMap(co_await send(live(u"GET"_s, companyPath(company, u"/cloud/items"_s), std::nullopt, query)));
 }
 
-QCoro::Task<Json> ApiClientCloud::cloudTree(QString company)
+QCoro::Task<Json> ApiClientCloud::cloudTree(DossierToken company)
 {
     co_return strictMap(co_await send(live(u"GET"_s, companyPath(company, u"/cloud/tree"_s))));
 }
 
-QCoro::Task<Json> ApiClientCloud::cloudManifest(QString company)
+QCoro::Task<Json> ApiClientCloud::cloudManifest(DossierToken company)
 {
     co_return strictMap(co_await send(live(u"GET"_s, companyPath(company, u"/cloud/manifest"_s))));
 }
 
-QCoro::Task<QByteArray> ApiClientCloud::cloudFileBytes(QString company, std::int64_t documentId)
+QCoro::Task<QByteArray> ApiClientCloud::cloudFileBytes(DossierToken company, std::int64_t documentId)
 {
     HttpRequest r = live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));
     r.responseType = ResponseType::Bytes;
@@ -177,7 +177,7 @@ QCoro::Task<QByteArray> ApiClientCloud::cloudFileBytes(QString company, std::int
     co_return read(co_await send(std::move(r)));
 }
 
-QCoro::Task<QString> ApiClientCloud::cloudFileUrl(QString company, std::int64_t documentId)
+QCoro::Task<QString> ApiClientCloud::cloudFileUrl(DossierToken company, std::int64_t documentId)
 {
     const auto read = [](const HttpResponse& a) {
         const Json* u = json::at(a.body.value(), "url");
@@ -189,7 +189,7 @@ QCoro::Task<QString> ApiClientCloud::cloudFileUrl(QString company, std::int64_t 
         co_await send(live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/url"_s))));
 }
 
-QCoro::Task<void> ApiClientCloud::cloudDownloadTo(QString company, std::int64_t documentId, QString filePath,
+QCoro::Task<void> ApiClientCloud::cloudDownloadTo(DossierToken company, std::int64_t documentId, QString filePath,
                                                   std::optional<qint64> maxBytes)
 {
     HttpRequest r = live(u"GET"_s, companyPath(company, u"/cloud/items/"_s + seg(documentId) + u"/download"_s));

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 
+#include "models/dossier_token.h"
 #include "services/api_group.h"
 
 namespace kv {
@@ -31,16 +32,16 @@ public:
     QCoro::Task<void> refreshUserTimezone();
     QCoro::Task<void> refreshUiPreferences();
     QCoro::Task<void> saveUserTimezone(QString zone);
-    QCoro::Task<Json> auditTrail(QString company, AuditFilter filter = {}, int page = 1);
-    QCoro::Task<QByteArray> auditExport(QString company, QString format, AuditFilter filter = {});
-    QCoro::Task<Json> cloudItems(QString company, CloudFilter filter = {}, int page = 1);
-    QCoro::Task<Json> cloudTree(QString company);
-    QCoro::Task<Json> cloudManifest(QString company);
-    QCoro::Task<QByteArray> cloudFileBytes(QString company, std::int64_t documentId);
-    QCoro::Task<QString> cloudFileUrl(QString company, std::int64_t documentId);
+    QCoro::Task<Json> auditTrail(DossierToken company, AuditFilter filter = {}, int page = 1);
+    QCoro::Task<QByteArray> auditExport(DossierToken company, QString format, AuditFilter filter = {});
+    QCoro::Task<Json> cloudItems(DossierToken company, CloudFilter filter = {}, int page = 1);
+    QCoro::Task<Json> cloudTree(DossierToken company);
+    QCoro::Task<Json> cloudManifest(DossierToken company);
+    QCoro::Task<QByteArray> cloudFileBytes(DossierToken company, std::int64_t documentId);
+    QCoro::Task<QString> cloudFileUrl(DossierToken company, std::int64_t documentId);
     // Straight into the file; failures are the HTTP layer's own (HttpError), not ApiException.
     // With `maxBytes`, a longer answer is cut off and nothing is written (HttpError::tooLarge).
-    QCoro::Task<void> cloudDownloadTo(QString company, std::int64_t documentId, QString filePath,
+    QCoro::Task<void> cloudDownloadTo(DossierToken company, std::int64_t documentId, QString filePath,
                                       std::optional<qint64> maxBytes = std::nullopt);
     QCoro::Task<Json> cloudSyncSettings(QString firm);
     QCoro::Task<Json> saveCloudSyncSettings(QString firm, Json settings);

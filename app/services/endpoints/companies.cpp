@@ -70,7 +70,7 @@ QCoro::Task<std::vector<Company>> ApiClientCompanies::companies()
     co_return read(co_await send(requests::request(u"GET"_s, u"/companies"_s)));
 }
 
-QCoro::Task<Company> ApiClientCompanies::company(QString company)
+QCoro::Task<Company> ApiClientCompanies::company(DossierToken company)
 {
     co_return companyAnswer(co_await send(requests::request(u"GET"_s, companyPath(company))));
 }
@@ -80,24 +80,24 @@ QCoro::Task<Company> ApiClientCompanies::createCompany(Json body)
     co_return companyAnswer(co_await send(requests::request(u"POST"_s, u"/companies"_s, std::move(body))));
 }
 
-QCoro::Task<Company> ApiClientCompanies::updateCompany(QString company, Json body)
+QCoro::Task<Company> ApiClientCompanies::updateCompany(DossierToken company, Json body)
 {
     co_return companyAnswer(co_await send(requests::request(u"PATCH"_s, companyPath(company), std::move(body))));
 }
 
-QCoro::Task<CompanySettings> ApiClientCompanies::companySettings(QString company)
+QCoro::Task<CompanySettings> ApiClientCompanies::companySettings(DossierToken company)
 {
     co_return objectAnswer<CompanySettings>(
         co_await send(requests::request(u"GET"_s, companyPath(company, u"/settings"_s))));
 }
 
-QCoro::Task<SheetResponse> ApiClientCompanies::companySheet(QString company)
+QCoro::Task<SheetResponse> ApiClientCompanies::companySheet(DossierToken company)
 {
     co_return objectAnswer<SheetResponse>(
         co_await send(requests::request(u"GET"_s, companyPath(company, u"/sheet"_s))));
 }
 
-QCoro::Task<Company> ApiClientCompanies::applyCompanySheet(QString company, QString identifier, bool refresh)
+QCoro::Task<Company> ApiClientCompanies::applyCompanySheet(DossierToken company, QString identifier, bool refresh)
 {
     Json body = Json::object();
     body["identifier"] = u8(identifier);
@@ -122,7 +122,7 @@ QCoro::Task<Firm> ApiClientCompanies::firm(QString firm)
     co_return objectAnswer<Firm>(co_await send(requests::request(u"GET"_s, u"/firms/"_s + seg(firm))));
 }
 
-QCoro::Task<std::vector<LegalForm>> ApiClientCompanies::legalForms(QString company, QString country)
+QCoro::Task<std::vector<LegalForm>> ApiClientCompanies::legalForms(DossierToken company, QString country)
 {
     Json query = Json::object();
     query["country"] = u8(country);
@@ -131,7 +131,8 @@ QCoro::Task<std::vector<LegalForm>> ApiClientCompanies::legalForms(QString compa
         co_await send(requests::request(u"GET"_s, path, std::nullopt, std::move(query))));
 }
 
-QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(QString company, QString country, int limit, QString q)
+QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(DossierToken company, QString country, int limit,
+                                                                 QString q)
 {
     Json query = Json::object();
     query["country"] = u8(country);
@@ -141,7 +142,7 @@ QCoro::Task<std::vector<NaceCode>> ApiClientCompanies::naceCodes(QString company
     co_return referenceRows<NaceCode>(co_await send(requests::request(u"GET"_s, path, std::nullopt, std::move(query))));
 }
 
-QCoro::Task<LookupCapabilities> ApiClientCompanies::lookupCapabilities(QString country, QString company)
+QCoro::Task<LookupCapabilities> ApiClientCompanies::lookupCapabilities(QString country, DossierToken company)
 {
     Json query = Json::object();
     query["country"] = u8(country);

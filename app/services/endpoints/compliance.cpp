@@ -20,12 +20,12 @@ Json ApiClientCompliance::dataObject(const HttpResponse& answer)
     return *data;
 }
 
-QCoro::Task<Json> ApiClientCompliance::compliance(QString company)
+QCoro::Task<Json> ApiClientCompliance::compliance(DossierToken company)
 {
     co_return dataObject(co_await send(live(u"GET"_s, companyPath(company, u"/compliance"_s))));
 }
 
-QCoro::Task<Json> ApiClientCompliance::refreshCompliance(QString company)
+QCoro::Task<Json> ApiClientCompliance::refreshCompliance(DossierToken company)
 {
     HttpRequest r = live(u"POST"_s, companyPath(company, u"/compliance/refresh"_s));
     r.receiveTimeout = 90s;

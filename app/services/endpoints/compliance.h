@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "models/dossier_token.h"
 #include "services/api_group.h"
 
 namespace kv {
@@ -16,8 +17,8 @@ namespace kv {
 class ApiClientCompliance : ApiGroup {
 public:
     // The dossier's state: the answer's "data" object.
-    QCoro::Task<Json> compliance(QString company);
-    QCoro::Task<Json> refreshCompliance(QString company);
+    QCoro::Task<Json> compliance(DossierToken company);
+    QCoro::Task<Json> refreshCompliance(DossierToken company);
     // Every dossier the user may see, or those of one firm.
     QCoro::Task<Json> complianceDashboard(std::optional<QString> firm = std::nullopt);
     // The alerts screen sends at most 200 dossiers per call.

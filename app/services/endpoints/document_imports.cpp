@@ -18,17 +18,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString importsPath(const QString& company, const QString& tail = {})
+QString importsPath(const DossierToken& company, const QString& tail = {})
 {
     return u"/companies/"_s + seg(company) + u"/document-imports"_s + tail;
 }
 
-QString importPath(const QString& company, std::int64_t importId, const QString& tail = {})
+QString importPath(const DossierToken& company, std::int64_t importId, const QString& tail = {})
 {
     return importsPath(company, u"/"_s + seg(importId) + tail);
 }
 
-QString inboxPath(const QString& company) { return u"/companies/"_s + seg(company) + u"/invoice-inbox"_s; }
+QString inboxPath(const DossierToken& company) { return u"/companies/"_s + seg(company) + u"/invoice-inbox"_s; }
 
 DocumentImport importAnswer(const HttpResponse& answer)
 {
@@ -118,38 +118,38 @@ std::vector<ImportEngine> ApiClientDocumentImports::engines(const Json& answer)
 
 // ---- calls ------------------------------------------------------------------------------------
 
-QCoro::Task<PagedResult<DocumentImport>> ApiClientDocumentImports::documentImports(QString company,
+QCoro::Task<PagedResult<DocumentImport>> ApiClientDocumentImports::documentImports(DossierToken company,
                                                                                    DocumentImportListOptions options)
 {
     const auto read = [](const HttpResponse& r) { return answers::page<DocumentImport>(r); };
     co_return read(co_await send(request(u"GET"_s, importsPath(company), std::nullopt, listQuery(options))));
 }
 
-QCoro::Task<DocumentImport> ApiClientDocumentImports::documentImport(QString company, std::int64_t importId)
+QCoro::Task<DocumentImport> ApiClientDocumentImports::documentImport(DossierToken company, std::int64_t importId)
 {
     co_return importAnswer(co_await send(request(u"GET"_s, importPath(company, importId))));
 }
 
-QCoro::Task<DocumentImport> ApiClientDocumentImports::processDocumentImport(QString company, std::int64_t importId)
+QCoro::Task<DocumentImport> ApiClientDocumentImports::processDocumentImport(DossierToken company, std::int64_t importId)
 {
     HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/process"_s));
     r.receiveTimeout = 180s;
     co_return importAnswer(co_await send(std::move(r)));
 }
 
-QCoro::Task<DocumentImport> ApiClientDocumentImports::retryDocumentImport(QString company, std::int64_t importId)
+QCoro::Task<DocumentImport> ApiClientDocumentImports::retryDocumentImport(DossierToken company, std::int64_t importId)
 {
     HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/retry"_s));
     r.receiveTimeout = 180s;
     co_return importAnswer(co_await send(std::move(r)));
 }
 
-QCoro::Task<void> ApiClientDocumentImports::deleteDocumentImport(QString company, std::int64_t importId)
+QCoro::Task<void> ApiClientDocumentImports::deleteDocumentImport(DossierToken company, std::int64_t importId)
 {
     co_await send(request(u"DELETE"_s, importPath(company, importId)));
 }
 
-QCoro::Task<DocumentImportBatch> ApiClientDocumentImports::uploadDocumentImports(QString company,
+QCoro::Task<DocumentImportBatch> ApiClientDocumentImports::uploadDocumentImports(DossierToken company,
                                                                                  std::vector<ImportFile> files,
                                                                                  std::optional<QString> batchId)
 {
@@ -179,18 +179,18 @@ QCoro::Task<DocumentImportBatch> ApiClientDocumentImports::uploadDocumentImports
     co_return answers::record<DocumentImportBatch>(co_await send(std::move(r)));
 }
 
-QString ApiClientDocumentImports::documentImportFileUrl(const QString& company, std::int64_t importId) const
+QString ApiClientDocumentImports::documentImportFileUrl(const DossierToken& company, std::int64_t importId) const
 {
     return m_api.httpClient()->baseUrl() + importPath(company, importId, u"/file"_s);
 }
 
-QCoro::Task<std::vector<ImportEngine>> ApiClientDocumentImports::documentImportEngines(QString company)
+QCoro::Task<std::vector<ImportEngine>> ApiClientDocumentImports::documentImportEngines(DossierToken company)
 {
     const auto read = [](const HttpResponse& r) { return engines(r.body.value()); };
     co_return read(co_await send(request(u"GET"_s, importsPath(company, u"/engines"_s))));
 }
 
-QCoro::Task<DuplicatesResponse> ApiClientDocumentImports::documentImportDuplicates(QString company,
+QCoro::Task<DuplicatesResponse> ApiClientDocumentImports::documentImportDuplicates(DossierToken company,
                                                                                    std::int64_t importId)
 {
     Json query = Json::object();
@@ -200,17 +200,17 @@ QCoro::Task<DuplicatesResponse> ApiClientDocumentImports::documentImportDuplicat
         co_await send(request(u"GET"_s, importPath(company, importId, u"/duplicates"_s), std::nullopt, query)));
 }
 
-QCoro::Task<Json> ApiClientDocumentImports::invoiceInboxConfig(QString company)
+QCoro::Task<Json> ApiClientDocumentImports::invoiceInboxConfig(DossierToken company)
 {
     co_return strictMapAnswer(co_await send(request(u"GET"_s, inboxPath(company))));
 }
 
-QCoro::Task<Json> ApiClientDocumentImports::updateInvoiceInboxConfig(QString company, Json settings)
+QCoro::Task<Json> ApiClientDocumentImports::updateInvoiceInboxConfig(DossierToken company, Json settings)
 {
     co_return strictMapAnswer(co_await send(request(u"PUT"_s, inboxPath(company), std::move(settings))));
 }
 
-QCoro::Task<DocumentImport> ApiClientDocumentImports::updateDocumentImport(QString company, std::int64_t importId,
+QCoro::Task<DocumentImport> ApiClientDocumentImports::updateDocumentImport(DossierToken company, std::int64_t importId,
                                                                            Json extracted)
 {
     Json body = Json::object();
@@ -218,7 +218,7 @@ QCoro::Task<DocumentImport> ApiClientDocumentImports::updateDocumentImport(QStri
     co_return importAnswer(co_await send(request(u"PATCH"_s, importPath(company, importId), std::move(body))));
 }
 
-QCoro::Task<ImportValidationResult> ApiClientDocumentImports::validateDocumentImport(QString company,
+QCoro::Task<ImportValidationResult> ApiClientDocumentImports::validateDocumentImport(DossierToken company,
                                                                                      std::int64_t importId,
                                                                                      Json reviewed)
 {
@@ -231,7 +231,7 @@ QCoro::Task<ImportValidationResult> ApiClientDocumentImports::validateDocumentIm
     co_return read(co_await send(std::move(r)));
 }
 
-QCoro::Task<MergeResult> ApiClientDocumentImports::mergeDocumentImport(QString company, std::int64_t importId,
+QCoro::Task<MergeResult> ApiClientDocumentImports::mergeDocumentImport(DossierToken company, std::int64_t importId,
                                                                        ImportMerge merge)
 {
     HttpRequest r = request(u"POST"_s, importPath(company, importId, u"/merge"_s), mergeBody(merge));

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/document_import.h"
 #include "models/duplicate.h"
 #include "models/paged_result.h"
@@ -52,26 +53,26 @@ struct ImportMerge {
 class ApiClientDocumentImports : ApiGroup {
 public:
     // Always the first page.
-    QCoro::Task<PagedResult<DocumentImport>> documentImports(QString company, DocumentImportListOptions options = {});
-    QCoro::Task<DocumentImport> documentImport(QString company, std::int64_t importId);
-    QCoro::Task<DocumentImport> processDocumentImport(QString company, std::int64_t importId);
-    QCoro::Task<DocumentImport> retryDocumentImport(QString company, std::int64_t importId);
-    QCoro::Task<void> deleteDocumentImport(QString company, std::int64_t importId);
+    QCoro::Task<PagedResult<DocumentImport>> documentImports(DossierToken company, DocumentImportListOptions options = {});
+    QCoro::Task<DocumentImport> documentImport(DossierToken company, std::int64_t importId);
+    QCoro::Task<DocumentImport> processDocumentImport(DossierToken company, std::int64_t importId);
+    QCoro::Task<DocumentImport> retryDocumentImport(DossierToken company, std::int64_t importId);
+    QCoro::Task<void> deleteDocumentImport(DossierToken company, std::int64_t importId);
     // Files are streamed from disk, not loaded; a file that cannot be read fails with
     // UploadFileError before anything is sent.
-    QCoro::Task<DocumentImportBatch> uploadDocumentImports(QString company, std::vector<ImportFile> files,
+    QCoro::Task<DocumentImportBatch> uploadDocumentImports(DossierToken company, std::vector<ImportFile> files,
                                                            std::optional<QString> batchId);
     // The absolute address of the uploaded file; no request.
-    QString documentImportFileUrl(const QString& company, std::int64_t importId) const;
-    QCoro::Task<std::vector<ImportEngine>> documentImportEngines(QString company);
+    QString documentImportFileUrl(const DossierToken& company, std::int64_t importId) const;
+    QCoro::Task<std::vector<ImportEngine>> documentImportEngines(DossierToken company);
     // Fresh candidates on every call.
-    QCoro::Task<DuplicatesResponse> documentImportDuplicates(QString company, std::int64_t importId);
-    QCoro::Task<Json> invoiceInboxConfig(QString company);
-    QCoro::Task<Json> updateInvoiceInboxConfig(QString company, Json settings);
+    QCoro::Task<DuplicatesResponse> documentImportDuplicates(DossierToken company, std::int64_t importId);
+    QCoro::Task<Json> invoiceInboxConfig(DossierToken company);
+    QCoro::Task<Json> updateInvoiceInboxConfig(DossierToken company, Json settings);
 
-    QCoro::Task<DocumentImport> updateDocumentImport(QString company, std::int64_t importId, Json extracted);
-    QCoro::Task<ImportValidationResult> validateDocumentImport(QString company, std::int64_t importId, Json reviewed);
-    QCoro::Task<MergeResult> mergeDocumentImport(QString company, std::int64_t importId, ImportMerge merge);
+    QCoro::Task<DocumentImport> updateDocumentImport(DossierToken company, std::int64_t importId, Json extracted);
+    QCoro::Task<ImportValidationResult> validateDocumentImport(DossierToken company, std::int64_t importId, Json reviewed);
+    QCoro::Task<MergeResult> mergeDocumentImport(DossierToken company, std::int64_t importId, ImportMerge merge);
 
     // The object of an import answer: its "data" object, else the answer object, else the
     // empty object. Never fails.

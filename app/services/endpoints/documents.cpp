@@ -15,12 +15,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString documentsPath(const QString& company, const QString& tail = {})
+QString documentsPath(const DossierToken& company, const QString& tail = {})
 {
     return u"/companies/"_s + seg(company) + u"/documents"_s + tail;
 }
 
-QString documentPath(const QString& company, std::int64_t documentId, const QString& tail = {})
+QString documentPath(const DossierToken& company, std::int64_t documentId, const QString& tail = {})
 {
     return documentsPath(company, u"/"_s + seg(documentId) + tail);
 }
@@ -147,7 +147,7 @@ MergeResult ApiClientDocuments::mergeResult(const Json& answer)
 
 // ---- calls ------------------------------------------------------------------------------
 
-QCoro::Task<PagedResult<ImportedDocument>> ApiClientDocuments::documents(QString company,
+QCoro::Task<PagedResult<ImportedDocument>> ApiClientDocuments::documents(DossierToken company,
                                                                          std::optional<QString> direction, QDate from,
                                                                          int perPage, std::optional<QString> status,
                                                                          QDate to, std::optional<QString> type,
@@ -158,33 +158,34 @@ QCoro::Task<PagedResult<ImportedDocument>> ApiClientDocuments::documents(QString
     co_return read(co_await send(request(u"GET"_s, documentsPath(company), std::nullopt, query)));
 }
 
-QCoro::Task<QString> ApiClientDocuments::bookDocument(QString company, std::int64_t documentId)
+QCoro::Task<QString> ApiClientDocuments::bookDocument(DossierToken company, std::int64_t documentId)
 {
     const auto read = [](const HttpResponse& r) { return entryLabel(r.body.value()); };
     co_return read(co_await send(request(u"POST"_s, documentPath(company, documentId, u"/book"_s))));
 }
 
-QCoro::Task<ImportedDocument> ApiClientDocuments::ignoreDocument(QString company, std::int64_t documentId, bool restore)
+QCoro::Task<ImportedDocument> ApiClientDocuments::ignoreDocument(DossierToken company, std::int64_t documentId,
+                                                                 bool restore)
 {
     co_return answers::record<ImportedDocument>(
         co_await send(request(u"POST"_s, documentPath(company, documentId, u"/ignore"_s), body("restore", restore))));
 }
 
-QCoro::Task<ImportedDocumentLine> ApiClientDocuments::correctDocumentLine(QString company, std::int64_t documentId,
+QCoro::Task<ImportedDocumentLine> ApiClientDocuments::correctDocumentLine(DossierToken company, std::int64_t documentId,
                                                                           std::int64_t lineId, std::int64_t accountId)
 {
     co_return answers::record<ImportedDocumentLine>(co_await send(request(
         u"PATCH"_s, documentPath(company, documentId, u"/lines/"_s + seg(lineId)), body("account_id", accountId))));
 }
 
-QCoro::Task<std::vector<DuplicateCandidate>> ApiClientDocuments::documentDuplicates(QString company,
+QCoro::Task<std::vector<DuplicateCandidate>> ApiClientDocuments::documentDuplicates(DossierToken company,
                                                                                     std::int64_t documentId)
 {
     const auto read = [](const HttpResponse& r) { return duplicates(r.body.value()); };
     co_return read(co_await send(request(u"GET"_s, documentPath(company, documentId, u"/duplicates"_s))));
 }
 
-QCoro::Task<MergeResult> ApiClientDocuments::mergeDocumentInto(QString company, std::int64_t documentId,
+QCoro::Task<MergeResult> ApiClientDocuments::mergeDocumentInto(DossierToken company, std::int64_t documentId,
                                                                std::int64_t targetId, QString strategy)
 {
     HttpRequest r = request(u"POST"_s, documentPath(company, documentId, u"/merge-into/"_s + seg(targetId)),
@@ -194,27 +195,27 @@ QCoro::Task<MergeResult> ApiClientDocuments::mergeDocumentInto(QString company, 
     co_return read(co_await send(std::move(r)));
 }
 
-QCoro::Task<void> ApiClientDocuments::dismissDocumentDuplicate(QString company, std::int64_t documentId,
+QCoro::Task<void> ApiClientDocuments::dismissDocumentDuplicate(DossierToken company, std::int64_t documentId,
                                                                std::int64_t otherId)
 {
     co_await send(
         request(u"POST"_s, documentPath(company, documentId, u"/duplicates/"_s + seg(otherId) + u"/dismiss"_s)));
 }
 
-QCoro::Task<Json> ApiClientDocuments::documentEditor(QString company, std::int64_t documentId)
+QCoro::Task<Json> ApiClientDocuments::documentEditor(DossierToken company, std::int64_t documentId)
 {
     const auto read = [](const HttpResponse& r) { return answers::strictMap(r.body.value()); };
     co_return read(co_await send(request(u"GET"_s, documentPath(company, documentId, u"/editor"_s))));
 }
 
-QCoro::Task<Json> ApiClientDocuments::saveDocumentEditor(QString company, std::int64_t documentId, Json content)
+QCoro::Task<Json> ApiClientDocuments::saveDocumentEditor(DossierToken company, std::int64_t documentId, Json content)
 {
     const auto read = [](const HttpResponse& r) { return answers::strictMap(r.body.value()); };
     co_return read(
         co_await send(request(u"PUT"_s, documentPath(company, documentId, u"/editor"_s), std::move(content))));
 }
 
-QCoro::Task<BookAllResult> ApiClientDocuments::bookAllDocuments(QString company, std::optional<QString> direction,
+QCoro::Task<BookAllResult> ApiClientDocuments::bookAllDocuments(DossierToken company, std::optional<QString> direction,
                                                                 std::optional<QString> type)
 {
     Json query = Json::object();
@@ -228,8 +229,8 @@ QCoro::Task<BookAllResult> ApiClientDocuments::bookAllDocuments(QString company,
     co_return answers::record<BookAllResult>(co_await send(std::move(r)));
 }
 
-QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsZip(QString company, std::vector<std::int64_t> documentIds,
-                                                               QString format)
+QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsZip(DossierToken company,
+                                                               std::vector<std::int64_t> documentIds, QString format)
 {
     Json content = body("ids", values::ids(documentIds));
     content["format"] = values::text(format);
@@ -239,7 +240,7 @@ QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsZip(QString company, 
     co_return answerBytes(co_await send(std::move(r)));
 }
 
-QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsFiltered(QString company, DocumentExportFilter filter)
+QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsFiltered(DossierToken company, DocumentExportFilter filter)
 {
     HttpRequest r = request(u"POST"_s, documentsPath(company, u"/export"_s), exportBody(filter));
     r.responseType = ResponseType::Bytes;
@@ -248,7 +249,7 @@ QCoro::Task<QByteArray> ApiClientDocuments::exportDocumentsFiltered(QString comp
     co_return answerBytes(co_await send(std::move(r)));
 }
 
-QCoro::Task<Json> ApiClientDocuments::sendDocumentsByMail(QString company, DocumentMail mail)
+QCoro::Task<Json> ApiClientDocuments::sendDocumentsByMail(DossierToken company, DocumentMail mail)
 {
     HttpRequest r = request(u"POST"_s, u"/companies/"_s + seg(company) + u"/mail/documents"_s, mailBody(mail));
     r.receiveTimeout = 180s;

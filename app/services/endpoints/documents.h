@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/document.h"
 #include "models/duplicate.h"
 #include "models/paged_result.h"
@@ -59,26 +60,26 @@ struct DocumentMail {
 class ApiClientDocuments : ApiGroup {
 public:
     // An invalid date is sent as the bare key: the service then applies its own period.
-    QCoro::Task<PagedResult<ImportedDocument>> documents(QString company, std::optional<QString> direction, QDate from,
+    QCoro::Task<PagedResult<ImportedDocument>> documents(DossierToken company, std::optional<QString> direction, QDate from,
                                                          int perPage, std::optional<QString> status, QDate to,
                                                          std::optional<QString> type, DocumentListOptions options = {});
     // The label of the entry just booked: journal code, a blank, the number on six digits.
-    QCoro::Task<QString> bookDocument(QString company, std::int64_t documentId);
-    QCoro::Task<ImportedDocument> ignoreDocument(QString company, std::int64_t documentId, bool restore);
-    QCoro::Task<ImportedDocumentLine> correctDocumentLine(QString company, std::int64_t documentId, std::int64_t lineId,
+    QCoro::Task<QString> bookDocument(DossierToken company, std::int64_t documentId);
+    QCoro::Task<ImportedDocument> ignoreDocument(DossierToken company, std::int64_t documentId, bool restore);
+    QCoro::Task<ImportedDocumentLine> correctDocumentLine(DossierToken company, std::int64_t documentId, std::int64_t lineId,
                                                           std::int64_t accountId);
-    QCoro::Task<std::vector<DuplicateCandidate>> documentDuplicates(QString company, std::int64_t documentId);
-    QCoro::Task<MergeResult> mergeDocumentInto(QString company, std::int64_t documentId, std::int64_t targetId,
+    QCoro::Task<std::vector<DuplicateCandidate>> documentDuplicates(DossierToken company, std::int64_t documentId);
+    QCoro::Task<MergeResult> mergeDocumentInto(DossierToken company, std::int64_t documentId, std::int64_t targetId,
                                                QString strategy);
-    QCoro::Task<void> dismissDocumentDuplicate(QString company, std::int64_t documentId, std::int64_t otherId);
-    QCoro::Task<Json> documentEditor(QString company, std::int64_t documentId);
-    QCoro::Task<Json> saveDocumentEditor(QString company, std::int64_t documentId, Json content);
-    QCoro::Task<BookAllResult> bookAllDocuments(QString company, std::optional<QString> direction,
+    QCoro::Task<void> dismissDocumentDuplicate(DossierToken company, std::int64_t documentId, std::int64_t otherId);
+    QCoro::Task<Json> documentEditor(DossierToken company, std::int64_t documentId);
+    QCoro::Task<Json> saveDocumentEditor(DossierToken company, std::int64_t documentId, Json content);
+    QCoro::Task<BookAllResult> bookAllDocuments(DossierToken company, std::optional<QString> direction,
                                                 std::optional<QString> type);
-    QCoro::Task<QByteArray> exportDocumentsZip(QString company, std::vector<std::int64_t> documentIds, QString format);
-    QCoro::Task<QByteArray> exportDocumentsFiltered(QString company, DocumentExportFilter filter);
+    QCoro::Task<QByteArray> exportDocumentsZip(DossierToken company, std::vector<std::int64_t> documentIds, QString format);
+    QCoro::Task<QByteArray> exportDocumentsFiltered(DossierToken company, DocumentExportFilter filter);
     // The service's receipt; the empty object when it answered something else.
-    QCoro::Task<Json> sendDocumentsByMail(QString company, DocumentMail mail);
+    QCoro::Task<Json> sendDocumentsByMail(DossierToken company, DocumentMail mail);
 
     // ---- readers and bodies, public for their tests ----------------------------------
     static Json listQuery(std::optional<QString> direction, QDate from, int perPage, std::optional<QString> status,

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-HttpRequest create(const QString& company, const QString& tail, Json body)
+HttpRequest create(const DossierToken& company, const QString& tail, Json body)
 {
     return requests::request(u"POST"_s, u"/companies/"_s + seg(company) + tail, std::move(body));
 }
@@ -22,17 +22,17 @@ R record(const HttpResponse& r)
 
 } // namespace
 
-QCoro::Task<FixedAsset> ApiClientDossierRecords::createFixedAsset(QString company, Json fields)
+QCoro::Task<FixedAsset> ApiClientDossierRecords::createFixedAsset(DossierToken company, Json fields)
 {
     co_return record<FixedAsset>(co_await send(create(company, u"/fixed-assets"_s, std::move(fields))));
 }
 
-QCoro::Task<JournalRule> ApiClientDossierRecords::createJournalRule(QString company, Json fields)
+QCoro::Task<JournalRule> ApiClientDossierRecords::createJournalRule(DossierToken company, Json fields)
 {
     co_return record<JournalRule>(co_await send(create(company, u"/journal-rules"_s, std::move(fields))));
 }
 
-QCoro::Task<RecurringEntry> ApiClientDossierRecords::createRecurringEntry(QString company, Json fields)
+QCoro::Task<RecurringEntry> ApiClientDossierRecords::createRecurringEntry(DossierToken company, Json fields)
 {
     const auto read = [](const HttpResponse& r) {
         return RecurringEntry::fromJson(answers::strictMap(r.body.value()));
@@ -40,7 +40,7 @@ QCoro::Task<RecurringEntry> ApiClientDossierRecords::createRecurringEntry(QStrin
     co_return read(co_await send(create(company, u"/recurring-entries"_s, std::move(fields))));
 }
 
-QCoro::Task<VatDeclaration> ApiClientDossierRecords::createVatDeclaration(QString company, int year, int period)
+QCoro::Task<VatDeclaration> ApiClientDossierRecords::createVatDeclaration(DossierToken company, int year, int period)
 {
     Json body = Json::object();
     body["year"] = year;
@@ -48,12 +48,12 @@ QCoro::Task<VatDeclaration> ApiClientDossierRecords::createVatDeclaration(QStrin
     co_return record<VatDeclaration>(co_await send(create(company, u"/vat-declarations"_s, std::move(body))));
 }
 
-QCoro::Task<ThirdParty> ApiClientDossierRecords::createThirdParty(QString company, Json fields)
+QCoro::Task<ThirdParty> ApiClientDossierRecords::createThirdParty(DossierToken company, Json fields)
 {
     co_return record<ThirdParty>(co_await send(create(company, u"/third-parties"_s, std::move(fields))));
 }
 
-QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientDossierRecords::createThirdPartyCategory(QString company,
+QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientDossierRecords::createThirdPartyCategory(DossierToken company,
                                                                                                QString name)
 {
     Json body = Json::object();
@@ -62,7 +62,7 @@ QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientDossierRecords::createThir
     co_return read(co_await send(create(company, u"/third-parties/categories"_s, std::move(body))));
 }
 
-QCoro::Task<std::optional<QString>> ApiClientDossierRecords::createCustomerInvoice(QString company, Json fields)
+QCoro::Task<std::optional<QString>> ApiClientDossierRecords::createCustomerInvoice(DossierToken company, Json fields)
 {
     HttpRequest r = create(company, u"/customer-invoices"_s, std::move(fields));
     // Numbering, the PDF and a possible sending all happen before the answer.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/bookkeeping.h"
 #include "models/fixed_asset.h"
 #include "models/recurring_entry.h"
@@ -19,16 +20,16 @@ namespace kv {
 
 class ApiClientDossierRecords : ApiGroup {
 public:
-    QCoro::Task<FixedAsset> createFixedAsset(QString company, Json fields);
-    QCoro::Task<JournalRule> createJournalRule(QString company, Json fields);
-    QCoro::Task<RecurringEntry> createRecurringEntry(QString company, Json fields);
+    QCoro::Task<FixedAsset> createFixedAsset(DossierToken company, Json fields);
+    QCoro::Task<JournalRule> createJournalRule(DossierToken company, Json fields);
+    QCoro::Task<RecurringEntry> createRecurringEntry(DossierToken company, Json fields);
     // A draft of that period; the service recomputes one that already exists.
-    QCoro::Task<VatDeclaration> createVatDeclaration(QString company, int year, int period);
-    QCoro::Task<ThirdParty> createThirdParty(QString company, Json fields);
+    QCoro::Task<VatDeclaration> createVatDeclaration(DossierToken company, int year, int period);
+    QCoro::Task<ThirdParty> createThirdParty(DossierToken company, Json fields);
     // Every category of the dossier after the addition.
-    QCoro::Task<std::vector<ThirdPartyCategory>> createThirdPartyCategory(QString company, QString name);
+    QCoro::Task<std::vector<ThirdPartyCategory>> createThirdPartyCategory(DossierToken company, QString name);
     // The number the service gave the invoice or credit note; none when it sent no text.
-    QCoro::Task<std::optional<QString>> createCustomerInvoice(QString company, Json fields);
+    QCoro::Task<std::optional<QString>> createCustomerInvoice(DossierToken company, Json fields);
 
 private:
     // Made by the client only: it owns one of each group.

@@ -12,12 +12,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString draftsPath(const QString& company, const QString& tail = {})
+QString draftsPath(const DossierToken& company, const QString& tail = {})
 {
     return u"/companies/"_s + seg(company) + u"/drafts"_s + tail;
 }
 
-QString draftPath(const QString& company, const QString& draftToken, const QString& tail = {})
+QString draftPath(const DossierToken& company, const QString& draftToken, const QString& tail = {})
 {
     return draftsPath(company, u"/"_s + seg(draftToken) + tail);
 }
@@ -38,7 +38,7 @@ Json ApiClientDrafts::mandateRequestBody(bool edit, const QString& message, bool
     return body;
 }
 
-QCoro::Task<Json> ApiClientDrafts::drafts(QString company)
+QCoro::Task<Json> ApiClientDrafts::drafts(DossierToken company)
 {
     Json query = Json::object();
     query["page"] = 1;
@@ -46,32 +46,32 @@ QCoro::Task<Json> ApiClientDrafts::drafts(QString company)
     co_return draftMap(co_await send(live(u"GET"_s, draftsPath(company), std::nullopt, std::move(query))));
 }
 
-QCoro::Task<Json> ApiClientDrafts::draft(QString company, QString draftToken)
+QCoro::Task<Json> ApiClientDrafts::draft(DossierToken company, QString draftToken)
 {
     co_return draftMap(co_await send(live(u"GET"_s, draftPath(company, draftToken))));
 }
 
-QCoro::Task<Json> ApiClientDrafts::draftOptions(QString company)
+QCoro::Task<Json> ApiClientDrafts::draftOptions(DossierToken company)
 {
     co_return draftMap(co_await send(live(u"GET"_s, draftsPath(company, u"/options"_s))));
 }
 
-QCoro::Task<void> ApiClientDrafts::lockDraft(QString company, QString draftToken)
+QCoro::Task<void> ApiClientDrafts::lockDraft(DossierToken company, QString draftToken)
 {
     co_await send(live(u"POST"_s, draftPath(company, draftToken, u"/lock"_s)));
 }
 
-QCoro::Task<void> ApiClientDrafts::unlockDraft(QString company, QString draftToken)
+QCoro::Task<void> ApiClientDrafts::unlockDraft(DossierToken company, QString draftToken)
 {
     co_await send(live(u"DELETE"_s, draftPath(company, draftToken, u"/lock"_s)));
 }
 
-QCoro::Task<Json> ApiClientDrafts::updateDraft(QString company, QString draftToken, Json content)
+QCoro::Task<Json> ApiClientDrafts::updateDraft(DossierToken company, QString draftToken, Json content)
 {
     co_return draftMap(co_await send(live(u"PUT"_s, draftPath(company, draftToken), std::move(content))));
 }
 
-QCoro::Task<Json> ApiClientDrafts::sendDraft(QString company, QString draftToken, QString channel)
+QCoro::Task<Json> ApiClientDrafts::sendDraft(DossierToken company, QString draftToken, QString channel)
 {
     Json body = Json::object();
     body["confirmed"] = true;
@@ -79,7 +79,7 @@ QCoro::Task<Json> ApiClientDrafts::sendDraft(QString company, QString draftToken
     co_return draftMap(co_await send(live(u"POST"_s, draftPath(company, draftToken, u"/send"_s), std::move(body))));
 }
 
-QCoro::Task<QString> ApiClientDrafts::draftPdfUrl(QString company, QString draftToken)
+QCoro::Task<QString> ApiClientDrafts::draftPdfUrl(DossierToken company, QString draftToken)
 {
     const auto read = [](const HttpResponse& r) {
         const Json* url = json::at(r.body.value(), "url");
@@ -90,12 +90,12 @@ QCoro::Task<QString> ApiClientDrafts::draftPdfUrl(QString company, QString draft
     co_return read(co_await send(live(u"GET"_s, draftPath(company, draftToken, u"/pdf-url"_s))));
 }
 
-QCoro::Task<Json> ApiClientDrafts::draftMandate(QString company)
+QCoro::Task<Json> ApiClientDrafts::draftMandate(DossierToken company)
 {
     co_return draftMap(co_await send(live(u"GET"_s, draftsPath(company, u"/mandate"_s))));
 }
 
-QCoro::Task<Json> ApiClientDrafts::requestDraftMandate(QString company, bool edit, QString message, bool send)
+QCoro::Task<Json> ApiClientDrafts::requestDraftMandate(DossierToken company, bool edit, QString message, bool send)
 {
     co_return draftMap(co_await ApiGroup::send(
         live(u"POST"_s, draftsPath(company, u"/mandate/request"_s), mandateRequestBody(edit, message, send))));

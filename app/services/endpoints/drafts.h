@@ -4,6 +4,7 @@
 // reaches the service directly: none is answered from the offline cache or queued.
 #include <QString>
 
+#include "models/dossier_token.h"
 #include "services/api_group.h"
 
 namespace kv {
@@ -11,18 +12,18 @@ namespace kv {
 class ApiClientDrafts : ApiGroup {
 public:
     // The first 100 drafts.
-    QCoro::Task<Json> drafts(QString company);
-    QCoro::Task<Json> draft(QString company, QString draftToken);
-    QCoro::Task<Json> draftOptions(QString company);
-    QCoro::Task<void> lockDraft(QString company, QString draftToken);
-    QCoro::Task<void> unlockDraft(QString company, QString draftToken);
-    QCoro::Task<Json> updateDraft(QString company, QString draftToken, Json content);
-    QCoro::Task<Json> sendDraft(QString company, QString draftToken, QString channel);
+    QCoro::Task<Json> drafts(DossierToken company);
+    QCoro::Task<Json> draft(DossierToken company, QString draftToken);
+    QCoro::Task<Json> draftOptions(DossierToken company);
+    QCoro::Task<void> lockDraft(DossierToken company, QString draftToken);
+    QCoro::Task<void> unlockDraft(DossierToken company, QString draftToken);
+    QCoro::Task<Json> updateDraft(DossierToken company, QString draftToken, Json content);
+    QCoro::Task<Json> sendDraft(DossierToken company, QString draftToken, QString channel);
     // A temporary address of the rendered PDF.
-    QCoro::Task<QString> draftPdfUrl(QString company, QString draftToken);
-    QCoro::Task<Json> draftMandate(QString company);
+    QCoro::Task<QString> draftPdfUrl(DossierToken company, QString draftToken);
+    QCoro::Task<Json> draftMandate(DossierToken company);
     // `message` is not sent when empty.
-    QCoro::Task<Json> requestDraftMandate(QString company, bool edit, QString message, bool send);
+    QCoro::Task<Json> requestDraftMandate(DossierToken company, bool edit, QString message, bool send);
 
     static Json mandateRequestBody(bool edit, const QString& message, bool send);
 

@@ -101,7 +101,7 @@ Json ApiClientExports::jobData(const Json& answer)
 
 // ---- catalogue and direct downloads --------------------------------------------------------------
 
-QCoro::Task<ExportCatalog> ApiClientExports::exportCatalog(QString company)
+QCoro::Task<ExportCatalog> ApiClientExports::exportCatalog(DossierToken company)
 {
     Json query = Json::object();
     query["lang"] = values::text(catalogLanguage(AppLocale::instance().code.value()));
@@ -110,20 +110,20 @@ QCoro::Task<ExportCatalog> ApiClientExports::exportCatalog(QString company)
         co_await send(request(u"GET"_s, companyPath(company, u"/exports"_s), std::nullopt, std::move(query))));
 }
 
-QCoro::Task<DownloadedFile> ApiClientExports::downloadExport(QString company, QString code, QString format,
+QCoro::Task<DownloadedFile> ApiClientExports::downloadExport(DossierToken company, QString code, QString format,
                                                              ExportDownloadOptions options)
 {
     co_return co_await download(companyPath(company, u"/exports/"_s + seg(code)), code + u'.' + format, 180s,
                                 exportQuery(format, options));
 }
 
-QCoro::Task<DownloadedFile> ApiClientExports::downloadFullDossier(QString company, std::int64_t fiscalYearId)
+QCoro::Task<DownloadedFile> ApiClientExports::downloadFullDossier(DossierToken company, std::int64_t fiscalYearId)
 {
     co_return co_await download(companyPath(company, u"/exports/full-dossier/"_s + seg(fiscalYearId)),
                                 u"dossier-complet.zip"_s, 300s);
 }
 
-QCoro::Task<DownloadedFile> ApiClientExports::downloadWingsExport(QString company, std::optional<QDate> from,
+QCoro::Task<DownloadedFile> ApiClientExports::downloadWingsExport(DossierToken company, std::optional<QDate> from,
                                                                   std::optional<QDate> to)
 {
     Json query = Json::object();
@@ -135,7 +135,7 @@ QCoro::Task<DownloadedFile> ApiClientExports::downloadWingsExport(QString compan
                                 std::move(query));
 }
 
-QCoro::Task<QByteArray> ApiClientExports::exportEntries(QString company, EntryExportFilter filter)
+QCoro::Task<QByteArray> ApiClientExports::exportEntries(DossierToken company, EntryExportFilter filter)
 {
     HttpRequest r = request(u"POST"_s, companyPath(company, u"/entries/export"_s), entriesBody(filter));
     r.responseType = ResponseType::Bytes;
@@ -157,7 +157,7 @@ QCoro::Task<Json> ApiClientExports::exportJob(std::int64_t jobId)
     co_return read(co_await send(request(u"GET"_s, jobPath(jobId))));
 }
 
-QCoro::Task<Json> ApiClientExports::createExportJob(QString company, Json body)
+QCoro::Task<Json> ApiClientExports::createExportJob(DossierToken company, Json body)
 {
     const auto read = [](const HttpResponse& r) { return jobData(r.body.value()); };
     co_return read(co_await send(request(u"POST"_s, companyPath(company, u"/export-jobs"_s), std::move(body))));

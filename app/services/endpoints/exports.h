@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/export_catalogue.h"
 #include "services/api_group.h"
 #include "util/decimal.h"
@@ -47,18 +48,18 @@ struct EntryExportFilter {
 class ApiClientExports : ApiGroup {
 public:
     // In the interface language when the service speaks it, else in English.
-    QCoro::Task<ExportCatalog> exportCatalog(QString company);
-    QCoro::Task<DownloadedFile> downloadExport(QString company, QString code, QString format,
+    QCoro::Task<ExportCatalog> exportCatalog(DossierToken company);
+    QCoro::Task<DownloadedFile> downloadExport(DossierToken company, QString code, QString format,
                                                ExportDownloadOptions options = {});
-    QCoro::Task<DownloadedFile> downloadFullDossier(QString company, std::int64_t fiscalYearId);
-    QCoro::Task<DownloadedFile> downloadWingsExport(QString company, std::optional<QDate> from = std::nullopt,
+    QCoro::Task<DownloadedFile> downloadFullDossier(DossierToken company, std::int64_t fiscalYearId);
+    QCoro::Task<DownloadedFile> downloadWingsExport(DossierToken company, std::optional<QDate> from = std::nullopt,
                                                     std::optional<QDate> to = std::nullopt);
-    QCoro::Task<QByteArray> exportEntries(QString company, EntryExportFilter filter);
+    QCoro::Task<QByteArray> exportEntries(DossierToken company, EntryExportFilter filter);
 
     QCoro::Task<std::vector<Json>> exportJobs();
     QCoro::Task<Json> exportJob(std::int64_t jobId);
     // The body is sent as given; the answer is the queued job.
-    QCoro::Task<Json> createExportJob(QString company, Json body);
+    QCoro::Task<Json> createExportJob(DossierToken company, Json body);
     QCoro::Task<void> dismissExportJob(std::int64_t jobId);
     QCoro::Task<void> markExportJobDownloaded(std::int64_t jobId);
 

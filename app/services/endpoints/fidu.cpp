@@ -32,7 +32,7 @@ HttpRequest ApiClientFidu::fdLive(HttpRequest request, std::chrono::seconds time
     return request;
 }
 
-QString ApiClientFidu::companySeg(const QString& company) { return u"/companies/"_s + seg(company); }
+QString ApiClientFidu::companySeg(const DossierToken& company) { return u"/companies/"_s + seg(company); }
 
 Json ApiClientFidu::fdMap(const Json& body) { return body.is_object() ? body : Json::object(); }
 
@@ -71,7 +71,7 @@ QCoro::Task<Json> ApiClientFidu::mapCall(HttpRequest request)
 
 // ---- dossier tools -------------------------------------------------------------------------
 
-QCoro::Task<std::vector<Json>> ApiClientFidu::fdAccessLog(QString company)
+QCoro::Task<std::vector<Json>> ApiClientFidu::fdAccessLog(DossierToken company)
 {
     Json query = Json::object();
     query["limit"] = 200;
@@ -80,24 +80,24 @@ QCoro::Task<std::vector<Json>> ApiClientFidu::fdAccessLog(QString company)
         co_await send(req(u"GET"_s, companySeg(company) + u"/access-log"_s, std::nullopt, std::move(query))));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdBackups(QString company)
+QCoro::Task<Json> ApiClientFidu::fdBackups(DossierToken company)
 {
     co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/backups"_s));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdSelfEmployed(QString company, std::int64_t fiscalYearId)
+QCoro::Task<Json> ApiClientFidu::fdSelfEmployed(DossierToken company, std::int64_t fiscalYearId)
 {
     co_return co_await mapCall(
         req(u"GET"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/self-employed-summary"_s));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdTaxSchedule(QString company, std::int64_t fiscalYearId)
+QCoro::Task<Json> ApiClientFidu::fdTaxSchedule(DossierToken company, std::int64_t fiscalYearId)
 {
     co_return co_await mapCall(
         req(u"GET"_s, companySeg(company) + u"/fixed-assets/tax-schedule/"_s + seg(fiscalYearId)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdIntervatReread(QString company, bool keepSelfRepresentative, QString fileName,
+QCoro::Task<Json> ApiClientFidu::fdIntervatReread(DossierToken company, bool keepSelfRepresentative, QString fileName,
                                                   QString filePath)
 {
     HttpRequest r = req(u"POST"_s, companySeg(company) + u"/intervat/regenerate"_s);
@@ -109,24 +109,24 @@ QCoro::Task<Json> ApiClientFidu::fdIntervatReread(QString company, bool keepSelf
     co_return co_await mapCall(std::move(r));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdAml(QString company)
+QCoro::Task<Json> ApiClientFidu::fdAml(DossierToken company)
 {
     co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/aml"_s));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdAmlUpdate(QString company, Json body)
+QCoro::Task<Json> ApiClientFidu::fdAmlUpdate(DossierToken company, Json body)
 {
     co_return co_await mapCall(req(u"PATCH"_s, companySeg(company) + u"/aml"_s, std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdAmlRisk(QString company, Json answers)
+QCoro::Task<Json> ApiClientFidu::fdAmlRisk(DossierToken company, Json answers)
 {
     Json body = Json::object();
     body["answers"] = std::move(answers);
     co_return co_await mapCall(req(u"POST"_s, companySeg(company) + u"/aml/risk"_s, std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdAmlOwners(QString company, std::vector<Json> owners)
+QCoro::Task<Json> ApiClientFidu::fdAmlOwners(DossierToken company, std::vector<Json> owners)
 {
     Json body = Json::object();
     body["owners"] = Json::array();
@@ -135,12 +135,12 @@ QCoro::Task<Json> ApiClientFidu::fdAmlOwners(QString company, std::vector<Json> 
     co_return co_await mapCall(req(u"PUT"_s, companySeg(company) + u"/aml/beneficial-owners"_s, std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdVatDeclaration(QString company, std::int64_t declarationId)
+QCoro::Task<Json> ApiClientFidu::fdVatDeclaration(DossierToken company, std::int64_t declarationId)
 {
     co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdVatReplace(QString company, std::int64_t declarationId,
+QCoro::Task<Json> ApiClientFidu::fdVatReplace(DossierToken company, std::int64_t declarationId,
                                               std::optional<QString> intervatReference)
 {
     Json body = Json::object();
@@ -152,39 +152,39 @@ QCoro::Task<Json> ApiClientFidu::fdVatReplace(QString company, std::int64_t decl
                                    std::move(body)));
 }
 
-QCoro::Task<std::vector<Json>> ApiClientFidu::fdMandates(QString company)
+QCoro::Task<std::vector<Json>> ApiClientFidu::fdMandates(DossierToken company)
 {
     const auto read = [](const HttpResponse& r) { return fdRows(r.body.value()); };
     co_return read(co_await send(req(u"GET"_s, companySeg(company) + u"/mandates"_s)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdCreateMandate(QString company, Json body)
+QCoro::Task<Json> ApiClientFidu::fdCreateMandate(DossierToken company, Json body)
 {
     co_return co_await mapCall(req(u"POST"_s, companySeg(company) + u"/mandates"_s, std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdUpdateMandate(QString company, std::int64_t mandateId, Json body)
+QCoro::Task<Json> ApiClientFidu::fdUpdateMandate(DossierToken company, std::int64_t mandateId, Json body)
 {
     co_return co_await mapCall(
         req(u"PATCH"_s, companySeg(company) + u"/mandates/"_s + seg(mandateId), std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdEndMandate(QString company, std::int64_t mandateId)
+QCoro::Task<Json> ApiClientFidu::fdEndMandate(DossierToken company, std::int64_t mandateId)
 {
     co_return co_await mapCall(req(u"DELETE"_s, companySeg(company) + u"/mandates/"_s + seg(mandateId)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdLetter(QString company, std::int64_t letterId)
+QCoro::Task<Json> ApiClientFidu::fdLetter(DossierToken company, std::int64_t letterId)
 {
     co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/engagement-letters/"_s + seg(letterId)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdLetterCreate(QString company, Json body)
+QCoro::Task<Json> ApiClientFidu::fdLetterCreate(DossierToken company, Json body)
 {
     co_return co_await mapCall(req(u"POST"_s, companySeg(company) + u"/engagement-letters"_s, std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdLetterStatus(QString company, std::int64_t letterId, QString status,
+QCoro::Task<Json> ApiClientFidu::fdLetterStatus(DossierToken company, std::int64_t letterId, QString status,
                                                 std::optional<QString> signedFileName, QString signedFilePath)
 {
     HttpRequest r = req(u"POST"_s, companySeg(company) + u"/engagement-letters/"_s + seg(letterId) + u"/status"_s);
@@ -196,7 +196,7 @@ QCoro::Task<Json> ApiClientFidu::fdLetterStatus(QString company, std::int64_t le
     co_return co_await mapCall(std::move(r));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdBankFile(QString company, QString fileName, QString filePath)
+QCoro::Task<Json> ApiClientFidu::fdBankFile(DossierToken company, QString fileName, QString filePath)
 {
     HttpRequest r =
         requests::live(requests::request(u"POST"_s, companySeg(company) + u"/integrations/file_import/sync"_s));
@@ -208,7 +208,7 @@ QCoro::Task<Json> ApiClientFidu::fdBankFile(QString company, QString fileName, Q
     co_return co_await mapCall(std::move(r));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdMigration(QString company, QString source, QString kind, bool commit,
+QCoro::Task<Json> ApiClientFidu::fdMigration(DossierToken company, QString source, QString kind, bool commit,
                                              QString fileName, QString filePath, bool updateExisting)
 {
     HttpRequest r = requests::live(
@@ -223,26 +223,26 @@ QCoro::Task<Json> ApiClientFidu::fdMigration(QString company, QString source, QS
     co_return co_await mapCall(std::move(r));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdIntegrity(QString company)
+QCoro::Task<Json> ApiClientFidu::fdIntegrity(DossierToken company)
 {
     co_return co_await mapCall(
         fdLive(requests::request(u"GET"_s, companySeg(company) + u"/integrity/chain"_s), std::chrono::seconds(180)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdGdprExport(QString company, std::int64_t thirdPartyId)
+QCoro::Task<Json> ApiClientFidu::fdGdprExport(DossierToken company, std::int64_t thirdPartyId)
 {
     co_return co_await mapCall(
         req(u"GET"_s, companySeg(company) + u"/third-parties/"_s + seg(thirdPartyId) + u"/gdpr-export"_s));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdDeadlines(QString company, int year)
+QCoro::Task<Json> ApiClientFidu::fdDeadlines(DossierToken company, int year)
 {
     Json query = Json::object();
     query["year"] = year;
     co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/deadlines"_s, std::nullopt, std::move(query)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdXbrlCheck(QString company, std::int64_t fiscalYearId, Json extraRubrics,
+QCoro::Task<Json> ApiClientFidu::fdXbrlCheck(DossierToken company, std::int64_t fiscalYearId, Json extraRubrics,
                                              QString scheme)
 {
     Json body = Json::object();
@@ -254,19 +254,19 @@ QCoro::Task<Json> ApiClientFidu::fdXbrlCheck(QString company, std::int64_t fisca
             std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdBelcotaxPreview(QString company, int year)
+QCoro::Task<Json> ApiClientFidu::fdBelcotaxPreview(DossierToken company, int year)
 {
     co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/belcotax/"_s + seg(year) + u"/preview"_s));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdCorporateTax(QString company, std::int64_t fiscalYearId)
+QCoro::Task<Json> ApiClientFidu::fdCorporateTax(DossierToken company, std::int64_t fiscalYearId)
 {
     co_return co_await mapCall(
         req(u"GET"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/corporate-tax"_s));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdAdvancePayments(QString company, QString estimatedTax, bool smallCompanyFirstYears,
-                                                   QString taxpayer)
+QCoro::Task<Json> ApiClientFidu::fdAdvancePayments(DossierToken company, QString estimatedTax,
+                                                   bool smallCompanyFirstYears, QString taxpayer)
 {
     Json query = Json::object();
     query["estimated_tax"] = u8(estimatedTax);
@@ -277,50 +277,50 @@ QCoro::Task<Json> ApiClientFidu::fdAdvancePayments(QString company, QString esti
         req(u"GET"_s, companySeg(company) + u"/advance-payments"_s, std::nullopt, std::move(query)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdAppropriation(QString company, std::int64_t fiscalYearId)
+QCoro::Task<Json> ApiClientFidu::fdAppropriation(DossierToken company, std::int64_t fiscalYearId)
 {
     co_return co_await mapCall(
         req(u"GET"_s, companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/appropriation"_s));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdAppropriate(QString company, std::int64_t fiscalYearId, Json body)
+QCoro::Task<Json> ApiClientFidu::fdAppropriate(DossierToken company, std::int64_t fiscalYearId, Json body)
 {
     co_return co_await mapCall(req(u"POST"_s,
                                    companySeg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/appropriation"_s,
                                    std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdCompanyRaw(QString company)
+QCoro::Task<Json> ApiClientFidu::fdCompanyRaw(DossierToken company)
 {
     co_return co_await mapCall(req(u"GET"_s, companySeg(company)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdUpdateCompanySettings(QString company, Json settings)
+QCoro::Task<Json> ApiClientFidu::fdUpdateCompanySettings(DossierToken company, Json settings)
 {
     Json body = Json::object();
     body["settings"] = std::move(settings);
     co_return co_await mapCall(req(u"PATCH"_s, companySeg(company), std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdVatOptions(QString company, std::int64_t declarationId, Json options)
+QCoro::Task<Json> ApiClientFidu::fdVatOptions(DossierToken company, std::int64_t declarationId, Json options)
 {
     co_return co_await mapCall(req(u"PATCH"_s,
                                    companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/options"_s,
                                    std::move(options)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdVatReopen(QString company, std::int64_t declarationId)
+QCoro::Task<Json> ApiClientFidu::fdVatReopen(DossierToken company, std::int64_t declarationId)
 {
     co_return co_await mapCall(
         req(u"POST"_s, companySeg(company) + u"/vat-declarations/"_s + seg(declarationId) + u"/reopen"_s));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdClientListing(QString company, int year)
+QCoro::Task<Json> ApiClientFidu::fdClientListing(DossierToken company, int year)
 {
     co_return co_await mapCall(req(u"GET"_s, companySeg(company) + u"/vat-declarations/client-listing/"_s + seg(year)));
 }
 
-QCoro::Task<Json> ApiClientFidu::fdIntracom(QString company, int year, int period)
+QCoro::Task<Json> ApiClientFidu::fdIntracom(DossierToken company, int year, int period)
 {
     Json query = Json::object();
     query["year"] = year;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "services/api_group.h"
 
 namespace kv {
@@ -18,54 +19,54 @@ class ApiClientFidu : ApiGroup {
 public:
     // ---- dossier tools --------------------------------------------------------------
     // The dossier's access log (the last 200 entries).
-    QCoro::Task<std::vector<Json>> fdAccessLog(QString company);
-    QCoro::Task<Json> fdBackups(QString company);
-    QCoro::Task<Json> fdSelfEmployed(QString company, std::int64_t fiscalYearId);
+    QCoro::Task<std::vector<Json>> fdAccessLog(DossierToken company);
+    QCoro::Task<Json> fdBackups(DossierToken company);
+    QCoro::Task<Json> fdSelfEmployed(DossierToken company, std::int64_t fiscalYearId);
     // The fiscal depreciation schedule of the fiscal year.
-    QCoro::Task<Json> fdTaxSchedule(QString company, std::int64_t fiscalYearId);
+    QCoro::Task<Json> fdTaxSchedule(DossierToken company, std::int64_t fiscalYearId);
     // Reads back a VAT filing file the user picked.
-    QCoro::Task<Json> fdIntervatReread(QString company, bool keepSelfRepresentative, QString fileName,
+    QCoro::Task<Json> fdIntervatReread(DossierToken company, bool keepSelfRepresentative, QString fileName,
                                        QString filePath);
-    QCoro::Task<Json> fdAml(QString company);
-    QCoro::Task<Json> fdAmlUpdate(QString company, Json body);
+    QCoro::Task<Json> fdAml(DossierToken company);
+    QCoro::Task<Json> fdAmlUpdate(DossierToken company, Json body);
     // `answers`: question key -> true or false.
-    QCoro::Task<Json> fdAmlRisk(QString company, Json answers);
+    QCoro::Task<Json> fdAmlRisk(DossierToken company, Json answers);
     // Replaces the whole list of beneficial owners.
-    QCoro::Task<Json> fdAmlOwners(QString company, std::vector<Json> owners);
-    QCoro::Task<Json> fdVatDeclaration(QString company, std::int64_t declarationId);
+    QCoro::Task<Json> fdAmlOwners(DossierToken company, std::vector<Json> owners);
+    QCoro::Task<Json> fdVatDeclaration(DossierToken company, std::int64_t declarationId);
     // Records the return as replacing an earlier filing; an empty reference sends none.
-    QCoro::Task<Json> fdVatReplace(QString company, std::int64_t declarationId,
+    QCoro::Task<Json> fdVatReplace(DossierToken company, std::int64_t declarationId,
                                    std::optional<QString> intervatReference = std::nullopt);
-    QCoro::Task<std::vector<Json>> fdMandates(QString company);
-    QCoro::Task<Json> fdCreateMandate(QString company, Json body);
-    QCoro::Task<Json> fdUpdateMandate(QString company, std::int64_t mandateId, Json body);
-    QCoro::Task<Json> fdEndMandate(QString company, std::int64_t mandateId);
-    QCoro::Task<Json> fdLetter(QString company, std::int64_t letterId);
-    QCoro::Task<Json> fdLetterCreate(QString company, Json body);
+    QCoro::Task<std::vector<Json>> fdMandates(DossierToken company);
+    QCoro::Task<Json> fdCreateMandate(DossierToken company, Json body);
+    QCoro::Task<Json> fdUpdateMandate(DossierToken company, std::int64_t mandateId, Json body);
+    QCoro::Task<Json> fdEndMandate(DossierToken company, std::int64_t mandateId);
+    QCoro::Task<Json> fdLetter(DossierToken company, std::int64_t letterId);
+    QCoro::Task<Json> fdLetterCreate(DossierToken company, Json body);
     // The signed copy goes along only when a file name is given.
-    QCoro::Task<Json> fdLetterStatus(QString company, std::int64_t letterId, QString status,
+    QCoro::Task<Json> fdLetterStatus(DossierToken company, std::int64_t letterId, QString status,
                                      std::optional<QString> signedFileName = std::nullopt, QString signedFilePath = {});
-    QCoro::Task<Json> fdBankFile(QString company, QString fileName, QString filePath);
+    QCoro::Task<Json> fdBankFile(DossierToken company, QString fileName, QString filePath);
     // A dry run ("commit" false: the service's preview) or the import itself.
-    QCoro::Task<Json> fdMigration(QString company, QString source, QString kind, bool commit, QString fileName,
+    QCoro::Task<Json> fdMigration(DossierToken company, QString source, QString kind, bool commit, QString fileName,
                                   QString filePath, bool updateExisting);
-    QCoro::Task<Json> fdIntegrity(QString company);
-    QCoro::Task<Json> fdGdprExport(QString company, std::int64_t thirdPartyId);
-    QCoro::Task<Json> fdDeadlines(QString company, int year);
-    QCoro::Task<Json> fdXbrlCheck(QString company, std::int64_t fiscalYearId, Json extraRubrics, QString scheme);
-    QCoro::Task<Json> fdBelcotaxPreview(QString company, int year);
-    QCoro::Task<Json> fdCorporateTax(QString company, std::int64_t fiscalYearId);
-    QCoro::Task<Json> fdAdvancePayments(QString company, QString estimatedTax, bool smallCompanyFirstYears,
+    QCoro::Task<Json> fdIntegrity(DossierToken company);
+    QCoro::Task<Json> fdGdprExport(DossierToken company, std::int64_t thirdPartyId);
+    QCoro::Task<Json> fdDeadlines(DossierToken company, int year);
+    QCoro::Task<Json> fdXbrlCheck(DossierToken company, std::int64_t fiscalYearId, Json extraRubrics, QString scheme);
+    QCoro::Task<Json> fdBelcotaxPreview(DossierToken company, int year);
+    QCoro::Task<Json> fdCorporateTax(DossierToken company, std::int64_t fiscalYearId);
+    QCoro::Task<Json> fdAdvancePayments(DossierToken company, QString estimatedTax, bool smallCompanyFirstYears,
                                         QString taxpayer);
-    QCoro::Task<Json> fdAppropriation(QString company, std::int64_t fiscalYearId);
-    QCoro::Task<Json> fdAppropriate(QString company, std::int64_t fiscalYearId, Json body);
+    QCoro::Task<Json> fdAppropriation(DossierToken company, std::int64_t fiscalYearId);
+    QCoro::Task<Json> fdAppropriate(DossierToken company, std::int64_t fiscalYearId, Json body);
     // The dossier as raw JSON, and its settings written back under "settings".
-    QCoro::Task<Json> fdCompanyRaw(QString company);
-    QCoro::Task<Json> fdUpdateCompanySettings(QString company, Json settings);
-    QCoro::Task<Json> fdVatOptions(QString company, std::int64_t declarationId, Json options);
-    QCoro::Task<Json> fdVatReopen(QString company, std::int64_t declarationId);
-    QCoro::Task<Json> fdClientListing(QString company, int year);
-    QCoro::Task<Json> fdIntracom(QString company, int year, int period);
+    QCoro::Task<Json> fdCompanyRaw(DossierToken company);
+    QCoro::Task<Json> fdUpdateCompanySettings(DossierToken company, Json settings);
+    QCoro::Task<Json> fdVatOptions(DossierToken company, std::int64_t declarationId, Json options);
+    QCoro::Task<Json> fdVatReopen(DossierToken company, std::int64_t declarationId);
+    QCoro::Task<Json> fdClientListing(DossierToken company, int year);
+    QCoro::Task<Json> fdIntracom(DossierToken company, int year, int period);
 
     // ---- firm tools ----------------------------------------------------------------
     QCoro::Task<Json> fdFirmDeadlines(QString firm, int days);
@@ -77,28 +78,28 @@ public:
     QCoro::Task<Json> fdFirmAtypicalCreate(QString firm, Json record);
 
     // ---- official files ------------------------------------------------------------
-    QCoro::Task<DownloadedFile> fdVatXml(QString company, std::int64_t declarationId,
+    QCoro::Task<DownloadedFile> fdVatXml(DossierToken company, std::int64_t declarationId,
                                          std::optional<bool> representative = std::nullopt);
     QCoro::Task<DownloadedFile> fdFirmVatConsignment(QString firm, std::vector<std::int64_t> declarationIds,
                                                      QString reference);
-    QCoro::Task<DownloadedFile> fdClientListingXml(QString company, int year, bool representative = false,
+    QCoro::Task<DownloadedFile> fdClientListingXml(DossierToken company, int year, bool representative = false,
                                                    std::optional<QString> turnover = std::nullopt);
-    QCoro::Task<DownloadedFile> fdIntracomXml(QString company, int year, int period,
+    QCoro::Task<DownloadedFile> fdIntracomXml(DossierToken company, int year, int period,
                                               std::optional<bool> representative = std::nullopt);
-    QCoro::Task<DownloadedFile> fdIntervatRegenerate(QString company, bool keepSelfRepresentative, QString fileName,
+    QCoro::Task<DownloadedFile> fdIntervatRegenerate(DossierToken company, bool keepSelfRepresentative, QString fileName,
                                                      QString filePath);
-    QCoro::Task<DownloadedFile> fdXbrlFile(QString company, std::int64_t fiscalYearId, Json extraRubrics,
+    QCoro::Task<DownloadedFile> fdXbrlFile(DossierToken company, std::int64_t fiscalYearId, Json extraRubrics,
                                            QString scheme);
     // `fields`: the form's fields in order; blank values are left out.
-    QCoro::Task<DownloadedFile> fdBelcotaxFile(QString company, int year, Json fields);
-    QCoro::Task<DownloadedFile> fdCorporateTaxCsv(QString company, std::int64_t fiscalYearId);
+    QCoro::Task<DownloadedFile> fdBelcotaxFile(DossierToken company, int year, Json fields);
+    QCoro::Task<DownloadedFile> fdCorporateTaxCsv(DossierToken company, std::int64_t fiscalYearId);
 
     // ---- shared routines -----------------------------------------------------------
     static constexpr std::chrono::seconds kLiveTimeout{120};
     // Live: never answered nor queued by the offline layer; receive time-out `timeout`.
     static HttpRequest fdLive(HttpRequest request, std::chrono::seconds timeout = kLiveTimeout,
                               std::optional<ResponseType> type = std::nullopt);
-    static QString companySeg(const QString& company);
+    static QString companySeg(const DossierToken& company);
     // A copy of an object answer, the empty object for anything else.
     static Json fdMap(const Json& body);
     // The "data" list of an object answer, one row per element (a non-object element

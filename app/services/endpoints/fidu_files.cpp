@@ -36,7 +36,7 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdDownload(HttpRequest request, QStri
     co_return DownloadedFile{name.value_or(defaultName), answer.body.bytes, false};
 }
 
-QCoro::Task<DownloadedFile> ApiClientFidu::fdVatXml(QString company, std::int64_t declarationId,
+QCoro::Task<DownloadedFile> ApiClientFidu::fdVatXml(DossierToken company, std::int64_t declarationId,
                                                     std::optional<bool> representative)
 {
     Json query = Json::object();
@@ -62,7 +62,7 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdFirmVatConsignment(QString firm, st
         u"intervat_lot.xml"_s);
 }
 
-QCoro::Task<DownloadedFile> ApiClientFidu::fdClientListingXml(QString company, int year, bool representative,
+QCoro::Task<DownloadedFile> ApiClientFidu::fdClientListingXml(DossierToken company, int year, bool representative,
                                                               std::optional<QString> turnover)
 {
     Json query = Json::object();
@@ -77,7 +77,7 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdClientListingXml(QString company, i
                                   u"listing_clients_"_s + QString::number(year) + u".xml"_s);
 }
 
-QCoro::Task<DownloadedFile> ApiClientFidu::fdIntracomXml(QString company, int year, int period,
+QCoro::Task<DownloadedFile> ApiClientFidu::fdIntracomXml(DossierToken company, int year, int period,
                                                          std::optional<bool> representative)
 {
     Json query = Json::object();
@@ -92,7 +92,7 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdIntracomXml(QString company, int ye
                                       + u".xml"_s);
 }
 
-QCoro::Task<DownloadedFile> ApiClientFidu::fdIntervatRegenerate(QString company, bool keepSelfRepresentative,
+QCoro::Task<DownloadedFile> ApiClientFidu::fdIntervatRegenerate(DossierToken company, bool keepSelfRepresentative,
                                                                 QString fileName, QString filePath)
 {
     Json query = Json::object();
@@ -107,8 +107,8 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdIntervatRegenerate(QString company,
     co_return co_await fdDownload(std::move(r), u"intervat_regenere.xml"_s);
 }
 
-QCoro::Task<DownloadedFile> ApiClientFidu::fdXbrlFile(QString company, std::int64_t fiscalYearId, Json extraRubrics,
-                                                      QString scheme)
+QCoro::Task<DownloadedFile> ApiClientFidu::fdXbrlFile(DossierToken company, std::int64_t fiscalYearId,
+                                                      Json extraRubrics, QString scheme)
 {
     Json body = Json::object();
     body["scheme"] = u8(scheme);
@@ -122,7 +122,7 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdXbrlFile(QString company, std::int6
         u"comptes_annuels_bnb.zip"_s);
 }
 
-QCoro::Task<DownloadedFile> ApiClientFidu::fdBelcotaxFile(QString company, int year, Json fields)
+QCoro::Task<DownloadedFile> ApiClientFidu::fdBelcotaxFile(DossierToken company, int year, Json fields)
 {
     Json query = Json::object();
     if (fields.is_object()) {
@@ -140,7 +140,7 @@ QCoro::Task<DownloadedFile> ApiClientFidu::fdBelcotaxFile(QString company, int y
                                   u"belcotax_28150_"_s + QString::number(year) + u".jsonl"_s);
 }
 
-QCoro::Task<DownloadedFile> ApiClientFidu::fdCorporateTaxCsv(QString company, std::int64_t fiscalYearId)
+QCoro::Task<DownloadedFile> ApiClientFidu::fdCorporateTaxCsv(DossierToken company, std::int64_t fiscalYearId)
 {
     Json query = Json::object();
     query["format"] = "csv";

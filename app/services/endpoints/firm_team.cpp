@@ -90,7 +90,7 @@ QCoro::Task<FirmMember> ApiClientFirmTeam::setFirmMemberCompanies(QString firm, 
         co_await send(requests::request(u"PUT"_s, memberPath(firm, memberId) + u"/companies"_s, std::move(body))));
 }
 
-QCoro::Task<Firm> ApiClientFirmTeam::setFirmCompanyMembers(QString firm, QString company,
+QCoro::Task<Firm> ApiClientFirmTeam::setFirmCompanyMembers(QString firm, DossierToken company,
                                                            std::vector<CompanyMember> members)
 {
     Json list = Json::array();

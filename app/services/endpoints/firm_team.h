@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/firm.h"
 #include "services/api_group.h"
 
@@ -36,7 +37,7 @@ public:
                                                                     QString delivery);
     QCoro::Task<FirmMember> setFirmMemberCompanies(QString firm, std::int64_t memberId, QStringList companyTokens,
                                                    QString role);
-    QCoro::Task<Firm> setFirmCompanyMembers(QString firm, QString company, std::vector<CompanyMember> members);
+    QCoro::Task<Firm> setFirmCompanyMembers(QString firm, DossierToken company, std::vector<CompanyMember> members);
     // The answer object; its "found" tells whether the code is known.
     QCoro::Task<Json> brevalundLead(QString firm, QString code);
     // The answer object, or the service's refusal object when the refusal carries a "status"

@@ -58,24 +58,24 @@ QString ApiClientHistory::previewStoreKey(const QString& previewUrl)
     return u"preview|"_s + stableFileKey(previewUrl);
 }
 
-QCoro::Task<HistoryPage> ApiClientHistory::history(QString company, HistoryFilter filter, int page)
+QCoro::Task<HistoryPage> ApiClientHistory::history(DossierToken company, HistoryFilter filter, int page)
 {
     co_return historyPage(co_await send(
         request(u"GET"_s, companyPath(company, u"/history"_s), std::nullopt, historyQuery(filter, page))));
 }
 
-QCoro::Task<HistoryPage> ApiClientHistory::subjectHistory(QString company, QString kind, std::int64_t id)
+QCoro::Task<HistoryPage> ApiClientHistory::subjectHistory(DossierToken company, QString kind, std::int64_t id)
 {
     co_return historyPage(
         co_await send(request(u"GET"_s, companyPath(company, u"/"_s + seg(kind) + u"/"_s + seg(id) + u"/history"_s))));
 }
 
-QCoro::Task<std::vector<HistoryUser>> ApiClientHistory::historyUsers(QString company)
+QCoro::Task<std::vector<HistoryUser>> ApiClientHistory::historyUsers(DossierToken company)
 {
     co_return dataRows<HistoryUser>(co_await send(request(u"GET"_s, companyPath(company, u"/history/users"_s))));
 }
 
-QCoro::Task<TrashList> ApiClientHistory::trash(QString company, QString search, std::optional<QString> type)
+QCoro::Task<TrashList> ApiClientHistory::trash(DossierToken company, QString search, std::optional<QString> type)
 {
     Json query = Json::object();
     if (type && !type->isEmpty())
@@ -86,13 +86,13 @@ QCoro::Task<TrashList> ApiClientHistory::trash(QString company, QString search, 
     co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/trash"_s), std::nullopt, std::move(query))));
 }
 
-QCoro::Task<void> ApiClientHistory::restoreTrash(QString company, QString type, std::int64_t id)
+QCoro::Task<void> ApiClientHistory::restoreTrash(DossierToken company, QString type, std::int64_t id)
 {
     co_await send(
         request(u"POST"_s, companyPath(company, u"/trash/"_s + seg(type) + u"/"_s + seg(id) + u"/restore"_s)));
 }
 
-QCoro::Task<std::vector<ActivityItem>> ApiClientHistory::activity(QString company, std::optional<QString> from,
+QCoro::Task<std::vector<ActivityItem>> ApiClientHistory::activity(DossierToken company, std::optional<QString> from,
                                                                   std::optional<QString> to,
                                                                   std::optional<std::int64_t> userId)
 {
@@ -146,25 +146,25 @@ QCoro::Task<std::optional<QByteArray>> ApiClientHistory::previewBytes(QString pr
 
 // ---- writes --------------------------------------------------------------------------------
 
-QCoro::Task<void> ApiClientHistory::revertRevision(QString company, std::int64_t revisionId, QString reason)
+QCoro::Task<void> ApiClientHistory::revertRevision(DossierToken company, std::int64_t revisionId, QString reason)
 {
     co_await send(
         request(u"POST"_s, companyPath(company, u"/history/"_s + seg(revisionId) + u"/revert"_s), reasonBody(reason)));
 }
 
-QCoro::Task<void> ApiClientHistory::revertOperation(QString company, QString operationId, QString reason)
+QCoro::Task<void> ApiClientHistory::revertOperation(DossierToken company, QString operationId, QString reason)
 {
     co_await send(request(u"POST"_s, companyPath(company, u"/history/operations/"_s + seg(operationId) + u"/revert"_s),
                           reasonBody(reason)));
 }
 
-QCoro::Task<DownloadedFile> ApiClientHistory::exportHistoryCsv(QString company, HistoryFilter filter)
+QCoro::Task<DownloadedFile> ApiClientHistory::exportHistoryCsv(DossierToken company, HistoryFilter filter)
 {
     co_return co_await download(companyPath(company, u"/history/export"_s), u"history.csv"_s, 120s,
                                 historyQuery(filter));
 }
 
-QCoro::Task<void> ApiClientHistory::purgeTrash(QString company, QString type, std::int64_t id)
+QCoro::Task<void> ApiClientHistory::purgeTrash(DossierToken company, QString type, std::int64_t id)
 {
     co_await send(request(u"DELETE"_s, companyPath(company, u"/trash/"_s + seg(type) + u"/"_s + seg(id))));
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/history.h"
 #include "services/api_group.h"
 #include "util/preview_source.h"
@@ -29,13 +30,13 @@ struct HistoryFilter {
 
 class ApiClientHistory : ApiGroup, public PreviewSource {
 public:
-    QCoro::Task<HistoryPage> history(QString company, HistoryFilter filter, int page);
+    QCoro::Task<HistoryPage> history(DossierToken company, HistoryFilter filter, int page);
     // `kind` is a path segment: "entries", "documents", "third-parties", ...
-    QCoro::Task<HistoryPage> subjectHistory(QString company, QString kind, std::int64_t id);
-    QCoro::Task<std::vector<HistoryUser>> historyUsers(QString company);
-    QCoro::Task<TrashList> trash(QString company, QString search, std::optional<QString> type = std::nullopt);
-    QCoro::Task<void> restoreTrash(QString company, QString type, std::int64_t id);
-    QCoro::Task<std::vector<ActivityItem>> activity(QString company, std::optional<QString> from = std::nullopt,
+    QCoro::Task<HistoryPage> subjectHistory(DossierToken company, QString kind, std::int64_t id);
+    QCoro::Task<std::vector<HistoryUser>> historyUsers(DossierToken company);
+    QCoro::Task<TrashList> trash(DossierToken company, QString search, std::optional<QString> type = std::nullopt);
+    QCoro::Task<void> restoreTrash(DossierToken company, QString type, std::int64_t id);
+    QCoro::Task<std::vector<ActivityItem>> activity(DossierToken company, std::optional<QString> from = std::nullopt,
                                                     std::optional<QString> to = std::nullopt,
                                                     std::optional<std::int64_t> userId = std::nullopt);
 
@@ -49,10 +50,10 @@ public:
 
     // ---- writes ---------------------------------------------------------------------------
     // The reason is sent only when it is not empty.
-    QCoro::Task<void> revertRevision(QString company, std::int64_t revisionId, QString reason);
-    QCoro::Task<void> revertOperation(QString company, QString operationId, QString reason);
-    QCoro::Task<DownloadedFile> exportHistoryCsv(QString company, HistoryFilter filter);
-    QCoro::Task<void> purgeTrash(QString company, QString type, std::int64_t id);
+    QCoro::Task<void> revertRevision(DossierToken company, std::int64_t revisionId, QString reason);
+    QCoro::Task<void> revertOperation(DossierToken company, QString operationId, QString reason);
+    QCoro::Task<DownloadedFile> exportHistoryCsv(DossierToken company, HistoryFilter filter);
+    QCoro::Task<void> purgeTrash(DossierToken company, QString type, std::int64_t id);
 
     static Json historyQuery(const HistoryFilter& filter, std::optional<int> page = std::nullopt);
     // "preview|" followed by the stable file key of the preview's address.

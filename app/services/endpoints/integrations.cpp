@@ -14,7 +14,7 @@ using std::chrono::seconds;
 
 namespace {
 
-QString integrationPath(const QString& company, const QString& slug)
+QString integrationPath(const DossierToken& company, const QString& slug)
 {
     return companyPath(company) + u"/integrations/"_s + seg(slug);
 }
@@ -99,13 +99,13 @@ QString ApiClientIntegrations::uploadName(const QString& filePath)
 
 // ---- catalogue, runs and the sibling product ----------------------------------------------------
 
-QCoro::Task<std::vector<Integration>> ApiClientIntegrations::integrations(QString company)
+QCoro::Task<std::vector<Integration>> ApiClientIntegrations::integrations(DossierToken company)
 {
     const auto read = [](const HttpResponse& r) { return integrationList(r.body.value()); };
     co_return read(co_await send(requests::request(u"GET"_s, companyPath(company) + u"/integrations"_s)));
 }
 
-QCoro::Task<std::vector<IntegrationRun>> ApiClientIntegrations::integrationRuns(QString company, QString slug)
+QCoro::Task<std::vector<IntegrationRun>> ApiClientIntegrations::integrationRuns(DossierToken company, QString slug)
 {
     Json query = Json::object();
     query["limit"] = 20;
@@ -114,19 +114,19 @@ QCoro::Task<std::vector<IntegrationRun>> ApiClientIntegrations::integrationRuns(
         co_await send(requests::request(u"GET"_s, integrationPath(company, slug) + u"/runs"_s, std::nullopt, query)));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::integrationOverview(QString company, QString slug)
+QCoro::Task<Json> ApiClientIntegrations::integrationOverview(DossierToken company, QString slug)
 {
     co_return objectOrEmpty(co_await send(
         withTimeout(requests::request(u"GET"_s, integrationPath(company, slug) + u"/overview"_s), seconds(60))));
 }
 
-QCoro::Task<SyncResult> ApiClientIntegrations::syncBrevalund(QString company)
+QCoro::Task<SyncResult> ApiClientIntegrations::syncBrevalund(DossierToken company)
 {
     const auto read = [](const HttpResponse& r) { return SyncResult::fromJson(answers::strictMap(r.body.value())); };
     co_return read(co_await send(requests::request(u"POST"_s, companyPath(company) + u"/sync/brevalund"_s)));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::brevalundInventory(QString company, QDate date, QString method,
+QCoro::Task<Json> ApiClientIntegrations::brevalundInventory(DossierToken company, QDate date, QString method,
                                                             std::optional<QString> warehouseId)
 {
     co_return strictObject(
@@ -135,7 +135,7 @@ QCoro::Task<Json> ApiClientIntegrations::brevalundInventory(QString company, QDa
                                   seconds(60))));
 }
 
-QCoro::Task<DownloadedFile> ApiClientIntegrations::downloadBrevalundInventoryCsv(QString company, QDate date,
+QCoro::Task<DownloadedFile> ApiClientIntegrations::downloadBrevalundInventoryCsv(DossierToken company, QDate date,
                                                                                  QString method,
                                                                                  std::optional<QString> warehouseId)
 {
@@ -145,7 +145,7 @@ QCoro::Task<DownloadedFile> ApiClientIntegrations::downloadBrevalundInventoryCsv
                                 inventoryQuery(date, method, warehouseId));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::brevalundPayroll(QString company, int year)
+QCoro::Task<Json> ApiClientIntegrations::brevalundPayroll(DossierToken company, int year)
 {
     Json query = Json::object();
     query["year"] = year;
@@ -154,7 +154,7 @@ QCoro::Task<Json> ApiClientIntegrations::brevalundPayroll(QString company, int y
                     seconds(60))));
 }
 
-QCoro::Task<QByteArray> ApiClientIntegrations::brevalundPayrollFile(QString company, QString kind,
+QCoro::Task<QByteArray> ApiClientIntegrations::brevalundPayrollFile(DossierToken company, QString kind,
                                                                     std::int64_t documentId)
 {
     HttpRequest request = requests::request(u"GET"_s, companyPath(company) + u"/brevalund/payroll/"_s + seg(kind) + u'/'
@@ -164,20 +164,20 @@ QCoro::Task<QByteArray> ApiClientIntegrations::brevalundPayrollFile(QString comp
     co_return answerBytes(co_await send(std::move(request)));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::winauditorDocuments(QString company)
+QCoro::Task<Json> ApiClientIntegrations::winauditorDocuments(DossierToken company)
 {
     co_return objectOrEmpty(co_await send(withTimeout(
         requests::request(u"GET"_s, companyPath(company) + u"/integrations/winauditor/documents"_s), seconds(60))));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::carrowbyConfig(QString company)
+QCoro::Task<Json> ApiClientIntegrations::carrowbyConfig(DossierToken company)
 {
     co_return strictObject(co_await send(requests::request(u"GET"_s, companyPath(company) + u"/carrowby"_s)));
 }
 
 // ---- activation, settings and runs ------------------------------------------------------------------
 
-QCoro::Task<Integration> ApiClientIntegrations::activateIntegration(QString company, QString slug,
+QCoro::Task<Integration> ApiClientIntegrations::activateIntegration(DossierToken company, QString slug,
                                                                     std::optional<Json> config,
                                                                     std::optional<Json> consent)
 {
@@ -190,7 +190,7 @@ QCoro::Task<Integration> ApiClientIntegrations::activateIntegration(QString comp
         co_await send(requests::request(u"POST"_s, integrationPath(company, slug) + u"/activate"_s, std::move(body))));
 }
 
-QCoro::Task<Integration> ApiClientIntegrations::updateIntegrationConfig(QString company, QString slug, Json config)
+QCoro::Task<Integration> ApiClientIntegrations::updateIntegrationConfig(DossierToken company, QString slug, Json config)
 {
     Json body = Json::object();
     body["config"] = std::move(config);
@@ -198,7 +198,7 @@ QCoro::Task<Integration> ApiClientIntegrations::updateIntegrationConfig(QString 
         co_await send(requests::request(u"PATCH"_s, integrationPath(company, slug) + u"/config"_s, std::move(body))));
 }
 
-QCoro::Task<IntegrationTestResult> ApiClientIntegrations::testIntegration(QString company, QString slug)
+QCoro::Task<IntegrationTestResult> ApiClientIntegrations::testIntegration(DossierToken company, QString slug)
 {
     const auto read = [](const HttpResponse& r) {
         return IntegrationTestResult::fromJson(answers::strictMap(r.body.value()));
@@ -207,7 +207,7 @@ QCoro::Task<IntegrationTestResult> ApiClientIntegrations::testIntegration(QStrin
         withTimeout(requests::request(u"POST"_s, integrationPath(company, slug) + u"/test"_s), seconds(60))));
 }
 
-QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(QString company, QString slug,
+QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(DossierToken company, QString slug,
                                                                           std::optional<QString> filePath, bool full)
 {
     HttpRequest request = requests::request(u"POST"_s, integrationPath(company, slug) + u"/sync"_s);
@@ -234,7 +234,7 @@ QCoro::Task<IntegrationSyncResult> ApiClientIntegrations::syncIntegration(QStrin
     co_return read(co_await send(std::move(request)));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::integrationAction(QString company, QString slug, QString action,
+QCoro::Task<Json> ApiClientIntegrations::integrationAction(DossierToken company, QString slug, QString action,
                                                            std::optional<std::int64_t> documentId)
 {
     Json body = Json::object();
@@ -245,13 +245,13 @@ QCoro::Task<Json> ApiClientIntegrations::integrationAction(QString company, QStr
         requests::request(u"POST"_s, integrationPath(company, slug) + u"/action"_s, std::move(body)), seconds(300))));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::integrationProgress(QString company, QString slug)
+QCoro::Task<Json> ApiClientIntegrations::integrationProgress(DossierToken company, QString slug)
 {
     co_return objectOrEmpty(
         co_await send(requests::request(u"GET"_s, integrationPath(company, slug) + u"/progress"_s)));
 }
 
-QCoro::Task<bool> ApiClientIntegrations::integrationInterest(QString company, QString slug)
+QCoro::Task<bool> ApiClientIntegrations::integrationInterest(DossierToken company, QString slug)
 {
     const auto read = [](const HttpResponse& r) {
         const Json& body = r.body.value();
@@ -260,19 +260,20 @@ QCoro::Task<bool> ApiClientIntegrations::integrationInterest(QString company, QS
     co_return read(co_await send(requests::request(u"POST"_s, integrationPath(company, slug) + u"/interest"_s)));
 }
 
-QCoro::Task<Integration> ApiClientIntegrations::deactivateIntegration(QString company, QString slug)
+QCoro::Task<Integration> ApiClientIntegrations::deactivateIntegration(DossierToken company, QString slug)
 {
     co_return readIntegration(
         co_await send(requests::request(u"POST"_s, integrationPath(company, slug) + u"/deactivate"_s)));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::updateCarrowbyConfig(QString company, Json settings)
+QCoro::Task<Json> ApiClientIntegrations::updateCarrowbyConfig(DossierToken company, Json settings)
 {
     co_return strictObject(
         co_await send(requests::request(u"PUT"_s, companyPath(company) + u"/carrowby"_s, std::move(settings))));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(QString company, std::vector<std::int64_t> documentIds)
+QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(DossierToken company,
+                                                                 std::vector<std::int64_t> documentIds)
 {
     Json ids = Json::array();
     for (const std::int64_t id : documentIds)
@@ -285,7 +286,7 @@ QCoro::Task<Json> ApiClientIntegrations::winauditorSendDocuments(QString company
                     seconds(180))));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::winauditorIgnoreDocuments(QString company, QStringList keys, bool ignored)
+QCoro::Task<Json> ApiClientIntegrations::winauditorIgnoreDocuments(DossierToken company, QStringList keys, bool ignored)
 {
     Json list = Json::array();
     for (const QString& k : keys)
@@ -297,7 +298,7 @@ QCoro::Task<Json> ApiClientIntegrations::winauditorIgnoreDocuments(QString compa
         u"POST"_s, companyPath(company) + u"/integrations/winauditor/documents/ignore"_s, std::move(body))));
 }
 
-QCoro::Task<Json> ApiClientIntegrations::winauditorRetryDocument(QString company, std::int64_t documentId)
+QCoro::Task<Json> ApiClientIntegrations::winauditorRetryDocument(DossierToken company, std::int64_t documentId)
 {
     Json body = Json::object();
     body["id"] = documentId;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/integration.h"
 #include "services/api_group.h"
 
@@ -19,44 +20,44 @@ namespace kv {
 class ApiClientIntegrations : ApiGroup {
 public:
     // ---- catalogue, runs and the sibling product ------------------------------------------
-    QCoro::Task<std::vector<Integration>> integrations(QString company);
+    QCoro::Task<std::vector<Integration>> integrations(DossierToken company);
     // The 20 most recent runs.
-    QCoro::Task<std::vector<IntegrationRun>> integrationRuns(QString company, QString slug);
-    QCoro::Task<Json> integrationOverview(QString company, QString slug);
-    QCoro::Task<SyncResult> syncBrevalund(QString company);
+    QCoro::Task<std::vector<IntegrationRun>> integrationRuns(DossierToken company, QString slug);
+    QCoro::Task<Json> integrationOverview(DossierToken company, QString slug);
+    QCoro::Task<SyncResult> syncBrevalund(DossierToken company);
     // method: "wac" or "last".
-    QCoro::Task<Json> brevalundInventory(QString company, QDate date, QString method,
+    QCoro::Task<Json> brevalundInventory(DossierToken company, QDate date, QString method,
                                          std::optional<QString> warehouseId = std::nullopt);
-    QCoro::Task<DownloadedFile> downloadBrevalundInventoryCsv(QString company, QDate date, QString method,
+    QCoro::Task<DownloadedFile> downloadBrevalundInventoryCsv(DossierToken company, QDate date, QString method,
                                                               std::optional<QString> warehouseId = std::nullopt);
-    QCoro::Task<Json> brevalundPayroll(QString company, int year);
+    QCoro::Task<Json> brevalundPayroll(DossierToken company, int year);
     // kind: "payslip" or "company" (the employer's documents).
-    QCoro::Task<QByteArray> brevalundPayrollFile(QString company, QString kind, std::int64_t documentId);
-    QCoro::Task<Json> winauditorDocuments(QString company);
-    QCoro::Task<Json> carrowbyConfig(QString company);
+    QCoro::Task<QByteArray> brevalundPayrollFile(DossierToken company, QString kind, std::int64_t documentId);
+    QCoro::Task<Json> winauditorDocuments(DossierToken company);
+    QCoro::Task<Json> carrowbyConfig(DossierToken company);
 
     // ---- activation, settings and runs ----------------------------------------------------
     // "config" is sent only when given and not empty, "consent" only when given.
-    QCoro::Task<Integration> activateIntegration(QString company, QString slug,
+    QCoro::Task<Integration> activateIntegration(DossierToken company, QString slug,
                                                  std::optional<Json> config = std::nullopt,
                                                  std::optional<Json> consent = std::nullopt);
-    QCoro::Task<Integration> updateIntegrationConfig(QString company, QString slug, Json config);
-    QCoro::Task<IntegrationTestResult> testIntegration(QString company, QString slug);
+    QCoro::Task<Integration> updateIntegrationConfig(DossierToken company, QString slug, Json config);
+    QCoro::Task<IntegrationTestResult> testIntegration(DossierToken company, QString slug);
     // With a file, the file alone is uploaded (as "file", named after the path's last piece);
     // fails with code "sync_in_progress" when a synchronisation is already running.
-    QCoro::Task<IntegrationSyncResult> syncIntegration(QString company, QString slug,
+    QCoro::Task<IntegrationSyncResult> syncIntegration(DossierToken company, QString slug,
                                                        std::optional<QString> filePath = std::nullopt,
                                                        bool full = false);
-    QCoro::Task<Json> integrationAction(QString company, QString slug, QString action,
+    QCoro::Task<Json> integrationAction(DossierToken company, QString slug, QString action,
                                         std::optional<std::int64_t> documentId = std::nullopt);
-    QCoro::Task<Json> integrationProgress(QString company, QString slug);
+    QCoro::Task<Json> integrationProgress(DossierToken company, QString slug);
     // Whether the interest was registered; an answer that is not an object counts as yes.
-    QCoro::Task<bool> integrationInterest(QString company, QString slug);
-    QCoro::Task<Integration> deactivateIntegration(QString company, QString slug);
-    QCoro::Task<Json> updateCarrowbyConfig(QString company, Json settings);
-    QCoro::Task<Json> winauditorSendDocuments(QString company, std::vector<std::int64_t> documentIds);
-    QCoro::Task<Json> winauditorIgnoreDocuments(QString company, QStringList keys, bool ignored);
-    QCoro::Task<Json> winauditorRetryDocument(QString company, std::int64_t documentId);
+    QCoro::Task<bool> integrationInterest(DossierToken company, QString slug);
+    QCoro::Task<Integration> deactivateIntegration(DossierToken company, QString slug);
+    QCoro::Task<Json> updateCarrowbyConfig(DossierToken company, Json settings);
+    QCoro::Task<Json> winauditorSendDocuments(DossierToken company, std::vector<std::int64_t> documentIds);
+    QCoro::Task<Json> winauditorIgnoreDocuments(DossierToken company, QStringList keys, bool ignored);
+    QCoro::Task<Json> winauditorRetryDocument(DossierToken company, std::int64_t documentId);
 
     // ---- readers ------------------------------------------------------------------------------
     // The "integration" object, else the "data" object, else the answer itself (an object).

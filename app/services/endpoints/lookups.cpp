@@ -48,7 +48,7 @@ std::vector<R> hitRows(const HttpResponse& r)
 
 } // namespace
 
-QCoro::Task<CompanySheet> ApiClientLookups::lookupCompany(QString number, QString company, QString country)
+QCoro::Task<CompanySheet> ApiClientLookups::lookupCompany(QString number, DossierToken company, QString country)
 {
     Json query = Json::object();
     if (!country.isEmpty())
@@ -58,7 +58,7 @@ QCoro::Task<CompanySheet> ApiClientLookups::lookupCompany(QString number, QStrin
     co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(40))));
 }
 
-QCoro::Task<CompanyLookupResult> ApiClientLookups::lookupSearch(QString q, QString company, QString country)
+QCoro::Task<CompanyLookupResult> ApiClientLookups::lookupSearch(QString q, DossierToken company, QString country)
 {
     Json query = Json::object();
     query["q"] = u8(q);
@@ -76,7 +76,7 @@ QCoro::Task<CompanyLookupResult> ApiClientLookups::lookupSearch(QString q, QStri
     co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(20))));
 }
 
-QCoro::Task<VatCheckResult> ApiClientLookups::lookupVat(QString vat, QString company, QString country)
+QCoro::Task<VatCheckResult> ApiClientLookups::lookupVat(QString vat, DossierToken company, QString country)
 {
     Json query = Json::object();
     query["vat"] = u8(vat);
@@ -87,7 +87,7 @@ QCoro::Task<VatCheckResult> ApiClientLookups::lookupVat(QString vat, QString com
     co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(30))));
 }
 
-QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(QString company, QString country,
+QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(DossierToken company, QString country,
                                                                    std::optional<QString> enterpriseNumber,
                                                                    std::optional<QString> vat)
 {
@@ -105,7 +105,7 @@ QCoro::Task<QuickVerifyResult> ApiClientLookups::lookupQuickVerify(QString compa
     co_return read(co_await send(lookupRequest(path, std::move(query), std::chrono::seconds(45))));
 }
 
-QCoro::Task<std::vector<StreetHit>> ApiClientLookups::lookupStreets(QString company, QString country, QString q,
+QCoro::Task<std::vector<StreetHit>> ApiClientLookups::lookupStreets(DossierToken company, QString country, QString q,
                                                                     QString zipcode)
 {
     Json query = Json::object();
@@ -116,7 +116,7 @@ QCoro::Task<std::vector<StreetHit>> ApiClientLookups::lookupStreets(QString comp
     co_return hitRows<StreetHit>(co_await send(lookupRequest(path, std::move(query), std::nullopt)));
 }
 
-QCoro::Task<std::vector<CityHit>> ApiClientLookups::lookupCities(QString q, QString company, QString country)
+QCoro::Task<std::vector<CityHit>> ApiClientLookups::lookupCities(QString q, DossierToken company, QString country)
 {
     Json query = Json::object();
     query["q"] = u8(q);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/company_sheet.h"
 #include "models/lookup.h"
 #include "services/api_group.h"
@@ -16,15 +17,15 @@ namespace kv {
 class ApiClientLookups : ApiGroup {
 public:
     // The number is trimmed and sent as one percent-encoded path segment.
-    QCoro::Task<CompanySheet> lookupCompany(QString number, QString company, QString country);
-    QCoro::Task<CompanyLookupResult> lookupSearch(QString q, QString company, QString country);
-    QCoro::Task<VatCheckResult> lookupVat(QString vat, QString company, QString country);
+    QCoro::Task<CompanySheet> lookupCompany(QString number, DossierToken company, QString country);
+    QCoro::Task<CompanyLookupResult> lookupSearch(QString q, DossierToken company, QString country);
+    QCoro::Task<VatCheckResult> lookupVat(QString vat, DossierToken company, QString country);
     // Always in a dossier's name.
-    QCoro::Task<QuickVerifyResult> lookupQuickVerify(QString company, QString country,
+    QCoro::Task<QuickVerifyResult> lookupQuickVerify(DossierToken company, QString country,
                                                      std::optional<QString> enterpriseNumber = std::nullopt,
                                                      std::optional<QString> vat = std::nullopt);
-    QCoro::Task<std::vector<StreetHit>> lookupStreets(QString company, QString country, QString q, QString zipcode);
-    QCoro::Task<std::vector<CityHit>> lookupCities(QString q, QString company, QString country);
+    QCoro::Task<std::vector<StreetHit>> lookupStreets(DossierToken company, QString country, QString q, QString zipcode);
+    QCoro::Task<std::vector<CityHit>> lookupCities(QString q, DossierToken company, QString country);
 
 private:
     // Made by the client only: it owns one of each group.

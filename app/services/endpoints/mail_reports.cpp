@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString mailReportsPath(const QString& company, const QString& tail = {})
+QString mailReportsPath(const DossierToken& company, const QString& tail = {})
 {
     return u"/companies/"_s + seg(company) + u"/mail-reports"_s + tail;
 }
@@ -29,19 +29,19 @@ Json ApiClientMailReports::mailReportMap(const HttpResponse& answer)
     return answers::mapOrEmpty(answer.body.value());
 }
 
-QCoro::Task<Json> ApiClientMailReports::mailReportRecipients(QString company)
+QCoro::Task<Json> ApiClientMailReports::mailReportRecipients(DossierToken company)
 {
     co_return mailReportMap(
         co_await send(mailReportLive(requests::request(u"GET"_s, mailReportsPath(company, u"/recipients"_s)))));
 }
 
-QCoro::Task<Json> ApiClientMailReports::mailReportTemplates(QString company)
+QCoro::Task<Json> ApiClientMailReports::mailReportTemplates(DossierToken company)
 {
     co_return mailReportMap(
         co_await send(mailReportLive(requests::request(u"GET"_s, mailReportsPath(company, u"/templates"_s)))));
 }
 
-QCoro::Task<Json> ApiClientMailReports::mailReportHistory(QString company)
+QCoro::Task<Json> ApiClientMailReports::mailReportHistory(DossierToken company)
 {
     Json query = Json::object();
     query["page"] = 1;
@@ -50,13 +50,13 @@ QCoro::Task<Json> ApiClientMailReports::mailReportHistory(QString company)
         mailReportLive(requests::request(u"GET"_s, mailReportsPath(company), std::nullopt, std::move(query)))));
 }
 
-QCoro::Task<Json> ApiClientMailReports::mailReportPreview(QString company, Json reportMail)
+QCoro::Task<Json> ApiClientMailReports::mailReportPreview(DossierToken company, Json reportMail)
 {
     co_return mailReportMap(co_await send(
         mailReportLive(requests::request(u"POST"_s, mailReportsPath(company, u"/preview"_s), std::move(reportMail)))));
 }
 
-QCoro::Task<Json> ApiClientMailReports::mailReportSend(QString company, Json reportMail)
+QCoro::Task<Json> ApiClientMailReports::mailReportSend(DossierToken company, Json reportMail)
 {
     co_return mailReportMap(co_await send(
         mailReportLive(requests::request(u"POST"_s, mailReportsPath(company, u"/send"_s), std::move(reportMail)))));

@@ -4,18 +4,19 @@
 // minutes, since the service may render the reports first.
 #include <QString>
 
+#include "models/dossier_token.h"
 #include "services/api_group.h"
 
 namespace kv {
 
 class ApiClientMailReports : ApiGroup {
 public:
-    QCoro::Task<Json> mailReportRecipients(QString company);
-    QCoro::Task<Json> mailReportTemplates(QString company);
+    QCoro::Task<Json> mailReportRecipients(DossierToken company);
+    QCoro::Task<Json> mailReportTemplates(DossierToken company);
     // The first 50 mailed reports.
-    QCoro::Task<Json> mailReportHistory(QString company);
-    QCoro::Task<Json> mailReportPreview(QString company, Json reportMail);
-    QCoro::Task<Json> mailReportSend(QString company, Json reportMail);
+    QCoro::Task<Json> mailReportHistory(DossierToken company);
+    QCoro::Task<Json> mailReportPreview(DossierToken company, Json reportMail);
+    QCoro::Task<Json> mailReportSend(DossierToken company, Json reportMail);
 
     // Live, with a receive time-out of 180 s.
     static HttpRequest mailReportLive(HttpRequest request);

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString messengerPath(const QString& company, const QString& tail)
+QString messengerPath(const DossierToken& company, const QString& tail)
 {
     return u"/companies/"_s + seg(company) + u"/messenger"_s + tail;
 }
@@ -99,12 +99,12 @@ QCoro::Task<Json> ApiClientMessenger::mapCall(HttpRequest request)
     co_return read(co_await send(std::move(request)));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerConversations(QString company)
+QCoro::Task<Json> ApiClientMessenger::messengerConversations(DossierToken company)
 {
     co_return co_await mapCall(live(u"GET"_s, messengerPath(company, u"/conversations"_s)));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerThread(QString company, Conversation conversation, int offset)
+QCoro::Task<Json> ApiClientMessenger::messengerThread(DossierToken company, Conversation conversation, int offset)
 {
     Json query = Json::object();
     query["offset"] = offset;
@@ -113,7 +113,8 @@ QCoro::Task<Json> ApiClientMessenger::messengerThread(QString company, Conversat
                                     withEntries(std::move(query), conv(conversation))));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerPoll(QString company, std::int64_t afterId, Conversation conversation)
+QCoro::Task<Json> ApiClientMessenger::messengerPoll(DossierToken company, std::int64_t afterId,
+                                                    Conversation conversation)
 {
     Json query = Json::object();
     query["after"] = afterId;
@@ -122,7 +123,7 @@ QCoro::Task<Json> ApiClientMessenger::messengerPoll(QString company, std::int64_
                                     withEntries(std::move(query), conv(conversation))));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerSend(QString company, Conversation conversation,
+QCoro::Task<Json> ApiClientMessenger::messengerSend(DossierToken company, Conversation conversation,
                                                     std::vector<PickedFile> files, std::vector<std::int64_t> mentionIds,
                                                     QString message, Progress progress,
                                                     std::optional<std::int64_t> replyToId, QString mutationId)
@@ -146,13 +147,13 @@ QCoro::Task<Json> ApiClientMessenger::messengerSend(QString company, Conversatio
     co_return co_await mapCall(std::move(r));
 }
 
-QCoro::Task<void> ApiClientMessenger::messengerTyping(QString company, Conversation conversation)
+QCoro::Task<void> ApiClientMessenger::messengerTyping(DossierToken company, Conversation conversation)
 {
     co_await send(signalRequest(
         requests::request(u"POST"_s, messengerPath(company, u"/typing"_s), std::nullopt, conv(conversation))));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerFilings(QString company, std::vector<std::int64_t> attachmentIds)
+QCoro::Task<Json> ApiClientMessenger::messengerFilings(DossierToken company, std::vector<std::int64_t> attachmentIds)
 {
     QStringList ids;
     for (const std::int64_t id : attachmentIds)
@@ -162,7 +163,7 @@ QCoro::Task<Json> ApiClientMessenger::messengerFilings(QString company, std::vec
     co_return co_await mapCall(live(u"GET"_s, messengerPath(company, u"/filings"_s), std::nullopt, std::move(query)));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerPeople(QString company)
+QCoro::Task<Json> ApiClientMessenger::messengerPeople(DossierToken company)
 {
     co_return co_await mapCall(live(u"GET"_s, messengerPath(company, u"/people"_s)));
 }
@@ -186,14 +187,15 @@ QCoro::Task<Json> ApiClientMessenger::messengerResolve(std::optional<QString> fi
     co_return co_await mapCall(live(u"GET"_s, u"/messenger/resolve"_s, std::nullopt, std::move(query)));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerOpenPrivate(QString company, std::vector<std::int64_t> userIds)
+QCoro::Task<Json> ApiClientMessenger::messengerOpenPrivate(DossierToken company, std::vector<std::int64_t> userIds)
 {
     Json body = Json::object();
     body["user_ids"] = intList(userIds);
     co_return co_await mapCall(live(u"POST"_s, messengerPath(company, u"/private"_s), std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerCorrectFiling(QString company, std::int64_t attachmentId, QString cls)
+QCoro::Task<Json> ApiClientMessenger::messengerCorrectFiling(DossierToken company, std::int64_t attachmentId,
+                                                             QString cls)
 {
     Json body = Json::object();
     body["class"] = u8(cls);
@@ -201,7 +203,7 @@ QCoro::Task<Json> ApiClientMessenger::messengerCorrectFiling(QString company, st
         live(u"POST"_s, messengerPath(company, u"/filings/"_s + seg(attachmentId)), std::move(body)));
 }
 
-QCoro::Task<Json> ApiClientMessenger::messengerSearch(QString company, QString q, Conversation conversation)
+QCoro::Task<Json> ApiClientMessenger::messengerSearch(DossierToken company, QString q, Conversation conversation)
 {
     Json query = Json::object();
     query["q"] = u8(q);
@@ -209,12 +211,12 @@ QCoro::Task<Json> ApiClientMessenger::messengerSearch(QString company, QString q
                                     withEntries(std::move(query), conv(conversation))));
 }
 
-QCoro::Task<void> ApiClientMessenger::messengerDeleteAttachment(QString company, std::int64_t attachmentId)
+QCoro::Task<void> ApiClientMessenger::messengerDeleteAttachment(DossierToken company, std::int64_t attachmentId)
 {
     co_await send(live(u"DELETE"_s, messengerPath(company, u"/attachments/"_s + seg(attachmentId))));
 }
 
-QCoro::Task<void> ApiClientMessenger::messengerDeleteMessage(QString company, std::int64_t messageId)
+QCoro::Task<void> ApiClientMessenger::messengerDeleteMessage(DossierToken company, std::int64_t messageId)
 {
     co_await send(live(u"DELETE"_s, messengerPath(company, u"/messages/"_s + seg(messageId))));
 }

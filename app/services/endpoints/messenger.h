@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "services/api_group.h"
 #include "util/picked_file.h"
 
@@ -23,31 +24,31 @@ public:
     // Called with the fraction of the upload sent (0 while the total is unknown).
     using Progress = std::function<void(double)>;
 
-    QCoro::Task<Json> messengerConversations(QString company);
+    QCoro::Task<Json> messengerConversations(DossierToken company);
     // A page of at most 50 messages; `offset` counts the messages the thread already holds.
-    QCoro::Task<Json> messengerThread(QString company, Conversation conversation, int offset = 0);
+    QCoro::Task<Json> messengerThread(DossierToken company, Conversation conversation, int offset = 0);
     // Messages after `afterId`, marking them read.
-    QCoro::Task<Json> messengerPoll(QString company, std::int64_t afterId, Conversation conversation);
+    QCoro::Task<Json> messengerPoll(DossierToken company, std::int64_t afterId, Conversation conversation);
     // `mutationId` names the message: a retry of a send whose answer was lost carries the same
     // one, so that the service stores it once (empty: the offline hook gives one).
-    QCoro::Task<Json> messengerSend(QString company, Conversation conversation, std::vector<PickedFile> files,
+    QCoro::Task<Json> messengerSend(DossierToken company, Conversation conversation, std::vector<PickedFile> files,
                                     std::vector<std::int64_t> mentionIds, QString message, Progress progress = {},
                                     std::optional<std::int64_t> replyToId = std::nullopt, QString mutationId = {});
     // The answer is not read.
-    QCoro::Task<void> messengerTyping(QString company, Conversation conversation);
-    QCoro::Task<Json> messengerFilings(QString company, std::vector<std::int64_t> attachmentIds);
-    QCoro::Task<Json> messengerPeople(QString company);
+    QCoro::Task<void> messengerTyping(DossierToken company, Conversation conversation);
+    QCoro::Task<Json> messengerFilings(DossierToken company, std::vector<std::int64_t> attachmentIds);
+    QCoro::Task<Json> messengerPeople(DossierToken company);
     QCoro::Task<Json> messengerInbox();
     QCoro::Task<Json> messengerAvatar();
     // {"company": dossier token, "name": display name} of a messenger link.
     QCoro::Task<Json> messengerResolve(std::optional<QString> fid, QString shop);
 
-    QCoro::Task<Json> messengerOpenPrivate(QString company, std::vector<std::int64_t> userIds);
+    QCoro::Task<Json> messengerOpenPrivate(DossierToken company, std::vector<std::int64_t> userIds);
     // `cls`: "auto" to let the service classify again, or one of the classes it offered.
-    QCoro::Task<Json> messengerCorrectFiling(QString company, std::int64_t attachmentId, QString cls);
-    QCoro::Task<Json> messengerSearch(QString company, QString q, Conversation conversation = std::nullopt);
-    QCoro::Task<void> messengerDeleteAttachment(QString company, std::int64_t attachmentId);
-    QCoro::Task<void> messengerDeleteMessage(QString company, std::int64_t messageId);
+    QCoro::Task<Json> messengerCorrectFiling(DossierToken company, std::int64_t attachmentId, QString cls);
+    QCoro::Task<Json> messengerSearch(DossierToken company, QString q, Conversation conversation = std::nullopt);
+    QCoro::Task<void> messengerDeleteAttachment(DossierToken company, std::int64_t attachmentId);
+    QCoro::Task<void> messengerDeleteMessage(DossierToken company, std::int64_t messageId);
     QCoro::Task<Json> messengerUploadAvatar(PickedFile file);
     QCoro::Task<Json> messengerDeleteAvatar();
 

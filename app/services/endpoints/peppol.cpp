@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString peppolPath(const QString& company, const QString& tail)
+QString peppolPath(const DossierToken& company, const QString& tail)
 {
     return u"/companies/"_s + seg(company) + u"/peppol"_s + tail;
 }
@@ -32,12 +32,12 @@ std::vector<R> namedRows(const HttpResponse& answer, std::initializer_list<std::
 
 } // namespace
 
-QCoro::Task<PeppolStatus> ApiClientPeppol::peppolStatus(QString company)
+QCoro::Task<PeppolStatus> ApiClientPeppol::peppolStatus(DossierToken company)
 {
     co_return answers::record<PeppolStatus>(co_await send(request(u"GET"_s, peppolPath(company, {}))));
 }
 
-QCoro::Task<std::vector<PeppolApiLog>> ApiClientPeppol::peppolLogs(QString company)
+QCoro::Task<std::vector<PeppolApiLog>> ApiClientPeppol::peppolLogs(DossierToken company)
 {
     constexpr std::size_t asked = 50;
     Json query = Json::object();
@@ -51,7 +51,7 @@ QCoro::Task<std::vector<PeppolApiLog>> ApiClientPeppol::peppolLogs(QString compa
     co_return logs;
 }
 
-QCoro::Task<std::vector<PeppolDocumentType>> ApiClientPeppol::peppolDocumentTypes(QString company)
+QCoro::Task<std::vector<PeppolDocumentType>> ApiClientPeppol::peppolDocumentTypes(DossierToken company)
 {
     const auto read = [](const HttpResponse& answer) {
         return namedRows<PeppolDocumentType>(answer, {"document_types", "data"});
@@ -59,7 +59,7 @@ QCoro::Task<std::vector<PeppolDocumentType>> ApiClientPeppol::peppolDocumentType
     co_return read(co_await send(request(u"GET"_s, peppolPath(company, u"/document-types"_s))));
 }
 
-QCoro::Task<PeppolLookupResult> ApiClientPeppol::peppolLookup(QString company, PeppolLookupQuery lookup)
+QCoro::Task<PeppolLookupResult> ApiClientPeppol::peppolLookup(DossierToken company, PeppolLookupQuery lookup)
 {
     Json query = Json::object();
     putText(query, "identifier", lookup.identifier);
@@ -70,7 +70,7 @@ QCoro::Task<PeppolLookupResult> ApiClientPeppol::peppolLookup(QString company, P
     co_return answers::record<PeppolLookupResult>(co_await send(std::move(r)));
 }
 
-QCoro::Task<PeppolLookupResult> ApiClientPeppol::thirdPartyPeppol(QString company, std::int64_t thirdPartyId,
+QCoro::Task<PeppolLookupResult> ApiClientPeppol::thirdPartyPeppol(DossierToken company, std::int64_t thirdPartyId,
                                                                   bool refresh)
 {
     Json query = Json::object();
@@ -82,7 +82,7 @@ QCoro::Task<PeppolLookupResult> ApiClientPeppol::thirdPartyPeppol(QString compan
     co_return answers::record<PeppolLookupResult>(co_await send(std::move(r)));
 }
 
-QCoro::Task<Json> ApiClientPeppol::peppolBrevalundRequest(QString company, QString type)
+QCoro::Task<Json> ApiClientPeppol::peppolBrevalundRequest(DossierToken company, QString type)
 {
     Json body = Json::object();
     body["type"] = u8(type);
@@ -90,7 +90,7 @@ QCoro::Task<Json> ApiClientPeppol::peppolBrevalundRequest(QString company, QStri
     co_return read(co_await send(request(u"POST"_s, peppolPath(company, u"/brevalund/request"_s), std::move(body))));
 }
 
-QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRegister(QString company, QString email, Json options,
+QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRegister(DossierToken company, QString email, Json options,
                                                           std::optional<QString> phone)
 {
     Json body = Json::object();
@@ -103,20 +103,20 @@ QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRegister(QString company, QStri
     co_return answers::record<PeppolStatus>(co_await send(std::move(r)));
 }
 
-QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRefresh(QString company)
+QCoro::Task<PeppolStatus> ApiClientPeppol::peppolRefresh(DossierToken company)
 {
     HttpRequest r = request(u"POST"_s, peppolPath(company, u"/refresh"_s));
     r.receiveTimeout = 60s;
     co_return answers::record<PeppolStatus>(co_await send(std::move(r)));
 }
 
-QCoro::Task<PeppolStatus> ApiClientPeppol::peppolUpdateTransport(QString company, Json settings)
+QCoro::Task<PeppolStatus> ApiClientPeppol::peppolUpdateTransport(DossierToken company, Json settings)
 {
     co_return answers::record<PeppolStatus>(
         co_await send(request(u"PATCH"_s, peppolPath(company, u"/transport"_s), std::move(settings))));
 }
 
-QCoro::Task<PeppolStatus> ApiClientPeppol::peppolDelete(QString company, std::optional<QString> customReason,
+QCoro::Task<PeppolStatus> ApiClientPeppol::peppolDelete(DossierToken company, std::optional<QString> customReason,
                                                         QString reasonType)
 {
     Json body = Json::object();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/peppol.h"
 #include "services/api_group.h"
 
@@ -23,20 +24,20 @@ struct PeppolLookupQuery {
 
 class ApiClientPeppol : ApiGroup {
 public:
-    QCoro::Task<PeppolStatus> peppolStatus(QString company);
-    QCoro::Task<std::vector<PeppolApiLog>> peppolLogs(QString company);
-    QCoro::Task<std::vector<PeppolDocumentType>> peppolDocumentTypes(QString company);
-    QCoro::Task<PeppolLookupResult> peppolLookup(QString company, PeppolLookupQuery lookup);
-    QCoro::Task<PeppolLookupResult> thirdPartyPeppol(QString company, std::int64_t thirdPartyId, bool refresh);
+    QCoro::Task<PeppolStatus> peppolStatus(DossierToken company);
+    QCoro::Task<std::vector<PeppolApiLog>> peppolLogs(DossierToken company);
+    QCoro::Task<std::vector<PeppolDocumentType>> peppolDocumentTypes(DossierToken company);
+    QCoro::Task<PeppolLookupResult> peppolLookup(DossierToken company, PeppolLookupQuery lookup);
+    QCoro::Task<PeppolLookupResult> thirdPartyPeppol(DossierToken company, std::int64_t thirdPartyId, bool refresh);
     // The answer as sent; the view shows its "message".
-    QCoro::Task<Json> peppolBrevalundRequest(QString company, QString type);
+    QCoro::Task<Json> peppolBrevalundRequest(DossierToken company, QString type);
 
     // ---- registration ---------------------------------------------------------------------
-    QCoro::Task<PeppolStatus> peppolRegister(QString company, QString email, Json options,
+    QCoro::Task<PeppolStatus> peppolRegister(DossierToken company, QString email, Json options,
                                              std::optional<QString> phone = std::nullopt);
-    QCoro::Task<PeppolStatus> peppolRefresh(QString company);
-    QCoro::Task<PeppolStatus> peppolUpdateTransport(QString company, Json settings);
-    QCoro::Task<PeppolStatus> peppolDelete(QString company, std::optional<QString> customReason, QString reasonType);
+    QCoro::Task<PeppolStatus> peppolRefresh(DossierToken company);
+    QCoro::Task<PeppolStatus> peppolUpdateTransport(DossierToken company, Json settings);
+    QCoro::Task<PeppolStatus> peppolDelete(DossierToken company, std::optional<QString> customReason, QString reasonType);
 
 private:
     // Made by the client only: it owns one of each group.

@@ -7,7 +7,7 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<Json> ApiClientQxSync::brevalundDocumentHistory(QString company, std::int64_t documentId)
+QCoro::Task<Json> ApiClientQxSync::brevalundDocumentHistory(DossierToken company, std::int64_t documentId)
 {
     HttpRequest request = requests::live(requests::request(u"GET"_s, u"/companies/"_s + seg(company) + u"/documents/"_s
                                                                          + seg(documentId) + u"/brevalund-history"_s));

@@ -3,6 +3,7 @@
 // the service.
 #include <QString>
 
+#include "models/dossier_token.h"
 #include "services/api_group.h"
 
 namespace kv {
@@ -10,7 +11,7 @@ namespace kv {
 class ApiClientQxSync : ApiGroup {
 public:
     // The document's history on the sibling product's side; the answer must be an object.
-    QCoro::Task<Json> brevalundDocumentHistory(QString company, std::int64_t documentId);
+    QCoro::Task<Json> brevalundDocumentHistory(DossierToken company, std::int64_t documentId);
 
 private:
     // Made by the client only: it owns one of each group.

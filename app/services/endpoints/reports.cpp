@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString yearPath(const QString& company, std::int64_t fiscalYearId, const QString& tail)
+QString yearPath(const DossierToken& company, std::int64_t fiscalYearId, const QString& tail)
 {
     return companyPath(company, u"/fiscal-years/"_s + seg(fiscalYearId) + tail);
 }
@@ -32,19 +32,19 @@ Json ApiClientReports::dashboardQuery(bool wholeRange, const std::optional<QDate
     return query;
 }
 
-QCoro::Task<ConsistencyReport> ApiClientReports::consistency(QString company, std::int64_t fiscalYearId)
+QCoro::Task<ConsistencyReport> ApiClientReports::consistency(DossierToken company, std::int64_t fiscalYearId)
 {
     co_return answers::record<ConsistencyReport>(
         co_await send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/consistency"_s))));
 }
 
-QCoro::Task<PeriodBalance> ApiClientReports::balanceByPeriod(QString company, std::int64_t fiscalYearId)
+QCoro::Task<PeriodBalance> ApiClientReports::balanceByPeriod(DossierToken company, std::int64_t fiscalYearId)
 {
     co_return answers::record<PeriodBalance>(
         co_await send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/balance-by-period"_s))));
 }
 
-QCoro::Task<FinancialStatements> ApiClientReports::financialStatements(QString company, std::int64_t fiscalYearId,
+QCoro::Task<FinancialStatements> ApiClientReports::financialStatements(DossierToken company, std::int64_t fiscalYearId,
                                                                        std::optional<QDate> to)
 {
     Json query = Json::object();
@@ -54,25 +54,25 @@ QCoro::Task<FinancialStatements> ApiClientReports::financialStatements(QString c
         u"GET"_s, yearPath(company, fiscalYearId, u"/financial-statements"_s), std::nullopt, std::move(query))));
 }
 
-QCoro::Task<TrialBalance> ApiClientReports::trialBalance(QString company, std::int64_t fiscalYearId)
+QCoro::Task<TrialBalance> ApiClientReports::trialBalance(DossierToken company, std::int64_t fiscalYearId)
 {
     co_return answers::record<TrialBalance>(
         co_await send(request(u"GET"_s, yearPath(company, fiscalYearId, u"/trial-balance"_s))));
 }
 
-QCoro::Task<YearEndResult> ApiClientReports::yearEnd(QString company, std::int64_t fiscalYearId)
+QCoro::Task<YearEndResult> ApiClientReports::yearEnd(DossierToken company, std::int64_t fiscalYearId)
 {
     HttpRequest r = request(u"POST"_s, yearPath(company, fiscalYearId, u"/year-end"_s));
     r.receiveTimeout = 120s;
     co_return answers::record<YearEndResult>(co_await send(std::move(r)));
 }
 
-QCoro::Task<std::vector<FixedAsset>> ApiClientReports::fixedAssets(QString company)
+QCoro::Task<std::vector<FixedAsset>> ApiClientReports::fixedAssets(DossierToken company)
 {
     co_return answers::array<FixedAsset>(co_await send(request(u"GET"_s, companyPath(company, u"/fixed-assets"_s))));
 }
 
-QCoro::Task<DisposalResult> ApiClientReports::disposeFixedAsset(QString company, std::int64_t assetId, QDate date,
+QCoro::Task<DisposalResult> ApiClientReports::disposeFixedAsset(DossierToken company, std::int64_t assetId, QDate date,
                                                                 QString label, Decimal salePrice)
 {
     Json body = Json::object();
@@ -84,7 +84,7 @@ QCoro::Task<DisposalResult> ApiClientReports::disposeFixedAsset(QString company,
         request(u"POST"_s, companyPath(company, u"/fixed-assets/"_s + seg(assetId) + u"/dispose"_s), std::move(body))));
 }
 
-QCoro::Task<Json> ApiClientReports::dashboard(QString company, std::int64_t fiscalYearId, bool wholeRange,
+QCoro::Task<Json> ApiClientReports::dashboard(DossierToken company, std::int64_t fiscalYearId, bool wholeRange,
                                               std::optional<QDateTime> from, std::optional<QDateTime> to)
 {
     const auto read = [](const HttpResponse& answer) { return answers::mapOrEmpty(answer.body.value()); };
@@ -92,7 +92,7 @@ QCoro::Task<Json> ApiClientReports::dashboard(QString company, std::int64_t fisc
                                          dashboardQuery(wholeRange, from, to))));
 }
 
-QCoro::Task<std::vector<PeriodBucket>> ApiClientReports::periodBuckets(QString company, QString source)
+QCoro::Task<std::vector<PeriodBucket>> ApiClientReports::periodBuckets(DossierToken company, QString source)
 {
     Json query = Json::object();
     query["source"] = u8(source);
@@ -108,14 +108,14 @@ QCoro::Task<std::vector<PeriodBucket>> ApiClientReports::periodBuckets(QString c
     co_return buckets.value_or(std::vector<PeriodBucket>{});
 }
 
-QCoro::Task<QualityReport> ApiClientReports::quality(QString company)
+QCoro::Task<QualityReport> ApiClientReports::quality(DossierToken company)
 {
     HttpRequest r = request(u"GET"_s, companyPath(company, u"/quality"_s));
     r.receiveTimeout = 120s;
     co_return answers::record<QualityReport>(co_await send(std::move(r)));
 }
 
-QCoro::Task<std::vector<DuplicatePair>> ApiClientReports::qualityDuplicates(QString company)
+QCoro::Task<std::vector<DuplicatePair>> ApiClientReports::qualityDuplicates(DossierToken company)
 {
     HttpRequest r = request(u"GET"_s, companyPath(company, u"/quality/duplicates"_s));
     r.receiveTimeout = 120s;
@@ -128,7 +128,7 @@ QCoro::Task<std::vector<DuplicatePair>> ApiClientReports::qualityDuplicates(QStr
     co_return read(co_await send(std::move(r)));
 }
 
-QCoro::Task<Json> ApiClientReports::companyGraph(QString company, GraphFilter filter)
+QCoro::Task<Json> ApiClientReports::companyGraph(DossierToken company, GraphFilter filter)
 {
     Json query = Json::object();
     if (filter.focus)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/dossier_token.h"
 #include "models/data_quality.h"
 #include "models/fixed_asset.h"
 #include "models/report.h"
@@ -32,26 +33,26 @@ struct GraphFilter {
 
 class ApiClientReports : ApiGroup {
 public:
-    QCoro::Task<ConsistencyReport> consistency(QString company, std::int64_t fiscalYearId);
-    QCoro::Task<PeriodBalance> balanceByPeriod(QString company, std::int64_t fiscalYearId);
-    QCoro::Task<FinancialStatements> financialStatements(QString company, std::int64_t fiscalYearId,
+    QCoro::Task<ConsistencyReport> consistency(DossierToken company, std::int64_t fiscalYearId);
+    QCoro::Task<PeriodBalance> balanceByPeriod(DossierToken company, std::int64_t fiscalYearId);
+    QCoro::Task<FinancialStatements> financialStatements(DossierToken company, std::int64_t fiscalYearId,
                                                          std::optional<QDate> to = std::nullopt);
-    QCoro::Task<TrialBalance> trialBalance(QString company, std::int64_t fiscalYearId);
-    QCoro::Task<YearEndResult> yearEnd(QString company, std::int64_t fiscalYearId);
-    QCoro::Task<std::vector<FixedAsset>> fixedAssets(QString company);
+    QCoro::Task<TrialBalance> trialBalance(DossierToken company, std::int64_t fiscalYearId);
+    QCoro::Task<YearEndResult> yearEnd(DossierToken company, std::int64_t fiscalYearId);
+    QCoro::Task<std::vector<FixedAsset>> fixedAssets(DossierToken company);
     // The label is sent only when it is not empty; the price always, with two decimals.
-    QCoro::Task<DisposalResult> disposeFixedAsset(QString company, std::int64_t assetId, QDate date, QString label,
+    QCoro::Task<DisposalResult> disposeFixedAsset(DossierToken company, std::int64_t assetId, QDate date, QString label,
                                                   Decimal salePrice);
     // The dashboard figures as sent; an answer that is not an object gives the empty map.
-    QCoro::Task<Json> dashboard(QString company, std::int64_t fiscalYearId, bool wholeRange,
+    QCoro::Task<Json> dashboard(DossierToken company, std::int64_t fiscalYearId, bool wholeRange,
                                 std::optional<QDateTime> from = std::nullopt,
                                 std::optional<QDateTime> to = std::nullopt);
     // The years and quarters holding records of `source` ("entries", "bank", "documents");
     // a service that does not know the route (404) gives the empty list.
-    QCoro::Task<std::vector<PeriodBucket>> periodBuckets(QString company, QString source);
-    QCoro::Task<QualityReport> quality(QString company);
-    QCoro::Task<std::vector<DuplicatePair>> qualityDuplicates(QString company);
-    QCoro::Task<Json> companyGraph(QString company, GraphFilter filter = {});
+    QCoro::Task<std::vector<PeriodBucket>> periodBuckets(DossierToken company, QString source);
+    QCoro::Task<QualityReport> quality(DossierToken company);
+    QCoro::Task<std::vector<DuplicatePair>> qualityDuplicates(DossierToken company);
+    QCoro::Task<Json> companyGraph(DossierToken company, GraphFilter filter = {});
 
     static Json dashboardQuery(bool wholeRange, const std::optional<QDateTime>& from,
                                const std::optional<QDateTime>& to);

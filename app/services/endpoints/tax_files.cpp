@@ -8,7 +8,7 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<DownloadedFile> ApiClientTaxFiles::biztaxPreparationCsv(QString company, std::int64_t fiscalYearId)
+QCoro::Task<DownloadedFile> ApiClientTaxFiles::biztaxPreparationCsv(DossierToken company, std::int64_t fiscalYearId)
 {
     // The same query as the preparation read ("locale"), asking for the CSV form.
     Json query = ApiClientVat::biztaxQuery(u"csv"_s);

@@ -3,13 +3,14 @@
 // answer is an empty file, not a failure.
 #include <QString>
 
+#include "models/dossier_token.h"
 #include "services/api_group.h"
 
 namespace kv {
 
 class ApiClientTaxFiles : ApiGroup {
 public:
-    QCoro::Task<DownloadedFile> biztaxPreparationCsv(QString company, std::int64_t fiscalYearId);
+    QCoro::Task<DownloadedFile> biztaxPreparationCsv(DossierToken company, std::int64_t fiscalYearId);
 
 private:
     // Made by the client only: it owns one of each group.

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString partyPath(const QString& company, std::int64_t id, const QString& tail = {})
+QString partyPath(const DossierToken& company, std::int64_t id, const QString& tail = {})
 {
     return companyPath(company, u"/third-parties/"_s + seg(id) + tail);
 }
@@ -43,7 +43,7 @@ ThirdParty ApiClientThirdParties::checkedParty(const Json& answer)
     return ThirdParty::fromJson(object);
 }
 
-QCoro::Task<std::vector<ThirdParty>> ApiClientThirdParties::thirdParties(QString company, ThirdPartyQuery filter)
+QCoro::Task<std::vector<ThirdParty>> ApiClientThirdParties::thirdParties(DossierToken company, ThirdPartyQuery filter)
 {
     Json query = Json::object();
     if (filter.type)
@@ -54,17 +54,17 @@ QCoro::Task<std::vector<ThirdParty>> ApiClientThirdParties::thirdParties(QString
         co_await send(request(u"GET"_s, companyPath(company, u"/third-parties"_s), std::nullopt, std::move(query))));
 }
 
-QCoro::Task<ThirdParty> ApiClientThirdParties::thirdParty(QString company, std::int64_t id)
+QCoro::Task<ThirdParty> ApiClientThirdParties::thirdParty(DossierToken company, std::int64_t id)
 {
     co_return answers::record<ThirdParty>(co_await send(request(u"GET"_s, partyPath(company, id))));
 }
 
-QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::thirdPartyCategories(QString company)
+QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::thirdPartyCategories(DossierToken company)
 {
     co_return categories(co_await send(request(u"GET"_s, companyPath(company, u"/third-parties/categories"_s))));
 }
 
-QCoro::Task<std::vector<Json>> ApiClientThirdParties::thirdPartyLogos(QString company)
+QCoro::Task<std::vector<Json>> ApiClientThirdParties::thirdPartyLogos(DossierToken company)
 {
     const auto read = [](const HttpResponse& answer) {
         const Json* data = json::listOrNone(answers::object(answer), "data");
@@ -81,7 +81,7 @@ QCoro::Task<std::vector<Json>> ApiClientThirdParties::thirdPartyLogos(QString co
     co_return read(co_await send(request(u"GET"_s, companyPath(company, u"/third-party-logos"_s))));
 }
 
-QCoro::Task<ThirdParty> ApiClientThirdParties::checkThirdPartyActivity(QString company, std::int64_t id)
+QCoro::Task<ThirdParty> ApiClientThirdParties::checkThirdPartyActivity(DossierToken company, std::int64_t id)
 {
     HttpRequest r = request(u"POST"_s, partyPath(company, id, u"/activity-check"_s));
     r.receiveTimeout = 60s;
@@ -89,7 +89,7 @@ QCoro::Task<ThirdParty> ApiClientThirdParties::checkThirdPartyActivity(QString c
     co_return read(co_await send(std::move(r)));
 }
 
-QCoro::Task<ThirdPartyActivityHistory> ApiClientThirdParties::thirdPartyActivityHistory(QString company,
+QCoro::Task<ThirdPartyActivityHistory> ApiClientThirdParties::thirdPartyActivityHistory(DossierToken company,
                                                                                         std::int64_t id)
 {
     constexpr std::size_t asked = 60;
@@ -107,13 +107,13 @@ QCoro::Task<ThirdPartyActivityHistory> ApiClientThirdParties::thirdPartyActivity
     co_return history;
 }
 
-QCoro::Task<std::vector<ThirdPartyBalance>> ApiClientThirdParties::thirdPartyBalance(QString company, QString type)
+QCoro::Task<std::vector<ThirdPartyBalance>> ApiClientThirdParties::thirdPartyBalance(DossierToken company, QString type)
 {
     co_return answers::array<ThirdPartyBalance>(
         co_await send(request(u"GET"_s, companyPath(company, u"/third-party-balance/"_s + seg(type)))));
 }
 
-QCoro::Task<AgedBalance> ApiClientThirdParties::agedBalance(QString company, QString type, std::optional<QDate> to)
+QCoro::Task<AgedBalance> ApiClientThirdParties::agedBalance(DossierToken company, QString type, std::optional<QDate> to)
 {
     Json query = Json::object();
     if (to)
@@ -122,7 +122,7 @@ QCoro::Task<AgedBalance> ApiClientThirdParties::agedBalance(QString company, QSt
         request(u"GET"_s, companyPath(company, u"/aged-balance/"_s + seg(type)), std::nullopt, std::move(query))));
 }
 
-QCoro::Task<ThirdPartyEntries> ApiClientThirdParties::thirdPartyEntries(QString company, std::int64_t id,
+QCoro::Task<ThirdPartyEntries> ApiClientThirdParties::thirdPartyEntries(DossierToken company, std::int64_t id,
                                                                         std::optional<std::int64_t> fiscalYearId,
                                                                         QString lettered)
 {
@@ -135,7 +135,7 @@ QCoro::Task<ThirdPartyEntries> ApiClientThirdParties::thirdPartyEntries(QString 
         co_await send(request(u"GET"_s, partyPath(company, id, u"/entries"_s), std::nullopt, std::move(query))));
 }
 
-QCoro::Task<ThirdPartyEntryLine> ApiClientThirdParties::remindLine(QString company, std::int64_t id,
+QCoro::Task<ThirdPartyEntryLine> ApiClientThirdParties::remindLine(DossierToken company, std::int64_t id,
                                                                    std::int64_t lineId)
 {
     const auto read = [](const HttpResponse& answer) {
@@ -148,28 +148,28 @@ QCoro::Task<ThirdPartyEntryLine> ApiClientThirdParties::remindLine(QString compa
         co_await send(request(u"POST"_s, partyPath(company, id, u"/entries/"_s + seg(lineId) + u"/remind"_s))));
 }
 
-QCoro::Task<LetterResult> ApiClientThirdParties::letterLines(QString company, std::int64_t id,
+QCoro::Task<LetterResult> ApiClientThirdParties::letterLines(DossierToken company, std::int64_t id,
                                                              std::vector<std::int64_t> lineIds)
 {
     co_return answers::record<LetterResult>(
         co_await send(request(u"POST"_s, partyPath(company, id, u"/letter"_s), lineIdsBody(lineIds))));
 }
 
-QCoro::Task<LetterResult> ApiClientThirdParties::unletterLines(QString company, std::int64_t id,
+QCoro::Task<LetterResult> ApiClientThirdParties::unletterLines(DossierToken company, std::int64_t id,
                                                                std::vector<std::int64_t> lineIds)
 {
     co_return answers::record<LetterResult>(
         co_await send(request(u"POST"_s, partyPath(company, id, u"/unletter"_s), lineIdsBody(lineIds))));
 }
 
-QCoro::Task<LetterResult> ApiClientThirdParties::letterAuto(QString company, std::int64_t id)
+QCoro::Task<LetterResult> ApiClientThirdParties::letterAuto(DossierToken company, std::int64_t id)
 {
     HttpRequest r = request(u"POST"_s, partyPath(company, id, u"/letter-auto"_s));
     r.receiveTimeout = 120s;
     co_return answers::record<LetterResult>(co_await send(std::move(r)));
 }
 
-QCoro::Task<ThirdPartyTotals> ApiClientThirdParties::thirdPartyTotals(QString company, std::int64_t id,
+QCoro::Task<ThirdPartyTotals> ApiClientThirdParties::thirdPartyTotals(DossierToken company, std::int64_t id,
                                                                       std::int64_t fiscalYearId, QString mode)
 {
     Json query = Json::object();
@@ -181,12 +181,12 @@ QCoro::Task<ThirdPartyTotals> ApiClientThirdParties::thirdPartyTotals(QString co
 
 // ---- writes --------------------------------------------------------------------------------
 
-QCoro::Task<SheetResponse> ApiClientThirdParties::thirdPartySheet(QString company, std::int64_t id)
+QCoro::Task<SheetResponse> ApiClientThirdParties::thirdPartySheet(DossierToken company, std::int64_t id)
 {
     co_return answers::record<SheetResponse>(co_await send(request(u"GET"_s, partyPath(company, id, u"/sheet"_s))));
 }
 
-QCoro::Task<ThirdParty> ApiClientThirdParties::applyThirdPartySheet(QString company, std::int64_t id,
+QCoro::Task<ThirdParty> ApiClientThirdParties::applyThirdPartySheet(DossierToken company, std::int64_t id,
                                                                     QString identifier, bool refresh)
 {
     Json body = Json::object();
@@ -207,18 +207,18 @@ QCoro::Task<ThirdParty> ApiClientThirdParties::applyThirdPartySheet(QString comp
     co_return read(co_await send(std::move(r)));
 }
 
-QCoro::Task<ThirdParty> ApiClientThirdParties::updateThirdParty(QString company, std::int64_t id, Json fields)
+QCoro::Task<ThirdParty> ApiClientThirdParties::updateThirdParty(DossierToken company, std::int64_t id, Json fields)
 {
     co_return answers::record<ThirdParty>(
         co_await send(request(u"PATCH"_s, partyPath(company, id), std::move(fields))));
 }
 
-QCoro::Task<void> ApiClientThirdParties::deleteThirdParty(QString company, std::int64_t id)
+QCoro::Task<void> ApiClientThirdParties::deleteThirdParty(DossierToken company, std::int64_t id)
 {
     co_await send(request(u"DELETE"_s, partyPath(company, id)));
 }
 
-QCoro::Task<PeppolCheckAllResult> ApiClientThirdParties::thirdPartiesPeppolCheckAll(QString company)
+QCoro::Task<PeppolCheckAllResult> ApiClientThirdParties::thirdPartiesPeppolCheckAll(DossierToken company)
 {
     Json body = Json::object();
     body["only_stale"] = true;
@@ -229,7 +229,7 @@ QCoro::Task<PeppolCheckAllResult> ApiClientThirdParties::thirdPartiesPeppolCheck
     co_return answers::record<PeppolCheckAllResult>(co_await send(std::move(r)));
 }
 
-QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::renameThirdPartyCategory(QString company,
+QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::renameThirdPartyCategory(DossierToken company,
                                                                                              QString from, QString to)
 {
     Json body = Json::object();
@@ -239,7 +239,7 @@ QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::renameThirdP
         request(u"POST"_s, companyPath(company, u"/third-parties/categories/rename"_s), std::move(body))));
 }
 
-QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::deleteThirdPartyCategory(QString company,
+QCoro::Task<std::vector<ThirdPartyCategory>> ApiClientThirdParties::deleteThirdPartyCategory(DossierToken company,
                                                                                              QString name)
 {
     Json body = Json::object();

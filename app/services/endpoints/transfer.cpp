@@ -13,7 +13,7 @@ namespace {
 
 QString transfersPath(const QString& firm) { return u"/firms/"_s + seg(firm) + u"/dossier-transfers"_s; }
 
-QString dossierImportPath(const QString& company, const QString& kind)
+QString dossierImportPath(const DossierToken& company, const QString& kind)
 {
     return u"/companies/"_s + seg(company) + u"/dossier-import/"_s + seg(kind);
 }
@@ -57,7 +57,7 @@ QCoro::Task<Json> ApiClientTransfer::formerFirmAccesses()
     co_return readTransferMap(co_await send(live(u"GET"_s, u"/former-firm-accesses"_s)));
 }
 
-QCoro::Task<Json> ApiClientTransfer::dossierImport(QString company, QString kind, bool commit, QString fileName,
+QCoro::Task<Json> ApiClientTransfer::dossierImport(DossierToken company, QString kind, bool commit, QString fileName,
                                                    QString filePath, bool updateExisting)
 {
     MultipartForm form;
@@ -75,7 +75,7 @@ QCoro::Task<Json> ApiClientTransfer::dossierImport(QString company, QString kind
     co_return readTransferMap(co_await send(std::move(request)));
 }
 
-QCoro::Task<QByteArray> ApiClientTransfer::dossierImportTemplate(QString company, QString kind)
+QCoro::Task<QByteArray> ApiClientTransfer::dossierImportTemplate(DossierToken company, QString kind)
 {
     HttpRequest request = live(u"GET"_s, dossierImportPath(company, kind) + u"/template"_s);
     request.responseType = ResponseType::Bytes;

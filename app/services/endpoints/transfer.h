@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "models/dossier_token.h"
 #include "services/api_group.h"
 #include "services/record_answers.h"
 
@@ -20,10 +21,10 @@ public:
     QCoro::Task<Json> formerFirmAccesses();
     // kind: "accounts", "third-parties" or "entries". A dry run (commit false) gives the report
     // the dialog shows before the real import. Up to 300 s to send and 300 s for the answer.
-    QCoro::Task<Json> dossierImport(QString company, QString kind, bool commit, QString fileName, QString filePath,
+    QCoro::Task<Json> dossierImport(DossierToken company, QString kind, bool commit, QString fileName, QString filePath,
                                     bool updateExisting);
     // The CSV template of a kind.
-    QCoro::Task<QByteArray> dossierImportTemplate(QString company, QString kind);
+    QCoro::Task<QByteArray> dossierImportTemplate(DossierToken company, QString kind);
 
     // The answer object, an empty object for any other answer.
     static Json trMap(const Json& body) { return answers::mapOrEmpty(body); }

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString vatPath(const QString& company, const QString& tail)
+QString vatPath(const DossierToken& company, const QString& tail)
 {
     return u"/companies/"_s + seg(company) + u"/vat-declarations"_s + tail;
 }
@@ -31,7 +31,7 @@ Json ApiClientVat::biztaxQuery(std::optional<QString> format)
     return query;
 }
 
-QCoro::Task<VatYear> ApiClientVat::vatYear(QString company, int year)
+QCoro::Task<VatYear> ApiClientVat::vatYear(DossierToken company, int year)
 {
     Json query = Json::object();
     query["year"] = year;
@@ -40,13 +40,13 @@ QCoro::Task<VatYear> ApiClientVat::vatYear(QString company, int year)
     co_return answers::record<VatYear>(co_await send(std::move(r)));
 }
 
-QCoro::Task<VatDeclaration> ApiClientVat::vatDeclaration(QString company, std::int64_t declarationId)
+QCoro::Task<VatDeclaration> ApiClientVat::vatDeclaration(DossierToken company, std::int64_t declarationId)
 {
     co_return answers::record<VatDeclaration>(
         co_await send(request(u"GET"_s, vatPath(company, u"/"_s + seg(declarationId)))));
 }
 
-QCoro::Task<VatDeclaration> ApiClientVat::submitVatDeclaration(QString company, std::int64_t declarationId,
+QCoro::Task<VatDeclaration> ApiClientVat::submitVatDeclaration(DossierToken company, std::int64_t declarationId,
                                                                QString reference)
 {
     Json body = Json::object();
@@ -56,7 +56,7 @@ QCoro::Task<VatDeclaration> ApiClientVat::submitVatDeclaration(QString company, 
         request(u"POST"_s, vatPath(company, u"/"_s + seg(declarationId) + u"/submit"_s), std::move(body))));
 }
 
-QCoro::Task<VatGridDetail> ApiClientVat::vatGridMovements(QString company, QString grid,
+QCoro::Task<VatGridDetail> ApiClientVat::vatGridMovements(DossierToken company, QString grid,
                                                           std::optional<std::int64_t> declarationId,
                                                           std::optional<int> period, std::optional<int> year)
 {
@@ -76,14 +76,14 @@ QCoro::Task<VatGridDetail> ApiClientVat::vatGridMovements(QString company, QStri
     co_return answers::record<VatGridDetail>(co_await send(std::move(r)));
 }
 
-QCoro::Task<ClientListing> ApiClientVat::clientListing(QString company, int year)
+QCoro::Task<ClientListing> ApiClientVat::clientListing(DossierToken company, int year)
 {
     HttpRequest r = request(u"GET"_s, vatPath(company, u"/client-listing/"_s + seg(year)));
     r.receiveTimeout = 120s;
     co_return answers::record<ClientListing>(co_await send(std::move(r)));
 }
 
-QCoro::Task<Json> ApiClientVat::biztaxPreparation(QString company, std::int64_t fiscalYearId)
+QCoro::Task<Json> ApiClientVat::biztaxPreparation(DossierToken company, std::int64_t fiscalYearId)
 {
     HttpRequest r = requests::live(
         request(u"GET"_s, u"/companies/"_s + seg(company) + u"/fiscal-years/"_s + seg(fiscalYearId) + u"/biztax"_s,
@@ -93,7 +93,7 @@ QCoro::Task<Json> ApiClientVat::biztaxPreparation(QString company, std::int64_t 
     co_return read(co_await send(std::move(r)));
 }
 
-QCoro::Task<VatDeclaration> ApiClientVat::validateVatDeclaration(QString company, std::int64_t declarationId)
+QCoro::Task<VatDeclaration> ApiClientVat::validateVatDeclaration(DossierToken company, std::int64_t declarationId)
 {
     co_return answers::record<VatDeclaration>(
         co_await send(request(u"POST"_s, vatPath(company, u"/"_s + seg(declarationId) + u"/validate"_s))));

@@ -8,24 +8,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString activationPath(const QString& company) { return u"/companies/"_s + seg(company) + u"/brevalund-activation"_s; }
+QString activationPath(const DossierToken& company)
+{
+    return u"/companies/"_s + seg(company) + u"/brevalund-activation"_s;
+}
 
 Json readZorvMap(const HttpResponse& r) { return ApiClientZorv::zorvMap(r.body.value()); }
 
 } // namespace
 
-QCoro::Task<Json> ApiClientZorv::brevalundActivation(QString company)
+QCoro::Task<Json> ApiClientZorv::brevalundActivation(DossierToken company)
 {
     co_return readZorvMap(co_await send(requests::live(requests::request(u"GET"_s, activationPath(company)))));
 }
 
-QCoro::Task<Json> ApiClientZorv::revokeBrevalundActivation(QString company)
+QCoro::Task<Json> ApiClientZorv::revokeBrevalundActivation(DossierToken company)
 {
     co_return readZorvMap(
         co_await send(requests::live(requests::request(u"POST"_s, activationPath(company) + u"/revoke"_s))));
 }
 
-QCoro::Task<Json> ApiClientZorv::sendBrevalundActivation(QString company, QString email, QString locale)
+QCoro::Task<Json> ApiClientZorv::sendBrevalundActivation(DossierToken company, QString email, QString locale)
 {
     Json body = Json::object();
     body["email"] = email.toStdString();

@@ -3,6 +3,7 @@
 // is live: an invitation is never answered from the offline cache nor queued.
 #include <QString>
 
+#include "models/dossier_token.h"
 #include "services/api_group.h"
 #include "services/record_answers.h"
 
@@ -11,11 +12,11 @@ namespace kv {
 class ApiClientZorv : ApiGroup {
 public:
     // The state of the invitation.
-    QCoro::Task<Json> brevalundActivation(QString company);
+    QCoro::Task<Json> brevalundActivation(DossierToken company);
     // Withdraws the invitation; the view shows the answer's "message".
-    QCoro::Task<Json> revokeBrevalundActivation(QString company);
+    QCoro::Task<Json> revokeBrevalundActivation(DossierToken company);
     // E-mails the invitation; the view shows the answer's "message".
-    QCoro::Task<Json> sendBrevalundActivation(QString company, QString email, QString locale);
+    QCoro::Task<Json> sendBrevalundActivation(DossierToken company, QString email, QString locale);
 
     // The answer object, an empty object for any other answer.
     static Json zorvMap(const Json& body) { return answers::mapOrEmpty(body); }

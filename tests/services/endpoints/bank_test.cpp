@@ -70,7 +70,7 @@ TEST_F(ApiClientBankTest, EveryCall)
              "always the first page of 200; no \"unmatched\" when the flag is false",
              [from, to](CallContext& c) -> QCoro::Task<void> {
                  const kv::BankTransactionFilter filter{.from = from, .to = to};
-                 const auto page = co_await c.api.bank().bankTransactions(c.company(), filter);
+                 const auto page = co_await c.api.bank().bankTransactions(c.dossier(), filter);
                  EXPECT_EQ(page.data.size(), 3u);
                  EXPECT_EQ(page.counts.value(u"pending"_s), 3);
                  const auto r = c.service.requests().front();
@@ -90,7 +90,7 @@ TEST_F(ApiClientBankTest, EveryCall)
                                                         .status = u"pending"_s,
                                                         .to = to,
                                                         .unmatched = true};
-                 const auto page = co_await c.api.bank().bankTransactions(c.company(), filter);
+                 const auto page = co_await c.api.bank().bankTransactions(c.dossier(), filter);
                  EXPECT_TRUE(page.data.empty()); // nothing is booked on a 6 account yet
                  const auto r = c.service.requests().front();
                  EXPECT_EQ(r.queryValue("unmatched"), "1");
@@ -105,7 +105,7 @@ TEST_F(ApiClientBankTest, EveryCall)
              [from, to](CallContext& c) -> QCoro::Task<void> {
                  const kv::BankTransactionFilter filter{
                      .accountPrefix = QString(), .from = from, .q = QString(), .status = u"pending"_s, .to = to};
-                 const auto page = co_await c.api.bank().bankTransactions(c.company(), filter);
+                 const auto page = co_await c.api.bank().bankTransactions(c.dossier(), filter);
                  EXPECT_EQ(page.data.size(), 3u);
              },
              {.method = "GET", .path = lines, .query = {"status", "from", "to", "page", "per_page"}}},
@@ -114,40 +114,40 @@ TEST_F(ApiClientBankTest, EveryCall)
              [from, to, lines](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(lines, {.status = 200, .body = Json::array()}, 1);
                  const kv::BankTransactionFilter filter{.from = from, .to = to};
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.bank().bankTransactions(c.company(), filter))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.bank().bankTransactions(c.dossier(), filter))));
              },
              {.method = "GET", .path = lines, .query = {"from", "to", "page", "per_page"}}},
             {"matchBankTransactions",
              "the number of proposals",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_EQ(co_await c.api.bank().matchBankTransactions(c.company()), 2);
+                 EXPECT_EQ(co_await c.api.bank().matchBankTransactions(c.dossier()), 2);
              },
              {.method = "POST", .path = lines + "/match"}},
             {"matchBankTransactions",
              "\"proposals\" null is 0",
              [lines](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(lines + "/match", {.status = 200, .body = Json{{"proposals", nullptr}}}, 1);
-                 EXPECT_EQ(co_await c.api.bank().matchBankTransactions(c.company()), 0);
+                 EXPECT_EQ(co_await c.api.bank().matchBankTransactions(c.dossier()), 0);
              },
              {.method = "POST", .path = lines + "/match"}},
             {"matchBankTransactions",
              "a fraction is truncated",
              [lines](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(lines + "/match", {.status = 200, .body = Json{{"proposals", 3.7}}}, 1);
-                 EXPECT_EQ(co_await c.api.bank().matchBankTransactions(c.company()), 3);
+                 EXPECT_EQ(co_await c.api.bank().matchBankTransactions(c.dossier()), 3);
              },
              {.method = "POST", .path = lines + "/match"}},
             {"matchBankTransactions",
              "a \"proposals\" that is no number fails the read",
              [lines](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(lines + "/match", {.status = 200, .body = Json{{"proposals", "3"}}}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.bank().matchBankTransactions(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.bank().matchBankTransactions(c.dossier()))));
              },
              {.method = "POST", .path = lines + "/match"}},
             {"ignoreBankTransaction",
              "setting aside posts an empty object",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto line = co_await c.api.bank().ignoreBankTransaction(c.company(), b.looseLine, false);
+                 const auto line = co_await c.api.bank().ignoreBankTransaction(c.dossier(), b.looseLine, false);
                  EXPECT_EQ(line.status, u"ignored"_s);
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
@@ -155,7 +155,7 @@ TEST_F(ApiClientBankTest, EveryCall)
             {"ignoreBankTransaction",
              "bringing back sends \"restore\": true",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto line = co_await c.api.bank().ignoreBankTransaction(c.company(), b.looseLine, true);
+                 const auto line = co_await c.api.bank().ignoreBankTransaction(c.dossier(), b.looseLine, true);
                  EXPECT_EQ(line.status, u"pending"_s);
                  EXPECT_EQ(sentBody(c), Json({{"restore", true}}));
              },
@@ -163,7 +163,7 @@ TEST_F(ApiClientBankTest, EveryCall)
             {"bookBankTransaction",
              "account, party and label, in that order",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto line = co_await c.api.bank().bookBankTransaction(c.company(), b.looseLine, b.account,
+                 const auto line = co_await c.api.bank().bookBankTransaction(c.dossier(), b.looseLine, b.account,
                                                                              u"Carburant"_s, b.supplier);
                  EXPECT_EQ(line.status, u"booked"_s);
                  CO_ASSERT_TRUE(line.bookedAccount);
@@ -176,7 +176,7 @@ TEST_F(ApiClientBankTest, EveryCall)
              "an empty label is not sent; a booked line is refused",
              [b](CallContext& c) -> QCoro::Task<void> {
                  const auto e = apiError(co_await failureOf(
-                     c.api.bank().bookBankTransaction(c.company(), b.looseLine, b.account, QString(), std::nullopt)));
+                     c.api.bank().bookBankTransaction(c.dossier(), b.looseLine, b.account, QString(), std::nullopt)));
                  CO_ASSERT_TRUE(e);
                  EXPECT_EQ(e->code, u"not_pending"_s);
              },
@@ -184,7 +184,7 @@ TEST_F(ApiClientBankTest, EveryCall)
             {"bookMatchedBankTransactions",
              "the high-confidence proposals only",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.bank().bookMatchedBankTransactions(c.company(), false);
+                 const auto result = co_await c.api.bank().bookMatchedBankTransactions(c.dossier(), false);
                  EXPECT_EQ(result.booked, 1);
                  EXPECT_EQ(sentBody(c), Json({{"include_medium", false}}));
              },
@@ -196,7 +196,7 @@ TEST_F(ApiClientBankTest, EveryCall)
             {"bookMatchedBankTransactions",
              "with the medium ones",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.bank().bookMatchedBankTransactions(c.company(), true);
+                 const auto result = co_await c.api.bank().bookMatchedBankTransactions(c.dossier(), true);
                  EXPECT_EQ(result.booked, 1);
              },
              {.method = "POST",
@@ -207,7 +207,7 @@ TEST_F(ApiClientBankTest, EveryCall)
             {"codaFiles",
              "always the first 50 files",
              [from, to, b](CallContext& c) -> QCoro::Task<void> {
-                 const auto page = co_await c.api.bank().codaFiles(c.company(), from, std::nullopt, to);
+                 const auto page = co_await c.api.bank().codaFiles(c.dossier(), from, std::nullopt, to);
                  CO_ASSERT_EQ(page.data.size(), 1u);
                  EXPECT_EQ(page.data.front().id, b.codaFile);
                  EXPECT_TRUE(page.data.front().hasFile);
@@ -217,7 +217,7 @@ TEST_F(ApiClientBankTest, EveryCall)
             {"codaFiles",
              "a journal",
              [from, to, b](CallContext& c) -> QCoro::Task<void> {
-                 const auto page = co_await c.api.bank().codaFiles(c.company(), from, b.journal, to);
+                 const auto page = co_await c.api.bank().codaFiles(c.dossier(), from, b.journal, to);
                  EXPECT_EQ(page.data.size(), 1u);
              },
              {.method = "GET",
@@ -226,14 +226,14 @@ TEST_F(ApiClientBankTest, EveryCall)
             {"codaFilePdf",
              "a PDF, kept offline under the path's key",
              [b, file](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_TRUE((co_await c.api.bank().codaFilePdf(c.company(), b.codaFile)).startsWith("%PDF"));
+                 EXPECT_TRUE((co_await c.api.bank().codaFilePdf(c.dossier(), b.codaFile)).startsWith("%PDF"));
                  expectKeptOffline(c, file + "/pdf");
              },
              {.method = "GET", .path = file + "/pdf", .receiveSeconds = 120, .responseType = kv::ResponseType::Bytes}},
             {"downloadCodaFile",
              "the raw file, kept offline",
              [b, file](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_TRUE((co_await c.api.bank().downloadCodaFile(c.company(), b.codaFile)).startsWith("0000"));
+                 EXPECT_TRUE((co_await c.api.bank().downloadCodaFile(c.dossier(), b.codaFile)).startsWith("0000"));
                  expectKeptOffline(c, file + "/download");
              },
              {.method = "GET",
@@ -243,7 +243,7 @@ TEST_F(ApiClientBankTest, EveryCall)
             {"downloadCodaZip",
              "a period's ZIP, not kept offline",
              [from, to](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_TRUE((co_await c.api.bank().downloadCodaZip(c.company(), from, to)).startsWith("PK"));
+                 EXPECT_TRUE((co_await c.api.bank().downloadCodaZip(c.dossier(), from, to)).startsWith("PK"));
                  EXPECT_FALSE(c.hook.sent.front().extra.cacheFile);
              },
              {.method = "GET",
@@ -253,33 +253,33 @@ TEST_F(ApiClientBankTest, EveryCall)
               .responseType = kv::ResponseType::Bytes}},
             {"generateCoda",
              "nothing to generate: 0",
-             [](CallContext& c) -> QCoro::Task<void> { EXPECT_EQ(co_await c.api.bank().generateCoda(c.company()), 0); },
+             [](CallContext& c) -> QCoro::Task<void> { EXPECT_EQ(co_await c.api.bank().generateCoda(c.dossier()), 0); },
              {.method = "POST", .path = b.path + "/coda/generate"}},
             {"generateCoda",
              "2.0 is 2",
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/coda/generate", {.status = 200, .body = Json{{"generated", 2.0}}}, 1);
-                 EXPECT_EQ(co_await c.api.bank().generateCoda(c.company()), 2);
+                 EXPECT_EQ(co_await c.api.bank().generateCoda(c.dossier()), 2);
              },
              {.method = "POST", .path = b.path + "/coda/generate"}},
             {"generateCoda",
              "a text is 0",
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/coda/generate", {.status = 200, .body = Json{{"generated", "2"}}}, 1);
-                 EXPECT_EQ(co_await c.api.bank().generateCoda(c.company()), 0);
+                 EXPECT_EQ(co_await c.api.bank().generateCoda(c.dossier()), 0);
              },
              {.method = "POST", .path = b.path + "/coda/generate"}},
             {"generateCoda",
              "a list answer is 0",
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/coda/generate", {.status = 200, .body = Json::array({2})}, 1);
-                 EXPECT_EQ(co_await c.api.bank().generateCoda(c.company()), 0);
+                 EXPECT_EQ(co_await c.api.bank().generateCoda(c.dossier()), 0);
              },
              {.method = "POST", .path = b.path + "/coda/generate"}},
             {"cardStatements",
              "the statements and their cards",
              [from, to](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.bank().cardStatements(c.company(), from, to);
+                 const auto result = co_await c.api.bank().cardStatements(c.dossier(), from, to);
                  CO_ASSERT_EQ(result.data.size(), 1u);
                  EXPECT_EQ(result.cards.size(), 1u);
                  EXPECT_EQ(result.data.front().linesCount, 2);
@@ -289,7 +289,7 @@ TEST_F(ApiClientBankTest, EveryCall)
              "an answer that is not an object reads as an empty one",
              [from, to, b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/card-statements", {.status = 200, .body = Json::array({1})}, 1);
-                 const auto result = co_await c.api.bank().cardStatements(c.company(), from, to);
+                 const auto result = co_await c.api.bank().cardStatements(c.dossier(), from, to);
                  EXPECT_TRUE(result.data.empty());
                  EXPECT_TRUE(result.cards.empty());
              },
@@ -297,7 +297,7 @@ TEST_F(ApiClientBankTest, EveryCall)
             {"cardStatement",
              "the statement under \"data\", with its lines",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto statement = co_await c.api.bank().cardStatement(c.company(), b.card);
+                 const auto statement = co_await c.api.bank().cardStatement(c.dossier(), b.card);
                  EXPECT_EQ(statement.id, b.card);
                  EXPECT_EQ(statement.lines.size(), 2u);
              },
@@ -306,7 +306,7 @@ TEST_F(ApiClientBankTest, EveryCall)
              "the bare statement object reads the same",
              [card, b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(card, {.status = 200, .body = Json{{"id", b.card}, {"lines_count", 2}}}, 1);
-                 const auto statement = co_await c.api.bank().cardStatement(c.company(), b.card);
+                 const auto statement = co_await c.api.bank().cardStatement(c.dossier(), b.card);
                  EXPECT_EQ(statement.id, b.card);
                  EXPECT_EQ(statement.linesCount, 2);
              },
@@ -315,13 +315,13 @@ TEST_F(ApiClientBankTest, EveryCall)
              "anything else: a statement read from an empty map",
              [card, b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(card, {.status = 200, .body = Json("none")}, 1);
-                 EXPECT_EQ((co_await c.api.bank().cardStatement(c.company(), b.card)).id, 0);
+                 EXPECT_EQ((co_await c.api.bank().cardStatement(c.dossier(), b.card)).id, 0);
              },
              {.method = "GET", .path = card}},
             {"downloadCardStatement",
              "the statement's file, kept offline",
              [b, card](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_TRUE((co_await c.api.bank().downloadCardStatement(c.company(), b.card)).startsWith("%PDF"));
+                 EXPECT_TRUE((co_await c.api.bank().downloadCardStatement(c.dossier(), b.card)).startsWith("%PDF"));
                  expectKeptOffline(c, card + "/download");
              },
              {.method = "GET",

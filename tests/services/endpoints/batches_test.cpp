@@ -31,7 +31,7 @@ TEST_F(ApiClientBatchesTest, EveryCall)
                  {"createDocumentBatch",
                   "the action and the selection's keys; the batch as a map",
                   [documents](CallContext& c) -> QCoro::Task<void> {
-                      const Json batch = co_await c.api.batches().createDocumentBatch(c.company(), u"zip"_s, documents);
+                      const Json batch = co_await c.api.batches().createDocumentBatch(c.dossier(), u"zip"_s, documents);
                       EXPECT_EQ(batch.at("status"), "queued");
                       EXPECT_EQ(batch.at("total"), 2);
                       EXPECT_EQ(sentBody(c).at("items"),
@@ -46,14 +46,14 @@ TEST_F(ApiClientBatchesTest, EveryCall)
                  {"documentBatch",
                   "polled: queued, then running",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const Json batch = co_await c.api.batches().documentBatch(c.company(), savedToken(c));
+                      const Json batch = co_await c.api.batches().documentBatch(c.dossier(), savedToken(c));
                       EXPECT_EQ(batch.at("status"), "running");
                   },
                   {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
                  {"documentBatch",
                   "still running, its count climbing",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const Json batch = co_await c.api.batches().documentBatch(c.company(), savedToken(c));
+                      const Json batch = co_await c.api.batches().documentBatch(c.dossier(), savedToken(c));
                       EXPECT_EQ(batch.at("status"), "running");
                       EXPECT_EQ(batch.at("done"), 1);
                   },
@@ -61,7 +61,7 @@ TEST_F(ApiClientBatchesTest, EveryCall)
                  {"documentBatch",
                   "then ready",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const Json batch = co_await c.api.batches().documentBatch(c.company(), savedToken(c));
+                      const Json batch = co_await c.api.batches().documentBatch(c.dossier(), savedToken(c));
                       EXPECT_EQ(batch.at("status"), "ready");
                       EXPECT_TRUE(batch.at("file_name").get<std::string>().ends_with(".zip"));
                   },
@@ -72,13 +72,13 @@ TEST_F(ApiClientBatchesTest, EveryCall)
                       c.service.forceAnswer(path + "/" + savedToken(c).toStdString(),
                                             {.status = 200, .body = Json::array()}, 1);
                       EXPECT_TRUE(
-                          isReadError(co_await failureOf(c.api.batches().documentBatch(c.company(), savedToken(c)))));
+                          isReadError(co_await failureOf(c.api.batches().documentBatch(c.dossier(), savedToken(c)))));
                   },
                   {.method = "GET", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
                  {"documentBatchBytes",
                   "the file of a ready batch, waited for up to ten minutes",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const QByteArray zip = co_await c.api.batches().documentBatchBytes(c.company(), savedToken(c));
+                      const QByteArray zip = co_await c.api.batches().documentBatchBytes(c.dossier(), savedToken(c));
                       EXPECT_TRUE(zip.startsWith("PK"));
                   },
                   {.method = "GET",
@@ -90,14 +90,14 @@ TEST_F(ApiClientBatchesTest, EveryCall)
                  {"cancelDocumentBatch",
                   "the batch is gone",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      co_await c.api.batches().cancelDocumentBatch(c.company(), savedToken(c));
+                      co_await c.api.batches().cancelDocumentBatch(c.dossier(), savedToken(c));
                   },
                   {.method = "DELETE", .path = path + "/{batch}", .query = {"locale"}, .live = true}},
                  {"documentBatch",
                   "a cancelled batch is not found",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const auto e =
-                          apiError(co_await failureOf(c.api.batches().documentBatch(c.company(), savedToken(c))));
+                          apiError(co_await failureOf(c.api.batches().documentBatch(c.dossier(), savedToken(c))));
                       CO_ASSERT_TRUE(e);
                       EXPECT_EQ(e->statusCode, 404);
                   },
@@ -106,7 +106,7 @@ TEST_F(ApiClientBatchesTest, EveryCall)
                   "cloud archive rows: the PDF gathered, the picture not printable",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const QStringList items{u"cloud:1"_s, u"cloud:4"_s};
-                      const Json batch = co_await c.api.batches().createDocumentBatch(c.company(), u"print"_s, items);
+                      const Json batch = co_await c.api.batches().createDocumentBatch(c.dossier(), u"print"_s, items);
                       EXPECT_EQ(batch.at("total"), 2);
                       EXPECT_EQ(batch.at("skipped_count"), 1);
                       EXPECT_EQ(batch.at("skipped").at(0).at("item"), "cloud:4");
@@ -121,7 +121,7 @@ TEST_F(ApiClientBatchesTest, EveryCall)
                   "a print batch of an unknown item: a PDF with the item skipped",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const QStringList items{u"import:999999"_s};
-                      const Json batch = co_await c.api.batches().createDocumentBatch(c.company(), u"print"_s, items);
+                      const Json batch = co_await c.api.batches().createDocumentBatch(c.dossier(), u"print"_s, items);
                       EXPECT_EQ(batch.at("skipped_count"), 1);
                       EXPECT_TRUE(batch.at("file_name").get<std::string>().ends_with(".pdf"));
                   },

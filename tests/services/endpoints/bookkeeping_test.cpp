@@ -69,7 +69,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "only the year and the paging without filters",
              [b](CallContext& c) -> QCoro::Task<void> {
                  const auto entries =
-                     co_await c.api.bookkeeping().entries(c.company(), false, b.openYear, std::nullopt);
+                     co_await c.api.bookkeeping().entries(c.dossier(), false, b.openYear, std::nullopt);
                  EXPECT_GE(entries.size(), 4u);
                  const auto logged = c.service.requests();
                  const auto& r = logged.front();
@@ -80,7 +80,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"entries",
              "an ascending flag without a sort key and an empty account send neither",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.bookkeeping().entries(c.company(), true, b.openYear, std::nullopt,
+                 co_await c.api.bookkeeping().entries(c.dossier(), true, b.openYear, std::nullopt,
                                                       {.account = QString()});
              },
              {.method = "GET", .path = b.path + "/entries", .query = fixedEntryKeys}},
@@ -88,7 +88,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "every filter in the register's order, descending",
              [b](CallContext& c) -> QCoro::Task<void> {
                  const auto entries =
-                     co_await c.api.bookkeeping().entries(c.company(), false, b.openYear, u"entry_date"_s,
+                     co_await c.api.bookkeeping().entries(c.dossier(), false, b.openYear, u"entry_date"_s,
                                                           {.account = u"55"_s,
                                                            .amountMax = Decimal::parse(u"100000"_s),
                                                            .amountMin = Decimal::parse(u"12.5"_s),
@@ -113,13 +113,13 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/entries", {.status = 200, .body = Json{{"current_page", 1}}}, 1);
                  EXPECT_TRUE(isReadError(
-                     co_await failureOf(c.api.bookkeeping().entries(c.company(), false, b.openYear, std::nullopt))));
+                     co_await failureOf(c.api.bookkeeping().entries(c.dossier(), false, b.openYear, std::nullopt))));
              },
              {.method = "GET", .path = b.path + "/entries", .query = fixedEntryKeys}},
             {"entry",
              "one entry with its lines",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto entry = co_await c.api.bookkeeping().entry(c.company(), b.saleEntry);
+                 const auto entry = co_await c.api.bookkeeping().entry(c.dossier(), b.saleEntry);
                  EXPECT_EQ(entry.id, b.saleEntry);
                  EXPECT_EQ(entry.lines.size(), 3u);
              },
@@ -143,7 +143,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
                                                      {"label", nullptr},
                                                      {"debit", "0.00"},
                                                      {"credit", due}}});
-                 const auto entry = co_await c.api.bookkeeping().recordEntry(c.company(), fields);
+                 const auto entry = co_await c.api.bookkeeping().recordEntry(c.dossier(), fields);
                  EXPECT_EQ(entry.label, u"Paiement fournisseur"_s);
                  EXPECT_EQ(entry.journal.id, b.financial);
                  EXPECT_EQ(sentBody(c), fields);
@@ -162,7 +162,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
                      {"lines", Json::array({Json{{"account_id", b.bank}, {"debit", "10.00"}, {"credit", "0.00"}},
                                             Json{{"account_id", b.payable}, {"debit", "0.00"}, {"credit", "9.00"}}})}};
                  const auto failure =
-                     apiError(co_await failureOf(c.api.bookkeeping().recordEntry(c.company(), fields)));
+                     apiError(co_await failureOf(c.api.bookkeeping().recordEntry(c.dossier(), fields)));
                  CO_ASSERT_TRUE(failure.has_value());
                  EXPECT_EQ(failure->statusCode, 422);
                  EXPECT_FALSE(failure->fieldMessages(u"lines"_s).isEmpty());
@@ -173,7 +173,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"reverseEntry",
              "the body is {} and the answer the reversing entry",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto reversing = co_await c.api.bookkeeping().reverseEntry(c.company(), b.miscEntry);
+                 const auto reversing = co_await c.api.bookkeeping().reverseEntry(c.dossier(), b.miscEntry);
                  EXPECT_EQ(reversing.reversedEntryId, b.miscEntry);
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
@@ -194,7 +194,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
                                                              {"amount", "100.00"},
                                                              {"vat_code_id", b.purchaseVat},
                                                              {"label", nullptr}}})}};
-                 const auto entry = co_await c.api.bookkeeping().recordInvoice(c.company(), invoice);
+                 const auto entry = co_await c.api.bookkeeping().recordInvoice(c.dossier(), invoice);
                  CO_ASSERT_EQ(entry.lines.size(), 3u);
                  EXPECT_EQ(entry.total().toString(2), u"121.00"_s);
              },
@@ -207,13 +207,13 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/entries/invoice", {.status = 201, .body = Json::array()}, 1);
                  EXPECT_TRUE(
-                     isReadError(co_await failureOf(c.api.bookkeeping().recordInvoice(c.company(), Json::object()))));
+                     isReadError(co_await failureOf(c.api.bookkeeping().recordInvoice(c.dossier(), Json::object()))));
              },
              {.method = "POST", .path = b.path + "/entries/invoice", .body = std::vector<std::string>{}}},
             {"journals",
              "a bare array of journals",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto journals = co_await c.api.bookkeeping().journals(c.company());
+                 const auto journals = co_await c.api.bookkeeping().journals(c.dossier());
                  EXPECT_EQ(journals.size(), 6u);
              },
              {.method = "GET", .path = b.path + "/journals"}},
@@ -221,14 +221,14 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "an object where an array is needed fails the read",
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/journals", {.status = 200, .body = Json{{"data", Json::array()}}}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.bookkeeping().journals(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.bookkeeping().journals(c.dossier()))));
              },
              {.method = "GET", .path = b.path + "/journals"}},
             {"createJournal",
              "the dialog's map",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json fields = {{"code", "CAI"}, {"label", "Caisse"}, {"type", "financial"}};
-                 const auto journal = co_await c.api.bookkeeping().createJournal(c.company(), fields);
+                 const auto journal = co_await c.api.bookkeeping().createJournal(c.dossier(), fields);
                  EXPECT_EQ(journal.code, u"CAI"_s);
                  save(c, "journal", journal.id);
              },
@@ -240,7 +240,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json fields = {{"is_active", false}};
                  const auto journal =
-                     co_await c.api.bookkeeping().updateJournal(c.company(), savedId(c, "journal"), fields);
+                     co_await c.api.bookkeeping().updateJournal(c.dossier(), savedId(c, "journal"), fields);
                  EXPECT_FALSE(journal.isActive);
              },
              {.method = "PATCH",
@@ -249,20 +249,20 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"deleteJournal",
              "the answer is not read",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.bookkeeping().deleteJournal(c.company(), savedId(c, "journal"));
+                 co_await c.api.bookkeeping().deleteJournal(c.dossier(), savedId(c, "journal"));
              },
              {.method = "DELETE", .path = b.path + "/journals/{journal}"}},
             {"deleteJournal",
              "any success answer will do, whatever its body",
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/journals/77", {.status = 200, .body = Json("not json at all")}, 1);
-                 co_await c.api.bookkeeping().deleteJournal(c.company(), 77);
+                 co_await c.api.bookkeeping().deleteJournal(c.dossier(), 77);
              },
              {.method = "DELETE", .path = b.path + "/journals/77"}},
             {"journalRules",
              "a bare array of rules",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto rules = co_await c.api.bookkeeping().journalRules(c.company());
+                 const auto rules = co_await c.api.bookkeeping().journalRules(c.dossier());
                  CO_ASSERT_EQ(rules.size(), 2u);
                  save(c, "rule", rules.front().id);
              },
@@ -270,7 +270,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"documentSeries",
              "the list under \"data\"",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto series = co_await c.api.bookkeeping().documentSeries(c.company());
+                 const auto series = co_await c.api.bookkeeping().documentSeries(c.dossier());
                  CO_ASSERT_EQ(series.size(),
                               8u); // plain, Stripe, PayPal, Mollie, purchases twice, two credit-note series
                  EXPECT_EQ(series.front().numberSeries, u"F"_s);
@@ -282,7 +282,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
                  c.service.forceAnswer(
                      b.path + "/documents/series",
                      {.status = 200, .body = Json{{"series", Json::array({Json{{"number_series", "X"}}})}}}, 1);
-                 const auto series = co_await c.api.bookkeeping().documentSeries(c.company());
+                 const auto series = co_await c.api.bookkeeping().documentSeries(c.dossier());
                  CO_ASSERT_EQ(series.size(), 1u);
                  EXPECT_EQ(series.front().numberSeries, u"X"_s);
              },
@@ -295,7 +295,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
                                         .body = Json{{"data", Json::array({Json{{"number_series", "D"}}})},
                                                      {"series", Json::array({Json{{"number_series", "S"}}})}}},
                                        1);
-                 const auto series = co_await c.api.bookkeeping().documentSeries(c.company());
+                 const auto series = co_await c.api.bookkeeping().documentSeries(c.dossier());
                  CO_ASSERT_EQ(series.size(), 1u);
                  EXPECT_EQ(series.front().numberSeries, u"D"_s);
              },
@@ -304,13 +304,13 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "an object with neither key fails the read",
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/documents/series", {.status = 200, .body = Json::object()}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.bookkeeping().documentSeries(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.bookkeeping().documentSeries(c.dossier()))));
              },
              {.method = "GET", .path = b.path + "/documents/series"}},
             {"accounts",
              "only postable accounts are asked for",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto accounts = co_await c.api.bookkeeping().accounts(c.company());
+                 const auto accounts = co_await c.api.bookkeeping().accounts(c.dossier());
                  EXPECT_GE(accounts.size(), 10u);
                  EXPECT_EQ(c.service.requests().front().queryValue("postable"), "1");
              },
@@ -318,7 +318,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"vatCodes",
              "the list under \"data\"",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto codes = co_await c.api.bookkeeping().vatCodes(c.company());
+                 const auto codes = co_await c.api.bookkeeping().vatCodes(c.dossier());
                  EXPECT_EQ(codes.size(), 9u); // 0, 6, 12 and 21 % each way, and intra-community sales
              },
              {.method = "GET", .path = b.path + "/vat-codes"}},
@@ -326,7 +326,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "an object without \"data\" is an empty list",
              [b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path + "/vat-codes", {.status = 200, .body = Json{{"total", 0}}}, 1);
-                 EXPECT_TRUE((co_await c.api.bookkeeping().vatCodes(c.company())).empty());
+                 EXPECT_TRUE((co_await c.api.bookkeeping().vatCodes(c.dossier())).empty());
              },
              {.method = "GET", .path = b.path + "/vat-codes"}},
             {"vatCodes",
@@ -337,7 +337,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
                      {.status = 200,
                       .body = Json::array({Json{{"id", 1}, {"code", "V21"}}, Json{{"id", 2}, {"code", "V6"}}})},
                      1);
-                 const auto codes = co_await c.api.bookkeeping().vatCodes(c.company());
+                 const auto codes = co_await c.api.bookkeeping().vatCodes(c.dossier());
                  CO_ASSERT_EQ(codes.size(), 2u);
                  EXPECT_EQ(codes.back().code, u"V6"_s);
              },
@@ -345,7 +345,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"recurringEntries",
              "a bare array of models",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto models = co_await c.api.bookkeeping().recurringEntries(c.company());
+                 const auto models = co_await c.api.bookkeeping().recurringEntries(c.dossier());
                  CO_ASSERT_EQ(models.size(), 2u);
                  EXPECT_EQ(models.front().lines.size(), 2u);
              },
@@ -354,7 +354,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"bookDepreciation",
              "the asset with that year booked",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto asset = co_await c.api.bookkeeping().bookDepreciation(c.company(), 801, b.openYear);
+                 const auto asset = co_await c.api.bookkeeping().bookDepreciation(c.dossier(), 801, b.openYear);
                  EXPECT_EQ(asset.id, 801);
                  const auto line = std::find_if(asset.lines.begin(), asset.lines.end(),
                                                 [](const kv::DepreciationLine& l) { return l.year == 2025; });
@@ -365,7 +365,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"bookDepreciationPeriod",
              "the period's number in the body, 120 s",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto booked = co_await c.api.bookkeeping().bookDepreciationPeriod(c.company(), b.openYear, 3);
+                 const auto booked = co_await c.api.bookkeeping().bookDepreciationPeriod(c.dossier(), b.openYear, 3);
                  EXPECT_EQ(booked.period, u"03/2025"_s);
                  EXPECT_EQ(sentBody(c), (Json{{"period_number", 3}}));
              },
@@ -378,7 +378,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json fields = {{"is_active", false}};
                  const auto rule =
-                     co_await c.api.bookkeeping().updateJournalRule(c.company(), savedId(c, "rule"), fields);
+                     co_await c.api.bookkeeping().updateJournalRule(c.dossier(), savedId(c, "rule"), fields);
                  EXPECT_FALSE(rule.isActive);
              },
              {.method = "PATCH",
@@ -387,14 +387,14 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"deleteJournalRule",
              "nothing is read",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.bookkeeping().deleteJournalRule(c.company(), savedId(c, "rule"));
+                 co_await c.api.bookkeeping().deleteJournalRule(c.dossier(), savedId(c, "rule"));
              },
              {.method = "DELETE", .path = b.path + "/journal-rules/{rule}"}},
             {"updateRecurringEntry",
              "the dialog switches a model off",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json fields = {{"is_active", false}};
-                 const auto model = co_await c.api.bookkeeping().updateRecurringEntry(c.company(), 901, fields);
+                 const auto model = co_await c.api.bookkeeping().updateRecurringEntry(c.dossier(), 901, fields);
                  EXPECT_FALSE(model.isActive);
              },
              {.method = "PATCH",
@@ -403,20 +403,20 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"deleteRecurringEntry",
              "nothing is read",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.bookkeeping().deleteRecurringEntry(c.company(), 902);
+                 co_await c.api.bookkeeping().deleteRecurringEntry(c.dossier(), 902);
              },
              {.method = "DELETE", .path = b.path + "/recurring-entries/902"}},
             {"generateRecurringEntries",
              "every due model without an id",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.bookkeeping().generateRecurringEntries(c.company());
+                 const auto result = co_await c.api.bookkeeping().generateRecurringEntries(c.dossier());
                  EXPECT_EQ(result.generated, 0);
              },
              {.method = "POST", .path = b.path + "/recurring-entries/generate", .receiveSeconds = 120}},
             {"generateRecurringEntries",
              "one model with its id",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.bookkeeping().generateRecurringEntries(c.company(), 901);
+                 const auto result = co_await c.api.bookkeeping().generateRecurringEntries(c.dossier(), 901);
                  EXPECT_EQ(result.generated, 1);
                  CO_ASSERT_EQ(result.entries.size(), 1u);
              },
@@ -425,7 +425,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
              "the period's id in the path, the flag in the body",
              [b](CallContext& c) -> QCoro::Task<void> {
                  const auto period =
-                     co_await c.api.bookkeeping().updatePeriod(c.company(), b.openYear, b.lastPeriod, true);
+                     co_await c.api.bookkeeping().updatePeriod(c.dossier(), b.openYear, b.lastPeriod, true);
                  EXPECT_EQ(period.id, b.lastPeriod);
                  EXPECT_EQ(period.number, 12);
                  EXPECT_TRUE(period.isLocked);
@@ -438,7 +438,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"closeFiscalYear",
              "closing posts {}",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto year = co_await c.api.bookkeeping().closeFiscalYear(c.company(), b.openYear, false);
+                 const auto year = co_await c.api.bookkeeping().closeFiscalYear(c.dossier(), b.openYear, false);
                  EXPECT_TRUE(year.isClosed);
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
@@ -448,7 +448,7 @@ TEST_F(ApiClientBookkeepingTest, EveryCall)
             {"closeFiscalYear",
              "reopening posts {\"reopen\": true}",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto year = co_await c.api.bookkeeping().closeFiscalYear(c.company(), b.openYear, true);
+                 const auto year = co_await c.api.bookkeeping().closeFiscalYear(c.dossier(), b.openYear, true);
                  EXPECT_FALSE(year.isClosed);
                  EXPECT_EQ(sentBody(c), (Json{{"reopen", true}}));
              },

@@ -99,7 +99,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
             {"auditTrail",
              "no filter: the page only",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json page = co_await c.api.cloud().auditTrail(c.company());
+                 const Json page = co_await c.api.cloud().auditTrail(c.dossier());
                  EXPECT_EQ(page.value("per_page", 0), 50);
              },
              {.method = "GET", .path = company + "/audit", .query = {"page", "per_page"}, .live = true}},
@@ -112,7 +112,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
                  f.to = QDate(2024, 12, 31);
                  f.search = u"a+b"_s;
                  f.userId = 7;
-                 co_await c.api.cloud().auditTrail(c.company(), f, 2);
+                 co_await c.api.cloud().auditTrail(c.dossier(), f, 2);
                  const auto logged = c.service.requests();
                  CO_ASSERT_EQ(logged.size(), 1u);
                  const auto& r = logged.front();
@@ -130,7 +130,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  kv::AuditFilter f;
                  f.search = u"x"_s;
-                 const QByteArray bytes = co_await c.api.cloud().auditExport(c.company(), u"csv"_s, f);
+                 const QByteArray bytes = co_await c.api.cloud().auditExport(c.dossier(), u"csv"_s, f);
                  EXPECT_TRUE(bytes.startsWith("id;family"));
              },
              {.method = "GET",
@@ -143,7 +143,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  kv::CloudFilter f;
                  f.year = 2024;
-                 const Json page = co_await c.api.cloud().cloudItems(c.company(), f);
+                 const Json page = co_await c.api.cloud().cloudItems(c.dossier(), f);
                  CO_ASSERT_EQ(page.value("items", Json::array()).size(), 2u);
                  EXPECT_EQ(page.at("items")[0].value("id", 0), 1);
              },
@@ -157,7 +157,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
                  f.thirdParty = u"tp"_s;
                  f.tag = u"t"_s;
                  f.search = u"facture"_s;
-                 co_await c.api.cloud().cloudItems(c.company(), f, 3);
+                 co_await c.api.cloud().cloudItems(c.dossier(), f, 3);
              },
              {.method = "GET",
               .path = company + "/cloud/items",
@@ -166,13 +166,13 @@ TEST_F(ApiClientCloudTest, EveryCall)
             {"cloudTree",
              "the folders",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_TRUE((co_await c.api.cloud().cloudTree(c.company())).contains("tree"));
+                 EXPECT_TRUE((co_await c.api.cloud().cloudTree(c.dossier())).contains("tree"));
              },
              {.method = "GET", .path = company + "/cloud/tree", .live = true}},
             {"cloudManifest",
              "nobody chose to mirror yet: the settings and no item",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json manifest = co_await c.api.cloud().cloudManifest(c.company());
+                 const Json manifest = co_await c.api.cloud().cloudManifest(c.dossier());
                  EXPECT_TRUE(manifest.contains("settings"));
                  EXPECT_EQ(manifest.value("items", Json::array()).size(), 0u);
              },
@@ -180,7 +180,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
             {"cloudFileBytes",
              "the document's bytes",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_EQ(co_await c.api.cloud().cloudFileBytes(c.company(), 2), cloudBytes(2));
+                 EXPECT_EQ(co_await c.api.cloud().cloudFileBytes(c.dossier(), 2), cloudBytes(2));
              },
              {.method = "GET",
               .path = company + "/cloud/items/2/download",
@@ -189,7 +189,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
             {"cloudDownloadTo",
              "straight into the file",
              [target](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.cloud().cloudDownloadTo(c.company(), 1, target);
+                 co_await c.api.cloud().cloudDownloadTo(c.dossier(), 1, target);
                  QFile file(target);
                  const bool opened = file.open(QIODevice::ReadOnly);
                  CO_ASSERT_TRUE(opened);
@@ -204,7 +204,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
              [dir = dir.path()](CallContext& c) -> QCoro::Task<void> {
                  const QString path = dir + u"/exact.pdf"_s;
                  const qint64 size = cloudBytes(3).size();
-                 co_await c.api.cloud().cloudDownloadTo(c.company(), 3, path, size);
+                 co_await c.api.cloud().cloudDownloadTo(c.dossier(), 3, path, size);
                  EXPECT_EQ(QFileInfo(path).size(), size);
              },
              {.method = "GET",
@@ -218,7 +218,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
                  const qint64 cap = cloudBytes(3).size() - 1;
                  bool tooLarge = false;
                  try {
-                     co_await c.api.cloud().cloudDownloadTo(c.company(), 3, path, cap);
+                     co_await c.api.cloud().cloudDownloadTo(c.dossier(), 3, path, cap);
                  } catch (const kv::HttpError& e) {
                      tooLarge = e.tooLarge;
                  }
@@ -233,7 +233,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
             {"cloudFileUrl",
              "a signed address",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const QString url = co_await c.api.cloud().cloudFileUrl(c.company(), 1);
+                 const QString url = co_await c.api.cloud().cloudFileUrl(c.dossier(), 1);
                  EXPECT_TRUE(url.contains(u"/signed-files/1?signature="_s));
                  c.saved["signed"] = str(url);
              },
@@ -302,7 +302,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
             {"previewUrl",
              "another address costs one relay request",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const QString url = co_await c.api.previewUrl(c.company(), u"https://files.example/doc.pdf"_s);
+                 const QString url = co_await c.api.previewUrl(c.dossier(), u"https://files.example/doc.pdf"_s);
                  // A signed link on the storage host beside the service.
                  EXPECT_TRUE(url.startsWith(QString::fromStdString(c.service.signedFileHostUrl()) + u"/signed/"_s))
                      << url.toStdString();
@@ -313,7 +313,7 @@ TEST_F(ApiClientCloudTest, EveryCall)
              "the service's own address: unchanged, no request",
              [](CallContext& c) -> QCoro::Task<void> {
                  const QString own = c.api.baseUrl() + u"/v1/doc.pdf"_s;
-                 EXPECT_EQ(co_await c.api.previewUrl(c.company(), own), own);
+                 EXPECT_EQ(co_await c.api.previewUrl(c.dossier(), own), own);
              },
              {}},
             {"saveCloudSyncSettings",

@@ -45,7 +45,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
             {"company",
              "one dossier",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto company = co_await c.api.companies().company(c.company());
+                 const auto company = co_await c.api.companies().company(c.dossier());
                  EXPECT_EQ(company.publicToken, c.company());
                  EXPECT_EQ(company.name, QString::fromStdString(c.seed.dossiers.at(0).name));
                  EXPECT_FALSE(company.fiscalYears.empty());
@@ -55,7 +55,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
              "a list instead of an object fails the read",
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(dossier, {.status = 200, .body = Json::array()}, 1);
-                 EXPECT_TRUE((co_await failure(c.api.companies().company(c.company()))).isReadError());
+                 EXPECT_TRUE((co_await failure(c.api.companies().company(c.dossier()))).isReadError());
              },
              {.method = "GET", .path = dossier}},
             {"createCompany",
@@ -80,7 +80,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
                  Json body = Json::object();
                  body["code"] = "BOUL2";
                  body["city"] = "Jambes";
-                 const auto company = co_await c.api.companies().updateCompany(c.company(), body);
+                 const auto company = co_await c.api.companies().updateCompany(c.dossier(), body);
                  EXPECT_EQ(company.code, u"BOUL2"_s);
                  EXPECT_EQ(company.city, u"Jambes"_s);
              },
@@ -88,7 +88,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
             {"companySettings",
              "settings and journals",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto settings = co_await c.api.companies().companySettings(c.company());
+                 const auto settings = co_await c.api.companies().companySettings(c.dossier());
                  EXPECT_TRUE(settings.settings.is_object());
                  EXPECT_FALSE(settings.journals.empty());
              },
@@ -96,7 +96,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
             {"companySheet",
              "the register's sheet of the dossier",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto sheet = co_await c.api.companies().companySheet(c.company());
+                 const auto sheet = co_await c.api.companies().companySheet(c.dossier());
                  CO_ASSERT_TRUE(sheet.sheet.has_value());
                  EXPECT_EQ(sheet.sheet->name, QString::fromStdString(c.seed.dossiers.at(0).name));
              },
@@ -104,7 +104,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
             {"applyCompanySheet",
              "without refresh: identifier and overwrite only, 40 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto company = co_await c.api.companies().applyCompanySheet(c.company(), u"0452.187.355"_s);
+                 const auto company = co_await c.api.companies().applyCompanySheet(c.dossier(), u"0452.187.355"_s);
                  EXPECT_EQ(company.enterpriseNumber, u"0452.187.355"_s);
                  EXPECT_TRUE(company.companySheetAt.has_value());
                  EXPECT_EQ(sentBody(c), (Json{{"identifier", "0452.187.355"}, {"overwrite", true}}));
@@ -116,7 +116,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
             {"applyCompanySheet",
              "with refresh: identifier, refresh, overwrite",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.companies().applyCompanySheet(c.company(), u"0452.187.355"_s, true);
+                 co_await c.api.companies().applyCompanySheet(c.dossier(), u"0452.187.355"_s, true);
                  EXPECT_EQ(sentBody(c), (Json{{"identifier", "0452.187.355"}, {"refresh", true}, {"overwrite", true}}));
              },
              {.method = "POST",
@@ -130,7 +130,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
                  answer["data"] = Json{{"public_token", "from-data"}, {"name", "Data"}};
                  answer["company"] = Json{{"public_token", "from-company"}, {"name", "Company"}};
                  c.service.forceAnswer(dossier + "/apply-sheet", {.status = 200, .body = answer}, 1);
-                 const auto company = co_await c.api.companies().applyCompanySheet(c.company(), u"1"_s);
+                 const auto company = co_await c.api.companies().applyCompanySheet(c.dossier(), u"1"_s);
                  EXPECT_EQ(company.publicToken, u"from-company"_s);
              },
              {.method = "POST",
@@ -142,7 +142,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  Json answer = Json{{"public_token", "bare"}, {"name", "Bare"}, {"data", "not an object"}};
                  c.service.forceAnswer(dossier + "/apply-sheet", {.status = 200, .body = answer}, 1);
-                 const auto company = co_await c.api.companies().applyCompanySheet(c.company(), u"1"_s);
+                 const auto company = co_await c.api.companies().applyCompanySheet(c.dossier(), u"1"_s);
                  EXPECT_EQ(company.publicToken, u"bare"_s);
              },
              {.method = "POST",
@@ -154,7 +154,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(dossier + "/apply-sheet", {.status = 200, .body = Json::array()}, 1);
                  EXPECT_TRUE(
-                     (co_await failure(c.api.companies().applyCompanySheet(c.company(), u"1"_s))).isReadError());
+                     (co_await failure(c.api.companies().applyCompanySheet(c.dossier(), u"1"_s))).isReadError());
              },
              {.method = "POST",
               .path = dossier + "/apply-sheet",
@@ -180,7 +180,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
             {"legalForms",
              "without a dossier: the account-level path",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto forms = co_await c.api.companies().legalForms(QString(), u"BE"_s);
+                 const auto forms = co_await c.api.companies().legalForms(kv::DossierToken(), u"BE"_s);
                  CO_ASSERT_TRUE(!forms.empty());
                  EXPECT_EQ(forms.front().code, u"610"_s);
              },
@@ -188,7 +188,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
             {"legalForms",
              "with a dossier: under the dossier",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto forms = co_await c.api.companies().legalForms(c.company(), u"FR"_s);
+                 const auto forms = co_await c.api.companies().legalForms(c.dossier(), u"FR"_s);
                  EXPECT_EQ(forms.size(), 2u);
              },
              {.method = "GET", .path = dossier + "/reference/legal-forms", .query = {"country"}}},
@@ -197,7 +197,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  Json answer = Json::array({Json{{"code", "X1"}}, 5, Json{{"code", "X2"}}});
                  c.service.forceAnswer("/v1/reference/legal-forms", {.status = 200, .body = answer}, 1);
-                 const auto forms = co_await c.api.companies().legalForms(QString(), u"BE"_s);
+                 const auto forms = co_await c.api.companies().legalForms(kv::DossierToken(), u"BE"_s);
                  CO_ASSERT_EQ(forms.size(), 2u);
                  EXPECT_EQ(forms.back().code, u"X2"_s);
              },
@@ -205,7 +205,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
             {"naceCodes",
              "search text and limit",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto codes = co_await c.api.companies().naceCodes(c.company(), u"BE"_s, 5, u"bière"_s);
+                 const auto codes = co_await c.api.companies().naceCodes(c.dossier(), u"BE"_s, 5, u"bière"_s);
                  CO_ASSERT_EQ(codes.size(), 1u);
                  EXPECT_EQ(codes.front().code, u"11050"_s);
                  const auto logged = c.service.requests().front();
@@ -217,13 +217,13 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
              "{\"data\": null} is an empty list",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer("/v1/reference/nace", {.status = 200, .body = Json{{"data", nullptr}}}, 1);
-                 EXPECT_TRUE((co_await c.api.companies().naceCodes(QString(), u"BE"_s, 30, u"x"_s)).empty());
+                 EXPECT_TRUE((co_await c.api.companies().naceCodes(kv::DossierToken(), u"BE"_s, 30, u"x"_s)).empty());
              },
              {.method = "GET", .path = "/v1/reference/nace", .query = {"country", "q", "limit"}}},
             {"lookupCapabilities",
              "the \"data\" object",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto caps = co_await c.api.companies().lookupCapabilities(u"BE"_s, QString());
+                 const auto caps = co_await c.api.companies().lookupCapabilities(u"BE"_s, kv::DossierToken());
                  EXPECT_TRUE(caps.search);
                  EXPECT_TRUE(caps.streets);
                  EXPECT_TRUE(caps.isCompanySearch());
@@ -234,7 +234,7 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  Json answer = Json{{"data", "x"}, {"search", true}, {"source", "companysearch"}};
                  c.service.forceAnswer(dossier + "/lookup/capabilities", {.status = 200, .body = answer}, 1);
-                 const auto caps = co_await c.api.companies().lookupCapabilities(u"LU"_s, c.company());
+                 const auto caps = co_await c.api.companies().lookupCapabilities(u"LU"_s, c.dossier());
                  EXPECT_TRUE(caps.search);
                  EXPECT_EQ(caps.source, u"companysearch"_s);
              },
@@ -243,8 +243,8 @@ TEST_F(ApiClientCompaniesTest, EveryCall)
              "a list fails the read",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer("/v1/lookup/capabilities", {.status = 200, .body = Json::array()}, 1);
-                 EXPECT_TRUE(
-                     (co_await failure(c.api.companies().lookupCapabilities(u"BE"_s, QString()))).isReadError());
+                 EXPECT_TRUE((co_await failure(c.api.companies().lookupCapabilities(u"BE"_s, kv::DossierToken())))
+                                 .isReadError());
              },
              {.method = "GET", .path = "/v1/lookup/capabilities", .query = {"country"}}},
         });

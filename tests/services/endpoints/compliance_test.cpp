@@ -26,7 +26,7 @@ TEST_F(ApiClientComplianceTest, EveryCall)
             {"compliance",
              "the state under \"data\"",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json state = co_await c.api.compliance().compliance(c.company());
+                 const Json state = co_await c.api.compliance().compliance(c.dossier());
                  EXPECT_EQ(state.at("company").value("token", ""), c.seed.dossiers.at(0).publicToken);
              },
              {.method = "GET", .path = dossier, .query = {"locale"}, .live = true}},
@@ -34,20 +34,20 @@ TEST_F(ApiClientComplianceTest, EveryCall)
              "{\"data\": {}} is an empty map",
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(dossier, {.status = 200, .body = Json{{"data", Json::object()}}}, 1);
-                 EXPECT_EQ(co_await c.api.compliance().compliance(c.company()), Json::object());
+                 EXPECT_EQ(co_await c.api.compliance().compliance(c.dossier()), Json::object());
              },
              {.method = "GET", .path = dossier, .query = {"locale"}, .live = true}},
             {"compliance",
              "{\"data\": null} fails the read",
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(dossier, {.status = 200, .body = Json{{"data", nullptr}}}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.compliance().compliance(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.compliance().compliance(c.dossier()))));
              },
              {.method = "GET", .path = dossier, .query = {"locale"}, .live = true}},
             {"refreshCompliance",
              "the new state, 90 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json state = co_await c.api.compliance().refreshCompliance(c.company());
+                 const Json state = co_await c.api.compliance().refreshCompliance(c.dossier());
                  EXPECT_TRUE(state.contains("alerts"));
              },
              {.method = "POST", .path = dossier + "/refresh", .query = {"locale"}, .live = true, .receiveSeconds = 90}},

@@ -65,7 +65,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
             {"documentImports",
              "nothing given: only \"page\" = 1 and \"per_page\" = 100",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto page = co_await c.api.documentImports().documentImports(c.company());
+                 const auto page = co_await c.api.documentImports().documentImports(c.dossier());
                  EXPECT_EQ(page.data.size(), 2u);
                  const auto r = c.service.requests().front();
                  EXPECT_EQ(r.queryValue("page"), "1");
@@ -76,7 +76,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              "an empty status and an empty batch are not sent",
              [](CallContext& c) -> QCoro::Task<void> {
                  const kv::DocumentImportListOptions options{.batchId = QString(), .perPage = 200, .status = QString()};
-                 co_await c.api.documentImports().documentImports(c.company(), options);
+                 co_await c.api.documentImports().documentImports(c.dossier(), options);
              },
              {.method = "GET", .path = i.path, .query = {"page", "per_page"}}},
             {"documentImports",
@@ -84,7 +84,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              [i](CallContext& c) -> QCoro::Task<void> {
                  const kv::DocumentImportListOptions options{.batchId = QString::fromStdString(i.batch),
                                                              .status = u"ready"_s};
-                 const auto page = co_await c.api.documentImports().documentImports(c.company(), options);
+                 const auto page = co_await c.api.documentImports().documentImports(c.dossier(), options);
                  CO_ASSERT_EQ(page.data.size(), 1u);
                  EXPECT_EQ(page.data.front().id, i.ready);
              },
@@ -93,7 +93,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              "does a filed document of the sibling product have an import",
              [](CallContext& c) -> QCoro::Task<void> {
                  const kv::DocumentImportListOptions options{.brevalundDocumentId = u"77"_s, .perPage = 1};
-                 const auto page = co_await c.api.documentImports().documentImports(c.company(), options);
+                 const auto page = co_await c.api.documentImports().documentImports(c.dossier(), options);
                  EXPECT_TRUE(page.data.empty());
                  EXPECT_EQ(c.service.requests().front().queryValue("per_page"), "1");
              },
@@ -103,7 +103,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              [pdf, bare](CallContext& c) -> QCoro::Task<void> {
                  std::vector<kv::ImportFile> files{{.path = pdf}, {.path = bare}};
                  const auto batch =
-                     co_await c.api.documentImports().uploadDocumentImports(c.company(), files, QString());
+                     co_await c.api.documentImports().uploadDocumentImports(c.dossier(), files, QString());
                  CO_ASSERT_EQ(batch.imports.size(), 2u);
                  EXPECT_FALSE(batch.batchId.isEmpty());
                  EXPECT_EQ(batch.imports.front().originalName, u"Facture-Mars.PDF"_s);
@@ -125,7 +125,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const QString batchId = savedText(c, "batch");
                  std::vector<kv::ImportFile> files{{.path = QString(), .bytes = "in memory"}};
-                 const auto batch = co_await c.api.documentImports().uploadDocumentImports(c.company(), files, batchId);
+                 const auto batch = co_await c.api.documentImports().uploadDocumentImports(c.dossier(), files, batchId);
                  EXPECT_EQ(batch.batchId, batchId);
                  const auto parts = c.service.requests().front().parts;
                  EXPECT_EQ(QString::fromStdString(parts.at(0).content), batchId);
@@ -142,7 +142,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              [this, pdf](CallContext& c) -> QCoro::Task<void> {
                  std::vector<kv::ImportFile> picked{{.path = pdf}, {.path = filePath(u"missing.pdf"_s)}};
                  const auto failure = co_await failureOf(
-                     c.api.documentImports().uploadDocumentImports(c.company(), picked, std::nullopt));
+                     c.api.documentImports().uploadDocumentImports(c.dossier(), picked, std::nullopt));
                  EXPECT_FALSE(apiError(failure));
                  try {
                      std::rethrow_exception(failure.error);
@@ -156,7 +156,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
             {"documentImport",
              "the import under \"data\"",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto import = co_await c.api.documentImports().documentImport(c.company(), savedId(c, "upload"));
+                 const auto import = co_await c.api.documentImports().documentImport(c.dossier(), savedId(c, "upload"));
                  EXPECT_EQ(import.status, u"queued"_s);
                  EXPECT_EQ(import.kind, u"pdf"_s);
              },
@@ -165,7 +165,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              "the bare import object reads the same",
              [ready, i](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(ready, {.status = 200, .body = Json{{"id", i.ready}, {"status", "ready"}}}, 1);
-                 const auto import = co_await c.api.documentImports().documentImport(c.company(), i.ready);
+                 const auto import = co_await c.api.documentImports().documentImport(c.dossier(), i.ready);
                  EXPECT_EQ(import.id, i.ready);
                  EXPECT_EQ(import.status, u"ready"_s);
              },
@@ -174,7 +174,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              "a list answer: an import read from an empty map",
              [ready, i](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(ready, {.status = 200, .body = Json::array({Json{{"id", 4}}})}, 1);
-                 const auto import = co_await c.api.documentImports().documentImport(c.company(), i.ready);
+                 const auto import = co_await c.api.documentImports().documentImport(c.dossier(), i.ready);
                  EXPECT_EQ(import.id, 0);
                  EXPECT_EQ(import.status, u"queued"_s);
              },
@@ -183,7 +183,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              "starts the analysis; waits up to three minutes",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto import =
-                     co_await c.api.documentImports().processDocumentImport(c.company(), savedId(c, "upload"));
+                     co_await c.api.documentImports().processDocumentImport(c.dossier(), savedId(c, "upload"));
                  // The analysis runs on; the batch's polls bring its steps and its end.
                  EXPECT_EQ(import.status, u"analyzing"_s);
                  EXPECT_EQ(import.step, u"text"_s);
@@ -192,7 +192,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
             {"retryDocumentImport",
              "restarts a failed analysis",
              [i](CallContext& c) -> QCoro::Task<void> {
-                 const auto import = co_await c.api.documentImports().retryDocumentImport(c.company(), i.failed);
+                 const auto import = co_await c.api.documentImports().retryDocumentImport(c.dossier(), i.failed);
                  EXPECT_EQ(import.status, u"analyzing"_s);
                  EXPECT_FALSE(import.error);
              },
@@ -201,7 +201,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              "the service's refusal for an analysis that did not fail",
              [i](CallContext& c) -> QCoro::Task<void> {
                  const auto e =
-                     apiError(co_await failureOf(c.api.documentImports().retryDocumentImport(c.company(), i.ready)));
+                     apiError(co_await failureOf(c.api.documentImports().retryDocumentImport(c.dossier(), i.ready)));
                  CO_ASSERT_TRUE(e);
                  EXPECT_EQ(e->code, u"not_failed"_s);
              },
@@ -209,7 +209,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
             {"documentImportFileUrl",
              "the client's base URL and the file's path; no request",
              [i](CallContext& c) -> QCoro::Task<void> {
-                 const QString url = c.api.documentImports().documentImportFileUrl(c.company(), i.ready);
+                 const QString url = c.api.documentImports().documentImportFileUrl(c.dossier(), i.ready);
                  EXPECT_EQ(url.toStdString(),
                            c.service.baseUrl() + i.path.substr(3) + "/" + std::to_string(i.ready) + "/file");
                  co_return;
@@ -218,7 +218,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
             {"documentImportEngines",
              "the engines the dossier may use",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto engines = co_await c.api.documentImports().documentImportEngines(c.company());
+                 const auto engines = co_await c.api.documentImports().documentImportEngines(c.dossier());
                  CO_ASSERT_EQ(engines.size(), 2u);
                  EXPECT_TRUE(engines.front().configured);
              },
@@ -229,7 +229,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
                  c.service.forceAnswer(
                      i.path + "/engines",
                      {.status = 200, .body = Json{{"engines", Json::array({Json{{"id", "ocr"}}, "ai"})}}}, 1);
-                 const auto engines = co_await c.api.documentImports().documentImportEngines(c.company());
+                 const auto engines = co_await c.api.documentImports().documentImportEngines(c.dossier());
                  CO_ASSERT_EQ(engines.size(), 1u);
                  EXPECT_EQ(engines.front().id, u"ocr"_s);
              },
@@ -241,14 +241,14 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
                      i.path + "/engines",
                      {.status = 200, .body = Json{{"engines", nullptr}, {"data", Json::array({Json{{"id", "x"}}})}}},
                      1);
-                 EXPECT_EQ((co_await c.api.documentImports().documentImportEngines(c.company())).size(), 1u);
+                 EXPECT_EQ((co_await c.api.documentImports().documentImportEngines(c.dossier())).size(), 1u);
              },
              {.method = "GET", .path = i.path + "/engines"}},
             {"documentImportEngines",
              "an empty object: no engines",
              [i](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(i.path + "/engines", {.status = 200, .body = Json::object()}, 1);
-                 EXPECT_TRUE((co_await c.api.documentImports().documentImportEngines(c.company())).empty());
+                 EXPECT_TRUE((co_await c.api.documentImports().documentImportEngines(c.dossier())).empty());
              },
              {.method = "GET", .path = i.path + "/engines"}},
             {"documentImportEngines",
@@ -256,13 +256,13 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              [i](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(i.path + "/engines", {.status = 200, .body = Json{{"engines", "ocr"}}}, 1);
                  EXPECT_TRUE(
-                     isReadError(co_await failureOf(c.api.documentImports().documentImportEngines(c.company()))));
+                     isReadError(co_await failureOf(c.api.documentImports().documentImportEngines(c.dossier()))));
              },
              {.method = "GET", .path = i.path + "/engines"}},
             {"documentImportDuplicates",
              "fresh candidates on every call (\"refresh\" = 1), with the merge choices",
              [i](CallContext& c) -> QCoro::Task<void> {
-                 const auto found = co_await c.api.documentImports().documentImportDuplicates(c.company(), i.ready);
+                 const auto found = co_await c.api.documentImports().documentImportDuplicates(c.dossier(), i.ready);
                  EXPECT_EQ(found.mergeOptions.size(), 4u);
                  EXPECT_EQ(c.service.requests().front().queryValue("refresh"), "1");
              },
@@ -274,7 +274,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
                  extracted["number"] = "F-2025-77";
                  extracted["date"] = "2025-03-09";
                  const auto import =
-                     co_await c.api.documentImports().updateDocumentImport(c.company(), i.ready, extracted);
+                     co_await c.api.documentImports().updateDocumentImport(c.dossier(), i.ready, extracted);
                  EXPECT_EQ(import.status, u"needs_review"_s);
                  CO_ASSERT_TRUE(import.extracted);
                  EXPECT_EQ(import.extracted->number, u"F-2025-77"_s);
@@ -288,7 +288,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
                  reviewed["number"] = i.pendingNumber;
                  reviewed["date"] = "2025-02-25";
                  const auto e = apiError(co_await failureOf(
-                     c.api.documentImports().validateDocumentImport(c.company(), savedId(c, "upload"), reviewed)));
+                     c.api.documentImports().validateDocumentImport(c.dossier(), savedId(c, "upload"), reviewed)));
                  CO_ASSERT_TRUE(e);
                  EXPECT_TRUE(e->isDuplicate());
                  CO_ASSERT_TRUE(!e->duplicates().empty());
@@ -307,7 +307,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
                  reviewed["number"] = "F-2025-77";
                  reviewed["date"] = "2025-03-09";
                  const auto result =
-                     co_await c.api.documentImports().validateDocumentImport(c.company(), i.ready, reviewed);
+                     co_await c.api.documentImports().validateDocumentImport(c.dossier(), i.ready, reviewed);
                  EXPECT_EQ(result.import.status, u"validated"_s);
                  EXPECT_TRUE(result.import.importedDocumentId);
                  EXPECT_EQ(result.brevalund.status, u"skipped"_s);
@@ -321,7 +321,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              [ready, i](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(ready + "/validate", {.status = 200, .body = Json::array()}, 1);
                  EXPECT_TRUE(isReadError(co_await failureOf(
-                     c.api.documentImports().validateDocumentImport(c.company(), i.ready, Json::object()))));
+                     c.api.documentImports().validateDocumentImport(c.dossier(), i.ready, Json::object()))));
              },
              {.method = "POST",
               .path = ready + "/validate",
@@ -333,7 +333,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
                  const kv::ImportMerge merge{
                      .targetType = u"document"_s, .targetId = i.pendingPurchase, .strategy = u"attach_file"_s};
                  const auto merged =
-                     co_await c.api.documentImports().mergeDocumentImport(c.company(), savedId(c, "upload"), merge);
+                     co_await c.api.documentImports().mergeDocumentImport(c.dossier(), savedId(c, "upload"), merge);
                  CO_ASSERT_TRUE(merged.import && merged.document);
                  EXPECT_EQ(merged.import->status, u"merged"_s);
                  EXPECT_EQ(merged.document->id, i.pendingPurchase);
@@ -351,7 +351,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
                                              .strategy = u"fill_missing"_s,
                                              .keepLines = u"imported"_s,
                                              .pushToBrevalund = true};
-                 const auto merged = co_await c.api.documentImports().mergeDocumentImport(c.company(), i.failed, merge);
+                 const auto merged = co_await c.api.documentImports().mergeDocumentImport(c.dossier(), i.failed, merge);
                  CO_ASSERT_TRUE(merged.targetImport);
                  EXPECT_EQ(merged.targetImport->id, i.ready);
                  EXPECT_EQ(merged.brevalundStatus, u"pushed"_s);
@@ -370,7 +370,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
                                              .targetId = 1,
                                              .strategy = u"attach_file"_s,
                                              .pushToBrevalund = false};
-                 const auto merged = co_await c.api.documentImports().mergeDocumentImport(c.company(), i.failed, merge);
+                 const auto merged = co_await c.api.documentImports().mergeDocumentImport(c.dossier(), i.failed, merge);
                  EXPECT_FALSE(merged.import);
                  EXPECT_EQ(sentBody(c).at("push_to_brevalund"), false);
              },
@@ -381,13 +381,13 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
             {"deleteDocumentImport",
              "removes the import",
              [i](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.documentImports().deleteDocumentImport(c.company(), i.failed);
+                 co_await c.api.documentImports().deleteDocumentImport(c.dossier(), i.failed);
              },
              {.method = "DELETE", .path = failed}},
             {"invoiceInboxConfig",
              "the inbox settings",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json config = co_await c.api.documentImports().invoiceInboxConfig(c.company());
+                 const Json config = co_await c.api.documentImports().invoiceInboxConfig(c.dossier());
                  EXPECT_EQ(config.at("enabled"), false);
                  EXPECT_TRUE(config.at("address").is_string());
              },
@@ -396,7 +396,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
              "an answer that is not an object fails the read",
              [inbox](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(inbox, {.status = 200, .body = Json::array()}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.documentImports().invoiceInboxConfig(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.documentImports().invoiceInboxConfig(c.dossier()))));
              },
              {.method = "GET", .path = inbox}},
             {"updateInvoiceInboxConfig",
@@ -405,7 +405,7 @@ TEST_F(ApiClientDocumentImportsTest, EveryCall)
                  Json settings = Json::object();
                  settings["enabled"] = true;
                  settings["auto_process"] = false;
-                 const Json config = co_await c.api.documentImports().updateInvoiceInboxConfig(c.company(), settings);
+                 const Json config = co_await c.api.documentImports().updateInvoiceInboxConfig(c.dossier(), settings);
                  EXPECT_EQ(config.at("enabled"), true);
                  EXPECT_EQ(config.at("auto_process"), false);
              },

@@ -66,7 +66,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              "no sort: neither \"sort\" nor \"dir\", whatever ascending holds",
              [from, to](CallContext& c) -> QCoro::Task<void> {
                  const kv::DocumentListOptions options{.ascending = true};
-                 const auto page = co_await c.api.documents().documents(c.company(), std::nullopt, from, 25,
+                 const auto page = co_await c.api.documents().documents(c.dossier(), std::nullopt, from, 25,
                                                                         std::nullopt, to, std::nullopt, options);
                  EXPECT_EQ(page.data.size(), 6u);
                  EXPECT_EQ(page.total, 6);
@@ -87,7 +87,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                                                        .sort = u"date"_s,
                                                        .ascending = false,
                                                        .page = 1};
-                 const auto page = co_await c.api.documents().documents(c.company(), u"purchase"_s, from, 10,
+                 const auto page = co_await c.api.documents().documents(c.dossier(), u"purchase"_s, from, 10,
                                                                         u"pending"_s, to, u"purchases"_s, options);
                  EXPECT_EQ(page.data.size(), 2u);
                  const auto r = c.service.requests().front();
@@ -104,7 +104,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              [to](CallContext& c) -> QCoro::Task<void> {
                  const kv::DocumentListOptions options{
                      .q = u"INV"_s, .sort = u"number"_s, .ascending = true, .page = 2};
-                 const auto page = co_await c.api.documents().documents(c.company(), std::nullopt, QDate(), 50,
+                 const auto page = co_await c.api.documents().documents(c.dossier(), std::nullopt, QDate(), 50,
                                                                         std::nullopt, to, std::nullopt, options);
                  EXPECT_TRUE(page.data.empty());
                  const auto r = c.service.requests().front();
@@ -119,13 +119,13 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              [from, to, b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(b.path, {.status = 200, .body = Json::array()}, 1);
                  EXPECT_TRUE(isReadError(co_await failureOf(c.api.documents().documents(
-                     c.company(), std::nullopt, from, 25, std::nullopt, to, std::nullopt))));
+                     c.dossier(), std::nullopt, from, 25, std::nullopt, to, std::nullopt))));
              },
              {.method = "GET", .path = b.path, .query = {"from", "to", "page", "per_page"}}},
             {"bookDocument",
              "the label of the entry: journal code, a blank, the number on six digits",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const QString label = co_await c.api.documents().bookDocument(c.company(), b.pendingPurchase);
+                 const QString label = co_await c.api.documents().bookDocument(c.dossier(), b.pendingPurchase);
                  EXPECT_TRUE(QRegularExpression(u"^\\S+ \\d{6}$"_s).match(label).hasMatch()) << label.toStdString();
              },
              {.method = "POST", .path = doc + "/book"}},
@@ -133,7 +133,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              "no \"journal_entry\": the empty text",
              [doc, b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(doc + "/book", {.status = 200, .body = Json{{"document", Json::object()}}}, 1);
-                 EXPECT_EQ(co_await c.api.documents().bookDocument(c.company(), b.pendingPurchase), QString());
+                 EXPECT_EQ(co_await c.api.documents().bookDocument(c.dossier(), b.pendingPurchase), QString());
              },
              {.method = "POST", .path = doc + "/book"}},
             {"bookDocument",
@@ -142,7 +142,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                  c.service.forceAnswer(
                      doc + "/book",
                      {.status = 200, .body = Json{{"journal_entry", {{"number", "7"}, {"journal", "VEN"}}}}}, 1);
-                 EXPECT_EQ(co_await c.api.documents().bookDocument(c.company(), b.pendingPurchase), u" 000007"_s);
+                 EXPECT_EQ(co_await c.api.documents().bookDocument(c.dossier(), b.pendingPurchase), u" 000007"_s);
              },
              {.method = "POST", .path = doc + "/book"}},
             {"bookDocument",
@@ -150,7 +150,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              [b](CallContext& c) -> QCoro::Task<void> {
                  // Booked by the first row already.
                  const auto e =
-                     apiError(co_await failureOf(c.api.documents().bookDocument(c.company(), b.pendingPurchase)));
+                     apiError(co_await failureOf(c.api.documents().bookDocument(c.dossier(), b.pendingPurchase)));
                  CO_ASSERT_TRUE(e);
                  EXPECT_EQ(e->statusCode, 422);
                  EXPECT_EQ(e->code, u"not_bookable"_s);
@@ -159,7 +159,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
             {"ignoreDocument",
              "setting aside still sends \"restore\": false",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto d = co_await c.api.documents().ignoreDocument(c.company(), b.creditNote, false);
+                 const auto d = co_await c.api.documents().ignoreDocument(c.dossier(), b.creditNote, false);
                  EXPECT_EQ(d.status, u"ignored"_s);
                  EXPECT_EQ(sentBody(c), Json({{"restore", false}}));
              },
@@ -169,7 +169,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
             {"ignoreDocument",
              "bringing back",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto d = co_await c.api.documents().ignoreDocument(c.company(), b.creditNote, true);
+                 const auto d = co_await c.api.documents().ignoreDocument(c.dossier(), b.creditNote, true);
                  EXPECT_EQ(d.status, u"pending"_s);
                  EXPECT_EQ(d.id, b.creditNote);
              },
@@ -180,7 +180,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              "the line with its new account",
              [b](CallContext& c) -> QCoro::Task<void> {
                  const auto line =
-                     co_await c.api.documents().correctDocumentLine(c.company(), b.pendingPurchase, b.line, b.account);
+                     co_await c.api.documents().correctDocumentLine(c.dossier(), b.pendingPurchase, b.line, b.account);
                  EXPECT_EQ(line.id, b.line);
                  EXPECT_EQ(sentBody(c), Json({{"account_id", b.account}}));
              },
@@ -190,7 +190,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
             {"documentDuplicates",
              "the service's candidates under \"duplicates\"",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto candidates = co_await c.api.documents().documentDuplicates(c.company(), b.copy);
+                 const auto candidates = co_await c.api.documents().documentDuplicates(c.dossier(), b.copy);
                  CO_ASSERT_EQ(candidates.size(), 1u);
                  EXPECT_EQ(candidates.front().id, b.pendingPurchase);
                  EXPECT_EQ(candidates.front().level, u"exact"_s);
@@ -205,7 +205,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                                                      {"data", Json::array({Json{{"id", 5}, {"score", 40}}, 3,
                                                                            Json{{"id", 6}, {"score", 95}}})}}},
                                        1);
-                 const auto candidates = co_await c.api.documents().documentDuplicates(c.company(), b.copy);
+                 const auto candidates = co_await c.api.documents().documentDuplicates(c.dossier(), b.copy);
                  CO_ASSERT_EQ(candidates.size(), 2u);
                  EXPECT_EQ(candidates.front().id, 6);
              },
@@ -215,25 +215,25 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              [copy, b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(copy + "/duplicates", {.status = 200, .body = Json::array({Json{{"id", 9}}})},
                                        1);
-                 EXPECT_EQ((co_await c.api.documents().documentDuplicates(c.company(), b.copy)).size(), 1u);
+                 EXPECT_EQ((co_await c.api.documents().documentDuplicates(c.dossier(), b.copy)).size(), 1u);
              },
              {.method = "GET", .path = copy + "/duplicates"}},
             {"dismissDocumentDuplicate",
              "declares the pair distinct; no body",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.documents().dismissDocumentDuplicate(c.company(), b.copy, b.pendingPurchase);
+                 co_await c.api.documents().dismissDocumentDuplicate(c.dossier(), b.copy, b.pendingPurchase);
              },
              {.method = "POST", .path = copy + "/duplicates/" + std::to_string(b.pendingPurchase) + "/dismiss"}},
             {"documentDuplicates",
              "a dismissed pair is no candidate any more",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_TRUE((co_await c.api.documents().documentDuplicates(c.company(), b.copy)).empty());
+                 EXPECT_TRUE((co_await c.api.documents().documentDuplicates(c.dossier(), b.copy)).empty());
              },
              {.method = "GET", .path = copy + "/duplicates"}},
             {"mergeDocumentInto",
              "an answer whose \"data\" is the merged document itself",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const auto merged = co_await c.api.documents().mergeDocumentInto(c.company(), b.copy,
+                 const auto merged = co_await c.api.documents().mergeDocumentInto(c.dossier(), b.copy,
                                                                                   b.pendingPurchase, u"attach_file"_s);
                  CO_ASSERT_TRUE(merged.document);
                  EXPECT_EQ(merged.document->id, b.pendingPurchase);
@@ -256,7 +256,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                                                        {"document", {{"id", 12}}},
                                                        {"brevalund", {{"status", "pushed"}}}}}}},
                                        1);
-                 const auto merged = co_await c.api.documents().mergeDocumentInto(c.company(), b.copy,
+                 const auto merged = co_await c.api.documents().mergeDocumentInto(c.dossier(), b.copy,
                                                                                   b.pendingPurchase, u"fill_missing"_s);
                  CO_ASSERT_TRUE(merged.document && merged.import);
                  EXPECT_EQ(merged.document->id, 12);
@@ -270,7 +270,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
             {"documentEditor",
              "the editable content",
              [b](CallContext& c) -> QCoro::Task<void> {
-                 const Json content = co_await c.api.documents().documentEditor(c.company(), b.pendingPurchase);
+                 const Json content = co_await c.api.documents().documentEditor(c.dossier(), b.pendingPurchase);
                  EXPECT_EQ(content.at("id"), b.pendingPurchase);
                  EXPECT_EQ(content.at("lines").size(), 1u);
              },
@@ -280,7 +280,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              [doc, b](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(doc + "/editor", {.status = 200, .body = Json::array()}, 1);
                  EXPECT_TRUE(
-                     isReadError(co_await failureOf(c.api.documents().documentEditor(c.company(), b.pendingPurchase))));
+                     isReadError(co_await failureOf(c.api.documents().documentEditor(c.dossier(), b.pendingPurchase))));
              },
              {.method = "GET", .path = doc + "/editor"}},
             {"saveDocumentEditor",
@@ -290,7 +290,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                  content["number"] = "INV-2";
                  content["lines"] = Json::array();
                  const Json stored =
-                     co_await c.api.documents().saveDocumentEditor(c.company(), b.pendingPurchase, std::move(content));
+                     co_await c.api.documents().saveDocumentEditor(c.dossier(), b.pendingPurchase, std::move(content));
                  EXPECT_EQ(stored.at("number"), "INV-2");
                  EXPECT_TRUE(stored.contains("updated_at"));
              },
@@ -299,7 +299,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              "a type and a direction as query keys, in that order",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto result =
-                     co_await c.api.documents().bookAllDocuments(c.company(), u"sale"_s, u"credit-notes"_s);
+                     co_await c.api.documents().bookAllDocuments(c.dossier(), u"sale"_s, u"credit-notes"_s);
                  EXPECT_EQ(result.booked, 1);
              },
              {.method = "POST",
@@ -311,7 +311,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              "neither: the bare path, no query, no body",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto result =
-                     co_await c.api.documents().bookAllDocuments(c.company(), std::nullopt, std::nullopt);
+                     co_await c.api.documents().bookAllDocuments(c.dossier(), std::nullopt, std::nullopt);
                  EXPECT_EQ(result.booked + result.skipped, 1);
              },
              {.method = "POST", .path = b.path + "/book-all", .receiveSeconds = 300, .sendSeconds = 300}},
@@ -319,7 +319,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              "the ids and the format; a ZIP back",
              [b](CallContext& c) -> QCoro::Task<void> {
                  std::vector<std::int64_t> ids{b.pendingPurchase, b.creditNote};
-                 const QByteArray zip = co_await c.api.documents().exportDocumentsZip(c.company(), ids, u"files"_s);
+                 const QByteArray zip = co_await c.api.documents().exportDocumentsZip(c.dossier(), ids, u"files"_s);
                  EXPECT_TRUE(zip.startsWith("PK"));
                  EXPECT_EQ(sentBody(c).at("ids"), Json::array({b.pendingPurchase, b.creditNote}));
              },
@@ -332,7 +332,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
              "nothing optional: only the format and the period",
              [from, to](CallContext& c) -> QCoro::Task<void> {
                  const kv::DocumentExportFilter filter{.format = u"csv"_s, .q = QString(), .from = from, .to = to};
-                 const QByteArray csv = co_await c.api.documents().exportDocumentsFiltered(c.company(), filter);
+                 const QByteArray csv = co_await c.api.documents().exportDocumentsFiltered(c.dossier(), filter);
                  EXPECT_TRUE(csv.startsWith("id;type;"));
                  // The header and the period's documents, its merged one aside (it is no longer listed).
                  EXPECT_EQ(csv.count('\n'), 6);
@@ -356,7 +356,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                                                        .thirdPartyId = b.supplier,
                                                        .amountMin = Decimal(1),
                                                        .amountMax = Decimal(99999)};
-                 co_await c.api.documents().exportDocumentsFiltered(c.company(), filter);
+                 co_await c.api.documents().exportDocumentsFiltered(c.dossier(), filter);
                  EXPECT_EQ(sentBody(c).at("amount_min"), "1.00");
              },
              {.method = "POST",
@@ -372,7 +372,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                  kv::DocumentMail mail = mailTo({u"client@example.test"_s});
                  mail.subject = u"   "_s;
                  mail.documentIds = std::vector<std::int64_t>{};
-                 const Json receipt = co_await c.api.documents().sendDocumentsByMail(c.company(), mail);
+                 const Json receipt = co_await c.api.documents().sendDocumentsByMail(c.dossier(), mail);
                  EXPECT_EQ(receipt.at("sent"), true);
                  EXPECT_EQ(sentBody(c).at("message"), "  Voici les pièces.  ");
                  EXPECT_EQ(sentBody(c).at("as_link"), false);
@@ -383,19 +383,17 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
               .receiveSeconds = 180}},
             {"sendDocumentsByMail",
              "everything, the subject trimmed",
-             [b](CallContext& c) -> QCoro::
-                                     Task<void> {
-                                         kv::DocumentMail mail = mailTo({u"client@example.test"_s});
-                                         mail.cc = {u"me@example.test"_s};
-                                         mail.subject = u" Factures "_s;
-                                         mail.documentIds = std::vector<std::int64_t>{b.creditNote};
-                                         mail.exportDescription = Json{{"type", "journals"}, {"format", "pdf"}};
-                                         mail.asLink = true;
-                                         const Json receipt =
-                                             co_await c.api.documents().sendDocumentsByMail(c.company(), mail);
-                                         EXPECT_EQ(receipt.at("documents"), 1);
-                                         EXPECT_EQ(sentBody(c).at("subject"), "Factures");
-                                     },
+             [b](CallContext& c) -> QCoro::Task<void> {
+                 kv::DocumentMail mail = mailTo({u"client@example.test"_s});
+                 mail.cc = {u"me@example.test"_s};
+                 mail.subject = u" Factures "_s;
+                 mail.documentIds = std::vector<std::int64_t>{b.creditNote};
+                 mail.exportDescription = Json{{"type", "journals"}, {"format", "pdf"}};
+                 mail.asLink = true;
+                 const Json receipt = co_await c.api.documents().sendDocumentsByMail(c.dossier(), mail);
+                 EXPECT_EQ(receipt.at("documents"), 1);
+                 EXPECT_EQ(sentBody(c).at("subject"), "Factures");
+             },
              {.method = "POST",
               .path = "/v1/companies/" + seed().dossiers.at(0).publicToken + "/mail/documents",
               .body = std::vector<std::string>{"to", "cc", "subject", "message", "document_ids", "export", "as_link"},
@@ -406,7 +404,7 @@ TEST_F(ApiClientDocumentsTest, EveryCall)
                  c.service.forceAnswer("/v1/companies/" + c.seed.dossiers.at(0).publicToken + "/mail/documents",
                                        {.status = 200, .body = Json("sent")}, 1);
                  kv::DocumentMail mail = mailTo({u"a@example.test"_s});
-                 const Json receipt = co_await c.api.documents().sendDocumentsByMail(c.company(), mail);
+                 const Json receipt = co_await c.api.documents().sendDocumentsByMail(c.dossier(), mail);
                  EXPECT_EQ(receipt, Json::object());
              },
              {.method = "POST",

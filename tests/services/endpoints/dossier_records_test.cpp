@@ -72,7 +72,7 @@ TEST_F(ApiClientDossierRecordsTest, EveryCall)
                  body["method"] = "linear";
                  body["prorata_temporis"] = true;
                  body["notes"] = nullptr;
-                 const auto asset = co_await c.api.dossierRecords().createFixedAsset(c.company(), body);
+                 const auto asset = co_await c.api.dossierRecords().createFixedAsset(c.dossier(), body);
                  EXPECT_GT(asset.id, 0);
                  EXPECT_EQ(asset.name, u"Four à sole"_s);
                  EXPECT_EQ(asset.usefulLifeYears, 10);
@@ -84,7 +84,7 @@ TEST_F(ApiClientDossierRecordsTest, EveryCall)
              "a validation failure carries its field errors",
              [](CallContext& c) -> QCoro::Task<void> {
                  Json body = Json{{"name", ""}};
-                 const auto failed = co_await failure(c.api.dossierRecords().createFixedAsset(c.company(), body));
+                 const auto failed = co_await failure(c.api.dossierRecords().createFixedAsset(c.dossier(), body));
                  CO_ASSERT_TRUE(failed.api().has_value());
                  EXPECT_EQ(failed.api()->statusCode, 422);
                  EXPECT_FALSE(failed.api()->fieldMessages(u"acquisition_date"_s).isEmpty());
@@ -100,7 +100,7 @@ TEST_F(ApiClientDossierRecordsTest, EveryCall)
                  body["match_value"] = "WEB";
                  body["priority"] = 50;
                  body["is_active"] = true;
-                 const auto rule = co_await c.api.dossierRecords().createJournalRule(c.company(), body);
+                 const auto rule = co_await c.api.dossierRecords().createJournalRule(c.dossier(), body);
                  EXPECT_GT(rule.id, 0);
                  EXPECT_EQ(rule.journal.id, journalId(c));
                  EXPECT_EQ(rule.matchValue, u"WEB"_s);
@@ -128,7 +128,7 @@ TEST_F(ApiClientDossierRecordsTest, EveryCall)
                  body["end_date"] = nullptr;
                  body["is_active"] = true;
                  body["lines"] = Json::array({line});
-                 const auto entry = co_await c.api.dossierRecords().createRecurringEntry(c.company(), body);
+                 const auto entry = co_await c.api.dossierRecords().createRecurringEntry(c.dossier(), body);
                  EXPECT_GT(entry.id, 0);
                  EXPECT_EQ(entry.label, u"Loyer mensuel"_s);
                  EXPECT_EQ(entry.lines.size(), 1u);
@@ -140,7 +140,7 @@ TEST_F(ApiClientDossierRecordsTest, EveryCall)
             {"createVatDeclaration",
              "year and period as integers",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto declaration = co_await c.api.dossierRecords().createVatDeclaration(c.company(), 2025, 1);
+                 const auto declaration = co_await c.api.dossierRecords().createVatDeclaration(c.dossier(), 2025, 1);
                  EXPECT_EQ(declaration.id, 20251);
                  EXPECT_EQ(declaration.status, u"draft"_s);
                  EXPECT_EQ(sentBody(c), (Json{{"year", 2025}, {"period", 1}}));
@@ -160,7 +160,7 @@ TEST_F(ApiClientDossierRecordsTest, EveryCall)
                  body["vat_number"] = "BE0123456749";
                  body["email"] = "contact@epicerie.test";
                  body["category"] = "Commerce";
-                 const auto party = co_await c.api.dossierRecords().createThirdParty(c.company(), body);
+                 const auto party = co_await c.api.dossierRecords().createThirdParty(c.dossier(), body);
                  EXPECT_GT(party.id, 0);
                  EXPECT_EQ(party.name, u"Épicerie du Coin"_s);
                  EXPECT_EQ(sentBody(c), body);
@@ -172,7 +172,7 @@ TEST_F(ApiClientDossierRecordsTest, EveryCall)
              "every category after the addition",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto categories =
-                     co_await c.api.dossierRecords().createThirdPartyCategory(c.company(), u"Horeca"_s);
+                     co_await c.api.dossierRecords().createThirdPartyCategory(c.dossier(), u"Horeca"_s);
                  QStringList names;
                  for (const auto& category : categories)
                      names << category.name;
@@ -187,7 +187,7 @@ TEST_F(ApiClientDossierRecordsTest, EveryCall)
              "the invoice's number, 120 s",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json body = invoiceBody(customerId(c));
-                 const auto number = co_await c.api.dossierRecords().createCustomerInvoice(c.company(), body);
+                 const auto number = co_await c.api.dossierRecords().createCustomerInvoice(c.dossier(), body);
                  CO_ASSERT_TRUE(number.has_value());
                  EXPECT_TRUE(number->startsWith(u"F-2025-"_s));
                  EXPECT_EQ(keysOf(sentBody(c)), kInvoiceKeys);
@@ -197,7 +197,7 @@ TEST_F(ApiClientDossierRecordsTest, EveryCall)
              "an answer without a number gives none",
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(dossier + "/customer-invoices", {.status = 201, .body = Json{{"id", 9}}}, 1);
-                 const auto number = co_await c.api.dossierRecords().createCustomerInvoice(c.company(), invoiceBody(1));
+                 const auto number = co_await c.api.dossierRecords().createCustomerInvoice(c.dossier(), invoiceBody(1));
                  EXPECT_FALSE(number.has_value());
              },
              {.method = "POST", .path = dossier + "/customer-invoices", .body = kInvoiceKeys, .receiveSeconds = 120}},
@@ -206,7 +206,7 @@ TEST_F(ApiClientDossierRecordsTest, EveryCall)
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(dossier + "/customer-invoices", {.status = 201, .body = Json{{"number", 42}}},
                                        1);
-                 const auto number = co_await c.api.dossierRecords().createCustomerInvoice(c.company(), invoiceBody(1));
+                 const auto number = co_await c.api.dossierRecords().createCustomerInvoice(c.dossier(), invoiceBody(1));
                  EXPECT_FALSE(number.has_value());
              },
              {.method = "POST", .path = dossier + "/customer-invoices", .body = kInvoiceKeys, .receiveSeconds = 120}},

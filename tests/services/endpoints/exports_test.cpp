@@ -59,7 +59,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
              "asked in the interface language",
              [](CallContext& c) -> QCoro::Task<void> {
                  kv::AppLocale::instance().code.set(u"nl"_s);
-                 const auto catalog = co_await c.api.exports().exportCatalog(c.company());
+                 const auto catalog = co_await c.api.exports().exportCatalog(c.dossier());
                  CO_ASSERT_EQ(catalog.definitions.size(), 25u);
                  EXPECT_EQ(catalog.definitions.front().label, u"Dagboeken (alle boekingen)"_s);
                  EXPECT_EQ(c.service.requests().front().queryValue("lang"), "nl");
@@ -69,7 +69,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
              "a language the service does not speak: English",
              [](CallContext& c) -> QCoro::Task<void> {
                  kv::AppLocale::instance().code.set(u"it"_s);
-                 co_await c.api.exports().exportCatalog(c.company());
+                 co_await c.api.exports().exportCatalog(c.dossier());
                  EXPECT_EQ(c.service.requests().front().queryValue("lang"), "en");
                  kv::AppLocale::instance().code.set(u"fr"_s);
              },
@@ -78,7 +78,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
              "an answer that is not an object fails the read",
              [d](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(d.path + "/exports", {.status = 200, .body = Json::array()}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.exports().exportCatalog(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.exports().exportCatalog(c.dossier()))));
              },
              {.method = "GET", .path = d.path + "/exports", .query = {"lang"}}},
             {"downloadExport",
@@ -88,7 +88,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
                      .fiscalYearId = d.fiscalYear, .from = QDate(2025, 1, 1), .to = QDate(2025, 12, 31)};
                  options.params = {{u"from"_s, u" 2025-02-01 "_s}, {u"blank"_s, u"   "_s}, {u"level"_s, u"2"_s}};
                  const auto file =
-                     co_await c.api.exports().downloadExport(c.company(), u"journals"_s, u"csv"_s, options);
+                     co_await c.api.exports().downloadExport(c.dossier(), u"journals"_s, u"csv"_s, options);
                  EXPECT_EQ(file.fileName.toStdString(), "journals-" + d.code + ".csv");
                  EXPECT_FALSE(file.fromCache);
                  EXPECT_TRUE(file.bytes.startsWith("\xEF\xBB\xBFJournal;Exercice;"))
@@ -113,7 +113,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
             {"downloadExport",
              "the service names no file: the code, a dot and the format",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto file = co_await c.api.exports().downloadExport(c.company(), u"bank-statements"_s, u"zip"_s);
+                 const auto file = co_await c.api.exports().downloadExport(c.dossier(), u"bank-statements"_s, u"zip"_s);
                  EXPECT_EQ(file.fileName, u"bank-statements.zip"_s);
                  EXPECT_TRUE(file.bytes.startsWith("PK"));
              },
@@ -126,7 +126,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
              "a format the export does not offer: the service's refusal",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto e = apiError(
-                     co_await failureOf(c.api.exports().downloadExport(c.company(), u"third-parties"_s, u"pdf"_s)));
+                     co_await failureOf(c.api.exports().downloadExport(c.dossier(), u"third-parties"_s, u"pdf"_s)));
                  CO_ASSERT_TRUE(e);
                  EXPECT_EQ(e->statusCode, 422);
              },
@@ -138,7 +138,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
             {"downloadFullDossier",
              "one archive of the fiscal year",
              [d](CallContext& c) -> QCoro::Task<void> {
-                 const auto file = co_await c.api.exports().downloadFullDossier(c.company(), d.fiscalYear);
+                 const auto file = co_await c.api.exports().downloadFullDossier(c.dossier(), d.fiscalYear);
                  EXPECT_EQ(file.fileName.toStdString(),
                            "dossier-" + d.code + "-" + std::to_string(d.fiscalYear) + ".zip");
              },
@@ -151,7 +151,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
              [d](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(d.path + "/exports/full-dossier/" + std::to_string(d.fiscalYear),
                                        {.status = 200, .body = Json("PK-bytes"), .contentType = "application/zip"}, 1);
-                 const auto file = co_await c.api.exports().downloadFullDossier(c.company(), d.fiscalYear);
+                 const auto file = co_await c.api.exports().downloadFullDossier(c.dossier(), d.fiscalYear);
                  EXPECT_EQ(file.fileName, u"dossier-complet.zip"_s);
              },
              {.method = "GET",
@@ -161,7 +161,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
             {"downloadWingsExport",
              "without dates: no query",
              [d](CallContext& c) -> QCoro::Task<void> {
-                 const auto file = co_await c.api.exports().downloadWingsExport(c.company());
+                 const auto file = co_await c.api.exports().downloadWingsExport(c.dossier());
                  EXPECT_EQ(file.fileName.toStdString(), "wings-" + d.code + ".zip");
              },
              {.method = "GET",
@@ -171,7 +171,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
             {"downloadWingsExport",
              "each date only when given",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.exports().downloadWingsExport(c.company(), std::nullopt, QDate(2025, 6, 30));
+                 co_await c.api.exports().downloadWingsExport(c.dossier(), std::nullopt, QDate(2025, 6, 30));
                  EXPECT_EQ(c.service.requests().front().queryValue("to"), "2025-06-30");
              },
              {.method = "GET",
@@ -184,7 +184,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
              [d](CallContext& c) -> QCoro::Task<void> {
                  const kv::EntryExportFilter filter{
                      .format = u"csv"_s, .fiscalYearId = d.fiscalYear, .ascending = true};
-                 const QByteArray csv = co_await c.api.exports().exportEntries(c.company(), filter);
+                 const QByteArray csv = co_await c.api.exports().exportEntries(c.dossier(), filter);
                  EXPECT_TRUE(csv.startsWith("entry;journal;"));
                  EXPECT_GT(csv.count('\n'), 5);
              },
@@ -208,7 +208,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
                  filter.q = u"Facture"_s;
                  filter.sort = u"date"_s;
                  filter.ascending = true;
-                 const QByteArray csv = co_await c.api.exports().exportEntries(c.company(), filter);
+                 const QByteArray csv = co_await c.api.exports().exportEntries(c.dossier(), filter);
                  EXPECT_EQ(csv.count('\n'), 2); // the header and the customer's line of the first sale
                  EXPECT_EQ(sentBody(c).at("dir"), "asc");
                  EXPECT_EQ(sentBody(c).at("amount_max"), "1000000.00");
@@ -229,7 +229,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
                  body["format"] = "pdf";
                  body["label"] = "Journaux";
                  body["params"] = Json{{"fiscal_year_id", d.fiscalYear}};
-                 const Json job = co_await c.api.exports().createExportJob(c.company(), body);
+                 const Json job = co_await c.api.exports().createExportJob(c.dossier(), body);
                  EXPECT_EQ(job.at("status"), "queued");
                  save(c, "job", job.at("id"));
              },
@@ -242,7 +242,7 @@ TEST_F(ApiClientExportsTest, EveryCall)
                  c.service.forceAnswer(d.path + "/export-jobs", {.status = 201, .body = Json{{"id", 1}}}, 1);
                  Json body = Json::object();
                  body["kind"] = "full-dossier";
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.exports().createExportJob(c.company(), body))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.exports().createExportJob(c.dossier(), body))));
              },
              {.method = "POST", .path = d.path + "/export-jobs", .body = std::vector<std::string>{"kind"}}},
             {"exportJobs",

@@ -70,7 +70,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "the log's rows; always 200 of them",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.saved["fy"] = fiscalYearId(c);
-                 const auto rows = co_await c.api.fidu().fdAccessLog(c.company());
+                 const auto rows = co_await c.api.fidu().fdAccessLog(c.dossier());
                  EXPECT_EQ(rows.size(), 200u); // of the 250 kept
                  EXPECT_EQ(query(c, "limit"), std::optional<std::string>("200"));
              },
@@ -84,7 +84,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(dossier + "/access-log", {.status = 200, .body = Json::array({Json{{"id", 1}}})},
                                        1);
-                 EXPECT_TRUE((co_await c.api.fidu().fdAccessLog(c.company())).empty());
+                 EXPECT_TRUE((co_await c.api.fidu().fdAccessLog(c.dossier())).empty());
              },
              {.method = "GET",
               .path = dossier + "/access-log",
@@ -94,14 +94,14 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdBackups",
              "a map",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json backups = co_await c.api.fidu().fdBackups(c.company());
+                 const Json backups = co_await c.api.fidu().fdBackups(c.dossier());
                  EXPECT_EQ(backups.at("archives").size(), 1u);
              },
              {.method = "GET", .path = dossier + "/backups", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
             {"fdSelfEmployed",
              "the fiscal year's summary",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json summary = co_await c.api.fidu().fdSelfEmployed(c.company(), fiscalYearId(c));
+                 const Json summary = co_await c.api.fidu().fdSelfEmployed(c.dossier(), fiscalYearId(c));
                  EXPECT_EQ(summary.value("fiscal_year_id", 0), fiscalYearId(c));
              },
              {.method = "GET",
@@ -112,7 +112,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdTaxSchedule",
              "no locale word in the path",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json schedule = co_await c.api.fidu().fdTaxSchedule(c.company(), fiscalYearId(c));
+                 const Json schedule = co_await c.api.fidu().fdTaxSchedule(c.dossier(), fiscalYearId(c));
                  EXPECT_TRUE(schedule.contains("rows"));
              },
              {.method = "GET",
@@ -122,7 +122,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdIntervatReread",
              "the file first, then the flag as \"0\"",
              [vatFile](CallContext& c) -> QCoro::Task<void> {
-                 const Json read = co_await c.api.fidu().fdIntervatReread(c.company(), false, u"choisi.xml"_s, vatFile);
+                 const Json read = co_await c.api.fidu().fdIntervatReread(c.dossier(), false, u"choisi.xml"_s, vatFile);
                  EXPECT_EQ(read.value("file_name", ""), "choisi.xml");
                  EXPECT_EQ(part(c, "keep_self_representative"), "0");
                  const auto& form = *c.hook.sent.front().multipart;
@@ -138,7 +138,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdAml",
              "the file as a map",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json aml = co_await c.api.fidu().fdAml(c.company());
+                 const Json aml = co_await c.api.fidu().fdAml(c.dossier());
                  EXPECT_EQ(aml.at("file").value("risk_level", ""), "medium");
              },
              {.method = "GET", .path = dossier + "/aml", .query = {"locale"}, .live = true, .receiveSeconds = 120}},
@@ -146,7 +146,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "the map as given",
              [](CallContext& c) -> QCoro::Task<void> {
                  Json body = Json{{"notes", "Revu en mars"}};
-                 const Json aml = co_await c.api.fidu().fdAmlUpdate(c.company(), body);
+                 const Json aml = co_await c.api.fidu().fdAmlUpdate(c.dossier(), body);
                  EXPECT_EQ(aml.at("file").value("notes", ""), "Revu en mars");
              },
              {.method = "PATCH",
@@ -159,7 +159,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "{\"answers\": ...}",
              [](CallContext& c) -> QCoro::Task<void> {
                  Json answers = Json{{"pep", true}, {"cash_intensive", false}};
-                 const Json risk = co_await c.api.fidu().fdAmlRisk(c.company(), answers);
+                 const Json risk = co_await c.api.fidu().fdAmlRisk(c.dossier(), answers);
                  EXPECT_EQ(risk.value("risk_score", -1), 20);
                  EXPECT_EQ(sentBody(c).at("answers"), answers);
              },
@@ -174,7 +174,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [](CallContext& c) -> QCoro::Task<void> {
                  std::vector<Json> owners{Json{{"name", "Jean Martin"}, {"share", 50}},
                                           Json{{"name", "Luc Martin"}, {"share", 50}}};
-                 const Json saved = co_await c.api.fidu().fdAmlOwners(c.company(), owners);
+                 const Json saved = co_await c.api.fidu().fdAmlOwners(c.dossier(), owners);
                  EXPECT_EQ(saved.value("count", 0), 2);
              },
              {.method = "PUT",
@@ -186,7 +186,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdVatDeclaration",
              "the return as raw JSON",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json declaration = co_await c.api.fidu().fdVatDeclaration(c.company(), 20251);
+                 const Json declaration = co_await c.api.fidu().fdVatDeclaration(c.dossier(), 20251);
                  EXPECT_EQ(declaration.value("id", 0), 20251);
              },
              {.method = "GET",
@@ -197,7 +197,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdVatReplace",
              "the reference unchanged, blanks included",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json replaced = co_await c.api.fidu().fdVatReplace(c.company(), 20251, u" INT-42 "_s);
+                 const Json replaced = co_await c.api.fidu().fdVatReplace(c.dossier(), 20251, u" INT-42 "_s);
                  EXPECT_EQ(replaced.value("replaces_reference", ""), " INT-42 ");
              },
              {.method = "POST",
@@ -209,7 +209,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdVatReplace",
              "an empty reference posts an empty object",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.fidu().fdVatReplace(c.company(), 20251, QString());
+                 co_await c.api.fidu().fdVatReplace(c.dossier(), 20251, QString());
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
              {.method = "POST",
@@ -220,7 +220,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
               .receiveSeconds = 120}},
             {"fdVatReplace",
              "no reference posts an empty object",
-             [](CallContext& c) -> QCoro::Task<void> { co_await c.api.fidu().fdVatReplace(c.company(), 20251); },
+             [](CallContext& c) -> QCoro::Task<void> { co_await c.api.fidu().fdVatReplace(c.dossier(), 20251); },
              {.method = "POST",
               .path = dossier + "/vat-declarations/20251/replace",
               .query = {"locale"},
@@ -230,7 +230,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdMandates",
              "one row per mandate",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto rows = co_await c.api.fidu().fdMandates(c.company());
+                 const auto rows = co_await c.api.fidu().fdMandates(c.dossier());
                  CO_ASSERT_EQ(rows.size(), 3u);
                  c.saved["mandate"] = rows.front().at("id");
              },
@@ -244,7 +244,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  Json answer = Json{{"data", Json::array({Json{{"id", 1}}, 5})}};
                  c.service.forceAnswer(dossier + "/mandates", {.status = 200, .body = answer}, 1);
-                 const auto rows = co_await c.api.fidu().fdMandates(c.company());
+                 const auto rows = co_await c.api.fidu().fdMandates(c.dossier());
                  CO_ASSERT_EQ(rows.size(), 2u);
                  EXPECT_EQ(rows[0], (Json{{"id", 1}}));
                  EXPECT_EQ(rows[1], Json::object());
@@ -258,7 +258,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "a \"data\" that is no list fails the read",
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(dossier + "/mandates", {.status = 200, .body = Json{{"data", "x"}}}, 1);
-                 EXPECT_TRUE((co_await failure(c.api.fidu().fdMandates(c.company()))).isReadError());
+                 EXPECT_TRUE((co_await failure(c.api.fidu().fdMandates(c.dossier()))).isReadError());
              },
              {.method = "GET",
               .path = dossier + "/mandates",
@@ -269,7 +269,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "the map as given",
              [](CallContext& c) -> QCoro::Task<void> {
                  Json body = Json{{"type", "biztax"}, {"starts_on", "2025-01-01"}};
-                 const Json made = co_await c.api.fidu().fdCreateMandate(c.company(), body);
+                 const Json made = co_await c.api.fidu().fdCreateMandate(c.dossier(), body);
                  EXPECT_EQ(made.at("mandate").value("type", ""), "biztax");
              },
              {.method = "POST",
@@ -282,7 +282,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "the map as given",
              [](CallContext& c) -> QCoro::Task<void> {
                  Json body = Json{{"authority", "SPF Finances - Namur"}};
-                 const Json changed = co_await c.api.fidu().fdUpdateMandate(c.company(), c.saved["mandate"], body);
+                 const Json changed = co_await c.api.fidu().fdUpdateMandate(c.dossier(), c.saved["mandate"], body);
                  EXPECT_EQ(changed.at("mandate").value("authority", ""), "SPF Finances - Namur");
              },
              {.method = "PATCH",
@@ -294,7 +294,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdEndMandate",
              "no body",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json ended = co_await c.api.fidu().fdEndMandate(c.company(), c.saved["mandate"]);
+                 const Json ended = co_await c.api.fidu().fdEndMandate(c.dossier(), c.saved["mandate"]);
                  EXPECT_EQ(ended.at("mandate").value("status", ""), "ended");
              },
              {.method = "DELETE",
@@ -306,7 +306,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "the map as given",
              [](CallContext& c) -> QCoro::Task<void> {
                  Json body = Json{{"title", "Lettre de mission 2026"}, {"missions", Json::array({"vat"})}};
-                 const Json made = co_await c.api.fidu().fdLetterCreate(c.company(), body);
+                 const Json made = co_await c.api.fidu().fdLetterCreate(c.dossier(), body);
                  c.saved["letter"] = made.at("id");
                  EXPECT_EQ(made.value("status", ""), "draft");
                  EXPECT_FALSE(made.value("content", "").empty());
@@ -320,7 +320,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdLetter",
              "one letter",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json letter = co_await c.api.fidu().fdLetter(c.company(), c.saved["letter"]);
+                 const Json letter = co_await c.api.fidu().fdLetter(c.dossier(), c.saved["letter"]);
                  EXPECT_EQ(letter.value("title", ""), "Lettre de mission 2026");
              },
              {.method = "GET",
@@ -331,7 +331,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdLetterStatus",
              "without a file the form has \"status\" only",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json letter = co_await c.api.fidu().fdLetterStatus(c.company(), c.saved["letter"], u"sent"_s);
+                 const Json letter = co_await c.api.fidu().fdLetterStatus(c.dossier(), c.saved["letter"], u"sent"_s);
                  EXPECT_EQ(letter.at("letter").value("status", ""), "sent");
              },
              {.method = "POST",
@@ -343,7 +343,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdLetterStatus",
              "signed with its copy: \"status\", then \"signed_file\"",
              [letterFile](CallContext& c) -> QCoro::Task<void> {
-                 const Json letter = co_await c.api.fidu().fdLetterStatus(c.company(), c.saved["letter"], u"signed"_s,
+                 const Json letter = co_await c.api.fidu().fdLetterStatus(c.dossier(), c.saved["letter"], u"signed"_s,
                                                                           u"signée.pdf"_s, letterFile);
                  EXPECT_EQ(letter.at("letter").value("signed_file", ""), "signée.pdf");
                  const auto& form = *c.hook.sent.front().multipart;
@@ -359,13 +359,13 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "one file, 180 s each way",
              [bankFile](CallContext& c) -> QCoro::Task<void> {
                  // Refused until the dossier's file import is activated, then taken.
-                 const auto refused = co_await failure(c.api.fidu().fdBankFile(c.company(), u"releve.csv"_s, bankFile));
+                 const auto refused = co_await failure(c.api.fidu().fdBankFile(c.dossier(), u"releve.csv"_s, bankFile));
                  CO_ASSERT_TRUE(refused.api().has_value());
                  EXPECT_EQ(refused.api()->code, std::optional<QString>(u"not_connected"_s));
-                 co_await c.api.integrations().activateIntegration(c.company(), u"file_import"_s);
+                 co_await c.api.integrations().activateIntegration(c.dossier(), u"file_import"_s);
                  c.service.clearRequests();
                  c.hook.sent.clear();
-                 const Json run = co_await c.api.fidu().fdBankFile(c.company(), u"releve.csv"_s, bankFile);
+                 const Json run = co_await c.api.fidu().fdBankFile(c.dossier(), u"releve.csv"_s, bankFile);
                  EXPECT_TRUE(run.contains("result"));
              },
              {.method = "POST",
@@ -377,14 +377,14 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdBankFile",
              "a file without a path is refused before anything is sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto failed = co_await failure(c.api.fidu().fdBankFile(c.company(), u"releve.csv"_s, QString()));
+                 const auto failed = co_await failure(c.api.fidu().fdBankFile(c.dossier(), u"releve.csv"_s, QString()));
                  EXPECT_TRUE(failed.api().has_value());
              },
              {}},
             {"fdMigration",
              "commit \"0\", update \"1\", then the file; 300 s each way",
              [migrationFile](CallContext& c) -> QCoro::Task<void> {
-                 const Json preview = co_await c.api.fidu().fdMigration(c.company(), u"winbooks"_s, u"customers"_s,
+                 const Json preview = co_await c.api.fidu().fdMigration(c.dossier(), u"winbooks"_s, u"customers"_s,
                                                                         false, u"clients.csv"_s, migrationFile, true);
                  EXPECT_EQ(preview.value("committed", true), false);
                  EXPECT_EQ(preview.value("rows", 0), 3);
@@ -405,7 +405,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdIntegrity",
              "180 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json chain = co_await c.api.fidu().fdIntegrity(c.company());
+                 const Json chain = co_await c.api.fidu().fdIntegrity(c.dossier());
                  EXPECT_EQ(chain.value("ok", false), true);
              },
              {.method = "GET",
@@ -416,7 +416,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdGdprExport",
              "the party's export",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json exported = co_await c.api.fidu().fdGdprExport(c.company(), thirdPartyId(c));
+                 const Json exported = co_await c.api.fidu().fdGdprExport(c.dossier(), thirdPartyId(c));
                  EXPECT_EQ(exported.at("third_party").value("id", 0), thirdPartyId(c));
                  c.saved["party"] = thirdPartyId(c);
              },
@@ -428,7 +428,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdDeadlines",
              "the year",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json deadlines = co_await c.api.fidu().fdDeadlines(c.company(), 2025);
+                 const Json deadlines = co_await c.api.fidu().fdDeadlines(c.dossier(), 2025);
                  EXPECT_EQ(deadlines.value("year", 0), 2025);
              },
              {.method = "GET",
@@ -440,7 +440,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "an empty rubrics map sends only the scheme",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json check =
-                     co_await c.api.fidu().fdXbrlCheck(c.company(), fiscalYearId(c), Json::object(), u"m02-f"_s);
+                     co_await c.api.fidu().fdXbrlCheck(c.dossier(), fiscalYearId(c), Json::object(), u"m02-f"_s);
                  EXPECT_EQ(check.value("ready", false), true);
              },
              {.method = "POST",
@@ -454,7 +454,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              [](CallContext& c) -> QCoro::Task<void> {
                  Json rubrics = Json{{"9087", "4.2"}};
                  const Json check =
-                     co_await c.api.fidu().fdXbrlCheck(c.company(), fiscalYearId(c), rubrics, u"m02-f"_s);
+                     co_await c.api.fidu().fdXbrlCheck(c.dossier(), fiscalYearId(c), rubrics, u"m02-f"_s);
                  EXPECT_EQ(check.value("model", ""), "m01-f");
              },
              {.method = "POST",
@@ -466,7 +466,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdBelcotaxPreview",
              "the year in the path",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json preview = co_await c.api.fidu().fdBelcotaxPreview(c.company(), 2025);
+                 const Json preview = co_await c.api.fidu().fdBelcotaxPreview(c.dossier(), 2025);
                  EXPECT_EQ(preview.value("year", 0), 2025);
              },
              {.method = "GET",
@@ -477,7 +477,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdCorporateTax",
              "the computation as a map",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json tax = co_await c.api.fidu().fdCorporateTax(c.company(), fiscalYearId(c));
+                 const Json tax = co_await c.api.fidu().fdCorporateTax(c.dossier(), fiscalYearId(c));
                  EXPECT_EQ(tax.value("fiscal_year_id", 0), fiscalYearId(c));
              },
              {.method = "GET",
@@ -489,7 +489,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "the flag unset sends no key",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json plan =
-                     co_await c.api.fidu().fdAdvancePayments(c.company(), u"12000.00"_s, false, u"company"_s);
+                     co_await c.api.fidu().fdAdvancePayments(c.dossier(), u"12000.00"_s, false, u"company"_s);
                  EXPECT_EQ(plan.at("plans").size(), 3u);
                  EXPECT_EQ(query(c, "estimated_tax"), std::optional<std::string>("12000.00"));
              },
@@ -502,7 +502,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "the flag set sends 1",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json plan =
-                     co_await c.api.fidu().fdAdvancePayments(c.company(), u"12000.00"_s, true, u"company"_s);
+                     co_await c.api.fidu().fdAdvancePayments(c.dossier(), u"12000.00"_s, true, u"company"_s);
                  EXPECT_EQ(plan.value("majoration", -1.0), 0.0);
                  EXPECT_EQ(query(c, "small_company_first_years"), std::optional<std::string>("1"));
              },
@@ -515,7 +515,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "the map as given",
              [](CallContext& c) -> QCoro::Task<void> {
                  Json body = Json{{"legal_reserve", 500.0}, {"dividends", 0.0}};
-                 const Json saved = co_await c.api.fidu().fdAppropriate(c.company(), fiscalYearId(c), body);
+                 const Json saved = co_await c.api.fidu().fdAppropriate(c.dossier(), fiscalYearId(c), body);
                  EXPECT_TRUE(saved.contains("id"));
              },
              {.method = "POST",
@@ -527,7 +527,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdAppropriation",
              "what was saved",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json read = co_await c.api.fidu().fdAppropriation(c.company(), fiscalYearId(c));
+                 const Json read = co_await c.api.fidu().fdAppropriation(c.dossier(), fiscalYearId(c));
                  EXPECT_EQ(read.value("already_appropriated", 0.0), 500.0);
              },
              {.method = "GET",
@@ -538,7 +538,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
             {"fdCompanyRaw",
              "the dossier as raw JSON, no locale",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json company = co_await c.api.fidu().fdCompanyRaw(c.company());
+                 const Json company = co_await c.api.fidu().fdCompanyRaw(c.dossier());
                  EXPECT_EQ(company.value("public_token", ""), c.seed.dossiers.at(0).publicToken);
              },
              {.method = "GET", .path = dossier, .live = true, .receiveSeconds = 120}},
@@ -546,21 +546,21 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "a list answer is the empty map",
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(dossier, {.status = 200, .body = Json::array()}, 1);
-                 EXPECT_EQ(co_await c.api.fidu().fdCompanyRaw(c.company()), Json::object());
+                 EXPECT_EQ(co_await c.api.fidu().fdCompanyRaw(c.dossier()), Json::object());
              },
              {.method = "GET", .path = dossier, .live = true, .receiveSeconds = 120}},
             {"fdCompanyRaw",
              "an empty body is the empty map",
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(dossier, {.status = 200, .body = Json("")}, 1);
-                 EXPECT_EQ(co_await c.api.fidu().fdCompanyRaw(c.company()), Json::object());
+                 EXPECT_EQ(co_await c.api.fidu().fdCompanyRaw(c.dossier()), Json::object());
              },
              {.method = "GET", .path = dossier, .live = true, .receiveSeconds = 120}},
             {"fdUpdateCompanySettings",
              "{\"settings\": the map}",
              [](CallContext& c) -> QCoro::Task<void> {
                  Json settings = Json{{"vat", Json{{"self_representative", true}}}};
-                 const Json company = co_await c.api.fidu().fdUpdateCompanySettings(c.company(), settings);
+                 const Json company = co_await c.api.fidu().fdUpdateCompanySettings(c.dossier(), settings);
                  EXPECT_EQ(company.at("settings").at("vat"), settings.at("vat"));
              },
              {.method = "PATCH",
@@ -572,7 +572,7 @@ TEST_F(ApiClientFiduTest, DossierTools)
              "the map as given",
              [](CallContext& c) -> QCoro::Task<void> {
                  Json options = Json{{"grid_55_manual", true}};
-                 const Json saved = co_await c.api.fidu().fdVatOptions(c.company(), 20251, options);
+                 const Json saved = co_await c.api.fidu().fdVatOptions(c.dossier(), 20251, options);
                  EXPECT_EQ(saved.at("options").value("grid_55_manual", false), true);
              },
              {.method = "PATCH",
@@ -583,11 +583,10 @@ TEST_F(ApiClientFiduTest, DossierTools)
               .receiveSeconds = 120}},
             {"fdVatReopen",
              "no body",
-             [](CallContext& c) -> QCoro::
-                                    Task<void> {
-                                        const Json reopened = co_await c.api.fidu().fdVatReopen(c.company(), 20251);
-                                        EXPECT_EQ(reopened.value("status", ""), "draft");
-                                    },
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json reopened = co_await c.api.fidu().fdVatReopen(c.dossier(), 20251);
+                 EXPECT_EQ(reopened.value("status", ""), "draft");
+             },
              {.method = "POST",
               .path = dossier + "/vat-declarations/20251/reopen",
               .query = {"locale"},
@@ -595,11 +594,10 @@ TEST_F(ApiClientFiduTest, DossierTools)
               .receiveSeconds = 120}},
             {"fdClientListing",
              "the year's listing",
-             [](CallContext& c) -> QCoro::
-                                    Task<void> {
-                                        const Json listing = co_await c.api.fidu().fdClientListing(c.company(), 2025);
-                                        EXPECT_EQ(listing.value("year", 0), 2025);
-                                    },
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json listing = co_await c.api.fidu().fdClientListing(c.dossier(), 2025);
+                 EXPECT_EQ(listing.value("year", 0), 2025);
+             },
              {.method = "GET",
               .path = dossier + "/vat-declarations/client-listing/2025",
               .query = {"locale"},
@@ -607,11 +605,10 @@ TEST_F(ApiClientFiduTest, DossierTools)
               .receiveSeconds = 120}},
             {"fdIntracom",
              "year and period",
-             [](CallContext& c) -> QCoro::
-                                    Task<void> {
-                                        const Json listing = co_await c.api.fidu().fdIntracom(c.company(), 2025, 1);
-                                        EXPECT_EQ(listing.value("period", 0), 1);
-                                    },
+             [](CallContext& c) -> QCoro::Task<void> {
+                 const Json listing = co_await c.api.fidu().fdIntracom(c.dossier(), 2025, 1);
+                 EXPECT_EQ(listing.value("period", 0), 1);
+             },
              {.method = "GET",
               .path = dossier + "/vat-declarations/intracom-listing",
               .query = {"year", "period", "locale"},
@@ -727,7 +724,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                  {"fdVatXml",
                   "without the flag: only the hook's locale; the service's name",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const auto file = co_await c.api.fidu().fdVatXml(c.company(), 20251);
+                      const auto file = co_await c.api.fidu().fdVatXml(c.dossier(), 20251);
                       EXPECT_EQ(file.fileName, u"intervat_20251.xml"_s);
                       EXPECT_TRUE(file.bytes.startsWith("<?xml"));
                       EXPECT_FALSE(file.fromCache);
@@ -741,7 +738,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                  {"fdVatXml",
                   "false sends representative=0",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      co_await c.api.fidu().fdVatXml(c.company(), 20251, false);
+                      co_await c.api.fidu().fdVatXml(c.dossier(), 20251, false);
                       EXPECT_EQ(query(c, "representative"), std::optional<std::string>("0"));
                   },
                   {.method = "GET",
@@ -787,7 +784,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                  {"fdClientListingXml",
                   "representative false, no turnover: format only; default name",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const auto file = co_await c.api.fidu().fdClientListingXml(c.company(), 2025);
+                      const auto file = co_await c.api.fidu().fdClientListingXml(c.dossier(), 2025);
                       EXPECT_TRUE(file.bytes.startsWith("<?xml")) << file.bytes.left(80).toStdString();
                       EXPECT_EQ(file.fileName, u"listing_clients_2025.xml"_s);
                   },
@@ -800,7 +797,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                  {"fdClientListingXml",
                   "representative 1 and the turnover",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      co_await c.api.fidu().fdClientListingXml(c.company(), 2025, true, u"250000.00"_s);
+                      co_await c.api.fidu().fdClientListingXml(c.dossier(), 2025, true, u"250000.00"_s);
                       EXPECT_EQ(query(c, "representative"), std::optional<std::string>("1"));
                   },
                   {.method = "GET",
@@ -812,7 +809,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                  {"fdIntracomXml",
                   "year, period, format, then the flag",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const auto file = co_await c.api.fidu().fdIntracomXml(c.company(), 2025, 2, true);
+                      const auto file = co_await c.api.fidu().fdIntracomXml(c.dossier(), 2025, 2, true);
                       EXPECT_EQ(file.fileName, u"releve_intracom_2025_2.xml"_s);
                       EXPECT_EQ(query(c, "representative"), std::optional<std::string>("1"));
                   },
@@ -826,7 +823,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   "format=xml; the file, then the flag",
                   [vatFile](CallContext& c) -> QCoro::Task<void> {
                       const auto file =
-                          co_await c.api.fidu().fdIntervatRegenerate(c.company(), true, u"choisi.xml"_s, vatFile);
+                          co_await c.api.fidu().fdIntervatRegenerate(c.dossier(), true, u"choisi.xml"_s, vatFile);
                       EXPECT_EQ(file.fileName, u"intervat_regenere.xml"_s);
                       EXPECT_EQ(part(c, "keep_self_representative"), "1");
                       EXPECT_TRUE(c.hook.sent.front().multipart->filesFirst);
@@ -842,7 +839,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   "always with_vendor",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const auto file =
-                          co_await c.api.fidu().fdXbrlFile(c.company(), fiscalYearId(c), Json::object(), u"m02-f"_s);
+                          co_await c.api.fidu().fdXbrlFile(c.dossier(), fiscalYearId(c), Json::object(), u"m02-f"_s);
                       EXPECT_EQ(file.fileName, u"comptes_annuels.zip"_s);
                       EXPECT_TRUE(file.bytes.startsWith("PK"));
                       EXPECT_EQ(sentBody(c), (Json{{"scheme", "m02-f"}, {"with_vendor", true}}));
@@ -858,7 +855,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   "rubrics after the vendor flag",
                   [](CallContext& c) -> QCoro::Task<void> {
                       Json rubrics = Json{{"9087", "4.2"}};
-                      co_await c.api.fidu().fdXbrlFile(c.company(), fiscalYearId(c), rubrics, u"m02-f"_s);
+                      co_await c.api.fidu().fdXbrlFile(c.dossier(), fiscalYearId(c), rubrics, u"m02-f"_s);
                   },
                   {.method = "POST",
                    .path = dossier + "/fiscal-years/{fy}/annual-accounts/xbrl",
@@ -875,7 +872,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                       fields["nature"] = "   ";
                       fields["amount"] = "1200.00";
                       fields["empty"] = "";
-                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, fields);
+                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.dossier(), 2025, fields);
                       EXPECT_EQ(file.fileName, u"belcotax_2025.jsonl"_s);
                       EXPECT_EQ(query(c, "beneficiary"), std::optional<std::string>("Jean Martin"));
                   },
@@ -889,7 +886,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   "the extended name, percent-decoded",
                   [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
                       fileAnswer(c, belcotax, "attachment; filename*=UTF-8''r%C3%A9sum%C3%A9.jsonl", "{}\n");
-                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
+                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.dossier(), 2025, belcotaxFields());
                       EXPECT_EQ(file.fileName, u"résumé.jsonl"_s);
                   },
                   {.method = "GET",
@@ -902,7 +899,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   "a quoted plain name without its quotes and outer blanks",
                   [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
                       fileAnswer(c, belcotax, "attachment; filename=\"  fiches 2025.jsonl \"", "{}\n");
-                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
+                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.dossier(), 2025, belcotaxFields());
                       EXPECT_EQ(file.fileName, u"fiches 2025.jsonl"_s);
                   },
                   {.method = "GET",
@@ -916,7 +913,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
                       fileAnswer(c, belcotax,
                                  "attachment; filename=\"plain.jsonl\"; filename*=UTF-8''%C3%A9t%C3%A9.jsonl", "{}\n");
-                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
+                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.dossier(), 2025, belcotaxFields());
                       EXPECT_EQ(file.fileName, u"été.jsonl"_s);
                   },
                   {.method = "GET",
@@ -929,7 +926,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                   "no name in the answer: the default name",
                   [belcotax, belcotaxFields](CallContext& c) -> QCoro::Task<void> {
                       fileAnswer(c, belcotax, std::nullopt, "{}\n");
-                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.company(), 2025, belcotaxFields());
+                      const auto file = co_await c.api.fidu().fdBelcotaxFile(c.dossier(), 2025, belcotaxFields());
                       EXPECT_EQ(file.fileName, u"belcotax_28150_2025.jsonl"_s);
                       EXPECT_EQ(file.bytes, QByteArray("{}\n"));
                   },
@@ -942,7 +939,7 @@ TEST_F(ApiClientFiduTest, FirmToolsAndFiles)
                  {"fdCorporateTaxCsv",
                   "format=csv",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const auto file = co_await c.api.fidu().fdCorporateTaxCsv(c.company(), fiscalYearId(c));
+                      const auto file = co_await c.api.fidu().fdCorporateTaxCsv(c.dossier(), fiscalYearId(c));
                       EXPECT_EQ(file.fileName, u"isoc.csv"_s);
                       EXPECT_TRUE(file.bytes.startsWith("code;"));
                   },

@@ -169,7 +169,7 @@ TEST_F(ApiClientFirmTeamTest, EveryCall)
              "the dossier's members",
              [collaboratorId](CallContext& c) -> QCoro::Task<void> {
                  const std::vector<ApiClientFirmTeam::CompanyMember> members{{collaboratorId, u"manager"_s}};
-                 const auto firm = co_await c.api.firmTeam().setFirmCompanyMembers(c.firm(), c.company(4), members);
+                 const auto firm = co_await c.api.firmTeam().setFirmCompanyMembers(c.firm(), c.dossier(4), members);
                  const auto it =
                      std::find_if(firm.companies.begin(), firm.companies.end(),
                                   [&](const kv::FirmCompany& fc) { return fc.publicToken == c.company(4); });

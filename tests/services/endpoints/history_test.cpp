@@ -99,7 +99,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"history",
              "a page without filters",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto page = co_await c.api.history().history(c.company(), {}, 1);
+                 const auto page = co_await c.api.history().history(c.dossier(), {}, 1);
                  EXPECT_GE(page.data.size(), 4u);
                  EXPECT_EQ(page.currentPage, 1);
                  EXPECT_EQ(c.service.requests().front().queryValue("locale"), "fr");
@@ -108,7 +108,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"history",
              "every filter in order",
              [adminId](CallContext& c) -> QCoro::Task<void> {
-                 const auto page = co_await c.api.history().history(c.company(),
+                 const auto page = co_await c.api.history().history(c.dossier(),
                                                                     {.action = u"created"_s,
                                                                      .from = u"2025-01-01"_s,
                                                                      .search = u"Fact"_s,
@@ -126,13 +126,13 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              "a \"data\" that is an object fails the read",
              [path](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(path + "/history", {.status = 200, .body = Json{{"data", Json::object()}}}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.history().history(c.company(), {}, 1))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.history().history(c.dossier(), {}, 1))));
              },
              {.method = "GET", .path = path + "/history", .query = {"page", "locale"}}},
             {"subjectHistory",
              "one entry's revisions",
              [entryId](CallContext& c) -> QCoro::Task<void> {
-                 const auto page = co_await c.api.history().subjectHistory(c.company(), u"entries"_s, entryId);
+                 const auto page = co_await c.api.history().subjectHistory(c.dossier(), u"entries"_s, entryId);
                  CO_ASSERT_EQ(page.data.size(), 1u);
                  EXPECT_EQ(page.data.front().subjectId, entryId);
              },
@@ -143,7 +143,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                  c.service.forceAnswer(path + "/third-parties/5/history",
                                        {.status = 200, .body = Json::array({Json{{"id", 9}, {"action", "deleted"}}})},
                                        1);
-                 const auto page = co_await c.api.history().subjectHistory(c.company(), u"third-parties"_s, 5);
+                 const auto page = co_await c.api.history().subjectHistory(c.dossier(), u"third-parties"_s, 5);
                  CO_ASSERT_EQ(page.data.size(), 1u);
                  EXPECT_EQ(page.data.front().action, u"deleted"_s);
              },
@@ -151,7 +151,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"historyUsers",
              "the users under \"data\"",
              [adminId](CallContext& c) -> QCoro::Task<void> {
-                 const auto users = co_await c.api.history().historyUsers(c.company());
+                 const auto users = co_await c.api.history().historyUsers(c.dossier());
                  CO_ASSERT_TRUE(!users.empty());
                  EXPECT_EQ(users.front().id, adminId);
              },
@@ -163,7 +163,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                      path + "/history/users",
                      {.status = 200, .body = Json{{"data", Json::array({Json{{"id", 3}, {"name", "Ann"}}, 3, "x"})}}},
                      1);
-                 const auto users = co_await c.api.history().historyUsers(c.company());
+                 const auto users = co_await c.api.history().historyUsers(c.dossier());
                  CO_ASSERT_EQ(users.size(), 1u);
                  EXPECT_EQ(users.front().name, u"Ann"_s);
              },
@@ -172,13 +172,13 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              "a \"data\" that is not a list fails the read",
              [path](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(path + "/history/users", {.status = 200, .body = Json{{"data", "none"}}}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.history().historyUsers(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.history().historyUsers(c.dossier()))));
              },
              {.method = "GET", .path = path + "/history/users", .query = {"locale"}}},
             {"trash",
              "no search and no type send no query of their own",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto trash = co_await c.api.history().trash(c.company(), QString());
+                 const auto trash = co_await c.api.history().trash(c.dossier(), QString());
                  EXPECT_EQ(trash.data.size(), 2u);
                  EXPECT_EQ(trash.total(), 2);
              },
@@ -186,7 +186,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"trash",
              "a type and a search",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto trash = co_await c.api.history().trash(c.company(), u"Caisse"_s, u"journals"_s);
+                 const auto trash = co_await c.api.history().trash(c.dossier(), u"Caisse"_s, u"journals"_s);
                  CO_ASSERT_EQ(trash.data.size(), 1u);
                  EXPECT_EQ(trash.data.front().type, u"journals"_s);
              },
@@ -194,19 +194,19 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"trash",
              "an empty type is not sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.history().trash(c.company(), QString(), QString());
+                 co_await c.api.history().trash(c.dossier(), QString(), QString());
              },
              {.method = "GET", .path = path + "/trash", .query = {"locale"}}},
             {"restoreTrash",
              "no body, nothing read",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.history().restoreTrash(c.company(), u"journals"_s, 9001);
+                 co_await c.api.history().restoreTrash(c.dossier(), u"journals"_s, 9001);
              },
              {.method = "POST", .path = path + "/trash/journals/9001/restore", .query = {"locale"}}},
             {"activity",
              "no filter",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto items = co_await c.api.history().activity(c.company());
+                 const auto items = co_await c.api.history().activity(c.dossier());
                  EXPECT_GE(items.size(), 4u);
              },
              {.method = "GET", .path = path + "/activity", .query = {"locale"}}},
@@ -214,7 +214,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              "user, start and end in that order",
              [adminId](CallContext& c) -> QCoro::Task<void> {
                  const auto items =
-                     co_await c.api.history().activity(c.company(), u"2025-01-01"_s, u"2025-01-31"_s, adminId);
+                     co_await c.api.history().activity(c.dossier(), u"2025-01-01"_s, u"2025-01-31"_s, adminId);
                  EXPECT_FALSE(items.empty());
              },
              {.method = "GET", .path = path + "/activity", .query = {"user_id", "from", "to", "locale"}}},
@@ -224,7 +224,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                  c.service.forceAnswer(path + "/activity",
                                        {.status = 200, .body = Json::array({Json{{"action_label", "Créé"}}, nullptr})},
                                        1);
-                 const auto items = co_await c.api.history().activity(c.company());
+                 const auto items = co_await c.api.history().activity(c.dossier());
                  CO_ASSERT_EQ(items.size(), 1u);
                  EXPECT_EQ(items.front().actionLabel, u"Créé"_s);
              },
@@ -304,7 +304,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"revertRevision",
              "an empty reason posts {}",
              [entryId](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.history().revertRevision(c.company(), entryId, QString());
+                 co_await c.api.history().revertRevision(c.dossier(), entryId, QString());
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
              {.method = "POST",
@@ -314,7 +314,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"revertRevision",
              "a reason is sent",
              [entryId](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.history().revertRevision(c.company(), entryId, u"Doublon"_s);
+                 co_await c.api.history().revertRevision(c.dossier(), entryId, u"Doublon"_s);
                  EXPECT_EQ(sentBody(c), (Json{{"reason", "Doublon"}}));
              },
              {.method = "POST",
@@ -324,7 +324,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"revertOperation",
              "the operation's text id in the path",
              [entryId](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.history().revertOperation(c.company(), u"op-"_s + QString::number(entryId),
+                 co_await c.api.history().revertOperation(c.dossier(), u"op-"_s + QString::number(entryId),
                                                           u"Erreur"_s);
              },
              {.method = "POST",
@@ -335,7 +335,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
              "an operation id is one path segment, whatever it holds",
              [path](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(path + "/history/operations/a/b c/revert", {.status = 200}, 1);
-                 co_await c.api.history().revertOperation(c.company(), u"a/b c"_s, QString());
+                 co_await c.api.history().revertOperation(c.dossier(), u"a/b c"_s, QString());
                  EXPECT_NE(c.service.requests().front().rawQuery.find("locale"), std::string::npos);
                  EXPECT_EQ(c.hook.sent.front().path,
                            QString::fromStdString("/companies/" + c.seed.dossiers.at(0).publicToken)
@@ -348,7 +348,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"exportHistoryCsv",
              "no filter: no filter keys and a download key without \"?\"",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto file = co_await c.api.history().exportHistoryCsv(c.company(), {});
+                 const auto file = co_await c.api.history().exportHistoryCsv(c.dossier(), {});
                  EXPECT_EQ(file.fileName.toStdString(), "historique-" + c.seed.dossiers.at(0).publicToken + ".csv");
                  EXPECT_TRUE(file.bytes.startsWith("id;action"));
                  EXPECT_FALSE(file.fromCache);
@@ -367,7 +367,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
                  c.service.forceAnswer(path + "/history/export",
                                        {.status = 200, .body = Json("id;action\n"), .contentType = "text/csv"}, 1);
                  const auto file = co_await c.api.history().exportHistoryCsv(
-                     c.company(), {.action = u"created"_s, .search = u"loyer"_s, .subjectType = u"entries"_s});
+                     c.dossier(), {.action = u"created"_s, .search = u"loyer"_s, .subjectType = u"entries"_s});
                  EXPECT_EQ(file.fileName, u"history.csv"_s);
              },
              {.method = "GET",
@@ -378,7 +378,7 @@ TEST_F(ApiClientHistoryTest, EveryCall)
             {"purgeTrash",
              "nothing read",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.history().purgeTrash(c.company(), u"third_parties"_s, 9002);
+                 co_await c.api.history().purgeTrash(c.dossier(), u"third_parties"_s, 9002);
              },
              {.method = "DELETE", .path = path + "/trash/third_parties/9002", .query = {"locale"}}},
         });

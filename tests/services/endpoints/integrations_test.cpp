@@ -44,7 +44,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"integrations",
              "the catalogue under \"integrations\"",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto list = co_await c.api.integrations().integrations(c.company());
+                 const auto list = co_await c.api.integrations().integrations(c.dossier());
                  CO_ASSERT_EQ(list.size(), 16u);
                  EXPECT_EQ(list[0].slug, u"winauditor"_s);
                  EXPECT_TRUE(list[2].isComingSoon());
@@ -56,7 +56,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
                  c.service.forceAnswer(
                      integrationsPath(c),
                      jsonAnswer({{"integrations", nullptr}, {"data", Json::array({{{"slug", "x"}}})}}), 1);
-                 const auto list = co_await c.api.integrations().integrations(c.company());
+                 const auto list = co_await c.api.integrations().integrations(c.dossier());
                  CO_ASSERT_EQ(list.size(), 1u);
                  EXPECT_EQ(list[0].slug, u"x"_s);
              },
@@ -66,7 +66,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(integrationsPath(c), jsonAnswer(Json::array({{{"slug", "a"}}, {{"slug", "b"}}})),
                                        1);
-                 const auto list = co_await c.api.integrations().integrations(c.company());
+                 const auto list = co_await c.api.integrations().integrations(c.dossier());
                  EXPECT_EQ(list.size(), 2u);
              },
              {.method = "GET", .path = integrations}},
@@ -74,7 +74,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "an empty object is no integrations",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(integrationsPath(c), jsonAnswer(Json::object()), 1);
-                 EXPECT_TRUE((co_await c.api.integrations().integrations(c.company())).empty());
+                 EXPECT_TRUE((co_await c.api.integrations().integrations(c.dossier())).empty());
              },
              {.method = "GET", .path = integrations}},
             {"integrations",
@@ -83,7 +83,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
                  c.service.forceAnswer(integrationsPath(c), jsonAnswer({{"integrations", Json::array({"x"})}}), 1);
                  bool failed = false;
                  try {
-                     co_await c.api.integrations().integrations(c.company());
+                     co_await c.api.integrations().integrations(c.dossier());
                  } catch (const kv::RecordReadError&) {
                      failed = true;
                  }
@@ -93,7 +93,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"integrationRuns",
              "the 20 most recent runs",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto runs = co_await c.api.integrations().integrationRuns(c.company(), u"winauditor"_s);
+                 const auto runs = co_await c.api.integrations().integrationRuns(c.dossier(), u"winauditor"_s);
                  CO_ASSERT_EQ(runs.size(), 3u);
                  EXPECT_EQ(runs[1].status, u"error"_s);
                  EXPECT_EQ(c.service.requests().front().queryValue("limit"), "20");
@@ -104,7 +104,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(integrationsPath(c) + "/winauditor/runs",
                                        jsonAnswer({{"data", Json::array({{{"status", "running"}}})}}), 1);
-                 const auto runs = co_await c.api.integrations().integrationRuns(c.company(), u"winauditor"_s);
+                 const auto runs = co_await c.api.integrations().integrationRuns(c.dossier(), u"winauditor"_s);
                  CO_ASSERT_EQ(runs.size(), 1u);
                  EXPECT_FALSE(runs[0].finishedAt.has_value());
              },
@@ -112,7 +112,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"integrationOverview",
              "a map",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json overview = co_await c.api.integrations().integrationOverview(c.company(), u"winauditor"_s);
+                 const Json overview = co_await c.api.integrations().integrationOverview(c.dossier(), u"winauditor"_s);
                  EXPECT_EQ(overview.value("slug", ""), "winauditor");
              },
              {.method = "GET", .path = integrations + "/winauditor/overview", .receiveSeconds = 60}},
@@ -120,7 +120,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "an answer that is no object is an empty map",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(integrationsPath(c) + "/winauditor/overview", jsonAnswer(Json::array()), 1);
-                 const Json overview = co_await c.api.integrations().integrationOverview(c.company(), u"winauditor"_s);
+                 const Json overview = co_await c.api.integrations().integrationOverview(c.dossier(), u"winauditor"_s);
                  EXPECT_EQ(overview, Json::object());
              },
              {.method = "GET", .path = integrations + "/winauditor/overview", .receiveSeconds = 60}},
@@ -129,7 +129,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"syncBrevalund",
              "no body, no query",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.integrations().syncBrevalund(c.company());
+                 const auto result = co_await c.api.integrations().syncBrevalund(c.dossier());
                  EXPECT_EQ(result.documents, 2);
                  EXPECT_EQ(result.bankTransactions, 5);
                  EXPECT_FALSE(result.coalesced.has_value());
@@ -139,7 +139,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "without a warehouse: date and method only",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json inventory =
-                     co_await c.api.integrations().brevalundInventory(c.company(), QDate(2025, 12, 31), u"wac"_s);
+                     co_await c.api.integrations().brevalundInventory(c.dossier(), QDate(2025, 12, 31), u"wac"_s);
                  EXPECT_TRUE(inventory.at("warehouses").is_array());
                  EXPECT_EQ(c.service.requests().front().queryValue("date"), "2025-12-31");
              },
@@ -151,7 +151,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "a warehouse goes between date and method",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json inventory = co_await c.api.integrations().brevalundInventory(
-                     c.company(), QDate(2025, 6, 30), u"last"_s, u"2"_s);
+                     c.dossier(), QDate(2025, 6, 30), u"last"_s, u"2"_s);
                  EXPECT_EQ(inventory.value("method", ""), "last");
                  EXPECT_EQ(c.service.requests().front().queryValue("warehouse_id"), "2");
              },
@@ -166,7 +166,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
                                        jsonAnswer(Json::array()), 1);
                  bool failed = false;
                  try {
-                     co_await c.api.integrations().brevalundInventory(c.company(), QDate(2025, 6, 30), u"wac"_s);
+                     co_await c.api.integrations().brevalundInventory(c.dossier(), QDate(2025, 6, 30), u"wac"_s);
                  } catch (const kv::RecordReadError&) {
                      failed = true;
                  }
@@ -180,7 +180,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "the default name when the service names none",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto file = co_await c.api.integrations().downloadBrevalundInventoryCsv(
-                     c.company(), QDate(2025, 12, 31), u"wac"_s);
+                     c.dossier(), QDate(2025, 12, 31), u"wac"_s);
                  EXPECT_EQ(file.fileName, u"inventaire-brevalund-2025-12-31.csv"_s);
                  EXPECT_TRUE(file.bytes.startsWith("sku;name"));
                  EXPECT_FALSE(file.fromCache);
@@ -196,7 +196,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"brevalundPayroll",
              "the year",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json payroll = co_await c.api.integrations().brevalundPayroll(c.company(), 2024);
+                 const Json payroll = co_await c.api.integrations().brevalundPayroll(c.dossier(), 2024);
                  EXPECT_EQ(payroll.value("year", 0), 2024);
                  EXPECT_EQ(c.service.requests().front().queryValue("year"), "2024");
              },
@@ -208,7 +208,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "the bytes of a payslip",
              [](CallContext& c) -> QCoro::Task<void> {
                  const QByteArray pdf =
-                     co_await c.api.integrations().brevalundPayrollFile(c.company(3), u"payslip"_s, 25011);
+                     co_await c.api.integrations().brevalundPayrollFile(c.dossier(3), u"payslip"_s, 25011);
                  EXPECT_TRUE(pdf.startsWith("%PDF"));
              },
              {.method = "GET",
@@ -219,7 +219,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"winauditorDocuments",
              "a map",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json docs = co_await c.api.integrations().winauditorDocuments(c.company());
+                 const Json docs = co_await c.api.integrations().winauditorDocuments(c.dossier());
                  CO_ASSERT_TRUE(docs.contains("items"));
                  c.saved["document"] = docs.at("items").at(0);
              },
@@ -227,7 +227,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"carrowbyConfig",
              "the settings object",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json settings = co_await c.api.integrations().carrowbyConfig(c.company());
+                 const Json settings = co_await c.api.integrations().carrowbyConfig(c.dossier());
                  EXPECT_EQ(settings.value("enabled", true), false);
              },
              {.method = "GET", .path = company + "/carrowby"}},
@@ -237,7 +237,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "an empty settings map and no consent post an empty object",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto integration =
-                     co_await c.api.integrations().activateIntegration(c.company(), u"file_import"_s, Json::object());
+                     co_await c.api.integrations().activateIntegration(c.dossier(), u"file_import"_s, Json::object());
                  EXPECT_EQ(integration.slug, u"file_import"_s);
                  EXPECT_TRUE(integration.connection.has_value());
              },
@@ -251,7 +251,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
                                        {"given_at", "2025-03-05T10:00:00.000Z"}};
                  const Json config{{"folder", "AC-12"}};
                  const auto integration =
-                     co_await c.api.integrations().activateIntegration(c.company(), u"winauditor"_s, config, consent);
+                     co_await c.api.integrations().activateIntegration(c.dossier(), u"winauditor"_s, config, consent);
                  EXPECT_EQ(integration.status, u"connected"_s);
                  EXPECT_EQ(sentBody(c).at("consent"), consent);
              },
@@ -264,14 +264,14 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
                  const Json record = {{"slug", "winauditor"}, {"name", "WinAuditor"}, {"status", "connected"}};
                  const std::string path = integrationsPath(c) + "/winauditor/activate";
                  c.service.forceAnswer(path, jsonAnswer({{"integration", "x"}, {"data", record}}), 1);
-                 const auto viaData = co_await c.api.integrations().activateIntegration(c.company(), u"winauditor"_s);
+                 const auto viaData = co_await c.api.integrations().activateIntegration(c.dossier(), u"winauditor"_s);
                  EXPECT_EQ(viaData.name, u"WinAuditor"_s);
                  EXPECT_EQ(viaData.status, u"connected"_s);
                  c.service.clearRequests();
                  c.hook.sent.clear();
                  c.service.forceAnswer(path, jsonAnswer({{"integration", record}}), 1);
                  const auto viaIntegration =
-                     co_await c.api.integrations().activateIntegration(c.company(), u"winauditor"_s);
+                     co_await c.api.integrations().activateIntegration(c.dossier(), u"winauditor"_s);
                  EXPECT_EQ(viaIntegration.name, viaData.name);
                  EXPECT_EQ(viaIntegration.status, viaData.status);
              },
@@ -281,7 +281,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json config{{"folder", "AC-13"}};
                  const auto integration =
-                     co_await c.api.integrations().updateIntegrationConfig(c.company(), u"winauditor"_s, config);
+                     co_await c.api.integrations().updateIntegrationConfig(c.dossier(), u"winauditor"_s, config);
                  EXPECT_EQ(integration.connection->configMasked.value(u"folder"_s), u"AC-13"_s);
              },
              {.method = "PATCH",
@@ -290,7 +290,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"testIntegration",
              "the test result",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.integrations().testIntegration(c.company(), u"winauditor"_s);
+                 const auto result = co_await c.api.integrations().testIntegration(c.dossier(), u"winauditor"_s);
                  EXPECT_TRUE(result.ok);
                  EXPECT_FALSE(result.authorizeUrl.has_value());
              },
@@ -298,7 +298,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"syncIntegration",
              "a plain synchronisation posts an empty object",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.integrations().syncIntegration(c.company(), u"winauditor"_s);
+                 const auto result = co_await c.api.integrations().syncIntegration(c.dossier(), u"winauditor"_s);
                  EXPECT_EQ(result.summary.documents, 3);
                  EXPECT_EQ(result.run.status, u"success"_s);
              },
@@ -311,7 +311,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "a full synchronisation posts {\"full\": true}",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto result =
-                     co_await c.api.integrations().syncIntegration(c.company(), u"winauditor"_s, std::nullopt, true);
+                     co_await c.api.integrations().syncIntegration(c.dossier(), u"winauditor"_s, std::nullopt, true);
                  EXPECT_EQ(result.summary.documents, 42);
                  EXPECT_EQ(sentBody(c).at("full"), true);
              },
@@ -324,11 +324,11 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "a file goes alone, named after the part behind the last backslash",
              [windowsPath](CallContext& c) -> QCoro::Task<void> {
                  // The import takes files once activated.
-                 co_await c.api.integrations().activateIntegration(c.company(), u"file_import"_s);
+                 co_await c.api.integrations().activateIntegration(c.dossier(), u"file_import"_s);
                  c.service.clearRequests();
                  c.hook.sent.clear();
                  const auto result =
-                     co_await c.api.integrations().syncIntegration(c.company(), u"file_import"_s, windowsPath, true);
+                     co_await c.api.integrations().syncIntegration(c.dossier(), u"file_import"_s, windowsPath, true);
                  EXPECT_EQ(result.summary.message, u"releve-mars.csv importé."_s);
                  const auto parts = c.service.requests().front().parts;
                  CO_ASSERT_EQ(parts.size(), 1u);
@@ -347,7 +347,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
                                        jsonAnswer({{"coalesced", "in_progress"}}), 1);
                  std::optional<ApiException> failure;
                  try {
-                     co_await c.api.integrations().syncIntegration(c.company(), u"winauditor"_s);
+                     co_await c.api.integrations().syncIntegration(c.dossier(), u"winauditor"_s);
                  } catch (const ApiException& e) {
                      failure = e;
                  }
@@ -367,7 +367,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "an action on one document",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json started =
-                     co_await c.api.integrations().integrationAction(c.company(), u"winauditor"_s, u"resend"_s, 7);
+                     co_await c.api.integrations().integrationAction(c.dossier(), u"winauditor"_s, u"resend"_s, 7);
                  EXPECT_EQ(started.value("document_id", 0), 7);
              },
              {.method = "POST",
@@ -378,7 +378,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "without a document only the action",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json started =
-                     co_await c.api.integrations().integrationAction(c.company(), u"winauditor"_s, u"rebuild"_s);
+                     co_await c.api.integrations().integrationAction(c.dossier(), u"winauditor"_s, u"rebuild"_s);
                  EXPECT_EQ(started.value("status", ""), "started");
              },
              {.method = "POST",
@@ -388,7 +388,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"integrationProgress",
              "a map",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json progress = co_await c.api.integrations().integrationProgress(c.company(), u"winauditor"_s);
+                 const Json progress = co_await c.api.integrations().integrationProgress(c.dossier(), u"winauditor"_s);
                  // The job the action above started, at its first step.
                  EXPECT_EQ(progress.value("state", ""), "queued");
                  EXPECT_EQ(progress.value("running", false), true);
@@ -397,28 +397,28 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
             {"integrationInterest",
              "registered",
              [](CallContext& c) -> QCoro::Task<void> {
-                 EXPECT_TRUE(co_await c.api.integrations().integrationInterest(c.company(), u"quillon"_s));
+                 EXPECT_TRUE(co_await c.api.integrations().integrationInterest(c.dossier(), u"quillon"_s));
              },
              {.method = "POST", .path = integrations + "/quillon/interest"}},
             {"integrationInterest",
              "an empty answer counts as yes",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(integrationsPath(c) + "/quillon/interest", jsonAnswer(Json(""), 200), 1);
-                 EXPECT_TRUE(co_await c.api.integrations().integrationInterest(c.company(), u"quillon"_s));
+                 EXPECT_TRUE(co_await c.api.integrations().integrationInterest(c.dossier(), u"quillon"_s));
              },
              {.method = "POST", .path = integrations + "/quillon/interest"}},
             {"integrationInterest",
              "\"registered\": \"0\" is no",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(integrationsPath(c) + "/quillon/interest", jsonAnswer({{"registered", "0"}}), 1);
-                 EXPECT_FALSE(co_await c.api.integrations().integrationInterest(c.company(), u"quillon"_s));
+                 EXPECT_FALSE(co_await c.api.integrations().integrationInterest(c.dossier(), u"quillon"_s));
              },
              {.method = "POST", .path = integrations + "/quillon/interest"}},
             {"deactivateIntegration",
              "a bare record",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto integration =
-                     co_await c.api.integrations().deactivateIntegration(c.company(), u"file_import"_s);
+                     co_await c.api.integrations().deactivateIntegration(c.dossier(), u"file_import"_s);
                  EXPECT_EQ(integration.status, u"available"_s);
                  EXPECT_FALSE(integration.connection.has_value());
              },
@@ -427,7 +427,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "the map as passed",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json settings{{"enabled", true}, {"share_sales", false}};
-                 const Json stored = co_await c.api.integrations().updateCarrowbyConfig(c.company(), settings);
+                 const Json stored = co_await c.api.integrations().updateCarrowbyConfig(c.dossier(), settings);
                  EXPECT_EQ(stored.value("enabled", false), true);
              },
              {.method = "PUT",
@@ -438,7 +438,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const std::int64_t id = c.saved.at("document").at("id").get<std::int64_t>();
                  const std::vector<std::int64_t> ids{id};
-                 const Json sent = co_await c.api.integrations().winauditorSendDocuments(c.company(), ids);
+                 const Json sent = co_await c.api.integrations().winauditorSendDocuments(c.dossier(), ids);
                  EXPECT_EQ(sent.value("sent", 0), 1);
                  EXPECT_EQ(sentBody(c).at("rq_ids"), Json::array({id}));
              },
@@ -451,7 +451,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const QString key = QString::fromStdString(c.saved.at("document").at("key").get<std::string>());
                  const QStringList keys{key};
-                 const Json done = co_await c.api.integrations().winauditorIgnoreDocuments(c.company(), keys, true);
+                 const Json done = co_await c.api.integrations().winauditorIgnoreDocuments(c.dossier(), keys, true);
                  EXPECT_EQ(done.value("ignored", false), true);
              },
              {.method = "POST",
@@ -461,7 +461,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "the id",
              [](CallContext& c) -> QCoro::Task<void> {
                  // The id of a row whose take-over failed: the only ones that may be retried.
-                 const Json done = co_await c.api.integrations().winauditorRetryDocument(c.company(), 800009);
+                 const Json done = co_await c.api.integrations().winauditorRetryDocument(c.dossier(), 800009);
                  EXPECT_EQ(done.value("retried", false), true);
              },
              {.method = "POST",
@@ -471,7 +471,7 @@ TEST_F(ApiClientIntegrationsTest, EveryCall)
              "an answer that is no object is an empty map",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(integrationsPath(c) + "/winauditor/documents/retry", jsonAnswer(Json("ok")), 1);
-                 EXPECT_EQ(co_await c.api.integrations().winauditorRetryDocument(c.company(), 9), Json::object());
+                 EXPECT_EQ(co_await c.api.integrations().winauditorRetryDocument(c.dossier(), 9), Json::object());
              },
              {.method = "POST",
               .path = integrations + "/winauditor/documents/retry",

@@ -37,7 +37,7 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const QString number = enterpriseNumberOf(c);
                  const auto company =
-                     co_await c.api.lookups().lookupCompany(u"  "_s + number + u" "_s, QString(), QString());
+                     co_await c.api.lookups().lookupCompany(u"  "_s + number + u" "_s, kv::DossierToken(), QString());
                  EXPECT_EQ(company.name, QString::fromStdString(c.seed.dossiers.at(0).name));
                  EXPECT_EQ(rawQueryOfFirst(c), "");
                  // A "." needs no encoding.
@@ -47,7 +47,7 @@ TEST_F(ApiClientLookupsTest, EveryCall)
             {"lookupCompany",
              "under the dossier, with a country; a \"/\" is encoded",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto failed = co_await failure(c.api.lookups().lookupCompany(u"12/34"_s, c.company(), u"BE"_s));
+                 const auto failed = co_await failure(c.api.lookups().lookupCompany(u"12/34"_s, c.dossier(), u"BE"_s));
                  // The test register knows no such number: the call fails with the service's 404.
                  CO_ASSERT_TRUE(failed.api().has_value());
                  EXPECT_EQ(failed.api()->statusCode, 404);
@@ -62,14 +62,15 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  Json sheet = Json{{"name", "Bare SA"}, {"enterprise_number", "0123.456.789"}};
                  c.service.forceAnswer("/v1/lookup/companies/0123456789", {.status = 200, .body = sheet}, 1);
-                 const auto company = co_await c.api.lookups().lookupCompany(u"0123456789"_s, QString(), u"BE"_s);
+                 const auto company =
+                     co_await c.api.lookups().lookupCompany(u"0123456789"_s, kv::DossierToken(), u"BE"_s);
                  EXPECT_EQ(company.name, u"Bare SA"_s);
              },
              {.method = "GET", .path = "/v1/lookup/companies/0123456789", .query = {"country"}, .receiveSeconds = 40}},
             {"lookupSearch",
              "hits of the register, 20 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.lookups().lookupSearch(u"garage"_s, QString(), u"BE"_s);
+                 const auto result = co_await c.api.lookups().lookupSearch(u"garage"_s, kv::DossierToken(), u"BE"_s);
                  CO_ASSERT_EQ(result.data.size(), 1u);
                  EXPECT_EQ(result.data.front().name, u"Garage Lambert SA"_s);
                  EXPECT_TRUE(result.providerConfigured);
@@ -80,7 +81,7 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  Json hits = Json::array({Json{{"name", "Un"}}, Json{{"name", "Deux"}}});
                  c.service.forceAnswer(dossier + "/lookup/search", {.status = 200, .body = hits}, 1);
-                 const auto result = co_await c.api.lookups().lookupSearch(u"x"_s, c.company(), u"BE"_s);
+                 const auto result = co_await c.api.lookups().lookupSearch(u"x"_s, c.dossier(), u"BE"_s);
                  CO_ASSERT_EQ(result.data.size(), 2u);
                  EXPECT_EQ(result.data.back().name, u"Deux"_s);
              },
@@ -90,7 +91,8 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  Json body = Json{{"message", "Service Unavailable"}};
                  c.service.forceAnswer("/v1/lookup/search", {.status = 503, .body = body}, 1);
-                 const auto failed = co_await failure(c.api.lookups().lookupSearch(u"x"_s, QString(), u"BE"_s));
+                 const auto failed =
+                     co_await failure(c.api.lookups().lookupSearch(u"x"_s, kv::DossierToken(), u"BE"_s));
                  CO_ASSERT_TRUE(failed.api().has_value());
                  EXPECT_TRUE(failed.api()->isProviderNotConfigured());
              },
@@ -99,7 +101,8 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              "another code and 503: not a missing provider",
              [](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer("/v1/lookup/search", {.status = 503, .code = "maintenance"}, 1);
-                 const auto failed = co_await failure(c.api.lookups().lookupSearch(u"x"_s, QString(), u"BE"_s));
+                 const auto failed =
+                     co_await failure(c.api.lookups().lookupSearch(u"x"_s, kv::DossierToken(), u"BE"_s));
                  CO_ASSERT_TRUE(failed.api().has_value());
                  EXPECT_FALSE(failed.api()->isProviderNotConfigured());
              },
@@ -108,7 +111,7 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              "under \"data\", 30 s",
              [](CallContext& c) -> QCoro::Task<void> {
                  const QString vat = u"BE"_s + enterpriseNumberOf(c).remove(u'.');
-                 const auto check = co_await c.api.lookups().lookupVat(vat, QString(), u"BE"_s);
+                 const auto check = co_await c.api.lookups().lookupVat(vat, kv::DossierToken(), u"BE"_s);
                  EXPECT_TRUE(check.valid);
                  EXPECT_EQ(check.name, QString::fromStdString(c.seed.dossiers.at(0).name));
              },
@@ -118,7 +121,7 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  Json bare = Json{{"valid", true}, {"name", "Boulangerie Martin SRL"}};
                  c.service.forceAnswer(dossier + "/lookup/vat", {.status = 200, .body = bare}, 1);
-                 const auto check = co_await c.api.lookups().lookupVat(u"BE0452187355"_s, c.company(), QString());
+                 const auto check = co_await c.api.lookups().lookupVat(u"BE0452187355"_s, c.dossier(), QString());
                  EXPECT_TRUE(check.valid);
                  EXPECT_EQ(check.name, u"Boulangerie Martin SRL"_s);
              },
@@ -128,7 +131,7 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  const QString number = enterpriseNumberOf(c);
                  const QString vat = u"BE"_s + QString(number).remove(u'.');
-                 const auto check = co_await c.api.lookups().lookupQuickVerify(c.company(), u"BE"_s, number, vat);
+                 const auto check = co_await c.api.lookups().lookupQuickVerify(c.dossier(), u"BE"_s, number, vat);
                  EXPECT_EQ(check.registryActive, true);
                  EXPECT_EQ(check.viesValid, true);
              },
@@ -139,14 +142,15 @@ TEST_F(ApiClientLookupsTest, EveryCall)
             {"lookupQuickVerify",
              "only the country when nothing else is given",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto check = co_await c.api.lookups().lookupQuickVerify(c.company(), u"BE"_s);
+                 const auto check = co_await c.api.lookups().lookupQuickVerify(c.dossier(), u"BE"_s);
                  EXPECT_EQ(check.registryActive, false);
              },
              {.method = "GET", .path = dossier + "/lookup/quick-verify", .query = {"country"}, .receiveSeconds = 45}},
             {"lookupStreets",
              "zip code, text and country, default time-out",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto streets = co_await c.api.lookups().lookupStreets(QString(), u"BE"_s, u"rue"_s, u"5000"_s);
+                 const auto streets =
+                     co_await c.api.lookups().lookupStreets(kv::DossierToken(), u"BE"_s, u"rue"_s, u"5000"_s);
                  CO_ASSERT_EQ(streets.size(), 2u);
                  EXPECT_EQ(streets.front().streetFr, u"Rue de Bruxelles"_s);
              },
@@ -156,7 +160,7 @@ TEST_F(ApiClientLookupsTest, EveryCall)
              [dossier](CallContext& c) -> QCoro::Task<void> {
                  Json hits = Json::array({Json{{"street_fr", "Rue A"}}, "noise"});
                  c.service.forceAnswer(dossier + "/lookup/streets", {.status = 200, .body = hits}, 1);
-                 const auto streets = co_await c.api.lookups().lookupStreets(c.company(), u"BE"_s, u"a"_s, u"1000"_s);
+                 const auto streets = co_await c.api.lookups().lookupStreets(c.dossier(), u"BE"_s, u"a"_s, u"1000"_s);
                  CO_ASSERT_EQ(streets.size(), 1u);
                  EXPECT_EQ(streets.front().streetFr, u"Rue A"_s);
              },
@@ -164,7 +168,7 @@ TEST_F(ApiClientLookupsTest, EveryCall)
             {"lookupCities",
              "text and country, default time-out",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto cities = co_await c.api.lookups().lookupCities(u"gent"_s, c.company(), u"BE"_s);
+                 const auto cities = co_await c.api.lookups().lookupCities(u"gent"_s, c.dossier(), u"BE"_s);
                  CO_ASSERT_EQ(cities.size(), 1u);
                  EXPECT_EQ(cities.front().postalCode, u"9000"_s);
              },

@@ -38,7 +38,7 @@ TEST_F(ApiClientMailReportsTest, EveryCall)
             {"mailReportRecipients",
              "who may receive the dossier's reports",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json recipients = co_await c.api.mailReports().mailReportRecipients(c.company());
+                 const Json recipients = co_await c.api.mailReports().mailReportRecipients(c.dossier());
                  EXPECT_FALSE(recipients.at("data").empty());
                  EXPECT_EQ(recipients.at("max_typed"), 10);
              },
@@ -46,7 +46,7 @@ TEST_F(ApiClientMailReportsTest, EveryCall)
             {"mailReportTemplates",
              "the template cards",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json templates = co_await c.api.mailReports().mailReportTemplates(c.company());
+                 const Json templates = co_await c.api.mailReports().mailReportTemplates(c.dossier());
                  EXPECT_EQ(templates.at("templates").front().at("key"), "vat_summary");
                  EXPECT_EQ(templates.at("fiscal_years").size(), 2u);
              },
@@ -54,7 +54,7 @@ TEST_F(ApiClientMailReportsTest, EveryCall)
             {"mailReportPreview",
              "the dialog's map as the body",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json preview = co_await c.api.mailReports().mailReportPreview(c.company(), reportMail(false));
+                 const Json preview = co_await c.api.mailReports().mailReportPreview(c.dossier(), reportMail(false));
                  EXPECT_TRUE(preview.at("subject").is_string());
              },
              {.method = "POST",
@@ -65,7 +65,7 @@ TEST_F(ApiClientMailReportsTest, EveryCall)
             {"mailReportSend",
              "with the recipients",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json sent = co_await c.api.mailReports().mailReportSend(c.company(), reportMail(true));
+                 const Json sent = co_await c.api.mailReports().mailReportSend(c.dossier(), reportMail(true));
                  EXPECT_EQ(sent.at("sent"), 1);
                  EXPECT_EQ(sent.at("failed"), 0);
              },
@@ -79,7 +79,7 @@ TEST_F(ApiClientMailReportsTest, EveryCall)
              [](CallContext& c) -> QCoro::Task<void> {
                  Json mail = Json::object();
                  mail["template"] = "unpaid";
-                 const auto e = apiError(co_await failureOf(c.api.mailReports().mailReportSend(c.company(), mail)));
+                 const auto e = apiError(co_await failureOf(c.api.mailReports().mailReportSend(c.dossier(), mail)));
                  CO_ASSERT_TRUE(e);
                  EXPECT_EQ(e->statusCode, 422);
                  EXPECT_FALSE(e->fieldMessages(u"recipients"_s).isEmpty());
@@ -92,7 +92,7 @@ TEST_F(ApiClientMailReportsTest, EveryCall)
             {"mailReportHistory",
              "the first 50 mailed reports",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json history = co_await c.api.mailReports().mailReportHistory(c.company());
+                 const Json history = co_await c.api.mailReports().mailReportHistory(c.dossier());
                  CO_ASSERT_EQ(history.at("data").size(), 1u);
                  EXPECT_EQ(history.at("data").front().at("template"), "vat_summary");
                  const auto r = c.service.requests().front();
@@ -104,7 +104,7 @@ TEST_F(ApiClientMailReportsTest, EveryCall)
              "an answer that is a list: an empty map",
              [path](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(path, {.status = 200, .body = Json::array({Json{{"id", 1}}})}, 1);
-                 const Json history = co_await c.api.mailReports().mailReportHistory(c.company());
+                 const Json history = co_await c.api.mailReports().mailReportHistory(c.dossier());
                  EXPECT_EQ(history, Json::object());
              },
              {.method = "GET", .path = path, .query = {"page", "per_page"}, .live = true, .receiveSeconds = 180}},
@@ -112,7 +112,7 @@ TEST_F(ApiClientMailReportsTest, EveryCall)
              "an answer that is not an object: an empty map",
              [path](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(path + "/preview", {.status = 200, .body = Json("<html>")}, 1);
-                 const Json preview = co_await c.api.mailReports().mailReportPreview(c.company(), reportMail(false));
+                 const Json preview = co_await c.api.mailReports().mailReportPreview(c.dossier(), reportMail(false));
                  EXPECT_EQ(preview, Json::object());
              },
              {.method = "POST",

@@ -51,7 +51,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                  {"messengerConversations",
                   "the group conversation first",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const Json list = co_await c.api.messenger().messengerConversations(c.company());
+                      const Json list = co_await c.api.messenger().messengerConversations(c.dossier());
                       CO_ASSERT_TRUE(!list.at("conversations").empty());
                       EXPECT_EQ(list.at("conversations").front().value("kind", ""), "group");
                       EXPECT_TRUE(list.at("private_enabled").get<bool>());
@@ -60,7 +60,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                  {"messengerThread",
                   "offset 0 and limit 50; no conversation key",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const Json page = co_await c.api.messenger().messengerThread(c.company(), std::nullopt);
+                      const Json page = co_await c.api.messenger().messengerThread(c.dossier(), std::nullopt);
                       CO_ASSERT_EQ(page.at("messages").size(), 50u);
                       EXPECT_TRUE(page.at("pagination").at("has_more").get<bool>());
                       EXPECT_TRUE(page.at("can_write").get<bool>());
@@ -73,7 +73,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                  {"messengerThread",
                   "older messages from an offset",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const Json page = co_await c.api.messenger().messengerThread(c.company(), std::nullopt, 1);
+                      const Json page = co_await c.api.messenger().messengerThread(c.dossier(), std::nullopt, 1);
                       // One message further back: the pages overlap by all but one.
                       EXPECT_EQ(page.at("messages").back().at("id"), c.saved["before_last"]);
                       EXPECT_EQ(query(c, "offset"), std::optional<std::string>("1"));
@@ -85,7 +85,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                       const std::vector<PickedFile> noFiles;
                       const std::vector<std::int64_t> noMentions;
                       const Json sent = co_await c.api.messenger().messengerSend(
-                          c.company(), std::nullopt, noFiles, noMentions, u"Voici les extraits de février."_s);
+                          c.dossier(), std::nullopt, noFiles, noMentions, u"Voici les extraits de février."_s);
                       c.saved["text"] = sent.at("message").at("id");
                       EXPECT_EQ(nthPart(c, "message").content, "Voici les extraits de février.");
                       EXPECT_FALSE(c.hook.sent.front().onSendProgress);
@@ -106,7 +106,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                       // Named, not a temporary inside the co_await: g++ 12 frees such temporaries too early.
                       const std::function<void(double)> onProgress = [progress](double f) { progress->push_back(f); };
                       ApiClientMessenger& messenger = c.api.messenger();
-                      const Json sent = co_await messenger.messengerSend(c.company(), std::nullopt, files, mentions,
+                      const Json sent = co_await messenger.messengerSend(c.dossier(), std::nullopt, files, mentions,
                                                                          QString(), onProgress, reply);
                       const Json& attachments = sent.at("message").at("attachments");
                       CO_ASSERT_EQ(attachments.size(), 2u);
@@ -134,7 +134,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "after the last id held, read=1",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json fresh =
-                          co_await c.api.messenger().messengerPoll(c.company(), idOf(c.saved["last"]), std::nullopt);
+                          co_await c.api.messenger().messengerPoll(c.dossier(), idOf(c.saved["last"]), std::nullopt);
                       EXPECT_EQ(fresh.at("messages").size(), 2u);
                       EXPECT_TRUE(fresh.at("deleted_ids").is_array());
                       EXPECT_EQ(query(c, "read"), std::optional<std::string>("1"));
@@ -143,7 +143,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                  {"messengerTyping",
                   "an empty client mutation id, no body",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      co_await c.api.messenger().messengerTyping(c.company(), std::nullopt);
+                      co_await c.api.messenger().messengerTyping(c.dossier(), std::nullopt);
                       // Sent empty (see HttpOnTheWire.EmptyHeaderIsSent); the service's log drops empty headers.
                       EXPECT_EQ(c.hook.sent.front().headers.value(u"X-Client-Mutation-Id"_s),
                                 std::optional<QString>(QString()));
@@ -153,7 +153,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "the ids joined by commas",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const std::vector<std::int64_t> ids{idOf(c.saved["attachment"]), 999999};
-                      const Json filings = co_await c.api.messenger().messengerFilings(c.company(), ids);
+                      const Json filings = co_await c.api.messenger().messengerFilings(c.dossier(), ids);
                       // Files the firm sends are not filed: no record, but the classes are offered.
                       EXPECT_TRUE(filings.at("filings").empty());
                       EXPECT_FALSE(filings.at("options").empty());
@@ -164,7 +164,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "{\"class\": the class}",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json filed = co_await c.api.messenger().messengerCorrectFiling(
-                          c.company(), idOf(c.saved["attachment"]), u"purchase_invoice"_s);
+                          c.dossier(), idOf(c.saved["attachment"]), u"purchase_invoice"_s);
                       EXPECT_EQ(filed.at("filing").value("class", ""), "purchase_invoice");
                   },
                   {.method = "POST",
@@ -174,7 +174,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                  {"messengerPeople",
                   "who may take part",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const Json people = co_await c.api.messenger().messengerPeople(c.company());
+                      const Json people = co_await c.api.messenger().messengerPeople(c.dossier());
                       EXPECT_GE(people.at("people").size(), 2u);
                   },
                   {.method = "GET", .path = messenger + "/people", .live = true}},
@@ -182,7 +182,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "{\"user_ids\": the list}",
                   [collaborator](CallContext& c) -> QCoro::Task<void> {
                       const std::vector<std::int64_t> users{collaborator};
-                      const Json opened = co_await c.api.messenger().messengerOpenPrivate(c.company(), users);
+                      const Json opened = co_await c.api.messenger().messengerOpenPrivate(c.dossier(), users);
                       c.saved["conversation"] = opened.at("conversation").at("id");
                       EXPECT_EQ(sentBody(c), (Json{{"user_ids", Json::array({collaborator})}}));
                   },
@@ -194,7 +194,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   "a private conversation adds its key last",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const QString conversation = QString::number(idOf(c.saved["conversation"]));
-                      const Json page = co_await c.api.messenger().messengerThread(c.company(), conversation);
+                      const Json page = co_await c.api.messenger().messengerThread(c.dossier(), conversation);
                       EXPECT_TRUE(page.at("messages").empty());
                       EXPECT_TRUE(page.at("conversation").at("private").get<bool>());
                   },
@@ -205,7 +205,7 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                  {"messengerSearch",
                   "the group conversation sends only \"q\"",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const Json hits = co_await c.api.messenger().messengerSearch(c.company(), u"extraits"_s);
+                      const Json hits = co_await c.api.messenger().messengerSearch(c.dossier(), u"extraits"_s);
                       EXPECT_EQ(hits.at("matches").size(), 1u);
                   },
                   {.method = "GET", .path = messenger + "/search", .query = {"q"}, .live = true}},
@@ -214,20 +214,20 @@ TEST_F(ApiClientMessengerTest, EveryCall)
                   [](CallContext& c) -> QCoro::Task<void> {
                       const QString conversation = QString::number(idOf(c.saved["conversation"]));
                       const Json hits =
-                          co_await c.api.messenger().messengerSearch(c.company(), u"extraits"_s, conversation);
+                          co_await c.api.messenger().messengerSearch(c.dossier(), u"extraits"_s, conversation);
                       EXPECT_TRUE(hits.at("matches").empty());
                   },
                   {.method = "GET", .path = messenger + "/search", .query = {"q", "conversation"}, .live = true}},
                  {"messengerDeleteAttachment",
                   "no body, nothing read",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      co_await c.api.messenger().messengerDeleteAttachment(c.company(), idOf(c.saved["attachment"]));
+                      co_await c.api.messenger().messengerDeleteAttachment(c.dossier(), idOf(c.saved["attachment"]));
                   },
                   {.method = "DELETE", .path = messenger + "/attachments/{attachment}", .live = true}},
                  {"messengerDeleteMessage",
                   "no body, nothing read",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      co_await c.api.messenger().messengerDeleteMessage(c.company(), idOf(c.saved["text"]));
+                      co_await c.api.messenger().messengerDeleteMessage(c.dossier(), idOf(c.saved["text"]));
                   },
                   {.method = "DELETE", .path = messenger + "/messages/{text}", .live = true}},
                  {"messengerInbox",

@@ -30,7 +30,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolStatus",
              "the registration state",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto status = co_await c.api.peppol().peppolStatus(c.company());
+                 const auto status = co_await c.api.peppol().peppolStatus(c.dossier());
                  EXPECT_EQ(status.effectiveStatus(), u"active"_s);
                  EXPECT_TRUE(status.published);
              },
@@ -38,7 +38,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolLogs",
              "the list under \"logs\", 50 at most",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto logs = co_await c.api.peppol().peppolLogs(c.company());
+                 const auto logs = co_await c.api.peppol().peppolLogs(c.dossier());
                  CO_ASSERT_EQ(logs.size(), 6u);
                  EXPECT_EQ(logs.front().method, u"GET"_s);
                  EXPECT_FALSE(logs.at(2).status.has_value()); // a call the SMP never answered
@@ -52,7 +52,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
                  for (int i = 0; i < 80; ++i)
                      logs.push_back(Json{{"method", "GET"}, {"uri", "/smp/" + std::to_string(i)}, {"status", 200}});
                  c.service.forceAnswer(peppol + "/logs", {.status = 200, .body = Json{{"logs", logs}}}, 1);
-                 const auto read = co_await c.api.peppol().peppolLogs(c.company());
+                 const auto read = co_await c.api.peppol().peppolLogs(c.dossier());
                  CO_ASSERT_EQ(read.size(), 50u);
                  EXPECT_EQ(read.back().uri, u"/smp/49"_s);
              },
@@ -65,14 +65,14 @@ TEST_F(ApiClientPeppolTest, EveryCall)
                      {.status = 200,
                       .body = Json{{"logs", Json::array()}, {"data", Json::array({Json{{"uri", "/x"}}})}}},
                      1);
-                 EXPECT_TRUE((co_await c.api.peppol().peppolLogs(c.company())).empty());
+                 EXPECT_TRUE((co_await c.api.peppol().peppolLogs(c.dossier())).empty());
              },
              {.method = "GET", .path = peppol + "/logs", .query = {"limit"}}},
             {"peppolLogs",
              "{} is an empty list",
              [peppol](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(peppol + "/logs", {.status = 200, .body = Json::object()}, 1);
-                 EXPECT_TRUE((co_await c.api.peppol().peppolLogs(c.company())).empty());
+                 EXPECT_TRUE((co_await c.api.peppol().peppolLogs(c.dossier())).empty());
              },
              {.method = "GET", .path = peppol + "/logs", .query = {"limit"}}},
             {"peppolLogs",
@@ -80,13 +80,13 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              [peppol](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(peppol + "/logs", {.status = 200, .body = Json::array({Json{{"uri", "/x"}}, 3})},
                                        1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.peppol().peppolLogs(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.peppol().peppolLogs(c.dossier()))));
              },
              {.method = "GET", .path = peppol + "/logs", .query = {"limit"}}},
             {"peppolDocumentTypes",
              "the list under \"document_types\"",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto types = co_await c.api.peppol().peppolDocumentTypes(c.company());
+                 const auto types = co_await c.api.peppol().peppolDocumentTypes(c.dossier());
                  CO_ASSERT_EQ(types.size(), 5u);
                  EXPECT_EQ(types.front().name, u"Invoice"_s);
                  EXPECT_FALSE(types.at(3).family.has_value());
@@ -98,7 +98,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
                  c.service.forceAnswer(peppol + "/document-types",
                                        {.status = 200, .body = Json{{"data", Json::array({Json{{"id", "order"}}})}}},
                                        1);
-                 const auto types = co_await c.api.peppol().peppolDocumentTypes(c.company());
+                 const auto types = co_await c.api.peppol().peppolDocumentTypes(c.dossier());
                  CO_ASSERT_EQ(types.size(), 1u);
                  EXPECT_EQ(types.front().name, u"order"_s);
              },
@@ -107,7 +107,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              "only the identifier; an empty VAT number is not sent",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto found = co_await c.api.peppol().peppolLookup(
-                     c.company(), {.identifier = u"0208:0123456782"_s, .vat = QString()});
+                     c.dossier(), {.identifier = u"0208:0123456782"_s, .vat = QString()});
                  EXPECT_TRUE(found.registered);
                  EXPECT_EQ(found.identifier, u"0208:0123456782"_s);
              },
@@ -116,14 +116,14 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              "a VAT number with its country",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto found =
-                     co_await c.api.peppol().peppolLookup(c.company(), {.vat = u"0123456781"_s, .country = u"BE"_s});
+                     co_await c.api.peppol().peppolLookup(c.dossier(), {.vat = u"0123456781"_s, .country = u"BE"_s});
                  EXPECT_FALSE(found.registered);
              },
              {.method = "GET", .path = peppol + "/lookup", .query = {"vat", "country"}, .receiveSeconds = 60}},
             {"thirdPartyPeppol",
              "the refresh flag false is still sent, as 0",
              [party](CallContext& c) -> QCoro::Task<void> {
-                 const auto found = co_await c.api.peppol().thirdPartyPeppol(c.company(), party, false);
+                 const auto found = co_await c.api.peppol().thirdPartyPeppol(c.dossier(), party, false);
                  EXPECT_TRUE(found.stale);
                  EXPECT_EQ(c.service.requests().front().queryValue("refresh"), "0");
              },
@@ -134,7 +134,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"thirdPartyPeppol",
              "a refresh is 1",
              [party](CallContext& c) -> QCoro::Task<void> {
-                 const auto found = co_await c.api.peppol().thirdPartyPeppol(c.company(), party, true);
+                 const auto found = co_await c.api.peppol().thirdPartyPeppol(c.dossier(), party, true);
                  EXPECT_FALSE(found.stale);
                  EXPECT_EQ(c.service.requests().front().queryValue("refresh"), "1");
              },
@@ -145,7 +145,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolBrevalundRequest",
              "the type, and the answer as sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const Json answer = co_await c.api.peppol().peppolBrevalundRequest(c.company(), u"disable"_s);
+                 const Json answer = co_await c.api.peppol().peppolBrevalundRequest(c.dossier(), u"disable"_s);
                  EXPECT_FALSE(answer.value("message", "").empty());
                  EXPECT_EQ(sentBody(c), (Json{{"type", "disable"}}));
              },
@@ -153,7 +153,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolRegister",
              "nothing to send posts {}, 120 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto status = co_await c.api.peppol().peppolRegister(c.company(), QString(), Json::object());
+                 const auto status = co_await c.api.peppol().peppolRegister(c.dossier(), QString(), Json::object());
                  EXPECT_EQ(status.effectiveStatus(), u"pending"_s);
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
@@ -165,7 +165,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              "e-mail, phone and options in that order",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json options = {{"reception", true}};
-                 co_await c.api.peppol().peppolRegister(c.company(), u"peppol@firm.test"_s, options,
+                 co_await c.api.peppol().peppolRegister(c.dossier(), u"peppol@firm.test"_s, options,
                                                         u"+32 2 000 00 00"_s);
                  EXPECT_EQ(sentBody(c).at("options"), (Json{{"reception", true}}));
              },
@@ -176,7 +176,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolRegister",
              "an empty phone is not sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.peppol().peppolRegister(c.company(), u"peppol@firm.test"_s, Json::object(), QString());
+                 co_await c.api.peppol().peppolRegister(c.dossier(), u"peppol@firm.test"_s, Json::object(), QString());
              },
              {.method = "POST",
               .path = peppol + "/register",
@@ -185,7 +185,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolRefresh",
              "no body, 60 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto status = co_await c.api.peppol().peppolRefresh(c.company());
+                 const auto status = co_await c.api.peppol().peppolRefresh(c.dossier());
                  EXPECT_TRUE(status.isActive());
              },
              {.method = "POST", .path = peppol + "/refresh", .receiveSeconds = 60}},
@@ -193,7 +193,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              "one delivery setting",
              [](CallContext& c) -> QCoro::Task<void> {
                  const Json settings = {{"invoice", false}};
-                 const auto status = co_await c.api.peppol().peppolUpdateTransport(c.company(), settings);
+                 const auto status = co_await c.api.peppol().peppolUpdateTransport(c.dossier(), settings);
                  CO_ASSERT_TRUE(status.transport.has_value());
                  EXPECT_FALSE(status.transport->invoice);
                  EXPECT_TRUE(status.transport->creditNote);
@@ -202,7 +202,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolDelete",
              "an empty free text sends only the reason type, 60 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto status = co_await c.api.peppol().peppolDelete(c.company(), QString(), u"closing"_s);
+                 const auto status = co_await c.api.peppol().peppolDelete(c.dossier(), QString(), u"closing"_s);
                  EXPECT_EQ(status.effectiveStatus(), u"deleted"_s);
              },
              {.method = "DELETE",
@@ -212,7 +212,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
             {"peppolDelete",
              "the free text after the type",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.peppol().peppolDelete(c.company(), u"Cessation"_s, u"other"_s);
+                 co_await c.api.peppol().peppolDelete(c.dossier(), u"Cessation"_s, u"other"_s);
                  EXPECT_EQ(sentBody(c), (Json{{"reason_type", "other"}, {"custom_reason", "Cessation"}}));
              },
              {.method = "DELETE",
@@ -224,7 +224,7 @@ TEST_F(ApiClientPeppolTest, EveryCall)
              [peppol](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(peppol, {.status = 200, .body = Json("deleted")}, 1);
                  EXPECT_TRUE(
-                     isReadError(co_await failureOf(c.api.peppol().peppolDelete(c.company(), std::nullopt, u"x"_s))));
+                     isReadError(co_await failureOf(c.api.peppol().peppolDelete(c.dossier(), std::nullopt, u"x"_s))));
              },
              {.method = "DELETE",
               .path = peppol,

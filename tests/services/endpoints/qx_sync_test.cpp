@@ -24,7 +24,7 @@ TEST_F(ApiClientQxSyncTest, EveryCall)
                  {"brevalundDocumentHistory",
                   "live, 40 s, in the user's language",
                   [documentId](CallContext& c) -> QCoro::Task<void> {
-                      const Json h = co_await c.api.qxSync().brevalundDocumentHistory(c.company(), documentId);
+                      const Json h = co_await c.api.qxSync().brevalundDocumentHistory(c.dossier(), documentId);
                       EXPECT_EQ(h.value("document_id", 0), documentId);
                       EXPECT_EQ(h.at("events").size(), 2u);
                       EXPECT_EQ(c.service.requests().front().queryValue("locale"), "fr");
@@ -39,7 +39,7 @@ TEST_F(ApiClientQxSyncTest, EveryCall)
                       c.service.forceAnswer(history, a, 1);
                       bool failed = false;
                       try {
-                          co_await c.api.qxSync().brevalundDocumentHistory(c.company(), documentId);
+                          co_await c.api.qxSync().brevalundDocumentHistory(c.dossier(), documentId);
                       } catch (const kv::RecordReadError&) {
                           failed = true;
                       }
@@ -51,7 +51,7 @@ TEST_F(ApiClientQxSyncTest, EveryCall)
                   [documentId](CallContext& c) -> QCoro::Task<void> {
                       std::optional<int> status;
                       try {
-                          co_await c.api.qxSync().brevalundDocumentHistory(c.company(1), documentId);
+                          co_await c.api.qxSync().brevalundDocumentHistory(c.dossier(1), documentId);
                       } catch (const kv::ApiException& e) {
                           status = e.statusCode;
                       }

@@ -25,7 +25,7 @@ TEST_F(ApiClientTaxFilesTest, EveryCall)
                   "named by the service; its own locale, then the format",
                   [](CallContext& c) -> QCoro::Task<void> {
                       c.saved["fy"] = fiscalYearId(c);
-                      const auto file = co_await c.api.taxFiles().biztaxPreparationCsv(c.company(), fiscalYearId(c));
+                      const auto file = co_await c.api.taxFiles().biztaxPreparationCsv(c.dossier(), fiscalYearId(c));
                       EXPECT_TRUE(file.fileName.startsWith(u"biztax-"_s));
                       EXPECT_TRUE(file.bytes.startsWith("code;"));
                       EXPECT_FALSE(file.fromCache);
@@ -44,7 +44,7 @@ TEST_F(ApiClientTaxFilesTest, EveryCall)
                       const std::int64_t year = fiscalYearId(c);
                       c.service.forceAnswer(dossier + "/fiscal-years/" + std::to_string(year) + "/biztax",
                                             {.status = 200, .body = Json("")}, 1);
-                      const auto file = co_await c.api.taxFiles().biztaxPreparationCsv(c.company(), year);
+                      const auto file = co_await c.api.taxFiles().biztaxPreparationCsv(c.dossier(), year);
                       EXPECT_TRUE(file.bytes.isEmpty());
                       EXPECT_EQ(file.fileName, u"biztax_preparation_"_s + QString::number(year) + u".csv"_s);
                   },

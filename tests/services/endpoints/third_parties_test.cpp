@@ -52,14 +52,14 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "no filter, no query: every party",
              [](CallContext& c) -> QCoro::Task<void> {
                  // Four of the books, the two under retention and the one added above.
-                 EXPECT_EQ((co_await c.api.thirdParties().thirdParties(c.company())).size(), 7u);
+                 EXPECT_EQ((co_await c.api.thirdParties().thirdParties(c.dossier())).size(), 7u);
              },
              {.method = "GET", .path = p.path + "/third-parties"}},
             {"thirdParties",
              "a type and a search that is given empty",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto parties =
-                     co_await c.api.thirdParties().thirdParties(c.company(), {.type = u"supplier"_s, .q = QString()});
+                     co_await c.api.thirdParties().thirdParties(c.dossier(), {.type = u"supplier"_s, .q = QString()});
                  EXPECT_EQ(parties.size(), 5u);
              },
              {.method = "GET", .path = p.path + "/third-parties", .query = {"type", "q"}}},
@@ -68,13 +68,13 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              [p](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(p.path + "/third-parties",
                                        {.status = 200, .body = Json{{"data", Json::array()}}}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.thirdParties().thirdParties(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.thirdParties().thirdParties(c.dossier()))));
              },
              {.method = "GET", .path = p.path + "/third-parties"}},
             {"thirdParty",
              "one party",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto party = co_await c.api.thirdParties().thirdParty(c.company(), p.supplier);
+                 const auto party = co_await c.api.thirdParties().thirdParty(c.dossier(), p.supplier);
                  EXPECT_EQ(party.id, p.supplier);
                  EXPECT_EQ(party.type, u"supplier"_s);
              },
@@ -83,14 +83,14 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "the caller's map; the answer read as the party",
              [p](CallContext& c) -> QCoro::Task<void> {
                  const Json fields = {{"category", "Grossistes"}, {"phone", "+32 2 555 00 00"}};
-                 const auto party = co_await c.api.thirdParties().updateThirdParty(c.company(), p.supplier, fields);
+                 const auto party = co_await c.api.thirdParties().updateThirdParty(c.dossier(), p.supplier, fields);
                  EXPECT_EQ(party.category, u"Grossistes"_s);
              },
              {.method = "PATCH", .path = party, .body = std::vector<std::string>{"category", "phone"}}},
             {"thirdPartyCategories",
              "names with their counts",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto categories = co_await c.api.thirdParties().thirdPartyCategories(c.company());
+                 const auto categories = co_await c.api.thirdParties().thirdPartyCategories(c.dossier());
                  CO_ASSERT_EQ(categories.size(), 1u);
                  EXPECT_EQ(categories.front().name, u"Grossistes"_s);
                  EXPECT_EQ(categories.front().suppliers, 2);
@@ -102,7 +102,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
                  c.service.forceAnswer(p.path + "/third-parties/categories",
                                        {.status = 200, .body = Json::array({Json{{"name", "VIP"}, {"suppliers", 2}}})},
                                        1);
-                 const auto categories = co_await c.api.thirdParties().thirdPartyCategories(c.company());
+                 const auto categories = co_await c.api.thirdParties().thirdPartyCategories(c.dossier());
                  CO_ASSERT_EQ(categories.size(), 1u);
                  EXPECT_EQ(categories.front().customers, 0);
              },
@@ -110,7 +110,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"thirdPartyLogos",
              "the rows as sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto logos = co_await c.api.thirdParties().thirdPartyLogos(c.company());
+                 const auto logos = co_await c.api.thirdParties().thirdPartyLogos(c.dossier());
                  CO_ASSERT_EQ(logos.size(), 3u);
                  EXPECT_TRUE(logos.front().contains("url"));
              },
@@ -119,20 +119,20 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "a bare array fails",
              [p](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(p.path + "/third-party-logos", {.status = 200, .body = Json::array()}, 1);
-                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.thirdParties().thirdPartyLogos(c.company()))));
+                 EXPECT_TRUE(isReadError(co_await failureOf(c.api.thirdParties().thirdPartyLogos(c.dossier()))));
              },
              {.method = "GET", .path = p.path + "/third-party-logos"}},
             {"thirdPartyLogos",
              "{} is an empty list",
              [p](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(p.path + "/third-party-logos", {.status = 200, .body = Json::object()}, 1);
-                 EXPECT_TRUE((co_await c.api.thirdParties().thirdPartyLogos(c.company())).empty());
+                 EXPECT_TRUE((co_await c.api.thirdParties().thirdPartyLogos(c.dossier())).empty());
              },
              {.method = "GET", .path = p.path + "/third-party-logos"}},
             {"checkThirdPartyActivity",
              "the party under \"third_party\", 60 s",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto party = co_await c.api.thirdParties().checkThirdPartyActivity(c.company(), p.customer);
+                 const auto party = co_await c.api.thirdParties().checkThirdPartyActivity(c.dossier(), p.customer);
                  EXPECT_EQ(party.id, p.customer);
              },
              {.method = "POST", .path = customer + "/activity-check", .receiveSeconds = 60}},
@@ -142,7 +142,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
                  c.service.forceAnswer(customer + "/activity-check",
                                        {.status = 200, .body = Json{{"data", Json{{"id", 42}, {"name", "Data SA"}}}}},
                                        1);
-                 const auto party = co_await c.api.thirdParties().checkThirdPartyActivity(c.company(), p.customer);
+                 const auto party = co_await c.api.thirdParties().checkThirdPartyActivity(c.dossier(), p.customer);
                  EXPECT_EQ(party.id, 42);
              },
              {.method = "POST", .path = customer + "/activity-check", .receiveSeconds = 60}},
@@ -150,14 +150,14 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "an empty answer still gives a party",
              [p, customer](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(customer + "/activity-check", {.status = 200, .body = Json("")}, 1);
-                 const auto party = co_await c.api.thirdParties().checkThirdPartyActivity(c.company(), p.customer);
+                 const auto party = co_await c.api.thirdParties().checkThirdPartyActivity(c.dossier(), p.customer);
                  EXPECT_EQ(party.id, 0);
              },
              {.method = "POST", .path = customer + "/activity-check", .receiveSeconds = 60}},
             {"thirdPartyActivityHistory",
              "at most 60 checks",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto history = co_await c.api.thirdParties().thirdPartyActivityHistory(c.company(), p.customer);
+                 const auto history = co_await c.api.thirdParties().thirdPartyActivityHistory(c.dossier(), p.customer);
                  EXPECT_EQ(history.data.size(), 1u);
                  EXPECT_EQ(c.service.requests().front().queryValue("limit"), "60");
              },
@@ -170,7 +170,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
                      checks.push_back(Json{{"id", i + 1}, {"status", "active"}, {"source", "auto"}});
                  c.service.forceAnswer(customer + "/activity-history", {.status = 200, .body = Json{{"data", checks}}},
                                        1);
-                 const auto history = co_await c.api.thirdParties().thirdPartyActivityHistory(c.company(), p.customer);
+                 const auto history = co_await c.api.thirdParties().thirdPartyActivityHistory(c.dossier(), p.customer);
                  EXPECT_EQ(history.data.size(), 60u);
              },
              {.method = "GET", .path = customer + "/activity-history", .query = {"limit"}}},
@@ -178,14 +178,14 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "an answer that is not an object reads as an empty one",
              [p, customer](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(customer + "/activity-history", {.status = 200, .body = Json::array({1})}, 1);
-                 const auto history = co_await c.api.thirdParties().thirdPartyActivityHistory(c.company(), p.customer);
+                 const auto history = co_await c.api.thirdParties().thirdPartyActivityHistory(c.dossier(), p.customer);
                  EXPECT_TRUE(history.data.empty());
              },
              {.method = "GET", .path = customer + "/activity-history", .query = {"limit"}}},
             {"thirdPartyBalance",
              "the open parties of a type",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto balances = co_await c.api.thirdParties().thirdPartyBalance(c.company(), u"supplier"_s);
+                 const auto balances = co_await c.api.thirdParties().thirdPartyBalance(c.dossier(), u"supplier"_s);
                  CO_ASSERT_EQ(balances.size(), 1u);
                  EXPECT_EQ(balances.front().thirdPartyId, p.supplier);
                  EXPECT_EQ(balances.front().openItems, 2);
@@ -194,14 +194,14 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"agedBalance",
              "no end date, no query",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto aged = co_await c.api.thirdParties().agedBalance(c.company(), u"customer"_s);
+                 const auto aged = co_await c.api.thirdParties().agedBalance(c.dossier(), u"customer"_s);
                  EXPECT_EQ(aged.totals.size(), 6u);
              },
              {.method = "GET", .path = p.path + "/aged-balance/customer"}},
             {"agedBalance",
              "an end date",
              [](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.thirdParties().agedBalance(c.company(), u"supplier"_s, QDate(2025, 3, 1));
+                 co_await c.api.thirdParties().agedBalance(c.dossier(), u"supplier"_s, QDate(2025, 3, 1));
                  EXPECT_EQ(c.service.requests().front().queryValue("to"), "2025-03-01");
              },
              {.method = "GET", .path = p.path + "/aged-balance/supplier", .query = {"to"}}},
@@ -209,7 +209,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "without a fiscal year only \"lettered\"",
              [p](CallContext& c) -> QCoro::Task<void> {
                  const auto entries =
-                     co_await c.api.thirdParties().thirdPartyEntries(c.company(), p.supplier, std::nullopt, u"no"_s);
+                     co_await c.api.thirdParties().thirdPartyEntries(c.dossier(), p.supplier, std::nullopt, u"no"_s);
                  CO_ASSERT_EQ(entries.lines.size(), 2u);
                  EXPECT_TRUE(entries.balance.isZero());
                  save(c, "line_a", entries.lines.at(0).id);
@@ -220,7 +220,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "with a fiscal year",
              [p](CallContext& c) -> QCoro::Task<void> {
                  const auto entries =
-                     co_await c.api.thirdParties().thirdPartyEntries(c.company(), p.supplier, p.openYear, u"all"_s);
+                     co_await c.api.thirdParties().thirdPartyEntries(c.dossier(), p.supplier, p.openYear, u"all"_s);
                  EXPECT_EQ(entries.lines.size(), 2u);
              },
              {.method = "GET", .path = party + "/entries", .query = {"lettered", "fiscal_year_id"}}},
@@ -228,7 +228,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "the line under \"line\"",
              [p](CallContext& c) -> QCoro::Task<void> {
                  const auto line =
-                     co_await c.api.thirdParties().remindLine(c.company(), p.supplier, savedId(c, "line_a"));
+                     co_await c.api.thirdParties().remindLine(c.dossier(), p.supplier, savedId(c, "line_a"));
                  EXPECT_EQ(line.id, savedId(c, "line_a"));
                  EXPECT_EQ(line.reminderLevel, 1);
              },
@@ -238,7 +238,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              [p, party](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(party + "/entries/5/remind",
                                        {.status = 200, .body = Json{{"line_id", 5}, {"reminder_level", 2}}}, 1);
-                 const auto line = co_await c.api.thirdParties().remindLine(c.company(), p.supplier, 5);
+                 const auto line = co_await c.api.thirdParties().remindLine(c.dossier(), p.supplier, 5);
                  EXPECT_EQ(line.id, 5);
                  EXPECT_EQ(line.reminderLevel, 2);
              },
@@ -247,7 +247,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "the two lines get one code",
              [p](CallContext& c) -> QCoro::Task<void> {
                  const std::vector<std::int64_t> ids = {savedId(c, "line_a"), savedId(c, "line_b")};
-                 const auto result = co_await c.api.thirdParties().letterLines(c.company(), p.supplier, ids);
+                 const auto result = co_await c.api.thirdParties().letterLines(c.dossier(), p.supplier, ids);
                  EXPECT_EQ(result.codes.size(), 1);
                  EXPECT_EQ(result.lineIds, ids);
              },
@@ -256,21 +256,21 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "undone",
              [p](CallContext& c) -> QCoro::Task<void> {
                  const std::vector<std::int64_t> ids = {savedId(c, "line_a"), savedId(c, "line_b")};
-                 const auto result = co_await c.api.thirdParties().unletterLines(c.company(), p.supplier, ids);
+                 const auto result = co_await c.api.thirdParties().unletterLines(c.dossier(), p.supplier, ids);
                  EXPECT_EQ(result.groups, 1);
              },
              {.method = "POST", .path = party + "/unletter", .body = std::vector<std::string>{"line_ids"}}},
             {"letterLines",
              "an empty list still sends \"line_ids\" = []",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 co_await failureOf(c.api.thirdParties().letterLines(c.company(), p.supplier, {}));
+                 co_await failureOf(c.api.thirdParties().letterLines(c.dossier(), p.supplier, {}));
                  EXPECT_EQ(sentBody(c), (Json{{"line_ids", Json::array()}}));
              },
              {.method = "POST", .path = party + "/letter", .body = std::vector<std::string>{"line_ids"}}},
             {"unletterLines",
              "an empty list still sends \"line_ids\" = []",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.thirdParties().unletterLines(c.company(), p.supplier, {});
+                 const auto result = co_await c.api.thirdParties().unletterLines(c.dossier(), p.supplier, {});
                  EXPECT_TRUE(result.lineIds.empty());
                  EXPECT_EQ(sentBody(c), (Json{{"line_ids", Json::array()}}));
              },
@@ -278,7 +278,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"letterAuto",
              "the service pairs the open lines itself, 120 s",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.thirdParties().letterAuto(c.company(), p.supplier);
+                 const auto result = co_await c.api.thirdParties().letterAuto(c.dossier(), p.supplier);
                  EXPECT_EQ(result.groups, 1);
                  EXPECT_EQ(result.lineIds.size(), 2u);
              },
@@ -287,7 +287,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "the year and the mode, always",
              [p](CallContext& c) -> QCoro::Task<void> {
                  const auto totals =
-                     co_await c.api.thirdParties().thirdPartyTotals(c.company(), p.supplier, p.openYear, u"credit"_s);
+                     co_await c.api.thirdParties().thirdPartyTotals(c.dossier(), p.supplier, p.openYear, u"credit"_s);
                  EXPECT_FALSE(totals.amountsByPeriod.empty());
                  EXPECT_FALSE(totals.total.isZero());
              },
@@ -296,7 +296,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"thirdPartySheet",
              "the register sheet",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 const auto sheet = co_await c.api.thirdParties().thirdPartySheet(c.company(), p.customer);
+                 const auto sheet = co_await c.api.thirdParties().thirdPartySheet(c.dossier(), p.customer);
                  CO_ASSERT_TRUE(sheet.sheet.has_value());
                  EXPECT_TRUE(sheet.sheetAt.has_value());
              },
@@ -305,7 +305,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "without a fresh read: identifier and overwrite, 40 s",
              [p](CallContext& c) -> QCoro::Task<void> {
                  const auto party =
-                     co_await c.api.thirdParties().applyThirdPartySheet(c.company(), p.customer, u"0123456749"_s);
+                     co_await c.api.thirdParties().applyThirdPartySheet(c.dossier(), p.customer, u"0123456749"_s);
                  EXPECT_EQ(party.id, p.customer);
                  EXPECT_EQ(sentBody(c), (Json{{"identifier", "0123456749"}, {"overwrite", true}}));
              },
@@ -320,7 +320,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
                      customer + "/apply-sheet",
                      {.status = 200, .body = Json{{"data", Json{{"id", p.customer}, {"name", "Data"}}}}}, 1);
                  const auto party =
-                     co_await c.api.thirdParties().applyThirdPartySheet(c.company(), p.customer, u"0123456749"_s, true);
+                     co_await c.api.thirdParties().applyThirdPartySheet(c.dossier(), p.customer, u"0123456749"_s, true);
                  EXPECT_EQ(party.id, p.customer);
                  EXPECT_EQ(party.name, u"Data"_s);
              },
@@ -331,13 +331,13 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
             {"deleteThirdParty",
              "nothing read",
              [p](CallContext& c) -> QCoro::Task<void> {
-                 co_await c.api.thirdParties().deleteThirdParty(c.company(), p.unused);
+                 co_await c.api.thirdParties().deleteThirdParty(c.dossier(), p.unused);
              },
              {.method = "DELETE", .path = p.path + "/third-parties/" + std::to_string(p.unused)}},
             {"thirdPartiesPeppolCheckAll",
              "stale parties only, 8 at most, 300 s both ways",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto result = co_await c.api.thirdParties().thirdPartiesPeppolCheckAll(c.company());
+                 const auto result = co_await c.api.thirdParties().thirdPartiesPeppolCheckAll(c.dossier());
                  EXPECT_EQ(result.checked, 6); // the parties with a VAT number
                  EXPECT_EQ(result.remaining, 0);
                  EXPECT_EQ(sentBody(c), (Json{{"only_stale", true}, {"limit", 8}}));
@@ -351,7 +351,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "the whole new list",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto categories = co_await c.api.thirdParties().renameThirdPartyCategory(
-                     c.company(), u"Grossistes"_s, u"Distributeurs"_s);
+                     c.dossier(), u"Grossistes"_s, u"Distributeurs"_s);
                  CO_ASSERT_EQ(categories.size(), 1u);
                  EXPECT_EQ(categories.front().name, u"Distributeurs"_s);
              },
@@ -362,7 +362,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              "an empty list after the last one",
              [](CallContext& c) -> QCoro::Task<void> {
                  const auto categories =
-                     co_await c.api.thirdParties().deleteThirdPartyCategory(c.company(), u"Distributeurs"_s);
+                     co_await c.api.thirdParties().deleteThirdPartyCategory(c.dossier(), u"Distributeurs"_s);
                  EXPECT_TRUE(categories.empty());
              },
              {.method = "POST",
@@ -373,7 +373,7 @@ TEST_F(ApiClientThirdPartiesTest, EveryCall)
              [p](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(p.path + "/third-parties/categories/delete",
                                        {.status = 200, .body = Json{{"data", nullptr}}}, 1);
-                 EXPECT_TRUE((co_await c.api.thirdParties().deleteThirdPartyCategory(c.company(), u"X"_s)).empty());
+                 EXPECT_TRUE((co_await c.api.thirdParties().deleteThirdPartyCategory(c.dossier(), u"X"_s)).empty());
              },
              {.method = "POST",
               .path = p.path + "/third-parties/categories/delete",

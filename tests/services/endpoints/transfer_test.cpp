@@ -90,7 +90,7 @@ TEST_F(ApiClientTransferTest, EveryCall)
             {"dossierImport",
              "a dry run without update sends \"0\" twice, then the file",
              [csv](CallContext& c) -> QCoro::Task<void> {
-                 const Json report = co_await c.api.transfer().dossierImport(c.company(), u"accounts"_s, false,
+                 const Json report = co_await c.api.transfer().dossierImport(c.dossier(), u"accounts"_s, false,
                                                                              u"plan comptable.csv"_s, csv, false);
                  EXPECT_EQ(report.value("rows", 0), 2);
                  EXPECT_EQ(report.value("create", -1), 2);
@@ -108,7 +108,7 @@ TEST_F(ApiClientTransferTest, EveryCall)
             {"dossierImport",
              "the commit with update sends \"1\" twice",
              [csv](CallContext& c) -> QCoro::Task<void> {
-                 const Json report = co_await c.api.transfer().dossierImport(c.company(), u"accounts"_s, true,
+                 const Json report = co_await c.api.transfer().dossierImport(c.dossier(), u"accounts"_s, true,
                                                                              u"plan.csv"_s, csv, true);
                  EXPECT_EQ(report.value("create", 0), 2);
                  EXPECT_EQ(report.value("committed", false), true);
@@ -125,7 +125,7 @@ TEST_F(ApiClientTransferTest, EveryCall)
              "the CSV bytes",
              [](CallContext& c) -> QCoro::Task<void> {
                  const QByteArray bytes =
-                     co_await c.api.transfer().dossierImportTemplate(c.company(), u"third-parties"_s);
+                     co_await c.api.transfer().dossierImportTemplate(c.dossier(), u"third-parties"_s);
                  EXPECT_TRUE(bytes.startsWith("name;kind;"));
              },
              {.method = "GET",
@@ -155,9 +155,9 @@ TEST_F(ApiClientTransferTest, EveryCall)
 
 TEST_F(ApiClientTransferTest, UnreadableImportFileFailsBeforeAnythingIsSent)
 {
-    auto out = kvtest::run(client->transfer().dossierImport(QString::fromStdString(seed().dossiers.at(0).publicToken),
-                                                            u"entries"_s, false, u"x.csv"_s,
-                                                            u"/nonexistent/folder/x.csv"_s, false));
+    auto out = kvtest::run(
+        client->transfer().dossierImport(kv::DossierToken{QString::fromStdString(seed().dossiers.at(0).publicToken)},
+                                         u"entries"_s, false, u"x.csv"_s, u"/nonexistent/folder/x.csv"_s, false));
     const auto failure = out.errorAs<ApiException>();
     ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(failure->statusCode.has_value());

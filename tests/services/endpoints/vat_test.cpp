@@ -58,7 +58,7 @@ TEST_F(ApiClientVatTest, EveryCall)
             {"vatYear",
              "four quarters, 120 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto year = co_await c.api.vat().vatYear(c.company(), 2025);
+                 const auto year = co_await c.api.vat().vatYear(c.dossier(), 2025);
                  CO_ASSERT_EQ(year.periods.size(), 4u);
                  CO_ASSERT_TRUE(year.periods.front().preview.has_value());
                  EXPECT_TRUE(year.periods.front().preview->grids.value(u"54"_s).has_value());
@@ -67,7 +67,7 @@ TEST_F(ApiClientVatTest, EveryCall)
             {"vatDeclaration",
              "one return",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto declaration = co_await c.api.vat().vatDeclaration(c.company(), 20251);
+                 const auto declaration = co_await c.api.vat().vatDeclaration(c.dossier(), 20251);
                  EXPECT_EQ(declaration.id, 20251);
                  EXPECT_EQ(declaration.period, 1);
                  EXPECT_TRUE(declaration.isDraft());
@@ -76,7 +76,7 @@ TEST_F(ApiClientVatTest, EveryCall)
             {"submitVatDeclaration",
              "an empty reference posts {}",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto declaration = co_await c.api.vat().submitVatDeclaration(c.company(), 20251, QString());
+                 const auto declaration = co_await c.api.vat().submitVatDeclaration(c.dossier(), 20251, QString());
                  EXPECT_EQ(declaration.status, u"submitted"_s);
                  EXPECT_EQ(c.service.requests().front().body, "{}");
              },
@@ -87,7 +87,7 @@ TEST_F(ApiClientVatTest, EveryCall)
             {"submitVatDeclaration",
              "the acknowledgement reference",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto declaration = co_await c.api.vat().submitVatDeclaration(c.company(), 20251, u"ACK-77"_s);
+                 const auto declaration = co_await c.api.vat().submitVatDeclaration(c.dossier(), 20251, u"ACK-77"_s);
                  EXPECT_EQ(declaration.submissionReference, u"ACK-77"_s);
              },
              {.method = "POST",
@@ -97,7 +97,7 @@ TEST_F(ApiClientVatTest, EveryCall)
             {"vatGridMovements",
              "with a return id neither year nor period is sent",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto detail = co_await c.api.vat().vatGridMovements(c.company(), u"54"_s, 20251, 1, 2025);
+                 const auto detail = co_await c.api.vat().vatGridMovements(c.dossier(), u"54"_s, 20251, 1, 2025);
                  EXPECT_EQ(detail.grid, u"54"_s);
                  EXPECT_FALSE(detail.movements.empty());
              },
@@ -105,7 +105,7 @@ TEST_F(ApiClientVatTest, EveryCall)
             {"vatGridMovements",
              "without one, year and period",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto detail = co_await c.api.vat().vatGridMovements(c.company(), u"03"_s, std::nullopt, 1, 2025);
+                 const auto detail = co_await c.api.vat().vatGridMovements(c.dossier(), u"03"_s, std::nullopt, 1, 2025);
                  EXPECT_FALSE(detail.movements.empty());
                  const auto logged = c.service.requests();
                  const auto& r = logged.front();
@@ -121,20 +121,20 @@ TEST_F(ApiClientVatTest, EveryCall)
              [vat](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(vat + "/20251/grids/54/movements", {.status = 200, .body = Json::array()}, 1);
                  EXPECT_TRUE(isReadError(
-                     co_await failureOf(c.api.vat().vatGridMovements(c.company(), u"54"_s, 20251, 1, 2025))));
+                     co_await failureOf(c.api.vat().vatGridMovements(c.dossier(), u"54"_s, 20251, 1, 2025))));
              },
              {.method = "GET", .path = vat + "/20251/grids/54/movements", .query = {"locale"}, .receiveSeconds = 120}},
             {"clientListing",
              "the year's customers, 120 s",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto listing = co_await c.api.vat().clientListing(c.company(), 2025);
+                 const auto listing = co_await c.api.vat().clientListing(c.dossier(), 2025);
                  EXPECT_FALSE(listing.clients.empty());
              },
              {.method = "GET", .path = vat + "/client-listing/2025", .query = {"locale"}, .receiveSeconds = 120}},
             {"biztaxPreparation",
              "live, in the interface language, 120 s",
              [openYear](CallContext& c) -> QCoro::Task<void> {
-                 const Json preparation = co_await c.api.vat().biztaxPreparation(c.company(), openYear);
+                 const Json preparation = co_await c.api.vat().biztaxPreparation(c.dossier(), openYear);
                  EXPECT_EQ(preparation.value("locale", ""), "fr");
              },
              {.method = "GET", .path = biztax, .query = {"locale"}, .live = true, .receiveSeconds = 120}},
@@ -142,7 +142,7 @@ TEST_F(ApiClientVatTest, EveryCall)
              "the preparation as sent; Italian asks for English",
              [openYear](CallContext& c) -> QCoro::Task<void> {
                  Language italian(u"it"_s);
-                 const Json preparation = co_await c.api.vat().biztaxPreparation(c.company(), openYear);
+                 const Json preparation = co_await c.api.vat().biztaxPreparation(c.dossier(), openYear);
                  EXPECT_EQ(preparation.value("locale", ""), "en");
                  EXPECT_TRUE(preparation.contains("sections"));
              },
@@ -151,13 +151,13 @@ TEST_F(ApiClientVatTest, EveryCall)
              "an answer that is not an object is the empty map",
              [biztax, openYear](CallContext& c) -> QCoro::Task<void> {
                  c.service.forceAnswer(biztax, {.status = 200, .body = Json::array({1})}, 1);
-                 EXPECT_EQ(co_await c.api.vat().biztaxPreparation(c.company(), openYear), Json::object());
+                 EXPECT_EQ(co_await c.api.vat().biztaxPreparation(c.dossier(), openYear), Json::object());
              },
              {.method = "GET", .path = biztax, .query = {"locale"}, .live = true, .receiveSeconds = 120}},
             {"validateVatDeclaration",
              "no body",
              [](CallContext& c) -> QCoro::Task<void> {
-                 const auto declaration = co_await c.api.vat().validateVatDeclaration(c.company(), 20252);
+                 const auto declaration = co_await c.api.vat().validateVatDeclaration(c.dossier(), 20252);
                  EXPECT_TRUE(declaration.isValidated());
              },
              {.method = "POST", .path = vat + "/20252/validate", .query = {"locale"}}},

@@ -21,7 +21,7 @@ TEST_F(ApiClientZorvTest, EveryCall)
                  {"brevalundActivation",
                   "no invitation yet",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const Json state = co_await c.api.zorv().brevalundActivation(c.company(1));
+                      const Json state = co_await c.api.zorv().brevalundActivation(c.dossier(1));
                       EXPECT_EQ(state.value("status", ""), "none");
                   },
                   {.method = "GET", .path = activation, .live = true}},
@@ -29,7 +29,7 @@ TEST_F(ApiClientZorvTest, EveryCall)
                   "e-mail and language",
                   [](CallContext& c) -> QCoro::Task<void> {
                       const Json sent = co_await c.api.zorv().sendBrevalundActivation(
-                          c.company(1), u"gerant@collard.test"_s, u"nl"_s);
+                          c.dossier(1), u"gerant@collard.test"_s, u"nl"_s);
                       EXPECT_EQ(sent.value("message", ""), "Invitation envoyée à gerant@collard.test.");
                       EXPECT_EQ(sentBody(c), (Json{{"email", "gerant@collard.test"}, {"locale", "nl"}}));
                   },
@@ -40,7 +40,7 @@ TEST_F(ApiClientZorvTest, EveryCall)
                  {"revokeBrevalundActivation",
                   "no body",
                   [](CallContext& c) -> QCoro::Task<void> {
-                      const Json revoked = co_await c.api.zorv().revokeBrevalundActivation(c.company(1));
+                      const Json revoked = co_await c.api.zorv().revokeBrevalundActivation(c.dossier(1));
                       EXPECT_EQ(revoked.value("status", ""), "revoked");
                   },
                   {.method = "POST", .path = activation + "/revoke", .live = true}},
@@ -51,7 +51,7 @@ TEST_F(ApiClientZorvTest, EveryCall)
                       a.status = 200;
                       a.body = Json::array({1, 2});
                       c.service.forceAnswer("/v1/companies/" + str(c.company(1)) + "/brevalund-activation", a, 1);
-                      EXPECT_EQ(co_await c.api.zorv().brevalundActivation(c.company(1)), Json::object());
+                      EXPECT_EQ(co_await c.api.zorv().brevalundActivation(c.dossier(1)), Json::object());
                   },
                   {.method = "GET", .path = activation, .live = true}},
              });

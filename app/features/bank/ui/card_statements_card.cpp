@@ -382,7 +382,7 @@ private:
                 self->m_state.setBusy(statement.id);
                 std::exception_ptr failure;
                 try {
-                    QByteArray bytes = co_await api.bank().downloadCardStatement(token, statement.id);
+                    QByteArray bytes = co_await api.bank().downloadCardStatement(DossierToken{token}, statement.id);
                     if (!self)
                         co_return;
                     co_await showDocumentPreviewBytes(self, std::move(bytes), statement.downloadName(),
@@ -415,7 +415,7 @@ private:
                 std::exception_ptr failure;
                 std::optional<QByteArray> bytes;
                 try {
-                    QByteArray got = co_await api.bank().downloadCardStatement(token, statement.id);
+                    QByteArray got = co_await api.bank().downloadCardStatement(DossierToken{token}, statement.id);
                     bytes = std::move(got);
                 } catch (...) {
                     failure = std::current_exception();

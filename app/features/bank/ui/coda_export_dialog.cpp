@@ -78,7 +78,8 @@ QCoro::Task<std::optional<CodaExportChoice>> askCodaExport(QWidget* context, Ban
     period->setBucketLoader([api = &host.api(), token = host.companyToken()]() -> QCoro::Task<QList<PeriodBucket>> {
         QList<PeriodBucket> out;
         try {
-            const std::vector<PeriodBucket> buckets = co_await api->reports().periodBuckets(token, u"bank"_s);
+            const std::vector<PeriodBucket> buckets =
+                co_await api->reports().periodBuckets(DossierToken{token}, u"bank"_s);
             out = QList<PeriodBucket>(buckets.begin(), buckets.end());
         } catch (...) {
             out.clear();
@@ -164,7 +165,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
         co_await exportAndSave(where ? where.data() : view.data(), host.offlineHub(), request,
                                [&api, token, format = choice->format, options]() -> QCoro::Task<DownloadedFile> {
                                    DownloadedFile file = co_await api.exports().downloadExport(
-                                       token, u"bank-statements"_s, format, options);
+                                       DossierToken{token}, u"bank-statements"_s, format, options);
                                    co_return file;
                                });
         co_return;
@@ -182,7 +183,8 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     bool local = codaZipOnDeviceFirst(roads);
     if (!local) {
         try {
-            QByteArray zip = co_await api.bank().downloadCodaZip(token, choice->range.from, choice->range.to);
+            QByteArray zip =
+                co_await api.bank().downloadCodaZip(DossierToken{token}, choice->range.from, choice->range.to);
             bytes = std::move(zip);
         } catch (...) {
             failure = std::current_exception();

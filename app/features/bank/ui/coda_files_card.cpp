@@ -398,7 +398,7 @@ private:
                 state.setBusy(file.id);
                 std::exception_ptr failure;
                 try {
-                    QByteArray bytes = co_await api.bank().codaFilePdf(token, file.id);
+                    QByteArray bytes = co_await api.bank().codaFilePdf(DossierToken{token}, file.id);
                     if (!self)
                         co_return;
                     co_await showDocumentPreviewBytes(self, std::move(bytes), codaPreviewFileName(file),
@@ -429,7 +429,7 @@ private:
                 std::exception_ptr failure;
                 std::optional<QByteArray> bytes;
                 try {
-                    QByteArray got = co_await api.bank().downloadCodaFile(token, file.id);
+                    QByteArray got = co_await api.bank().downloadCodaFile(DossierToken{token}, file.id);
                     bytes = std::move(got);
                 } catch (...) {
                     failure = std::current_exception();
@@ -462,7 +462,7 @@ private:
                 std::optional<std::int64_t> count;
                 std::exception_ptr failure;
                 try {
-                    const std::int64_t n = co_await api.bank().generateCoda(token);
+                    const std::int64_t n = co_await api.bank().generateCoda(DossierToken{token});
                     count = n;
                 } catch (...) {
                     failure = std::current_exception();

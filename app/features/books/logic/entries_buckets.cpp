@@ -11,7 +11,8 @@ QCoro::Task<std::vector<EntryBucket>> entryPeriodBuckets(ApiClient* api, QString
     std::vector<EntryBucket> out;
     try {
         ApiClientReports& reports = api->reports();
-        const std::vector<PeriodBucket> buckets = co_await reports.periodBuckets(company, QStringLiteral("entries"));
+        const std::vector<PeriodBucket> buckets =
+            co_await reports.periodBuckets(DossierToken{company}, QStringLiteral("entries"));
         for (const PeriodBucket& b : buckets)
             out.push_back(
                 EntryBucket{int(b.year), b.quarter ? std::optional<int>(int(*b.quarter)) : std::nullopt, int(b.count)});
@@ -23,7 +24,7 @@ QCoro::Task<std::vector<EntryBucket>> entryPeriodBuckets(ApiClient* api, QString
 QCoro::Task<std::vector<ThirdParty>> entryThirdParties(ApiClient* api, QString company)
 {
     ApiClientThirdParties& parties = api->thirdParties();
-    std::vector<ThirdParty> list = co_await parties.thirdParties(company);
+    std::vector<ThirdParty> list = co_await parties.thirdParties(DossierToken{company});
     co_return list;
 }
 

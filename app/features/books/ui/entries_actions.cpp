@@ -64,7 +64,7 @@ QCoro::Task<bool> confirmReversal(QWidget* context, QString entryReference)
     co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
 }
 
-QCoro::Task<void> showEntryZoom(QWidget* context, QString companyToken, JournalEntry entry)
+QCoro::Task<void> showEntryZoom(QWidget* context, DossierToken dossier, JournalEntry entry)
 {
     const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(context);
     const auto zoom = provided ? provided->make : nullptr;
@@ -75,7 +75,7 @@ QCoro::Task<void> showEntryZoom(QWidget* context, QString companyToken, JournalE
         co_await showEntriesPlaceholder(context, u"EntryZoomDialog"_s);
         co_return;
     }
-    QWidget* dialog = zoom(std::move(companyToken), std::move(entry));
+    QWidget* dialog = zoom(std::move(dossier), std::move(entry));
     if (!dialog)
         co_return;
     DialogOptions options;
@@ -83,10 +83,10 @@ QCoro::Task<void> showEntryZoom(QWidget* context, QString companyToken, JournalE
     co_await navigator->showDialog(dialog, options);
 }
 
-QCoro::Task<void> showEntryHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId,
+QCoro::Task<void> showEntryHistory(QWidget* context, ApiClient& api, DossierToken dossier, std::int64_t entryId,
                                    QString displayName, QString zone)
 {
-    co_await showSubjectHistory(context, api, std::move(companyToken), entryId, u"entries"_s, std::move(displayName),
+    co_await showSubjectHistory(context, api, std::move(dossier), entryId, u"entries"_s, std::move(displayName),
                                 std::move(zone));
 }
 

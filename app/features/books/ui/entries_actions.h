@@ -21,9 +21,9 @@ class ApiClient;
 
 // True only from the confirming button.
 QCoro::Task<bool> confirmReversal(QWidget* context, QString entryReference);
-QCoro::Task<void> showEntryZoom(QWidget* context, QString companyToken, JournalEntry entry);
+QCoro::Task<void> showEntryZoom(QWidget* context, DossierToken dossier, JournalEntry entry);
 // Times show in `zone`, the signed-in user's.
-QCoro::Task<void> showEntryHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t entryId,
+QCoro::Task<void> showEntryHistory(QWidget* context, ApiClient& api, DossierToken dossier, std::int64_t entryId,
                                    QString displayName, QString zone);
 // True when entries were generated.
 // `offline`: the offline layer of this run (none: online only).

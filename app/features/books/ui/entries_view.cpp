@@ -145,7 +145,7 @@ QCoro::Task<std::vector<JournalEntry>> entriesFetchPage(ApiClient* api, QString 
     const EntryFilter filter = request.apiFilter();
     ApiClientBookkeeping& books = api->bookkeeping();
     std::vector<JournalEntry> rows =
-        co_await books.entries(company, request.sort.ascending, fiscalYearId, request.sort.key, filter);
+        co_await books.entries(DossierToken{company}, request.sort.ascending, fiscalYearId, request.sort.key, filter);
     co_return rows;
 }
 
@@ -254,7 +254,7 @@ void EntriesView::loadUsers()
         [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.publicToken]() -> QCoro::Task<void> {
             std::vector<HistoryUser> users;
             try {
-                users = co_await api->history().historyUsers(token);
+                users = co_await api->history().historyUsers(DossierToken{token});
             } catch (const std::exception&) {
                 co_return; // the details keep the author's number
             }
@@ -808,7 +808,7 @@ QWidget* EntriesView::buildRow(const JournalEntry& entry, int index)
                                 co_return;
                             const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(self);
                             ApiClientThirdParties* parties = &self->m_api.thirdParties();
-                            const QString token = self->m_company.publicToken;
+                            const DossierToken token = self->m_company.token();
                             // Named first: a value made inside the awaited call (the
                             // conditional's std::function above all) is destroyed twice by g++ 12.
                             ReadRecord<ThirdParty> read = [parties, token, pid] {
@@ -1152,7 +1152,7 @@ void EntriesView::showHistory(const JournalEntry& entry)
     runAction(
         [self = QPointer<EntriesView>(this), id, name]() -> QCoro::Task<void> {
             if (self)
-                co_await showEntryHistory(self, self->m_api, self->m_company.publicToken, id, name,
+                co_await showEntryHistory(self, self->m_api, self->m_company.token(), id, name,
                                           Session::zoneOf(self->m_session));
         },
         u"entry history"_s);
@@ -1168,7 +1168,7 @@ QCoro::Task<void> EntriesView::reverse(std::int64_t entryId)
     const bool confirmed = co_await confirmReversal(this, ref);
     if (!confirmed || !self)
         co_return;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<JournalEntry> reversal;
     BusySwitch busy = [this, entryId](bool on) {
         m_state->setBeingReversed(on ? std::optional(entryId) : std::nullopt);
@@ -1210,12 +1210,12 @@ QCoro::Task<void> EntriesView::exportEntries(QString format, bool forSelection)
                 co_return;
             }
             ApiClientDocuments& docs = m_api.documents();
-            bytes = co_await docs.exportDocumentsZip(m_company.publicToken, ids, u"files"_s);
+            bytes = co_await docs.exportDocumentsZip(m_company.token(), ids, u"files"_s);
             fileName = EntriesRegister::documentsFileName(today);
         } else {
             const EntryExportFilter filter = m_state->exportFilter(format, forSelection);
             ApiClientExports& exports = m_api.exports();
-            bytes = co_await exports.exportEntries(m_company.publicToken, filter);
+            bytes = co_await exports.exportEntries(m_company.token(), filter);
             fileName = EntriesRegister::exportFileName(m_year.code, today, format);
         }
         if (self) {
@@ -1269,7 +1269,7 @@ QCoro::Task<void> EntriesView::openEntry(std::int64_t entryId)
     if (!found)
         co_return;
     const JournalEntry entry = *found;
-    co_await showEntryZoom(this, m_company.publicToken, entry);
+    co_await showEntryZoom(this, m_company.token(), entry);
 }
 
 QCoro::Task<void> EntriesView::previewDocument(std::int64_t entryId)
@@ -1290,7 +1290,7 @@ QCoro::Task<void> EntriesView::previewDocument(std::int64_t entryId)
     subtitle.append(entriesAmount(found->total()));
     const QString url = *doc.pdfUrl;
     PreviewUrlResolver resolve = [api = &m_api, token = m_company.publicToken, url]() {
-        return api->previewUrl(token, url);
+        return api->previewUrl(DossierToken{token}, url);
     };
     const std::optional<QString> sub = subtitle.join(u" · "_s);
     co_await showDocumentPreview(this, m_api.history(), title, url, std::move(resolve), sub);

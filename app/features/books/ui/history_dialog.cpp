@@ -40,7 +40,7 @@ public:
         const QString path = resource;
         m_query = new LiveQuery<HistoryPage>(
             [&api, company = m_company, path, id]() -> QCoro::Task<HistoryPage> {
-                co_return co_await api.history().subjectHistory(company, path, id);
+                co_return co_await api.history().subjectHistory(DossierToken{company}, path, id);
             },
             {}, this);
         auto* column = new QVBoxLayout(this);
@@ -134,13 +134,13 @@ private:
 
 } // namespace
 
-QCoro::Task<void> showSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
+QCoro::Task<void> showSubjectHistory(QWidget* context, ApiClient& api, DossierToken dossier, std::int64_t recordId,
                                      QString resource, QString label, QString zone)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    auto* content = new SubjectHistory(api, companyToken, resource, recordId, label, std::move(zone));
+    auto* content = new SubjectHistory(api, dossier.text(), resource, recordId, label, std::move(zone));
     const QSize room = navigator->size() - QSize(2 * Insets::dialogH, 2 * Insets::dialogV);
     content->setFixedSize(std::min(HistoryWidths::dialogWidth, std::max(room.width(), 320)),
                           std::min(HistoryWidths::dialogHeight, std::max(room.height(), 240)));

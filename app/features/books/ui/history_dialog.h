@@ -15,7 +15,7 @@ class ApiClient;
 // `resource` is the record kind as written in service paths ("entries", "documents",
 // "third-parties"); `label` names the record in the title; times show in `zone`, the signed-in
 // user's. Completes when the dialog closes.
-QCoro::Task<void> showSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
+QCoro::Task<void> showSubjectHistory(QWidget* context, ApiClient& api, DossierToken dossier, std::int64_t recordId,
                                      QString resource, QString label, QString zone);
 
 } // namespace kv

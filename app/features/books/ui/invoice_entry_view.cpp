@@ -175,7 +175,7 @@ QCoro::Task<void> InvoiceEntryView::load()
 {
     QPointer<InvoiceEntryView> self(this);
     ApiClient& api = m_api;
-    const QString token = m_model.company().publicToken;
+    const DossierToken token = m_model.company().token();
     std::optional<QString> failure;
     std::vector<Account> accounts;
     std::vector<VatCode> codes;
@@ -236,7 +236,7 @@ QCoro::Task<void> InvoiceEntryView::askNumber()
     ApiClientBookkeeping& books = m_api.bookkeeping();
     std::optional<std::vector<Journal>> journals;
     try {
-        std::vector<Journal> answer = co_await books.journals(m_model.company().publicToken);
+        std::vector<Journal> answer = co_await books.journals(m_model.company().token());
         journals = std::move(answer);
     } catch (const std::exception&) {
         journals.reset(); // the number shown stays until the next ask
@@ -933,7 +933,7 @@ QCoro::Task<void> InvoiceEntryView::runSave()
     QPointer<QWidget> window(this->window());
     QPointer<SheetDock> sheetDock(dock());
     const QString draftId = dockId();
-    const QString token = m_model.company().publicToken;
+    const DossierToken token = m_model.company().token();
     ApiClient& api = m_api;
     Json body = request.body;
     std::optional<JournalEntry> entry;

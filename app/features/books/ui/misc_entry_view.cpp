@@ -130,7 +130,7 @@ QString MiscEntryView::dockCompanyCode() const
 QCoro::Task<void> MiscEntryView::load()
 {
     QPointer<MiscEntryView> self(this);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ApiClientBookkeeping& books = m_api.bookkeeping();
     ApiClientThirdParties& parties = m_api.thirdParties();
     std::optional<QString> failure;
@@ -637,7 +637,7 @@ QCoro::Task<void> MiscEntryView::runSave(Json body)
     QPointer<SheetDock> sheets(dock());
     QPointer<QWidget> window(this->window());
     const QString draftId = dockId();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ApiClientBookkeeping& books = m_api.bookkeeping();
     std::optional<JournalEntry> saved;
     QString failure;

@@ -12,8 +12,8 @@ QCoro::Task<std::optional<ThirdParty>> showNewThirdPartyDialog(QWidget* context,
                                                                QString kind, QString countryPack)
 {
     if (const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(context); sheet && sheet->create) {
-        std::optional<ThirdParty> saved =
-            co_await sheet->create(context, api, std::move(companyToken), std::move(kind), std::move(countryPack));
+        std::optional<ThirdParty> saved = co_await sheet->create(context, api, DossierToken{std::move(companyToken)},
+                                                                 std::move(kind), std::move(countryPack));
         co_return saved;
     }
     // Nobody offers the sheet (a test that registers only the books): a page names it and no

@@ -185,7 +185,7 @@ QCoro::Task<void> RecurringEntriesPanel::reload()
     std::optional<std::vector<RecurringEntry>> list;
     QString failure;
     try {
-        std::vector<RecurringEntry> read = co_await m_api.bookkeeping().recurringEntries(m_company.publicToken, m_now);
+        std::vector<RecurringEntry> read = co_await m_api.bookkeeping().recurringEntries(m_company.token(), m_now);
         list = std::move(read);
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -453,7 +453,7 @@ QCoro::Task<void> RecurringEntriesPanel::toggle(std::int64_t id)
     std::optional<QString> failure;
     try {
         const Json body{{"is_active", wanted}};
-        co_await m_api.bookkeeping().updateRecurringEntry(m_company.publicToken, id, body);
+        co_await m_api.bookkeeping().updateRecurringEntry(m_company.token(), id, body);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -501,7 +501,7 @@ QCoro::Task<void> RecurringEntriesPanel::remove(std::int64_t id)
     applyMarks();
     std::optional<QString> failure;
     try {
-        co_await m_api.bookkeeping().deleteRecurringEntry(m_company.publicToken, id);
+        co_await m_api.bookkeeping().deleteRecurringEntry(m_company.token(), id);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -522,7 +522,7 @@ void RecurringEntriesPanel::offerUndo(std::int64_t id)
     QPointer<RecurringEntriesPanel> self(this);
     ApiClient* api = &m_api;
     QPointer<OfflineHub> offline = m_offline;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const QString resource = u"recurring_entries"_s;
     showTrashSnack(
         this,
@@ -534,7 +534,7 @@ void RecurringEntriesPanel::offerUndo(std::int64_t id)
             UndoStep restore = [api, token, id, resource]() {
                 return api->history().restoreTrash(token, resource, id);
             };
-            return undoDeletion(offline.data(), token, id, resource, std::move(restore));
+            return undoDeletion(offline.data(), token.text(), id, resource, std::move(restore));
         });
 }
 
@@ -554,7 +554,7 @@ QCoro::Task<void> RecurringEntriesPanel::generate(std::optional<std::int64_t> id
     std::optional<GenerateResult> result;
     QString failure;
     try {
-        GenerateResult answer = co_await m_api.bookkeeping().generateRecurringEntries(m_company.publicToken, id);
+        GenerateResult answer = co_await m_api.bookkeeping().generateRecurringEntries(m_company.token(), id);
         result = std::move(answer);
     } catch (const std::exception& e) {
         failure = failureText(e);

@@ -119,8 +119,8 @@ QCoro::Task<void> RecurringTemplateEditor::load()
     std::vector<Account> accounts;
     std::vector<ThirdParty> parties;
     try {
-        auto accountsTask = m_api.bookkeeping().accounts(m_company.publicToken);
-        auto partiesTask = m_api.thirdParties().thirdParties(m_company.publicToken);
+        auto accountsTask = m_api.bookkeeping().accounts(m_company.token());
+        auto partiesTask = m_api.thirdParties().thirdParties(m_company.token());
         std::vector<Account> a = co_await std::move(accountsTask);
         std::vector<ThirdParty> p = co_await std::move(partiesTask);
         accounts = std::move(a);
@@ -497,7 +497,7 @@ QCoro::Task<void> RecurringTemplateEditor::save()
     const Json body = m_form.body();
     std::optional<QString> failure;
     try {
-        co_await m_api.dossierRecords().createRecurringEntry(m_company.publicToken, body);
+        co_await m_api.dossierRecords().createRecurringEntry(m_company.token(), body);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

@@ -67,15 +67,15 @@ MessageBar* showTrashSnack(QWidget* context, std::function<void()> afterRestore,
                             std::move(action));
 }
 
-void offerTrashUndo(QWidget* context, ApiClient& api, QPointer<OfflineHub> offline, QString companyToken,
+void offerTrashUndo(QWidget* context, ApiClient& api, QPointer<OfflineHub> offline, DossierToken dossier,
                     std::int64_t id, QString resource, std::function<void()> afterRestore)
 {
     ApiClient* client = &api;
-    showTrashSnack(context, std::move(afterRestore), [client, offline, companyToken, id, resource]() {
-        UndoStep restore = [client, companyToken, id, resource]() {
-            return client->history().restoreTrash(companyToken, resource, id);
+    showTrashSnack(context, std::move(afterRestore), [client, offline, dossier, id, resource]() {
+        UndoStep restore = [client, dossier, id, resource]() {
+            return client->history().restoreTrash(dossier, resource, id);
         };
-        return undoDeletion(offline.data(), companyToken, id, resource, std::move(restore));
+        return undoDeletion(offline.data(), dossier.text(), id, resource, std::move(restore));
     });
 }
 

@@ -25,9 +25,9 @@ inline constexpr std::chrono::seconds kTrashSnackTime{8};
 // Nothing is shown (and nullptr given) when `context` has no window to show a bar in.
 MessageBar* showTrashSnack(QWidget* context, std::function<void()> afterRestore, UndoStep undo);
 
-// The same bar for record `id` of `resource` deleted in dossier `companyToken`, its undo made
+// The same bar for record `id` of `resource` deleted in dossier `dossier`, its undo made
 // by undoDeletion through `offline` and the service's trash (what TrashOfferEntry provides).
-void offerTrashUndo(QWidget* context, ApiClient& api, QPointer<OfflineHub> offline, QString companyToken,
+void offerTrashUndo(QWidget* context, ApiClient& api, QPointer<OfflineHub> offline, DossierToken dossier,
                     std::int64_t id, QString resource, std::function<void()> afterRestore);
 
 } // namespace kv

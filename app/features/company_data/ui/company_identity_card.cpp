@@ -78,7 +78,7 @@ QWidget* CompanySettingsView::identityPage()
     layout->addWidget(m_identityHost);
 
     m_sheetCard = new CompanySheetCard(
-        [api = &m_api, token = m_company.publicToken]() { return api->companies().companySheet(token); },
+        [api = &m_api, token = m_company.publicToken]() { return api->companies().companySheet(DossierToken{token}); },
         {.zone = m_zone, .embedded = false}, column);
     m_sheetCard->setObjectName(u"sheet-"_s + QString::number(m_company.id));
     layout->addWidget(m_sheetCard);
@@ -493,7 +493,7 @@ QCoro::Task<void> CompanySettingsView::saveCompany()
                                  m_company.legalForm, AppLocale::instance().code.value());
     m_form.vatRegime = m_vatRegime;
     const Json body = identityBody(m_form, legal.label, legal.code);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     QStringList refusedKeys;
     std::optional<Company> saved;
     BusySwitch busy = [this](bool on) {
@@ -604,7 +604,7 @@ QCoro::Task<void> CompanySettingsView::applyDetectedSheet(CompanySheet sheet)
     const bool go = co_await askBeforeReplacingIdentity();
     if (!self || !go)
         co_return;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<Company> applied;
     BusySwitch busy = [this](bool on) {
         m_applyingSheet = on;
@@ -649,7 +649,7 @@ QCoro::Task<void> CompanySettingsView::refreshSheet()
     const bool go = co_await askBeforeReplacingIdentity();
     if (!self || !go)
         co_return;
-    Company refreshed = co_await m_api.companies().applyCompanySheet(m_company.publicToken, *identifier, true);
+    Company refreshed = co_await m_api.companies().applyCompanySheet(m_company.token(), *identifier, true);
     if (!self)
         co_return;
     adoptCompany(refreshed);

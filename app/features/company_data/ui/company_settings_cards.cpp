@@ -466,7 +466,7 @@ QCoro::Task<void> CompanySettingsView::runSave(QString id)
     const auto saved = m_savedSettings.find(section);
     const Json base = saved != m_savedSettings.end() ? saved->second : m_query->value()->settings;
     const Json body = saveBody(*form, base, newValues, m_vatRegime);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<Company> company;
     BusySwitch busy = [this, id](bool on) {
         if (on)

@@ -137,7 +137,7 @@ CompanySettingsView::~CompanySettingsView() { m_query->dispose(); }
 
 QCoro::Task<SettingsData> CompanySettingsView::fetch()
 {
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ApiClient& api = m_api;
     auto settingsTask = api.companies().companySettings(token);
     auto accountsTask = api.bookkeeping().accounts(token);
@@ -467,7 +467,7 @@ QCoro::Task<void> CompanySettingsView::managePeriods(FiscalYear year)
     if (!self || changed != true)
         co_return;
     try {
-        Company fresh = co_await m_api.companies().company(m_company.publicToken);
+        Company fresh = co_await m_api.companies().company(m_company.token());
         if (!self)
             co_return;
         adoptCompany(fresh);

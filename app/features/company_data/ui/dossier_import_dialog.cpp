@@ -232,7 +232,7 @@ QCoro::Task<void> DossierImportDialog::send(bool commit)
     const int generation = ++m_generation;
     refresh();
 
-    const QString company = m_company.publicToken;
+    const DossierToken company = m_company.token();
     const QString kind = m_state.kind;
     const QString name = *m_state.fileName;
     const bool update = m_state.updateExisting;
@@ -285,7 +285,7 @@ QCoro::Task<void> DossierImportDialog::send(bool commit)
 QCoro::Task<void> DossierImportDialog::downloadTemplate()
 {
     QPointer<DossierImportDialog> self(this);
-    const QString company = m_company.publicToken;
+    const DossierToken company = m_company.token();
     const QString kind = m_state.kind;
     std::optional<QByteArray> bytes;
     std::optional<QString> failure;

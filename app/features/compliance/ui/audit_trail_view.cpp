@@ -405,7 +405,7 @@ void AuditTrailView::toggle(const QString& eventKey)
 QCoro::Task<void> AuditTrailView::load(Request request)
 {
     QPointer<AuditTrailView> self(this);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const AuditFilter filter = request.query.filter();
     const int page = request.page;
     QString failure;
@@ -731,9 +731,9 @@ QCoro::Task<void> AuditTrailView::exportAs(QString format)
     m_exporting = true;
     m_pdf->setEnabled(false);
     m_csv->setEnabled(false);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const AuditFilter filter = m_state.query.filter();
-    const QString name = exportFileName(m_company.code, token, format);
+    const QString name = exportFileName(m_company.code, token.text(), format);
     std::optional<QString> failure;
     std::optional<QByteArray> bytes;
     try {

@@ -124,13 +124,13 @@ QCoro::Task<void> ComplianceBell::open()
     }
     if (!closed || !closed->isValid() || !navigator)
         co_return;
+    const DossierToken dossier{closed->toString()};
     if (m_host.openDossier) {
-        m_host.openDossier(closed->toString());
+        m_host.openDossier(dossier);
         co_return;
     }
     if (const auto* opener = FeatureRegistry::find<DossierOpener>(this)) {
-        DossierOpening opening{
-            .dossier = DossierToken{closed->toString()}, .tab = u"compliance"_s, .search = std::nullopt};
+        DossierOpening opening{.dossier = dossier, .tab = u"compliance"_s, .search = std::nullopt};
         co_await opener->open(this, m_api, {.sessions = m_host.sessions, .offline = m_host.offline},
                               std::move(opening));
     }

@@ -150,7 +150,7 @@ QCoro::Task<void> ComplianceView::load()
     std::optional<Json> answer;
     QString failure;
     try {
-        answer = co_await m_api.compliance().compliance(m_company.publicToken);
+        answer = co_await m_api.compliance().compliance(m_company.token());
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -177,7 +177,7 @@ QCoro::Task<void> ComplianceView::refresh()
     std::optional<QString> refused;
     bool unsure = false;
     try {
-        answer = co_await m_api.compliance().refreshCompliance(m_company.publicToken);
+        answer = co_await m_api.compliance().refreshCompliance(m_company.token());
     } catch (const ApiException& e) {
         refused = e.message;
     } catch (const std::exception& e) {

@@ -88,7 +88,7 @@ QCoro::Task<void> DuplicatePairsDialog::load()
     m_pairs.reset();
     m_error.reset();
     showState();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     try {
         std::vector<DuplicatePair> answer = co_await m_api.reports().qualityDuplicates(token);
         if (!self || generation != m_generation)

@@ -162,7 +162,7 @@ QualityView::QualityView(ApiClient& api, Company company, QString zone, OpenTab 
     : QWidget(parent), m_api(api), m_company(std::move(company)), m_zone(std::move(zone)), m_openTab(std::move(openTab))
 {
     setObjectName(u"QualityView"_s);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     m_query = new LiveQuery<QualityReport>(
         [&api = m_api, token]() -> QCoro::Task<QualityReport> { co_return co_await api.reports().quality(token); }, {},
         this);

@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/dossier_token.h"
+
 class QWidget;
 
 namespace kv {
@@ -30,7 +32,7 @@ struct WinauditorConnectEntry {
 // tab says where the comparison opens.
 struct IntegrationOverviewEntry {
     // `zone`: the user's, for the times it shows.
-    QWidget* (*make)(ApiClient& api, const QString& company, const QString& slug, const QString& zone,
+    QWidget* (*make)(ApiClient& api, const DossierToken& company, const QString& slug, const QString& zone,
                      QWidget* parent) = nullptr;
 };
 

@@ -533,7 +533,8 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
 
     // The comparison belongs to the integrations catalogue: its overview for this connector.
     if (const auto* overview = FeatureRegistry::find<IntegrationOverviewEntry>(parent); overview && overview->make)
-        m_comparisonTab = overview->make(m_api, m_company, u"winauditor"_s, Session::zoneOf(m_session.data()), nullptr);
+        m_comparisonTab =
+            overview->make(m_api, DossierToken{m_company}, u"winauditor"_s, Session::zoneOf(m_session.data()), nullptr);
     if (!m_comparisonTab) {
         m_comparisonTab =
             textLabel(Strings::of(u"wav.comparison_unavailable"_s), {.wrap = true, .tone = TextTone::muted});
@@ -555,7 +556,7 @@ WinauditorPage::WinauditorPage(ApiClient& api, QString company, Session* session
     const QString token = m_company;
     m_documents = new LiveQuery<Json>(
         [client, token]() -> QCoro::Task<Json> {
-            co_return co_await client->integrations().winauditorDocuments(token);
+            co_return co_await client->integrations().winauditorDocuments(DossierToken{token});
         },
         {}, this);
     connect(m_documents, &LiveQueryBase::changed, this, [this] {
@@ -1262,7 +1263,7 @@ QCoro::Task<void> WinauditorPage::send(std::vector<Json> rows)
     const std::vector<std::int64_t> ids = plan.ids;
     const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, ids, answer]() -> QCoro::Task<void> {
-        *answer = co_await client->integrations().winauditorSendDocuments(company, ids);
+        *answer = co_await client->integrations().winauditorSendDocuments(DossierToken{company}, ids);
     };
     const ActionResult result = co_await runAction(this, mark, step);
     if (!self)
@@ -1300,7 +1301,7 @@ QCoro::Task<void> WinauditorPage::poll(PollTicket ticket)
     QPointer<WinauditorPage> self(this);
     std::optional<Progress> progress;
     try {
-        const Json answer = co_await m_api.integrations().integrationProgress(m_company, u"winauditor"_s);
+        const Json answer = co_await m_api.integrations().integrationProgress(DossierToken{m_company}, u"winauditor"_s);
         progress = readProgress(answer);
     } catch (const std::exception&) {
         // A failed ask is silent: the next second asks again.
@@ -1346,7 +1347,7 @@ QCoro::Task<void> WinauditorPage::ignore(std::vector<Json> rows, bool ignored)
     const QString company = m_company;
     const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, keys, ignored]() -> QCoro::Task<void> {
-        (void)co_await client->integrations().winauditorIgnoreDocuments(company, keys, ignored);
+        (void)co_await client->integrations().winauditorIgnoreDocuments(DossierToken{company}, keys, ignored);
     };
     const ActionResult result = co_await runAction(this, mark, step);
     if (!self)
@@ -1380,7 +1381,7 @@ QCoro::Task<void> WinauditorPage::retry(Json row)
     const QString company = m_company;
     const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, id, answer]() -> QCoro::Task<void> {
-        *answer = co_await client->integrations().winauditorRetryDocument(company, id);
+        *answer = co_await client->integrations().winauditorRetryDocument(DossierToken{company}, id);
     };
     const ActionResult result = co_await runAction(this, mark, step);
     if (!self)
@@ -1411,7 +1412,7 @@ QCoro::Task<void> WinauditorPage::synchronise()
     const QString company = m_company;
     const BusySwitch mark = busySwitch();
     ActionStep step = [client, company, outcome]() -> QCoro::Task<void> {
-        *outcome = co_await client->integrations().syncIntegration(company, u"winauditor"_s);
+        *outcome = co_await client->integrations().syncIntegration(DossierToken{company}, u"winauditor"_s);
     };
     const ActionResult result = co_await runAction(this, mark, step);
     if (!self)

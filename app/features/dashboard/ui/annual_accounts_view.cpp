@@ -235,7 +235,7 @@ AnnualAccountsView::AnnualAccountsView(ApiClient& api, Company company, FiscalYe
       m_actions(actions ? std::move(*actions) : exportActions(api, hub)), m_zone(std::move(zone))
 {
     setObjectName(u"AnnualAccountsView"_s);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t year = m_year.id;
     QPointer<AnnualAccountsView> self(this);
     m_statements = new LiveQuery<FinancialStatements>(
@@ -313,7 +313,7 @@ void AnnualAccountsView::loadCatalog()
 {
     QPointer<AnnualAccountsView> self(this);
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     launch(
         [self, api, token]() -> QCoro::Task<void> {
             try {
@@ -604,7 +604,7 @@ QCoro::Task<void> AnnualAccountsView::readYearResult()
     m_yearResultReading = true; // its end rebuilds the card
     QPointer<AnnualAccountsView> self(this);
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t year = m_year.id;
     std::optional<Decimal> result;
     try {
@@ -902,7 +902,7 @@ QCoro::Task<void> AnnualAccountsView::closeYear()
             self->m_asking = false;
     };
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const FiscalYear year = m_year;
     // The quote is the whole year's: the statements shown serve when no earlier date is chosen;
     // otherwise, or when they failed, the year is read again for the closing.
@@ -1112,7 +1112,7 @@ QCoro::Task<void> AnnualAccountsView::openEntry(std::int64_t entryId)
     const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(this);
     MakeEntryZoom zoom = provided ? provided->make : MakeEntryZoom();
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(token, entryId); };
     co_await openEntryById(this, token, std::move(read), std::move(zoom));
 }
@@ -1138,7 +1138,7 @@ QCoro::Task<void> AnnualAccountsView::showOutsideEntries()
     dialog->addAnswer(Strings::of(u"common.close"_s), u"close"_s, false, QVariant());
 
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t yearId = m_year.id;
     const OutsideWindows windows = outsideWindows(m_year);
     QPointer<QWidget> shown(content);
@@ -1211,7 +1211,7 @@ void AnnualAccountsView::fillOutsideList(QWidget* content, const std::vector<Jou
             const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(this);
             MakeEntryZoom zoom = provided ? provided->make : MakeEntryZoom();
             ReadRecord<JournalEntry> read = [entry]() -> QCoro::Task<JournalEntry> { co_return JournalEntry(entry); };
-            launch(openEntryById(this, m_company.publicToken, std::move(read), std::move(zoom)), u"outside entry"_s);
+            launch(openEntryById(this, m_company.token(), std::move(read), std::move(zoom)), u"outside entry"_s);
         });
         row->setObjectName(u"annualOutsideRow"_s);
         auto* line = new QHBoxLayout(row);

@@ -249,8 +249,7 @@ QCoro::Task<Json> DashboardView::fetch()
         from = QDateTime(range->start, QTime(0, 0));
         to = QDateTime(range->end, QTime(0, 0));
     }
-    co_return co_await m_api.reports().dashboard(m_company.publicToken, m_year.id, m_period == DashPeriod::all, from,
-                                                 to);
+    co_return co_await m_api.reports().dashboard(m_company.token(), m_year.id, m_period == DashPeriod::all, from, to);
 }
 
 void DashboardView::setPeriod(DashPeriod period)

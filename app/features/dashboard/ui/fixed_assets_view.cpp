@@ -201,7 +201,7 @@ FixedAssetsView::FixedAssetsView(ApiClient& api, Company company, std::function<
       m_today(today ? std::move(today) : Clock([] { return QDate::currentDate(); }))
 {
     setObjectName(u"FixedAssetsView"_s);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     m_query = new LiveQuery<std::vector<FixedAsset>>(
         [&api = m_api, token]() -> QCoro::Task<std::vector<FixedAsset>> {
             co_return co_await api.reports().fixedAssets(token);
@@ -666,7 +666,7 @@ QCoro::Task<void> FixedAssetsView::bookYear(FixedAsset asset, DepreciationLine l
     if (!year)
         co_return;
     QPointer<FixedAssetsView> self(this);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t assetId = asset.id;
     const std::int64_t yearId = year->id;
     BusySwitch busy = assetBusy(assetId);
@@ -705,7 +705,7 @@ QCoro::Task<void> FixedAssetsView::bookPeriod()
     if (!self || !answer || !answer->toBool())
         co_return;
     const PeriodChoice choice = *chosen;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<PeriodBookingResult> result;
     BusySwitch busy = [this](bool on) {
         m_periodRunning = on;
@@ -754,7 +754,7 @@ QCoro::Task<void> FixedAssetsView::dispose(FixedAsset asset)
     if (!self || !answer || !answer->toBool() || !chosen->has_value())
         co_return;
     const DisposalChoice choice = **chosen;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t assetId = asset.id;
     std::optional<DisposalResult> result;
     BusySwitch busy = assetBusy(assetId);

@@ -93,7 +93,7 @@ TrialBalanceView::TrialBalanceView(ApiClient& api, Company company, FiscalYear f
     : QWidget(parent), m_api(api), m_company(std::move(company)), m_year(std::move(fiscalYear))
 {
     setObjectName(u"TrialBalanceView"_s);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t year = m_year.id;
     m_query = new LiveQuery<TrialBalance>(
         [&api = m_api, token, year]() -> QCoro::Task<TrialBalance> {

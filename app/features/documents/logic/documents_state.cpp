@@ -33,8 +33,8 @@ QCoro::Task<DocumentsPage> serviceDocumentsPage(ApiClient& api, QString token, D
     options.sort = args.sort;
     options.ascending = args.ascending;
     options.page = args.page;
-    DocumentsPage page = co_await api.documents().documents(token, args.direction, args.from, args.perPage, args.status,
-                                                            args.to, args.type, options);
+    DocumentsPage page = co_await api.documents().documents(DossierToken{token}, args.direction, args.from,
+                                                            args.perPage, args.status, args.to, args.type, options);
     co_return page;
 }
 
@@ -43,7 +43,7 @@ QCoro::Task<std::vector<DocumentImport>> serviceImportsOfStatus(ApiClient& api, 
     DocumentImportListOptions options;
     options.perPage = 100;
     options.status = status;
-    PagedResult<DocumentImport> page = co_await api.documentImports().documentImports(token, options);
+    PagedResult<DocumentImport> page = co_await api.documentImports().documentImports(DossierToken{token}, options);
     co_return std::vector<DocumentImport>(page.data);
 }
 
@@ -70,7 +70,8 @@ QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient
 {
     std::vector<DocumentsPeriodBucket> buckets;
     try {
-        const std::vector<PeriodBucket> answer = co_await api.reports().periodBuckets(companyToken, u"documents"_s);
+        const std::vector<PeriodBucket> answer =
+            co_await api.reports().periodBuckets(DossierToken{companyToken}, u"documents"_s);
         for (const PeriodBucket& b : answer) {
             DocumentsPeriodBucket bucket;
             bucket.year = static_cast<int>(b.year);
@@ -152,7 +153,7 @@ DocumentsState::DocumentsState(ApiClient& api, Company company, FiscalYear fisca
         // Each list lands only while this state lives; a failure leaves it as it was.
         QPointer<DocumentsState> self(this);
         ApiClient* client = &m_api;
-        const QString token = m_company.publicToken;
+        const DossierToken token = m_company.token();
         launch(
             [self, client, token]() -> QCoro::Task<void> {
                 std::vector<Account> accounts = co_await client->bookkeeping().accounts(token);
@@ -200,7 +201,7 @@ void DocumentsState::reloadThirdParties()
     const int generation = ++m_thirdPartiesGeneration;
     QPointer<DocumentsState> self(this);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     launch(
         [self, client, token, generation]() -> QCoro::Task<void> {
             std::vector<ThirdParty> parties = co_await client->thirdParties().thirdParties(token);

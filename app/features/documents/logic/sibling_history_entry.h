@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/dossier_token.h"
+
 class QWidget;
 
 namespace kv {
@@ -18,7 +20,7 @@ class ApiClient;
 struct SiblingDocumentHistory {
     // Shows the history of `documentId` over `context` (a widget of its window), titled with
     // `label`; completes when it closes.
-    std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, QString companyToken, std::int64_t documentId,
+    std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, DossierToken dossier, std::int64_t documentId,
                                     QString label)>
         show;
 };

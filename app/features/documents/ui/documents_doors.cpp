@@ -76,28 +76,28 @@ QCoro::Task<std::optional<QString>> showCustomerInvoiceDialog(QWidget* context, 
     co_return std::nullopt;
 }
 
-QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
+QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, DossierToken dossier, std::int64_t recordId,
                                      QString collection, QString label, QString zone)
 {
     // The history dialog belongs to the registers, which provide it when they are built in.
     const SubjectHistoryEntry* history = FeatureRegistry::find<SubjectHistoryEntry>(context);
     if (history && history->show) {
         const auto show = history->show;
-        co_await show(context, api, std::move(companyToken), recordId, std::move(collection), std::move(label),
+        co_await show(context, api, std::move(dossier), recordId, std::move(collection), std::move(label),
                       std::move(zone));
         co_return;
     }
     co_await standIn(context, doors::kSubjectHistory);
 }
 
-QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api, QString companyToken,
+QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api, DossierToken dossier,
                                                std::int64_t documentId, QString label)
 {
     // The history belongs to the integrations, which provide it when they are built in.
     const SiblingDocumentHistory* history = FeatureRegistry::find<SiblingDocumentHistory>(context);
     if (history && history->show) {
         const auto show = history->show;
-        co_await show(context, api, std::move(companyToken), documentId, std::move(label));
+        co_await show(context, api, std::move(dossier), documentId, std::move(label));
         co_return;
     }
     co_await standIn(context, doors::kSiblingHistory);
@@ -109,7 +109,7 @@ QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company 
     const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(context);
     if (sheet && sheet->show) {
         ApiClientThirdParties* parties = &api.thirdParties();
-        const QString token = company.publicToken;
+        const DossierToken token = company.token();
         ReadRecord<ThirdParty> read = [parties, token, thirdPartyId] {
             return parties->thirdParty(token, thirdPartyId);
         };

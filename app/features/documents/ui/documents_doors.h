@@ -48,10 +48,10 @@ QCoro::Task<bool> showSendDocumentsDialog(QWidget* context, ApiClient& api, Sess
                                           QStringList items, std::optional<QString> subject,
                                           std::vector<std::int64_t> documentIds);
 // The history of one record of a collection ("documents"), its times in `zone`.
-QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
+QCoro::Task<void> openSubjectHistory(QWidget* context, ApiClient& api, DossierToken dossier, std::int64_t recordId,
                                      QString collection, QString label, QString zone);
 // The document's history on the sibling product's side.
-QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api, QString companyToken,
+QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api, DossierToken dossier,
                                                std::int64_t documentId, QString label);
 // A party's sheet: the registered quick-open sheet when there is one.
 QCoro::Task<void> openThirdPartySheet(QWidget* context, ApiClient& api, Company company, std::int64_t thirdPartyId);

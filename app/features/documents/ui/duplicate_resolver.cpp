@@ -725,7 +725,7 @@ QCoro::Task<void> DuplicateResolverDialog::load()
     m_loading = true;
     m_error.reset();
     rebuild();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = m_import->id;
     try {
         DuplicatesResponse answer = co_await m_api.documentImports().documentImportDuplicates(token, id);
@@ -812,7 +812,7 @@ QCoro::Task<void> DuplicateResolverDialog::merge(MergeOption option)
     m_busy = u"merge"_s;
     m_error.reset();
     rebuild();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     try {
         MergeResult result;
         if (importMode()) {
@@ -856,7 +856,7 @@ QCoro::Task<void> DuplicateResolverDialog::dismissPair()
     m_busy = u"dismiss"_s;
     m_error.reset();
     rebuild();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t documentId = m_document->id;
     const std::int64_t otherId = candidate->id;
     try {
@@ -891,7 +891,7 @@ QCoro::Task<void> DuplicateResolverDialog::deleteImport()
     m_busy = u"delete"_s;
     m_error.reset();
     rebuild();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = m_import->id;
     try {
         co_await m_api.documentImports().deleteDocumentImport(token, id);

@@ -467,7 +467,7 @@ QCoro::Task<void> loadDocumentDuplicates(DocumentActions& actions, ImportedDocum
     const QString token = actions.state().token();
     try {
         std::vector<DuplicateCandidate> found =
-            co_await actions.state().api().documents().documentDuplicates(token, document.id);
+            co_await actions.state().api().documents().documentDuplicates(DossierToken{token}, document.id);
         if (!self || !self->view() || !guard)
             co_return;
         guard->setList(document.id, std::move(found));
@@ -492,7 +492,7 @@ QCoro::Task<void> showDocumentDuplicates(DocumentActions& actions, ImportedDocum
     const QString token = state.token();
     try {
         std::vector<DuplicateCandidate> answer =
-            co_await state.api().documents().documentDuplicates(token, document.id);
+            co_await state.api().documents().documentDuplicates(DossierToken{token}, document.id);
         found = std::move(answer);
     } catch (const std::exception& e) {
         if (self && self->view()) {
@@ -549,8 +549,8 @@ QCoro::Task<void> mergeDocumentDuplicate(DocumentActions& actions, ImportedDocum
     actions.state().setBusyId(document.id);
     const QString token = actions.state().token();
     try {
-        MergeResult result =
-            co_await actions.state().api().documents().mergeDocumentInto(token, document.id, candidate.id, strategy);
+        MergeResult result = co_await actions.state().api().documents().mergeDocumentInto(
+            DossierToken{token}, document.id, candidate.id, strategy);
         if (self && self->view())
             afterDocumentMerge(*self, result, candidate.shortLabel());
     } catch (const std::exception&) {
@@ -574,7 +574,8 @@ QCoro::Task<void> dismissDocumentDuplicatePair(DocumentActions& actions, Importe
     actions.state().setBusyId(document.id);
     const QString token = actions.state().token();
     try {
-        co_await actions.state().api().documents().dismissDocumentDuplicate(token, document.id, candidate.id);
+        co_await actions.state().api().documents().dismissDocumentDuplicate(DossierToken{token}, document.id,
+                                                                            candidate.id);
         if (self && self->view())
             afterDuplicateDismissed(*self, document, candidate);
     } catch (const std::exception&) {

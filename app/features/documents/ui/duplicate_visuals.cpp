@@ -72,13 +72,13 @@ QCoro::Task<std::optional<QByteArray>> thumbBytes(ApiClient& api, QString addres
 QCoro::Task<QString> thumbResolve(ApiClient& api, QString token, DuplicateSide side)
 {
     if (!side.importId || !side.unvalidated) {
-        QString resolved = co_await api.previewUrl(token, side.fileUrl.value_or(QString()));
+        QString resolved = co_await api.previewUrl(DossierToken{token}, side.fileUrl.value_or(QString()));
         co_return resolved;
     }
     if (side.fileUrl && !side.fileUrl->isEmpty())
         co_return *side.fileUrl;
-    const QString own = api.documentImports().documentImportFileUrl(token, *side.importId);
-    QString resolved = co_await api.previewUrl(token, own);
+    const QString own = api.documentImports().documentImportFileUrl(DossierToken{token}, *side.importId);
+    QString resolved = co_await api.previewUrl(DossierToken{token}, own);
     co_return resolved;
 }
 
@@ -358,7 +358,7 @@ void DuplicateThumbnail::open()
             }
             QString address = side.fileUrl.value_or(QString());
             if (address.isEmpty() && side.importId)
-                address = api->documentImports().documentImportFileUrl(token, *side.importId);
+                address = api->documentImports().documentImportFileUrl(DossierToken{token}, *side.importId);
             if (address.isEmpty() || !view)
                 co_return;
             if (side.kind == u"xml" || side.kind == u"zip") {

@@ -47,13 +47,13 @@ constexpr auto kMailSnackTime = 4s;
 // the answer is on its way.
 QCoro::Task<std::vector<ThirdParty>> mailContactsOf(ApiClient& api, QString token)
 {
-    std::vector<ThirdParty> parties = co_await api.thirdParties().thirdParties(std::move(token));
+    std::vector<ThirdParty> parties = co_await api.thirdParties().thirdParties(DossierToken{std::move(token)});
     co_return sendmail::contactsFrom(parties);
 }
 
 QCoro::Task<Json> mailSendOf(ApiClient& api, QString token, DocumentMail mail)
 {
-    Json answer = co_await api.documents().sendDocumentsByMail(std::move(token), std::move(mail));
+    Json answer = co_await api.documents().sendDocumentsByMail(DossierToken{std::move(token)}, std::move(mail));
     co_return answer;
 }
 

@@ -22,56 +22,56 @@ namespace lookup {
 QCoro::Task<LookupCapabilities> capabilities(ApiClient* api, QString country, QString token)
 {
     ApiClientCompanies& calls = api->companies();
-    co_return co_await calls.lookupCapabilities(country, token);
+    co_return co_await calls.lookupCapabilities(country, DossierToken{token});
 }
 
 QCoro::Task<CompanyLookupResult> search(ApiClient* api, QString q, QString token, QString country)
 {
     ApiClientLookups& calls = api->lookups();
-    co_return co_await calls.lookupSearch(q, token, country);
+    co_return co_await calls.lookupSearch(q, DossierToken{token}, country);
 }
 
 QCoro::Task<CompanySheet> company(ApiClient* api, QString number, QString token, QString country)
 {
     ApiClientLookups& calls = api->lookups();
-    co_return co_await calls.lookupCompany(number, token, country);
+    co_return co_await calls.lookupCompany(number, DossierToken{token}, country);
 }
 
 QCoro::Task<VatCheckResult> vat(ApiClient* api, QString number, QString token, QString country)
 {
     ApiClientLookups& calls = api->lookups();
-    co_return co_await calls.lookupVat(number, token, country);
+    co_return co_await calls.lookupVat(number, DossierToken{token}, country);
 }
 
 QCoro::Task<QuickVerifyResult> quickVerify(ApiClient* api, QString token, QString country,
                                            std::optional<QString> enterpriseNumber, std::optional<QString> vatNumber)
 {
     ApiClientLookups& calls = api->lookups();
-    co_return co_await calls.lookupQuickVerify(token, country, enterpriseNumber, vatNumber);
+    co_return co_await calls.lookupQuickVerify(DossierToken{token}, country, enterpriseNumber, vatNumber);
 }
 
 QCoro::Task<std::vector<CityHit>> cities(ApiClient* api, QString q, QString token, QString country)
 {
     ApiClientLookups& calls = api->lookups();
-    co_return co_await calls.lookupCities(q, token, country);
+    co_return co_await calls.lookupCities(q, DossierToken{token}, country);
 }
 
 QCoro::Task<std::vector<StreetHit>> streets(ApiClient* api, QString token, QString country, QString q, QString zipcode)
 {
     ApiClientLookups& calls = api->lookups();
-    co_return co_await calls.lookupStreets(token, country, q, zipcode);
+    co_return co_await calls.lookupStreets(DossierToken{token}, country, q, zipcode);
 }
 
 QCoro::Task<std::vector<NaceCode>> nace(ApiClient* api, QString token, QString country, int limit, QString q)
 {
     ApiClientCompanies& calls = api->companies();
-    co_return co_await calls.naceCodes(token, country, limit, q);
+    co_return co_await calls.naceCodes(DossierToken{token}, country, limit, q);
 }
 
 QCoro::Task<std::vector<LegalForm>> legalForms(ApiClient* api, QString token, QString country)
 {
     ApiClientCompanies& calls = api->companies();
-    co_return co_await calls.legalForms(token, country);
+    co_return co_await calls.legalForms(DossierToken{token}, country);
 }
 
 } // namespace lookup

@@ -219,7 +219,7 @@ QCoro::Task<void> ExportJobs::refresh(bool resume)
 QCoro::Task<ExportJobInfo> ExportJobs::start(QString company, Json body)
 {
     QPointer<ExportJobs> self(this);
-    const Json made = co_await m_api.exports().createExportJob(company, std::move(body));
+    const Json made = co_await m_api.exports().createExportJob(DossierToken{company}, std::move(body));
     const ExportJobInfo job(made);
     if (!self)
         co_return job;

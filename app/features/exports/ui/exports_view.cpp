@@ -214,7 +214,7 @@ QCoro::Task<void> ExportsView::loadCatalog()
     std::exception_ptr failure;
     std::optional<ExportCatalog> loaded;
     try {
-        loaded = co_await m_api.exports().exportCatalog(m_company.publicToken);
+        loaded = co_await m_api.exports().exportCatalog(m_company.token());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -393,14 +393,14 @@ void ExportsView::downloadDossier(bool forceLocal)
             co_return;
         }
         ApiClient* api = &self->m_api;
-        const QString token = self->m_company.publicToken;
+        const DossierToken token = self->m_company.token();
         const std::int64_t year = self->m_fiscalYear.id;
         ServerExportCall server = [api, token, year]() -> QCoro::Task<DownloadedFile> {
             DownloadedFile file = co_await api->exports().downloadFullDossier(token, year);
             co_return file;
         };
         OfflineHub* hub = self->m_scope.hub.data();
-        co_await exportDossierAndSave(self, hub, token, year, forceLocal, std::move(server));
+        co_await exportDossierAndSave(self, hub, token.text(), year, forceLocal, std::move(server));
     });
 }
 
@@ -414,7 +414,7 @@ void ExportsView::downloadWings()
         try {
             const std::optional<QDate> start = from;
             const std::optional<QDate> end = to;
-            const DownloadedFile file = co_await api->exports().downloadWingsExport(token, start, end);
+            const DownloadedFile file = co_await api->exports().downloadWingsExport(DossierToken{token}, start, end);
             const QString name = file.fileName.isEmpty() ? u"wings-export.zip"_s : file.fileName;
             if (self)
                 co_await saveFileWithFeedback(self, name, file.bytes);
@@ -635,7 +635,8 @@ QWidget* ExportsView::makeFilters()
         QList<PeriodBucket> out;
         try {
             const QString source = u"entries"_s;
-            const std::vector<PeriodBucket> buckets = co_await api->reports().periodBuckets(token, source);
+            const std::vector<PeriodBucket> buckets =
+                co_await api->reports().periodBuckets(DossierToken{token}, source);
             out = QList<PeriodBucket>(buckets.begin(), buckets.end());
         } catch (...) {
             out.clear();

@@ -587,7 +587,7 @@ QCoro::Task<void> MailReportDialog::load()
     showNewSendState();
     showFooter();
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     // Both asked at once; either failing fails the load.
     QCoro::Task<MailFetch> templatesTask = settled(api.mailReports().mailReportTemplates(token));
     QCoro::Task<MailFetch> recipientsTask = settled(api.mailReports().mailReportRecipients(token));
@@ -1184,7 +1184,7 @@ QCoro::Task<void> MailReportDialog::refreshPreview()
     m_previewError.reset();
     showPreview();
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     Json body = m_form.requestBody(false);
     QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportPreview(token, std::move(body)));
     MailFetch fetched = co_await std::move(asked);
@@ -1350,7 +1350,7 @@ QCoro::Task<void> MailReportDialog::send()
     QPointer<MailReportDialog> self(this);
     setSending(true);
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     Json body = m_form.requestBody(true);
     QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportSend(token, std::move(body)));
     MailFetch fetched = co_await std::move(asked);
@@ -1407,7 +1407,7 @@ QCoro::Task<void> MailReportDialog::loadHistory()
     m_historyLoading = true;
     showHistory();
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     QCoro::Task<MailFetch> asked = settled(api.mailReports().mailReportHistory(token));
     MailFetch fetched = co_await std::move(asked);
     if (!self)

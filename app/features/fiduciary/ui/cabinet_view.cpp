@@ -194,7 +194,7 @@ void MandatesPane::reload()
     // A new loader is a new fetch; the one it replaces drops its answer.
     clearLayout(m_area);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     m_area->addWidget(new FiduLoader(
         u"fiduMandates"_s,
         [client, token]() -> QCoro::Task<Json> {
@@ -302,10 +302,10 @@ QCoro::Task<void> MandatesPane::edit(std::optional<Json> mandate)
     std::exception_ptr failure;
     try {
         if (isNew) {
-            co_await m_api.fidu().fdCreateMandate(m_company.publicToken, body);
+            co_await m_api.fidu().fdCreateMandate(m_company.token(), body);
         } else {
             const std::int64_t id = json::int_(json::at(current, "id"));
-            co_await m_api.fidu().fdUpdateMandate(m_company.publicToken, id, body);
+            co_await m_api.fidu().fdUpdateMandate(m_company.token(), id, body);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -327,7 +327,7 @@ QCoro::Task<void> MandatesPane::end(Json mandate)
     const FiduKeepFocus keepFocus(this);
     std::exception_ptr failure;
     try {
-        co_await m_api.fidu().fdEndMandate(m_company.publicToken, json::int_(json::at(mandate, "id")));
+        co_await m_api.fidu().fdEndMandate(m_company.token(), json::int_(json::at(mandate, "id")));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -591,7 +591,7 @@ QCoro::Task<void> AmlPane::load()
     std::optional<QString> failure;
     Json answer;
     try {
-        Json read = co_await m_api.fidu().fdAml(m_company.publicToken);
+        Json read = co_await m_api.fidu().fdAml(m_company.token());
         answer = std::move(read);
     } catch (...) {
         failure = failureText(std::current_exception());
@@ -652,7 +652,7 @@ QCoro::Task<void> AmlPane::saveIdentity(bool verified)
     Json body = amlIdentityBody(m_kind, identity, relation, verified);
     ApiClientFidu* fidu = &m_api.fidu();
     std::function<QCoro::Task<Json>()> action = [fidu, token = m_company.publicToken, body] {
-        return fidu->fdAmlUpdate(token, body);
+        return fidu->fdAmlUpdate(DossierToken{token}, body);
     };
     co_await run(std::move(action), u"fd.aml.saved"_s, true);
 }
@@ -664,7 +664,7 @@ QCoro::Task<void> AmlPane::computeRisk()
         answers[json::toUtf8(factor)] = yes;
     ApiClientFidu* fidu = &m_api.fidu();
     std::function<QCoro::Task<Json>()> action = [fidu, token = m_company.publicToken, answers] {
-        return fidu->fdAmlRisk(token, answers);
+        return fidu->fdAmlRisk(DossierToken{token}, answers);
     };
     co_await run(std::move(action), u"fd.aml.risk_saved"_s, false);
 }
@@ -673,7 +673,7 @@ QCoro::Task<void> AmlPane::sendOwners(std::vector<Json> owners)
 {
     ApiClientFidu* fidu = &m_api.fidu();
     std::function<QCoro::Task<Json>()> action = [fidu, token = m_company.publicToken, owners] {
-        return fidu->fdAmlOwners(token, owners);
+        return fidu->fdAmlOwners(DossierToken{token}, owners);
     };
     co_await run(std::move(action), u"fd.aml.owners_saved"_s, false);
 }
@@ -813,7 +813,7 @@ void LetterPane::reload()
 {
     clearLayout(m_area);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     m_area->addWidget(new FiduLoader(
         u"fiduLetters"_s,
         [client, token]() -> QCoro::Task<Json> {
@@ -896,7 +896,7 @@ QCoro::Task<void> LetterPane::create()
         m_create->setEnabled(false);
     std::exception_ptr failure;
     try {
-        Json made = co_await m_api.fidu().fdLetterCreate(m_company.publicToken, reading.body);
+        Json made = co_await m_api.fidu().fdLetterCreate(m_company.token(), reading.body);
         if (self) {
             reload();
             co_await show(std::move(made));
@@ -918,7 +918,7 @@ QCoro::Task<void> LetterPane::open(std::int64_t id)
     QPointer<LetterPane> self(this);
     std::exception_ptr failure;
     try {
-        Json letter = co_await m_api.fidu().fdLetter(m_company.publicToken, id);
+        Json letter = co_await m_api.fidu().fdLetter(m_company.token(), id);
         if (self)
             co_await show(std::move(letter));
     } catch (...) {
@@ -966,11 +966,11 @@ QCoro::Task<void> LetterPane::changeStatus(std::int64_t id, QString target)
             ApiClientFidu* fidu = &m_api.fidu();
             std::function<QCoro::Task<Json>(QString)> send = [fidu, token = m_company.publicToken, id,
                                                               name = picked->name](QString path) {
-                return fidu->fdLetterStatus(token, id, u"signed"_s, name, path);
+                return fidu->fdLetterStatus(DossierToken{token}, id, u"signed"_s, name, path);
             };
             co_await sendPickedFile(std::move(*picked), std::move(send));
         } else {
-            co_await m_api.fidu().fdLetterStatus(m_company.publicToken, id, target);
+            co_await m_api.fidu().fdLetterStatus(m_company.token(), id, target);
         }
     } catch (...) {
         failure = std::current_exception();

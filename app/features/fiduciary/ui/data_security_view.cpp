@@ -170,7 +170,7 @@ QCoro::Task<void> BankFilePane::send(PickedFile file)
     bool changed = false;
     try {
         ApiClientFidu& fidu = m_api.fidu();
-        const QString token = m_company.publicToken;
+        const DossierToken token = m_company.token();
         const QString name = file.name;
         std::function<QCoro::Task<Json>(QString)> sendIt = [&fidu, token, name](QString path) {
             return fidu.fdBankFile(token, name, path);
@@ -211,7 +211,7 @@ QCoro::Task<void> BankFilePane::activate()
     QPointer<BankFilePane> self(this);
     std::exception_ptr failure;
     try {
-        co_await m_api.integrations().activateIntegration(m_company.publicToken, u"file_import"_s);
+        co_await m_api.integrations().activateIntegration(m_company.token(), u"file_import"_s);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -369,7 +369,7 @@ QCoro::Task<void> MigrationPane::sendFile(bool commit)
         std::function<QCoro::Task<Json>(QString)> sendIt = [&fidu, token = m_company.publicToken, source = m_source,
                                                             kind = m_kind, commit, name = m_file->name,
                                                             update = m_updateExisting](QString path) {
-            return fidu.fdMigration(token, source, kind, commit, name, path, update);
+            return fidu.fdMigration(DossierToken{token}, source, kind, commit, name, path, update);
         };
         Json answer = co_await sendPickedFile(*m_file, std::move(sendIt));
         if (self) {
@@ -460,7 +460,7 @@ QCoro::Task<void> IntegrityPane::verify()
     redraw();
     std::exception_ptr failure;
     try {
-        Json answer = co_await m_api.fidu().fdIntegrity(m_company.publicToken);
+        Json answer = co_await m_api.fidu().fdIntegrity(m_company.token());
         if (self)
             m_result = fdMap(answer);
     } catch (...) {
@@ -482,7 +482,7 @@ QWidget* accessLogPane(ApiClient& api, const Company& company, const QString& zo
     auto* pane = new QWidget;
     pane->setObjectName(u"fiduAccessPane"_s);
     ApiClient* client = &api;
-    const QString token = company.publicToken;
+    const DossierToken token = company.token();
     auto* loader = new FiduLoader(
         u"fiduAccessLog"_s,
         [client, token]() -> QCoro::Task<Json> {
@@ -546,7 +546,7 @@ GdprPane::GdprPane(ApiClient& api, Company company, QWidget* parent)
 {
     setObjectName(u"fiduGdprPane"_s);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     auto* loader = new FiduLoader(
         u"fiduGdprParties"_s,
         [client, token]() -> QCoro::Task<Json> {
@@ -610,7 +610,7 @@ QCoro::Task<void> GdprPane::exportData()
     const std::int64_t id = *m_chosen;
     std::exception_ptr failure;
     try {
-        Json answer = co_await m_api.fidu().fdGdprExport(m_company.publicToken, id);
+        Json answer = co_await m_api.fidu().fdGdprExport(m_company.token(), id);
         if (self) {
             QString name = QString::number(id);
             for (const auto& [partyId, partyName] : m_parties)
@@ -639,7 +639,7 @@ QWidget* backupsPane(ApiClient& api, const Company& company, const QString& zone
     auto* pane = new QWidget;
     pane->setObjectName(u"fiduBackupsPane"_s);
     ApiClient* client = &api;
-    const QString token = company.publicToken;
+    const DossierToken token = company.token();
     auto* loader = new FiduLoader(
         u"fiduBackups"_s,
         [client, token]() -> QCoro::Task<Json> {

@@ -204,7 +204,7 @@ QCoro::Task<void> readVatYears(ApiClient* api, std::vector<QString> tokens, int 
     while (*next < tokens.size()) {
         const std::size_t i = (*next)++;
         try {
-            VatYear read = co_await api->vat().vatYear(tokens[i], year);
+            VatYear read = co_await api->vat().vatYear(DossierToken{tokens[i]}, year);
             (*years)[i] = std::move(read);
         } catch (...) {
             (*years)[i] = std::nullopt;

@@ -142,7 +142,7 @@ void DeadlinesPane::reload()
 {
     clearLayout(m_area);
     ApiClient* client = &m_api;
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     const int year = m_year;
     const QString zone = m_scope.zone;
     m_area->addWidget(new FiduLoader(
@@ -309,7 +309,7 @@ QCoro::Task<void> AnnualAccountsPane::check()
     updateButtons();
     std::function<QCoro::Task<Json>()> request =
         [api = &m_api, token = m_scope.company.publicToken, year = m_scope.fiscalYear.id, rubrics = std::move(*extra),
-         scheme = m_scheme] { return api->fidu().fdXbrlCheck(token, year, rubrics, scheme); };
+         scheme = m_scheme] { return api->fidu().fdXbrlCheck(DossierToken{token}, year, rubrics, scheme); };
     const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
         co_return;
@@ -332,7 +332,7 @@ QCoro::Task<void> AnnualAccountsPane::generate()
     updateButtons();
     std::exception_ptr failure;
     try {
-        DownloadedFile file = co_await m_api.fidu().fdXbrlFile(m_scope.company.publicToken, m_scope.fiscalYear.id,
+        DownloadedFile file = co_await m_api.fidu().fdXbrlFile(m_scope.company.token(), m_scope.fiscalYear.id,
                                                                std::move(*extra), m_scheme);
         if (self)
             co_await saveOfficialFile(self, file.fileName, file.bytes);
@@ -491,7 +491,7 @@ void BelcotaxPane::reload()
 {
     clearLayout(m_area);
     ApiClient* client = &m_api;
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     const int year = m_year;
     m_area->addWidget(new FiduLoader(
         u"fiduBelcotax"_s,
@@ -514,7 +514,7 @@ QCoro::Task<void> BelcotaxPane::file()
                                          m_contact[u"email"_s]->text(), m_contact[u"phone"_s]->text());
     std::exception_ptr failure;
     try {
-        DownloadedFile saved = co_await m_api.fidu().fdBelcotaxFile(m_scope.company.publicToken, m_year, contact);
+        DownloadedFile saved = co_await m_api.fidu().fdBelcotaxFile(m_scope.company.token(), m_year, contact);
         if (self)
             co_await saveOfficialFile(self, saved.fileName, saved.bytes);
     } catch (...) {
@@ -535,7 +535,7 @@ CorporateTaxPane::CorporateTaxPane(ApiClient& api, ObligationsScope scope, QWidg
 {
     setObjectName(u"fiduIsocPane"_s);
     ApiClient* client = &m_api;
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     const std::int64_t year = m_scope.fiscalYear.id;
     auto* csvButton = fiduButton(u"fiduIsocCsv"_s, u"fd.isoc.csv"_s, u"table_chart", ButtonVariant::Outlined);
     connect(csvButton, &QPushButton::clicked, this, [this] { launch(csv(), u"fidu isoc csv"_s); });
@@ -675,7 +675,7 @@ QCoro::Task<void> CorporateTaxPane::simulate()
     std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
                                                   tax = advancePaymentTax(m_tax->text()), small = m_smallFirstYears,
                                                   taxpayer = m_taxpayer] {
-        return api->fidu().fdAdvancePayments(token, tax, small, taxpayer);
+        return api->fidu().fdAdvancePayments(DossierToken{token}, tax, small, taxpayer);
     };
     const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
@@ -693,8 +693,7 @@ QCoro::Task<void> CorporateTaxPane::csv()
     QPointer<CorporateTaxPane> self(this);
     std::exception_ptr failure;
     try {
-        DownloadedFile file =
-            co_await m_api.fidu().fdCorporateTaxCsv(m_scope.company.publicToken, m_scope.fiscalYear.id);
+        DownloadedFile file = co_await m_api.fidu().fdCorporateTaxCsv(m_scope.company.token(), m_scope.fiscalYear.id);
         if (self)
             co_await saveOfficialFile(self, file.fileName, file.bytes);
     } catch (...) {
@@ -711,7 +710,7 @@ QWidget* selfEmployedPane(ApiClient& api, const ObligationsScope& scope)
     auto* pane = new QWidget;
     pane->setObjectName(u"fiduIppPane"_s);
     ApiClient* client = &api;
-    const QString token = scope.company.publicToken;
+    const DossierToken token = scope.company.token();
     const std::int64_t year = scope.fiscalYear.id;
     auto* loader = new FiduLoader(
         u"fiduSelfEmployed"_s,
@@ -783,7 +782,7 @@ QWidget* taxDepreciationPane(ApiClient& api, const ObligationsScope& scope)
     auto* pane = new QWidget;
     pane->setObjectName(u"fiduTaxDepPane"_s);
     ApiClient* client = &api;
-    const QString token = scope.company.publicToken;
+    const DossierToken token = scope.company.token();
     const std::int64_t year = scope.fiscalYear.id;
     const QString zone = scope.zone;
     auto* loader = new FiduLoader(
@@ -875,7 +874,7 @@ void AppropriationPane::reload()
 {
     clearLayout(m_area);
     ApiClient* client = &m_api;
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     const std::int64_t year = m_scope.fiscalYear.id;
     m_area->addWidget(new FiduLoader(
         u"fiduAppropriation"_s,
@@ -926,7 +925,7 @@ QCoro::Task<void> AppropriationPane::book()
     m_book->setEnabled(false);
     std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
                                                   year = m_scope.fiscalYear.id, amounts = body.body] {
-        return api->fidu().fdAppropriate(token, year, amounts);
+        return api->fidu().fdAppropriate(DossierToken{token}, year, amounts);
     };
     const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)
@@ -951,7 +950,7 @@ FiduSettingsPane::FiduSettingsPane(ApiClient& api, ObligationsScope scope, QWidg
 {
     setObjectName(u"fiduSettingsPane"_s);
     ApiClient* client = &m_api;
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     auto* pane = fiduPaneColumn(this);
     pane->addWidget(new FiduLoader(
         u"fiduSettings"_s,
@@ -1052,7 +1051,7 @@ QCoro::Task<void> FiduSettingsPane::save()
         m_save->setEnabled(false);
     std::function<QCoro::Task<Json>()> request = [api = &m_api, token = m_scope.company.publicToken,
                                                   settings = body.body] {
-        return api->fidu().fdUpdateCompanySettings(token, settings);
+        return api->fidu().fdUpdateCompanySettings(DossierToken{token}, settings);
     };
     const std::optional<Json> answer = co_await fiduAsk(this, std::move(request));
     if (!self)

@@ -103,7 +103,7 @@ ClientListingExtras::ClientListingExtras(ApiClient& api, Company company, int ye
 {
     setObjectName(u"clientListingExtras"_s);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     auto* loader = new FiduLoader(
         u"fiduClientListing"_s,
         [client, token, year]() -> QCoro::Task<Json> {
@@ -190,7 +190,7 @@ QCoro::Task<void> ClientListingExtras::downloadXml()
     // Named, never a temporary inside the co_await: g++ 12 destroys such temporaries twice.
     std::function<QCoro::Task<DownloadedFile>()> fetch = [api, token = m_company.publicToken, year = m_year,
                                                           representative = m_representative, sentTurnover] {
-        return api->fidu().fdClientListingXml(token, year, representative, sentTurnover);
+        return api->fidu().fdClientListingXml(DossierToken{token}, year, representative, sentTurnover);
     };
     const bool stayed = co_await fetchAndSaveOfficial(this, std::move(fetch));
     if (!stayed)
@@ -240,7 +240,7 @@ void IntracomListingCard::makeLoader()
 {
     clearLayout(m_loaderArea);
     ApiClient* client = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const int year = m_year;
     const int period = m_period;
     m_loaderArea->addWidget(new FiduLoader(
@@ -342,7 +342,7 @@ QCoro::Task<void> IntracomListingCard::downloadXml()
     ApiClient* api = &m_api;
     std::function<QCoro::Task<DownloadedFile>()> fetch = [api, token = m_company.publicToken, year = m_year,
                                                           period = m_period, representative = m_representative] {
-        return api->fidu().fdIntracomXml(token, year, period, representative);
+        return api->fidu().fdIntracomXml(DossierToken{token}, year, period, representative);
     };
     const bool stayed = co_await fetchAndSaveOfficial(this, std::move(fetch));
     if (!stayed)
@@ -491,8 +491,7 @@ QCoro::Task<void> IntervatRereadCard::send(PickedFile file)
         if (self) {
             m_fileName = file.name;
             m_filePath = file.path;
-            Json answer =
-                co_await m_api.fidu().fdIntervatReread(m_company.publicToken, m_keepSelf, file.name, file.path);
+            Json answer = co_await m_api.fidu().fdIntervatReread(m_company.token(), m_keepSelf, file.name, file.path);
             if (self)
                 m_answer = std::move(answer);
         }
@@ -519,7 +518,7 @@ QCoro::Task<void> IntervatRereadCard::regenerate()
     std::exception_ptr failure;
     try {
         DownloadedFile file =
-            co_await m_api.fidu().fdIntervatRegenerate(m_company.publicToken, m_keepSelf, *m_fileName, m_filePath);
+            co_await m_api.fidu().fdIntervatRegenerate(m_company.token(), m_keepSelf, *m_fileName, m_filePath);
         if (self)
             co_await saveOfficialFile(self, file.fileName, file.bytes);
     } catch (...) {

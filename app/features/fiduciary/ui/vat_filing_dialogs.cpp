@@ -202,7 +202,7 @@ QCoro::Task<void> VatOptionsDialog::load()
     std::optional<QString> failure;
     Json answer;
     try {
-        answer = co_await m_api.fidu().fdVatDeclaration(m_company.publicToken, m_declarationId);
+        answer = co_await m_api.fidu().fdVatDeclaration(m_company.token(), m_declarationId);
     } catch (...) {
         failure = failureText(std::current_exception());
     }
@@ -238,7 +238,7 @@ QCoro::Task<void> VatOptionsDialog::save()
     const Json body = vatFilingOptionsBody(options());
     std::optional<QString> failure;
     try {
-        co_await m_api.fidu().fdVatOptions(m_company.publicToken, m_declarationId, body);
+        co_await m_api.fidu().fdVatOptions(m_company.token(), m_declarationId, body);
     } catch (...) {
         failure = failureText(std::current_exception());
     }

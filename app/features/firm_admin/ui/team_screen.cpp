@@ -745,7 +745,7 @@ QCoro::Task<void> TeamScreen::assignMembers(FirmCompany company)
         members.push_back({e.at("user_id").get<std::int64_t>(), fromUtf8(e.at("role").get<std::string>())});
     const QString firm = m_firm;
     Step step = [self, &api = m_api, firm, token = company.publicToken, members]() -> QCoro::Task<void> {
-        (void)co_await api.firmTeam().setFirmCompanyMembers(firm, token, members);
+        (void)co_await api.firmTeam().setFirmCompanyMembers(firm, DossierToken{token}, members);
         if (self)
             self->snack(Strings::of(u"team.saved"_s));
     };

@@ -448,7 +448,7 @@ QCoro::Task<void> GraphDetailsPanel::openSheet()
     QPointer<GraphDetailsPanel> self(this);
     const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(this);
     ApiClientThirdParties* parties = &m_api.thirdParties();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = node().refId;
     ReadRecord<ThirdParty> read = [parties, token, id] { return parties->thirdParty(token, id); };
     ShowThirdPartySheet show = sheet ? sheet->opener(m_api) : nullptr;
@@ -461,7 +461,7 @@ QCoro::Task<void> GraphDetailsPanel::openEntry(std::int64_t entryId)
     const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(this);
     MakeEntryZoom zoom = provided ? provided->make : MakeEntryZoom();
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(token, entryId); };
     co_await openEntryById(this, token, std::move(read), std::move(zoom));
 }
@@ -474,7 +474,7 @@ QCoro::Task<void> GraphDetailsPanel::openInBrowser()
     QPointer<GraphDetailsPanel> self(this);
     QString address;
     try {
-        address = co_await m_api.previewUrl(m_company.publicToken, *pdf);
+        address = co_await m_api.previewUrl(m_company.token(), *pdf);
     } catch (const std::exception&) {
         // Without an address nothing opens, and nothing is said.
         co_return;
@@ -500,7 +500,7 @@ QCoro::Task<void> GraphDetailsPanel::enlarge()
     if (n.amount)
         subtitle << amountText(*n.amount);
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const QString address = *pdf;
     PreviewUrlResolver resolve = [api, token, address]() { return api->previewUrl(token, address); };
     const std::optional<QString> sub = subtitle.isEmpty() ? std::nullopt : std::optional(subtitle.join(u" · "_s));

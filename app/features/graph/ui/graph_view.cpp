@@ -434,7 +434,7 @@ QCoro::Task<void> GraphView::load()
     refreshBody();
     const GraphFilter filter = m_state.request(today());
     ApiClientReports* reports = &m_api.reports();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<QString> failure;
     try {
         Json answer = co_await reports->companyGraph(token, filter);

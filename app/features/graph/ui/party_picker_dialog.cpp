@@ -90,7 +90,7 @@ QCoro::Task<void> PartyPickerDialog::loadParties()
     ApiClientThirdParties* client = &m_api.thirdParties();
     const QString token = m_token;
     try {
-        parties = co_await client->thirdParties(token);
+        parties = co_await client->thirdParties(DossierToken{token});
     } catch (const std::exception&) {
         // A list that cannot be read is an empty one; the user may cancel.
         parties.clear();

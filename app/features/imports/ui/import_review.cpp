@@ -113,7 +113,7 @@ QCoro::Task<std::optional<ImportReviewOutcome>> openImportReview(QWidget* contex
                                                                  std::optional<DockedSheet> draft)
 {
     QPointer<QWidget> guard(context);
-    const QString token = company.publicToken;
+    const DossierToken token = company.token();
     ImportReviewRequest request;
     std::optional<QString> failure;
     try {

@@ -1029,7 +1029,7 @@ QCoro::Task<void> ImportReviewDialog::validate()
         m_state->error.reset();
         refreshBusy();
         const Json body = m_state->validationBody();
-        const QString token = m_state->company().publicToken;
+        const DossierToken token = m_state->company().token();
         const std::int64_t id = m_state->imp().id;
         qCDebug(lcUi).noquote() << "importReview validate" << id << (m_state->force ? "force" : "");
         std::optional<ImportValidationResult> result;
@@ -1097,7 +1097,7 @@ QCoro::Task<void> ImportReviewDialog::saveDraft()
     m_state->error.reset();
     refreshBusy();
     const Json body = m_state->draftBody();
-    const QString token = m_state->company().publicToken;
+    const DossierToken token = m_state->company().token();
     const std::int64_t id = m_state->imp().id;
     std::optional<DocumentImport> saved;
     std::optional<QString> failure;
@@ -1141,7 +1141,7 @@ QCoro::Task<void> ImportReviewDialog::pressDelete()
     m_state->busy = u"delete"_s;
     m_state->error.reset();
     refreshBusy();
-    const QString token = m_state->company().publicToken;
+    const DossierToken token = m_state->company().token();
     const std::int64_t id = m_state->imp().id;
     std::optional<QString> failure;
     try {

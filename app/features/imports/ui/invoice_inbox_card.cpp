@@ -245,7 +245,7 @@ QCoro::Task<void> InvoiceInboxCard::load()
     m_failure.reset();
     showState();
     ApiClientDocumentImports& imports = m_api.documentImports();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<Json> settings;
     std::optional<QString> failure;
     try {
@@ -285,7 +285,7 @@ QCoro::Task<void> InvoiceInboxCard::save()
     showState();
     Json body = inboxSaveBody(m_enabled->value(), m_forward->text(), m_allowed->toPlainText());
     ApiClientDocumentImports& imports = m_api.documentImports();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<QString> failure;
     try {
         co_await imports.updateInvoiceInboxConfig(token, std::move(body));

@@ -311,7 +311,8 @@ QCoro::Task<void> ConnectClientDialog::connectAccount()
     std::optional<Integration> answer;
     if (!m_integration.configSchema.empty()) {
         ConfigSubmit submit = [api, company, slug, consent](Json values) -> QCoro::Task<Integration> {
-            co_return co_await api->integrations().activateIntegration(company, slug, std::move(values), consent);
+            co_return co_await api->integrations().activateIntegration(DossierToken{company}, slug, std::move(values),
+                                                                       consent);
         };
         answer = co_await showConfigDialog(this, m_integration, true, std::move(submit));
         if (!self)
@@ -320,7 +321,8 @@ QCoro::Task<void> ConnectClientDialog::connectAccount()
         m_error.reset();
         setBusy(true);
         try {
-            Integration got = co_await api->integrations().activateIntegration(company, slug, std::nullopt, consent);
+            Integration got =
+                co_await api->integrations().activateIntegration(DossierToken{company}, slug, std::nullopt, consent);
             answer = std::move(got);
         } catch (const std::exception& e) {
             if (self)
@@ -349,12 +351,12 @@ QCoro::Task<void> ConnectClientDialog::check()
     const QString slug = m_integration.slug;
     ApiClient* api = &m_api;
     try {
-        IntegrationTestResult result = co_await api->integrations().testIntegration(company, slug);
+        IntegrationTestResult result = co_await api->integrations().testIntegration(DossierToken{company}, slug);
         if (!self)
             co_return;
         m_lastTest = result;
         if (result.ok && !(result.authorizeUrl && !result.authorizeUrl->isEmpty())) {
-            std::vector<Integration> all = co_await api->integrations().integrations(company);
+            std::vector<Integration> all = co_await api->integrations().integrations(DossierToken{company});
             if (!self)
                 co_return;
             for (Integration& entry : all)

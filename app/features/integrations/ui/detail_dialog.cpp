@@ -196,7 +196,7 @@ DetailDialog::DetailDialog(ApiClient& api, QString token, Integration integratio
     const QString slug = m_integration.slug;
     m_runs = new LiveQuery<std::vector<IntegrationRun>>(
         [&api = m_api, company, slug]() -> QCoro::Task<std::vector<IntegrationRun>> {
-            co_return co_await api.integrations().integrationRuns(company, slug);
+            co_return co_await api.integrations().integrationRuns(DossierToken{company}, slug);
         },
         {}, this);
     auto* scroll = new QScrollArea;
@@ -261,7 +261,7 @@ QWidget* DetailDialog::buildContent()
     column->addWidget(connectionSection());
     if (sections.mandateCard) {
         if (m_mandateCard && m_mandateCard->make)
-            column->addWidget(m_mandateCard->make(content, m_api, m_token));
+            column->addWidget(m_mandateCard->make(content, m_api, DossierToken{m_token}));
         else
             column->addWidget(draftMandateCard(m_api, m_token, content));
     }
@@ -615,7 +615,7 @@ QCoro::Task<void> DetailDialog::runTest()
     std::optional<IntegrationTestResult> result;
     std::optional<QString> failure;
     try {
-        IntegrationTestResult got = co_await api->integrations().testIntegration(company, slug);
+        IntegrationTestResult got = co_await api->integrations().testIntegration(DossierToken{company}, slug);
         result = got;
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -640,7 +640,7 @@ QCoro::Task<void> DetailDialog::exportWings()
     std::optional<DownloadedFile> file;
     std::optional<QString> failure;
     try {
-        DownloadedFile got = co_await api->exports().downloadWingsExport(company);
+        DownloadedFile got = co_await api->exports().downloadWingsExport(DossierToken{company});
         file = std::move(got);
     } catch (const std::exception& e) {
         failure = failureText(e);

@@ -50,10 +50,10 @@ void registerSiblingTabs(FeatureRegistry& registry)
 }
 
 // The connector page's comparison tab: this catalogue's overview of that integration.
-QWidget* makeOverview(ApiClient& api, const QString& company, const QString& slug, const QString& zone,
+QWidget* makeOverview(ApiClient& api, const DossierToken& company, const QString& slug, const QString& zone,
                       QWidget* parent)
 {
-    return new IntegrationOverviewPanel(api, company, slug, {}, zone, parent);
+    return new IntegrationOverviewPanel(api, company.text(), slug, {}, zone, parent);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ IntegrationsView::IntegrationsView(ApiClient& api, DossierScope scope, std::func
     const QString company = token();
     m_query = new LiveQuery<std::vector<Integration>>(
         [&api = m_api, company]() -> QCoro::Task<std::vector<Integration>> {
-            co_return co_await api.integrations().integrations(company);
+            co_return co_await api.integrations().integrations(DossierToken{company});
         },
         {}, this);
 
@@ -614,7 +614,7 @@ QCoro::Task<void> IntegrationsView::activate(Integration integration)
     if (!integration.configSchema.empty()) {
         ApiClient* api = &m_api;
         ConfigSubmit submit = [api, company, slug](Json values) -> QCoro::Task<Integration> {
-            co_return co_await api->integrations().activateIntegration(company, slug, std::move(values));
+            co_return co_await api->integrations().activateIntegration(DossierToken{company}, slug, std::move(values));
         };
         const std::optional<Integration> done = co_await showConfigDialog(this, integration, true, std::move(submit));
         if (!self || !done)
@@ -624,7 +624,7 @@ QCoro::Task<void> IntegrationsView::activate(Integration integration)
         co_return;
     }
     Step step = [self, company, slug, name = integration.name]() -> QCoro::Task<void> {
-        Integration done = co_await self->m_api.integrations().activateIntegration(company, slug);
+        Integration done = co_await self->m_api.integrations().activateIntegration(DossierToken{company}, slug);
         if (!self)
             co_return;
         self->replace(done);
@@ -640,7 +640,7 @@ QCoro::Task<void> IntegrationsView::configure(Integration integration)
     const QString company = token();
     const QString slug = integration.slug;
     ConfigSubmit submit = [api, company, slug](Json values) -> QCoro::Task<Integration> {
-        co_return co_await api->integrations().updateIntegrationConfig(company, slug, std::move(values));
+        co_return co_await api->integrations().updateIntegrationConfig(DossierToken{company}, slug, std::move(values));
     };
     const std::optional<Integration> done = co_await showConfigDialog(this, integration, false, std::move(submit));
     if (!self || !done)
@@ -665,7 +665,8 @@ QCoro::Task<void> IntegrationsView::sync(Integration integration)
     }
     const QString company = token();
     Step step = [self, company, integration, path]() -> QCoro::Task<void> {
-        IntegrationSyncResult result = co_await self->m_api.integrations().syncIntegration(company, integration.slug, path);
+        IntegrationSyncResult result =
+            co_await self->m_api.integrations().syncIntegration(DossierToken{company}, integration.slug, path);
         if (!self)
             co_return;
         if (result.run.status == u"error") {
@@ -711,7 +712,8 @@ QCoro::Task<void> IntegrationsView::deactivate(Integration integration, bool cli
         co_return;
     const QString company = token();
     Step step = [self, company, integration, clientAccount]() -> QCoro::Task<void> {
-        Integration done = co_await self->m_api.integrations().deactivateIntegration(company, integration.slug);
+        Integration done =
+            co_await self->m_api.integrations().deactivateIntegration(DossierToken{company}, integration.slug);
         if (!self)
             co_return;
         self->replace(done);
@@ -741,7 +743,8 @@ QCoro::Task<void> IntegrationsView::notifyMe(Integration integration)
     QPointer<IntegrationsView> self(this);
     const QString company = token();
     Step step = [self, company, integration]() -> QCoro::Task<void> {
-        const bool registered = co_await self->m_api.integrations().integrationInterest(company, integration.slug);
+        const bool registered =
+            co_await self->m_api.integrations().integrationInterest(DossierToken{company}, integration.slug);
         if (!self)
             co_return;
         if (registered)

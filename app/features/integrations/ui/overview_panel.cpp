@@ -424,7 +424,7 @@ void IntegrationOverviewPanel::showEvent(QShowEvent* event)
     const QString slug = m_slug;
     m_query = new LiveQuery<Json>(
         [&api = m_api, company, slug]() -> QCoro::Task<Json> {
-            co_return co_await api.integrations().integrationOverview(company, slug);
+            co_return co_await api.integrations().integrationOverview(DossierToken{company}, slug);
         },
         {}, this);
     connect(m_query, &LiveQueryBase::changed, this, [this] { refreshHeader(); });
@@ -515,7 +515,8 @@ QCoro::Task<void> IntegrationOverviewPanel::startAction(ActionRequest request)
     ApiClient* api = &m_api;
     std::optional<QString> refusal;
     try {
-        (void)co_await api->integrations().integrationAction(company, slug, request.action, request.documentId);
+        (void)co_await api->integrations().integrationAction(DossierToken{company}, slug, request.action,
+                                                             request.documentId);
     } catch (const std::exception& e) {
         refusal = failureText(e);
     }
@@ -548,7 +549,7 @@ QCoro::Task<void> IntegrationOverviewPanel::poll()
     ApiClient* api = &m_api;
     std::optional<Json> answer;
     try {
-        Json got = co_await api->integrations().integrationProgress(company, slug);
+        Json got = co_await api->integrations().integrationProgress(DossierToken{company}, slug);
         answer = std::move(got);
     } catch (const std::exception&) {
         answer.reset(); // silent: the next tick asks again
@@ -588,7 +589,8 @@ QCoro::Task<void> IntegrationOverviewPanel::synchronise(bool full)
     std::optional<IntegrationSyncResult> result;
     std::optional<QString> failure;
     try {
-        IntegrationSyncResult got = co_await api->integrations().syncIntegration(company, slug, std::nullopt, full);
+        IntegrationSyncResult got =
+            co_await api->integrations().syncIntegration(DossierToken{company}, slug, std::nullopt, full);
         result = std::move(got);
     } catch (const std::exception& e) {
         failure = failureText(e);

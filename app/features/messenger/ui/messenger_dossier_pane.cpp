@@ -128,7 +128,7 @@ MessengerDossierPane::MessengerDossierPane(ApiClient& api, Options options, QWid
     ApiClient* client = &m_api;
     const QString company = m_options.company;
     m_query = std::make_unique<LiveQuery<Json>>([client, company]() -> QCoro::Task<Json> {
-        co_return co_await client->messenger().messengerConversations(company);
+        co_return co_await client->messenger().messengerConversations(DossierToken{company});
     });
     connect(m_query.get(), &LiveQueryBase::changed, this, [this] {
         if (m_query->value())
@@ -352,7 +352,7 @@ void MessengerDossierPane::newPrivate()
                 co_return;
             const std::vector<std::int64_t> people = *ids;
             ActionStep step = [&]() -> QCoro::Task<void> {
-                const Json answer = co_await api.messenger().messengerOpenPrivate(company, people);
+                const Json answer = co_await api.messenger().messengerOpenPrivate(DossierToken{company}, people);
                 if (!self || self->m_options.company != company)
                     co_return;
                 const Json* conversation = json::at(answer, "conversation");

@@ -117,7 +117,7 @@ QCoro::Task<void> MessengerPeoplePicker::load()
     ApiClient& api = m_api;
     const QString company = m_company;
     try {
-        const Json answer = co_await api.messenger().messengerPeople(company);
+        const Json answer = co_await api.messenger().messengerPeople(DossierToken{company});
         if (!self)
             co_return;
         m_people = objects(answer, "people");

@@ -397,7 +397,7 @@ void MessengerThreadView::buildReady(QLabel* loading)
         const QString company = m_options.company;
         const QString textNow = m_searchText;
         const auto conversation = m_options.conversation;
-        co_return co_await client->messenger().messengerSearch(company, textNow, conversation);
+        co_return co_await client->messenger().messengerSearch(DossierToken{company}, textNow, conversation);
     });
     connect(m_search.get(), &LiveQueryBase::changed, this, [this] {
         // Only an answer changes the hits: rows made again while the next one is asked would
@@ -953,7 +953,7 @@ QCoro::Task<void> MessengerThreadView::load()
     std::optional<Json> answer;
     std::exception_ptr failure;
     try {
-        Json got = co_await m_api.messenger().messengerThread(company, conversation);
+        Json got = co_await m_api.messenger().messengerThread(DossierToken{company}, conversation);
         answer.emplace(std::move(got));
     } catch (...) {
         failure = std::current_exception();
@@ -996,8 +996,8 @@ QCoro::Task<void> MessengerThreadView::poll()
     std::optional<Json> answer;
     std::exception_ptr failure;
     try {
-        Json got =
-            co_await m_api.messenger().messengerPoll(m_options.company, m_thread.pollCursor(), m_options.conversation);
+        Json got = co_await m_api.messenger().messengerPoll(DossierToken{m_options.company}, m_thread.pollCursor(),
+                                                            m_options.conversation);
         answer.emplace(std::move(got));
     } catch (...) {
         failure = std::current_exception();
@@ -1066,7 +1066,8 @@ QCoro::Task<bool> MessengerThreadView::loadOlder()
     std::exception_ptr failure;
     const int offset = static_cast<int>(m_thread.messages().size());
     try {
-        const Json page = co_await m_api.messenger().messengerThread(m_options.company, m_options.conversation, offset);
+        const Json page =
+            co_await m_api.messenger().messengerThread(DossierToken{m_options.company}, m_options.conversation, offset);
         if (self) {
             QScrollBar* bar = m_scroll->verticalScrollBar();
             m_keepFromEnd = bar->maximum() - bar->value();
@@ -1115,7 +1116,7 @@ void MessengerThreadView::onInput()
     launch(
         [api, company, conversation]() -> QCoro::Task<void> {
             try {
-                co_await api->messenger().messengerTyping(company, conversation);
+                co_await api->messenger().messengerTyping(DossierToken{company}, conversation);
             } catch (...) {
                 // Only a hint to the other side: a lost one is not worth a word.
             }
@@ -1398,8 +1399,8 @@ QCoro::Task<void> MessengerThreadView::send()
         };
     try {
         const Json answer =
-            co_await m_api.messenger().messengerSend(m_options.company, m_options.conversation, files, mentions,
-                                                     message, progress, attempt.replyTo, attempt.mutationId);
+            co_await m_api.messenger().messengerSend(DossierToken{m_options.company}, m_options.conversation, files,
+                                                     mentions, message, progress, attempt.replyTo, attempt.mutationId);
         if (self) {
             const Json* stored = json::at(answer, "message");
             const MessengerThread::Change change = m_thread.appendSent(stored ? *stored : Json());
@@ -1563,7 +1564,7 @@ void MessengerThreadView::deleteMessage(std::int64_t id)
                 || !self)
                 co_return;
             try {
-                co_await self->m_api.messenger().messengerDeleteMessage(self->m_options.company, id);
+                co_await self->m_api.messenger().messengerDeleteMessage(DossierToken{self->m_options.company}, id);
                 if (!self)
                     co_return;
                 if (self->m_thread.markDeleted(id))
@@ -1626,7 +1627,8 @@ void MessengerThreadView::fileToDocuments(std::int64_t id, const Json& file)
             ApiClient& api = self->m_api;
             const QString company = self->m_options.company;
             try {
-                const Json answer = co_await api.messenger().messengerCorrectFiling(company, attachment, u"auto"_s);
+                const Json answer =
+                    co_await api.messenger().messengerCorrectFiling(DossierToken{company}, attachment, u"auto"_s);
                 if (!self)
                     co_return;
                 if (const Json* filing = json::at(answer, "filing"); filing && filing->is_object())

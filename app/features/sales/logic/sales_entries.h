@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "models/dossier_token.h"
+
 class QWidget;
 
 namespace kv {
@@ -12,9 +14,9 @@ namespace kv {
 class ApiClient;
 
 struct DraftMandateCard {
-    // A card for the dossier `companyToken`, owned by `parent`; hidden until the mandate is read
+    // A card for the dossier `dossier`, owned by `parent`; hidden until the mandate is read
     // and whenever the dossier is not linked to the sibling product.
-    std::function<QWidget*(QWidget* parent, ApiClient& api, QString companyToken)> make;
+    std::function<QWidget*(QWidget* parent, ApiClient& api, DossierToken dossier)> make;
 };
 
 } // namespace kv

@@ -356,7 +356,7 @@ QCoro::Task<void> CustomerInvoiceDialog::load()
 {
     QPointer<CustomerInvoiceDialog> self(this);
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<std::vector<ThirdParty>> customers;
     std::optional<QString> failure;
     try {
@@ -391,7 +391,7 @@ QCoro::Task<void> CustomerInvoiceDialog::submit()
     m_error.reset();
     refresh();
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     Json body = m_form.body();
     std::optional<std::optional<QString>> number;
     std::optional<QString> failure;

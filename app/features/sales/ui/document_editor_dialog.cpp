@@ -686,7 +686,7 @@ QCoro::Task<void> DocumentEditorDialog::load()
 {
     QPointer<DocumentEditorDialog> self(this);
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = m_document.id;
     const std::optional<QString> pdf = m_document.pdfUrl;
     const AccountChart accounts = m_accounts;
@@ -736,7 +736,7 @@ QCoro::Task<void> DocumentEditorDialog::save(bool book)
     refreshControls();
     m_saveBook->setIcon(QIcon());
     ApiClient& api = m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = m_document.id;
     Json body = editor::saveBody(m_form, book);
     std::optional<Json> answer;

@@ -63,7 +63,7 @@ public:
         QPointer<DraftDialog> self(this);
         const int generation = ++m_generation;
         ApiClientDrafts& drafts = m_api.drafts();
-        const QString company = m_scope.company.publicToken;
+        const DossierToken company = m_scope.company.token();
         const QString token = m_token;
         std::optional<Json> answer;
         std::optional<QString> failure;
@@ -94,7 +94,7 @@ public:
         if (!m_draft)
             co_return;
         ApiClientDrafts* drafts = &m_api.drafts();
-        const QString company = m_scope.company.publicToken;
+        const DossierToken company = m_scope.company.token();
         const QString token = m_token;
         const Json* customer = json::at(*m_draft, "customer");
         const QString subtitle = customer && customer->is_object() ? json::textOr(*customer, "name") : QString();
@@ -161,7 +161,7 @@ public:
         self->m_busy = true;
         self->rebuild();
         ApiClientDrafts& drafts = self->m_api.drafts();
-        const QString company = self->m_scope.company.publicToken;
+        const DossierToken company = self->m_scope.company.token();
         const QString token = self->m_token;
         std::optional<QString> failure;
         bool channelChanged = false;

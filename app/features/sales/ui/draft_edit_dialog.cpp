@@ -57,7 +57,7 @@ public:
         setTitle(Strings::of(u"drafts.edit_title"_s, {{u"number"_s, m_edit.number}}));
         setDismissible(false);
         ApiClientDrafts* drafts = &m_api.drafts();
-        const QString company = m_scope.company.publicToken;
+        const DossierToken company = m_scope.company.token();
         const QString token = m_edit.token;
         // The release goes through the client, which outlives this dialog, and is held by the
         // session, whose sign-out or the program's end waits for it.
@@ -114,7 +114,7 @@ public:
         }
         self->rebuild();
         ApiClientDrafts& drafts = self->m_api.drafts();
-        const QString company = self->m_scope.company.publicToken;
+        const DossierToken company = self->m_scope.company.token();
         std::optional<QString> failure;
         std::optional<Json> options;
         try {
@@ -142,7 +142,7 @@ public:
         m_lock->clearLost();
         refresh();
         ApiClientDrafts& drafts = m_api.drafts();
-        const QString company = m_scope.company.publicToken;
+        const DossierToken company = m_scope.company.token();
         const QString token = m_edit.token;
         Json body = m_edit.body();
         std::optional<QString> failure;

@@ -27,8 +27,8 @@ namespace kv {
 using namespace Qt::StringLiterals;
 using namespace kv::sales_metrics;
 
-DraftMandateCardView::DraftMandateCardView(ApiClient& api, QString companyToken, QWidget* parent)
-    : QWidget(parent), m_api(api), m_company(std::move(companyToken))
+DraftMandateCardView::DraftMandateCardView(ApiClient& api, DossierToken dossier, QWidget* parent)
+    : QWidget(parent), m_api(api), m_company(std::move(dossier))
 {
     setObjectName(u"draftMandateCard"_s);
     auto* outer = new QVBoxLayout(this);
@@ -60,7 +60,7 @@ QCoro::Task<void> DraftMandateCardView::load()
     QPointer<DraftMandateCardView> self(this);
     const int generation = ++m_generation;
     ApiClientDrafts& drafts = m_api.drafts();
-    const QString company = m_company;
+    const DossierToken company = m_company;
     std::optional<Json> answer;
     try {
         answer = co_await drafts.draftMandate(company);
@@ -125,7 +125,7 @@ QCoro::Task<void> DraftMandateCardView::request()
     self->m_busy = true;
     self->refresh();
     ApiClientDrafts& drafts = self->m_api.drafts();
-    const QString company = self->m_company;
+    const DossierToken company = self->m_company;
     std::optional<QString> failure;
     try {
         co_await drafts.requestDraftMandate(company, wantEdit, trimmed, wantSend);

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/dossier_token.h"
 #include "models/json_read.h"
 
 class QLabel;
@@ -25,7 +26,7 @@ class ApiClient;
 class DraftMandateCardView : public QWidget {
     Q_OBJECT
 public:
-    DraftMandateCardView(ApiClient& api, QString companyToken, QWidget* parent = nullptr);
+    DraftMandateCardView(ApiClient& api, DossierToken dossier, QWidget* parent = nullptr);
     ~DraftMandateCardView() override;
 
     QCoro::Task<void> load();
@@ -36,7 +37,7 @@ private:
     void refresh();
 
     ApiClient& m_api;
-    QString m_company;
+    DossierToken m_company;
     std::optional<Json> m_answer;
     bool m_busy = false;
     int m_generation = 0;

@@ -123,7 +123,7 @@ QCoro::Task<void> DraftsView::load()
     m_error.reset();
     rebuild();
     ApiClientDrafts& drafts = m_api.drafts();
-    const QString token = m_scope.company.publicToken;
+    const DossierToken token = m_scope.company.token();
     std::optional<Json> answer;
     std::optional<QString> failure;
     try {

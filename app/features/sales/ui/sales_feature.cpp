@@ -35,8 +35,8 @@ void registerSalesFeature(FeatureRegistry& registry)
                                  workspace->publish(DraftMandateLost{});
                          });
                      }});
-    registry.provide(DraftMandateCard{[](QWidget* parent, ApiClient& api, QString companyToken) -> QWidget* {
-        return new DraftMandateCardView(api, std::move(companyToken), parent);
+    registry.provide(DraftMandateCard{[](QWidget* parent, ApiClient& api, DossierToken dossier) -> QWidget* {
+        return new DraftMandateCardView(api, std::move(dossier), parent);
     }});
     registry.provide(
         DocumentEditorEntry{[](QWidget* context, ApiClient& api, const DossierScope& scope,

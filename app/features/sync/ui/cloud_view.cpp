@@ -612,7 +612,7 @@ QCoro::Task<void> CloudView::loadAll()
     rebuild();
     std::optional<QString> failure;
     try {
-        const Json answer = co_await m_api.cloud().cloudTree(m_company.publicToken);
+        const Json answer = co_await m_api.cloud().cloudTree(m_company.token());
         if (!self)
             co_return;
         m_offline = false;
@@ -674,7 +674,7 @@ QCoro::Task<void> CloudView::loadItems()
     filter.search = m_search->text().trimmed();
     const int page = m_page;
     try {
-        const Json answer = co_await m_api.cloud().cloudItems(m_company.publicToken, filter, page);
+        const Json answer = co_await m_api.cloud().cloudItems(m_company.token(), filter, page);
         if (!self || request != m_requests)
             co_return;
         m_items.clear();
@@ -752,7 +752,7 @@ QCoro::Task<void> CloudView::open(Json document)
     const std::int64_t id = json::int_(json::at(document, "id"));
     const QString title = cloudText(document, "title");
     const QString extension = cloudText(document, "extension").toLower();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ApiClient* api = &m_api;
     std::optional<QString> failure;
     try {

@@ -136,10 +136,10 @@ void OfflineAvailabilityTile::refresh()
         return;
     AvailabilityInputs in;
     in.token = m_company.publicToken;
-    in.runningHere = m_hub->prefetcher().isRunning(in.token);
+    in.runningHere = m_hub->prefetcher().isRunning(DossierToken{in.token});
     in.progress = m_hub->prefetcher().progress();
-    in.downloadedAt = m_hub->prefetchedAt(in.token);
-    in.failed = failedJobsOf(m_hub->companyMeta(in.token));
+    in.downloadedAt = m_hub->prefetchedAt(DossierToken{in.token});
+    in.failed = failedJobsOf(m_hub->companyMeta(DossierToken{in.token}));
     in.online = m_hub->status().online;
     in.now = m_hub->now();
     in.zone = m_zone;
@@ -177,7 +177,7 @@ QCoro::Task<void> OfflineAvailabilityTile::download()
     QPointer<OfflineHub> hub = m_hub;
     const Company company = m_company;
     const std::optional<FiscalYear> year = m_year;
-    if (!hub || !hub->status().online || hub->prefetcher().isRunning(company.publicToken))
+    if (!hub || !hub->status().online || hub->prefetcher().isRunning(company.token()))
         co_return;
     co_await downloadCompanyForOffline(*hub, company, year, true);
     if (self)

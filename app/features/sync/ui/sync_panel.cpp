@@ -473,7 +473,7 @@ std::optional<QString> SyncPanel::dossierName(const QString& token) const
 {
     if (!m_hub)
         return std::nullopt;
-    const Json record = m_hub->companyMeta(token);
+    const Json record = m_hub->companyMeta(DossierToken{token});
     const std::optional<QString> name = strOrNull_(at(record, "name"));
     return name && !name->isEmpty() ? name : std::nullopt;
 }
@@ -771,7 +771,7 @@ QCoro::Task<void> SyncPanel::syncAll()
     co_await hub->engine().syncNow(true);
     if (self)
         self->scheduleRebuild();
-    if (!hub || !company || !hub->engine().online() || hub->prefetcher().isRunning(company->publicToken))
+    if (!hub || !company || !hub->engine().online() || hub->prefetcher().isRunning(company->token()))
         co_return;
     co_await downloadCompanyForOffline(*hub, *company, year, true);
     if (self)

@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/dossier_token.h"
+
 class QWidget;
 
 namespace kv {
@@ -19,7 +21,7 @@ class ApiClient;
 // The history of one record of a collection ("entries", "documents", "third-parties") over
 // `context`'s window, its times in `zone` (the signed-in user's); completes when it closes.
 struct SubjectHistoryEntry {
-    std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, QString companyToken, std::int64_t recordId,
+    std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, DossierToken dossier, std::int64_t recordId,
                                     QString collection, QString label, QString zone)>
         show;
 };

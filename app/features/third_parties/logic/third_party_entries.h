@@ -25,7 +25,7 @@ struct ThirdPartySheet {
     std::function<QCoro::Task<void>(QWidget* context, ApiClient& api, Company company, ThirdParty party)> show;
     // Shows the sheet of a new party of `kind` ("customer" or "supplier"); answers the party the
     // service saved, none when the sheet closed without saving.
-    std::function<QCoro::Task<std::optional<ThirdParty>>(QWidget* context, ApiClient& api, QString companyToken,
+    std::function<QCoro::Task<std::optional<ThirdParty>>(QWidget* context, ApiClient& api, DossierToken dossier,
                                                          QString kind, QString countryPack)>
         create;
 
@@ -42,7 +42,7 @@ struct ThirdPartySheet {
 
 // The zoom dialog's content for one entry of the dossier.
 struct EntryZoom {
-    std::function<QWidget*(QString companyToken, JournalEntry entry)> make;
+    std::function<QWidget*(DossierToken dossier, JournalEntry entry)> make;
 };
 
 } // namespace kv

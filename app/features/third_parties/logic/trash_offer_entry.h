@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "models/dossier_token.h"
+
 class QWidget;
 
 namespace kv {
@@ -18,10 +20,10 @@ class OfflineHub;
 
 struct TrashOfferEntry {
     // Shows the bar over `context`. Its undo takes back the deletion of record `id` of
-    // `resource` ("third_parties") in the dossier `companyToken`: in the outbox of `offline`
+    // `resource` ("third_parties") in the dossier `dossier`: in the outbox of `offline`
     // while it waits there (none: online only), else through the service's trash; after a
     // successful undo it calls `afterRestore`. A failed undo says so in the bar.
-    std::function<void(QWidget* context, ApiClient& api, QPointer<OfflineHub> offline, QString companyToken,
+    std::function<void(QWidget* context, ApiClient& api, QPointer<OfflineHub> offline, DossierToken dossier,
                        std::int64_t id, QString resource, std::function<void()> afterRestore)>
         show;
 };

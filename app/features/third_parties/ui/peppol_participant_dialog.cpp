@@ -47,7 +47,7 @@ QCoro::Task<ParticipantLookUp> lookUpParticipant(ApiClient& api, QString token, 
 {
     ParticipantLookUp out;
     try {
-        out.answer = co_await api.peppol().thirdPartyPeppol(token, id, refresh);
+        out.answer = co_await api.peppol().thirdPartyPeppol(DossierToken{token}, id, refresh);
     } catch (const std::exception& e) {
         out.failure = failureText(e);
     }

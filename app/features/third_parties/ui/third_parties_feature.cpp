@@ -27,7 +27,8 @@ void registerThirdPartiesFeature(FeatureRegistry& registry)
                          return new ThirdPartiesView(api, context.company(),
                                                      {.session = context.scope().session, .offline = context.scope().offline});
                      }});
-    registry.provide(EntryZoom{[](QString, JournalEntry entry) -> QWidget* { return new EntryZoomDialog(entry); }});
+    registry.provide(
+        EntryZoom{[](DossierToken, JournalEntry entry) -> QWidget* { return new EntryZoomDialog(entry); }});
     registry.provide(ThirdPartySheet{&openThirdPartySheetOf, &createThirdPartyWithSheet});
     registry.addSheetReopener(
         SheetKind::thirdParty(), [](QObject* context, ApiClient& api, Company company, Json data) -> QCoro::Task<bool> {

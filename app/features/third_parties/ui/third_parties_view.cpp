@@ -95,7 +95,7 @@ ThirdPartiesView::ThirdPartiesView(ApiClient& api, Company company, Options opti
             if (!self)
                 throw std::runtime_error("the list is gone");
             ApiClientThirdParties* parties = &self->m_api.thirdParties();
-            const QString token = self->m_company.publicToken;
+            const DossierToken token = self->m_company.token();
             const QString kind = self->m_kind;
             const QString search = self->m_search.trimmed();
             ThirdPartyQuery query{.type = kind};
@@ -115,7 +115,7 @@ ThirdPartiesView::ThirdPartiesView(ApiClient& api, Company company, Options opti
         [self]() -> QCoro::Task<AgedBalance> {
             if (!self)
                 throw std::runtime_error("the list is gone");
-            co_return co_await self->m_api.thirdParties().agedBalance(self->m_company.publicToken, self->m_kind,
+            co_return co_await self->m_api.thirdParties().agedBalance(self->m_company.token(), self->m_kind,
                                                                       self->m_agedTo);
         },
         {}, this);
@@ -831,7 +831,7 @@ QCoro::Task<void> ThirdPartiesView::loadCategories()
 {
     QPointer<ThirdPartiesView> self(this);
     try {
-        auto categories = co_await m_api.thirdParties().thirdPartyCategories(m_company.publicToken);
+        auto categories = co_await m_api.thirdParties().thirdPartyCategories(m_company.token());
         if (!self)
             co_return;
         m_categories = std::move(categories);
@@ -878,11 +878,10 @@ QCoro::Task<void> ThirdPartiesView::open(ThirdParty party)
     if (*deleted) {
         // The party went to the dossier's trash: the bar offers to take it back.
         if (const auto* trash = FeatureRegistry::find<TrashOfferEntry>(self))
-            trash->show(self, api, self->m_options.offline, self->m_company.publicToken, id, u"third_parties"_s,
-                        [self] {
-                            if (self && self->stillShown())
-                                self->reload();
-                        });
+            trash->show(self, api, self->m_options.offline, self->m_company.token(), id, u"third_parties"_s, [self] {
+                if (self && self->stillShown())
+                    self->reload();
+            });
     } else if (saved) {
         MessageBar::show(self, Strings::of(u"tp.saved"_s), kSavedBarColour, kSaveMessageTime);
     }
@@ -935,7 +934,7 @@ QCoro::Task<void> ThirdPartiesView::checkPeppolAll()
     applyState();
 
     ApiClientThirdParties* api = &m_api.thirdParties();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     BulkPeppolCheck check{
         .fetch = [api, token] { return api->thirdPartiesPeppolCheckAll(token); },
         .sleep = m_options.sleep ? m_options.sleep : qtSleep(),
@@ -1019,7 +1018,7 @@ QCoro::Task<void> ThirdPartiesView::deleteSelected()
     int done = 0;
     int failed = 0;
     ApiClientThirdParties* api = &m_api.thirdParties();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     for (const std::int64_t id : ids) {
         bool ok = true;
         try {

@@ -146,7 +146,7 @@ QCoro::Task<void> ThirdPartyActivityTab::load()
     std::optional<ThirdPartyActivityHistory> history;
     QString failure;
     try {
-        history = co_await m_api.thirdParties().thirdPartyActivityHistory(m_token, m_party.id);
+        history = co_await m_api.thirdParties().thirdPartyActivityHistory(DossierToken{m_token}, m_party.id);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -174,7 +174,7 @@ QCoro::Task<void> ThirdPartyActivityTab::checkNow()
         redraw();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        checked = co_await m_api.thirdParties().checkThirdPartyActivity(token, id);
+        checked = co_await m_api.thirdParties().checkThirdPartyActivity(DossierToken{token}, id);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)

@@ -126,7 +126,9 @@ ThirdPartyCategoriesPanel::ThirdPartyCategoriesPanel(ApiClient& api, QString com
     column->addWidget(scroll, 1);
     setMinimumWidth(Widths::dialogMax - 2 * Insets::dialogH);
     redraw();
-    Call load = [api = &m_api, token = m_token]() { return api->thirdParties().thirdPartyCategories(token); };
+    Call load = [api = &m_api, token = m_token]() {
+        return api->thirdParties().thirdPartyCategories(DossierToken{token});
+    };
     launch(run(std::move(load), false), u"categories"_s);
 }
 
@@ -156,7 +158,9 @@ QCoro::Task<void> ThirdPartyCategoriesPanel::run(Call call, bool change)
         // from will take it.
         m_changed = true;
         const QString why = outcome.message;
-        Call reread = [api = &m_api, token = m_token]() { return api->thirdParties().thirdPartyCategories(token); };
+        Call reread = [api = &m_api, token = m_token]() {
+            return api->thirdParties().thirdPartyCategories(DossierToken{token});
+        };
         co_await run(std::move(reread), false);
         if (!self)
             co_return;
@@ -175,7 +179,7 @@ QCoro::Task<void> ThirdPartyCategoriesPanel::add()
         co_return;
     m_name->clear();
     Call call = [api = &m_api, token = m_token, n = *name]() {
-        return api->dossierRecords().createThirdPartyCategory(token, n);
+        return api->dossierRecords().createThirdPartyCategory(DossierToken{token}, n);
     };
     co_await run(std::move(call), true);
 }
@@ -188,7 +192,7 @@ QCoro::Task<void> ThirdPartyCategoriesPanel::rename(ThirdPartyCategory category)
     if (!self || !name || *name == category.name)
         co_return;
     Call call = [api = &m_api, token = m_token, from = category.name, to = *name]() {
-        return api->thirdParties().renameThirdPartyCategory(token, from, to);
+        return api->thirdParties().renameThirdPartyCategory(DossierToken{token}, from, to);
     };
     co_await run(std::move(call), true);
 }
@@ -207,7 +211,7 @@ QCoro::Task<void> ThirdPartyCategoriesPanel::remove(ThirdPartyCategory category)
     if (!self || answer != QVariant(true))
         co_return;
     Call call = [api = &m_api, token = m_token, name = category.name]() {
-        return api->thirdParties().deleteThirdPartyCategory(token, name);
+        return api->thirdParties().deleteThirdPartyCategory(DossierToken{token}, name);
     };
     co_await run(std::move(call), true);
 }

@@ -384,7 +384,8 @@ QCoro::Task<void> ThirdPartyEntriesTab::load(bool keepTicks)
     std::optional<ThirdPartyEntries> answer;
     QString failure;
     try {
-        answer = co_await m_api.thirdParties().thirdPartyEntries(m_token, m_party.id, m_yearId, m_lettered);
+        answer =
+            co_await m_api.thirdParties().thirdPartyEntries(DossierToken{m_token}, m_party.id, m_yearId, m_lettered);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -596,7 +597,7 @@ QCoro::Task<void> ThirdPartyEntriesTab::letter()
     const QString token = m_token;
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party, ids]() -> QCoro::Task<QString> {
-        const LetterResult result = co_await parties->letterLines(token, party, ids);
+        const LetterResult result = co_await parties->letterLines(DossierToken{token}, party, ids);
         co_return Strings::plural(
             u"tp_entries.lettered_done"_s, result.lineIds.size(),
             {{u"code"_s, result.codes.join(u", "_s)}, {u"n"_s, QString::number(result.lineIds.size())}});
@@ -613,7 +614,7 @@ QCoro::Task<void> ThirdPartyEntriesTab::unletter()
     const QString token = m_token;
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party, ids]() -> QCoro::Task<QString> {
-        const LetterResult result = co_await parties->unletterLines(token, party, ids);
+        const LetterResult result = co_await parties->unletterLines(DossierToken{token}, party, ids);
         co_return Strings::plural(u"tp_entries.unlettered_done"_s, result.lineIds.size(),
                                   {{u"n"_s, QString::number(result.lineIds.size())}});
     };
@@ -626,7 +627,7 @@ QCoro::Task<void> ThirdPartyEntriesTab::letterAuto()
     const QString token = m_token;
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party]() -> QCoro::Task<QString> {
-        const LetterResult result = co_await parties->letterAuto(token, party);
+        const LetterResult result = co_await parties->letterAuto(DossierToken{token}, party);
         co_return Strings::plural(
             u"tp_entries.auto_done"_s, result.lineIds.size(),
             {{u"groups"_s, QString::number(result.groups)}, {u"n"_s, QString::number(result.lineIds.size())}});
@@ -645,7 +646,7 @@ QCoro::Task<void> ThirdPartyEntriesTab::remind(std::int64_t lineId)
     const QString token = m_token;
     const std::int64_t party = m_party.id;
     std::function<QCoro::Task<QString>()> action = [parties, token, party, lineId, document]() -> QCoro::Task<QString> {
-        const ThirdPartyEntryLine line = co_await parties->remindLine(token, party, lineId);
+        const ThirdPartyEntryLine line = co_await parties->remindLine(DossierToken{token}, party, lineId);
         co_return Strings::of(u"tp_entries.reminded"_s,
                               {{u"doc"_s, document}, {u"level"_s, QString::number(line.reminderLevel)}});
     };
@@ -670,7 +671,7 @@ QCoro::Task<void> ThirdPartyEntriesTab::zoom(std::int64_t lineId)
         rebuild();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        const JournalEntry entry = co_await m_api.bookkeeping().entry(token, *entryId);
+        const JournalEntry entry = co_await m_api.bookkeeping().entry(DossierToken{token}, *entryId);
         if (self)
             if (Navigator* nav = Navigator::of(self)) {
                 DialogOptions options;

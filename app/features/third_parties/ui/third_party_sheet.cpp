@@ -82,7 +82,9 @@ QWidget* registerSheetCard(ApiClient& api, const QString& zone, const QString& c
                            std::function<QCoro::Task<void>()> refresh, QWidget* parent)
 {
     auto* card = new CompanySheetCard(
-        [api = &api, companyToken, partyId] { return api->thirdParties().thirdPartySheet(companyToken, partyId); },
+        [api = &api, companyToken, partyId] {
+            return api->thirdParties().thirdPartySheet(DossierToken{companyToken}, partyId);
+        },
         {.zone = zone, .embedded = true}, parent);
     card->setRefresh(std::move(refresh));
     return card;
@@ -246,11 +248,11 @@ QCoro::Task<void> openThirdPartySheetOf(QWidget* context, ApiClient& api, Compan
     co_await showThirdPartySheet(context, api, std::move(args));
 }
 
-QCoro::Task<std::optional<ThirdParty>> createThirdPartyWithSheet(QWidget* context, ApiClient& api, QString companyToken,
+QCoro::Task<std::optional<ThirdParty>> createThirdPartyWithSheet(QWidget* context, ApiClient& api, DossierToken dossier,
                                                                  QString kind, QString countryPack)
 {
     ThirdPartySheetArgs args;
-    args.companyToken = std::move(companyToken);
+    args.companyToken = dossier.text();
     args.kind = std::move(kind);
     args.countryPack = std::move(countryPack);
     std::optional<ThirdParty> saved = co_await showThirdPartySheet(context, api, std::move(args));
@@ -269,7 +271,7 @@ QCoro::Task<bool> reopenThirdPartySheet(QWidget* context, ApiClient& api, Compan
     if (const Json* id = json::at(draftData, "third_party_id"); id && id->is_number_integer()) {
         std::optional<QString> failure;
         try {
-            args.thirdParty = co_await api.thirdParties().thirdParty(company.publicToken, id->get<std::int64_t>());
+            args.thirdParty = co_await api.thirdParties().thirdParty(company.token(), id->get<std::int64_t>());
         } catch (const ApiException& e) {
             // Only a party the service no longer has opens as a new one: after a network
             // failure or a fault of the service, a save would make a second copy of it.
@@ -398,8 +400,8 @@ QCoro::Task<void> ThirdPartySheetView::load()
     const QString token = m_args.companyToken;
     std::optional<ThirdParty> fresh;
     try {
-        auto codesTask = m_api.bookkeeping().vatCodes(token);
-        auto accountsTask = m_api.bookkeeping().accounts(token);
+        auto codesTask = m_api.bookkeeping().vatCodes(DossierToken{token});
+        auto accountsTask = m_api.bookkeeping().accounts(DossierToken{token});
         std::vector<VatCode> codes = co_await std::move(codesTask);
         std::vector<Account> accounts = co_await std::move(accountsTask);
         if (!self)
@@ -409,7 +411,7 @@ QCoro::Task<void> ThirdPartySheetView::load()
         m_accountsForKind = defaultAccountsFor(m_accounts, m_args.kind);
         if (m_args.thirdParty) {
             try {
-                fresh = co_await m_api.thirdParties().thirdParty(token, m_args.thirdParty->id);
+                fresh = co_await m_api.thirdParties().thirdParty(DossierToken{token}, m_args.thirdParty->id);
             } catch (const std::exception&) {
                 // The record the opener gave stands in.
             }
@@ -465,7 +467,7 @@ QCoro::Task<void> ThirdPartySheetView::loadFigures()
     bool read = false;
     try {
         const std::vector<ThirdPartyBalance> balances =
-            co_await m_api.thirdParties().thirdPartyBalance(m_args.companyToken, m_args.kind);
+            co_await m_api.thirdParties().thirdPartyBalance(DossierToken{m_args.companyToken}, m_args.kind);
         read = true;
         for (const ThirdPartyBalance& balance : balances)
             if (balance.thirdPartyId == id)
@@ -721,7 +723,7 @@ void ThirdPartySheetView::openHistory()
         [self = QPointer<ThirdPartySheetView>(this), show = history->show, api = &m_api, token = m_args.companyToken,
          id = party->id, name = party->name, zone = Session::zoneOf(m_args.session)]() -> QCoro::Task<void> {
             if (self)
-                co_await show(self, *api, token, id, u"third-parties"_s, name, zone);
+                co_await show(self, *api, DossierToken{token}, id, u"third-parties"_s, name, zone);
         },
         u"third party history"_s);
 }
@@ -1808,9 +1810,9 @@ QCoro::Task<void> ThirdPartySheetView::save()
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
         if (creating)
-            saved = co_await m_api.dossierRecords().createThirdParty(token, payload);
+            saved = co_await m_api.dossierRecords().createThirdParty(DossierToken{token}, payload);
         else
-            saved = co_await m_api.thirdParties().updateThirdParty(token, m_args.thirdParty->id, payload);
+            saved = co_await m_api.thirdParties().updateThirdParty(DossierToken{token}, m_args.thirdParty->id, payload);
     };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
@@ -1866,7 +1868,9 @@ QCoro::Task<void> ThirdPartySheetView::remove()
         m_deleting = on;
         refreshActions();
     };
-    ActionStep step = [&]() -> QCoro::Task<void> { co_await m_api.thirdParties().deleteThirdParty(token, id); };
+    ActionStep step = [&]() -> QCoro::Task<void> {
+        co_await m_api.thirdParties().deleteThirdParty(DossierToken{token}, id);
+    };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
@@ -1956,14 +1960,14 @@ QCoro::Task<void> ThirdPartySheetView::checkVies()
         refreshChecks();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        const ThirdParty answer = co_await m_api.thirdParties().checkThirdPartyActivity(token, id);
+        const ThirdParty answer = co_await m_api.thirdParties().checkThirdPartyActivity(DossierToken{token}, id);
         if (!self)
             co_return;
         m_checks.mergeCheck(answer, QDateTime::currentDateTimeUtc());
         m_current = answer;
         m_changed = true;
         try {
-            const SheetResponse response = co_await m_api.thirdParties().thirdPartySheet(token, id);
+            const SheetResponse response = co_await m_api.thirdParties().thirdPartySheet(DossierToken{token}, id);
             if (self)
                 m_registrySheet = response.sheet;
         } catch (const std::exception&) {
@@ -2008,7 +2012,7 @@ QCoro::Task<void> ThirdPartySheetView::applyRegistrySheet(CompanySheet sheet)
         refreshActions();
     };
     ActionStep step = [&]() -> QCoro::Task<void> {
-        applied = co_await m_api.thirdParties().applyThirdPartySheet(token, id, *identifier);
+        applied = co_await m_api.thirdParties().applyThirdPartySheet(DossierToken{token}, id, *identifier);
     };
     BusySwitch reloading = busy;
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
@@ -2018,7 +2022,7 @@ QCoro::Task<void> ThirdPartySheetView::applyRegistrySheet(CompanySheet sheet)
         // The service may have applied the register's record: the form shows the party as the
         // service has it now, not the input the apply would have replaced.
         ActionStep reread = [&]() -> QCoro::Task<void> {
-            applied = co_await m_api.thirdParties().thirdParty(token, id);
+            applied = co_await m_api.thirdParties().thirdParty(DossierToken{token}, id);
         };
         const ActionResult again = co_await runAction(this, std::move(reloading), std::move(reread), ActionKind::read);
         Q_UNUSED(again);
@@ -2056,7 +2060,7 @@ QCoro::Task<void> ThirdPartySheetView::refreshRegistrySheet()
     if (!self || !overwrite)
         co_return;
     const ThirdParty refreshed = co_await m_api.thirdParties().applyThirdPartySheet(
-        m_args.companyToken, m_args.thirdParty->id, *identifier, true);
+        DossierToken{m_args.companyToken}, m_args.thirdParty->id, *identifier, true);
     if (!self)
         co_return;
     fill(&refreshed);
@@ -2069,7 +2073,8 @@ QCoro::Task<void> ThirdPartySheetView::loadCategories()
 {
     QPointer<ThirdPartySheetView> self(this);
     try {
-        std::vector<ThirdPartyCategory> list = co_await m_api.thirdParties().thirdPartyCategories(m_args.companyToken);
+        std::vector<ThirdPartyCategory> list =
+            co_await m_api.thirdParties().thirdPartyCategories(DossierToken{m_args.companyToken});
         if (!self)
             co_return;
         m_categories = std::move(list);
@@ -2087,7 +2092,7 @@ QCoro::Task<void> ThirdPartySheetView::createCategory()
         co_return;
     try {
         std::vector<ThirdPartyCategory> list =
-            co_await m_api.dossierRecords().createThirdPartyCategory(m_args.companyToken, *name);
+            co_await m_api.dossierRecords().createThirdPartyCategory(DossierToken{m_args.companyToken}, *name);
         if (self)
             m_categories = std::move(list);
     } catch (const std::exception&) {

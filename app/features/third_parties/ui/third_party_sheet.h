@@ -85,7 +85,7 @@ QCoro::Task<bool> reopenThirdPartySheet(QWidget* context, ApiClient& api, Compan
 QCoro::Task<void> openThirdPartySheetOf(QWidget* context, ApiClient& api, Company company, ThirdParty party);
 // The sheet of a new party as an entry form opens it, with no figures, years or draft; answers
 // the party saved.
-QCoro::Task<std::optional<ThirdParty>> createThirdPartyWithSheet(QWidget* context, ApiClient& api, QString companyToken,
+QCoro::Task<std::optional<ThirdParty>> createThirdPartyWithSheet(QWidget* context, ApiClient& api, DossierToken dossier,
                                                                  QString kind, QString countryPack);
 
 class ThirdPartySheetView : public QWidget, public MinimizableEditor {

@@ -165,7 +165,7 @@ QCoro::Task<void> ThirdPartyTotalsPanel::load()
     std::optional<ThirdPartyTotals> answer;
     QString failure;
     try {
-        answer = co_await m_api.thirdParties().thirdPartyTotals(m_token, m_partyId, m_year->id, m_mode);
+        answer = co_await m_api.thirdParties().thirdPartyTotals(DossierToken{m_token}, m_partyId, m_year->id, m_mode);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

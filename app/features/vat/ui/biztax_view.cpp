@@ -225,7 +225,7 @@ QCoro::Task<void> BiztaxView::load()
     std::optional<QString> failure;
     Json answer;
     try {
-        answer = co_await m_api.vat().biztaxPreparation(m_company.publicToken, m_fiscalYear.id);
+        answer = co_await m_api.vat().biztaxPreparation(m_company.token(), m_fiscalYear.id);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -309,7 +309,7 @@ QCoro::Task<void> BiztaxView::saveCsv()
     QPointer<BiztaxView> self(this);
     setBusy(true);
     try {
-        DownloadedFile file = co_await m_api.taxFiles().biztaxPreparationCsv(m_company.publicToken, m_fiscalYear.id);
+        DownloadedFile file = co_await m_api.taxFiles().biztaxPreparationCsv(m_company.token(), m_fiscalYear.id);
         if (self)
             co_await saveFileWithFeedback(self, file.fileName, file.bytes);
     } catch (...) {

@@ -453,7 +453,7 @@ AlertDialog* catalogueDialog(ApiClient& api, const QString& token, const QString
     ApiClient* client = &api;
     // The dialog owns its query: each opening loads the catalogue afresh.
     auto* query = new LiveQuery<std::vector<PeppolDocumentType>>(
-        [client, token] { return client->peppol().peppolDocumentTypes(token); }, {}, dialog);
+        [client, token] { return client->peppol().peppolDocumentTypes(DossierToken{token}); }, {}, dialog);
     auto* results = new LiveResults<std::vector<PeppolDocumentType>>(
         query,
         [supportedIds](const std::vector<PeppolDocumentType>& types) -> QWidget* {

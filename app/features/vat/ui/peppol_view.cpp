@@ -193,7 +193,7 @@ PeppolView::PeppolView(ApiClient& api, Company company, QString zone,
       m_onSelectTab(std::move(onSelectTab)), m_lookupCountry(peppolLookupCountryFor(m_company.countryPack))
 {
     setObjectName(u"view:peppol"_s);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     ApiClient* client = &m_api;
     m_query = new LiveQuery<PeppolStatus>([client, token] { return client->peppol().peppolStatus(token); }, {}, this);
     m_logs = new LiveQuery<std::vector<PeppolApiLog>>([client, token] { return client->peppol().peppolLogs(token); },
@@ -486,7 +486,7 @@ QCoro::Task<void> PeppolView::refresh()
     if (m_busy)
         co_return;
     const std::function<QCoro::Task<PeppolStatus>()> call = [this] {
-        return m_api.peppol().peppolRefresh(m_company.publicToken);
+        return m_api.peppol().peppolRefresh(m_company.token());
     };
     co_await runStatusCall(call, u"peppol.refreshed"_s, false);
 }
@@ -525,7 +525,7 @@ QCoro::Task<void> PeppolView::registerDossier()
     if (!self || !input)
         co_return;
     const std::function<QCoro::Task<PeppolStatus>()> call = [this, input] {
-        return m_api.peppol().peppolRegister(m_company.publicToken, input->email, input->options, input->phone);
+        return m_api.peppol().peppolRegister(m_company.token(), input->email, input->options, input->phone);
     };
     co_await runStatusCall(call, u"peppol.registered"_s, true);
 }
@@ -546,7 +546,7 @@ QCoro::Task<void> PeppolView::deregister()
     if (!self || !yes)
         co_return;
     const std::function<QCoro::Task<PeppolStatus>()> call = [this, input] {
-        return m_api.peppol().peppolDelete(m_company.publicToken, input->customReason, input->reasonType);
+        return m_api.peppol().peppolDelete(m_company.token(), input->customReason, input->reasonType);
     };
     co_await runStatusCall(call, u"peppol.deleted"_s, true);
 }
@@ -593,7 +593,7 @@ QCoro::Task<void> PeppolView::siblingRequest(QString type)
                                             t(u"common.confirm"_s), remove);
     if (!self || !yes)
         co_return;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<Json> answer;
     BusySwitch busy = [this](bool on) { setBusy(on); };
     ActionStep step = [&]() -> QCoro::Task<void> {
@@ -665,7 +665,7 @@ QCoro::Task<void> PeppolView::toggle(QString name, bool value)
     QPointer<PeppolView> self(this);
     Json change = Json::object();
     change[name.toStdString()] = value;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<PeppolStatus> answer;
     BusySwitch busy = [this, name](bool on) {
         if (on)
@@ -846,7 +846,7 @@ QCoro::Task<void> PeppolView::lookup()
         Q_EMIT stateChanged();
     };
     try {
-        PeppolLookupResult answer = co_await m_api.peppol().peppolLookup(m_company.publicToken, *query);
+        PeppolLookupResult answer = co_await m_api.peppol().peppolLookup(m_company.token(), *query);
         if (!self)
             co_return;
         m_lookupResult = std::move(answer);

@@ -146,7 +146,7 @@ QCoro::Task<void> VatMovementsDialog::load()
     std::optional<QString> failure;
     std::optional<VatGridDetail> detail;
     try {
-        detail = co_await m_api.vat().vatGridMovements(m_request.company.publicToken, m_request.grid,
+        detail = co_await m_api.vat().vatGridMovements(m_request.company.token(), m_request.grid,
                                                        m_request.declarationId, m_request.period, m_request.year);
     } catch (const ApiException& e) {
         failure = e.message;
@@ -569,7 +569,7 @@ void VatMovementsDialog::previewDocument(std::size_t index)
         title = doc.shortLabel();
     const QString url = *doc.pdfUrl;
     PreviewUrlResolver resolve = [api = &m_api, token = m_request.company.publicToken, url]() {
-        return api->previewUrl(token, url);
+        return api->previewUrl(DossierToken{token}, url);
     };
     launch(showDocumentPreview(this, m_api.history(), title, url, std::move(resolve), subtitle),
            u"vat movement preview"_s);
@@ -586,7 +586,7 @@ QCoro::Task<void> VatMovementsDialog::openEntry(std::size_t index)
     const EntryZoom* provided = FeatureRegistry::find<EntryZoom>(this);
     MakeEntryZoom zoom = provided ? provided->make : MakeEntryZoom();
     ApiClient* api = &m_api;
-    const QString token = m_request.company.publicToken;
+    const DossierToken token = m_request.company.token();
     ReadRecord<JournalEntry> read = [api, token, entryId]() { return api->bookkeeping().entry(token, entryId); };
     try {
         co_await openEntryById(this, token, std::move(read), std::move(zoom));

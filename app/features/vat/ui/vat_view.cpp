@@ -346,7 +346,7 @@ VatView::VatView(ApiClient& api, DossierScope scope, std::function<void()> onEnt
 {
     setObjectName(u"vatView"_s);
     m_year = scope.fiscalYear ? initialVatYear(*scope.fiscalYear) : QDate::currentDate().year();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     m_query = new LiveQuery<VatYear>([this, token]() { return m_api.vat().vatYear(token, m_year); }, {}, this);
     m_listing =
         new LiveQuery<ClientListing>([this, token]() { return m_api.vat().clientListing(token, m_year); }, {}, this);
@@ -621,7 +621,7 @@ QCoro::Task<void> VatView::loadDetail(std::int64_t declarationId)
     QPointer<VatView> self(this);
     const int year = m_year;
     try {
-        VatDeclaration loaded = co_await m_api.vat().vatDeclaration(m_company.publicToken, declarationId);
+        VatDeclaration loaded = co_await m_api.vat().vatDeclaration(m_company.token(), declarationId);
         // Overtaken by a change of year: the return read belongs to the year left.
         if (!self || self->m_year != year)
             co_return;
@@ -831,7 +831,7 @@ QCoro::Task<std::optional<QString>> VatView::askText(QString name, QString title
 QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
 {
     QPointer<VatView> self(this);
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const QString label = card.label;
     ApiClient* api = &m_api;
     switch (action) {
@@ -953,7 +953,7 @@ QCoro::Task<void> VatView::act(VatAction action, VatPeriodCard card)
     case VatAction::pdf: {
         if (!card.declaration)
             co_return;
-        ExportRequest request{.company = token, .code = u"vat-declaration"_s, .label = label};
+        ExportRequest request{.company = token.text(), .code = u"vat-declaration"_s, .label = label};
         request.params.append({u"declaration_id"_s, QString::number(card.declaration->id)});
         OfflineHub* hub = m_hub;
         Step step = [self, api, hub, request]() -> QCoro::Task<void> {
@@ -991,7 +991,7 @@ QCoro::Task<void> VatView::downloadXml(VatPeriodCard card, std::optional<bool> r
     QPointer<VatView> self(this);
     QPointer<QWidget> host(window());
     ApiClient* api = &m_api;
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = card.declaration->id;
     Step step = [self, host, api, token, id, representative]() -> QCoro::Task<void> {
         DownloadedFile file = co_await api->fidu().fdVatXml(token, id, representative);
@@ -1014,7 +1014,7 @@ QCoro::Task<void> VatView::downloadListing()
     m_listingBusy = true;
     applyState();
     try {
-        DownloadedFile file = co_await m_api.fidu().fdClientListingXml(m_company.publicToken, m_year);
+        DownloadedFile file = co_await m_api.fidu().fdClientListingXml(m_company.token(), m_year);
         if (self)
             co_await saveOfficialFile(self, file.fileName, file.bytes);
     } catch (...) {

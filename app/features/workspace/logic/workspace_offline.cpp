@@ -59,8 +59,8 @@ bool WorkspaceOffline::afterLoad(const Company& company, const std::optional<Fis
     in.online = hub->engine().online();
     in.demoMode = demoMode;
     in.keptOffline = keptOffline;
-    in.running = hub->prefetcher().isRunning(company.publicToken);
-    in.stale = hub->prefetcher().isStale(company.publicToken);
+    in.running = hub->prefetcher().isRunning(company.token());
+    in.stale = hub->prefetcher().isStale(company.token());
     if (!startsBackgroundDownload(in))
         return false;
     // Not awaited: the workspace goes on while the dossier downloads; the hub outlives it.

@@ -88,7 +88,7 @@ constexpr QStringView kMiscEntryTab = u"misc";
 QCoro::Task<std::vector<Json>> fetchLogos(ApiClient* api, QString token)
 {
     ApiClientThirdParties& parties = api->thirdParties();
-    co_return co_await parties.thirdPartyLogos(std::move(token));
+    co_return co_await parties.thirdPartyLogos(DossierToken{std::move(token)});
 }
 
 // Paints the frame colour outside a quarter circle, over the right column's left corners, so
@@ -217,8 +217,8 @@ private:
 
 CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, ScreenScope scope, DossierOpening opening,
                              QWidget* parent)
-    : CompanyScreen(api, features, scope.session(), scope.offline, std::move(opening.dossier.value),
-                    std::move(opening.tab), std::move(opening.search), parent)
+    : CompanyScreen(api, features, scope.session(), scope.offline, opening.dossier.text(), std::move(opening.tab),
+                    std::move(opening.search), parent)
 {
     m_scope = scope;
 }
@@ -534,14 +534,14 @@ void CompanyScreen::placeBell()
     host.session = m_session;
     host.offline = m_hub;
     host.openAlerts = [this] { launch(pushCompliance(), u"compliance dashboard"_s); };
-    host.openDossier = [this](const QString& token) {
-        if (token == m_publicToken) {
+    host.openDossier = [this](const DossierToken& dossier) {
+        if (dossier.text() == m_publicToken) {
             selectTab(u"compliance"_s);
             return;
         }
         if (const auto* opener = FeatureRegistry::find<DossierOpener>(this))
             launch(opener->open(this, m_api, m_scope,
-                                {.dossier = DossierToken{token}, .tab = u"compliance"_s, .search = std::nullopt}),
+                                {.dossier = dossier, .tab = u"compliance"_s, .search = std::nullopt}),
                    u"dossier from a notification"_s);
     };
     m_bar->setBell(entry->bell(m_api, std::move(host), m_bar));
@@ -858,7 +858,7 @@ QCoro::Task<void> CompanyScreen::load()
     std::optional<Company> fresh;
     std::optional<QString> failure;
     try {
-        Company answer = co_await companies.company(token);
+        Company answer = co_await companies.company(DossierToken{token});
         fresh = std::move(answer);
     } catch (const ApiException& e) {
         failure = e.message;
@@ -904,7 +904,7 @@ QCoro::Task<void> CompanyScreen::refreshDraftMandate()
     ApiClientDrafts& drafts = m_api.drafts();
     Json answer;
     try {
-        answer = co_await drafts.draftMandate(token);
+        answer = co_await drafts.draftMandate(DossierToken{token});
     } catch (const std::exception&) {
         co_return; // the drafts row stays as it was
     }
@@ -987,7 +987,7 @@ QCoro::Task<void> CompanyScreen::afterYearEnd(FiscalYear year)
     ApiClientCompanies& companies = m_api.companies();
     std::optional<Company> fresh;
     try {
-        Company answer = co_await companies.company(token);
+        Company answer = co_await companies.company(DossierToken{token});
         fresh = std::move(answer);
     } catch (const std::exception&) {
         fresh.reset();
@@ -1038,7 +1038,7 @@ QCoro::Task<void> CompanyScreen::syncBrevalund()
     rebuild();
     ApiClientIntegrations& integrations = m_api.integrations();
     try {
-        const SyncResult result = co_await integrations.syncBrevalund(token);
+        const SyncResult result = co_await integrations.syncBrevalund(DossierToken{token});
         if (!self)
             co_return;
         const workspace::SyncNotice notice = workspace::syncNotice(result);
@@ -1081,7 +1081,7 @@ QCoro::Task<void> CompanyScreen::managePeriods()
     ApiClientCompanies& companies = m_api.companies();
     std::optional<Company> fresh;
     try {
-        Company answer = co_await companies.company(token);
+        Company answer = co_await companies.company(DossierToken{token});
         fresh = std::move(answer);
     } catch (const std::exception&) {
         co_return; // the workspace stays as it was

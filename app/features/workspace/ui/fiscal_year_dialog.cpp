@@ -319,7 +319,7 @@ QCoro::Task<void> FiscalYearDialog::closeOrReopen()
     m_busy = true;
     m_error.reset();
     refresh();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t id = m_year.id;
     std::optional<FiscalYear> answer;
     std::optional<QString> failure;
@@ -354,7 +354,7 @@ QCoro::Task<void> FiscalYearDialog::togglePeriod(Period period, bool locked)
     m_pending = period.id;
     m_error.reset();
     refresh();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const std::int64_t yearId = m_year.id;
     std::optional<Period> answer;
     std::optional<QString> failure;

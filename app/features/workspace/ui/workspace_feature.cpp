@@ -38,7 +38,7 @@ QCoro::Task<void> openDossierWorkspace(QWidget* from, ApiClient& api, ScreenScop
     if (!nav)
         co_return;
     ScreenArguments arguments;
-    arguments.company = std::move(opening.dossier.value);
+    arguments.company = opening.dossier.text();
     arguments.tab = std::move(opening.tab);
     arguments.search = std::move(opening.search);
     arguments.sessions = scope.sessions;

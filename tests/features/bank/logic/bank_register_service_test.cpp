@@ -36,7 +36,7 @@ protected:
     {
         Company c;
         c.publicToken = QString::fromStdString(seed().inbox.token);
-        auto journals = kvtest::run(api->bookkeeping().journals(c.publicToken));
+        auto journals = kvtest::run(api->bookkeeping().journals(c.token()));
         EXPECT_TRUE(journals.value);
         if (journals.value)
             c.journals = *journals.value;
@@ -65,7 +65,8 @@ protected:
             half.from = from;
             half.to = to;
             half.status = u"pending"_s;
-            auto out = kvtest::run(api->bank().bankTransactions(QString::fromStdString(seed().inbox.token), half));
+            auto out = kvtest::run(
+                api->bank().bankTransactions(DossierToken{QString::fromStdString(seed().inbox.token)}, half));
             EXPECT_LT(out.value->data.size(), 200u);
             for (const BankTransaction& t : out.value->data)
                 count += t.hasProposal() && t.matchConfidence == QString::fromLatin1(confidence);

@@ -91,17 +91,18 @@ protected:
         nav = kvtest::showNavigatorWindow(window, QSize(1500, 900));
         host = std::make_unique<CardsHost>(*api, token());
         coda = std::make_unique<CodaFilesState>([this](CodaQuery q) -> QCoro::Task<PagedResult<CodaFile>> {
-            PagedResult<CodaFile> page = co_await api->bank().codaFiles(token(), q.from, q.journalId, q.to);
+            PagedResult<CodaFile> page =
+                co_await api->bank().codaFiles(DossierToken{token()}, q.from, q.journalId, q.to);
             co_return page;
         });
         cards = std::make_unique<CardStatementsState>(
             [this](QDate from, QDate to) -> QCoro::Task<CardStatementsResult> {
-                CardStatementsResult r = co_await api->bank().cardStatements(token(), from, to);
+                CardStatementsResult r = co_await api->bank().cardStatements(DossierToken{token()}, from, to);
                 co_return r;
             },
             [this](std::int64_t id) -> QCoro::Task<CardStatement> {
                 detailCalls.push_back(id);
-                CardStatement s = co_await api->bank().cardStatement(token(), id);
+                CardStatement s = co_await api->bank().cardStatement(DossierToken{token()}, id);
                 co_return s;
             });
         page = new QWidget;
@@ -205,11 +206,12 @@ TEST_F(BankCardsFixture, RawFilesAndThePeriodZipAreTheSamplesByteForByte)
     settle();
     const CodaFile* two = codaNamed(u"sample-2-movements.cod"_s);
     ASSERT_NE(two, nullptr);
-    auto raw = kvtest::run(api->bank().downloadCodaFile(token(), two->id));
+    auto raw = kvtest::run(api->bank().downloadCodaFile(DossierToken{token()}, two->id));
     ASSERT_TRUE(raw.value);
     EXPECT_EQ(cardsSha(*raw.value), kCardsSample2Sha);
 
-    auto zipped = kvtest::run(api->bank().downloadCodaZip(token(), QDate(2015, 1, 1), QDate(2015, 12, 31)));
+    auto zipped =
+        kvtest::run(api->bank().downloadCodaZip(DossierToken{token()}, QDate(2015, 1, 1), QDate(2015, 12, 31)));
     ASSERT_TRUE(zipped.value);
     zip_error_t error;
     zip_error_init(&error);

@@ -136,7 +136,8 @@ TEST_F(HistoryStateTest, LaterPagesStayUntilPageOneIsAnsweredAgain)
     ASSERT_TRUE(settled(state));
     EXPECT_EQ(state.page(), 1);
     // Whether more follows is the service's word on page 1 now, not the forced pages' any more.
-    const auto first = kvtest::run(api->history().history(dossier(), historyRequestFilter(state.filters()), 1));
+    const auto first =
+        kvtest::run(api->history().history(DossierToken{dossier()}, historyRequestFilter(state.filters()), 1));
     ASSERT_TRUE(first.value);
     EXPECT_EQ(state.hasMore(), first.value->lastPage > 1);
     EXPECT_EQ(state.revisions().size(), first.value->data.size());

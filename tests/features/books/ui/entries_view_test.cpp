@@ -67,7 +67,7 @@ protected:
         company.publicToken = token;
         company.name = u"Dossier"_s;
         kv::ApiClientBookkeeping& books = api->bookkeeping();
-        company.journals = *kvtest::run(books.journals(token)).value;
+        company.journals = *kvtest::run(books.journals(kv::DossierToken{token})).value;
         year.id = facts.openYear;
         year.code = u"2022"_s;
         year.startsOn = entriesViewDay(2022, 1, 1);
@@ -279,7 +279,7 @@ TEST_F(EntriesViewTest, ReversalAndOneTheServiceRefuses)
     const std::int64_t other = open[1];
     ASSERT_FALSE(view->state().findEntry(other)->isReversed());
     kv::ApiClientBookkeeping& books = api->bookkeeping();
-    ASSERT_TRUE(kvtest::run(books.reverseEntry(token, other)).value);
+    ASSERT_TRUE(kvtest::run(books.reverseEntry(kv::DossierToken{token}, other)).value);
     clickRow(view, other);
     find<QPushButton>(row(view, other), u"entryReverse"_s)->click();
     dialog = kvtest::topmostOf<kv::AlertDialog>(window.get(), nav);
@@ -325,7 +325,7 @@ TEST_F(EntriesViewTest, SavedFilesAreTheServedBytes)
     kvtest::runUntil([&] { return QFile::exists(saveTarget) && !view->state().exportRunning(); });
     const kv::EntryExportFilter filter = view->state().exportFilter(u"xlsx"_s, false);
     kv::ApiClientExports& exports = api->exports();
-    const QByteArray served = *kvtest::run(exports.exportEntries(token, filter)).value;
+    const QByteArray served = *kvtest::run(exports.exportEntries(kv::DossierToken{token}, filter)).value;
     ASSERT_FALSE(served.isEmpty());
     EXPECT_EQ(sha256(fileBytes(saveTarget)), sha256(served));
     EXPECT_TRUE(zipTestPasses(saveTarget));
@@ -338,7 +338,8 @@ TEST_F(EntriesViewTest, SavedFilesAreTheServedBytes)
     chooseExport(selectionButton, u"docs"_s);
     kvtest::runUntil([&] { return QFile::exists(saveTarget) && !view->state().exportRunning(); });
     kv::ApiClientDocuments& docs = api->documents();
-    const QByteArray zip = *kvtest::run(docs.exportDocumentsZip(token, facts.documents, u"files"_s)).value;
+    const QByteArray zip =
+        *kvtest::run(docs.exportDocumentsZip(kv::DossierToken{token}, facts.documents, u"files"_s)).value;
     EXPECT_EQ(sha256(fileBytes(saveTarget)), sha256(zip));
     EXPECT_TRUE(zipTestPasses(saveTarget));
     EXPECT_TRUE(view->state().selection().isEmpty()); // a selection export empties it
@@ -369,7 +370,7 @@ TEST_F(EntriesViewTest, ServiceSortsOnEachKeyAndPages)
     const auto page = [&](const QString& key, bool ascending, int number) {
         kv::EntryFilter filter;
         filter.page = number;
-        return *kvtest::run(books.entries(token, ascending, facts.openYear, key, filter)).value;
+        return *kvtest::run(books.entries(kv::DossierToken{token}, ascending, facts.openYear, key, filter)).value;
     };
     const auto text = [](const kv::JournalEntry& e, const QString& key) -> QString {
         if (key == u"journal")

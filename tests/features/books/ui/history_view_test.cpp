@@ -65,7 +65,7 @@ protected:
         session = std::make_unique<Session>(*api);
         session->userTime().configure(u"Europe/Brussels"_s);
         ASSERT_TRUE(kvtest::run(api->me()).value.has_value());
-        auto company = kvtest::run(api->companies().company(token()));
+        auto company = kvtest::run(api->companies().company(DossierToken{token()}));
         ASSERT_TRUE(company.value.has_value());
         dossier = *company.value;
         nav = kvtest::showNavigatorWindow(window, QSize(1280, 900));
@@ -404,7 +404,7 @@ TEST_F(HistoryViewTest, TheHistoryOfOneRecord)
     // A named lambda: a coroutine started from a temporary one reads its captures after the
     // temporary is gone.
     const auto show = [&]() -> QCoro::Task<void> {
-        co_await showSubjectHistory(host, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s,
+        co_await showSubjectHistory(host, *api, DossierToken{token()}, 302, u"third-parties"_s, u"Ancien client SA"_s,
                                     Session::zoneOf(session.get()));
         closed = true;
     };
@@ -455,8 +455,8 @@ TEST_F(HistoryViewTest, Pictures)
         shoot(u"activity-"_s + suffix);
         bool closed = false;
         const auto show = [&]() -> QCoro::Task<void> {
-            co_await showSubjectHistory(view, *api, token(), 302, u"third-parties"_s, u"Ancien client SA"_s,
-                                        Session::zoneOf(session.get()));
+            co_await showSubjectHistory(view, *api, DossierToken{token()}, 302, u"third-parties"_s,
+                                        u"Ancien client SA"_s, Session::zoneOf(session.get()));
             closed = true;
         };
         auto running = show();

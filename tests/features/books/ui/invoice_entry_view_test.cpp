@@ -79,7 +79,7 @@ protected:
         c.publicToken = token(dossier);
         c.name = u"Dossier"_s;
         c.countryPack = u"BE"_s;
-        auto journals = kvtest::run(api->bookkeeping().journals(c.publicToken));
+        auto journals = kvtest::run(api->bookkeeping().journals(c.token()));
         if (journals.value)
             c.journals = *journals.value;
         return c;

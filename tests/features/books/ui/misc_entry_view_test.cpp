@@ -54,7 +54,7 @@ protected:
         // The workspace stands below the form, as in the application, so leaving it is a pop.
         nav->open(RouteKind::page, new QWidget, {});
         nav->finishAnimations();
-        auto loaded = kvtest::run(api->companies().company(token()));
+        auto loaded = kvtest::run(api->companies().company(DossierToken{token()}));
         ASSERT_TRUE(loaded.value.has_value());
         company = *loaded.value;
         ASSERT_NE(sessions->current(), nullptr);

@@ -54,8 +54,8 @@ protected:
             std::make_unique<ApiClient>(ApiClient::dioFor(baseUrl().chopped(3)), prefs, store, identity, adminToken());
         nav = kvtest::showNavigatorWindow(window, QSize(1400, 900));
         company.publicToken = token();
-        company.journals = *kvtest::run(api->bookkeeping().journals(token())).value;
-        accounts = *kvtest::run(api->bookkeeping().accounts(token())).value;
+        company.journals = *kvtest::run(api->bookkeeping().journals(DossierToken{token()})).value;
+        accounts = *kvtest::run(api->bookkeeping().accounts(DossierToken{token()})).value;
     }
     void TearDown() override
     {
@@ -104,7 +104,7 @@ protected:
              kv::Json::array(
                  {kv::Json{{"account_id", accountStarting(u"61"_s).id}, {"debit", amount}, {"credit", "0.00"}},
                   kv::Json{{"account_id", accountStarting(u"55"_s).id}, {"debit", "0.00"}, {"credit", amount}}})}};
-        return kvtest::run(api->dossierRecords().createRecurringEntry(token(), body)).value->id;
+        return kvtest::run(api->dossierRecords().createRecurringEntry(DossierToken{token()}, body)).value->id;
     }
     // Opens the dialog and waits for its list.
     void open()

@@ -66,7 +66,7 @@ protected:
 
     void open(int section = 0)
     {
-        const auto company = kvtest::run(api->companies().company(QString::fromStdString(token)));
+        const auto company = kvtest::run(api->companies().company(DossierToken{QString::fromStdString(token)}));
         ASSERT_TRUE(company.value.has_value());
         DossierScope scope;
         scope.token = DossierToken{company.value->publicToken};
@@ -126,7 +126,7 @@ protected:
     }
     Json stored()
     {
-        const auto company = kvtest::run(api->companies().company(QString::fromStdString(token)));
+        const auto company = kvtest::run(api->companies().company(DossierToken{QString::fromStdString(token)}));
         return company.value ? company.value->settings : Json();
     }
     std::vector<Json> patches()

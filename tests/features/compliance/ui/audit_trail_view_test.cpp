@@ -36,7 +36,7 @@ protected:
     void open()
     {
         token = QString::fromStdString(seed().dossiers.at(0).publicToken);
-        const auto company = kvtest::run(api->companies().company(token));
+        const auto company = kvtest::run(api->companies().company(DossierToken{token}));
         ASSERT_TRUE(company.value.has_value());
         view = new AuditTrailView(*api, *company.value, session.get());
         show(view);

@@ -81,8 +81,8 @@ protected:
 
     Company dossier(std::size_t index)
     {
-        const auto company =
-            kvtest::run(api->companies().company(QString::fromStdString(seed().dossiers.at(index).publicToken)));
+        const auto company = kvtest::run(
+            api->companies().company(DossierToken{QString::fromStdString(seed().dossiers.at(index).publicToken)}));
         return company.value.value_or(Company{});
     }
     template <typename T>

@@ -56,7 +56,7 @@ protected:
     void open(std::size_t dossier = 2)
     {
         token = QString::fromStdString(seed().dossiers.at(dossier).publicToken);
-        const auto company = kvtest::run(api->companies().company(token));
+        const auto company = kvtest::run(api->companies().company(DossierToken{token}));
         ASSERT_TRUE(company.value.has_value());
         view = new QualityView(*api, *company.value, u"Europe/Brussels"_s,
                                [this](const QString& tab) { openedTabs << tab; });
@@ -94,7 +94,7 @@ protected:
                            DuplicateCandidate b) -> QCoro::Task<std::optional<DocumentPairResolver::Answer>> {
                 compared.emplace_back(a.id, b.id);
                 if (answer && answer->dismissed)
-                    co_await client.documents().dismissDocumentDuplicate(company.publicToken, a.id, b.id);
+                    co_await client.documents().dismissDocumentDuplicate(company.token(), a.id, b.id);
                 co_return answer;
             }});
     }

@@ -57,7 +57,7 @@ protected:
         registerThirdPartiesFeature(registry);
         FeatureRegistry::attach(window.get(), &registry);
         dossier = books();
-        const auto read = run(api->companies().company(QString::fromStdString(dossier.token)));
+        const auto read = run(api->companies().company(DossierToken{QString::fromStdString(dossier.token)}));
         ASSERT_TRUE(read.value.has_value());
         company = *read.value;
     }

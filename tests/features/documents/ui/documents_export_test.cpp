@@ -212,8 +212,8 @@ TEST_F(DocsExportUi, EveryFormatIsSavedAsTheServiceSentItUnderItsName)
         ASSERT_EQ(askedNames, QStringList{c.fileName});
         const QByteArray saved = fileBytes(folder.filePath(c.fileName));
         // The same request straight to the service: the file holds exactly its bytes.
-        const auto served = kvtest::run(
-            api->documents().exportDocumentsFiltered(dossier(), docexport::exportFilter(view->state(), c.format)));
+        const auto served = kvtest::run(api->documents().exportDocumentsFiltered(
+            DossierToken{dossier()}, docexport::exportFilter(view->state(), c.format)));
         ASSERT_TRUE(served.value);
         EXPECT_FALSE(saved.isEmpty());
         EXPECT_EQ(saved, *served.value);
@@ -315,7 +315,7 @@ TEST_F(DocsExportUi, SelectedDocumentsZipFromTheServiceThenFromTheDevice)
     const Json body = Json::parse(sent[0].body);
     EXPECT_EQ(body["ids"], Json::array({ids[0], ids[1]})) << "documents only, in selection order";
     EXPECT_EQ(body["format"], "xml");
-    const auto served = kvtest::run(api->documents().exportDocumentsZip(dossier(), ids, u"xml"_s));
+    const auto served = kvtest::run(api->documents().exportDocumentsZip(DossierToken{dossier()}, ids, u"xml"_s));
     ASSERT_TRUE(served.value);
     EXPECT_EQ(fileBytes(folder.filePath(name)), *served.value);
     EXPECT_TRUE(view->state().selection().selectedKeys().isEmpty()) << "the selection is cleared once saved";

@@ -108,7 +108,7 @@ protected:
     {
         DocumentImportListOptions options;
         options.status = u"duplicate"_s;
-        const auto page = kvtest::run(api->documentImports().documentImports(token(), options));
+        const auto page = kvtest::run(api->documentImports().documentImports(DossierToken{token()}, options));
         EXPECT_TRUE(page.value);
         if (page.value)
             for (const DocumentImport& i : page.value->data)
@@ -357,7 +357,7 @@ TEST_F(DupResolverTest, DocumentModeSwapsAndMergesEitherWay)
 {
     startTab();
     const ImportedDocument pending = listedNumber(u"DUP-PAIR-7"_s);
-    const auto found = kvtest::run(api->documents().documentDuplicates(token(), pending.id));
+    const auto found = kvtest::run(api->documents().documentDuplicates(DossierToken{token()}, pending.id));
     ASSERT_TRUE(found.value && found.value->size() == 1);
     const DuplicateCandidate twin = found.value->front();
     DuplicateResolverDialog* dialog = openResolver(showDocumentDuplicateResolver(view, *api, company, pending, twin));
@@ -391,7 +391,7 @@ TEST_F(DupResolverTest, DocumentModeDismissesThePair)
 {
     startTab();
     const ImportedDocument pending = listedNumber(u"DUP-PAIR-7"_s);
-    const auto found = kvtest::run(api->documents().documentDuplicates(token(), pending.id));
+    const auto found = kvtest::run(api->documents().documentDuplicates(DossierToken{token()}, pending.id));
     ASSERT_TRUE(found.value && !found.value->empty());
     openResolver(showDocumentDuplicateResolver(view, *api, company, pending, found.value->front()));
     button(u"dismiss-pair"_s)->click();

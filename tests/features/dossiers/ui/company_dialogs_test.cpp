@@ -141,7 +141,7 @@ protected:
 
     kv::Company company(const std::string& token)
     {
-        auto out = kvtest::run(api->companies().company(QString::fromStdString(token)));
+        auto out = kvtest::run(api->companies().company(kv::DossierToken{QString::fromStdString(token)}));
         EXPECT_TRUE(out.value.has_value());
         return out.value.value_or(kv::Company{});
     }

@@ -37,7 +37,7 @@ protected:
         AppLocale::instance().code.set(u"fr"_s);
         api = makeApi(adminToken());
         company = QString::fromStdString(seed().dossiers.at(0).publicToken);
-        const auto read = kvtest::run(api->companies().company(company));
+        const auto read = kvtest::run(api->companies().company(DossierToken{company}));
         ASSERT_TRUE(read.value);
         ASSERT_FALSE(read.value->fiscalYears.empty());
         fiscalYearId = read.value->fiscalYears.front().id;

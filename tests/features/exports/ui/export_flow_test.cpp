@@ -214,7 +214,7 @@ protected:
 TEST_F(ExportFlowTest, TheServicesPreviewOpensFromThePrivateFolder)
 {
     const QString company = QString::fromStdString(seed().dossiers.at(0).publicToken);
-    const auto read = kvtest::run(api->companies().company(company));
+    const auto read = kvtest::run(api->companies().company(DossierToken{company}));
     ASSERT_TRUE(read.value);
     ExportRequest request;
     request.company = company;

@@ -48,7 +48,7 @@ protected:
         ExportsServiceTest::SetUp();
         nav = showNavigatorWindow(window, QSize(1280, 900));
         token = QString::fromStdString(seed().dossiers.at(0).publicToken);
-        const auto read = run(api->companies().company(token));
+        const auto read = run(api->companies().company(kv::DossierToken{token}));
         ASSERT_TRUE(read.value);
         company = *read.value;
         fiscalYear = company.fiscalYears.front();

@@ -206,7 +206,7 @@ TEST_F(MailReportDialogTest, APeriodsStateIsTheOneTheVatTabShows)
     // The VAT tab holds no return yet for the first two quarters of 2025, only their computed
     // figures; the mail service's list says the first one was filed.
     const QString token = QString::fromStdString(seed().dossiers.at(0).publicToken);
-    const auto year = kvtest::run(api->vat().vatYear(token, 2025));
+    const auto year = kvtest::run(api->vat().vatYear(DossierToken{token}, 2025));
     ASSERT_TRUE(year.value.has_value());
     for (const std::int64_t period : {1, 2}) {
         const std::optional<VatPeriodStatus> shown = vatPeriodStatusIn(*year.value, period);
@@ -498,19 +498,20 @@ TEST_F(MailReportDialogTest, Pictures)
     QDir().mkpath(shotDir());
     // Two reports mailed earlier, one of them partly, for the history.
     const QString token = QString::fromStdString(seed().dossiers.at(0).publicToken);
-    ASSERT_TRUE(kvtest::run(api->mailReports().mailReportSend(token, {{"template", "vat_summary"},
-                                                                      {"params", Json::object()},
-                                                                      {"recipients", Json::array({"anne@client.be"})},
-                                                                      {"cc_me", false}}))
+    ASSERT_TRUE(kvtest::run(api->mailReports().mailReportSend(DossierToken{token},
+                                                              {{"template", "vat_summary"},
+                                                               {"params", Json::object()},
+                                                               {"recipients", Json::array({"anne@client.be"})},
+                                                               {"cc_me", false}}))
                     .value);
     kvts::MailReportSwitches partly;
     partly.failed = 1;
     switches(partly);
     ASSERT_TRUE(kvtest::run(api->mailReports().mailReportSend(
-                                token, {{"template", "unpaid"},
-                                        {"params", Json::object()},
-                                        {"recipients", Json::array({"anne@client.be", "bart@client.be"})},
-                                        {"cc_me", false}}))
+                                DossierToken{token}, {{"template", "unpaid"},
+                                                      {"params", Json::object()},
+                                                      {"recipients", Json::array({"anne@client.be", "bart@client.be"})},
+                                                      {"cc_me", false}}))
                     .value);
     switches({});
     for (const QString& theme : {u"papier"_s, u"encre"_s}) {

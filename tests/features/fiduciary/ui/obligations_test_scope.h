@@ -21,7 +21,7 @@ inline std::optional<kv::ObligationsScope> obligationsScopeOf(kv::ApiClient& api
     std::optional<kv::Company> company;
     kv::launch(
         [](kv::ApiClient* client, QString t, std::optional<kv::Company>* out) -> QCoro::Task<void> {
-            *out = co_await client->companies().company(t);
+            *out = co_await client->companies().company(DossierToken{t});
         }(&api, token, &company),
         QStringLiteral("t"));
     if (!runUntil([&] { return company.has_value(); }) || company->fiscalYears.empty())

@@ -288,7 +288,7 @@ TEST_F(ObligationsViewTest, SettingsSendBackTheStoredLanguageAndRefuseLetters)
         R"({"annual_accounts": {"language": "en", "employees": 4}, "vat_rounding_tolerance_cents": 3})"));
     launch(
         [](ApiClient* client, QString t, Json settings, bool* done) -> QCoro::Task<void> {
-            co_await client->fidu().fdUpdateCompanySettings(t, std::move(settings));
+            co_await client->fidu().fdUpdateCompanySettings(DossierToken{t}, std::move(settings));
             *done = true;
         }(api.get(), token, std::move(earlier), &stored),
         u"t"_s);

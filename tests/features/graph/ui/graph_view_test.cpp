@@ -63,7 +63,7 @@ protected:
         FeatureRegistry::attach(window.get(), &registry);
         FileSaver::instance().setSystem(&desktop);
         token = QString::fromStdString(seed().dossiers.at(0).publicToken);
-        const auto company = kvtest::run(api->companies().company(token));
+        const auto company = kvtest::run(api->companies().company(DossierToken{token}));
         ASSERT_TRUE(company.value.has_value());
         dossier = *company.value;
     }
@@ -261,7 +261,7 @@ TEST_F(GraphViewTest, TheNarrowWindowShowsTheList)
 
 TEST_F(GraphViewTest, APartysSheetOpensTheGraphOnItsParty)
 {
-    const auto parties = kvtest::run(api->thirdParties().thirdParties(token));
+    const auto parties = kvtest::run(api->thirdParties().thirdParties(DossierToken{token}));
     ASSERT_TRUE(parties.value && !parties.value->empty());
     const ThirdParty party = parties.value->front();
     ThirdPartySheetArgs args;

@@ -95,7 +95,7 @@ protected:
 
     std::int64_t seededImportId(const QString& name)
     {
-        const auto page = kvtest::run(api->documentImports().documentImports(token(), {}));
+        const auto page = kvtest::run(api->documentImports().documentImports(DossierToken{token()}, {}));
         EXPECT_TRUE(page.value);
         std::string seen;
         if (page.value)
@@ -166,7 +166,8 @@ protected:
         const QString path = dir.filePath(u"ticket-parking.jpg"_s);
         EXPECT_TRUE(image.save(path, "JPG"));
         std::vector<ImportFile> files{ImportFile{path, {}}};
-        const auto batch = kvtest::run(api->documentImports().uploadDocumentImports(token(), files, std::nullopt));
+        const auto batch =
+            kvtest::run(api->documentImports().uploadDocumentImports(DossierToken{token()}, files, std::nullopt));
         EXPECT_TRUE(batch.value);
         return batch.value && !batch.value->imports.empty() ? batch.value->imports.front().id : 0;
     }
@@ -245,7 +246,7 @@ TEST_F(ImpReviewDialogTest, ValidatesAKnownPartysInvoice)
 // and keeps a warning it has no words for as sent.
 TEST_F(ImpReviewDialogTest, WarningsReadInWordsAndUnknownOnesAsSent)
 {
-    const auto page = kvtest::run(api->documentImports().documentImports(token(), {}));
+    const auto page = kvtest::run(api->documentImports().documentImports(DossierToken{token()}, {}));
     ASSERT_TRUE(page.value);
     ASSERT_FALSE(page.value->data.empty());
     ImportReviewRequest request;

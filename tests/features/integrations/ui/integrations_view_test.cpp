@@ -88,7 +88,7 @@ protected:
     void open(std::size_t dossier = 0)
     {
         token = QString::fromStdString(seed().dossiers.at(dossier).publicToken);
-        const auto company = kvtest::run(api->companies().company(token));
+        const auto company = kvtest::run(api->companies().company(DossierToken{token}));
         ASSERT_TRUE(company.value.has_value());
         DossierScope scope;
         scope.company = *company.value;
@@ -399,7 +399,7 @@ TEST_F(IntegrationsViewTest, TheWingsPackIsSavedUnderItsServedNameCleanedInTheCh
         EXPECT_EQ(savedFiles(), QStringList{u"exports/dossier/"_s + c.saved});
         QFile saved(chosenFolder() + u'/' + c.saved);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        const auto served = kvtest::run(api->exports().downloadWingsExport(token));
+        const auto served = kvtest::run(api->exports().downloadWingsExport(DossierToken{token}));
         ASSERT_TRUE(served.value.has_value());
         EXPECT_EQ(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256),
                   QCryptographicHash::hash(served.value->bytes, QCryptographicHash::Sha256));

@@ -164,7 +164,7 @@ protected:
     // How many messages of the conversation the service holds with this text.
     int storedWith(const QString& text)
     {
-        auto thread = kvtest::run(api->messenger().messengerThread(company(), std::nullopt));
+        auto thread = kvtest::run(api->messenger().messengerThread(DossierToken{company()}, std::nullopt));
         int n = 0;
         if (thread.value)
             for (const Json& m : messenger::objects(*thread.value, "messages"))

@@ -115,8 +115,8 @@ protected:
     }
     ImportedDocument firstDocument()
     {
-        const auto page = kvtest::run(api->documents().documents(scope.company.publicToken, std::nullopt, {}, 20,
-                                                                 u"pending"_s, {}, std::nullopt));
+        const auto page = kvtest::run(
+            api->documents().documents(scope.company.token(), std::nullopt, {}, 20, u"pending"_s, {}, std::nullopt));
         EXPECT_TRUE(page.value && !page.value->data.empty());
         return page.value ? page.value->data.front() : ImportedDocument{};
     }
@@ -621,7 +621,7 @@ TEST_F(SalesScreens, MandateCardAloneOffersTheRequest)
         {.status = 200,
          .body = Json::parse(R"({"linked": true, "mandate": null, "request": {"levels": {"edit": true}}})")});
     auto* holder = new QWidget;
-    auto* card = new DraftMandateCardView(*api, scope.company.publicToken, holder);
+    auto* card = new DraftMandateCardView(*api, scope.company.token(), holder);
     auto* column = new QVBoxLayout(holder);
     column->addWidget(card);
     column->addStretch(1);

@@ -268,7 +268,7 @@ TEST_F(SyncPanelRulesTest, AvailabilityTileWordsAndEnablesTheDownload)
     const QDateTime now(QDate(2025, 3, 4), QTime(10, 0), Qt::UTC);
     auto progress = [](QString company, int done, int total, bool files = false) {
         PrefetchProgress p;
-        p.company = std::move(company);
+        p.company = DossierToken{std::move(company)};
         p.done = done;
         p.total = total;
         p.files = files;

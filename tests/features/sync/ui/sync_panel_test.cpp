@@ -599,11 +599,11 @@ TEST_F(SyncPanelTest, PicturesOfTheSettingsCardMidDownload)
         // Five answers in, every data worker waiting on its next one.
         ASSERT_TRUE(kvtest::runUntil([&] { return service->seen.size() >= 8; }));
         kvtest::drainEvents();
-        ASSERT_TRUE(hub->prefetcher().isRunning(u"c1"_s));
+        ASSERT_TRUE(hub->prefetcher().isRunning(kv::DossierToken{u"c1"_s}));
         EXPECT_TRUE(tile->progressBar()->isVisibleTo(tile));
         window->grab().save(QDir(shots).filePath(u"offline_settings_downloading_"_s + theme + u".png"_s));
         service->release();
-        ASSERT_TRUE(kvtest::runUntil([&] { return !hub->prefetcher().isRunning(u"c1"_s); }));
+        ASSERT_TRUE(kvtest::runUntil([&] { return !hub->prefetcher().isRunning(kv::DossierToken{u"c1"_s}); }));
         window.reset();
         kvtest::drainEvents();
     }

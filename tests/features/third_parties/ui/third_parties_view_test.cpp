@@ -106,7 +106,7 @@ protected:
     void open(const std::string& dossierToken, Now now = {})
     {
         token = QString::fromStdString(dossierToken);
-        const auto company = kvtest::run(api->companies().company(token));
+        const auto company = kvtest::run(api->companies().company(DossierToken{token}));
         ASSERT_TRUE(company.value.has_value());
         ThirdPartiesView::Options options;
         options.now = std::move(now);
@@ -401,7 +401,7 @@ TEST_F(ThirdPartiesViewTest, ASheetsSaveIsConfirmedAndItsDeletionCanBeTakenBack)
                            [&](const ThirdParty& p) { return p.id == party.id; });
     }));
     EXPECT_EQ(service().requestsTo(path("/trash/third_parties/" + std::to_string(party.id) + "/restore")).size(), 1u);
-    const auto back = kvtest::run(api->thirdParties().thirdParty(token, party.id));
+    const auto back = kvtest::run(api->thirdParties().thirdParty(DossierToken{token}, party.id));
     ASSERT_TRUE(back.value.has_value());
     EXPECT_EQ(back.value->contactName.value_or(QString()), u"Inès Lambert"_s);
 }

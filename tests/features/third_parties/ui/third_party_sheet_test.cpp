@@ -88,7 +88,7 @@ protected:
         registerThirdPartiesFeature(registry);
         FeatureRegistry::attach(window.get(), &registry);
         token = QString::fromStdString(seed().dossiers.at(0).publicToken);
-        const auto loaded = kvtest::run(api->companies().company(token));
+        const auto loaded = kvtest::run(api->companies().company(DossierToken{token}));
         ASSERT_TRUE(loaded.value.has_value());
         company = *loaded.value;
     }
@@ -101,7 +101,7 @@ protected:
 
     ThirdParty party(std::int64_t id)
     {
-        const auto read = kvtest::run(api->thirdParties().thirdParty(token, id));
+        const auto read = kvtest::run(api->thirdParties().thirdParty(DossierToken{token}, id));
         return *read.value;
     }
     // Opens the sheet (a saved party, or a new one of `kind`) and waits until it is filled.
@@ -339,7 +339,7 @@ TEST_F(ThirdPartySheetTest, TheDefaultAccountIsSearchedAmongTheKindsAccountsAndC
 // The default VAT code is chosen among the kind's codes, each entry saying what it is for.
 TEST_F(ThirdPartySheetTest, TheDefaultVatCodesAreTheKindsEachWithItsDescription)
 {
-    const auto codes = kvtest::run(api->bookkeeping().vatCodes(token));
+    const auto codes = kvtest::run(api->bookkeeping().vatCodes(DossierToken{token}));
     ASSERT_TRUE(codes.value.has_value());
     ASSERT_TRUE(std::any_of(codes.value->begin(), codes.value->end(), [](const VatCode& c) {
         return c.direction == u"purchase"_s && !c.description.value_or(QString()).isEmpty();
@@ -489,7 +489,7 @@ TEST_F(ThirdPartySheetTest, ASheetOpenedAwayFromTheListReadsItsOwnFiguresAndCome
     // A party with something open, as the list's balances tell it.
     std::optional<ThirdPartyBalance> owing;
     for (const QString& kind : {u"customer"_s, u"supplier"_s}) {
-        const auto balances = kvtest::run(api->thirdParties().thirdPartyBalance(token, kind));
+        const auto balances = kvtest::run(api->thirdParties().thirdPartyBalance(DossierToken{token}, kind));
         ASSERT_TRUE(balances.value.has_value());
         for (const ThirdPartyBalance& b : *balances.value)
             if (!owing && !b.outstanding.toDecimal().isZero() && b.openItems > 0)
@@ -746,11 +746,12 @@ TEST_F(ThirdPartySheetTest, TheHeadersHistoryButtonOpensTheHistoryOfAPartyTheSer
         QString collection, label, zone;
     };
     std::vector<Asked> asked;
-    registry.provide(SubjectHistoryEntry{[&asked](QWidget*, ApiClient&, QString, std::int64_t id, QString collection,
-                                                  QString label, QString zone) -> QCoro::Task<void> {
-        asked.push_back({id, collection, label, zone});
-        co_return;
-    }});
+    registry.provide(
+        SubjectHistoryEntry{[&asked](QWidget*, ApiClient&, DossierToken, std::int64_t id, QString collection,
+                                     QString label, QString zone) -> QCoro::Task<void> {
+            asked.push_back({id, collection, label, zone});
+            co_return;
+        }});
     const ThirdParty saved = party(books().firstSupplier);
     ThirdParty unknown = saved;
     unknown.id = 0;
@@ -797,11 +798,11 @@ TEST_F(ThirdPartySheetTest, TheViesCheckMergesIntoTheSheet)
 TEST_F(ThirdPartySheetTest, AValidityOnlyRegisterSheetOffersNothingToApply)
 {
     // A French party: the register knows only whether VIES accepts its number.
-    const auto created =
-        kvtest::run(api->dossierRecords().createThirdParty(token, Json{{"type", "customer"},
-                                                                       {"name", "Lumière Distribution SAS"},
-                                                                       {"vat_number", "FR59542051180"},
-                                                                       {"country", "FR"}}));
+    const auto created = kvtest::run(
+        api->dossierRecords().createThirdParty(DossierToken{token}, Json{{"type", "customer"},
+                                                                         {"name", "Lumière Distribution SAS"},
+                                                                         {"vat_number", "FR59542051180"},
+                                                                         {"country", "FR"}}));
     ASSERT_TRUE(created.value.has_value());
     const std::optional<ThirdParty> french = created.value;
     ThirdPartySheetView* sheet = open(party(french->id));
@@ -1054,7 +1055,8 @@ TEST_F(ThirdPartySheetTest, TotalsPanelsStartOnTheEarliestOpenYearAndDropNothing
     ASSERT_TRUE(kvtest::runUntil([&] { return !tab->panel(0)->isLoading(); }));
     kvtest::drainEvents();
     // The service may answer them in either order; the panel shows the credits all the same.
-    const auto credits = kvtest::run(api->thirdParties().thirdPartyTotals(token, id, books().openYear, u"credit"_s));
+    const auto credits =
+        kvtest::run(api->thirdParties().thirdPartyTotals(DossierToken{token}, id, books().openYear, u"credit"_s));
     ASSERT_TRUE(credits.value.has_value());
     ASSERT_TRUE(tab->panel(0)->totals().has_value());
     EXPECT_EQ(tab->panel(0)->totals()->amountsByPeriod, credits.value->amountsByPeriod);
@@ -1240,7 +1242,7 @@ Json peppolAnswer(bool registered, bool stale, const char* identifier)
 TEST_F(ThirdPartySheetTest, PeppolDetailsShowTheFreshAnswerAfterAStaleOneAndTheSheetTakesIt)
 {
     // A party the service's network knows (its number ends with an even digit).
-    const auto listed = kvtest::run(api->thirdParties().thirdParties(token));
+    const auto listed = kvtest::run(api->thirdParties().thirdParties(DossierToken{token}));
     ASSERT_TRUE(listed.value.has_value());
     const auto known = std::find_if(listed.value->begin(), listed.value->end(), [](const ThirdParty& p) {
         const QString number = p.enterpriseNumber.value_or(p.vatNumber.value_or(QString()));

@@ -68,7 +68,7 @@ protected:
         for (const auto& d : seed().dossiers)
             if (d.name == kvts::kVatQuarterlyDossier)
                 token = QString::fromStdString(d.publicToken);
-        const auto loaded = kvtest::run(api->companies().company(token));
+        const auto loaded = kvtest::run(api->companies().company(DossierToken{token}));
         ASSERT_TRUE(loaded.value.has_value());
         company = *loaded.value;
         for (const FiscalYear& y : company.fiscalYears)

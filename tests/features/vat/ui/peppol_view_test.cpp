@@ -69,7 +69,7 @@ protected:
         for (const auto& d : seed().dossiers)
             if (d.name == dossierName)
                 token = QString::fromStdString(d.publicToken);
-        const auto company = kvtest::run(api->companies().company(token));
+        const auto company = kvtest::run(api->companies().company(DossierToken{token}));
         ASSERT_TRUE(company.value.has_value());
         view = new PeppolView(*api, *company.value, u"Europe/Brussels"_s,
                               [this](const QString& tab) { openedTabs << tab; });

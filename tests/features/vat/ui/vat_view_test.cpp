@@ -123,7 +123,7 @@ protected:
         for (const auto& d : seed().dossiers)
             if (d.name == dossierName)
                 token = QString::fromStdString(d.publicToken);
-        const auto company = kvtest::run(api->companies().company(token));
+        const auto company = kvtest::run(api->companies().company(DossierToken{token}));
         ASSERT_TRUE(company.value.has_value());
         FiscalYear open2025;
         for (const FiscalYear& y : company.value->fiscalYears)

@@ -58,7 +58,7 @@ protected:
     void TearDown() override
     {
         // No download may outlive the hub.
-        ASSERT_TRUE(kvtest::runUntil([&] { return !hub->prefetcher().isRunning(u"AB"_s); }));
+        ASSERT_TRUE(kvtest::runUntil([&] { return !hub->prefetcher().isRunning(kv::DossierToken{u"AB"_s}); }));
     }
 
     QTemporaryDir dir;
@@ -130,12 +130,12 @@ TEST_F(WorkspaceOfflineTest, AStaleDossierKeptOfflineDownloadsOnceLoaded)
 
     EXPECT_TRUE(open.afterLoad(company, std::nullopt, false, true));
     // Not a second one while it runs (on a busy machine it may already have ended here).
-    if (hub->prefetcher().isRunning(u"AB"_s)) {
+    if (hub->prefetcher().isRunning(kv::DossierToken{u"AB"_s})) {
         EXPECT_FALSE(open.afterLoad(company, std::nullopt, false, true));
     }
-    ASSERT_TRUE(kvtest::runUntil([&] { return !hub->prefetcher().isRunning(u"AB"_s); }));
-    EXPECT_TRUE(hub->prefetchedAt(u"AB"_s));
-    EXPECT_EQ(hub->companyMeta(u"AB"_s).value("name", ""), "Atelier Nord");
+    ASSERT_TRUE(kvtest::runUntil([&] { return !hub->prefetcher().isRunning(kv::DossierToken{u"AB"_s}); }));
+    EXPECT_TRUE(hub->prefetchedAt(kv::DossierToken{u"AB"_s}));
+    EXPECT_EQ(hub->companyMeta(kv::DossierToken{u"AB"_s}).value("name", ""), "Atelier Nord");
 
     // Fresh now: opening it again downloads nothing.
     const int requests = answers->requests;

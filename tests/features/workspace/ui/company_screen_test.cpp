@@ -586,7 +586,7 @@ TEST_F(CompanyScreenTest, TheNarrowMenuInvitesALinkedDossiersClientThroughTheSib
             kvtest::testRegistry().provide(kv::SiblingActivation{
                 .group = {},
                 .showDialog = [&opened](QWidget*, kv::ApiClient&, const kv::DossierScope& scope) -> QCoro::Task<void> {
-                    opened << scope.token.value;
+                    opened << scope.token.text();
                     co_return;
                 }});
         if (c.linked)

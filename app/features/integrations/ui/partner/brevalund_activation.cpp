@@ -139,7 +139,7 @@ QCoro::Task<void> BrevalundActivationGroup::load()
 {
     QPointer<BrevalundActivationGroup> self(this);
     ApiClientZorv* zorv = &m_api.zorv();
-    const QString company = m_scope.company.publicToken;
+    const DossierToken company = m_scope.company.token();
     Json record;
     try {
         Json answer = co_await zorv->brevalundActivation(company);
@@ -190,7 +190,7 @@ QCoro::Task<void> BrevalundActivationGroup::revoke()
     m_busy = true;
     refresh();
     ApiClientZorv* zorv = &m_api.zorv();
-    const QString company = m_scope.company.publicToken;
+    const DossierToken company = m_scope.company.token();
     try {
         Json answer = co_await zorv->revokeBrevalundActivation(company);
         if (self) {
@@ -304,7 +304,7 @@ QCoro::Task<void> InvitationDialog::submit()
     m_error->hide();
     setSending(true);
     ApiClientZorv* zorv = &m_api.zorv();
-    const QString company = m_company.publicToken;
+    const DossierToken company = m_company.token();
     const QString locale = m_locale;
     std::optional<Json> answer;
     try {

@@ -281,7 +281,7 @@ QCoro::Task<void> BrevalundDocumentHistory::load(std::uint64_t generation)
     const std::int64_t id = m_documentId;
     std::optional<HistoryAnswer> answer;
     try {
-        const Json read = co_await sync->brevalundDocumentHistory(token, id);
+        const Json read = co_await sync->brevalundDocumentHistory(DossierToken{token}, id);
         answer = readHistory(read);
     } catch (const std::exception&) {
         // Whatever went wrong, the notice says Brevalund did not answer: the service's words are
@@ -331,13 +331,13 @@ void BrevalundDocumentHistory::paintEvent(QPaintEvent*)
     p.fillPath(path, Palette::current().surface());
 }
 
-QCoro::Task<void> partner::showBrevalundDocumentHistory(QWidget* context, ApiClient& api, QString companyToken,
+QCoro::Task<void> partner::showBrevalundDocumentHistory(QWidget* context, ApiClient& api, DossierToken dossier,
                                                         std::int64_t documentId, QString label)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    auto* content = new BrevalundDocumentHistory(api, std::move(companyToken), documentId, label);
+    auto* content = new BrevalundDocumentHistory(api, dossier.text(), documentId, label);
     const QSize room = navigator->size() - QSize(2 * Insets::dialogH, 2 * Insets::dialogV);
     content->setFixedSize(std::min(kHistoryWidth, std::max(room.width(), 320)),
                           std::min(kHistoryHeight, std::max(room.height(), 240)));

@@ -44,7 +44,7 @@ private:
 namespace partner {
 // The history in a dialog at most 720 by 640; completes when it closes. (The documents tab's
 // door of the same name finds it through the registry.)
-QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api, QString companyToken,
+QCoro::Task<void> showBrevalundDocumentHistory(QWidget* context, ApiClient& api, DossierToken dossier,
                                                std::int64_t documentId, QString label);
 } // namespace partner
 

@@ -205,7 +205,7 @@ QCoro::Task<void> BrevalundInventoryView::load(std::uint64_t generation)
 {
     QPointer<BrevalundInventoryView> self(this);
     ApiClientIntegrations* integrations = &m_api.integrations();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const QDate date = m_date;
     const QString method = m_method;
     const std::optional<QString> warehouse =
@@ -404,7 +404,7 @@ QCoro::Task<void> BrevalundInventoryView::exportCsv()
     m_exporting = true;
     refreshFilters();
     ApiClientIntegrations* integrations = &m_api.integrations();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const QDate date = m_date;
     const QString method = m_method;
     const std::optional<QString> warehouse =

@@ -155,7 +155,7 @@ QCoro::Task<void> BrevalundPayrollView::load(std::uint64_t generation)
 {
     QPointer<BrevalundPayrollView> self(this);
     ApiClientIntegrations* integrations = &m_api.integrations();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     const int year = m_year;
     std::optional<Payroll> read;
     QString failure;
@@ -440,7 +440,7 @@ QCoro::Task<void> BrevalundPayrollView::open(QString kind, std::int64_t id, QStr
     m_opening = key;
     refreshButtons();
     ApiClientIntegrations* integrations = &m_api.integrations();
-    const QString token = m_company.publicToken;
+    const DossierToken token = m_company.token();
     std::optional<QByteArray> bytes;
     try {
         QByteArray read = co_await integrations->brevalundPayrollFile(token, kind, id);

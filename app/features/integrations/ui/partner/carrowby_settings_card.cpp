@@ -104,7 +104,7 @@ QCoro::Task<void> CarrowbySettingsCard::load()
     std::optional<CarrowbySettings> read;
     QString failure;
     try {
-        const Json record = co_await integrations->carrowbyConfig(token);
+        const Json record = co_await integrations->carrowbyConfig(DossierToken{token});
         read = readCarrowby(record);
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -141,7 +141,7 @@ QCoro::Task<void> CarrowbySettingsCard::save()
     const QString token = m_token;
     const Json body = carrowbyBody(m_settings);
     try {
-        const Json answer = co_await integrations->updateCarrowbyConfig(token, body);
+        const Json answer = co_await integrations->updateCarrowbyConfig(DossierToken{token}, body);
         if (self) {
             // Only the switch follows the answer: the rest stays as the user set it.
             const Json* enabled = json::at(answer, "enabled");

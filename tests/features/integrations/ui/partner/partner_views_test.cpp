@@ -101,7 +101,7 @@ protected:
     Company company(std::size_t index)
     {
         token = QString::fromStdString(seed().dossiers.at(index).publicToken);
-        const auto read = kvtest::run(api->companies().company(token));
+        const auto read = kvtest::run(api->companies().company(DossierToken{token}));
         EXPECT_TRUE(read.value.has_value());
         return read.value.value_or(Company{});
     }
@@ -448,8 +448,8 @@ TEST_F(PartnerViewsTest, TheCsvCarriesTheServedBytesAndLeavingMeanwhileOffersNot
     QFile saved(folder.filePath(u"chosen.csv"_s));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     // Fetched again alongside: the same valuation gives the same bytes.
-    const auto direct =
-        kvtest::run(api->integrations().downloadBrevalundInventoryCsv(token, QDate(2024, 12, 31), u"wac"_s));
+    const auto direct = kvtest::run(
+        api->integrations().downloadBrevalundInventoryCsv(DossierToken{token}, QDate(2024, 12, 31), u"wac"_s));
     ASSERT_TRUE(direct.value.has_value());
     EXPECT_EQ(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256),
               QCryptographicHash::hash(direct.value->bytes, QCryptographicHash::Sha256));
@@ -530,7 +530,8 @@ TEST_F(PartnerViewsTest, TheOtherFeaturesFindTheViewsThroughTheRegistry)
     // The documents' door opens the integrations' history, no longer its stand-in.
     const std::int64_t document = books(kLinked).documents.at(2);
     auto* host = show(new QWidget);
-    launch(showBrevalundDocumentHistory(host, *api, token, document, u"FA-2025-001"_s), u"history door"_s);
+    launch(showBrevalundDocumentHistory(host, *api, DossierToken{token}, document, u"FA-2025-001"_s),
+           u"history door"_s);
     auto* history = dialog<BrevalundDocumentHistory>();
     ASSERT_NE(history, nullptr);
     ASSERT_TRUE(kvtest::runUntil([&] { return !history->isLoading(); }));
@@ -715,7 +716,7 @@ TEST_F(PartnerViewsTest, Pictures)
         nav->topmost()->close();
         nav->finishAnimations();
         // Back to no invitation for the next theme.
-        kvtest::run(api->zorv().revokeBrevalundActivation(token));
+        kvtest::run(api->zorv().revokeBrevalundActivation(DossierToken{token}));
 
         auto* history = new BrevalundDocumentHistory(*api, token, document, u"FA-2025-001"_s);
         history->resize(720, 640);
