@@ -84,10 +84,12 @@ TEST_F(ComplianceRoutes, TheServicesOwnChecksAreRecentVariedAndPast)
         EXPECT_EQ(get("/v1/companies/" + dossier.publicToken + "/compliance")["data"]["checked_at"], checked);
         EXPECT_EQ(dashboardRowOf(dossier.publicToken)["checked_at"], checked) << dossier.name;
         for (const char* source : {"bce", "vat", "retainment", "peppol"})
-            if (state[source].contains("checked_at"))
+            if (state[source].contains("checked_at")) {
                 EXPECT_EQ(state[source]["checked_at"], checked) << dossier.name << " " << source;
-        if (state["retainment"].contains("expires_at"))
+            }
+        if (state["retainment"].contains("expires_at")) {
             EXPECT_GT(state["retainment"]["expires_at"].get<std::string>(), checked.substr(0, 10)) << dossier.name;
+        }
     }
     EXPECT_EQ(undated, 1);
     EXPECT_EQ(moments.size(), seed().dossiers.size() - 1);

@@ -140,8 +140,9 @@ TEST_F(DashboardRoutes, ShortRangesReadTheBalancesOfTheDossiersOwnChart)
                 }
             EXPECT_EQ(cents(answer["kpis"]["bank_balance"]), bank) << from << " " << bankAccount;
             EXPECT_NE(bank, 0) << from;
-            if (!supplierAccount.empty())
+            if (!supplierAccount.empty()) {
                 EXPECT_EQ(cents(answer["kpis"]["suppliers_open"]), suppliers) << from << " " << supplierAccount;
+            }
             const Json lines = bodyOf(client->Get(
                 (d.path() + "/bank-transactions?per_page=500&status=pending&from=" + from + "&to=" + to).c_str(), auth));
             EXPECT_EQ(answer["kpis"]["bank_to_match"], lines["counts"]["pending"]) << from;

@@ -1591,7 +1591,7 @@ void MessengerThreadView::removeFile(std::int64_t id, std::int64_t attachment)
                 || !self)
                 co_return;
             ApiClient& api = self->m_api;
-            const QString company = self->m_options.company;
+            const DossierToken company{self->m_options.company};
             try {
                 co_await api.messenger().messengerDeleteAttachment(company, attachment);
             } catch (const std::exception& e) {

@@ -890,12 +890,12 @@ TEST_F(MessengerViewTest, TheServiceRefusesToRemoveAnotherMembersFile)
                 file = f.at("id").get<std::int64_t>();
             }
     ASSERT_NE(file, 0);
-    const auto result = kvtest::run(api->messenger().messengerDeleteAttachment(company(), file));
+    const auto result = kvtest::run(api->messenger().messengerDeleteAttachment(kv::DossierToken{company()}, file));
     EXPECT_FALSE(result.value);
     const auto refusal = result.errorAs<ApiException>();
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->statusCode, 403);
-    const auto again = kvtest::run(api->messenger().messengerThread(company(), std::nullopt));
+    const auto again = kvtest::run(api->messenger().messengerThread(kv::DossierToken{company()}, std::nullopt));
     ASSERT_TRUE(again.value);
     bool kept = false;
     for (const Json& m : messenger::objects(*again.value, "messages"))
