@@ -71,7 +71,12 @@ MobileConversation MobileConversation::fromJson(const Json& item)
 
 QString MobileConversation::preview() const
 {
-    return lastMessage ? mobileTextOf(*lastMessage, "message").trimmed() : QString();
+    if (!lastMessage)
+        return {};
+    // The messenger's inbox sends the words as "text"; "message" is the field of a message
+    // itself, which some answers pass on as it is.
+    const QString text = mobileTextOf(*lastMessage, "text").trimmed();
+    return text.isEmpty() ? mobileTextOf(*lastMessage, "message").trimmed() : text;
 }
 
 QString MobileConversation::sender() const
