@@ -59,6 +59,7 @@
 #include "services/endpoints/messenger.h"
 #include "shell/feature_registry.h"
 #include "session/session.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -1544,7 +1545,15 @@ QCoro::Task<bool> confirmRemoval(QPointer<MessengerThreadView> view, QString nam
     dialog->setTitle(title);
     dialog->setContentText(body);
     dialog->addAnswer(Strings::of(u"messenger.cancel"_s), u"cancel"_s, false, false);
-    dialog->addAnswer(action, u"confirm"_s, true, true);
+    // Filled in the error colour: what it confirms cannot be taken back.
+    QPushButton* confirm = dialog->addAnswer(action, u"confirm"_s, true, true);
+    followTheme(confirm, [confirm] {
+        const Palette& palette = Palette::current();
+        applyStyle(confirm, {StyleRule(u"QPushButton"_s)
+                                 .background(palette.error())
+                                 .borderColor(palette.error())
+                                 .color(palette.onAccent())});
+    });
     DialogOptions options;
     options.name = name;
     const std::optional<QVariant> answer = co_await navigator->showDialog(dialog, options);

@@ -841,6 +841,9 @@ TEST_F(MessengerViewTest, RemovingAnOwnFileAsksFirstAndTakesItOffInPlace)
         EXPECT_TRUE(words.contains(Strings::of(u"messenger.delete_file_title"_s))) << words.join(u'|').toStdString();
         EXPECT_TRUE(words.contains(Strings::of(u"messenger.delete_file_body"_s))) << words.join(u'|').toStdString();
         EXPECT_EQ(ask->findChild<QPushButton*>(u"confirm"_s)->text(), Strings::of(u"messenger.delete_file"_s));
+        // What it confirms cannot be taken back: the button is filled in the error colour.
+        EXPECT_TRUE(ask->findChild<QPushButton*>(u"confirm"_s)->styleSheet().contains(
+            StyleRule::sheetColour(Palette::current().error())));
         ask->findChild<QPushButton*>(button)->click();
         ASSERT_TRUE(kvtest::runUntil(
             [&] { return window->findChild<AlertDialog*>(u"messengerDeleteFileConfirm"_s) == nullptr; }));
