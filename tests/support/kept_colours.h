@@ -12,7 +12,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
+#include "support/wait.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
 
@@ -70,6 +72,17 @@ inline QStringList keptColours(const QWidget* root, const kv::Palette& former)
             kept << nameOf(w) + QStringLiteral(": its palette");
     }
     return kept;
+}
+
+// The colours of the theme in force that `root` still holds once `switchTheme` has put another
+// theme in force and the events it posted have run.
+template <typename Switch>
+QStringList keptAfter(const QWidget* root, Switch&& switchTheme)
+{
+    const kv::Palette former = kv::Palette::current();
+    std::forward<Switch>(switchTheme)();
+    drainEvents();
+    return keptColours(root, former);
 }
 
 } // namespace kvtest

@@ -160,10 +160,7 @@ TEST_F(AccountDeletionTest, AThemeChosenWhileTheQuestionIsOpenLeavesNoColourOfTh
     AlertDialog* asked = dialog(u"accountDeletionDialog"_s);
     ASSERT_NE(asked, nullptr);
     kvtest::drainEvents();
-    const Palette former = Palette::current();
-    useTheme(u"encre"_s);
-    kvtest::drainEvents();
-    EXPECT_EQ(kvtest::keptColours(asked, former), QStringList());
+    EXPECT_EQ(kvtest::keptAfter(asked, [&] { useTheme(u"encre"_s); }), QStringList());
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
         window->grab().save(dir + u"/security-deletion-papier-then-encre.png"_s);

@@ -243,10 +243,7 @@ TEST_F(ProfileDialogTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
 {
     ProfileDialog* dialog = open();
     kvtest::drainEvents();
-    const Palette former = Palette::current();
-    useTheme(u"encre"_s);
-    kvtest::drainEvents();
-    EXPECT_EQ(kvtest::keptColours(dialog, former), QStringList());
+    EXPECT_EQ(kvtest::keptAfter(dialog, [&] { useTheme(u"encre"_s); }), QStringList());
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
         window->grab().save(dir + u"/security-profile-papier-then-encre.png"_s);

@@ -376,10 +376,7 @@ TEST_F(SecurityScreenTest, TheLocksQuestionsCountWrongPinsLikeTheLockScreen)
 TEST_F(SecurityScreenTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
 {
     open();
-    const Palette former = Palette::current();
-    useTheme(u"encre"_s);
-    kvtest::drainEvents();
-    EXPECT_EQ(kvtest::keptColours(screen, former), QStringList());
+    EXPECT_EQ(kvtest::keptAfter(screen, [&] { useTheme(u"encre"_s); }), QStringList());
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
         window->grab().save(dir + u"/security-page-papier-then-encre.png"_s);

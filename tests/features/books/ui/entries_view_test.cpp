@@ -419,10 +419,7 @@ TEST_F(EntriesViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         kv::EntriesView* view = open();
         if (!grid)
             clickRow(view, facts.withDocument.front());
-        const kv::Palette former = kv::Palette::current();
-        useTheme(u"encre"_s);
-        kvtest::drainEvents();
-        EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+        EXPECT_EQ(kvtest::keptAfter(view, [&] { useTheme(u"encre"_s); }), QStringList());
         if (!shotDir().isEmpty())
             shoot(grid ? u"encre-grid-after-switch"_s : u"encre-open-row-after-switch"_s);
         nav->pop();

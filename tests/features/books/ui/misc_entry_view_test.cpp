@@ -154,10 +154,7 @@ protected:
 TEST_F(MiscEntryViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
 {
     MiscEntryView* view = open();
-    const Palette former = Palette::current();
-    useTheme(u"encre"_s);
-    kvtest::drainEvents();
-    EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+    EXPECT_EQ(kvtest::keptAfter(view, [&] { useTheme(u"encre"_s); }), QStringList());
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);
         window->grab().save(dir + u"/misc-entry-papier-then-encre.png"_s);

@@ -277,10 +277,7 @@ TEST_F(CabinetViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
             ASSERT_TRUE(kvtest::runUntil([&] { return aml->answer().has_value(); }));
         }
         kvtest::drainEvents();
-        const Palette former = Palette::current();
-        useTheme(u"encre"_s);
-        kvtest::drainEvents();
-        EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+        EXPECT_EQ(kvtest::keptAfter(view, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
             window->grab().save(dir + u"/fidu-cabinet-"_s + tab + u"-after-switch-encre.png"_s);

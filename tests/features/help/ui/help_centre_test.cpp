@@ -498,10 +498,7 @@ TEST_F(HelpCentreTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         useTheme(u"papier"_s);
         QWidget* root = screen.open();
         kvtest::drainEvents();
-        const kv::Palette former = kv::Palette::current();
-        useTheme(u"encre"_s);
-        kvtest::drainEvents();
-        EXPECT_EQ(kvtest::keptColours(root, former), QStringList());
+        EXPECT_EQ(kvtest::keptAfter(root, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
             root->grab().save(dir + u"/help-"_s + QString::fromLatin1(screen.name).replace(u' ', u'-')

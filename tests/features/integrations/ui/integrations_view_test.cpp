@@ -573,10 +573,7 @@ TEST_F(IntegrationsViewTest, AThemeChosenWhileADialogIsOpenLeavesNoColourOfTheFo
         QWidget* shown = d.open();
         ASSERT_NE(shown, nullptr);
         kvtest::drainEvents();
-        const Palette former = Palette::current();
-        useTheme(u"encre"_s);
-        kvtest::drainEvents();
-        EXPECT_EQ(kvtest::keptColours(shown, former), QStringList());
+        EXPECT_EQ(kvtest::keptAfter(shown, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
             window->grab().save(dir + u"/integrations-"_s + QString::fromLatin1(d.name) + u"-papier-then-encre.png"_s);
@@ -682,10 +679,7 @@ TEST_F(IntegrationsViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme
         useTheme(u"papier"_s);
         AppPreferences::instance().setIntegrationsLayout(layout);
         open();
-        const Palette former = Palette::current();
-        useTheme(u"encre"_s);
-        kvtest::drainEvents();
-        EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+        EXPECT_EQ(kvtest::keptAfter(view, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
             window->grab().save(dir + u"/integrations-"_s + (layout == ListLayout::grid ? u"grid"_s : u"list"_s)

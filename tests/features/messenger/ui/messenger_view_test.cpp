@@ -2206,10 +2206,7 @@ TEST_F(MessengerViewTest, AThemeChosenWhileTheInboxIsOpenColoursItsRowsAgain)
     MessengerInboxScreen* inbox = openLongInbox(8);
     ASSERT_NE(inbox, nullptr);
     for (const QString& theme : {u"encre"_s, u"papier"_s}) {
-        const Palette former = Palette::current();
-        useTheme(theme);
-        kvtest::drainEvents();
-        EXPECT_EQ(kvtest::keptColours(inbox, former), QStringList()) << theme.toStdString();
+        EXPECT_EQ(kvtest::keptAfter(inbox, [&] { useTheme(theme); }), QStringList()) << theme.toStdString();
     }
 }
 

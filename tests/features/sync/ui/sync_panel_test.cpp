@@ -523,10 +523,7 @@ TEST_F(SyncPanelTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         QWidget* root = screen.open();
         ASSERT_NE(root, nullptr);
         kvtest::drainEvents();
-        const kv::Palette former = kv::Palette::current();
-        useTheme(u"encre"_s);
-        kvtest::drainEvents();
-        EXPECT_EQ(kvtest::keptColours(root, former), QStringList());
+        EXPECT_EQ(kvtest::keptAfter(root, [&] { useTheme(u"encre"_s); }), QStringList());
         for (const QString& name : {u"syncPanelTitle"_s, u"offlineSettingsTitle"_s, u"localSize"_s}) {
             if (auto* label = root->findChild<QLabel*>(name)) {
                 EXPECT_EQ(label->palette().color(QPalette::WindowText), kv::Palette::current().ink())

@@ -296,10 +296,7 @@ TEST_F(BiztaxViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerThemeAndKee
     view->toggle(u"disallowed:1029"_s, true);
     kvtest::drainEvents();
     const QStringList ticked = view->doneKeys();
-    const Palette former = Palette::current();
-    useTheme(u"encre"_s);
-    kvtest::drainEvents();
-    EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+    EXPECT_EQ(kvtest::keptAfter(view, [&] { useTheme(u"encre"_s); }), QStringList());
     EXPECT_EQ(view->doneKeys(), ticked);
     if (const QString dir = shotDir(); !dir.isEmpty()) {
         QDir().mkpath(dir);

@@ -181,10 +181,7 @@ TEST_F(PeppolViewTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         useTheme(u"papier"_s);
         open(dossier);
         kvtest::drainEvents();
-        const Palette former = Palette::current();
-        useTheme(u"encre"_s);
-        kvtest::drainEvents();
-        EXPECT_EQ(kvtest::keptColours(view, former), QStringList());
+        EXPECT_EQ(kvtest::keptAfter(view, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
             window->grab().save(dir + u"/peppol-"_s + QString::fromLatin1(dossier).left(12).replace(u' ', u'-')

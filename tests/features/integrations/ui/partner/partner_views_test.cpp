@@ -639,10 +639,7 @@ TEST_F(PartnerViewsTest, AThemeChosenWhileOpenLeavesNoColourOfTheFormerTheme)
         QWidget* root = screen.open();
         ASSERT_NE(root, nullptr);
         kvtest::drainEvents();
-        const Palette former = Palette::current();
-        useTheme(u"encre"_s);
-        kvtest::drainEvents();
-        EXPECT_EQ(kvtest::keptColours(root, former), QStringList());
+        EXPECT_EQ(kvtest::keptAfter(root, [&] { useTheme(u"encre"_s); }), QStringList());
         if (const QString dir = shotDir(); !dir.isEmpty()) {
             QDir().mkpath(dir);
             window->grab().save(dir + u"/partner-"_s + QString::fromLatin1(screen.name).replace(u' ', u'-')
