@@ -42,11 +42,13 @@ private:
 
 class PhoneFrameJourney : public ProgramTest {
 protected:
-    // A click on `what` (placed since `after`) that the program answers with a line matching `done`.
-    bool tap(const Program& program, const QString& what, qsizetype after, const QString& done)
+    // A click on `what` (placed since `after`) that the program answers with a line matching
+    // `done`; `answered` as clickWhereShown takes it.
+    bool tap(const Program& program, const QString& what, qsizetype after, const QString& done,
+             std::chrono::milliseconds answered = kPatience)
     {
         const qsizetype mark = program.logCount();
-        return clickWhereShown(program, what, after, [&] { return program.logged(done, mark); });
+        return clickWhereShown(program, what, after, [&] { return program.logged(done, mark); }, answered);
     }
 
     // Each digit of `pin` on the pad placed since `after`; the line after digit k matches
@@ -54,7 +56,10 @@ protected:
     void typePin(const Program& program, const QString& pin, qsizetype after, const std::function<QString(int)>& step)
     {
         for (int k = 1; k <= pin.size(); ++k)
-            ASSERT_TRUE(tap(program, QStringLiteral("phone pin key ") + pin.at(k - 1), after, step(k)))
+            // A digit whose click was lost (the window went inactive between press and release)
+            // is pressed again; one that counted shows its step first.
+            ASSERT_TRUE(tap(program, QStringLiteral("phone pin key ") + pin.at(k - 1), after, step(k),
+                            std::chrono::seconds(20)))
                 << "digit " << k << " did not land; log in " << program.logFile().toStdString();
     }
 

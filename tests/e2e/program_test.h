@@ -143,13 +143,18 @@ protected:
     // few pixels) as the program took the press in. A hit is never repeated, so a control that opens or toggles
     // sees one click; a miss (the layout moved after the place was read) is made again where
     // `what` now is.
+    // `answered`: how long a press that landed may wait for `done` before it is given again; by
+    // default as long as any wait (a press is given once). A pad's key whose click the window
+    // lost as it went inactive between press and release asks for a shorter one.
     bool clickWhereShown(const Program& program, const QString& what, qsizetype after,
-                         const std::function<bool()>& done)
+                         const std::function<bool()>& done, std::chrono::milliseconds answered = kPatience)
     {
         constexpr int kStillThere = 12;
         // `what` is a pattern, as placeOf reads it.
         const QRegularExpression hit(QStringLiteral("kv\\.ui: pressed ") + what + u'$');
         for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0 && done())
+                return true;
             QPoint at;
             if (!waitUntil([&] { return !(at = placeOf(program, what, after)).isNull(); }))
                 return false;
@@ -173,8 +178,12 @@ protected:
             bool landed = !then.isNull() && (then - at).manhattanLength() <= kStillThere;
             for (qsizetype i = mark; i < press && !landed; ++i)
                 landed = hit.match(lines.at(i)).hasMatch();
-            if (landed || done())
-                return waitUntil(done);
+            if (landed || done()) {
+                if (waitUntil(done, answered))
+                    return true;
+                if (answered >= kPatience)
+                    return false;
+            }
         }
         return false;
     }
