@@ -5,9 +5,9 @@
 
 namespace kv {
 
-BackgroundJob::BackgroundJob(JobSpec spec, QObject* parent)
-    : QObject(parent), m_kind(std::move(spec.kind)), m_place(spec.place), m_userId(std::move(spec.userId)),
-      m_stop(std::move(spec.stop))
+BackgroundJob::BackgroundJob(JobOrder order, QObject* parent)
+    : QObject(parent), m_kind(std::move(order.kind)), m_place(order.place), m_userId(std::move(order.userId)),
+      m_stop(std::move(order.stop))
 {}
 
 void BackgroundJob::progress(std::optional<double> fraction, QString step)
@@ -67,9 +67,9 @@ BackgroundWork::~BackgroundWork()
     // The jobs that ended are this object's children still, and go with it.
 }
 
-BackgroundJob& BackgroundWork::start(JobSpec spec)
+BackgroundJob& BackgroundWork::start(JobOrder order)
 {
-    auto* job = new BackgroundJob(std::move(spec), this);
+    auto* job = new BackgroundJob(std::move(order), this);
     m_running.push_back(job);
     connect(job, &BackgroundJob::ended, this, [this, job] {
         std::erase(m_running, job);

@@ -42,7 +42,7 @@ struct JobStatus {
     bool operator==(const JobStatus& other) const = default;
 };
 
-struct JobSpec {
+struct JobOrder {
     // What kind of work it is ("document_batch", "export_job", "local_export").
     QString kind;
     JobPlace place = JobPlace::dialog;
@@ -75,7 +75,7 @@ Q_SIGNALS:
 
 private:
     friend class BackgroundWork;
-    BackgroundJob(JobSpec spec, QObject* parent);
+    BackgroundJob(JobOrder order, QObject* parent);
     void end(JobStatus status);
 
     QString m_kind;
@@ -95,7 +95,7 @@ public:
     // A new running job. The work holds it until it is over, then lets it go on the event loop's
     // next turn: whoever keeps it longer holds a QPointer. What a job owns (the run it follows,
     // the message it shows) is its child, and goes with it.
-    BackgroundJob& start(JobSpec spec);
+    BackgroundJob& start(JobOrder order);
 
     // The jobs still running, oldest first.
     const std::vector<BackgroundJob*>& running() const { return m_running; }

@@ -425,11 +425,9 @@ SyncPanel::SyncPanel(OfflineHub& hub, ApiClient* api, Session* session, std::opt
     connect(&hub.engine(), &SyncEngine::conflictsChanged, this, &SyncPanel::scheduleRebuild);
     connect(&hub.engine(), &SyncEngine::runEnded, this, &SyncPanel::scheduleRebuild);
     // The sections take their tints, badges and icons from the theme they are made in: a theme
-    // chosen while the panel is open makes them again, as a change of the engine would.
-    connect(&ThemeHub::instance(), &ThemeHub::changed, this, [this] {
-        m_shownAs.clear();
-        scheduleRebuild();
-    });
+    // chosen while the panel is open makes them again (what they show counts the colours in
+    // force), as a change of the engine would.
+    connect(&ThemeHub::instance(), &ThemeHub::changed, this, &SyncPanel::scheduleRebuild);
     rebuild();
 }
 
