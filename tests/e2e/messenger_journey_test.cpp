@@ -369,9 +369,11 @@ TEST_F(MessengerJourney, HandledHiddenOwnMessageDeletedSearchJumpsAndAPrivateCon
     EXPECT_TRUE(service.saw("GET", base + "/search$"));
     desktop.screenshot(QStringLiteral("messenger-07-search"));
     before = program->logCount();
-    ASSERT_TRUE(clickWhereShown(
-        *program, QStringLiteral("messenger hit ") + hitId, oneHit,
-        [&] { return !placeOf(*program, QStringLiteral("messenger jumped ") + hitId, before).isNull(); }))
+    // Brought into sight once is what the jump does; a wait that looks only at its latest place
+    // missed it when the thread moved on before the next look.
+    const QString jumpedInSight = QStringLiteral("kv\\.ui: messenger jumped %1 at ").arg(hitId);
+    ASSERT_TRUE(clickWhereShown(*program, QStringLiteral("messenger hit ") + hitId, oneHit,
+                                [&] { return program->logged(jumpedInSight, before); }))
         << "the hit did not bring its message into sight; log in " << program->logFile().toStdString();
     EXPECT_EQ(msgLastThread(*program, before).loaded, 130);
     desktop.screenshot(QStringLiteral("messenger-08-jumped"));
