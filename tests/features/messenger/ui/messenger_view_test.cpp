@@ -1388,6 +1388,56 @@ TEST_F(MessengerViewTest, ThePhoneFormInvitesNoDropAndShowsEveryFileMenu)
     useTheme(u"papier"_s);
 }
 
+// The hover actions stand in room the message keeps for them: the pointer coming over a
+// message moves nothing of it (its width, its text, its file and the file's remove disc), in a
+// window narrower than the phone width as in a wide one.
+TEST_F(MessengerViewTest, TheHoverActionsMoveNothingOfTheirMessage)
+{
+    const struct {
+        const char* name;
+        int width;
+    } cases[] = {{"narrow", 440}, {"wide", 1100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->resize(c.width, 760);
+        kvtest::drainEvents();
+        MessengerThreadView* view = openPane()->threadView();
+        const std::int64_t own = sendFiles(
+            view, u"Voici les pièces du trimestre, avec le relevé de mars et les factures d'achat demandées hier"_s,
+            {u"releve-mars.pdf"_s});
+        ASSERT_NE(own, 0);
+        auto* bubble = view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(own));
+        ASSERT_NE(bubble, nullptr);
+        auto* text = bubble->findChild<QLabel*>(u"messengerText"_s);
+        auto* disc = bubble->findChild<QToolButton*>(u"messengerDeleteFile"_s);
+        auto* file = bubble->findChild<QWidget*>(u"messengerAttachment"_s);
+        ASSERT_TRUE(text && disc && file);
+        const auto places = [&] {
+            std::vector<QRect> out;
+            for (QWidget* part : std::initializer_list<QWidget*>{text->parentWidget(), text, file, disc})
+                out.emplace_back(part->mapTo(bubble, QPoint(0, 0)), part->size());
+            return out;
+        };
+        const std::vector<QRect> away = places();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(bubble->mapToGlobal(QPoint(5, 5))));
+        QCoreApplication::sendEvent(bubble, &enter);
+        kvtest::drainEvents();
+        ASSERT_TRUE(bubble->findChild<QToolButton*>(u"messengerDelete"_s)->isVisibleTo(view));
+        EXPECT_EQ(places(), away) << "under the pointer";
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(dir + u"/messenger-hover-"_s + QString::fromLatin1(c.name) + u".png"_s);
+        }
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(bubble, &leave);
+        kvtest::drainEvents();
+        EXPECT_FALSE(bubble->findChild<QToolButton*>(u"messengerDelete"_s)->isVisibleTo(view));
+        EXPECT_EQ(places(), away) << "once the pointer left";
+        nav->pop();
+        nav->finishAnimations();
+    }
+}
+
 // The reveal's fade, driven to a point of its course: what shows, how faded and how far below
 // its place, whichever way it goes and when it turns back midway.
 TEST(SoftRevealTest, FadesInRisingAndOutSinkingOrAtOnceWithoutMotion)
