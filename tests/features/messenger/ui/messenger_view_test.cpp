@@ -29,6 +29,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include <httplib.h>
@@ -1436,6 +1437,88 @@ TEST_F(MessengerViewTest, TheHoverActionsMoveNothingOfTheirMessage)
         nav->pop();
         nav->finishAnimations();
     }
+}
+
+// A jump puts its message at a place in the thread that holds until the reader scrolls: an
+// older page asked for before and answered after, a poll bringing a new message, messages above
+// and below it growing (a picture arriving, a bubble laid out) move the thread around it, never
+// it. The reader's own scroll lets it go.
+TEST_F(MessengerViewTest, AJumpedToMessageStaysWhereTheJumpPutItUntilTheReaderScrolls)
+{
+    MessengerThreadView* view = openPane()->threadView();
+    auto* scroll = view->findChild<QScrollArea*>(u"messengerScroll"_s);
+    // The sixtieth message is on the second page: a third page is still to come.
+    view->findChild<QToolButton*>(u"messengerSearchButton"_s)->click();
+    view->findChild<QLineEdit*>(u"messengerSearchField"_s)->setText(u"message 60 au"_s);
+    ASSERT_TRUE(kvtest::runUntil([&] { return !view->findChildren<MessengerListRow*>(u"messengerHit"_s).isEmpty(); }));
+    QTest::mouseClick(view->findChildren<MessengerListRow*>(u"messengerHit"_s).front(), Qt::LeftButton);
+    ASSERT_TRUE(kvtest::runUntil([&] { return view->highlighted().has_value(); }));
+    settle();
+    const std::int64_t hit = *view->highlighted();
+    ASSERT_TRUE(view->thread().hasMore());
+    const auto bubbleOf = [&](std::int64_t id) {
+        return view->findChild<MessengerBubble*>(u"messengerBubble-"_s + QString::number(id));
+    };
+    const auto place = [&] { return bubbleOf(hit)->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+    const int jumped = place();
+    ASSERT_GE(jumped, 0);
+    ASSERT_LT(jumped + bubbleOf(hit)->height(), scroll->viewport()->height());
+    // The neighbour `step` messages away from the hit.
+    const auto neighbour = [&](int step) -> MessengerBubble* {
+        const auto& messages = view->thread().messages();
+        for (std::size_t i = 0; i < messages.size(); ++i)
+            if (messenger::tolerantId(json::at(messages[i], "id")) == hit)
+                if (const auto id = messenger::tolerantId(json::at(messages.at(i + step), "id")))
+                    return bubbleOf(*id);
+        return nullptr;
+    };
+    const auto grow = [&](int step) {
+        MessengerBubble* bubble = neighbour(step);
+        ASSERT_NE(bubble, nullptr);
+        bubble->setMinimumHeight(bubble->height() + 180);
+        kvtest::drainEvents();
+    };
+    const std::string threadPath = "/v1/companies/" + company().toStdString() + "/messenger/thread";
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"an older page asked for",
+         [&] {
+             service().holdAnswers(threadPath, std::chrono::minutes(1), 1);
+             view->findChild<QPushButton*>(u"messengerLoadOlder"_s)->click();
+             ASSERT_TRUE(kvtest::runUntil([&] { return !service().requestsTo(threadPath).empty(); }));
+         }},
+        {"a poll bringing a new message",
+         [&] {
+             const std::int64_t id = postAsClient("Une pièce de plus pour le dossier");
+             clock.advance(MessengerThreadView::kPollEvery);
+             ASSERT_TRUE(kvtest::runUntil([&] { return view->thread().contains(id); }));
+             kvtest::drainEvents();
+         }},
+        {"a message above growing", [&] { grow(-1); }},
+        {"a message below growing", [&] { grow(1); }},
+        {"the older page coming in",
+         [&] {
+             service().releaseDelays();
+             ASSERT_TRUE(kvtest::runUntil([&] { return view->thread().messages().size() == 131; }));
+             kvtest::drainEvents();
+         }},
+    };
+    service().clearRequests();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        kvtest::drainEvents();
+        EXPECT_EQ(place(), jumped);
+    }
+    // The reader scrolls up a line: from there the thread stays where they put it.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    const int read = bar->value();
+    grow(2);
+    settle();
+    EXPECT_EQ(bar->value(), read);
 }
 
 // The reveal's fade, driven to a point of its course: what shows, how faded and how far below
