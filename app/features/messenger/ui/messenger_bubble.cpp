@@ -69,15 +69,11 @@ protected:
 
 // A message's text: as wide as its longest line where the thread has the room, so that short
 // lines stay whole; narrower where it has not (a phone), wrapping instead of running past the
-// thread's edge.
+// thread's edge. Measured again when its font changes (a theme, the text size), which may
+// come after it was made.
 class BubbleText : public QLabel {
 public:
-    explicit BubbleText(QWidget* parent) : QLabel(parent) {}
-    void setLongest(int longest)
-    {
-        m_longest = longest;
-        updateGeometry();
-    }
+    BubbleText(QStringList lines, QWidget* parent) : QLabel(parent), m_lines(std::move(lines)) { measure(); }
     QSize sizeHint() const override { return QSize(m_longest, heightForWidth(m_longest)); }
     QSize minimumSizeHint() const override
     {
@@ -85,7 +81,26 @@ public:
         return QSize(std::min(least.width(), m_longest), least.height());
     }
 
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            measure();
+    }
+
 private:
+    // A wrapped label asks for little width: it asks for the width of its longest line.
+    void measure()
+    {
+        int longest = 0;
+        for (const QString& line : m_lines)
+            longest = std::max(longest, fontMetrics().horizontalAdvance(line));
+        m_longest = std::min(longest + 2, MessengerBubble::kMaxWidth - 24);
+        updateGeometry();
+    }
+
+    QStringList m_lines;
     int m_longest = 0;
 };
 
@@ -174,9 +189,9 @@ void keepRoomWhenHidden(QWidget* widget)
 }
 
 // The hover actions, in no layout: coming and going with the pointer, they move nothing of
-// their message. Beside the bubble where its row has the room (a wide window); over the
-// bubble's lower corner on the side away from its files' buttons where it has not (a narrow
-// one), on a plate of the surface that keeps them legible over the bubble's colour.
+// their message. Beside the bubble where its row has the room (a wide window); over the start
+// of its footer, away from its files' buttons, where it has not (a narrow one), on a plate of
+// the surface that keeps them legible over the bubble's colour.
 class ActionsBar : public QWidget {
 public:
     static constexpr int kPlatePadding = 3;
@@ -286,7 +301,6 @@ void MessengerBubble::build()
     m_actions = new ActionsBar(this);
     auto* actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(0);
     m_actions->hide();
     m_body->installEventFilter(this);
     outer->addLayout(m_row);
@@ -508,16 +522,11 @@ void MessengerBubble::refresh()
         }
         const QString body = text(*m, "message");
         if (!body.trimmed().isEmpty()) {
-            auto* textLabel = new BubbleText(m_body);
+            auto* textLabel = new BubbleText(body.split(u'\n'), m_body);
             textLabel->setObjectName(u"messengerText"_s);
             textLabel->setTextFormat(Qt::RichText);
             textLabel->setText(markedText(body, m_view.mentionNames(), m_mine ? palette.onAccent() : palette.accent()));
             textLabel->setWordWrap(true);
-            // A wrapped label asks for little width: it asks for the width of its longest line.
-            int longest = 0;
-            for (const QString& line : body.split(u'\n'))
-                longest = std::max(longest, textLabel->fontMetrics().horizontalAdvance(line));
-            textLabel->setLongest(std::min(longest + 2, kMaxWidth - 24));
             textLabel->setOpenExternalLinks(false);
             textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
             setTextColour(textLabel, ink);
@@ -666,6 +675,7 @@ void MessengerBubble::placeActions()
         size = bar->sizeHint();
         const int footerMiddle = body.top() + (m_footer ? m_footer->geometry().center().y() : body.height() - 12);
         const int top = std::min(footerMiddle - size.height() / 2, body.bottom() + 1 - size.height());
+        // Half the text's margin in from the bubble's edge, so the plate stays on the bubble.
         bar->setGeometry(body.left() + m_content->contentsMargins().left() / 2, top, size.width(), size.height());
     }
     bar->raise();

@@ -78,7 +78,7 @@ private:
     QToolButton* fileMenuButton(const nlohmann::ordered_json& file, const QColor& colour, QWidget* parent);
     void addRemoveFileButton(std::int64_t fileId, QWidget* fileBox);
     void showFileMenus(bool shown);
-    // The hover actions beside the bubble, or over its corner where the row has no room.
+    // The hover actions beside the bubble, or over its footer's start where the row has no room.
     void placeActions();
     // A PDF in the document preview, a picture in the viewer, anything else outside.
     void openFile(const nlohmann::ordered_json& file);

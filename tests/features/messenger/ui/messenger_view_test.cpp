@@ -1425,18 +1425,57 @@ TEST_F(MessengerViewTest, TheHoverActionsMoveNothingOfTheirMessage)
         kvtest::drainEvents();
         ASSERT_TRUE(bubble->findChild<QToolButton*>(u"messengerDelete"_s)->isVisibleTo(view));
         EXPECT_EQ(places(), away) << "under the pointer";
-        if (const QString dir = shotDir(); !dir.isEmpty()) {
-            QDir().mkpath(dir);
-            window->grab().save(dir + u"/messenger-hover-"_s + QString::fromLatin1(c.name) + u".png"_s);
-        }
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(bubble, &leave);
         kvtest::drainEvents();
         EXPECT_FALSE(bubble->findChild<QToolButton*>(u"messengerDelete"_s)->isVisibleTo(view));
         EXPECT_EQ(places(), away) << "once the pointer left";
+        if (const QString dir = shotDir(); !dir.isEmpty()) {
+            // Under the pointer in each theme: beside the bubble, or on their plate over it.
+            QDir().mkpath(dir);
+            for (const QString& theme : {u"papier"_s, u"encre"_s}) {
+                useTheme(theme);
+                kvtest::drainEvents();
+                QEnterEvent again(QPointF(5, 5), QPointF(5, 5), QPointF(bubble->mapToGlobal(QPoint(5, 5))));
+                QCoreApplication::sendEvent(bubble, &again);
+                kvtest::drainEvents();
+                window->grab().save(dir + u"/messenger-hover-"_s + QString::fromLatin1(c.name) + u"-"_s + theme
+                                    + u".png"_s);
+            }
+            useTheme(u"papier"_s);
+        }
         nav->pop();
         nav->finishAnimations();
     }
+}
+
+// A font that comes after the messages were made (a larger text size, another theme's font)
+// measures their texts again: a short one stays on one line, as wide as it now needs.
+TEST_F(MessengerViewTest, ALaterFontKeepsAShortTextOnOneLine)
+{
+    useTheme(u"papier"_s);
+    MessengerThreadView* view = openPane()->threadView();
+    const QString shortText = u"Message 128 au sujet du dossier."_s;
+    const auto label = [&]() -> QLabel* {
+        for (QLabel* each : view->findChildren<QLabel*>(u"messengerText"_s))
+            if (each->text() == shortText)
+                return each;
+        return nullptr;
+    };
+    ASSERT_NE(label(), nullptr);
+    const int before = QFontInfo(label()->font()).pixelSize();
+    AppPreferencesState larger;
+    larger.themeId = u"papier"_s;
+    larger.reduceMotion = true;
+    larger.fontScale = 1.5;
+    applyTheme(*qApp, larger, false);
+    kvtest::drainEvents();
+    QLabel* text = label();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(QFontInfo(text->font()).pixelSize(), before);
+    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(shortText));
+    EXPECT_LT(text->height(), 2 * text->fontMetrics().lineSpacing());
+    useTheme(u"papier"_s);
 }
 
 // A jump puts its message at a place in the thread that holds until the reader scrolls: an
