@@ -16,8 +16,7 @@ class CalendarRoutes : public kvtest::TestServiceTest {};
 TEST_F(CalendarRoutes, DeadlinesAreNamedInTheLanguageAsked)
 {
     const auto client = clientFor(service());
-    const std::string path =
-        "/v1/firms/" + seed().firmToken + "/calendar?from=2025-01-01&to=2025-03-31&deadlines=1";
+    const std::string path = "/v1/firms/" + seed().firmToken + "/calendar?from=2025-01-01&to=2025-03-31&deadlines=1";
     const struct {
         const char* language;
         std::map<std::string, std::string> names; // by kind
