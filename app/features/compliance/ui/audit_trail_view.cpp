@@ -692,7 +692,8 @@ QWidget* AuditTrailView::expandedDetail(const Json& event, int inset) const
     if (withChanges) {
         lines << Strings::of(u"audit.changes"_s);
         for (auto it = changesValue->begin(); it != changesValue->end(); ++it)
-            lines << QString::fromStdString(it.key()) + u" : "_s + changeText(it.value());
+            lines << Strings::of(u"common.labelled"_s, {{u"label"_s, QString::fromStdString(it.key())},
+                                                        {u"value"_s, changeText(it.value())}});
         lines << QString();
     }
     if (rest.empty() && !withChanges)

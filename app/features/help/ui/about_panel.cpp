@@ -270,10 +270,11 @@ AboutPanel::AboutPanel(HelpRuntime& help, QString zone, QWidget* parent) : QWidg
     column->addWidget(support);
     column->addSpacing(10);
     const HelpAddresses& addresses = help.addresses();
-    QLabel* contact = styledLabel(Strings::of(u"about.contact"_s) + u" : "_s + addresses.supportMail + u" · "_s
-                                      + addresses.privacyMail + u" · "_s + addresses.phone,
-                                  TextStyles::bodySmall(),
-                                  {.name = u"aboutContact"_s, .wrap = true, .tone = TextTone::muted, .parent = this});
+    QLabel* contact = styledLabel(
+        Strings::of(u"common.labelled"_s, {{u"label"_s, Strings::of(u"about.contact"_s)},
+                                           {u"value"_s, addresses.supportMail + u" · "_s + addresses.privacyMail
+                                                            + u" · "_s + addresses.phone}}),
+        TextStyles::bodySmall(), {.name = u"aboutContact"_s, .wrap = true, .tone = TextTone::muted, .parent = this});
     contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(contact);
 }

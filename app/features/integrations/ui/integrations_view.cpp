@@ -676,7 +676,7 @@ QCoro::Task<void> IntegrationsView::sync(Integration integration)
         } else {
             const QString text = summaryText(result.summary)
                                      .value_or(result.run.message.value_or(Strings::of(u"integrations.sync_done"_s)));
-            self->say(integration.name + u" : "_s + text, false);
+            self->say(Strings::of(u"common.labelled"_s, {{u"label"_s, integration.name}, {u"value"_s, text}}), false);
         }
         self->m_query->run();
     };

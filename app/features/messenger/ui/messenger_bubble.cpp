@@ -421,7 +421,9 @@ void MessengerBubble::refresh()
     // The content is small; made afresh for this message only.
     clearLayout(m_content);
     if (const Json* reply = json::at(*m, "reply_to"); reply && reply->is_object() && !deleted) {
-        auto* quote = textLabel(text(*reply, "sender_name") + u" : "_s + text(*reply, "message"), {.parent = m_body});
+        auto* quote = textLabel(Strings::of(u"common.labelled"_s, {{u"label"_s, text(*reply, "sender_name")},
+                                                                   {u"value"_s, text(*reply, "message")}}),
+                                {.parent = m_body});
         quote->setObjectName(u"messengerReplyQuote"_s);
         QColor c = ink;
         c.setAlphaF(0.8);

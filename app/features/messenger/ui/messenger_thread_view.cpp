@@ -1305,7 +1305,8 @@ void MessengerThreadView::refreshComposer()
         QString preview = text(*reply, "message").trimmed();
         if (preview.isEmpty())
             preview = Strings::of(u"messenger.files"_s);
-        setElidedText(m_replyBand, text(*reply, "sender_name") + u" : "_s + preview);
+        setElidedText(m_replyBand, Strings::of(u"common.labelled"_s,
+                                               {{u"label"_s, text(*reply, "sender_name")}, {u"value"_s, preview}}));
     }
     QLayout* chips = m_pendingStrip->layout();
     clearLayout(chips);

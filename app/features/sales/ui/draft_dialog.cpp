@@ -264,9 +264,12 @@ private:
         inner->addWidget(rule);
         const Json* amount = json::at(draft, "amount_ttc");
         QLabel* total = weightedLabel(
-            styledLabel(Strings::of(u"drafts.total"_s) + u" : "_s
-                            + sales::money(amount && amount->is_number() ? json::num_(amount).toDecimal() : Decimal{}),
-                        TextStyle::amount),
+            styledLabel(
+                Strings::of(u"common.labelled"_s,
+                            {{u"label"_s, Strings::of(u"drafts.total"_s)},
+                             {u"value"_s, sales::money(amount && amount->is_number() ? json::num_(amount).toDecimal()
+                                                                                     : Decimal{})}}),
+                TextStyle::amount),
             QFont::Bold);
         total->setObjectName(u"draft-total"_s);
         total->setAlignment(Qt::AlignRight);
