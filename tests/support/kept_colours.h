@@ -1,51 +1,126 @@
 #pragma once
-// What a theme change left behind: the widgets under `root` whose own style sheet, or a palette
-// set on them by hand, still holds a colour of the former theme that the theme now in force does
-// not have (a text, a ground or a line baked in when the widget was made).
+// What a theme change left behind: the widgets under `root` whose own style sheet, a palette set
+// on them by hand, or a picture drawn into a pixmap (a label's picture, a button's icon) still
+// holds a colour of the former theme that the theme now in force does not have (a text, a
+// ground, a line or a glyph's colour baked in when the widget was made).
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QPalette>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "support/wait.h"
 #include "theme/palette.h"
+#include "theme/palette_role.h"
 #include "theme/style_sheet.h"
+#include "theme/tones.h"
 
 namespace kvtest {
+
+// Every colour role a theme has, for the colours a widget may take from it.
+inline constexpr kv::PaletteRole kEveryRole[] = {
+    kv::PaletteRole::background, kv::PaletteRole::surface,   kv::PaletteRole::surfaceAlt,
+    kv::PaletteRole::border,     kv::PaletteRole::borderStrong, kv::PaletteRole::ink,
+    kv::PaletteRole::inkMuted,   kv::PaletteRole::accent,    kv::PaletteRole::accentSoft,
+    kv::PaletteRole::success,    kv::PaletteRole::warning,   kv::PaletteRole::error,
+    kv::PaletteRole::onAccent};
+
+// The colours of `former`'s roles that can only have stayed from it: a colour the theme in force
+// has too (in any role), or one of the fixed tones every theme shares, cannot be told from a
+// colour taken again, and holding it is no fault.
+inline QList<QRgb> formerOnlyColours(const kv::Palette& former, const kv::Palette& now)
+{
+    QList<QRgb> shared;
+    for (const kv::PaletteRole role : kEveryRole)
+        shared << kv::roleColour(now, role).rgba();
+    for (const kv::Tone tone : {kv::Tone::green, kv::Tone::amber, kv::Tone::red, kv::Tone::slate, kv::Tone::violet,
+                                kv::Tone::teal, kv::Tone::blue})
+        shared << kv::toneArgb(tone);
+    shared << kv::warningAmber(true).rgba() << kv::warningAmber(false).rgba() << kv::tone::onTone().rgba()
+           << kv::tone::shade(1.0).rgba();
+    QList<QRgb> only;
+    for (const kv::PaletteRole role : kEveryRole) {
+        const QRgb was = kv::roleColour(former, role).rgba();
+        if (!shared.contains(was) && !only.contains(was))
+            only << was;
+    }
+    return only;
+}
+
+// The colour most of a picture's opaque pixels have (a glyph's ink; its soft edges are not
+// opaque); none when nothing in it is.
+inline std::optional<QRgb> dominantColour(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    QHash<QRgb, int> counts;
+    QRgb best = 0;
+    int bestCount = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                continue;
+            if (const int count = ++counts[line[x]]; count > bestCount) {
+                bestCount = count;
+                best = line[x];
+            }
+        }
+    }
+    return bestCount > 0 ? std::optional<QRgb>(best) : std::nullopt;
+}
+
+// The picture a widget shows that was drawn before it is painted: a label's pixmap, a button's
+// icon (as it draws it when enabled, in its own size).
+inline QImage pictureOf(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->pixmap().toImage();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && !button->icon().isNull()) {
+        const QSize size = button->iconSize().isValid() ? button->iconSize() : QSize(16, 16);
+        return button->icon().pixmap(size, 1.0, QIcon::Normal, QIcon::Off).toImage();
+    }
+    return {};
+}
 
 inline QStringList keptColours(const QWidget* root, const kv::Palette& former)
 {
     // What a view made again replaces waits for its deletion: gone first, it is not counted.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const kv::Palette& now = kv::Palette::current();
+    const QList<QRgb> formerColours = formerOnlyColours(former, kv::Palette::current());
     QStringList formerOnly;
-    QList<QColor> formerColours;
-    const auto add = [&](const QColor& was, const QColor& is) {
-        if (was != is) {
-            formerOnly << kv::StyleRule::sheetColour(was);
-            formerColours << was;
-        }
-    };
-    add(former.ink(), now.ink());
-    add(former.inkMuted(), now.inkMuted());
-    add(former.surface(), now.surface());
-    add(former.surfaceAlt(), now.surfaceAlt());
-    add(former.border(), now.border());
+    for (const QRgb colour : formerColours)
+        formerOnly << kv::StyleRule::sheetColour(QColor::fromRgba(colour));
     QStringList kept;
-    // A widget by its name, else its class and, for a text, its first words.
+    // A widget by its name, else its class and, for a text, its first words, else the nearest
+    // named widget it sits in.
     const auto nameOf = [](const QWidget* w) {
         if (!w->objectName().isEmpty())
             return w->objectName();
         QString name = QString::fromLatin1(w->metaObject()->className());
-        if (const auto* label = qobject_cast<const QLabel*>(w); label && !label->text().isEmpty())
+        const auto* label = qobject_cast<const QLabel*>(w);
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        if (label && !label->text().isEmpty())
             name += QStringLiteral(" \"") + label->text().left(24) + u'"';
+        else if (button && !button->text().isEmpty())
+            name += QStringLiteral(" \"") + button->text().left(24) + u'"';
+        else
+            for (const QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+                if (!up->objectName().isEmpty()) {
+                    name += QStringLiteral(" in ") + up->objectName();
+                    break;
+                }
         return name;
     };
     const auto keptInPalette = [&](const QWidget* w) {
@@ -54,10 +129,14 @@ inline QStringList keptColours(const QWidget* root, const kv::Palette& former)
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
             const auto r = QPalette::ColorRole(role);
             if (w->palette().isBrushSet(QPalette::Active, r)
-                && formerColours.contains(w->palette().color(QPalette::Active, r)))
+                && formerColours.contains(w->palette().color(QPalette::Active, r).rgba()))
                 return true;
         }
         return false;
+    };
+    const auto keptInPicture = [&](const QWidget* w) {
+        const std::optional<QRgb> ink = dominantColour(pictureOf(w));
+        return ink && formerColours.contains(*ink);
     };
     for (const QWidget* w : root->findChildren<QWidget*>()) {
         const QString sheet = w->styleSheet();
@@ -70,6 +149,8 @@ inline QStringList keptColours(const QWidget* root, const kv::Palette& former)
             kept << nameOf(w) + QStringLiteral(": ") + sheet;
         else if (keptInPalette(w))
             kept << nameOf(w) + QStringLiteral(": its palette");
+        if (keptInPicture(w))
+            kept << nameOf(w) + QStringLiteral(": its picture");
     }
     return kept;
 }

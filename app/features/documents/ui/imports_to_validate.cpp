@@ -933,7 +933,7 @@ QWidget* makeAiBanner(std::function<void()> openSettings, QWidget* parent)
     line->setContentsMargins(Spacing::gap(), Spacing::gap() / 2, Spacing::gap() / 2, Spacing::gap() / 2);
     line->setSpacing(Spacing::gap());
     auto* icon = new QLabel(banner);
-    icon->setPixmap(makeIcon(u"info_outline", PaletteRole::warning).pixmap(dm::bannerIcon, dm::bannerIcon));
+    setIconPixmap(icon, u"info_outline", PaletteRole::warning, dm::bannerIcon);
     line->addWidget(icon);
     auto* text = styledLabel(Strings::of(u"imports.ai_not_configured"_s), TextStyles::bodySmall(),
                              {.name = u"aiBannerText"_s, .parent = banner});

@@ -232,7 +232,7 @@ void ImportReviewPreview::showFallback(const QString& messageKey)
     column->addStretch(1);
     const QString icon = importKindIcon(m_import.kind).toString();
     auto* iconLabel = new QLabel(box);
-    iconLabel->setPixmap(makeIcon(icon, PaletteRole::inkMuted).pixmap(kPreviewFallbackIcon, kPreviewFallbackIcon));
+    setIconPixmap(iconLabel, icon, PaletteRole::inkMuted, kPreviewFallbackIcon);
     column->addWidget(iconLabel, 0, Qt::AlignCenter);
     QFont bold = TextStyles::bodyMedium();
     bold.setBold(true);

@@ -51,7 +51,7 @@ QHBoxLayout* iconLine(const QString& iconName, QLabel* label)
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* mark = new QLabel;
-    mark->setPixmap(makeIcon(iconName, PaletteRole::inkMuted).pixmap(16, 16));
+    setIconPixmap(mark, iconName, PaletteRole::inkMuted, 16);
     row->addWidget(mark, 0, Qt::AlignTop);
     row->addWidget(label, 1);
     return row;

@@ -89,25 +89,30 @@ QWidget* section(const QString& title, QWidget* trailing, QWidget* parent)
     return box;
 }
 
-QWidget* counter(const QString& name, std::int64_t value, const QColor& colour, QWidget* parent)
+QWidget* counter(const QString& name, std::int64_t value, PaletteRole role, QWidget* parent)
 {
     auto* box = new QFrame(parent);
     box->setObjectName(u"counter"_s);
-    QColor fill = colour;
-    fill.setAlphaF(0.08);
-    QColor edge = colour;
-    edge.setAlphaF(0.3);
-    applyStyle(box, {StyleRule(u"QFrame#counter"_s).background(fill).border(edge).radius(8)});
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(10, 6, 10, 6);
     column->setSpacing(2);
-    column->addWidget(styledLabel(name, TextStyle::labelSmall, {.wrap = true, .colour = colour, .parent = box}));
-    auto* v =
-        styledLabel(QString::number(value), TextStyle::titleSmall, {.wrap = true, .colour = colour, .parent = box});
+    auto* title = styledLabel(name, TextStyle::labelSmall, {.wrap = true, .parent = box});
+    column->addWidget(title);
+    auto* v = styledLabel(QString::number(value), TextStyle::titleSmall, {.wrap = true, .parent = box});
     QFont f = v->font();
     f.setWeight(QFont::Bold);
     v->setFont(f);
     column->addWidget(v);
+    setTextRole(title, role);
+    setTextRole(v, role);
+    followTheme(box, [box, role] {
+        const QColor colour = roleColour(Palette::current(), role);
+        QColor fill = colour;
+        fill.setAlphaF(0.08);
+        QColor edge = colour;
+        edge.setAlphaF(0.3);
+        applyStyle(box, {StyleRule(u"QFrame#counter"_s).background(fill).border(edge).radius(8)});
+    });
     return box;
 }
 
@@ -348,9 +353,11 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
     if (last.authorizeUrl && !last.authorizeUrl->isEmpty() && last.connected != true) {
         auto* authorize = new QFrame(box);
         authorize->setObjectName(u"authorizeBox"_s);
-        QColor fill = pal.accent();
-        fill.setAlphaF(0.08);
-        applyStyle(authorize, {StyleRule(u"QFrame#authorizeBox"_s).background(fill).radius(8)});
+        followTheme(authorize, [authorize] {
+            QColor fill = Palette::current().accent();
+            fill.setAlphaF(0.08);
+            applyStyle(authorize, {StyleRule(u"QFrame#authorizeBox"_s).background(fill).radius(8)});
+        });
         auto* a = new QVBoxLayout(authorize);
         a->addWidget(styledLabel(Strings::of(u"integrations.connector_authorize"_s), TextStyle::labelMedium,
                                  {.wrap = true, .parent = authorize}));
@@ -367,12 +374,12 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
         auto* counters = new QWidget(box);
         auto* flow = new FlowLayout(8, counters, 8);
         flow->setContentsMargins(0, 0, 0, 0);
-        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_total"_s), last.sentTotal.value_or(0), pal.success(), counters));
-        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_24h"_s), last.sent24h.value_or(0), pal.accent(), counters));
-        flow->addWidget(counter(Strings::of(u"integrations.wings_pending"_s), last.pending.value_or(0), pal.warning(), counters));
-        flow->addWidget(counter(Strings::of(u"integrations.wings_failed"_s), last.failedTotal.value_or(0), pal.error(), counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_total"_s), last.sentTotal.value_or(0), PaletteRole::success, counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_24h"_s), last.sent24h.value_or(0), PaletteRole::accent, counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_pending"_s), last.pending.value_or(0), PaletteRole::warning, counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_failed"_s), last.failedTotal.value_or(0), PaletteRole::error, counters));
         if (last.bookedRemote)
-            flow->addWidget(counter(Strings::of(u"integrations.connector_booked"_s), *last.bookedRemote, pal.success(), counters));
+            flow->addWidget(counter(Strings::of(u"integrations.connector_booked"_s), *last.bookedRemote, PaletteRole::success, counters));
         column->addWidget(counters);
         if (!last.addresses.isEmpty())
             column->addWidget(

@@ -634,7 +634,7 @@ void DocumentEditorDialog::rebuildPreview()
         auto* inner = new QVBoxLayout(box);
         inner->addStretch(1);
         auto* mark = new QLabel;
-        mark->setPixmap(makeIcon(icon::description, PaletteRole::inkMuted).pixmap(48, 48));
+        setIconPixmap(mark, icon::description, PaletteRole::inkMuted, 48);
         inner->addWidget(mark, 0, Qt::AlignCenter);
         QLabel* label = styledLabel(text, TextStyle::bodyMedium);
         label->setObjectName(u"editor-preview-text"_s);

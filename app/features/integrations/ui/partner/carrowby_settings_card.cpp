@@ -201,7 +201,7 @@ void CarrowbySettingsCard::rebuild()
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
     auto* mark = new QLabel(card);
-    mark->setPixmap(makeIcon(icon::forwardToInbox, PaletteRole::accent).pixmap(22, 22));
+    setIconPixmap(mark, icon::forwardToInbox, PaletteRole::accent, 22);
     head->addWidget(mark);
     head->addWidget(styledLabel(Strings::of(u"carrowby.title"_s), TextStyle::titleSmall,
                                 {.weight = QFont::DemiBold, .parent = card}),
