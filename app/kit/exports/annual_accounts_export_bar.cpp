@@ -48,7 +48,7 @@ protected:
         p.setBrush(pal.accentSoft());
         p.drawRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
         const int at = (kTileSize - kTileIconSize) / 2;
-        p.drawPixmap(at, at, makeIcon(u"account_balance", pal.accent()).pixmap(kTileIconSize, kTileIconSize));
+        p.drawPixmap(at, at, makeIcon(u"account_balance", PaletteRole::accent).pixmap(kTileIconSize, kTileIconSize));
     }
 };
 

@@ -676,8 +676,8 @@ void ImportReviewDialog::rebuildThirdParty()
         search->setObjectName(u"thirdPartySearch"_s);
         search->setPlaceholderText(revTr(u"imports.third_party_hint"_s));
         search->setText(s.thirdParty ? importreview::thirdPartyLabel(*s.thirdParty) : QString());
-        auto* mark = search->addAction(s.thirdParty ? makeIcon(u"check", palette.success())
-                                                    : makeIcon(u"search", palette.inkMuted()),
+        auto* mark = search->addAction(s.thirdParty ? makeIcon(u"check", PaletteRole::success)
+                                                    : makeIcon(u"search", PaletteRole::inkMuted),
                                        QLineEdit::TrailingPosition);
         Q_UNUSED(mark);
         // The offers follow the typed text; picking one (click, or arrows and Enter) chooses that
@@ -832,7 +832,6 @@ void ImportReviewDialog::rebuildFooter()
     revClearLayout(row);
     const ImportReviewState& s = *m_state;
     const bool idle = !s.busy;
-    const Palette& palette = Palette::current();
 
     auto* del = makeButton(u"deleteImport"_s, ButtonVariant::Text, m_footer);
     del->setText(revTr(s.confirmDelete ? u"imports.delete_confirm"_s : u"imports.delete"_s));
@@ -863,7 +862,7 @@ void ImportReviewDialog::rebuildFooter()
     auto* validateButton = makeButton(u"validate"_s, ButtonVariant::Filled, m_footer);
     validateButton->setText(label);
     validateButton->setToolTip(Shortcuts::tip(label, u"validate"_s));
-    validateButton->setIcon(makeIcon(s.busy == u"validate"_s ? u"hourglass_empty" : u"check", palette.onAccent()));
+    validateButton->setIcon(makeIcon(s.busy == u"validate"_s ? u"hourglass_empty" : u"check", PaletteRole::onAccent));
     validateButton->setEnabled(idle);
     connect(validateButton, &QPushButton::clicked, this, [this] { launch(validate(), u"import review validate"_s); });
     row->addWidget(validateButton);

@@ -285,7 +285,7 @@ void ConnectClientDialog::refresh()
     m_checkAction->setVisible(m_activated && !s.authorizeUrl && !s.connected);
     m_checkAction->setEnabled(!m_busy);
     m_primary->setText(Strings::of(m_activated ? u"common.close"_s : u"disc.int.connect_button"_s));
-    m_primary->setIcon(m_activated ? QIcon() : makeIcon(icon::link, pal.onAccent()));
+    m_primary->setIcon(m_activated ? QIcon() : makeIcon(icon::link, PaletteRole::onAccent));
     m_primary->setEnabled(!m_busy);
     if (m_activated && m_answerSlot)
         *m_answerSlot = m_integration;

@@ -242,7 +242,7 @@ QWidget* DetailDialog::buildContent()
     const QColor badgeInk = badgeColour(rule.colour);
     badges->addWidget(new StatusBadge(Strings::of(rule.labelKey), badgeInk, makeIcon(rule.icon, badgeInk), false, content));
     badges->addWidget(new StatusBadge(wordText(u"integration.category."_s, m_integration.category), pal.inkMuted(),
-                                      makeIcon(categoryIcon(m_integration.category), pal.inkMuted()), false, content));
+                                      makeIcon(categoryIcon(m_integration.category), PaletteRole::inkMuted), false, content));
     badges->addStretch(1);
     titles->addLayout(badges);
     head->addLayout(titles, 1);
@@ -331,7 +331,6 @@ QWidget* DetailDialog::connectionSection()
 
 QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
 {
-    const Palette& pal = Palette::current();
     const bool wings = m_integration.slug == u"wings";
     const StringArgs name{{u"name"_s, m_integration.name}};
     auto [box, column] = sectionBox(u"depositsSection"_s);
@@ -407,7 +406,7 @@ QWidget* DetailDialog::bookingsSection(const IntegrationSyncSummary& last)
     column->addWidget(section(Strings::of(u"integrations.winauditor_booking_title"_s), nullptr, box));
     auto* line = new QHBoxLayout;
     auto* mark = new QLabel(box);
-    mark->setPixmap(makeIcon(icon::book, Palette::current().success()).pixmap(16, 16));
+    setIconPixmap(mark, icon::book, PaletteRole::success, 16);
     line->addWidget(mark);
     line->addWidget(styledLabel(Strings::plural(u"integrations.winauditor_booking_summary"_s, last.booked.value_or(0),
                                                 {{u"booked"_s, QString::number(last.booked.value_or(0))},

@@ -212,7 +212,7 @@ IntegrationCard::IntegrationCard(Integration integration, Options options, CardH
     QWidget* interest = nullptr;
     if (m_integration.isComingSoon() && m_options.interested) {
         interest = new StatusBadge(Strings::of(u"integrations.interest_registered"_s), Palette::current().accent(),
-                                   makeIcon(icon::notificationsActive, Palette::current().accent()), false, this);
+                                   makeIcon(icon::notificationsActive, PaletteRole::accent), false, this);
         interest->setObjectName(u"interestBadge"_s);
     }
 

@@ -554,12 +554,11 @@ void MessengerBubble::rebuildContent()
     clearLayout(m_actions->layout());
     if (!m || flag(*m, "is_deleted"))
         return;
-    const Palette& palette = Palette::current();
     const auto add = [&](const QString& name, const QString& icon, const QString& tip, std::function<void()> act) {
         auto* button = new QToolButton(m_actions);
         button->setObjectName(name);
         button->setAutoRaise(true);
-        button->setIcon(makeIcon(icon, palette.inkMuted()));
+        button->setIcon(makeIcon(icon, PaletteRole::inkMuted));
         button->setToolTip(tip);
         connect(button, &QToolButton::clicked, this, std::move(act));
         m_actions->layout()->addWidget(button);
@@ -661,7 +660,7 @@ void MessengerBubble::addRemoveFileButton(std::int64_t fileId, QWidget* fileBox)
     remove->setObjectName(u"messengerDeleteFile"_s);
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setIcon(makeIcon(u"close"_s, palette.error()));
+    remove->setIcon(makeIcon(u"close"_s, PaletteRole::error));
     remove->setIconSize(QSize(14, 14));
     remove->setFixedSize(kRemoveFile, kRemoveFile);
     // A disc of the surface, nearly opaque, so that the cross reads over a picture and over the
