@@ -29,33 +29,42 @@
 
 namespace kvtest {
 
-// Every colour role a theme has, for the colours a widget may take from it.
-inline constexpr kv::PaletteRole kEveryRole[] = {
-    kv::PaletteRole::background, kv::PaletteRole::surface,   kv::PaletteRole::surfaceAlt,
+// The grounds, lines and inks of a theme: no fixed tone stands in for them.
+inline constexpr kv::PaletteRole kGroundsAndInks[] = {
+    kv::PaletteRole::background, kv::PaletteRole::surface,      kv::PaletteRole::surfaceAlt,
     kv::PaletteRole::border,     kv::PaletteRole::borderStrong, kv::PaletteRole::ink,
-    kv::PaletteRole::inkMuted,   kv::PaletteRole::accent,    kv::PaletteRole::accentSoft,
-    kv::PaletteRole::success,    kv::PaletteRole::warning,   kv::PaletteRole::error,
-    kv::PaletteRole::onAccent};
+    kv::PaletteRole::inkMuted};
+// Its accent and status colours, which a fixed tone may equal (the tones of status badges and
+// amounts are the light themes' own status colours).
+inline constexpr kv::PaletteRole kAccentsAndStatuses[] = {
+    kv::PaletteRole::accent,  kv::PaletteRole::accentSoft, kv::PaletteRole::success,
+    kv::PaletteRole::warning, kv::PaletteRole::error,      kv::PaletteRole::onAccent};
 
-// The colours of `former`'s roles that can only have stayed from it: a colour the theme in force
-// has too (in any role), or one of the fixed tones every theme shares, cannot be told from a
-// colour taken again, and holding it is no fault.
+// The colours of `former`'s roles that can only have stayed from it. A colour the theme in force
+// has too (in any role) cannot be told from one taken again, nor an accent or status colour that
+// is also a fixed tone every theme shares: holding either is no fault.
 inline QList<QRgb> formerOnlyColours(const kv::Palette& former, const kv::Palette& now)
 {
-    QList<QRgb> shared;
-    for (const kv::PaletteRole role : kEveryRole)
-        shared << kv::roleColour(now, role).rgba();
+    QList<QRgb> inForce;
+    for (const kv::PaletteRole role : kGroundsAndInks)
+        inForce << kv::roleColour(now, role).rgba();
+    for (const kv::PaletteRole role : kAccentsAndStatuses)
+        inForce << kv::roleColour(now, role).rgba();
+    QList<QRgb> tones;
     for (const kv::Tone tone : {kv::Tone::green, kv::Tone::amber, kv::Tone::red, kv::Tone::slate, kv::Tone::violet,
                                 kv::Tone::teal, kv::Tone::blue})
-        shared << kv::toneArgb(tone);
-    shared << kv::warningAmber(true).rgba() << kv::warningAmber(false).rgba() << kv::tone::onTone().rgba()
-           << kv::tone::shade(1.0).rgba();
+        tones << kv::toneArgb(tone);
+    tones << kv::warningAmber(true).rgba() << kv::warningAmber(false).rgba() << kv::tone::onTone().rgba();
     QList<QRgb> only;
-    for (const kv::PaletteRole role : kEveryRole) {
+    const auto add = [&](kv::PaletteRole role, bool toneMayEqual) {
         const QRgb was = kv::roleColour(former, role).rgba();
-        if (!shared.contains(was) && !only.contains(was))
+        if (!inForce.contains(was) && !(toneMayEqual && tones.contains(was)) && !only.contains(was))
             only << was;
-    }
+    };
+    for (const kv::PaletteRole role : kGroundsAndInks)
+        add(role, false);
+    for (const kv::PaletteRole role : kAccentsAndStatuses)
+        add(role, true);
     return only;
 }
 
@@ -134,9 +143,11 @@ inline QStringList keptColours(const QWidget* root, const kv::Palette& former)
         }
         return false;
     };
+    // White is also the glyph of an icon drawn on a tone or on a picture (and of the style's own
+    // clear buttons): in a picture it is not told from a light theme's surface.
     const auto keptInPicture = [&](const QWidget* w) {
         const std::optional<QRgb> ink = dominantColour(pictureOf(w));
-        return ink && formerColours.contains(*ink);
+        return ink && *ink != kv::tone::onTone().rgba() && formerColours.contains(*ink);
     };
     for (const QWidget* w : root->findChildren<QWidget*>()) {
         const QString sheet = w->styleSheet();

@@ -70,7 +70,7 @@ QPushButton* chip(const QString& name, const QString& label, const QString& icon
     setButtonPill(button, true);
     button->setText(label);
     if (!iconName.isEmpty())
-        button->setIcon(makeIcon(iconName, selected ? Palette::current().surface() : Palette::current().inkMuted()));
+        button->setIcon(makeIcon(iconName, selected ? PaletteRole::surface : PaletteRole::inkMuted));
     button->setIconSize(QSize(14, 14));
     return button;
 }
