@@ -31,14 +31,13 @@ namespace kvtest {
 
 // The grounds, lines and inks of a theme: no fixed tone stands in for them.
 inline constexpr kv::PaletteRole kGroundsAndInks[] = {
-    kv::PaletteRole::background, kv::PaletteRole::surface,      kv::PaletteRole::surfaceAlt,
-    kv::PaletteRole::border,     kv::PaletteRole::borderStrong, kv::PaletteRole::ink,
-    kv::PaletteRole::inkMuted};
+    kv::PaletteRole::background,   kv::PaletteRole::surface, kv::PaletteRole::surfaceAlt, kv::PaletteRole::border,
+    kv::PaletteRole::borderStrong, kv::PaletteRole::ink,     kv::PaletteRole::inkMuted};
 // Its accent and status colours, which a fixed tone may equal (the tones of status badges and
 // amounts are the light themes' own status colours).
-inline constexpr kv::PaletteRole kAccentsAndStatuses[] = {
-    kv::PaletteRole::accent,  kv::PaletteRole::accentSoft, kv::PaletteRole::success,
-    kv::PaletteRole::warning, kv::PaletteRole::error,      kv::PaletteRole::onAccent};
+inline constexpr kv::PaletteRole kAccentsAndStatuses[] = {kv::PaletteRole::accent,  kv::PaletteRole::accentSoft,
+                                                          kv::PaletteRole::success, kv::PaletteRole::warning,
+                                                          kv::PaletteRole::error,   kv::PaletteRole::onAccent};
 
 // The colours of `former`'s roles that can only have stayed from it. A colour the theme in force
 // has too (in any role) cannot be told from one taken again, nor an accent or status colour that

@@ -9,8 +9,8 @@
 #include "features/account_security/logic/devices_entry.h"
 #include "features/messenger/logic/messenger_avatar_entry.h"
 #include "kit/controls/kv_switch.h"
-#include "kit/controls/styled_label.h"
 #include "kit/controls/message_bar.h"
+#include "kit/controls/styled_label.h"
 #include "kit/dialogs/alert_dialog.h"
 #include "kit/icons/icon.h"
 #include "kit/navigation/navigator.h"
@@ -44,7 +44,8 @@ constexpr auto kPanelSnackFor = std::chrono::seconds(5);
 // A text of the panel or of its sheets in `role`, taken again in each theme chosen while it shows.
 QLabel* text(const QString& words, int pixels, bool bold, PaletteRole role, QWidget* parent)
 {
-    QLabel* label = textLabel(words, {.weight = bold ? QFont::Bold : QFont::Normal, .pixels = pixels, .parent = parent});
+    QLabel* label =
+        textLabel(words, {.weight = bold ? QFont::Bold : QFont::Normal, .pixels = pixels, .parent = parent});
     setTextRole(label, role);
     return label;
 }

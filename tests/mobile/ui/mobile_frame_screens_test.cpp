@@ -467,7 +467,7 @@ TEST_F(MobileFrameScreensTest, ThePanelAndTheAttachSheetKeepNoColourOfTheFormerT
     kvtest::run(frame->accounts().load());
     const std::function<QWidget*()> sheets[] = {
         [&]() -> QWidget* { return new MobileUserPanel(*frame, api); },
-        [] () -> QWidget* { return new AttachSheet([](const QString&) {}); },
+        []() -> QWidget* { return new AttachSheet([](const QString&) {}); },
     };
     for (const auto& make : sheets) {
         useTheme(u"papier"_s);

@@ -350,7 +350,8 @@ TEST_F(MobileSettingsSections, ASheetOpenWhenTheThemeChangesKeepsNoColourOfTheFo
         const char* row;
         const char* sheet;
     };
-    for (const Sheet& s : {Sheet{"mobileLanguage", "mobileLanguageSheet"}, Sheet{"mobileLockDelay", "mobileDelaySheet"}}) {
+    for (const Sheet& s :
+         {Sheet{"mobileLanguage", "mobileLanguageSheet"}, Sheet{"mobileLockDelay", "mobileDelaySheet"}}) {
         SCOPED_TRACE(s.sheet);
         useTheme(u"papier"_s);
         open({390, 844}, [&] { withPin(); });
@@ -364,7 +365,8 @@ TEST_F(MobileSettingsSections, ASheetOpenWhenTheThemeChangesKeepsNoColourOfTheFo
         EXPECT_EQ(keptAfter(sheet, [] { useTheme(u"encre"_s); }), QStringList());
         if (!shotDir().isEmpty()) {
             QDir().mkpath(shotDir());
-            window->grab().save(shotDir() + u"/mobile_settings-"_s + QString::fromLatin1(s.sheet) + u"-switched-encre.png"_s);
+            window->grab().save(shotDir() + u"/mobile_settings-"_s + QString::fromLatin1(s.sheet)
+                                + u"-switched-encre.png"_s);
         }
         window.reset();
         frame.reset();

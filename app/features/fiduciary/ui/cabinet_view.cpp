@@ -226,10 +226,9 @@ QWidget* MandatesPane::list(const Json& rows)
                     [this, mandate] { launch(end(mandate), u"fidu mandate end"_s); });
             buttons << endButton;
         }
-        auto* line =
-            listRow(u"badge", status == u"active" ? PaletteRole::success : PaletteRole::inkMuted,
-                    fdCodeLabel(u"fd.mandates.type."_s, fdText(mandate, "type")),
-                    mandateSubtitle(mandate, cabinetLanguage(), m_zone), buttons);
+        auto* line = listRow(u"badge", status == u"active" ? PaletteRole::success : PaletteRole::inkMuted,
+                             fdCodeLabel(u"fd.mandates.type."_s, fdText(mandate, "type")),
+                             mandateSubtitle(mandate, cabinetLanguage(), m_zone), buttons);
         line->setObjectName(u"fiduMandateRow"_s);
         column->addWidget(line);
     }

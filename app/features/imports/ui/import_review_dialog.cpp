@@ -486,7 +486,7 @@ QWidget* ImportReviewDialog::buildOptions()
     const bool linked = m_state->linkedToSibling();
     m_push = new QCheckBox(revTr(u"imports.push_brevalund"_s), box);
     m_push->setObjectName(u"pushSibling"_s);
-    m_push->setIcon(makeIcon(u"lock", linked ? Palette::current().accent() : Palette::current().inkMuted()));
+    m_push->setIcon(makeIcon(u"lock", linked ? PaletteRole::accent : PaletteRole::inkMuted));
     m_push->setChecked(linked && m_state->push);
     m_push->setEnabled(linked);
     connect(m_push, &QCheckBox::toggled, this, [this](bool on) {

@@ -242,7 +242,8 @@ QWidget* DetailDialog::buildContent()
     const QColor badgeInk = badgeColour(rule.colour);
     badges->addWidget(new StatusBadge(Strings::of(rule.labelKey), badgeInk, makeIcon(rule.icon, badgeInk), false, content));
     badges->addWidget(new StatusBadge(wordText(u"integration.category."_s, m_integration.category), pal.inkMuted(),
-                                      makeIcon(categoryIcon(m_integration.category), PaletteRole::inkMuted), false, content));
+                                      makeIcon(categoryIcon(m_integration.category), PaletteRole::inkMuted), false,
+                                      content));
     badges->addStretch(1);
     titles->addLayout(badges);
     head->addLayout(titles, 1);
@@ -373,12 +374,17 @@ QWidget* DetailDialog::depositsSection(const IntegrationSyncSummary& last)
         auto* counters = new QWidget(box);
         auto* flow = new FlowLayout(8, counters, 8);
         flow->setContentsMargins(0, 0, 0, 0);
-        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_total"_s), last.sentTotal.value_or(0), PaletteRole::success, counters));
-        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_24h"_s), last.sent24h.value_or(0), PaletteRole::accent, counters));
-        flow->addWidget(counter(Strings::of(u"integrations.wings_pending"_s), last.pending.value_or(0), PaletteRole::warning, counters));
-        flow->addWidget(counter(Strings::of(u"integrations.wings_failed"_s), last.failedTotal.value_or(0), PaletteRole::error, counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_total"_s), last.sentTotal.value_or(0),
+                                PaletteRole::success, counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_sent_24h"_s), last.sent24h.value_or(0),
+                                PaletteRole::accent, counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_pending"_s), last.pending.value_or(0),
+                                PaletteRole::warning, counters));
+        flow->addWidget(counter(Strings::of(u"integrations.wings_failed"_s), last.failedTotal.value_or(0),
+                                PaletteRole::error, counters));
         if (last.bookedRemote)
-            flow->addWidget(counter(Strings::of(u"integrations.connector_booked"_s), *last.bookedRemote, PaletteRole::success, counters));
+            flow->addWidget(counter(Strings::of(u"integrations.connector_booked"_s), *last.bookedRemote,
+                                    PaletteRole::success, counters));
         column->addWidget(counters);
         if (!last.addresses.isEmpty())
             column->addWidget(

@@ -175,9 +175,8 @@ QWidget* capabilityChip(const QString& capability, QWidget* parent)
     row->setContentsMargins(6, 2, 8, 2);
     row->setSpacing(4);
     auto* icon = new QLabel(chip);
-    followTheme(icon, [icon, capability] {
-        setIconPixmap(icon, capabilityIcon(capability), PaletteRole::inkMuted, 12);
-    });
+    followTheme(icon,
+                [icon, capability] { setIconPixmap(icon, capabilityIcon(capability), PaletteRole::inkMuted, 12); });
     row->addWidget(icon);
     row->addWidget(styledLabel(wordText(u"integration.capability."_s, capability), TextStyle::labelSmall,
                                {.tone = TextTone::muted, .parent = chip}));

@@ -633,7 +633,7 @@ QWidget* IntegrationOverviewPanel::buildOverview(const Json& o)
                             ActionRequest request) {
         auto* b = makeButton(name, filled ? ButtonVariant::Filled : ButtonVariant::Outlined, view);
         b->setText(label);
-        b->setIcon(makeIcon(iconName, filled ? pal.onAccent() : pal.accent()));
+        b->setIcon(makeIcon(iconName, filled ? PaletteRole::onAccent : PaletteRole::accent));
         b->setEnabled(enabled);
         connect(b, &QPushButton::clicked, this, [this, request] {
             launchStep([this, request]() -> QCoro::Task<void> { co_await startAction(request); }, "overview action");

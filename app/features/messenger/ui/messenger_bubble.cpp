@@ -488,8 +488,7 @@ void MessengerBubble::refresh()
     m_handledBadge = new QLabel(footer);
     m_handledBadge->setObjectName(u"messengerHandledBadge"_s);
     m_handledBadge->setToolTip(Strings::of(u"mh.handled_badge"_s));
-    m_handledBadge->setPixmap(
-        makeIcon(u"check_circle"_s, m_mine ? palette.onAccent() : palette.success()).pixmap(12, 12));
+    setIconPixmap(m_handledBadge, u"check_circle", m_mine ? PaletteRole::onAccent : PaletteRole::success, 12);
     footerRow->addWidget(m_handledBadge);
     auto* time = textLabel(m_view.timeOf(text(*m, "created_at")), {.parent = footer});
     QColor muted = m_mine ? palette.onAccent() : palette.inkMuted();

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/logic/messenger_avatar_entry.h"
+#include "features/messenger/ui/messenger_avatar.h"
 #include "features/messenger/ui/messenger_avatar_card.h"
 #include "features/messenger/ui/messenger_feature.h"
 #include "kit/controls/message_bar.h"
@@ -23,12 +23,12 @@
 #include "l10n/strings.h"
 #include "security/device_identity.h"
 #include "services/api_client.h"
-#include "support/chosen_files.h"
-#include "support/kept_colours.h"
-#include "support/memory_secret_store.h"
 #include "services/endpoints/messenger.h"
 #include "session/session.h"
 #include "shell/feature_registry.h"
+#include "support/chosen_files.h"
+#include "support/kept_colours.h"
+#include "support/memory_secret_store.h"
 #include "support/navigator_window.h"
 #include "support/run_task.h"
 #include "support/screen_theme.h"
