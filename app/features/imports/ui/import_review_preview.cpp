@@ -21,6 +21,7 @@
 #include "l10n/strings.h"
 #include "services/api_client.h"
 #include "services/endpoints/document_imports.h"
+#include "theme/follow_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/style_sheet.h"
@@ -128,9 +129,11 @@ ImportReviewPreview::ImportReviewPreview(ApiClient& api, QString companyToken, D
 {
     setObjectName(u"importPreview"_s);
     setAttribute(Qt::WA_StyledBackground, true);
-    applyStyle(this, {StyleRule(QStringLiteral("#importPreview"))
-                          .background(Palette::current().background())
-                          .radius(Radii::control)});
+    followTheme(this, [this] {
+        applyStyle(this, {StyleRule(QStringLiteral("#importPreview"))
+                              .background(Palette::current().background())
+                              .radius(Radii::control)});
+    });
     m_stack = new QStackedLayout(this);
     auto* spinner = new Spinner();
     spinner->setParent(this);
