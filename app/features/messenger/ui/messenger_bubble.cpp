@@ -543,8 +543,7 @@ void MessengerBubble::refresh()
     m_handledBadge = new QLabel(footer);
     m_handledBadge->setObjectName(u"messengerHandledBadge"_s);
     m_handledBadge->setToolTip(Strings::of(u"mh.handled_badge"_s));
-    m_handledBadge->setPixmap(
-        makeIcon(u"check_circle"_s, m_mine ? palette.onAccent() : palette.success()).pixmap(12, 12));
+    setIconPixmap(m_handledBadge, u"check_circle", m_mine ? PaletteRole::onAccent : PaletteRole::success, 12);
     footerRow->addWidget(m_handledBadge);
     auto* time = textLabel(m_view.timeOf(text(*m, "created_at")), {.parent = footer});
     QColor muted = m_mine ? palette.onAccent() : palette.inkMuted();
@@ -611,12 +610,11 @@ void MessengerBubble::rebuildContent()
         m_actions->hide();
         return;
     }
-    const Palette& palette = Palette::current();
     const auto add = [&](const QString& name, const QString& icon, const QString& tip, std::function<void()> act) {
         auto* button = new QToolButton(m_actions);
         button->setObjectName(name);
         button->setAutoRaise(true);
-        button->setIcon(makeIcon(icon, palette.inkMuted()));
+        button->setIcon(makeIcon(icon, PaletteRole::inkMuted));
         button->setToolTip(tip);
         connect(button, &QToolButton::clicked, this, std::move(act));
         m_actions->layout()->addWidget(button);
@@ -761,7 +759,7 @@ void MessengerBubble::addRemoveFileButton(std::int64_t fileId, QWidget* fileBox)
     remove->setObjectName(u"messengerDeleteFile"_s);
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setIcon(makeIcon(u"close"_s, palette.error()));
+    remove->setIcon(makeIcon(u"close"_s, PaletteRole::error));
     remove->setIconSize(QSize(14, 14));
     remove->setFixedSize(kRemoveFile, kRemoveFile);
     // A disc of the surface, nearly opaque, so that the cross reads over a picture and over the

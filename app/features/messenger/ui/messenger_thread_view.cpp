@@ -526,7 +526,7 @@ void MessengerThreadView::buildReady(QLabel* loading)
     inputRow->addWidget(m_input, 1);
     tracePlace(m_input, u"messenger input"_s);
     m_send = makeButton(u"messengerSend"_s, ButtonVariant::Filled, m_composer);
-    m_send->setIcon(makeIcon(u"send"_s, palette.onAccent()));
+    m_send->setIcon(makeIcon(u"send"_s, PaletteRole::onAccent));
     m_send->setToolTip(Strings::of(u"messenger.send"_s));
     connect(m_send, &QPushButton::clicked, this, [this] { launch(send(), u"messenger: send"_s); });
     // In place of the send icon while a message goes out.
@@ -1377,7 +1377,7 @@ void MessengerThreadView::refreshComposer()
     m_progressBar->setValue(percent);
     m_progressLabel->setText(Strings::of(u"messenger.sending"_s, {{u"pct"_s, QString::number(percent)}}));
     m_sendSpinner->setVisible(m_sending);
-    m_send->setIcon(m_sending ? QIcon() : makeIcon(u"send"_s, Palette::current().onAccent()));
+    m_send->setIcon(m_sending ? QIcon() : makeIcon(u"send"_s, PaletteRole::onAccent));
     m_attach->setEnabled(!m_sending);
     m_send->setEnabled(!m_sending && (!m_input->toPlainText().trimmed().isEmpty() || !m_attachments.pending().empty()));
     if (m_dropOverlay)
