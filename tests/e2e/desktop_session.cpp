@@ -148,12 +148,13 @@ std::optional<int> Child::waitForExit(std::chrono::milliseconds cap)
 
 // ---- TestService ---------------------------------------------------------------------------
 
-TestService::TestService(const QString& folder)
+TestService::TestService(const QString& folder, const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     m_process.start(QStringLiteral(KV_TEST_SERVICE_BINARY),
-                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                     folder + QStringLiteral("/service.sqlite")},
+                    QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                                folder + QStringLiteral("/service.sqlite")}
+                        + arguments,
                     environment);
     static const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)"));
     const QString port = readLineMatching(m_process.process(), listening, kPatience);

@@ -59,7 +59,8 @@ struct LoggedRequest {
 
 class TestService {
 public:
-    explicit TestService(const QString& folder);
+    // `arguments` go to the service program after its port and database.
+    explicit TestService(const QString& folder, const QStringList& arguments = {});
     QString address() const; // http://127.0.0.1:<port>
     std::vector<LoggedRequest> requests() const;
     void clearRequests() const;

@@ -6,6 +6,10 @@
 #include "core/signed_file_host.h"
 #include "support/test_service_fixture.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace tstest;
 
 namespace {
@@ -75,6 +79,39 @@ TEST_F(PrefetchRoutes, StatementFilesVatReturnsAndExportsDownload)
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->status, 200) << exported->body;
     EXPECT_FALSE(exported->body.empty());
+}
+
+// A download keeps a copy of each year export: a service told which exports belong to a year
+// marks every other row as belonging to none; by default no row says either way.
+TEST(PrefetchCatalogue, OnlyTheNamedExportsBelongToAFiscalYear)
+{
+    const std::vector<std::string> named = {"customer-balance", "financial-statements"};
+    for (const bool narrowed : {false, true}) {
+        SCOPED_TRACE(narrowed ? "narrowed" : "by default");
+        kvts::TestService::Options options;
+        if (narrowed)
+            options.seed.yearExports = named;
+        kvtest::TestServiceRunner runner(options);
+        auto client = clientFor(runner.service());
+        const std::string token = runner.tokenFor(runner.seed().admin.email).toStdString();
+        const auto answer = client->Get(
+            ("/v1/companies/" + runner.seed().dossiers.at(0).publicToken + "/exports").c_str(), bearer(token));
+        ASSERT_TRUE(answer && answer->status == 200);
+        const Json catalogue = bodyOf(answer)["catalog"];
+        ASSERT_GT(catalogue.size(), named.size());
+        std::size_t ofAYear = 0;
+        for (const Json& row : catalogue) {
+            const std::string code = row.value("code", std::string());
+            const bool isNamed = std::find(named.begin(), named.end(), code) != named.end();
+            if (!narrowed || isNamed) {
+                EXPECT_FALSE(row.contains("fiscal_year")) << code;
+                ofAYear += isNamed;
+            } else {
+                EXPECT_EQ(row.value("fiscal_year", true), false) << code;
+            }
+        }
+        EXPECT_EQ(ofAYear, named.size());
+    }
 }
 
 TEST_F(PrefetchRoutes, SignedLinksLieOnASecondHostThatNeedsNoSession)

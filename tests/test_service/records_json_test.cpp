@@ -269,6 +269,43 @@ TEST_F(RecordsJson, DocumentsHaveTheirKindsAndMatchTheirEntries)
     }
 }
 
+// A list filters, counts and sorts documents by these members and writes only its page whole:
+// each must be what the whole document says, an extra stored over a column included, and the
+// order the one the lists page through.
+TEST_F(RecordsJson, DocumentsAreListedByTheMembersTheyAreWrittenWith)
+{
+    const std::int64_t overridden = ids(db, "SELECT id FROM documents ORDER BY id LIMIT 1;").at(0);
+    db.prepare("UPDATE documents SET extras = ? WHERE id = ?;")
+        .with(R"({"status": "merged", "amount_gross": 12.5, "third_party_name": "Ailleurs", "payload": {}})",
+              overridden)
+        .run();
+    std::size_t listed = 0;
+    for (auto company : ids(db, "SELECT id FROM companies;")) {
+        const std::vector<Json> keys = kvts::companyDocumentKeysJson(db, company);
+        std::vector<std::int64_t> expected;
+        auto order = db.prepare("SELECT id FROM documents WHERE company_id = ? ORDER BY document_date DESC, id DESC;");
+        order.with(company);
+        while (order.step())
+            expected.push_back(order.integer(0));
+        std::vector<std::int64_t> got;
+        for (const Json& row : keys) {
+            const std::int64_t id = row.at("id").get<std::int64_t>();
+            got.push_back(id);
+            const Json whole = kvts::documentJson(db, id);
+            for (const auto& [key, value] : row.items())
+                EXPECT_EQ(value, whole.at(key)) << "document " << id << ": " << key;
+            if (id == overridden) {
+                EXPECT_EQ(row.at("status"), "merged");
+                EXPECT_EQ(row.at("amount_gross"), 12.5);
+                EXPECT_EQ(row.at("third_party_name"), "Ailleurs");
+            }
+        }
+        EXPECT_EQ(got, expected) << "company " << company;
+        listed += keys.size();
+    }
+    EXPECT_EQ(listed, ids(db, "SELECT id FROM documents;").size());
+}
+
 TEST_F(RecordsJson, ThirdPartiesHaveTheirKindsAndValidNumbers)
 {
     for (auto id : ids(db, "SELECT id FROM third_parties;")) {

@@ -1,14 +1,16 @@
-// kestravon-test-service --port N [--db FILE] [--update-key PEM]
+// kestravon-test-service --port N [--db FILE] [--update-key PEM] [--year-exports CODE,...]
 //
 // Runs the stand-in service on 127.0.0.1 until SIGINT or SIGTERM. The first line on
 // standard output is "listening on 127.0.0.1:<port>" (port 0 picks a free one), so a
 // script can start it and read where it went. The seeded password and second-factor
 // code are taken from KESTRAVON_TS_PASSWORD and KESTRAVON_TS_TOTP_CODE when set. The update
-// feed signs with the test build's key file when given one, else with a key of its own.
+// feed signs with the test build's key file when given one, else with a key of its own. With
+// --year-exports the exports' catalogue ties only those codes to a fiscal year (seed.h).
 #include "account_security/update_feed.h"
 #include "core/test_service.h"
 #include "sync/demo_conflict.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -21,7 +23,7 @@ namespace {
 
 int usage(const char* program)
 {
-    std::fprintf(stderr, "usage: %s --port N [--db FILE] [--update-key PEM]\n", program);
+    std::fprintf(stderr, "usage: %s --port N [--db FILE] [--update-key PEM] [--year-exports CODE,...]\n", program);
     return 2;
 }
 
@@ -51,6 +53,15 @@ int main(int argc, char** argv)
             options.databasePath = argv[++i];
         } else if (arg == "--update-key" && i + 1 < argc) {
             updateKey = argv[++i];
+        } else if (arg == "--year-exports" && i + 1 < argc) {
+            // Codes separated by commas.
+            std::string_view codes = argv[++i];
+            while (!codes.empty()) {
+                const std::size_t comma = std::min(codes.find(','), codes.size());
+                if (comma > 0)
+                    options.seed.yearExports.emplace_back(codes.substr(0, comma));
+                codes.remove_prefix(std::min(comma + 1, codes.size()));
+            }
         } else {
             return usage(argv[0]);
         }

@@ -488,27 +488,48 @@ Json documentJson(Database& db, std::int64_t documentId)
     return documentRowJson(q, std::move(lineList));
 }
 
-std::vector<Json> companyDocumentsJson(Database& db, std::int64_t companyId)
+std::vector<Json> companyDocumentKeysJson(Database& db, std::int64_t companyId)
 {
-    // Two queries for the whole dossier: a list of a thousand documents stays quick.
-    std::map<std::int64_t, Json> lines;
-    auto l = db.prepare("SELECT l.document_id, " KV_DOCUMENT_LINE_COLUMNS
-                        "JOIN documents d ON d.id = l.document_id WHERE d.company_id = ? "
-                        "ORDER BY l.document_id, l.position, l.id;");
-    l.with(companyId);
-    while (l.step()) {
-        Json& list = lines[l.integer(0)];
-        if (list.is_null())
-            list = Json::array();
-        list.push_back(documentLineJson(l, 1));
-    }
-    auto q =
-        db.prepare("SELECT " KV_DOCUMENT_COLUMNS "WHERE d.company_id = ? ORDER BY d.document_date DESC, d.id DESC;");
+    // The members written as documentRowJson writes them, and an extra's value over the
+    // column's as there: a list filters and sorts these exactly as it would the whole documents.
+    static const char* const overridable[] = {
+        "type",     "direction",      "is_credit_note",   "number",     "document_date",
+        "due_date", "subject",        "amount_net",       "amount_vat", "amount_gross",
+        "is_paid",  "third_party_id", "third_party_name", "status",     "origin"};
+    auto q = db.prepare("SELECT d.id, d.type, d.direction, d.is_credit_note, d.number, d.document_date, d.due_date, "
+                        "d.subject, d.amount_net_cents, d.amount_vat_cents, d.amount_gross_cents, d.is_paid, "
+                        "d.third_party_id, t.name, d.status, d.origin, d.extras "
+                        "FROM documents d LEFT JOIN third_parties t ON t.id = d.third_party_id "
+                        "WHERE d.company_id = ? ORDER BY d.document_date DESC, d.id DESC;");
     q.with(companyId);
     std::vector<Json> out;
     while (q.step()) {
-        auto it = lines.find(q.integer(0));
-        out.push_back(documentRowJson(q, it != lines.end() ? std::move(it->second) : Json::array()));
+        Json keys = {
+            {"id", q.integer(0)},
+            {"type", q.text(1)},
+            {"direction", q.text(2)},
+            {"is_credit_note", q.flag(3)},
+            {"number", textOrNull(q, 4)},
+            {"document_date", textOrNull(q, 5)},
+            {"due_date", textOrNull(q, 6)},
+            {"subject", textOrNull(q, 7)},
+            {"amount_net", amount(q.integer(8))},
+            {"amount_vat", amount(q.integer(9))},
+            {"amount_gross", amount(q.integer(10))},
+            {"is_paid", q.flag(11)},
+            {"third_party_id", idOrNull(q, 12)},
+            {"third_party_name", textOrNull(q, 13)},
+            {"status", q.text(14)},
+            {"origin", q.text(15)},
+        };
+        if (const auto extras = q.textOrNull(16)) {
+            const Json over = kv::parseJson(*extras);
+            if (over.is_object())
+                for (const char* key : overridable)
+                    if (const auto it = over.find(key); it != over.end())
+                        keys[key] = *it;
+        }
+        out.push_back(std::move(keys));
     }
     return out;
 }

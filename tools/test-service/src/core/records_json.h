@@ -34,8 +34,11 @@ Json accountJson(Database& db, std::int64_t accountId);
 Json vatCodeJson(Database& db, std::int64_t vatCodeId);
 Json thirdPartyJson(Database& db, std::int64_t thirdPartyId);
 Json documentJson(Database& db, std::int64_t documentId);
-// Every document of the dossier as documentJson writes it, newest document date first.
-std::vector<Json> companyDocumentsJson(Database& db, std::int64_t companyId);
+// Every document of the dossier, newest document date first, each only with its "id" and the
+// members a list filters and sorts on (type, direction, status, dates, number, subject, party,
+// amounts, paid, origin), valued as documentJson writes them: a route narrows and orders these,
+// then writes the documents of its page alone with documentJson.
+std::vector<Json> companyDocumentKeysJson(Database& db, std::int64_t companyId);
 Json journalEntryJson(Database& db, std::int64_t entryId);
 // The same for a list of entries: each journal is written once for the whole list (with its
 // count of entries and next number, which walk every entry of the journal) and copied into the

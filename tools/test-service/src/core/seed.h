@@ -19,13 +19,21 @@ namespace kvts {
 
 class Database;
 
-// Secrets of the seeded accounts. Settings, not constants: the program takes them from
-// its environment, in-process tests from TestService::Options.
+// Secrets of the seeded accounts, and how much the exports' catalogue ties to a fiscal year.
+// Settings, not constants: the program takes the secrets from its environment and the rest from
+// its arguments, in-process tests from TestService::Options.
 struct SeedOptions {
     // The password of every seeded account that signs in with one.
     std::string password = "kestravon-test";
     // The one authenticator code the second factor accepts.
     std::string totpCode = "123456";
+    // When not empty, the exports' codes the catalogue keeps as belonging to a fiscal year;
+    // every other row says "fiscal_year": false. A client's offline download keeps a copy of
+    // each format of each year export, one file request after another at the client's pace: the
+    // end-to-end journeys' service names only the exports a device cannot make itself for a
+    // past or closed year (the balances and the financial statements), so each of their
+    // downloads fetches ten copies instead of fifty.
+    std::vector<std::string> yearExports;
 };
 
 struct SeedUser {

@@ -59,8 +59,6 @@ std::optional<std::int64_t> pathDocument(Database& db, const httplib::Request& r
     return id;
 }
 
-std::vector<Json> companyDocuments(Database& db, std::int64_t companyId) { return companyDocumentsJson(db, companyId); }
-
 // A member of an object the routes wrote themselves; null when missing.
 double documentNumber(const Json& object, const char* key)
 {
@@ -495,8 +493,10 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                    std::map<std::string, std::int64_t> statusCounts{
                        {"pending", 0}, {"booked", 0}, {"ignored", 0}, {"merged", 0}};
                    std::int64_t sales = 0, purchases = 0, creditNotes = 0, receipts = 0, allTypes = 0;
+                   // Counted, filtered and sorted on what each document is listed by; only the
+                   // page's documents are written whole.
                    std::vector<Json> found;
-                   for (auto& d : companyDocuments(db, access.companyId)) {
+                   for (auto& d : companyDocumentKeysJson(db, access.companyId)) {
                        if (anyStatus.matches(d))
                            ++statusCounts[memberText(d, "status")];
                        if (anyType.matches(d)) {
@@ -522,8 +522,10 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                    if (const auto sort = queryText(req, "sort"))
                        sortDocuments(found, *sort, req.get_param_value("dir") == "asc");
                    Json page = pageOf(found, queryInt(req, "page", 1), queryInt(req, "per_page", 50), counts);
-                   for (auto& d : page["data"])
+                   for (auto& d : page["data"]) {
+                       d = documentJson(db, jsonMember(d, "id").get<std::int64_t>());
                        absoluteDocumentUrls(d, req);
+                   }
                    sendJson(res, 200, page);
                }));
 
@@ -536,9 +538,11 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
             filter.status = "pending";
             std::int64_t booked = 0;
             Json skipped = Json::array();
-            for (const auto& d : companyDocuments(db, access.companyId)) {
-                if (!filter.matches(d))
+            for (const auto& keys : companyDocumentKeysJson(db, access.companyId)) {
+                if (!filter.matches(keys))
                     continue;
+                // Its lines decide whether it can be booked: written whole once it is chosen.
+                const Json d = documentJson(db, jsonMember(keys, "id").get<std::int64_t>());
                 if (const std::string refusal = bookingRefusal(db, access.companyId, d); !refusal.empty()) {
                     skipped.push_back(Json{{"id", jsonMember(d, "id")},
                                            {"number", jsonMember(d, "number")},
@@ -635,7 +639,8 @@ void registerDocumentRoutes(Router& router, RouteContext& context)
                        return;
                    const Json self = documentJson(db, *id);
                    Json candidates = Json::array();
-                   for (const auto& d : companyDocuments(db, access.companyId)) {
+                   // A candidate is told by what the list shows of it.
+                   for (const auto& d : companyDocumentKeysJson(db, access.companyId)) {
                        const std::int64_t otherId = jsonMember(d, "id").get<std::int64_t>();
                        if (otherId == *id || jsonMember(d, "third_party_id") != jsonMember(self, "third_party_id")
                            || memberText(d, "status") == "merged")

@@ -283,14 +283,19 @@ void registerDocumentExportRoutes(Router& router, RouteContext& context)
                         return;
                     }
                     const ExportFilter filter = ExportFilter::fromBody(*body);
-                    std::vector<Json> found;
-                    for (auto& d : companyDocumentsJson(db, access.companyId))
+                    // Chosen on what each document is listed by; only those chosen are written whole.
+                    std::vector<std::int64_t> chosen;
+                    for (const auto& d : companyDocumentKeysJson(db, access.companyId))
                         if (filter.matches(d))
-                            found.push_back(std::move(d));
-                    if (found.size() > kExportMaxDocuments) {
+                            chosen.push_back(jsonMember(d, "id").get<std::int64_t>());
+                    if (chosen.size() > kExportMaxDocuments) {
                         sendJson(res, 422, Json{{"message", ""}});
                         return;
                     }
+                    std::vector<Json> found;
+                    found.reserve(chosen.size());
+                    for (const std::int64_t id : chosen)
+                        found.push_back(documentJson(db, id));
                     if (format == "csv")
                         sendFile(res, exportCsv(found), "text/csv; charset=utf-8", "documents.csv");
                     else if (format == "xlsx")

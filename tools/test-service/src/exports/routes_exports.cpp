@@ -35,6 +35,7 @@
 #include "core/router.h"
 #include "core/routes.h"
 #include "core/secrets.h"
+#include "core/seed.h"
 #include "core/sessions.h"
 #include "core/wording.h"
 
@@ -711,7 +712,9 @@ void registerExportRoutes(Router& router, RouteContext& context)
 {
     DataStore& store = context.store;
 
-    router.get("/v1/companies/([^/]+)/exports", [&store](const httplib::Request& req, httplib::Response& res) {
+    const std::vector<std::string>& yearExports = context.secrets.yearExports;
+    router.get("/v1/companies/([^/]+)/exports", [&store, &yearExports](const httplib::Request& req,
+                                                                       httplib::Response& res) {
         store.run([&](Database& db) {
             if (!openDossier(db, req, res, req.matches[1]))
                 return;
@@ -728,6 +731,9 @@ void registerExportRoutes(Router& router, RouteContext& context)
                                        {"formats", t.formats},
                                        {"dated", t.dated},
                                        {"params", params}});
+                if (!yearExports.empty()
+                    && std::find(yearExports.begin(), yearExports.end(), t.code) == yearExports.end())
+                    catalog.back()["fiscal_year"] = false;
             }
             sendJson(res, 200, Json{{"catalog", catalog}});
         });
