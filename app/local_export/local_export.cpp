@@ -42,7 +42,7 @@ bool localServiceReachable(const OfflineHub* hub)
     return !hub || hub->engine().online();
 }
 
-QCoro::Task<LocalZip> deviceDocumentsZip(OfflineHub* hub, QString companyToken, std::vector<std::int64_t> documentIds,
+QCoro::Task<LocalZip> deviceDocumentsZip(OfflineHub* hub, DossierToken companyToken, std::vector<std::int64_t> documentIds,
                                          QString mode)
 {
     if (gDeviceExportsStandIn) {

@@ -158,7 +158,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     const QString to = choice->range.to.toString(Qt::ISODate);
 
     if (choice->format != u"cod"_s) {
-        LocalExportRequest request{token, u"bank-statements"_s, choice->format, std::nullopt, from, to, {}};
+        LocalExportRequest request{DossierToken{token}, u"bank-statements"_s, choice->format, std::nullopt, from, to, {}};
         ExportDownloadOptions options;
         options.from = choice->range.from;
         options.to = choice->range.to;
@@ -196,7 +196,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     }
     if (local) {
         try {
-            LocalZip zip = co_await localCodaZip(hub, token, choice->range.from, choice->range.to);
+            LocalZip zip = co_await localCodaZip(hub, DossierToken{token}, choice->range.from, choice->range.to);
             info = codaLocalZipInfo(zip.count, static_cast<int>(zip.missing.size()));
             bytes = std::move(zip.bytes);
         } catch (...) {

@@ -219,9 +219,9 @@ QCoro::Task<void> deletePendingImport(QPointer<QWidget> context, DocumentsState*
     const std::optional<QVariant> answer = co_await nav->showDialog(dialog, options);
     if (!context || !(answer && answer->typeId() == QMetaType::Bool && answer->toBool()))
         co_return;
-    const QString token = state->token();
+    const DossierToken token = state->token();
     ActionStep step = [&]() -> QCoro::Task<void> {
-        co_await state->api().documentImports().deleteDocumentImport(DossierToken{token}, row.id);
+        co_await state->api().documentImports().deleteDocumentImport(token, row.id);
     };
     const ActionResult outcome = co_await runAction(context, nullptr, std::move(step));
     if (!context)

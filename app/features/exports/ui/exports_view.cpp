@@ -285,7 +285,7 @@ QString ExportsView::labelOf(const ExportDefinition& definition) const
 ExportRequest ExportsView::requestOf(const ExportDefinition& definition) const
 {
     ExportRequest request;
-    request.company = m_company.publicToken;
+    request.company = m_company.token();
     request.code = definition.code;
     request.label = labelOf(definition);
     request.fiscalYearId = m_fiscalYear.id;
@@ -400,7 +400,7 @@ void ExportsView::downloadDossier(bool forceLocal)
             co_return file;
         };
         OfflineHub* hub = self->m_scope.hub.data();
-        co_await exportDossierAndSave(self, hub, token.text(), year, forceLocal, std::move(server));
+        co_await exportDossierAndSave(self, hub, token, year, forceLocal, std::move(server));
     });
 }
 
@@ -811,7 +811,7 @@ QWidget* ExportsView::makeGroup(const QString& group)
         QFrame* holder = card(u"exportsAnnualCard"_s, section);
         auto* inside = new QVBoxLayout(holder);
         AnnualAccountsExportBar::Options options;
-        options.company = m_company.publicToken;
+        options.company = m_company.token();
         options.fiscalYearId = m_fiscalYear.id;
         options.fiscalYearCode = m_fiscalYear.code;
         options.yearEnd = m_fiscalYear.endsOn.date();

@@ -140,7 +140,7 @@ QString logTextOf(const SyncLogEntry& entry, const DossierNameOf& nameOf)
 
 QString conflictKeyOf(const SyncConflict& conflict)
 {
-    return conflict.company + u'-' + (conflict.conflictId ? QString::number(*conflict.conflictId) : QString()) + u'-'
+    return conflict.company.text() + u'-' + (conflict.conflictId ? QString::number(*conflict.conflictId) : QString()) + u'-'
            + conflict.clientMutationId.value_or(QString());
 }
 

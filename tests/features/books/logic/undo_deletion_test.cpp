@@ -85,7 +85,7 @@ TEST_F(UndoDeletionTest, DropsTheWaitingDeletionOrAsksTheService)
         const QString resource = c.resource.contains(u'-') ? u"journal_rules"_s : c.resource;
 
         int restores = 0;
-        auto done = kvtest::run(undoDeletion(hub.get(), u"AB"_s, 12, resource, [&]() -> QCoro::Task<void> {
+        auto done = kvtest::run(undoDeletion(hub.get(), DossierToken{u"AB"_s}, 12, resource, [&]() -> QCoro::Task<void> {
             ++restores;
             co_return;
         }));
@@ -99,7 +99,7 @@ TEST_F(UndoDeletionTest, DropsTheWaitingDeletionOrAsksTheService)
 TEST(UndoDeletionWithoutOfflineLayer, AsksTheServiceAndPassesItsRefusalOn)
 {
     int restores = 0;
-    auto refused = kvtest::run(undoDeletion(nullptr, u"AB"_s, 12, u"journals"_s, [&]() -> QCoro::Task<void> {
+    auto refused = kvtest::run(undoDeletion(nullptr, DossierToken{u"AB"_s}, 12, u"journals"_s, [&]() -> QCoro::Task<void> {
         ++restores;
         co_await kv::yieldToEventLoop();
         throw ApiException(u"Introuvable."_s, 404);

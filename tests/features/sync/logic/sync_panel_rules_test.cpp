@@ -32,7 +32,7 @@ std::shared_ptr<PendingMutation> syncRulesChange(QString id, QString status, QSt
 SyncConflict syncRulesConflict(int fields)
 {
     SyncConflict c;
-    c.company = u"c1"_s;
+    c.company = DossierToken{u"c1"_s};
     c.resource = u"third-parties"_s;
     c.conflictId = 7;
     c.clientMutationId = u"m-1"_s;
