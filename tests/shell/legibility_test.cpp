@@ -592,7 +592,7 @@ TEST_F(LegibilityTest, EveryDialogOfTheDossiersTools)
          }},
         {u"party-categories"_s,
          [&](QWidget* over) -> QCoro::Task<void> {
-             co_await kv::showThirdPartyCategoriesDialog(over, client, company->publicToken);
+             co_await kv::showThirdPartyCategoriesDialog(over, client, company->token());
          }},
         {u"fixed-asset-new"_s,
          [&](QWidget* over) -> QCoro::Task<void> {

@@ -217,7 +217,7 @@ EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, Sessi
 
     m_query->run();
     launch(
-        [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.publicToken]() -> QCoro::Task<void> {
+        [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.token()]() -> QCoro::Task<void> {
             try {
                 std::vector<ThirdParty> list = co_await entryThirdParties(api, token);
                 if (self) {
@@ -251,7 +251,7 @@ void EntriesView::loadUsers()
         return;
     m_usersAsked = true;
     launch(
-        [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.publicToken]() -> QCoro::Task<void> {
+        [self = QPointer<EntriesView>(this), api = &m_api, token = m_company.token()]() -> QCoro::Task<void> {
             std::vector<HistoryUser> users;
             try {
                 users = co_await api->history().historyUsers(DossierToken{token});
@@ -389,7 +389,7 @@ void EntriesView::buildFilterBar(QVBoxLayout* column)
     m_period->setPlaceholder(Strings::of(u"flt.fiscal_year"_s, {{u"code"_s, m_year.code}}));
     m_period->setTooltipText(
         dates::fmtRange(DateRange{m_year.startsOn.date(), m_year.endsOn.date()}, entriesLanguage()));
-    m_period->setBucketLoader([api = &m_api, token = m_company.publicToken]() -> QCoro::Task<QList<PeriodBucket>> {
+    m_period->setBucketLoader([api = &m_api, token = m_company.token()]() -> QCoro::Task<QList<PeriodBucket>> {
         const std::vector<EntryBucket> buckets = co_await entryPeriodBuckets(api, token);
         QList<PeriodBucket> out;
         for (const EntryBucket& b : buckets)

@@ -8,7 +8,7 @@ namespace kv {
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<std::optional<ThirdParty>> showNewThirdPartyDialog(QWidget* context, ApiClient& api, QString companyToken,
+QCoro::Task<std::optional<ThirdParty>> showNewThirdPartyDialog(QWidget* context, ApiClient& api, DossierToken companyToken,
                                                                QString kind, QString countryPack)
 {
     if (const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(context); sheet && sheet->create) {
