@@ -596,7 +596,7 @@ TEST_F(LegibilityTest, EveryDialogOfTheDossiersTools)
          }},
         {u"fixed-asset-new"_s,
          [&](QWidget* over) -> QCoro::Task<void> {
-             co_await kv::showNewFixedAssetDialog(over, client, company->publicToken, QDate(2025, 6, 2));
+             co_await kv::showNewFixedAssetDialog(over, client, company->token(), QDate(2025, 6, 2));
          }},
         {u"mail-report"_s,
          [&](QWidget* over) -> QCoro::Task<void> {
