@@ -79,7 +79,7 @@ QCoro::Task<std::optional<CodaExportChoice>> askCodaExport(QWidget* context, Ban
         QList<PeriodBucket> out;
         try {
             const std::vector<PeriodBucket> buckets =
-                co_await api->reports().periodBuckets(DossierToken{token}, u"bank"_s);
+                co_await api->reports().periodBuckets(token, u"bank"_s);
             out = QList<PeriodBucket>(buckets.begin(), buckets.end());
         } catch (...) {
             out.clear();
@@ -153,19 +153,19 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     // Where the bars show, noted now: the card may be rebuilt while the export runs.
     QPointer<QWidget> where(view->window());
     ApiClient& api = host.api();
-    const QString token = host.companyToken();
+    const DossierToken token = host.companyToken();
     const QString from = choice->range.from.toString(Qt::ISODate);
     const QString to = choice->range.to.toString(Qt::ISODate);
 
     if (choice->format != u"cod"_s) {
-        LocalExportRequest request{DossierToken{token}, u"bank-statements"_s, choice->format, std::nullopt, from, to, {}};
+        LocalExportRequest request{token, u"bank-statements"_s, choice->format, std::nullopt, from, to, {}};
         ExportDownloadOptions options;
         options.from = choice->range.from;
         options.to = choice->range.to;
         co_await exportAndSave(where ? where.data() : view.data(), host.offlineHub(), request,
                                [&api, token, format = choice->format, options]() -> QCoro::Task<DownloadedFile> {
                                    DownloadedFile file = co_await api.exports().downloadExport(
-                                       DossierToken{token}, u"bank-statements"_s, format, options);
+                                       token, u"bank-statements"_s, format, options);
                                    co_return file;
                                });
         co_return;
@@ -184,7 +184,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     if (!local) {
         try {
             QByteArray zip =
-                co_await api.bank().downloadCodaZip(DossierToken{token}, choice->range.from, choice->range.to);
+                co_await api.bank().downloadCodaZip(token, choice->range.from, choice->range.to);
             bytes = std::move(zip);
         } catch (...) {
             failure = std::current_exception();
@@ -196,7 +196,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     }
     if (local) {
         try {
-            LocalZip zip = co_await localCodaZip(hub, DossierToken{token}, choice->range.from, choice->range.to);
+            LocalZip zip = co_await localCodaZip(hub, token, choice->range.from, choice->range.to);
             info = codaLocalZipInfo(zip.count, static_cast<int>(zip.missing.size()));
             bytes = std::move(zip.bytes);
         } catch (...) {

@@ -340,7 +340,7 @@ void ExportsView::download(const ExportDefinition& definition, const QString& fo
     const Json body =
         exports_rules::exportJobBody(definition, request.label, format, m_fiscalYear.id, m_period, request.params);
     launch(
-        [jobs = m_scope.jobs, company = m_company.publicToken, body, direct]() -> QCoro::Task<void> {
+        [jobs = m_scope.jobs, company = m_company.token(), body, direct]() -> QCoro::Task<void> {
             bool started = false;
             try {
                 if (jobs) {
@@ -378,7 +378,7 @@ void ExportsView::downloadDossier(bool forceLocal)
         const bool reachable = !self->m_scope.hub || self->m_scope.hub->isOnline();
         if (!forceLocal && reachable && self->m_scope.jobs) {
             try {
-                const QString company = self->m_company.publicToken;
+                const DossierToken company = self->m_company.token();
                 Json body = exports_rules::dossierJobBody(Strings::of(u"xj.dossier"_s), self->m_fiscalYear.id);
                 co_await self->m_scope.jobs->start(company, std::move(body));
                 co_return;
