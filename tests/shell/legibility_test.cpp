@@ -588,7 +588,7 @@ TEST_F(LegibilityTest, EveryDialogOfTheDossiersTools)
          press(u"peppolReason:other"_s)},
         {u"peppol-catalogue"_s,
          [&](QWidget* over) -> QCoro::Task<void> {
-             co_await kv::showPeppolCatalogue(over, client, company->publicToken, {});
+             co_await kv::showPeppolCatalogue(over, client, company->token(), {});
          }},
         {u"party-categories"_s,
          [&](QWidget* over) -> QCoro::Task<void> {

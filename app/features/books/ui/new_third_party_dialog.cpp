@@ -12,7 +12,7 @@ QCoro::Task<std::optional<ThirdParty>> showNewThirdPartyDialog(QWidget* context,
                                                                QString kind, QString countryPack)
 {
     if (const ThirdPartySheet* sheet = FeatureRegistry::find<ThirdPartySheet>(context); sheet && sheet->create) {
-        std::optional<ThirdParty> saved = co_await sheet->create(context, api, DossierToken{std::move(companyToken)},
+        std::optional<ThirdParty> saved = co_await sheet->create(context, api, std::move(companyToken),
                                                                  std::move(kind), std::move(countryPack));
         co_return saved;
     }

@@ -233,7 +233,7 @@ QCoro::Task<void> DocumentActions::bookAllSteps(std::optional<QString> direction
     DocumentListOptions options;
     options.page = count.page;
     const PagedResult<ImportedDocument> page =
-        co_await documents.documents(DossierToken{m_state.token()}, count.direction, count.from, count.perPage,
+        co_await documents.documents(m_state.token(), count.direction, count.from, count.perPage,
                                      count.status, count.to, count.type, options);
     if (!self || !self->shown())
         co_return;
@@ -244,7 +244,7 @@ QCoro::Task<void> DocumentActions::bookAllSteps(std::optional<QString> direction
     const bool confirmed = co_await confirmBookAll(Navigator::of(m_view), page.total);
     if (!self || !self->shown() || !confirmed)
         co_return;
-    BookAllResult result = co_await documents.bookAllDocuments(DossierToken{m_state.token()}, direction, type);
+    BookAllResult result = co_await documents.bookAllDocuments(m_state.token(), direction, type);
     if (!self || !self->shown())
         co_return;
     co_await showBookAllResult(Navigator::of(m_view), std::move(result));
@@ -389,7 +389,7 @@ QCoro::Task<void> DocumentActions::showHistory(ImportedDocument document)
 {
     if (!m_view)
         co_return;
-    co_await openSubjectHistory(m_view, m_state.api(), DossierToken{m_state.token()}, document.id, u"documents"_s,
+    co_await openSubjectHistory(m_view, m_state.api(), m_state.token(), document.id, u"documents"_s,
                                 docdetails::historyLabel(document), Session::zoneOf(m_state.session()));
 }
 
@@ -397,7 +397,7 @@ QCoro::Task<void> DocumentActions::showSiblingHistory(ImportedDocument document)
 {
     if (!m_view || !docdetails::offersSiblingHistory(document))
         co_return;
-    co_await showBrevalundDocumentHistory(m_view, m_state.api(), DossierToken{m_state.token()}, document.id,
+    co_await showBrevalundDocumentHistory(m_view, m_state.api(), m_state.token(), document.id,
                                           docdetails::historyLabel(document));
 }
 

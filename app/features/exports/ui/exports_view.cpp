@@ -409,12 +409,12 @@ void ExportsView::downloadWings()
     QPointer<ExportsView> self(this);
     const QDate from = m_period ? m_period->from : m_fiscalYear.startsOn.date();
     const QDate to = m_period ? m_period->to : m_fiscalYear.endsOn.date();
-    run(kWingsKey, [self, api = &m_api, token = m_company.publicToken, from, to]() -> QCoro::Task<void> {
+    run(kWingsKey, [self, api = &m_api, token = m_company.token(), from, to]() -> QCoro::Task<void> {
         QPointer<QWidget> where(self ? self->window() : nullptr);
         try {
             const std::optional<QDate> start = from;
             const std::optional<QDate> end = to;
-            const DownloadedFile file = co_await api->exports().downloadWingsExport(DossierToken{token}, start, end);
+            const DownloadedFile file = co_await api->exports().downloadWingsExport(token, start, end);
             const QString name = file.fileName.isEmpty() ? u"wings-export.zip"_s : file.fileName;
             if (self)
                 co_await saveFileWithFeedback(self, name, file.bytes);
@@ -631,12 +631,12 @@ QWidget* ExportsView::makeFilters()
     period->setTooltipText(m_period ? dateText(m_period->from) + u" → "_s + dateText(m_period->to)
                                     : dateText(m_fiscalYear.startsOn.date()) + u" → "_s
                                           + dateText(m_fiscalYear.endsOn.date()));
-    period->setBucketLoader([api = &m_api, token = m_company.publicToken]() -> QCoro::Task<QList<PeriodBucket>> {
+    period->setBucketLoader([api = &m_api, token = m_company.token()]() -> QCoro::Task<QList<PeriodBucket>> {
         QList<PeriodBucket> out;
         try {
             const QString source = u"entries"_s;
             const std::vector<PeriodBucket> buckets =
-                co_await api->reports().periodBuckets(DossierToken{token}, source);
+                co_await api->reports().periodBuckets(token, source);
             out = QList<PeriodBucket>(buckets.begin(), buckets.end());
         } catch (...) {
             out.clear();
