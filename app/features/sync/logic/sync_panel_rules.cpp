@@ -204,7 +204,7 @@ int failedJobsOf(const Json& dossierRecord)
 AvailabilityLook availabilityLookOf(const AvailabilityInputs& in)
 {
     AvailabilityLook look;
-    const bool running = in.runningHere && in.progress && in.progress->company == DossierToken{in.token};
+    const bool running = in.runningHere && in.progress && in.progress->company == in.token;
     look.running = running;
     look.downloaded = in.downloadedAt.has_value();
     if (running && in.progress->files)

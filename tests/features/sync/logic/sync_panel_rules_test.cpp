@@ -314,7 +314,7 @@ TEST_F(SyncPanelRulesTest, AvailabilityTileWordsAndEnablesTheDownload)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AvailabilityInputs in;
-        in.token = u"c1"_s;
+        in.token = DossierToken{u"c1"_s};
         in.runningHere = c.runningHere;
         in.progress = c.progress;
         if (c.downloaded)
