@@ -148,8 +148,8 @@ QCoro::Task<LocalZip> localCodaZip(OfflineHub* hub, DossierToken companyToken, Q
         const std::optional<std::int64_t> id = jsonId(json::at(file, "id"));
         std::optional<QByteArray> bytes;
         if (id) {
-            const QString key = OfflinePrefetcher::downloadKeyOf(u"/companies/"_s + companyToken.text() + u"/coda-files/"_s
-                                                                 + QString::number(*id) + u"/download"_s);
+            const QString key = OfflinePrefetcher::downloadKeyOf(
+                u"/companies/"_s + companyToken.text() + u"/coda-files/"_s + QString::number(*id) + u"/download"_s);
             if (store.hasFile(key))
                 bytes = co_await store.readFile(key);
         }

@@ -142,7 +142,8 @@ std::optional<OutboxRoute> OfflineContracts::classify(const QString& method, con
         if (!fits)
             continue;
         std::optional<QString> action = route.restoreFromBody ? contractIgnoreOrRestore(body) : route.action;
-        return OutboxRoute{DossierToken{*company}, route.resource, route.op, route.priority, id, parentId, std::move(action)};
+        return OutboxRoute{DossierToken{*company}, route.resource, route.op, route.priority, id, parentId,
+                           std::move(action)};
     }
     return std::nullopt;
 }

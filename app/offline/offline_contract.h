@@ -163,7 +163,8 @@ public:
     virtual ~OptimisticLookup() = default;
     // A record of the dossier under its path segment: one made offline (negative id) from its
     // creation's optimistic record, any other from the response cache. A copy, or none.
-    virtual QCoro::Task<std::optional<Json>> find(DossierToken company, QString segment, std::optional<std::int64_t> id) = 0;
+    virtual QCoro::Task<std::optional<Json>> find(DossierToken company, QString segment,
+                                                  std::optional<std::int64_t> id) = 0;
     // The cached answer of the dossier itself, or none.
     virtual QCoro::Task<std::optional<Json>> cachedDossier(DossierToken company) = 0;
     // The records `data` points at through the shown pointers, by their member names.

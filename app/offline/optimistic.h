@@ -37,7 +37,8 @@ public:
                                       std::optional<QString> clientMutationId);
 
     // OptimisticLookup
-    QCoro::Task<std::optional<Json>> find(DossierToken company, QString segment, std::optional<std::int64_t> id) override;
+    QCoro::Task<std::optional<Json>> find(DossierToken company, QString segment,
+                                          std::optional<std::int64_t> id) override;
     QCoro::Task<std::optional<Json>> cachedDossier(DossierToken company) override;
     QCoro::Task<Json> references(DossierToken company, Json data) override;
     QCoro::Task<QString> nextProvisionalNumber(DossierToken company) override;

@@ -400,7 +400,8 @@ std::vector<std::vector<Outbox::Change>> Outbox::batches(const QString& scope, c
     return out;
 }
 
-std::vector<std::pair<Outbox::Change, PendingMutation>> Outbox::remapEdits(const QString& scope, const DossierToken& company,
+std::vector<std::pair<Outbox::Change, PendingMutation>> Outbox::remapEdits(const QString& scope,
+                                                                           const DossierToken& company,
                                                                            const QString& resource, qint64 tempId,
                                                                            qint64 realId) const
 {
@@ -437,7 +438,8 @@ void Outbox::nameSettledRecords(PendingMutation& change) const
     }
 }
 
-QCoro::Task<void> Outbox::remapTempId(QString scope, DossierToken company, QString resource, qint64 tempId, qint64 realId)
+QCoro::Task<void> Outbox::remapTempId(QString scope, DossierToken company, QString resource, qint64 tempId,
+                                      qint64 realId)
 {
     const std::shared_ptr<void> turn = co_await takeTurn();
     const std::vector<std::pair<Change, PendingMutation>> edits = remapEdits(scope, company, resource, tempId, realId);

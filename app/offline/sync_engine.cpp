@@ -768,7 +768,8 @@ QCoro::Task<int> SyncEngine::pull(DossierToken token)
     // the other dossiers are still visited.
     const auto quiet = [&token](const HttpError& e) {
         if (e.refused != JsonFault::None) {
-            qCWarning(lcSync).noquote() << u"sync pull of %1 stopped: %2"_s.arg(token.text(), QString::fromUtf8(e.what()));
+            qCWarning(lcSync).noquote() << u"sync pull of %1 stopped: %2"_s.arg(token.text(),
+                                                                                QString::fromUtf8(e.what()));
             return true;
         }
         const std::optional<int> status = statusOf(e);

@@ -327,8 +327,8 @@ QCoro::Task<void> previewExportPdf(QWidget* context, ApiClient& api, OfflineHub*
         try {
             const QString pdf = u"pdf"_s;
             ExportDownloadOptions options = exportDownloadOptions(request);
-            const DownloadedFile file = co_await api.exports().downloadExport(request.company,
-                                                                              request.code, pdf, std::move(options));
+            const DownloadedFile file =
+                co_await api.exports().downloadExport(request.company, request.code, pdf, std::move(options));
             // A copy from the offline cache may be old: the device makes a fresh one instead.
             if (file.fromCache && localPossible)
                 throw ApiException(Strings::of(u"offline.requires_connection"_s), std::nullopt, {}, u"offline"_s);

@@ -45,7 +45,8 @@ protected:
     {
         LocalExportEngine engine(*hub, options);
         ExportCancelToken token;
-        LocalExportRequest request{DossierToken{u"ACME"_s}, type, format, 12, std::nullopt, std::nullopt, std::move(params)};
+        LocalExportRequest request{DossierToken{u"ACME"_s}, type, format, 12, std::nullopt, std::nullopt,
+                                   std::move(params)};
         return kvtest::run(engine.produce(request, token, {}));
     }
 
@@ -144,8 +145,8 @@ TEST_F(LocalExportEngineTest, TheFullDossierInAPrivateFile)
           Json{{"data", Json::array({Json{{"id", 5}, {"filename", "a/b\\..\\jan.cod"}}, Json{{"id", 6}}})}});
     keep(u"download|/companies/ACME/coda-files/5/download"_s, "CODA");
     std::vector<QString> steps;
-    const auto made = kvtest::run(
-        engine.fullDossier(DossierToken{u"ACME"_s}, 12, token, [&steps](double, const QString& step) { steps.push_back(step); }));
+    const auto made = kvtest::run(engine.fullDossier(DossierToken{u"ACME"_s}, 12, token,
+                                                     [&steps](double, const QString& step) { steps.push_back(step); }));
     ASSERT_TRUE(made.value);
     ASSERT_TRUE(made.value->file);
     EXPECT_TRUE(made.value->bytes.isEmpty());

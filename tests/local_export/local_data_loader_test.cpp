@@ -159,7 +159,8 @@ TEST_F(LocalDataLoaderTest, TheScopeCheckInItsOrder)
             local_export_scope::rememberFormer(*hub, DossierToken{u"ACME"_s}, c.mark == Mark::former);
         else
             hub->store().writeMeta(local_export_scope::formerKey(*hub, DossierToken{u"ACME"_s}), std::nullopt);
-        const auto out = kvtest::run(local_export_scope::check(*hub, DossierToken{u"ACME"_s}, QString::fromLatin1(c.code), c.demo));
+        const auto out =
+            kvtest::run(local_export_scope::check(*hub, DossierToken{u"ACME"_s}, QString::fromLatin1(c.code), c.demo));
         if (!c.reason) {
             EXPECT_TRUE(out.value);
             continue;

@@ -127,7 +127,8 @@ TEST_F(LocalCodaZipTest, DeniedWhereTheDeviceMayNotAnswerAndEmptyWithoutAList)
     ASSERT_TRUE(noHub.errorAs<LocalExportDenied>());
     EXPECT_EQ(noHub.errorAs<LocalExportDenied>()->reason, u"lx.denied.storage"_s);
 
-    auto unknown = kvtest::run(localCodaZip(hub.get(), DossierToken{u"OTHER"_s}, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    auto unknown =
+        kvtest::run(localCodaZip(hub.get(), DossierToken{u"OTHER"_s}, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     ASSERT_TRUE(unknown.errorAs<LocalExportDenied>());
     EXPECT_EQ(unknown.errorAs<LocalExportDenied>()->reason, u"lx.denied.outside"_s);
 
@@ -139,7 +140,8 @@ TEST_F(LocalCodaZipTest, DeniedWhereTheDeviceMayNotAnswerAndEmptyWithoutAList)
     hub->store().writeMeta(u"lx_former|7|ACME"_s, Json(false));
 
     // Never cached: an archive without entries.
-    auto uncached = kvtest::run(localCodaZip(hub.get(), DossierToken{u"ACME"_s}, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    auto uncached =
+        kvtest::run(localCodaZip(hub.get(), DossierToken{u"ACME"_s}, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     ASSERT_TRUE(uncached.value);
     EXPECT_EQ(uncached.value->count, 0);
     EXPECT_TRUE(uncached.value->missing.isEmpty());
@@ -207,7 +209,8 @@ TEST_F(LocalDocumentsZipTest, ModesNamesIndexAndMissing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        auto made = kvtest::run(localDocumentsZip(hub.get(), DossierToken{u"ACME"_s}, {77, 78, 79, 5}, QString::fromLatin1(c.mode)));
+        auto made = kvtest::run(
+            localDocumentsZip(hub.get(), DossierToken{u"ACME"_s}, {77, 78, 79, 5}, QString::fromLatin1(c.mode)));
         ASSERT_TRUE(made.value);
         EXPECT_EQ(made.value->count, c.count);
         std::map<QString, QByteArray> entries = kvtest::zipEntriesByName(made.value->bytes);

@@ -321,10 +321,10 @@ TEST_F(OfflineCacheTest, UpsertPatchesRecordsAndPutsNewOnesOnFirstPagesTheyBelon
     put(path + u"/1"_s, {}, R"({"id": 1, "name": "Old", "kind": "customer", "vat": "BE1"})", u"e1"_s);
     clock.now += 60s;
 
-    kvtest::run(
-        cache->upsert(kv::DossierToken{u"AB"_s}, u"third-parties"_s, parsedJson(R"({"id": -4, "name": "New", "kind": "supplier"})")));
-    kvtest::run(
-        cache->upsert(kv::DossierToken{u"AB"_s}, u"third_parties"_s, parsedJson(R"({"id": 1, "name": "Renamed", "email": "a@b"})")));
+    kvtest::run(cache->upsert(kv::DossierToken{u"AB"_s}, u"third-parties"_s,
+                              parsedJson(R"({"id": -4, "name": "New", "kind": "supplier"})")));
+    kvtest::run(cache->upsert(kv::DossierToken{u"AB"_s}, u"third_parties"_s,
+                              parsedJson(R"({"id": 1, "name": "Renamed", "email": "a@b"})")));
 
     EXPECT_EQ(body(path, firstPage).dump(), parsedJson(R"({"data": [{"id": -4, "name": "New", "kind": "supplier"},
                                       {"id": 1, "name": "Renamed", "kind": "customer", "email": "a@b"}],

@@ -915,7 +915,8 @@ TEST(SyncConflict, FieldsComeFromTheListOrFromComparingTheData)
         }
     }
     const SyncConflict full = SyncConflict::fromServer(
-        kv::DossierToken{u"A"_s}, parse(R"({"id":"9","subject_type":"accounts","resource_id":4,"label":"Kas","server_version":3,
+        kv::DossierToken{u"A"_s},
+        parse(R"({"id":"9","subject_type":"accounts","resource_id":4,"label":"Kas","server_version":3,
                          "client_mutation_id":"m1"})"));
     EXPECT_EQ(full.conflictId, 9);
     EXPECT_EQ(full.resource, u"accounts"_s);

@@ -508,7 +508,8 @@ TEST_F(LegibilityTest, EveryTabOfTheDossierWorkspace)
     for (const Look& look : kLooks) {
         kv::AppLocale::instance().code.set(QString::fromLatin1(look.language));
         useTheme(QString::fromLatin1(look.theme));
-        auto* screen = new kv::CompanyScreen(*api, kvtest::testRegistry(), sessions->current(), nullptr, kv::DossierToken{belgian()});
+        auto* screen = new kv::CompanyScreen(*api, kvtest::testRegistry(), sessions->current(), nullptr,
+                                             kv::DossierToken{belgian()});
         show(screen);
         kvtest::runUntil([&] { return screen->page() != kv::CompanyScreen::Page::loading; });
         ASSERT_EQ(screen->page(), kv::CompanyScreen::Page::workspace);

@@ -15,8 +15,8 @@
 #include <optional>
 #include <vector>
 
-#include "models/dossier_token.h"
 #include "local_export/data/local_data.h"
+#include "models/dossier_token.h"
 
 namespace kv {
 

@@ -131,7 +131,8 @@ public: // the tests' tables reach the fixture's parts
     QList<kv::panel_index::IndexHit> searchNow(const QString& query, const QString& dossier)
     {
         std::optional<QList<kv::panel_index::IndexHit>> hits;
-        index->search(query, kv::DossierToken{dossier}, [&](QList<kv::panel_index::IndexHit> found) { hits = std::move(found); });
+        index->search(query, kv::DossierToken{dossier},
+                      [&](QList<kv::panel_index::IndexHit> found) { hits = std::move(found); });
         EXPECT_TRUE(runUntil([&] { return hits.has_value(); }));
         return hits.value_or(QList<kv::panel_index::IndexHit>());
     }

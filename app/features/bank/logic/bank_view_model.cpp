@@ -634,8 +634,7 @@ QCoro::Task<BankOutcome> BankViewModel::bookMatched(bool includeMedium, BookMatc
     Q_EMIT changed();
     BankOutcome outcome;
     try {
-        BookMatchedResult answer =
-            co_await m_api.bank().bookMatchedBankTransactions(token(), includeMedium);
+        BookMatchedResult answer = co_await m_api.bank().bookMatchedBankTransactions(token(), includeMedium);
         if (!self)
             co_return BankOutcome{true, true, {}};
         outcome.message = Strings::plural(QStringLiteral("bank.book_matched_result"), answer.booked,
@@ -678,8 +677,8 @@ QCoro::Task<BankOutcome> BankViewModel::submitBook(BankTransaction transaction, 
     }
     BankOutcome outcome;
     try {
-        const BankTransaction booked = co_await m_api.bank().bookBankTransaction(token(), transaction.id,
-                                                                                 accountId, label, thirdPartyId);
+        const BankTransaction booked =
+            co_await m_api.bank().bookBankTransaction(token(), transaction.id, accountId, label, thirdPartyId);
         if (!self)
             co_return BankOutcome{true, true, {}};
         outcome.message = bankBookedDoneText(booked);

@@ -346,8 +346,7 @@ BankView::FilterControls BankView::makeFilterControls(QWidget* bar)
         period->setBucketLoader([api, token]() -> QCoro::Task<QList<PeriodBucket>> {
             QList<PeriodBucket> buckets;
             try {
-                const std::vector<PeriodBucket> answer =
-                    co_await api->reports().periodBuckets(token, u"bank"_s);
+                const std::vector<PeriodBucket> answer = co_await api->reports().periodBuckets(token, u"bank"_s);
                 for (const PeriodBucket& b : answer)
                     buckets.append(b);
             } catch (const std::exception&) {
@@ -1106,8 +1105,8 @@ void BankView::openLink(const BankLinkChip& chip)
     const DossierToken token = m_model->token();
     const QString url = chip.fileUrl;
     launch(showDocumentPreview(
-               this, api->history(), chip.text, url,
-               [api, token, url]() { return api->previewUrl(token, url); }, chip.kindLabel),
+               this, api->history(), chip.text, url, [api, token, url]() { return api->previewUrl(token, url); },
+               chip.kindLabel),
            u"bank link preview"_s);
 }
 

@@ -78,8 +78,7 @@ QCoro::Task<std::optional<CodaExportChoice>> askCodaExport(QWidget* context, Ban
     period->setBucketLoader([api = &host.api(), token = host.companyToken()]() -> QCoro::Task<QList<PeriodBucket>> {
         QList<PeriodBucket> out;
         try {
-            const std::vector<PeriodBucket> buckets =
-                co_await api->reports().periodBuckets(token, u"bank"_s);
+            const std::vector<PeriodBucket> buckets = co_await api->reports().periodBuckets(token, u"bank"_s);
             out = QList<PeriodBucket>(buckets.begin(), buckets.end());
         } catch (...) {
             out.clear();
@@ -183,8 +182,7 @@ QCoro::Task<void> exportCodaPeriod(QWidget* context, BankCardsHost& host, std::v
     bool local = codaZipOnDeviceFirst(roads);
     if (!local) {
         try {
-            QByteArray zip =
-                co_await api.bank().downloadCodaZip(token, choice->range.from, choice->range.to);
+            QByteArray zip = co_await api.bank().downloadCodaZip(token, choice->range.from, choice->range.to);
             bytes = std::move(zip);
         } catch (...) {
             failure = std::current_exception();

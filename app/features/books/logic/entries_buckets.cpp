@@ -11,8 +11,7 @@ QCoro::Task<std::vector<EntryBucket>> entryPeriodBuckets(ApiClient* api, Dossier
     std::vector<EntryBucket> out;
     try {
         ApiClientReports& reports = api->reports();
-        const std::vector<PeriodBucket> buckets =
-            co_await reports.periodBuckets(company, QStringLiteral("entries"));
+        const std::vector<PeriodBucket> buckets = co_await reports.periodBuckets(company, QStringLiteral("entries"));
         for (const PeriodBucket& b : buckets)
             out.push_back(
                 EntryBucket{int(b.year), b.quarter ? std::optional<int>(int(*b.quarter)) : std::nullopt, int(b.count)});

@@ -160,8 +160,7 @@ EntriesView::EntriesView(ApiClient& api, Company company, FiscalYear year, Sessi
     m_state = new EntriesRegister(m_year.id, m_year.code, this);
     m_state->setGridMode(gridModeOn());
     m_query = new LiveQuery<std::vector<JournalEntry>>(
-        [this] { return entriesFetchPage(&m_api, m_company.token(), m_year.id, m_state->pageRequest(1)); }, {},
-        this);
+        [this] { return entriesFetchPage(&m_api, m_company.token(), m_year.id, m_state->pageRequest(1)); }, {}, this);
     // The register takes each accepted page 1 before the results redraw from it.
     connect(m_query, &LiveQueryBase::changed, this, [this] {
         if (!m_query->loading() && m_query->value())

@@ -293,8 +293,7 @@ QWidget* HistoryTab::operationCard(const HistoryOperation& operation)
             state->refresh();
     };
     for (const HistoryRevision& revision : operation.revisions)
-        card->addRow(
-            new RevisionTile(revision, m_api, m_company.token(), rerun, false, Session::zoneOf(m_session)));
+        card->addRow(new RevisionTile(revision, m_api, m_company.token(), rerun, false, Session::zoneOf(m_session)));
     return card;
 }
 

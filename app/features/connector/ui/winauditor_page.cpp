@@ -533,8 +533,7 @@ WinauditorPage::WinauditorPage(ApiClient& api, DossierToken company, Session* se
 
     // The comparison belongs to the integrations catalogue: its overview for this connector.
     if (const auto* overview = FeatureRegistry::find<IntegrationOverviewEntry>(parent); overview && overview->make)
-        m_comparisonTab =
-            overview->make(m_api, m_company, u"winauditor"_s, Session::zoneOf(m_session.data()), nullptr);
+        m_comparisonTab = overview->make(m_api, m_company, u"winauditor"_s, Session::zoneOf(m_session.data()), nullptr);
     if (!m_comparisonTab) {
         m_comparisonTab =
             textLabel(Strings::of(u"wav.comparison_unavailable"_s), {.wrap = true, .tone = TextTone::muted});

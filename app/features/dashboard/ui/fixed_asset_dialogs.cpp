@@ -278,9 +278,7 @@ QCoro::Task<void> NewFixedAssetDialog::submit()
     const DossierToken company = m_company;
     const Json body = check.body;
     BusySwitch busy = [this](bool on) { setSaving(on); };
-    ActionStep step = [&]() -> QCoro::Task<void> {
-        co_await m_api.dossierRecords().createFixedAsset(company, body);
-    };
+    ActionStep step = [&]() -> QCoro::Task<void> { co_await m_api.dossierRecords().createFixedAsset(company, body); };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;

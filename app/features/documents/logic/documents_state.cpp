@@ -33,8 +33,8 @@ QCoro::Task<DocumentsPage> serviceDocumentsPage(ApiClient& api, DossierToken tok
     options.sort = args.sort;
     options.ascending = args.ascending;
     options.page = args.page;
-    DocumentsPage page = co_await api.documents().documents(token, args.direction, args.from,
-                                                            args.perPage, args.status, args.to, args.type, options);
+    DocumentsPage page = co_await api.documents().documents(token, args.direction, args.from, args.perPage, args.status,
+                                                            args.to, args.type, options);
     co_return page;
 }
 
@@ -70,8 +70,7 @@ QCoro::Task<std::vector<DocumentsPeriodBucket>> documentsPeriodBuckets(ApiClient
 {
     std::vector<DocumentsPeriodBucket> buckets;
     try {
-        const std::vector<PeriodBucket> answer =
-            co_await api.reports().periodBuckets(companyToken, u"documents"_s);
+        const std::vector<PeriodBucket> answer = co_await api.reports().periodBuckets(companyToken, u"documents"_s);
         for (const PeriodBucket& b : answer) {
             DocumentsPeriodBucket bucket;
             bucket.year = static_cast<int>(b.year);

@@ -21,8 +21,8 @@ QCoro::Task<DocumentsPage> wholeFilterFetchPage(ApiClient& api, DossierToken com
     options.sort = args.sort;
     options.ascending = args.ascending;
     options.page = args.page;
-    DocumentsPage page = co_await api.documents().documents(companyToken, args.direction, args.from,
-                                                            args.perPage, args.status, args.to, args.type, options);
+    DocumentsPage page = co_await api.documents().documents(companyToken, args.direction, args.from, args.perPage,
+                                                            args.status, args.to, args.type, options);
     co_return page;
 }
 

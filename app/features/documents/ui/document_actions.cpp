@@ -232,9 +232,8 @@ QCoro::Task<void> DocumentActions::bookAllSteps(std::optional<QString> direction
     const docdetails::BookAllCount count = docdetails::bookAllCountArgs(direction, type, m_state.fiscalYear());
     DocumentListOptions options;
     options.page = count.page;
-    const PagedResult<ImportedDocument> page =
-        co_await documents.documents(m_state.token(), count.direction, count.from, count.perPage,
-                                     count.status, count.to, count.type, options);
+    const PagedResult<ImportedDocument> page = co_await documents.documents(
+        m_state.token(), count.direction, count.from, count.perPage, count.status, count.to, count.type, options);
     if (!self || !self->shown())
         co_return;
     if (page.total == 0) {

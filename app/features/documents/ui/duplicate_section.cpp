@@ -549,8 +549,8 @@ QCoro::Task<void> mergeDocumentDuplicate(DocumentActions& actions, ImportedDocum
     actions.state().setBusyId(document.id);
     const DossierToken token = actions.state().token();
     try {
-        MergeResult result = co_await actions.state().api().documents().mergeDocumentInto(
-            token, document.id, candidate.id, strategy);
+        MergeResult result =
+            co_await actions.state().api().documents().mergeDocumentInto(token, document.id, candidate.id, strategy);
         if (self && self->view())
             afterDocumentMerge(*self, result, candidate.shortLabel());
     } catch (const std::exception&) {
@@ -574,8 +574,7 @@ QCoro::Task<void> dismissDocumentDuplicatePair(DocumentActions& actions, Importe
     actions.state().setBusyId(document.id);
     const DossierToken token = actions.state().token();
     try {
-        co_await actions.state().api().documents().dismissDocumentDuplicate(token, document.id,
-                                                                            candidate.id);
+        co_await actions.state().api().documents().dismissDocumentDuplicate(token, document.id, candidate.id);
         if (self && self->view())
             afterDuplicateDismissed(*self, document, candidate);
     } catch (const std::exception&) {

@@ -92,8 +92,7 @@ QCoro::Task<void> refreshUploadRow(QPointer<QObject> alive, DocumentsState* stat
 {
     std::optional<DocumentImport> fresh;
     try {
-        DocumentImport got =
-            co_await state->api().documentImports().documentImport(state->token(), importId);
+        DocumentImport got = co_await state->api().documentImports().documentImport(state->token(), importId);
         fresh = std::move(got);
     } catch (const std::exception&) {
     }

@@ -635,8 +635,7 @@ QWidget* ExportsView::makeFilters()
         QList<PeriodBucket> out;
         try {
             const QString source = u"entries"_s;
-            const std::vector<PeriodBucket> buckets =
-                co_await api->reports().periodBuckets(token, source);
+            const std::vector<PeriodBucket> buckets = co_await api->reports().periodBuckets(token, source);
             out = QList<PeriodBucket>(buckets.begin(), buckets.end());
         } catch (...) {
             out.clear();

@@ -416,8 +416,7 @@ QCoro::Task<void> ImportBatchController::remove(ImportBatchItemPtr item)
         item->removing = true;
         notify();
         try {
-            auto task =
-                m_api.documentImports().deleteDocumentImport(m_companyToken, item->documentImport->id);
+            auto task = m_api.documentImports().deleteDocumentImport(m_companyToken, item->documentImport->id);
             co_await std::move(task);
         } catch (const ApiException& e) {
             if (!self)

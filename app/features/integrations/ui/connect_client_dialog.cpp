@@ -311,8 +311,7 @@ QCoro::Task<void> ConnectClientDialog::connectAccount()
     std::optional<Integration> answer;
     if (!m_integration.configSchema.empty()) {
         ConfigSubmit submit = [api, company, slug, consent](Json values) -> QCoro::Task<Integration> {
-            co_return co_await api->integrations().activateIntegration(company, slug, std::move(values),
-                                                                       consent);
+            co_return co_await api->integrations().activateIntegration(company, slug, std::move(values), consent);
         };
         answer = co_await showConfigDialog(this, m_integration, true, std::move(submit));
         if (!self)
@@ -321,8 +320,7 @@ QCoro::Task<void> ConnectClientDialog::connectAccount()
         m_error.reset();
         setBusy(true);
         try {
-            Integration got =
-                co_await api->integrations().activateIntegration(company, slug, std::nullopt, consent);
+            Integration got = co_await api->integrations().activateIntegration(company, slug, std::nullopt, consent);
             answer = std::move(got);
         } catch (const std::exception& e) {
             if (self)
@@ -387,8 +385,7 @@ void ConnectClientDialog::copyAuthorisation()
 }
 
 QCoro::Task<std::optional<Integration>> showConnectClientDialog(QWidget* context, ApiClient& api, DossierToken token,
-                                                                Integration integration, QString zone,
-                                                                QString userName)
+                                                                Integration integration, QString zone, QString userName)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)

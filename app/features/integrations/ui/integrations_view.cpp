@@ -712,8 +712,7 @@ QCoro::Task<void> IntegrationsView::deactivate(Integration integration, bool cli
         co_return;
     const DossierToken company = token();
     Step step = [self, company, integration, clientAccount]() -> QCoro::Task<void> {
-        Integration done =
-            co_await self->m_api.integrations().deactivateIntegration(company, integration.slug);
+        Integration done = co_await self->m_api.integrations().deactivateIntegration(company, integration.slug);
         if (!self)
             co_return;
         self->replace(done);
@@ -743,8 +742,7 @@ QCoro::Task<void> IntegrationsView::notifyMe(Integration integration)
     QPointer<IntegrationsView> self(this);
     const DossierToken company = token();
     Step step = [self, company, integration]() -> QCoro::Task<void> {
-        const bool registered =
-            co_await self->m_api.integrations().integrationInterest(company, integration.slug);
+        const bool registered = co_await self->m_api.integrations().integrationInterest(company, integration.slug);
         if (!self)
             co_return;
         if (registered)

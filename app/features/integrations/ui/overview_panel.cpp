@@ -515,8 +515,7 @@ QCoro::Task<void> IntegrationOverviewPanel::startAction(ActionRequest request)
     ApiClient* api = &m_api;
     std::optional<QString> refusal;
     try {
-        (void)co_await api->integrations().integrationAction(company, slug, request.action,
-                                                             request.documentId);
+        (void)co_await api->integrations().integrationAction(company, slug, request.action, request.documentId);
     } catch (const std::exception& e) {
         refusal = failureText(e);
     }
@@ -589,8 +588,7 @@ QCoro::Task<void> IntegrationOverviewPanel::synchronise(bool full)
     std::optional<IntegrationSyncResult> result;
     std::optional<QString> failure;
     try {
-        IntegrationSyncResult got =
-            co_await api->integrations().syncIntegration(company, slug, std::nullopt, full);
+        IntegrationSyncResult got = co_await api->integrations().syncIntegration(company, slug, std::nullopt, full);
         result = std::move(got);
     } catch (const std::exception& e) {
         failure = failureText(e);

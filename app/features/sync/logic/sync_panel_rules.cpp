@@ -140,8 +140,8 @@ QString logTextOf(const SyncLogEntry& entry, const DossierNameOf& nameOf)
 
 QString conflictKeyOf(const SyncConflict& conflict)
 {
-    return conflict.company.text() + u'-' + (conflict.conflictId ? QString::number(*conflict.conflictId) : QString()) + u'-'
-           + conflict.clientMutationId.value_or(QString());
+    return conflict.company.text() + u'-' + (conflict.conflictId ? QString::number(*conflict.conflictId) : QString())
+           + u'-' + conflict.clientMutationId.value_or(QString());
 }
 
 QString conflictHeadingOf(const SyncConflict& conflict)

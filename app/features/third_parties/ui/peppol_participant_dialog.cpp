@@ -56,8 +56,8 @@ QCoro::Task<ParticipantLookUp> lookUpParticipant(ApiClient& api, DossierToken to
 
 } // namespace
 
-PeppolParticipantDialog::PeppolParticipantDialog(ApiClient& api, DossierToken companyToken, ThirdParty party, QString zone,
-                                                 QWidget* parent)
+PeppolParticipantDialog::PeppolParticipantDialog(ApiClient& api, DossierToken companyToken, ThirdParty party,
+                                                 QString zone, QWidget* parent)
     : AlertDialog(parent), m_api(api), m_token(std::move(companyToken)), m_party(std::move(party)),
       m_zone(std::move(zone))
 {

@@ -63,6 +63,6 @@ private:
 // Shows the dialog over `context`; answers the last look-up it holds when closed, none when
 // it holds none.
 QCoro::Task<std::optional<PeppolLookupResult>> showPeppolParticipantDialog(QWidget* context, ApiClient& api,
-                                                                          DossierToken companyToken, ThirdParty party);
+                                                                           DossierToken companyToken, ThirdParty party);
 
 } // namespace kv

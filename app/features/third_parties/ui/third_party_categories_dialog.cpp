@@ -126,9 +126,7 @@ ThirdPartyCategoriesPanel::ThirdPartyCategoriesPanel(ApiClient& api, DossierToke
     column->addWidget(scroll, 1);
     setMinimumWidth(Widths::dialogMax - 2 * Insets::dialogH);
     redraw();
-    Call load = [api = &m_api, token = m_token]() {
-        return api->thirdParties().thirdPartyCategories(token);
-    };
+    Call load = [api = &m_api, token = m_token]() { return api->thirdParties().thirdPartyCategories(token); };
     launch(run(std::move(load), false), u"categories"_s);
 }
 
@@ -158,9 +156,7 @@ QCoro::Task<void> ThirdPartyCategoriesPanel::run(Call call, bool change)
         // from will take it.
         m_changed = true;
         const QString why = outcome.message;
-        Call reread = [api = &m_api, token = m_token]() {
-            return api->thirdParties().thirdPartyCategories(token);
-        };
+        Call reread = [api = &m_api, token = m_token]() { return api->thirdParties().thirdPartyCategories(token); };
         co_await run(std::move(reread), false);
         if (!self)
             co_return;

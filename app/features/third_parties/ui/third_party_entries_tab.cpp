@@ -384,8 +384,7 @@ QCoro::Task<void> ThirdPartyEntriesTab::load(bool keepTicks)
     std::optional<ThirdPartyEntries> answer;
     QString failure;
     try {
-        answer =
-            co_await m_api.thirdParties().thirdPartyEntries(m_token, m_party.id, m_yearId, m_lettered);
+        answer = co_await m_api.thirdParties().thirdPartyEntries(m_token, m_party.id, m_yearId, m_lettered);
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

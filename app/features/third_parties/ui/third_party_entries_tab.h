@@ -33,8 +33,8 @@ class ThirdPartyEntriesTab : public QWidget {
     Q_OBJECT
 public:
     // `zone` is the user's, the one the reminders' days are told in.
-    ThirdPartyEntriesTab(ApiClient& api, DossierToken companyToken, ThirdParty party, std::vector<FiscalYear> fiscalYears,
-                         QString zone, QWidget* parent = nullptr);
+    ThirdPartyEntriesTab(ApiClient& api, DossierToken companyToken, ThirdParty party,
+                         std::vector<FiscalYear> fiscalYears, QString zone, QWidget* parent = nullptr);
 
     // A new filter: the ticks go, the lines come again.
     void reload();

@@ -82,9 +82,7 @@ QWidget* registerSheetCard(ApiClient& api, const QString& zone, const DossierTok
                            std::function<QCoro::Task<void>()> refresh, QWidget* parent)
 {
     auto* card = new CompanySheetCard(
-        [api = &api, companyToken, partyId] {
-            return api->thirdParties().thirdPartySheet(companyToken, partyId);
-        },
+        [api = &api, companyToken, partyId] { return api->thirdParties().thirdPartySheet(companyToken, partyId); },
         {.zone = zone, .embedded = true}, parent);
     card->setRefresh(std::move(refresh));
     return card;
@@ -1089,7 +1087,8 @@ void ThirdPartySheetView::rebuildAddress()
                 self->m_values.setText(key, edit->text());
         self->markDirty();
     };
-    QWidget* block = m_args.fields->addressFields(m_api, {m_values.country, m_args.companyToken.text()}, std::move(setup));
+    QWidget* block =
+        m_args.fields->addressFields(m_api, {m_values.country, m_args.companyToken.text()}, std::move(setup));
     block->setObjectName(u"tpAddress"_s);
     replaceInHost(m_addressHost, block);
 }
@@ -1868,9 +1867,7 @@ QCoro::Task<void> ThirdPartySheetView::remove()
         m_deleting = on;
         refreshActions();
     };
-    ActionStep step = [&]() -> QCoro::Task<void> {
-        co_await m_api.thirdParties().deleteThirdParty(token, id);
-    };
+    ActionStep step = [&]() -> QCoro::Task<void> { co_await m_api.thirdParties().deleteThirdParty(token, id); };
     const ActionResult outcome = co_await runAction(this, std::move(busy), std::move(step));
     if (!self)
         co_return;
@@ -2073,8 +2070,7 @@ QCoro::Task<void> ThirdPartySheetView::loadCategories()
 {
     QPointer<ThirdPartySheetView> self(this);
     try {
-        std::vector<ThirdPartyCategory> list =
-            co_await m_api.thirdParties().thirdPartyCategories(m_args.companyToken);
+        std::vector<ThirdPartyCategory> list = co_await m_api.thirdParties().thirdPartyCategories(m_args.companyToken);
         if (!self)
             co_return;
         m_categories = std::move(list);

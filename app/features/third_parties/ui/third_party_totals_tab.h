@@ -24,8 +24,9 @@ class SelectField;
 class ThirdPartyTotalsPanel : public QWidget {
     Q_OBJECT
 public:
-    ThirdPartyTotalsPanel(ApiClient& api, DossierToken companyToken, std::int64_t partyId, std::vector<FiscalYear> years,
-                          std::optional<FiscalYear> initialYear, QWidget* parent = nullptr);
+    ThirdPartyTotalsPanel(ApiClient& api, DossierToken companyToken, std::int64_t partyId,
+                          std::vector<FiscalYear> years, std::optional<FiscalYear> initialYear,
+                          QWidget* parent = nullptr);
 
     void chooseYear(std::optional<std::int64_t> yearId);
     void chooseMode(const QString& mode);

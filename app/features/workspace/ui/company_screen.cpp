@@ -224,8 +224,8 @@ CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, Sc
 }
 
 CompanyScreen::CompanyScreen(ApiClient& api, const FeatureRegistry& features, Session* session, OfflineHub* offline,
-                             DossierToken publicToken, std::optional<QString> initialTab, std::optional<QString> cloudQuery,
-                             QWidget* parent)
+                             DossierToken publicToken, std::optional<QString> initialTab,
+                             std::optional<QString> cloudQuery, QWidget* parent)
     : QWidget(parent), m_api(api), m_session(session), m_hub(offline), m_scope{.sessions = nullptr, .offline = offline},
       m_publicToken(std::move(publicToken)), m_features(features)
 {
@@ -885,7 +885,8 @@ QCoro::Task<void> CompanyScreen::load()
     m_error.reset();
     rebuild();
     // A dossier kept offline whose copy is stale downloads in the background.
-    m_offline->afterLoad(*m_company, m_fiscalYear, demo, AppPreferences::instance().offlineEnabled(m_publicToken.text()));
+    m_offline->afterLoad(*m_company, m_fiscalYear, demo,
+                         AppPreferences::instance().offlineEnabled(m_publicToken.text()));
     restorePending();
     if (m_tourHooks) {
         const Navigator* nav = Navigator::of(this);
@@ -958,9 +959,9 @@ void CompanyScreen::ensurePartyLogos()
     if (!session)
         return;
     ApiClient* api = &m_api;
-    launch(
-        session->partyLogos().ensure([api](QString token) { return fetchLogos(api, std::move(token)); }, m_publicToken.text()),
-        u"workspace party logos"_s);
+    launch(session->partyLogos().ensure([api](QString token) { return fetchLogos(api, std::move(token)); },
+                                        m_publicToken.text()),
+           u"workspace party logos"_s);
 }
 
 // ---- fiscal year, callbacks of the views -----------------------------------------------------

@@ -327,8 +327,8 @@ TEST_F(MiscEntryModelTest, ResetKeepsJournalAndDate)
 
 TEST_F(MiscEntryModelTest, DirtyCountsUntrimmedTextsButNotJournalOrDate)
 {
-    MiscEntryModel form(DossierToken{u"tok-1"_s}, {miscJnl(3, u"OD"_s, u"miscellaneous"_s), miscJnl(4, u"X"_s, u"financial"_s)},
-                        kMiscNow);
+    MiscEntryModel form(DossierToken{u"tok-1"_s},
+                        {miscJnl(3, u"OD"_s, u"miscellaneous"_s), miscJnl(4, u"X"_s, u"financial"_s)}, kMiscNow);
     form.setThirdParties({miscParty(50, u"Acme"_s)});
     form.chooseJournal(4);
     form.setDate(kMiscNow.addDays(3));

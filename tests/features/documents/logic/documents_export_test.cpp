@@ -258,7 +258,8 @@ TEST(SelectedZipRoad, ServiceFirstDeviceWhenOutOfReach)
                 throw ApiException(u""_s, 422);
             co_return QByteArray("PK-served");
         };
-        const auto out = kvtest::run(selectedDocumentsZip(nullptr, service, DossierToken{u"tok"_s}, {3, 5, 8}, u"pdf"_s));
+        const auto out =
+            kvtest::run(selectedDocumentsZip(nullptr, service, DossierToken{u"tok"_s}, {3, 5, 8}, u"pdf"_s));
         local_export::replaceDeviceExports(nullptr);
         EXPECT_EQ(serviceCalls, c.serviceCalls);
         switch (c.ends) {

@@ -394,7 +394,8 @@ TEST_F(ExportFlowTest, ALongStepTakesTwoLinesAtMostAndKeepsItsWholeTextInItsTip)
 TEST_F(ExportFlowTest, ACancelledDeviceExportSaysSoAndSavesNothing)
 {
     // The device's part of the flow ends cancelled: "lx.cancelled", no file.
-    LocalExportRequest request{DossierToken{u"AB"_s}, u"accounts"_s, u"csv"_s, std::nullopt, std::nullopt, std::nullopt, {}};
+    LocalExportRequest request{DossierToken{u"AB"_s}, u"accounts"_s, u"csv"_s, std::nullopt,
+                               std::nullopt,          std::nullopt,  {}};
     bool saved = true;
     launch(
         [&]() -> QCoro::Task<void> {

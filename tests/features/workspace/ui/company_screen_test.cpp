@@ -131,7 +131,8 @@ protected:
 
     CompanyScreen* open(const QString& t, std::optional<QString> tab = std::nullopt, bool wait = true)
     {
-        auto* screen = new CompanyScreen(*api, kvtest::testRegistry(), sessions->current(), nullptr, kv::DossierToken{t}, tab);
+        auto* screen =
+            new CompanyScreen(*api, kvtest::testRegistry(), sessions->current(), nullptr, kv::DossierToken{t}, tab);
         nav->open(kv::RouteKind::page, screen, {});
         nav->finishAnimations();
         if (wait)
